@@ -1,0 +1,18 @@
+// The game's entry point.
+
+#include <cstdio>
+#include <cstring>
+
+#include "version.h"
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("orbelle_4 %s\n", ORBELLE_VERSION_STRING);
+            return 0;
+        }
+    }
+    // The application shell is not built yet: say what this build is and stop.
+    std::printf("orbelle_4 %s\n", ORBELLE_VERSION_STRING);
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "base/lock.h"
+
+CCriticalSection& GetBattleTextLock() {
+    static CCriticalSection lock;
+    return lock;
+}

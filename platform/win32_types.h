@@ -1,0 +1,101 @@
+#pragma once
+
+// The few Windows result codes and error numbers that the game's code logs,
+// returns or compares. They keep their Windows values, because log lines,
+// saved settings and callers depend on the numbers; nothing here comes from a
+// Windows header.
+
+#include <cstdint>
+
+using HRESULT = std::int32_t;
+
+constexpr HRESULT MakeHResult(std::uint32_t v) { return static_cast<HRESULT>(v); }
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+// HRESULT_FROM_WIN32: 0 and negative values pass through; a Win32 error number
+// keeps its low 16 bits under facility 7 with the failure bit.
+constexpr HRESULT HRESULT_FROM_WIN32(std::uint32_t err) {
+    return static_cast<HRESULT>(err) <= 0 ? static_cast<HRESULT>(err)
+                                          : MakeHResult((err & 0xFFFFu) | 0x80070000u);
+}
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001);
+inline constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002);
+inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003);
+inline constexpr HRESULT E_ABORT = MakeHResult(0x80004004);
+inline constexpr HRESULT E_FAIL = MakeHResult(0x80004005);
+inline constexpr HRESULT E_UNEXPECTED = MakeHResult(0x8000FFFF);
+inline constexpr HRESULT E_ACCESSDENIED = MakeHResult(0x80070005);
+inline constexpr HRESULT E_HANDLE = MakeHResult(0x80070006);
+inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000E);
+inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057);
+inline constexpr HRESULT E_BOUNDS = MakeHResult(0x8000000B);
+
+// Win32 error numbers (GetLastError values).
+inline constexpr std::uint32_t ERROR_SUCCESS = 0;
+inline constexpr std::uint32_t ERROR_INVALID_FUNCTION = 1;
+inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
+inline constexpr std::uint32_t ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
+inline constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
+inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr std::uint32_t ERROR_INVALID_DATA = 13;
+inline constexpr std::uint32_t ERROR_OUTOFMEMORY = 14;
+inline constexpr std::uint32_t ERROR_NO_MORE_FILES = 18;
+inline constexpr std::uint32_t ERROR_WRITE_PROTECT = 19;
+inline constexpr std::uint32_t ERROR_NOT_READY = 21;
+inline constexpr std::uint32_t ERROR_SEEK = 25;
+inline constexpr std::uint32_t ERROR_WRITE_FAULT = 29;
+inline constexpr std::uint32_t ERROR_READ_FAULT = 30;
+inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
+inline constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
+inline constexpr std::uint32_t ERROR_LOCK_VIOLATION = 33;
+inline constexpr std::uint32_t ERROR_HANDLE_EOF = 38;
+inline constexpr std::uint32_t ERROR_HANDLE_DISK_FULL = 39;
+inline constexpr std::uint32_t ERROR_NOT_SUPPORTED = 50;
+inline constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
+inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr std::uint32_t ERROR_BROKEN_PIPE = 109;
+inline constexpr std::uint32_t ERROR_DISK_FULL = 112;
+inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr std::uint32_t ERROR_INVALID_NAME = 123;
+inline constexpr std::uint32_t ERROR_MOD_NOT_FOUND = 126;
+inline constexpr std::uint32_t ERROR_PROC_NOT_FOUND = 127;
+inline constexpr std::uint32_t ERROR_NEGATIVE_SEEK = 131;
+inline constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr std::uint32_t ERROR_BAD_ARGUMENTS = 160;
+inline constexpr std::uint32_t ERROR_BAD_PATHNAME = 161;
+inline constexpr std::uint32_t ERROR_BUSY = 170;
+inline constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
+inline constexpr std::uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
+inline constexpr std::uint32_t ERROR_NO_MORE_ITEMS = 259;
+inline constexpr std::uint32_t ERROR_DIRECTORY = 267;
+inline constexpr std::uint32_t ERROR_NO_UNICODE_TRANSLATION = 1113;
+inline constexpr std::uint32_t ERROR_INVALID_FLAGS = 1004;
+inline constexpr std::uint32_t ERROR_CANTOPEN = 1011;
+inline constexpr std::uint32_t ERROR_CANTREAD = 1012;
+inline constexpr std::uint32_t ERROR_CANTWRITE = 1013;
+inline constexpr std::uint32_t ERROR_NOT_FOUND = 1168;
+inline constexpr std::uint32_t ERROR_TIMEOUT = 1460;
+inline constexpr std::uint32_t ERROR_INVALID_INDEX = 1413;
+inline constexpr std::uint32_t ERROR_DISK_TOO_FRAGMENTED = 302;
+inline constexpr std::uint32_t ERROR_NOT_A_REPARSE_POINT = 4390;
+
+// The calling thread's last error, as the Windows layer keeps it.
+namespace platform {
+std::uint32_t last_error();
+void set_last_error(std::uint32_t err);
+
+// The Win32 error number that stands for an errno value (ENOENT gives
+// ERROR_FILE_NOT_FOUND, EACCES ERROR_ACCESS_DENIED, ...); unknown values give
+// ERROR_GEN_FAILURE.
+std::uint32_t win32_error_from_errno(int err);
+
+// set_last_error(win32_error_from_errno(errno)); returns the Win32 number.
+std::uint32_t set_last_error_from_errno();
+}  // namespace platform

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and runs it on the bundled demo data.
+# Without a display the game runs headless (SDL's offscreen driver).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
+  export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+fi
+exec "$root/build/release/app/orbelle_4" --data "$root/build/release/data" "$@"

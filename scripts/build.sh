@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.
+#   scripts/build.sh DIR [cmake options...]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="$1"; shift
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "$@"
+elif [ $# -gt 0 ]; then
+  cmake "$dir" "$@" >/dev/null
+fi
+cmake --build "$dir"

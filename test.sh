@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
+#   ./test.sh            sanitized build in build/sanitize
+#   ./test.sh --plain    optimised build without sanitizers in build/release
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$root/scripts/install-deps.sh"
+if [ "${1:-}" = "--plain" ]; then
+  dir="$root/build/release"; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+else
+  dir="$root/build/sanitize"; opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON)
+fi
+"$root/scripts/build.sh" "$dir" "${opts[@]}"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$dir"
+ctest --output-on-failure -j "$(nproc)"
