@@ -25,6 +25,30 @@
 // Narrow text is in the process's ANSI code page (see platform/codepage.h);
 // UTF-8 formats treat narrow text as UTF-8. Text is converted between widths
 // as the conversion asks.
+//
+// Further rules of this formatter:
+//  - a text argument carries its own width, so %s and %S print any text
+//    argument (converted to the format's width); the letter matters for %c
+//    and %C, whose argument is a number holding one character (a narrow
+//    character is its low byte, a wide one its low 16 bits);
+//  - precision of %s counts units of the argument and never ends inside a
+//    character; width counts units of the output; the '0' flag pads text and
+//    characters with zeros, as the Windows runtime does;
+//  - integer conversions take integers and pointers; %e..%A take floating
+//    arguments only (an integer there is a bad argument); %s also takes a
+//    null pointer, which prints as "(null)";
+//  - %p prints every hex digit of a pointer in upper case (16 here); width and
+//    '-' apply, other flags and precision do not;
+//  - floating conversions print as the C library's printf does in the "C"
+//    locale, whatever locale the process has set;
+//  - a size prefix that does not go with its conversion (%hf, %I64s) makes an
+//    unknown conversion; unknown conversions take no argument, but a '*'
+//    before them has already taken its own;
+//  - a '*' whose argument is not an integer, or %n, writes "<bad argument>"
+//    and still uses up the conversion's own argument, so later conversions
+//    keep their arguments; markers are not padded;
+//  - widths and precisions above 100000 are refused: written in the format,
+//    the conversion is copied as it stands; from a '*', "<bad argument>".
 
 #include <cstddef>
 #include <cstdint>

@@ -81,10 +81,21 @@ inline constexpr std::uint32_t ERROR_CANTOPEN = 1011;
 inline constexpr std::uint32_t ERROR_CANTREAD = 1012;
 inline constexpr std::uint32_t ERROR_CANTWRITE = 1013;
 inline constexpr std::uint32_t ERROR_NOT_FOUND = 1168;
+inline constexpr std::uint32_t ERROR_INTERNAL_ERROR = 1359;
 inline constexpr std::uint32_t ERROR_TIMEOUT = 1460;
 inline constexpr std::uint32_t ERROR_INVALID_INDEX = 1413;
 inline constexpr std::uint32_t ERROR_DISK_TOO_FRAGMENTED = 302;
 inline constexpr std::uint32_t ERROR_NOT_A_REPARSE_POINT = 4390;
+
+// Bounds of a window timer's interval in milliseconds; shorter and longer
+// requests are moved to them.
+inline constexpr std::uint32_t USER_TIMER_MINIMUM = 0x0000000A;
+inline constexpr std::uint32_t USER_TIMER_MAXIMUM = 0x7FFFFFFF;
+
+// Registry value types that the settings store keeps.
+inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_BINARY = 3;
+inline constexpr std::uint32_t REG_DWORD = 4;
 
 // The calling thread's last error, as the Windows layer keeps it.
 namespace platform {

@@ -22,6 +22,8 @@ struct topic_t {
     std::string name;
     std::string summary;
     std::vector<verb_t> verbs;
+    // The verb run for "gametool TOPIC" alone; empty: list the verbs.
+    std::string default_verb = {};
 };
 
 struct topic_registrar {

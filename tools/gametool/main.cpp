@@ -33,7 +33,12 @@ void print_topics(std::ostream& out) {
 }
 
 void print_verbs(const topic_t& t, std::ostream& out) {
-    out << "usage: gametool " << t.name << " VERB [ARGS...]\n\n" << t.summary << "\n\nverbs:\n";
+    out << "usage: gametool " << t.name << " VERB [ARGS...]\n";
+    if (!t.default_verb.empty()) {
+        out << "       gametool " << t.name << "   (same as: gametool " << t.name << " "
+            << t.default_verb << ")\n";
+    }
+    out << "\n" << t.summary << "\n\nverbs:\n";
     for (const auto& v : t.verbs) {
         out << "  " << v.name << " " << v.usage << "\n      " << v.summary << "\n";
     }
@@ -73,22 +78,23 @@ int run(const std::vector<std::string>& argv) {
         std::cerr << "gametool: unknown topic \"" << argv[0] << "\" (see gametool --help)\n";
         return 2;
     }
-    if (argv.size() < 2) {
+    if (argv.size() < 2 && t->default_verb.empty()) {
         print_verbs(*t, std::cerr);
         return 2;
     }
-    if (is_help(argv[1])) {
+    if (argv.size() >= 2 && is_help(argv[1])) {
         print_verbs(*t, std::cout);
         return 0;
     }
+    const std::string& verb_name = argv.size() < 2 ? t->default_verb : argv[1];
     auto v = std::find_if(t->verbs.begin(), t->verbs.end(),
-                          [&](const verb_t& x) { return x.name == argv[1]; });
+                          [&](const verb_t& x) { return x.name == verb_name; });
     if (v == t->verbs.end()) {
-        std::cerr << "gametool " << t->name << ": unknown verb \"" << argv[1]
+        std::cerr << "gametool " << t->name << ": unknown verb \"" << verb_name
                   << "\" (see gametool " << t->name << " --help)\n";
         return 2;
     }
-    std::vector<std::string> args(argv.begin() + 2, argv.end());
+    std::vector<std::string> args(argv.begin() + std::min<std::size_t>(argv.size(), 2), argv.end());
     if (std::any_of(args.begin(), args.end(), is_help)) {
         print_verb(*t, *v, std::cout);
         return 0;

@@ -1,0 +1,266 @@
+#include "base/log.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/lock.h"
+#include "base/text_convert.h"
+#include "base/trans_code.h"
+#include "platform/codepage.h"
+#include "platform/codepage_convert.h"
+#include "platform/file.h"
+
+std::atomic<std::int32_t> LogEnabled{1};
+
+namespace {
+
+// Size of each per-thread formatting buffer, in units; output is cut at one
+// unit less.
+constexpr int kFormatUnits = 0x40000;
+// Size of the formatting buffers of the queued entry points.
+constexpr int kQueuedFormatUnits = 32768;
+
+// The log's process-wide state. Never destroyed: code that runs while the
+// program's statics are torn down may still log.
+struct LogState {
+    // Held for naming the file and for each open-append-close, so lines from
+    // concurrent writers all arrive, whole and in the order they took it.
+    std::mutex file_mutex;
+    std::u16string path;  // empty until the file is named
+    std::atomic<bool> debugger_output{false};
+    // Output of one write, kept for the next one (each write is one piece).
+    std::vector<unsigned char> bytes;
+};
+
+LogState& State() {
+    static LogState* state = new LogState;
+    return *state;
+}
+
+// Lines raised before the log file is named; `named` is read and set under the
+// queue lock, so a line either joins the queue before the naming or sees the
+// name.
+struct PendingLogQueue {
+    CCriticalSection lock;
+    std::vector<std::u16string> lines;
+    bool named = false;
+};
+
+PendingLogQueue& GetPendingLogQueue() {
+    static PendingLogQueue* queue = new PendingLogQueue;
+    return *queue;
+}
+
+struct ThreadBuffers {
+    std::unique_ptr<char16_t[]> wide;
+    std::unique_ptr<char[]> narrow;
+    std::unique_ptr<char8_t[]> utf8;
+};
+
+thread_local ThreadBuffers t_buffers;
+
+template <class C>
+C* Buffer(std::unique_ptr<C[]>& slot) {
+    if (!slot)
+        slot.reset(new C[kFormatUnits]);
+    return slot.get();
+}
+
+void DebuggerOutput(const char16_t* text) {
+    const std::optional<std::string> utf8 = platform::utf16_to_utf8(text);
+    if (utf8)
+        std::fwrite(utf8->data(), 1, utf8->size(), stderr);
+}
+
+void PutUnits(std::vector<unsigned char>& out, const char16_t* text, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(static_cast<unsigned char>(text[i] & 0xFF));
+        out.push_back(static_cast<unsigned char>(text[i] >> 8));
+    }
+}
+
+// A text cut at a unit count must not end inside a character: a narrow text
+// in `code_page` loses a lead byte without its trail bytes (which would make
+// the whole line fail to convert), a wide text a high surrogate without its
+// pair. `text` holds `units` units and a NUL.
+void EndCutNarrowText(unsigned code_page, char* text, int units) {
+    // Everything before `start` is whole characters; the bytes from there to
+    // the cut begin the last character, which is kept only when it is whole.
+    const std::size_t start =
+        platform::character_prefix_length(platform::resolve_code_page(code_page),
+                                          std::string_view(text, static_cast<std::size_t>(units)),
+                                          static_cast<std::size_t>(units) - 1);
+    const int tail = units - static_cast<int>(start);
+    if (tail > 0 && platform::multi_byte_to_wide(code_page, text + start, tail, nullptr, 0) <= 0) {
+        text[start] = '\0';
+    }
+}
+
+void EndCutWideText(char16_t* text, int units) {
+    if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF) {
+        text[units - 1] = u'\0';
+    }
+}
+
+}  // namespace
+
+void SetLogFilePath(std::u16string_view path) {
+    LogState& state = State();
+    {
+        std::lock_guard<std::mutex> lock(state.file_mutex);
+        state.path.assign(path);
+    }
+    PendingLogQueue& queue = GetPendingLogQueue();
+    CCriticalSectionScope lock(queue.lock);
+    queue.named = !path.empty();
+}
+
+std::u16string GetLogFilePathText() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.file_mutex);
+    return state.path;
+}
+
+void SetLogDebuggerOutput(bool on) {
+    State().debugger_output = on;
+}
+
+void WriteLogText(const char16_t* text, bool newline) {
+    LogState& state = State();
+    if (state.debugger_output) {
+        if (text)
+            DebuggerOutput(text);
+        if (newline)
+            DebuggerOutput(u"\r\n");
+    }
+    std::lock_guard<std::mutex> lock(state.file_mutex);
+    if (state.path.empty())
+        return;
+    platform::file file;
+    if (!file.open(state.path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
+                   FILE_FLAG_RANDOM_ACCESS)) {
+        return;
+    }
+    std::uint64_t size = 0;
+    if (!file.size(&size) || !file.seek(size))
+        return;
+    std::vector<unsigned char>& out = state.bytes;
+    out.clear();
+    if (size == 0) {
+        out.push_back(0xFF);
+        out.push_back(0xFE);
+    }
+    if (text)
+        PutUnits(out, text, std::char_traits<char16_t>::length(text));
+    if (newline)
+        PutUnits(out, u"\r\n", 2);
+    if (!out.empty() && out.size() <= 0xFFFFFFFFu) {
+        std::uint32_t done = 0;
+        file.write(out.data(), static_cast<std::uint32_t>(out.size()), &done);
+    }
+    if (out.capacity() > 4 * kFormatUnits)
+        out = {};  // keep no huge block for later lines
+}
+
+void WriteLogTextA(unsigned code_page, const char* text, bool newline) {
+    const char16_t* wide = nullptr;
+    if (text) {
+        char16_t* buffer = Buffer(t_buffers.wide);
+        if (platform::multi_byte_to_wide(code_page, text, -1, buffer, kFormatUnits) > 0) {
+            wide = buffer;
+        }
+    }
+    WriteLogText(wide, newline);
+}
+
+void LogVPrintf(const char* format, platform::format_args args) {
+    if (!LogEnabled)
+        return;
+    const unsigned code_page = TRANS_CODE::GetThreadAnsiCodePage();
+    char* buffer = Buffer(t_buffers.narrow);
+    if (platform::vformat_to(buffer, kFormatUnits, format ? format : "", args) < 0) {
+        EndCutNarrowText(code_page, buffer, kFormatUnits - 1);
+    }
+    WriteLogTextA(code_page, buffer, true);
+}
+
+void LogVPrintfU8(const char8_t* format, platform::format_args args) {
+    if (!LogEnabled)
+        return;
+    char8_t* buffer = Buffer(t_buffers.utf8);
+    if (platform::vformat_to(buffer, kFormatUnits, format ? format : u8"", args) < 0) {
+        EndCutNarrowText(platform::CP_UTF8, reinterpret_cast<char*>(buffer), kFormatUnits - 1);
+    }
+    WriteLogTextA(platform::CP_UTF8, reinterpret_cast<const char*>(buffer), true);
+}
+
+void LogVPrintfW(const char16_t* format, platform::format_args args) {
+    if (!LogEnabled)
+        return;
+    char16_t* buffer = Buffer(t_buffers.wide);
+    if (platform::vformat_to(buffer, kFormatUnits, format ? format : u"", args) < 0) {
+        EndCutWideText(buffer, kFormatUnits - 1);
+    }
+    WriteLogText(buffer, true);
+}
+
+void LogTextA(const char* text) {
+    if (LogEnabled && text && *text) {
+        WriteLogTextA(TRANS_CODE::GetThreadAnsiCodePage(), text, false);
+    }
+}
+
+void LogLineA(const char* text) {
+    if (LogEnabled)
+        WriteLogTextA(TRANS_CODE::GetThreadAnsiCodePage(), text, true);
+}
+
+void LogOrQueueLine(std::u16string_view line) {
+    PendingLogQueue& queue = GetPendingLogQueue();
+    {
+        CCriticalSectionScope lock(queue.lock);
+        if (!queue.named) {
+            queue.lines.emplace_back(line);
+            return;
+        }
+    }
+    FlushPendingLog();
+    if (LogEnabled) {
+        const std::u16string text(line);
+        WriteLogText(text.c_str(), true);
+    }
+}
+
+void FlushPendingLog() {
+    std::vector<std::u16string> lines;
+    {
+        PendingLogQueue& queue = GetPendingLogQueue();
+        CCriticalSectionScope lock(queue.lock);
+        lines.swap(queue.lines);
+    }
+    for (const std::u16string& line : lines) {
+        if (LogEnabled)
+            WriteLogText(line.empty() ? nullptr : line.c_str(), true);
+    }
+}
+
+void LogVPrintfU8Queued(const char8_t* format, platform::format_args args) {
+    std::vector<char8_t> buffer(kQueuedFormatUnits);
+    if (platform::vformat_to(buffer.data(), buffer.size(), format ? format : u8"", args) < 0) {
+        EndCutNarrowText(platform::CP_UTF8, reinterpret_cast<char*>(buffer.data()),
+                         kQueuedFormatUnits - 1);
+    }
+    LogOrQueueLine(Utf8ToWide(buffer.data()));
+}
+
+void LogVPrintfWQueued(const char16_t* format, platform::format_args args) {
+    std::vector<char16_t> buffer(kQueuedFormatUnits);
+    if (platform::vformat_to(buffer.data(), buffer.size(), format ? format : u"", args) < 0) {
+        EndCutWideText(buffer.data(), kQueuedFormatUnits - 1);
+    }
+    LogOrQueueLine(buffer.data());
+}

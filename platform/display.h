@@ -1,0 +1,32 @@
+#pragma once
+
+// Displays and their pixel density, as the window system reports them.
+//
+// A monitor handle is an opaque non-null value that names one display:
+// monitor_handle(i) for display index i. The handles of windows are the
+// window layer's native window pointers.
+
+#include <optional>
+
+namespace platform {
+
+struct display_dpi_t {
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+};
+
+// The DPI of display `display_index`; nullopt when the video subsystem is
+// not running, the index names no display, or the display gives no DPI.
+// Never starts the video subsystem.
+std::optional<display_dpi_t> display_dpi(int display_index);
+
+// The index of the display that holds most of `native_window`; nullopt for
+// null, when the video subsystem is not running, or when it cannot tell.
+std::optional<int> window_display_index(void* native_window);
+
+// Monitor handles: display index i <-> the handle (i + 1). A handle that
+// names no index (null) gives nullopt.
+void* monitor_handle(int display_index);
+std::optional<int> monitor_display_index(void* monitor);
+
+}  // namespace platform

@@ -1,0 +1,211 @@
+#pragma once
+
+// The value tree read from a value-format document.
+//
+// A node is empty (nothing read), an array (it owns a vector of child nodes),
+// an object (it owns a hash map from key text to child node) or a scalar (a
+// pointer to the value's type byte inside the document, with the document's
+// end against which every read of the value is bounded). All nodes of one tree
+// share the document's string table.
+//
+// Scalars do not own bytes: the document must stay alive and unchanged as
+// long as the tree is used. Copying a node copies arrays and objects deeply
+// and shares scalar pointers and the table.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "base/string.h"
+
+namespace tavrin::LOG {
+class logstream;
+}
+
+namespace tavrin::tdl {
+
+// The document's string table: one UTF-8 entry per table entry, in order.
+using string_table_t = std::vector<basic_string_t<char8_t>>;
+using string_table_ptr = std::shared_ptr<const string_table_t>;
+
+class node_t;
+class object_t;
+using array_t = std::vector<node_t>;
+
+// A half-open byte range [first, second); both null when there is none.
+using byte_range_t = std::pair<const std::uint8_t*, const std::uint8_t*>;
+
+class node_t {
+public:
+    enum class kind_t { empty, array, object, scalar };
+
+    node_t() noexcept {}
+    // A scalar for the value whose type byte is at `value`, bounded by `end`
+    // (value < end).
+    node_t(const std::uint8_t* value, const std::uint8_t* end, string_table_ptr table) noexcept
+        : scalar_(value),
+          kind_or_end_(reinterpret_cast<std::uintptr_t>(end)),
+          table_(std::move(table)) {}
+    static node_t make_array(string_table_ptr table);
+    static node_t make_object(string_table_ptr table);
+
+    node_t(const node_t& other);
+    node_t(node_t&& other) noexcept;
+    node_t& operator=(const node_t& other);
+    node_t& operator=(node_t&& other) noexcept;
+    ~node_t() { release(); }
+
+    kind_t kind() const noexcept {
+        return kind_or_end_ > object_word ? kind_t::scalar : static_cast<kind_t>(kind_or_end_);
+    }
+    bool is_empty() const noexcept { return kind_or_end_ == empty_word; }
+    bool is_array() const noexcept { return kind_or_end_ == array_word; }
+    bool is_object() const noexcept { return kind_or_end_ == object_word; }
+    bool is_scalar() const noexcept { return kind_or_end_ > object_word; }
+
+    // The children; null unless the node is an array or an object.
+    const array_t* array() const noexcept { return is_array() ? array_ : nullptr; }
+    array_t* array() noexcept { return is_array() ? array_ : nullptr; }
+    const object_t* object() const noexcept { return is_object() ? object_ : nullptr; }
+    object_t* object() noexcept { return is_object() ? object_ : nullptr; }
+
+    // A scalar's type byte and the document's end; null for other nodes.
+    const std::uint8_t* value() const noexcept { return is_scalar() ? scalar_ : nullptr; }
+    const std::uint8_t* end() const noexcept {
+        return is_scalar() ? reinterpret_cast<const std::uint8_t*>(kind_or_end_) : nullptr;
+    }
+    const string_table_ptr& table() const noexcept { return table_; }
+
+    // The payload of a binary scalar; an empty range for anything else or when
+    // the payload is cut off by the document's end.
+    byte_range_t get_binary() const;
+    // True for a scalar of type string or string-table reference.
+    bool is_text() const;
+    // The value's text (to_text) converted from UTF-8 to the ANSI code page or
+    // to UTF-16; `ok` (when given) receives to_text's flag. Empty for a node
+    // that is not a scalar.
+    basic_string_t<char> to_ansi(bool* ok = nullptr) const;
+    basic_string_t<char16_t> to_wide(bool* ok = nullptr) const;
+
+    // Writes the node and its children as one line of text (no line end):
+    // "(empty)"; arrays as [a,b]; objects as {"key":value,...} in the map's
+    // order; scalars as null, false, true, decimal integers, doubles as a
+    // default stream writes them, strings and table entries in double quotes
+    // (not escaped), "(binary:N)", "(array?)" or "(object?)" for a container
+    // type met as a scalar, "(unknown)" for type 0 and "(error)" for 12-15.
+    void dump(std::basic_ostream<char16_t>& out) const;
+    void dump(LOG::logstream& out) const;
+
+private:
+    static constexpr std::uintptr_t empty_word = 0;
+    static constexpr std::uintptr_t array_word = 1;
+    static constexpr std::uintptr_t object_word = 2;
+
+    void release() noexcept;
+    void dump_into(std::u16string& out) const;
+
+    union {
+        array_t* array_;
+        object_t* object_;
+        const std::uint8_t* scalar_ = nullptr;
+    };
+    // 0 empty, 1 array, 2 object, otherwise the document's end (a scalar).
+    std::uintptr_t kind_or_end_ = empty_word;
+    string_table_ptr table_;
+};
+
+// The members of an object node: a hash map from key text (narrow, in the
+// ANSI code page) to node, hashed with the string's own cached hash. Members
+// are kept in one block in the order of insertion, which is the map's
+// iteration order; small maps are searched directly, larger ones through an
+// open-addressing index. Keys cannot be changed in place.
+class object_t {
+public:
+    using key_type = basic_string_t<char>;
+    using value_type = std::pair<const key_type, node_t>;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
+
+    object_t() = default;
+    object_t(const object_t& other) = default;
+    object_t(object_t&& other) noexcept = default;
+    object_t& operator=(const object_t& other) {
+        object_t copy(other);
+        return *this = std::move(copy);
+    }
+    object_t& operator=(object_t&& other) noexcept = default;
+
+    std::size_t size() const noexcept { return members_.size(); }
+    bool empty() const noexcept { return members_.empty(); }
+    iterator begin() noexcept { return members_.data(); }
+    iterator end() noexcept { return members_.data() + members_.size(); }
+    const_iterator begin() const noexcept { return members_.data(); }
+    const_iterator end() const noexcept { return members_.data() + members_.size(); }
+
+    // The member under `key`, or end().
+    iterator find(const key_type& key) noexcept;
+    const_iterator find(const key_type& key) const noexcept {
+        return const_cast<object_t*>(this)->find(key);
+    }
+    bool contains(const key_type& key) const noexcept { return find(key) != end(); }
+
+    // Inserts a member built from `args` unless the key is present; returns
+    // the member under the key and whether it was inserted. Inserting may
+    // move every member (pointers into the map do not survive it).
+    template <class... Args>
+    std::pair<iterator, bool> try_emplace(key_type&& key, Args&&... args) {
+        const std::uint32_t hash = key.hash();
+        if (iterator found = find_hashed(key, hash); found != end()) {
+            return {found, false};
+        }
+        if (members_.size() == members_.capacity()) {
+            members_.reserve(members_.empty() ? first_capacity : members_.size() * 2);
+        }
+        members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+        index_member(members_.size() - 1, hash);
+        return {&members_.back(), true};
+    }
+
+    void clear() noexcept {
+        members_.clear();
+        slots_.clear();
+    }
+
+private:
+    // Maps up to this size are searched member by member.
+    static constexpr std::size_t linear_limit = 8;
+    static constexpr std::size_t first_capacity = 8;
+
+    iterator find_hashed(const key_type& key, std::uint32_t hash) noexcept;
+    // Adds member `i` to the index, building or growing the index as needed.
+    void index_member(std::size_t i, std::uint32_t hash);
+    void rebuild_index(std::size_t slot_count);
+
+    std::vector<value_type> members_;
+    // Open addressing with linear probing; a slot holds a member's position
+    // plus one (0 = free). Empty while the map is small.
+    std::vector<std::uint32_t> slots_;
+};
+
+// A node seen as a reference to one value, for the typed getters: only a
+// scalar node refers to a value; any other node refers to none, and every
+// conversion of it fails.
+struct value_ref_t {
+    value_ref_t(const node_t& node) noexcept
+        : value(node.value()), end(node.end()), table(node.table().get()) {}
+    value_ref_t(const std::uint8_t* value, const std::uint8_t* end,
+                const string_table_t* table) noexcept
+        : value(value), end(end), table(table) {}
+
+    const std::uint8_t* value;
+    const std::uint8_t* end;
+    const string_table_t* table;
+};
+
+}  // namespace tavrin::tdl

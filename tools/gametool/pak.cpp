@@ -1,0 +1,194 @@
+// gametool pak: packed archives ("*.pak").
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/cfile.h"
+#include "base/pak_file.h"
+#include "base/pak_tree.h"
+#include "base/pak_writer.h"
+#include "command.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/win32_types.h"
+
+namespace gametool {
+namespace {
+
+namespace fs = std::filesystem;
+
+int pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+const topic_t& pak_topic() {
+    static const topic_t topic{
+        "pak",
+        "packed archives of game data (*.pak)",
+        {{"pack", "FOLDER OUT.pak",
+          "pack every file and folder under FOLDER into a new archive (UTF-8 names)", pack},
+         {"list", "ARCHIVE.pak", "print every entry: size, packed size and path", list}}};
+    return topic;
+}
+
+// FILETIME: 100-nanosecond units since 1601-01-01.
+std::uint64_t ToFileTime(fs::file_time_type time) {
+    constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000;
+    const auto since_unix =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+            std::chrono::file_clock::to_sys(time).time_since_epoch());
+    const std::int64_t ticks = since_unix.count() + kUnixEpochIn100ns;
+    return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
+}
+
+struct Packer {
+    PakWriter writer;
+    fs::path skip;  // the archive being written, when it lies inside the folder
+    std::ostream& err;
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+
+    // Adds the entries of `folder` under the archive path `prefix` (empty or
+    // ending with '\'), in the order of their names compared without regard
+    // to case, so an archive does not depend on the file system's order.
+    bool AddFolder(const fs::path& folder, const std::u16string& prefix) {
+        std::error_code ec;
+        std::vector<std::pair<std::u16string, fs::directory_entry>> entries;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+            const auto name = platform::utf8_to_utf16(e.path().filename().string(), true);
+            if (!name) {
+                err << "gametool pak pack: \"" << e.path().string() << "\": name is not UTF-8\n";
+                return false;
+            }
+            entries.emplace_back(*name, e);
+        }
+        if (ec) {
+            err << "gametool pak pack: cannot list \"" << folder.string() << "\": " << ec.message()
+                << "\n";
+            return false;
+        }
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            const std::u16string ka = PakUpperCase(a.first);
+            const std::u16string kb = PakUpperCase(b.first);
+            return ka != kb ? ka < kb : a.first < b.first;
+        });
+        for (const auto& [name, entry] : entries) {
+            const std::u16string path = prefix + name;
+            const std::string shown = entry.path().string();
+            if (!skip.empty() && fs::equivalent(entry.path(), skip, ec))
+                continue;
+            const std::uint64_t time = ToFileTime(entry.last_write_time(ec));
+            if (entry.is_directory(ec)) {
+                if (!writer.AddFolder(path, time) || !AddFolder(entry.path(), path + u'\\')) {
+                    err << "gametool pak pack: cannot add folder \"" << shown << "\"\n";
+                    return false;
+                }
+            } else if (entry.is_regular_file(ec)) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                                     std::istreambuf_iterator<char>());
+                if (!in.good() && !in.eof()) {
+                    err << "gametool pak pack: cannot read \"" << shown << "\"\n";
+                    return false;
+                }
+                if (!writer.AddFile(path, data, time)) {
+                    err << "gametool pak pack: cannot add \"" << shown
+                        << "\" (a name clash without regard to case, or 4 GiB or more)\n";
+                    return false;
+                }
+                ++files;
+                bytes += data.size();
+            }
+        }
+        return true;
+    }
+};
+
+int pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2)
+        return usage_error(pak_topic(), pak_topic().verbs[0], err);
+    const fs::path folder = args[0];
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        err << "gametool pak pack: \"" << args[0] << "\" is not a folder\n";
+        return 1;
+    }
+    Packer packer{PakWriter(), {}, err};
+    if (fs::exists(args[1], ec))
+        packer.skip = args[1];
+    if (!packer.AddFolder(folder, u""))
+        return 1;
+    if (!packer.writer.WriteFile(platform::from_native(args[1]))) {
+        err << "gametool pak pack: cannot write \"" << args[1] << "\" (error "
+            << platform::last_error() << ")\n";
+        return 1;
+    }
+    out << "packed " << packer.files << " files, " << packer.bytes << " bytes, into \"" << args[1]
+        << "\" (" << fs::file_size(args[1], ec) << " bytes)\n";
+    return 0;
+}
+
+int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 1)
+        return usage_error(pak_topic(), pak_topic().verbs[1], err);
+    _CFile file;
+    PakFileIndex archive;
+    if (!file.open(platform::from_native(args[0]), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                   FILE_FLAG_SEQUENTIAL_SCAN)) {
+        err << "gametool pak list: cannot open \"" << args[0] << "\" (error " << file.last_error()
+            << ")\n";
+        return 1;
+    }
+    if (!ReadPakFileIndex(file, &archive)) {
+        err << "gametool pak list: \"" << args[0] << "\" is not a readable archive (error "
+            << file.last_error() << ")\n";
+        return 1;
+    }
+    const unsigned code_page =
+        archive.header.names_flag ? platform::CP_UTF8 : platform::ansi_code_page();
+    std::vector<std::string> folders;  // the names of the open folders, by depth
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t packed = 0;
+    std::uint64_t folder_count = 0;
+    WalkPakIndex(archive.index, archive.block.root_count, archive.DataAreaSize(),
+                 [&](const PakIndexItem& item) {
+                     folders.resize(item.depth);
+                     const auto wide = platform::to_utf16(code_page, item.name);
+                     std::string name = platform::utf16_to_utf8(wide.value_or(u"")).value_or("?");
+                     std::string path;
+                     for (const std::string& f : folders)
+                         path += f + "\\";
+                     path += name;
+                     if (item.entry.IsFolder()) {
+                         ++folder_count;
+                         folders.push_back(name);
+                         out << std::setw(12) << "-"
+                             << " " << std::setw(12) << "-"
+                             << "  " << path << "\\\n";
+                     } else {
+                         ++files;
+                         bytes += item.entry.size;
+                         packed += item.entry.packed_size;
+                         out << std::setw(12) << item.entry.size << " " << std::setw(12)
+                             << item.entry.packed_size << "  " << path << "\n";
+                     }
+                 });
+    out << files << " files, " << folder_count << " folders, " << bytes << " bytes (" << packed
+        << " packed)\n";
+    return 0;
+}
+
+const topic_registrar registrar(pak_topic());
+
+}  // namespace
+}  // namespace gametool
