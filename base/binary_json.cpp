@@ -20,7 +20,8 @@ public:
     explicit DepthLimitedBuilder(Json& root) : json_sax_dom_parser(root, true) {}
 
     bool start_object(std::size_t elements) {
-        if (!Enter()) return false;
+        if (!Enter())
+            return false;
         return json_sax_dom_parser::start_object(elements);
     }
     bool end_object() {
@@ -28,7 +29,8 @@ public:
         return json_sax_dom_parser::end_object();
     }
     bool start_array(std::size_t elements) {
-        if (!Enter()) return false;
+        if (!Enter())
+            return false;
         return json_sax_dom_parser::start_array(elements);
     }
     bool end_array() {
@@ -66,8 +68,10 @@ JsonOrError ParseBinaryJson(const std::uint8_t* data, std::size_t size) {
         const std::uint8_t* first = data ? data : &kNoBytes;
         const bool ok = Json::sax_parse(first, first + (data ? size : 0), &builder,
                                         Json::input_format_t::cbor, true);
-        if (builder.too_deep()) return std::string("The data is nested too deeply.");
-        if (!ok || builder.is_errored()) return FormatErrorText(E_FAIL);
+        if (builder.too_deep())
+            return std::string("The data is nested too deeply.");
+        if (!ok || builder.is_errored())
+            return FormatErrorText(E_FAIL);
         return root;
     } catch (const std::exception& e) {
         return std::string(e.what());
@@ -77,7 +81,8 @@ JsonOrError ParseBinaryJson(const std::uint8_t* data, std::size_t size) {
 }
 
 JsonOrError ReadBinaryJsonFile(const char16_t* path) {
-    if (!path || !*path) return FormatErrorText(E_INVALIDARG);
+    if (!path || !*path)
+        return FormatErrorText(E_INVALIDARG);
     try {
         platform::file file;
         if (!file.open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
@@ -85,14 +90,17 @@ JsonOrError ReadBinaryJsonFile(const char16_t* path) {
             return Win32ErrorText(platform::last_error());
         }
         std::uint64_t size = 0;
-        if (!file.size(&size)) return Win32ErrorText(platform::last_error());
-        if (size >= 0xFFFFFFFFu) return std::string("File size is too large.");
+        if (!file.size(&size))
+            return Win32ErrorText(platform::last_error());
+        if (size >= 0xFFFFFFFFu)
+            return std::string("File size is too large.");
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         std::uint32_t done = 0;
         if (!file.read(bytes.data(), static_cast<std::uint32_t>(size), &done)) {
             return Win32ErrorText(platform::last_error());
         }
-        if (done < size) return std::string("The file could not be read to the end.");
+        if (done < size)
+            return std::string("The file could not be read to the end.");
         file.close();
         return ParseBinaryJson(bytes.data(), bytes.size());
     } catch (const std::exception& e) {

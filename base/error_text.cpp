@@ -73,7 +73,8 @@ constexpr CodeText kHResultTexts[] = {
 template <std::size_t N>
 const std::string_view* Find(const CodeText (&table)[N], std::uint32_t code) {
     for (const CodeText& entry : table) {
-        if (entry.code == code) return &entry.text;
+        if (entry.code == code)
+            return &entry.text;
     }
     return nullptr;
 }
@@ -90,6 +91,7 @@ std::string FormatErrorText(HRESULT code) {
     } else {
         text = Find(kHResultTexts, bits);
     }
-    if (text) return std::string(*text);
+    if (text)
+        return std::string(*text);
     return code < 0 ? "Error" : "Success";
 }

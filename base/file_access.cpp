@@ -46,9 +46,9 @@ std::optional<std::pair<std::u16string, struct stat>> FindLoose(const std::u16st
     if (full.empty() || full.back() == u'\\' || full.back() == u'/')
         return std::nullopt;
     const std::size_t slash = full.find_last_of(u"\\/");
-    const std::u16string_view last =
-        slash == std::u16string::npos ? std::u16string_view(full)
-                                      : std::u16string_view(full).substr(slash + 1);
+    const std::u16string_view last = slash == std::u16string::npos
+                                         ? std::u16string_view(full)
+                                         : std::u16string_view(full).substr(slash + 1);
     if (!HasWildcard(last)) {
         const std::optional<std::string> native = platform::resolve_path(full);
         if (!native || ::stat(native->c_str(), &st) != 0)
@@ -113,10 +113,9 @@ bool TestPathExists(const char16_t* path, FileFindData* find, int* in_archive, b
     if (!path)
         return false;
     const std::u16string_view given(path);
-    const std::u16string full =
-        backslash_path::is_unc(given) || !backslash_path::is_relative(given)
-            ? std::u16string(given)
-            : backslash_path::combine(platform::program_folder(), given);
+    const std::u16string full = backslash_path::is_unc(given) || !backslash_path::is_relative(given)
+                                    ? std::u16string(given)
+                                    : backslash_path::combine(platform::program_folder(), given);
 
     if (const auto loose = FindLoose(full)) {
         const struct stat& st = loose->second;

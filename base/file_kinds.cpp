@@ -140,8 +140,8 @@ HRESULT FormatOnce(char16_t* buffer, std::size_t capacity, std::u16string_view b
         if (FAILED(hr))
             return hr;
     }
-    const int written = platform::vformat_to(buffer + length, capacity - length,
-                                             format ? format : u"", args);
+    const int written =
+        platform::vformat_to(buffer + length, capacity - length, format ? format : u"", args);
     if (written < 0) {
         // The bounded C run-time formatter reports a name that does not fit as
         // ERANGE; its HRESULT is what callers and the log have always seen.
@@ -149,9 +149,8 @@ HRESULT FormatOnce(char16_t* buffer, std::size_t capacity, std::u16string_view b
         return ErrcToHResult(kCrtErange);
     }
     length += static_cast<std::size_t>(written);
-    if (extension &&
-        backslash_path::find_extension(std::u16string_view(buffer, length)) ==
-            std::u16string_view::npos) {
+    if (extension && backslash_path::find_extension(std::u16string_view(buffer, length)) ==
+                         std::u16string_view::npos) {
         hr = Append(buffer, capacity, length, extension);
     }
     return hr;
@@ -276,9 +275,8 @@ std::u16string GetWriteRootFolder(std::int32_t root) {
     return cached;
 }
 
-HRESULT VCreateFileNameToBuffer(char16_t* buffer, std::size_t capacity,
-                                const ReadKindTable& table, std::int32_t kind,
-                                platform::format_args args) {
+HRESULT VCreateFileNameToBuffer(char16_t* buffer, std::size_t capacity, const ReadKindTable& table,
+                                std::int32_t kind, platform::format_args args) {
     return BuildToBuffer(buffer, capacity, table, kind, args, FormatKindPath);
 }
 
@@ -334,8 +332,7 @@ int MultiByteToWideBuffer(unsigned code_page, char16_t* buffer, const char* text
     if (!buffer)
         return 0;
     TRANS_CODE::Source source{code_page, text ? text : "", -1, 0};
-    const TRANS_CODE::Result result =
-        source.ToWide(buffer, static_cast<int>(kNarrowNameCapacity));
+    const TRANS_CODE::Result result = source.ToWide(buffer, static_cast<int>(kNarrowNameCapacity));
     if (FAILED(result.hr)) {
         buffer[0] = u'\0';
         return 0;

@@ -8,21 +8,21 @@
 //
 // The kind numbers are fixed vocabulary shared by every subsystem:
 //
-//   read kind  path below the program folder        (ph) = language placeholder
-//   0          name                                 5  (ph)sprite\name.spr
-//   1          music\bgmNNa.wav (integer argument)  6  (ph)script\name.scb
-//   2          movie\name.avi                       7  (ph)script\name.lua
-//   3          doc\(ph)name                         8  sound\name.ogg, else kind 9
-//   4          (ph)data\name.dat                    9  sound\name.wav
-//   10 (ph)voice\name.ogg, else 11    11 (ph)voice\name.wav
-//   12 shader\name.fxo, else 13       13 shader\name.fx
-//   14 (ph)articulated\name.sspj, else 15          15 (ph)articulated\name.bpj
-//   16 (ph)model\name.model3.json     17 (ph)bmp\name.png, else 18
-//   18 (ph)bmp\name.jpg               19 (ph)bmp\effect\name.png
-//   20 (ph)mesh\name.x                21 mesh\map\name.x
-//   22 mesh\map\nameway.x             23 mesh\map\nameplane.x
-//   24 (ph)mesh\obj\name.x            25 (ph)mesh\enemy\name.x
-//   26 mesh\effect\name.x             27 mesh\bmd\name.bmd
+//   read kind  path below the program folder; (ph) the language placeholder
+//    0  name                         14  (ph)articulated\name.sspj, else 15
+//    1  music\bgmNNa.wav (a number)  15  (ph)articulated\name.bpj
+//    2  movie\name.avi               16  (ph)model\name.model3.json
+//    3  doc\(ph)name                 17  (ph)bmp\name.png, else 18
+//    4  (ph)data\name.dat            18  (ph)bmp\name.jpg
+//    5  (ph)sprite\name.spr          19  (ph)bmp\effect\name.png
+//    6  (ph)script\name.scb          20  (ph)mesh\name.x
+//    7  (ph)script\name.lua          21  mesh\map\name.x
+//    8  sound\name.ogg, else 9       22  mesh\map\nameway.x
+//    9  sound\name.wav               23  mesh\map\nameplane.x
+//   10  (ph)voice\name.ogg, else 11  24  (ph)mesh\obj\name.x
+//   11  (ph)voice\name.wav           25  (ph)mesh\enemy\name.x
+//   12  shader\name.fxo, else 13     26  mesh\effect\name.x
+//   13  shader\name.fx               27  mesh\bmd\name.bmd
 //
 //   write kind  root  path
 //   0           1     name                 (log, screenshots, "memo.txt")
@@ -131,9 +131,8 @@ std::u16string GetWriteRootFolder(std::int32_t root);
 // "error: CreateFileName: %08x %S" is logged. Along a chain of fallback kinds
 // the first path whose file exists (FileExists: loose or in an archive) is
 // built, or the last kind's path when none does.
-HRESULT VCreateFileNameToBuffer(char16_t* buffer, std::size_t capacity,
-                                const ReadKindTable& table, std::int32_t kind,
-                                platform::format_args args);
+HRESULT VCreateFileNameToBuffer(char16_t* buffer, std::size_t capacity, const ReadKindTable& table,
+                                std::int32_t kind, platform::format_args args);
 // The same into a work buffer (base/work_buffer.h); "" on any failure.
 const char16_t* VCreateFileName(const ReadKindTable& table, std::int32_t kind,
                                 platform::format_args args);
@@ -160,15 +159,13 @@ const char16_t* CreateFileName(const ReadKindTable& table, std::int32_t kind, co
 }
 template <class... A>
 HRESULT CreateWriteFileNameToBuffer(char16_t* buffer, std::size_t capacity,
-                                    const WriteKindTable& table, std::int32_t kind,
-                                    const A&... a) {
+                                    const WriteKindTable& table, std::int32_t kind, const A&... a) {
     const platform::format_arg list[] = {platform::format_arg(a)..., platform::format_arg(0)};
     return VCreateWriteFileNameToBuffer(buffer, capacity, table, kind,
                                         platform::format_args(list, sizeof...(A)));
 }
 template <class... A>
-const char16_t* CreateWriteFileName(const WriteKindTable& table, std::int32_t kind,
-                                    const A&... a) {
+const char16_t* CreateWriteFileName(const WriteKindTable& table, std::int32_t kind, const A&... a) {
     const platform::format_arg list[] = {platform::format_arg(a)..., platform::format_arg(0)};
     return VCreateWriteFileName(table, kind, platform::format_args(list, sizeof...(A)));
 }

@@ -87,9 +87,9 @@ int MakeFileUrl(char16_t* buffer, std::size_t capacity, const char16_t* path, in
         return 0;
     }
     try {
-        std::u16string_view given = length < 0
-                                        ? std::u16string_view(path)
-                                        : std::u16string_view(path, static_cast<std::size_t>(length));
+        std::u16string_view given =
+            length < 0 ? std::u16string_view(path)
+                       : std::u16string_view(path, static_cast<std::size_t>(length));
         std::u16string text(given);
         for (char16_t& c : text) {
             if (c == u'\\')

@@ -38,7 +38,8 @@ const LocalizeInfoEx* Construct() {
     std::lock_guard<std::mutex> lock(store.mutex);
     if (!store.object) {
         auto object = std::make_unique<LocalizeInfoEx>();
-        if (store.build_hook) store.build_hook();
+        if (store.build_hook)
+            store.build_hook();
         object->Build();
         store.object = std::move(object);
     }
@@ -52,13 +53,17 @@ std::atomic<int> g_fallback{0};
 constexpr char16_t kEnglishFolder[] = u"lang_en-US";
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char16_t x = a[i];
         char16_t y = b[i];
-        if (x >= u'A' && x <= u'Z') x = x - u'A' + u'a';
-        if (y >= u'A' && y <= u'Z') y = y - u'A' + u'a';
-        if (x != y) return false;
+        if (x >= u'A' && x <= u'Z')
+            x = x - u'A' + u'a';
+        if (y >= u'A' && y <= u'Z')
+            y = y - u'A' + u'a';
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -67,7 +72,8 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 
 const LocalizeInfoEx* GetLocalizeInfo() {
     const std::uint32_t generation = Store().generation.load(std::memory_order_acquire);
-    if (t_asked && t_generation == generation) return t_cached;
+    if (t_asked && t_generation == generation)
+        return t_cached;
     // A call back into here from this thread's construction finds the flag
     // set and the cache still null.
     t_asked = true;
@@ -84,9 +90,11 @@ const LocalizeInfoEx* GetLocalizeInfo() {
 
 bool IsJapaneseLanguage() {
     const int kept = g_japanese.load(std::memory_order_acquire);
-    if (kept != 0) return kept == 2;
+    if (kept != 0)
+        return kept == 2;
     const LocalizeInfoEx* info = GetLocalizeInfo();
-    if (!info) return false;  // still being built: not kept
+    if (!info)
+        return false;  // still being built: not kept
     const bool japanese = (info->langid & 0x3FF) == 0x11;
     int expected = 0;
     g_japanese.compare_exchange_strong(expected, japanese ? 2 : 1, std::memory_order_acq_rel);
@@ -99,7 +107,8 @@ const char16_t* GetFallbackLanguageFolder() {
         const LocalizeInfoEx* info = GetLocalizeInfo();
         // While the settings are being built, English is the safe answer
         // (at worst the same folder is tried twice); it is not kept.
-        if (!info) return kEnglishFolder;
+        if (!info)
+            return kEnglishFolder;
         const bool differs = !EqualsNoCase(info->folder, kEnglishFolder);
         int expected = 0;
         g_fallback.compare_exchange_strong(expected, differs ? 2 : 1, std::memory_order_acq_rel);

@@ -18,53 +18,76 @@ constexpr char kDefaultClocale[] = "ENU_USA";
 // A double as the nearest float, held to the float range (a NaN stays NaN).
 float NarrowToFloat(double value) {
     constexpr double kMax = std::numeric_limits<float>::max();
-    if (value > kMax) return std::numeric_limits<float>::max();
-    if (value < -kMax) return std::numeric_limits<float>::lowest();
+    if (value > kMax)
+        return std::numeric_limits<float>::max();
+    if (value < -kMax)
+        return std::numeric_limits<float>::lowest();
     return static_cast<float>(value);
 }
 
 void ReadFlag(const Json& object, const char* key, std::uint8_t& flag) {
     const auto it = object.find(key);
-    if (it != object.end() && it->is_boolean()) flag = it->get<bool>() ? 1 : 0;
+    if (it != object.end() && it->is_boolean())
+        flag = it->get<bool>() ? 1 : 0;
 }
 
 void ReadFloat(const Json& object, const char* key, float& value) {
     const auto it = object.find(key);
-    if (it != object.end() && it->is_number()) value = NarrowToFloat(it->get<double>());
+    if (it != object.end() && it->is_number())
+        value = NarrowToFloat(it->get<double>());
 }
 
 void ReadWide(const Json& object, const char* key, std::u16string& text) {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return;
+    if (it == object.end() || !it->is_string())
+        return;
     text = platform::utf8_to_utf16(it->get_ref<const std::string&>()).value_or(std::u16string());
 }
 
-FontEntry Face(const char8_t* face) { return FontEntry{face, 400, 1.0f}; }
+FontEntry Face(const char8_t* face) {
+    return FontEntry{face, 400, 1.0f};
+}
 
 void FillIfEmpty(FontList& list, const FontList& source) {
-    if (list.empty()) list = source;
+    if (list.empty())
+        list = source;
 }
 
 constexpr const char* kFontClassKeys[kFontClassCount] = {
-    "proportional", "dialogbox", "condensed",         "traditional",
+    "proportional", "dialogbox",         "condensed", "traditional",
     "monospace",    "monospace_wo_anti", "console",   "monostep",
 };
 
 }  // namespace
 
-const FontList& LocalizeInfoEx::proportional() const { return font_class(FontClass::proportional); }
-const FontList& LocalizeInfoEx::dialogbox() const { return font_class(FontClass::dialogbox); }
-const FontList& LocalizeInfoEx::condensed() const { return font_class(FontClass::condensed); }
-const FontList& LocalizeInfoEx::traditional() const { return font_class(FontClass::traditional); }
-const FontList& LocalizeInfoEx::monospace() const { return font_class(FontClass::monospace); }
+const FontList& LocalizeInfoEx::proportional() const {
+    return font_class(FontClass::proportional);
+}
+const FontList& LocalizeInfoEx::dialogbox() const {
+    return font_class(FontClass::dialogbox);
+}
+const FontList& LocalizeInfoEx::condensed() const {
+    return font_class(FontClass::condensed);
+}
+const FontList& LocalizeInfoEx::traditional() const {
+    return font_class(FontClass::traditional);
+}
+const FontList& LocalizeInfoEx::monospace() const {
+    return font_class(FontClass::monospace);
+}
 const FontList& LocalizeInfoEx::monospace_wo_anti() const {
     return font_class(FontClass::monospace_wo_anti);
 }
-const FontList& LocalizeInfoEx::console() const { return font_class(FontClass::console); }
-const FontList& LocalizeInfoEx::monostep() const { return font_class(FontClass::monostep); }
+const FontList& LocalizeInfoEx::console() const {
+    return font_class(FontClass::console);
+}
+const FontList& LocalizeInfoEx::monostep() const {
+    return font_class(FontClass::monostep);
+}
 
 void LocalizeInfoEx::ReadLanguage(const nlohmann::json& entry) {
-    if (!entry.is_object()) return;
+    if (!entry.is_object())
+        return;
     ReadWide(entry, "caption", caption);
     const auto tag_it = entry.find("tag");
     if (tag_it != entry.end() && tag_it->is_string()) {
@@ -137,7 +160,8 @@ void LocalizeInfoEx::SetDefaults() {
     condensedinterfacep = 1;
     charset = 0;
     consolesize = 8.5f;
-    for (FontList& list : font_classes) list.clear();
+    for (FontList& list : font_classes)
+        list.clear();
     font_class(FontClass::condensed) = {Face(u8"Segoe UI")};
     font_class(FontClass::dialogbox) = {Face(u8"Segoe UI")};
     font_class(FontClass::proportional) = {Face(u8"Verdana")};
@@ -177,16 +201,19 @@ void LocalizeInfoEx::CompleteFontClasses() {
 
 INTERNATIONAL::FontList ReadFontClass(const nlohmann::json& value) {
     INTERNATIONAL::FontList list;
-    if (!value.is_array()) return list;
+    if (!value.is_array())
+        return list;
     for (const nlohmann::json& element : value) {
         if (element.is_string()) {
             const std::string& face = element.get_ref<const std::string&>();
             list.push_back({std::u8string(face.begin(), face.end()), 400, 1.0f});
             continue;
         }
-        if (!element.is_object()) continue;
+        if (!element.is_object())
+            continue;
         const auto face_it = element.find("face");
-        if (face_it == element.end() || !face_it->is_string()) continue;
+        if (face_it == element.end() || !face_it->is_string())
+            continue;
         const std::string& face = face_it->get_ref<const std::string&>();
         INTERNATIONAL::FontEntry entry{std::u8string(face.begin(), face.end()), 400, 1.0f};
         entry.weight = TRANS_CODE::JsonMemberInt32(element, "weight", 400);

@@ -26,12 +26,16 @@ using Json = nlohmann::json;
 constexpr char16_t kPattern[] = u"lang_*.bin";
 constexpr std::uint16_t kNoLangId = 0xFFFF;
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
+}
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
+    if (text.size() < prefix.size())
+        return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
+        if (AsciiLower(text[i]) != AsciiLower(prefix[i]))
+            return false;
     }
     return true;
 }
@@ -75,7 +79,8 @@ bool ListLanguageEntries(const std::string& native_folder, std::vector<FolderEnt
     }
     for (const std::filesystem::directory_entry& entry : it) {
         std::u16string name = platform::from_native(entry.path().filename().native());
-        if (!IsLanguageFileName(name)) continue;
+        if (!IsLanguageFileName(name))
+            continue;
         std::error_code type_ec;
         out.push_back({std::move(name), entry.is_directory(type_ec)});
     }
@@ -91,28 +96,49 @@ std::string AsciiName(const std::u16string& name) {
 
 std::u16string Utf8Member(const Json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return {};
+    if (it == object.end() || !it->is_string())
+        return {};
     return platform::utf8_to_utf16(it->get_ref<const std::string&>()).value_or(std::u16string());
 }
 
 // True when the language's data lies beside the program: a folder
 // "lang_<tag>", or else a file (not a folder) "game_<tag>.pak".
 bool LanguageDataExists(const std::u16string& program_folder, const std::u16string& tag) {
-    if (platform::resolve_path(program_folder + u"lang_" + tag + u"\\")) return true;
+    if (platform::resolve_path(program_folder + u"lang_" + tag + u"\\"))
+        return true;
     const auto pak = platform::resolve_path(program_folder + u"game_" + tag + u".pak");
     std::error_code ec;
     return pak && !std::filesystem::is_directory(*pak, ec);
 }
 
-std::uint16_t Low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
+// A number alias's language id: integers taken modulo 2^16, floating values
+// truncated toward zero first (fmod is exact for every double; NaN and
+// infinities give 0).
+std::uint16_t AliasLangId(const Json& number) {
+    if (number.is_number_unsigned())
+        return static_cast<std::uint16_t>(number.get<std::uint64_t>());
+    if (number.is_number_integer())
+        return static_cast<std::uint16_t>(number.get<std::int64_t>());
+    const double d = number.get<double>();
+    double m = std::isfinite(d) ? std::fmod(std::trunc(d), 65536.0) : 0.0;
+    if (m < 0)
+        m += 65536.0;
+    return static_cast<std::uint16_t>(m);
+}
+
+std::uint16_t Low16(std::int32_t value) {
+    return static_cast<std::uint16_t>(value & 0xFFFF);
+}
 
 // The registry's "Language" when it can be read and lies in 1..65535. A
 // value longer than four bytes is not read at all and counts as absent.
 bool ReadRegistryLanguage(std::uint16_t& langid) {
     std::uint32_t value = 0;
     std::uint32_t size = 0;
-    if (!RegReadValue(u"main", u"Language", &value, sizeof value, &size)) return false;
-    if (value < 1 || value > 65535) return false;
+    if (!RegReadValue(u"main", u"Language", &value, sizeof value, &size))
+        return false;
+    if (value < 1 || value > 65535)
+        return false;
     langid = static_cast<std::uint16_t>(value);
     return true;
 }
@@ -138,7 +164,8 @@ std::vector<LoadRecord> LocalizeInfoEx::LoadSettings() {
         return records;
     }
     for (const FolderEntry& entry : entries) {
-        if (entry.is_folder) continue;
+        if (entry.is_folder)
+            continue;
         const std::u16string path = folder + entry.name;
         JsonOrError read = ReadBinaryJsonFile(path.c_str());
         if (Json* root = std::get_if<Json>(&read)) {
@@ -157,7 +184,9 @@ std::vector<LoadRecord> LocalizeInfoEx::LoadSettings() {
     return records;
 }
 
-void LocalizeInfoEx::Clear() { *this = LocalizeInfoEx(); }
+void LocalizeInfoEx::Clear() {
+    *this = LocalizeInfoEx();
+}
 
 void LocalizeInfoEx::Build() {
     Clear();
@@ -183,44 +212,53 @@ void LocalizeInfoEx::Build() {
         if (table.empty()) {
             errors = std::move(warnings);
             warnings.clear();
-            if (errors.empty()) errors.push_back(FormatErrorText(E_FAIL));
+            if (errors.empty())
+                errors.push_back(FormatErrorText(E_FAIL));
             SetDefaults();
             return;
         }
 
         const std::u16string program_folder = platform::program_folder();
         for (const auto& [key, value] : table) {
-            if (!value.is_object()) continue;
+            if (!value.is_object())
+                continue;
             const std::uint16_t id = Low16(TRANS_CODE::JsonMemberInt32(value, "langid", kNoLangId));
             std::u16string entry_caption = Utf8Member(value, "caption");
             const std::u16string entry_tag = Utf8Member(value, "tag");
-            if (id == kNoLangId || entry_caption.empty() || entry_tag.empty()) continue;
-            if (!LanguageDataExists(program_folder, entry_tag)) continue;
+            if (id == kNoLangId || entry_caption.empty() || entry_tag.empty())
+                continue;
+            if (!LanguageDataExists(program_folder, entry_tag))
+                continue;
             languages.push_back(LanguageEntry{std::move(entry_caption), id});
         }
-        std::stable_sort(languages.begin(), languages.end(),
-                         [](const LanguageEntry& a, const LanguageEntry& b) {
-                             return a.caption < b.caption;
-                         });
+        std::stable_sort(
+            languages.begin(), languages.end(),
+            [](const LanguageEntry& a, const LanguageEntry& b) { return a.caption < b.caption; });
 
         const Json* chosen = nullptr;
         std::uint16_t registry_langid = 0;
         if (ReadRegistryLanguage(registry_langid)) {
             chosen = FindLanguageEntry(table, registry_langid);
         }
-        if (!chosen) chosen = FindLanguageEntry(table, GetUserDefaultLangID());
-        if (!chosen) chosen = FindLanguageEntry(table, 0x409);
-        if (!chosen) chosen = FindLanguageEntry(table, 0x411);
-        if (!chosen) chosen = &table.begin()->second;
+        if (!chosen)
+            chosen = FindLanguageEntry(table, GetUserDefaultLangID());
+        if (!chosen)
+            chosen = FindLanguageEntry(table, 0x409);
+        if (!chosen)
+            chosen = FindLanguageEntry(table, 0x411);
+        if (!chosen)
+            chosen = &table.begin()->second;
 
         // The misspelt text is the one this message has always had.
-        if (!chosen->is_object()) throw std::runtime_error("Localaize data is not object.");
+        if (!chosen->is_object())
+            throw std::runtime_error("Localaize data is not object.");
         ReadLanguage(*chosen);
     } catch (const std::exception& e) {
         errors.push_back(e.what());
         SetDefaults();
     } catch (...) {
-        errors.push_back(FormatErrorText(E_FAIL));
+        if (errors.empty())
+            errors.push_back(FormatErrorText(E_FAIL));
         SetDefaults();
     }
 }
@@ -229,25 +267,15 @@ void LocalizeInfoEx::Build() {
 
 const nlohmann::json* FindLanguageEntry(const LanguageTable& table, std::uint16_t langid) {
     const auto found = table.find(std::to_string(langid));
-    if (found == table.end()) return nullptr;
+    if (found == table.end())
+        return nullptr;
     const nlohmann::json& value = found->second;
     if (value.is_string()) {
         const auto alias = table.find(value.get_ref<const std::string&>());
         return alias == table.end() ? nullptr : &alias->second;
     }
     if (value.is_number()) {
-        std::uint16_t target = 0;
-        if (value.is_number_unsigned()) {
-            target = static_cast<std::uint16_t>(value.get<std::uint64_t>());
-        } else if (value.is_number_integer()) {
-            target = static_cast<std::uint16_t>(value.get<std::int64_t>());
-        } else {
-            // Truncated toward zero, then taken modulo 2^16 (exact for every double).
-            const double d = value.get<double>();
-            double m = std::isfinite(d) ? std::fmod(std::trunc(d), 65536.0) : 0.0;
-            if (m < 0) m += 65536.0;
-            target = static_cast<std::uint16_t>(m);
-        }
+        const std::uint16_t target = INTERNATIONAL::AliasLangId(value);
         const auto alias = table.find(std::to_string(target));
         return alias == table.end() ? nullptr : &alias->second;
     }

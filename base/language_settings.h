@@ -96,13 +96,13 @@ public:
     std::u16string caption = u"English";
     std::u16string tag = u"en-US";
     std::uint16_t langid = 1033;
-    std::uint32_t lcid = 1033;       // langid widened, for 32-bit ids
-    std::uint16_t codepage = 1252;   // the language's ANSI code page
+    std::uint32_t lcid = 1033;                     // langid widened, for 32-bit ids
+    std::uint16_t codepage = 1252;                 // the language's ANSI code page
     std::string crt_locale = "ENU_USA.1252";       // "%s.%d" of clocale, codepage
     std::string crt_locale_utf8 = "ENU_USA.UTF8";  // "%s.UTF8" of clocale
     std::array<std::uint8_t, 2> wrap{1, 1};        // message layout, first and second
     std::u16string folder = u"lang_en-US";         // "lang_" + tag
-    std::uint8_t worddivider = 1;  // words are separated by spaces
+    std::uint8_t worddivider = 1;                  // words are separated by spaces
     std::uint8_t halfwidth = 0;
     std::uint8_t monomessage = 0;     // message text in the monospace set
     std::uint8_t monointerfacem = 0;  // interface text in the monospace set

@@ -165,7 +165,7 @@ bool InflateEntry(const FoundEntry& found, std::uint8_t* out, std::uint32_t want
     while (delivered < want) {
         if (zip.AvailIn() == 0) {
             if (left == 0)
-                return false;  // the stream ended short of the promised size
+                return false;  // the packed data ran out short of the promised size
             const std::uint32_t chunk = std::min(left, PAK_READ_CHUNK);
             std::uint32_t got = 0;
             if (!archive.file.read(s.read_buffer.data(), chunk, &got) || got != chunk)
@@ -291,6 +291,9 @@ int ReadPakEntry(std::u16string_view path, void* buffer, std::uint32_t capacity,
         out = static_cast<std::uint32_t>(found.entry.size);
         return 1;
     }
+    // A folder has no data of its own; its size is a count of children.
+    if (found.entry.IsFolder())
+        return 0;
     const auto want =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(capacity, found.entry.size));
     if (want > 0 && !InflateEntry(found, static_cast<std::uint8_t*>(buffer), want))

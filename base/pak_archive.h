@@ -44,11 +44,11 @@ int OpenPakArchive(std::u16string_view path, platform::event* parsed);
 int FindPakEntry(FileFindData* find, std::u16string_view path);
 
 // Reads the entry at `path`. Without a buffer, *out_bytes receives the
-// entry's size (its low 32 bits). Otherwise min(capacity, size) bytes are
-// inflated into `buffer` and that count is reported. Returns 1, or 0 when
-// the entry does not exist, the archive cannot be read or the entry's data
-// is damaged (a zlib error, or fewer bytes than promised); *out_bytes is 0
-// then.
+// entry's size (its low 32 bits; a folder's is its number of children).
+// Otherwise min(capacity, size) bytes are inflated into `buffer` and that
+// count is reported. Returns 1, or 0 when the entry does not exist or is a
+// folder, the archive cannot be read or the entry's data is damaged (a zlib
+// error, or fewer bytes than promised); *out_bytes is 0 then.
 int ReadPakEntry(std::u16string_view path, void* buffer, std::uint32_t capacity,
                  std::uint32_t* out_bytes);
 

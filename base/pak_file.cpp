@@ -85,8 +85,7 @@ bool ReadPakFileIndex(_CFile& file, PakFileIndex* out) {
 bool WalkPakIndex(std::span<const std::uint8_t> index, std::uint32_t root_count,
                   std::uint64_t data_area_size,
                   const std::function<void(const PakIndexItem&)>& visit) {
-    // Entries still to come at each open level; never deeper than the index
-    // has entries, since every level is opened by one.
+    // Entries still to come at each open level.
     std::vector<std::uint32_t> remaining{root_count};
     std::size_t pos = 0;
     while (!remaining.empty()) {
@@ -115,6 +114,8 @@ bool WalkPakIndex(std::span<const std::uint8_t> index, std::uint32_t root_count,
             if (e.size > e.packed_size * kMaxInflateRatio)
                 return false;
         }
+        if (e.IsFolder() && item.depth >= PAK_MAX_DEPTH)
+            return false;
         if (visit)
             visit(item);
         if (e.IsFolder())

@@ -18,6 +18,11 @@ class _CFile;
 // (about four million entries), so a damaged header cannot ask for more.
 inline constexpr std::uint32_t PAK_MAX_INDEX_SIZE = 256u << 20;
 
+// Folders nest at most this deep (root entries are at depth 0). Game paths
+// stay far below it; a deeper tree is damage, refused before the merged tree
+// (whose folders hold one another) could grow without bound.
+inline constexpr std::uint32_t PAK_MAX_DEPTH = 256;
+
 struct PakFileIndex {
     PakHeader header;
     PakBlock block;
@@ -52,9 +57,10 @@ struct PakIndexItem {
 // Visits the entries of an unpacked index in order: the `root_count` root
 // entries, each folder followed at once by its children. Stops and returns
 // false at the first entry that is not whole inside `index` (record or
-// terminated name), or a file entry whose data does not lie inside a data
-// area of `data_area_size` bytes or whose size is more than its packed size
-// can inflate to. Entries visited before that have been visited. Bytes after
+// terminated name), a folder whose children would lie deeper than
+// PAK_MAX_DEPTH, or a file entry whose data does not lie inside a data area
+// of `data_area_size` bytes or whose size is more than its packed size can
+// inflate to. Entries visited before that have been visited. Bytes after
 // the last entry are ignored.
 bool WalkPakIndex(std::span<const std::uint8_t> index, std::uint32_t root_count,
                   std::uint64_t data_area_size,

@@ -33,7 +33,9 @@ bool MakeProcessLocale(std::locale& out) {
 
 }  // namespace
 
-const std::locale& Utf8FormatLocale() { return Utf8FormatLocaleSlot(); }
+const std::locale& Utf8FormatLocale() {
+    return Utf8FormatLocaleSlot();
+}
 
 void InitUtf8FormatLocale() {
     // Builds the settings on the first call, as the program's first step.
@@ -55,7 +57,8 @@ bool InitProcessLocale() {
     TRANS_CODE::ClearThreadAnsiCodePage();
 
     std::locale locale;
-    if (!MakeProcessLocale(locale)) as_asked = false;
+    if (!MakeProcessLocale(locale))
+        as_asked = false;
     std::locale::global(locale);
     const std::string name = locale.name();
     std::setlocale(LC_ALL, name == "*" ? "C" : name.c_str());

@@ -59,8 +59,7 @@ std::u16string Utf16Units(const std::uint8_t* bytes, std::size_t count, bool big
 
 // The decimal code page of the pattern's first capture group in the first
 // line. Parsed in the "C" locale, whatever locale the process has.
-unsigned CodePageFromFirstLine(const std::uint8_t* bytes, std::size_t count,
-                               const char* pattern) {
+unsigned CodePageFromFirstLine(const std::uint8_t* bytes, std::size_t count, const char* pattern) {
     std::size_t end = 0;
     while (end < count && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\0')
         ++end;
@@ -95,15 +94,13 @@ std::u16string DecodeText(const char16_t* path, const std::uint8_t* bytes, std::
             (bytes[3] == '8' || bytes[3] == '9' || bytes[3] == '+' || bytes[3] == '/')) {
             std::u16string text;
             TRANS_CODE::StringWriter<char16_t> writer(text);
-            TRANS_CODE::Source source{platform::CP_UTF7, reinterpret_cast<const char*>(bytes),
-                                      static_cast<std::int32_t>(std::min<std::uint32_t>(
-                                          size, 0x7FFFFFFFu)),
-                                      0};
+            TRANS_CODE::Source source{
+                platform::CP_UTF7, reinterpret_cast<const char*>(bytes),
+                static_cast<std::int32_t>(std::min<std::uint32_t>(size, 0x7FFFFFFFu)), 0};
             const TRANS_CODE::Result result = source.WriteTo(writer, false);
             if (FAILED(result.hr)) {
-                const std::u16string reason =
-                    MultiByteToWideString(GetHResultText(result.hr).c_str(), -1,
-                                          TRANS_CODE::GetThreadAnsiCodePage());
+                const std::u16string reason = MultiByteToWideString(
+                    GetHResultText(result.hr).c_str(), -1, TRANS_CODE::GetThreadAnsiCodePage());
                 LogFailure(reason.c_str(), path);
                 return std::u16string();
             }
@@ -124,8 +121,7 @@ std::u16string DecodeText(const char16_t* path, const std::uint8_t* bytes, std::
 
 }  // namespace
 
-std::u16string ReadTextFile(const char16_t* path, unsigned default_code_page,
-                            const char* pattern) {
+std::u16string ReadTextFile(const char16_t* path, unsigned default_code_page, const char* pattern) {
     std::uint32_t size = 0;
     std::unique_ptr<void, LocalFreeDeleter> block(ReadWholeFile(path, &size, 0));
     if (!block)

@@ -25,5 +25,4 @@
 //
 // The script host passes "^\s*//\s*codepage\s+(\d+).*$" with the current
 // language's code page, so a script may start with "// codepage 932".
-std::u16string ReadTextFile(const char16_t* path, unsigned default_code_page,
-                            const char* pattern);
+std::u16string ReadTextFile(const char16_t* path, unsigned default_code_page, const char* pattern);

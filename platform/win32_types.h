@@ -34,6 +34,9 @@ inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000E);
 inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057);
 inline constexpr HRESULT E_BOUNDS = MakeHResult(0x8000000B);
 
+// Direct3D and D3DX failure codes.
+inline constexpr HRESULT D3DERR_INVALIDCALL = MakeHResult(0x8876086C);
+
 // Win32 error numbers (GetLastError values).
 inline constexpr std::uint32_t ERROR_SUCCESS = 0;
 inline constexpr std::uint32_t ERROR_INVALID_FUNCTION = 1;
@@ -96,6 +99,14 @@ inline constexpr std::uint32_t USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 inline constexpr std::uint32_t REG_SZ = 1;
 inline constexpr std::uint32_t REG_BINARY = 3;
 inline constexpr std::uint32_t REG_DWORD = 4;
+
+// A rectangle in pixels: left and top inside, right and bottom just outside.
+struct RECT {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
+};
 
 // The calling thread's last error, as the Windows layer keeps it.
 namespace platform {

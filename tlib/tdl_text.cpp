@@ -10,6 +10,7 @@
 #include <unicode/uchar.h>
 
 #include "base/string_cast.h"
+#include "base/trans_code.h"
 #include "platform/codepage.h"
 
 namespace tavrin::tdl::detail {
@@ -40,7 +41,8 @@ std::string lowercase_ansi(std::string key) {
         std::transform(key.begin(), key.end(), key.begin(), to_lower_ascii);
         return key;
     }
-    const unsigned cp = platform::ansi_code_page();
+    // The code page the key was converted into.
+    const unsigned cp = TRANS_CODE::GetThreadAnsiCodePage();
     std::optional<std::u16string> wide = platform::to_utf16(cp, key, true);
     if (!wide) {
         // Undecodable bytes: lower the ASCII letters only; they are single

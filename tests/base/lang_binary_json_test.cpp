@@ -21,7 +21,6 @@ std::string ErrorOf(const JsonOrError& result) {
     return error ? *error : "<parsed " + std::get<json>(result).dump() + ">";
 }
 
-
 class BinaryJsonFile : public ::testing::Test {
 protected:
     std::u16string Write(const std::string& name, const std::string& bytes) {
@@ -39,7 +38,8 @@ protected:
 TEST_F(BinaryJsonFile, ReadsAWholeDocument) {
     const json document = {{"settings", {{"1033", {{"caption", "English"}}}}}, {"n", -3}};
     const std::vector<std::uint8_t> cbor = json::to_cbor(document);
-    const JsonOrError result = ReadBinaryJsonFile(Write("a.bin", {cbor.begin(), cbor.end()}).c_str());
+    const JsonOrError result =
+        ReadBinaryJsonFile(Write("a.bin", {cbor.begin(), cbor.end()}).c_str());
     ASSERT_TRUE(std::holds_alternative<json>(result)) << ErrorOf(result);
     EXPECT_EQ(std::get<json>(result), document);
 }
@@ -70,14 +70,16 @@ TEST_F(BinaryJsonFile, FailuresGiveTheirTexts) {
         EXPECT_EQ(ErrorOf(ReadBinaryJsonFile(Write(c.name, c.bytes).c_str())), c.expected)
             << c.name;
     }
-    EXPECT_NE(lang_testing::CborReaderMessage(trailing).find("expected end of input"), std::string::npos);
-    EXPECT_NE(lang_testing::CborReaderMessage("").find("unexpected end of input"), std::string::npos);
+    EXPECT_NE(lang_testing::CborReaderMessage(trailing).find("expected end of input"),
+              std::string::npos);
+    EXPECT_NE(lang_testing::CborReaderMessage("").find("unexpected end of input"),
+              std::string::npos);
 }
 
 TEST_F(BinaryJsonFile, NestingUpToTheLimitIsRead) {
     const std::string bytes = std::string(kMaxBinaryJsonDepth, '\x81') + '\x00';
-    EXPECT_TRUE(std::holds_alternative<json>(ParseBinaryJson(
-        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    EXPECT_TRUE(std::holds_alternative<json>(
+        ParseBinaryJson(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
 TEST_F(BinaryJsonFile, MissingOrUnnamedFilesGiveTheSystemTexts) {
@@ -106,7 +108,8 @@ TEST(FormatErrorText, GivesTheSystemsEnglishTexts) {
         {MakeHResult(0x88760868), "Error"},
         {0x00123456, "Success"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatErrorText(c.code), c.text) << std::hex << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatErrorText(c.code), c.text) << std::hex << c.code;
 }
 
 }  // namespace

@@ -16,14 +16,20 @@ TEST(LangId, LocaleNamesMapToWindowsLanguageIds) {
         std::uint16_t langid;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", 1033}, {"ja_JP.UTF-8", 1041}, {"en_GB", 2057},  {"zh_CN.GB18030", 2052},
-        {"zh_TW.Big5", 1028},  {"ko_KR.EUC-KR", 1042}, {"de_DE@euro", 1031}, {"fr_FR", 1036},
-        {"de_AT", 3079},       {"pt_BR", 1046},        {"pt_PT", 2070}, {"es_ES", 3082},
-        {"JA-jp", 1041},       {"de", 1031},           {"de_XX", 1031}, {"zh", 2052},
-        {"C", 1033},           {"POSIX", 1033},        {"C.UTF-8", 1033}, {"", 1033},
+        {"en_US.UTF-8", 1033}, {"ja_JP.UTF-8", 1041},
+        {"en_GB", 2057},       {"zh_CN.GB18030", 2052},
+        {"zh_TW.Big5", 1028},  {"ko_KR.EUC-KR", 1042},
+        {"de_DE@euro", 1031},  {"fr_FR", 1036},
+        {"de_AT", 3079},       {"pt_BR", 1046},
+        {"pt_PT", 2070},       {"es_ES", 3082},
+        {"JA-jp", 1041},       {"de", 1031},
+        {"de_XX", 1031},       {"zh", 2052},
+        {"C", 1033},           {"POSIX", 1033},
+        {"C.UTF-8", 1033},     {"", 1033},
         {"xx_YY", 1033},
     };
-    for (const Case& c : cases) EXPECT_EQ(LangIdFromLocaleName(c.locale), c.langid) << c.locale;
+    for (const Case& c : cases)
+        EXPECT_EQ(LangIdFromLocaleName(c.locale), c.langid) << c.locale;
 }
 
 // Sets the three variables for one test and puts them back afterwards.
@@ -60,6 +66,8 @@ TEST_F(UserLocale, AllOverridesMessagesWhichOverridesLang) {
     EXPECT_EQ(GetUserDefaultLangID(), 1031);
 }
 
-TEST_F(UserLocale, NoLocaleSettingsGiveUsEnglish) { EXPECT_EQ(GetUserDefaultLangID(), 1033); }
+TEST_F(UserLocale, NoLocaleSettingsGiveUsEnglish) {
+    EXPECT_EQ(GetUserDefaultLangID(), 1033);
+}
 
 }  // namespace

@@ -109,8 +109,8 @@ TEST(LocalizeInfo, FallbackFolderIsNoneOnlyForEnglishInAnyCase) {
         const char* tag;
         bool has_fallback;
     };
-    for (const Case& c : {Case{"en-US", false}, Case{"EN-us", false}, Case{"ja-JP", true},
-                          Case{"en-GB", true}}) {
+    for (const Case& c :
+         {Case{"en-US", false}, Case{"EN-us", false}, Case{"ja-JP", true}, Case{"en-GB", true}}) {
         LangTree tree;
         tree.WriteSettings("x", {{"1033", Entry("Any", c.tag, 1033)}});
         const char16_t* fallback = GetFallbackLanguageFolder();

@@ -36,7 +36,8 @@ using nlohmann::json;
 
 FontList Faces(std::initializer_list<const char8_t*> faces) {
     FontList list;
-    for (const char8_t* face : faces) list.push_back(FontEntry{face, 400, 1.0f});
+    for (const char8_t* face : faces)
+        list.push_back(FontEntry{face, 400, 1.0f});
     return list;
 }
 
@@ -77,7 +78,6 @@ LocalizeInfoEx Built() {
     info.Build();
     return info;
 }
-
 
 const json kEnglish = Entry("English", "en-US", 1033, 1252);
 const json kJapanese = [] {
@@ -129,9 +129,10 @@ TEST(LanguageSettings, UserLanguageIsChosenAndListedLanguagesAreSortedByCaption)
     EXPECT_EQ(info.crt_locale_utf8, "JPN_JPN.UTF8");
     EXPECT_EQ(info.charset, 128);
     // A prefix sorts first; ASCII sorts before the CJK caption.
-    const std::vector<LanguageEntry> expected = {
-        {u"Deutsch", 1031}, {u"Deutsch (Schweiz)", 2055}, {u"English", 1033},
-        {u"\u65E5\u672C\u8A9E", 1041}};
+    const std::vector<LanguageEntry> expected = {{u"Deutsch", 1031},
+                                                 {u"Deutsch (Schweiz)", 2055},
+                                                 {u"English", 1033},
+                                                 {u"\u65E5\u672C\u8A9E", 1041}};
     EXPECT_EQ(info.languages, expected);
 }
 
@@ -152,8 +153,10 @@ TEST(LanguageSettings, EntriesWithoutIdCaptionOrTagAreNotListed) {
     json empty_caption = Entry("", "bb", 2);
     json bad_id = Entry("C", "cc", 3);
     bad_id["langid"] = "3";
-    tree.WriteSettings("x", {{"1", no_id}, {"2", empty_caption}, {"3", bad_id}, {"1033", kEnglish}});
-    for (const char* tag : {"aa", "bb", "cc", "en-US"}) tree.AddLanguageFolder(tag);
+    tree.WriteSettings("x",
+                       {{"1", no_id}, {"2", empty_caption}, {"3", bad_id}, {"1033", kEnglish}});
+    for (const char* tag : {"aa", "bb", "cc", "en-US"})
+        tree.AddLanguageFolder(tag);
     EXPECT_EQ(Built().languages, (std::vector<LanguageEntry>{{u"English", 1033}}));
 }
 
@@ -179,7 +182,8 @@ TEST(LanguageSettings, UnreadableFilesWarnAndTheOthersStillCount) {
     tree.WriteSettings("lang_6en.bin", {{"1033", kEnglish}});
 
     const LocalizeInfoEx info = Built();
-    ASSERT_NE(lang_testing::CborReaderMessage(trailing).find("expected end of input"), std::string::npos);
+    ASSERT_NE(lang_testing::CborReaderMessage(trailing).find("expected end of input"),
+              std::string::npos);
     const std::vector<std::string> expected = {
         "lang_1broken.bin:" + lang_testing::CborReaderMessage(broken),
         "lang_2trailing.bin:" + lang_testing::CborReaderMessage(trailing),
@@ -197,7 +201,8 @@ TEST(LanguageSettings, OnlyUnreadableFilesMoveTheirWarningsToErrors) {
     LangTree tree;
     tree.WriteBytes("lang_x.bin", "");
     const LocalizeInfoEx info = Built();
-    EXPECT_EQ(info.errors, std::vector<std::string>{"lang_x.bin:" + lang_testing::CborReaderMessage("")});
+    EXPECT_EQ(info.errors,
+              std::vector<std::string>{"lang_x.bin:" + lang_testing::CborReaderMessage("")});
     EXPECT_TRUE(info.warnings.empty());
     ExpectBuiltInEnglish(info);
 }
@@ -221,18 +226,19 @@ TEST_P(LanguageChoice, FirstCandidateFoundInTheTableWins) {
     tree.WriteSettings("all", {{"1031", Entry("Deutsch", "de-DE", 1031)},
                                {"1041", Entry("Japanese", "ja-JP", 1041)},
                                {"2052", Entry("Chinese", "zh-CN", 2052)}});
-    if (c.registry) tree.SetRegistryLanguage(*c.registry);
+    if (c.registry)
+        tree.SetRegistryLanguage(*c.registry);
     EXPECT_EQ(Built().langid, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Candidates, LanguageChoice,
-    ::testing::Values(ChoiceCase{2052, "de_DE.UTF-8", 2052},     // the registry first
-                      ChoiceCase{0, "de_DE.UTF-8", 1031},        // 0 is ignored
-                      ChoiceCase{70000, "de_DE.UTF-8", 1031},    // so is 70000
-                      ChoiceCase{4444, "de_DE.UTF-8", 1031},     // absent from the table
-                      ChoiceCase{std::nullopt, "zh_CN", 2052},   // the user's language
-                      ChoiceCase{std::nullopt, "fr_FR", 1041},   // no 1033: 1041
+    ::testing::Values(ChoiceCase{2052, "de_DE.UTF-8", 2052},    // the registry first
+                      ChoiceCase{0, "de_DE.UTF-8", 1031},       // 0 is ignored
+                      ChoiceCase{70000, "de_DE.UTF-8", 1031},   // so is 70000
+                      ChoiceCase{4444, "de_DE.UTF-8", 1031},    // absent from the table
+                      ChoiceCase{std::nullopt, "zh_CN", 2052},  // the user's language
+                      ChoiceCase{std::nullopt, "fr_FR", 1041},  // no 1033: 1041
                       ChoiceCase{std::nullopt, "C", 1041}));
 
 TEST(LanguageSettings, TableFirstEntryIsTheLastCandidate) {
@@ -302,9 +308,12 @@ TEST(ReadLanguage, WrapTakesABooleanOrAnArrayOfTwoBooleans) {
         std::uint8_t first, second;
     };
     const Case cases[] = {
-        {json::array({true}), 1, 1},        {"yes", 1, 1},
-        {false, 0, 0},                      {json::array({false, true}), 0, 1},
-        {json::array({true, false, 7}), 1, 0}, {json::array({false, 1}), 1, 1},
+        {json::array({true}), 1, 1},
+        {"yes", 1, 1},
+        {false, 0, 0},
+        {json::array({false, true}), 0, 1},
+        {json::array({true, false, 7}), 1, 0},
+        {json::array({false, 1}), 1, 1},
     };
     for (const Case& c : cases) {
         const LocalizeInfoEx info = Read({{"wrap", c.wrap}});
@@ -344,16 +353,16 @@ TEST(ReadLanguage, KeysOfOtherTypesKeepTheBuiltInValues) {
 }
 
 TEST(ReadLanguage, FlagsAndTextsAreStored) {
-    const LocalizeInfoEx info = Read({{"caption", "Fran\xC3\xA7"
-                                                  "ais"},
-                                      {"tag", "fr-FR"},
-                                      {"worddivider", false},
-                                      {"halfwidth", true},
-                                      {"clocale", "FRA_FRA"},
-                                      {"font",
-                                       {{"monomessage", true},
-                                        {"monointerfacem", true},
-                                        {"condensedinterfacep", false}}}});
+    const LocalizeInfoEx info =
+        Read({{"caption",
+               "Fran\xC3\xA7"
+               "ais"},
+              {"tag", "fr-FR"},
+              {"worddivider", false},
+              {"halfwidth", true},
+              {"clocale", "FRA_FRA"},
+              {"font",
+               {{"monomessage", true}, {"monointerfacem", true}, {"condensedinterfacep", false}}}});
     EXPECT_EQ(info.caption, u"Fran\u00E7ais");
     EXPECT_EQ(info.folder, u"lang_fr-FR");
     EXPECT_EQ(info.worddivider, 0);
@@ -372,7 +381,8 @@ TEST(ReadLanguage, FontClassGivenAsAStringIsEmptiedThenCompleted) {
 
 TEST(ReadLanguage, CharsetOtherThanZeroUsesNoBuiltInFace) {
     const LocalizeInfoEx bare = Read({{"font", {{"charset", 128}}}});
-    for (const FontList& list : bare.font_classes) EXPECT_TRUE(list.empty());
+    for (const FontList& list : bare.font_classes)
+        EXPECT_TRUE(list.empty());
 
     // Classes fill from one another, in the documented order.
     const LocalizeInfoEx info = Read({{"font", {{"charset", 128}, {"monospace", {"Gothic"}}}}});
@@ -411,8 +421,8 @@ TEST(ReadFontClass, TakesStringsAndObjectsWithAFace) {
                                     42,
                                     nullptr,
                                     json::array({"Nested"})});
-    const FontList expected = {{u8"Plain", 400, 1.0f}, {u8"Heavy", 700, 1.25f},
-                               {u8"Light", 400, 1.0f}};
+    const FontList expected = {
+        {u8"Plain", 400, 1.0f}, {u8"Heavy", 700, 1.25f}, {u8"Light", 400, 1.0f}};
     EXPECT_EQ(ReadFontClass(value), expected);
     EXPECT_TRUE(ReadFontClass(json("Plain")).empty());
     EXPECT_TRUE(ReadFontClass(json()).empty());

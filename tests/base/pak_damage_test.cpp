@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/pak_archive.h"
+#include "base/pak_file.h"
 #include "base/pak_writer.h"
 #include "platform/event.h"
 #include "support/pak_fixture.h"
@@ -50,7 +51,11 @@ TEST(PakDamage, DamagedArchivesAreNotOpened) {
     const DamageCase cases[] = {
         {"empty file", [] { return Bytes(); }},
         {"shorter than the header",
-         [] { return Bytes(GoodArchive().begin(), GoodArchive().begin() + 10); }},
+         [] {
+             Bytes archive = GoodArchive();
+             archive.resize(10);
+             return archive;
+         }},
         {"wrong magic", [] { return Changed([](PakParts& p) { p.header.magic[2] = 'X'; }); }},
         {"magic without its zero",
          [] { return Changed([](PakParts& p) { p.header.magic[3] = '!'; }); }},
@@ -117,6 +122,22 @@ TEST(PakDamage, DamagedArchivesAreNotOpened) {
         EXPECT_TRUE(parsed.is_set());
         EXPECT_EQ(FindPakEntry(nullptr, u"top.txt"), 0);
         EXPECT_EQ(FindPakEntry(nullptr, u"data\\small.txt"), 0);
+    }
+}
+
+// Folders nested deeper than any game path are refused.
+TEST(PakDamage, TreesDeeperThanTheLimitAreRefused) {
+    for (const std::uint32_t depth : {PAK_MAX_DEPTH, PAK_MAX_DEPTH + 1}) {
+        SCOPED_TRACE(depth);
+        std::u16string path;
+        for (std::uint32_t i = 0; i < depth; ++i)
+            path += u"d\\";
+        PakWriter writer;
+        ASSERT_TRUE(writer.AddFile(path + u"leaf.txt", ToBytes("leaf"), kTime));
+        ProgramFolder folder;
+        const bool within = depth <= PAK_MAX_DEPTH;
+        EXPECT_EQ(OpenPakArchive(folder.Write("deep.pak", Build(writer)), nullptr), within ? 1 : 0);
+        EXPECT_EQ(ReadText(path + u"leaf.txt"), within ? "leaf" : "<missing>");
     }
 }
 

@@ -71,27 +71,30 @@ TEST(PakArchive, LookupTakesProgramFolderPathsAndIgnoresCase) {
     ASSERT_EQ(OpenPakArchive(folder.Write("a.pak", TextArchive({u"sound\\se001.ogg"})), nullptr),
               1);
     const std::u16string program = folder.Windows();
+    const std::string entry = "sound\\se001.ogg";
+    const std::string missing = "<missing>";
     struct Case {
         std::u16string path;
-        bool found;
+        std::string read;
     };
     const Case cases[] = {
-        {program + u"sound\\se001.ogg", true},
-        {u"sound\\SE001.OGG", true},
-        {u"SOUND\\se001.ogg", true},
-        {u"\\\\sound\\se001.ogg", true},   // leading backslashes are skipped
-        {u"D:\\sound\\se001.ogg", false},  // another drive
-        {u"\\elsewhere\\sound\\se001.ogg", false},
-        {u"sound\\", false},  // empty last component
-        {u"sound", false},    // a folder is not read as an entry's data
-        {u"sound\\se002.ogg", false},
-        {u"music\\se001.ogg", false},
-        {u"sound\\se001.ogg\\more", false},
-        {u"", false},
+        {program + u"sound\\se001.ogg", entry},
+        {u"sound\\SE001.OGG", entry},
+        {u"SOUND\\se001.ogg", entry},
+        {u"\\\\sound\\se001.ogg", entry},    // leading backslashes are skipped
+        {u"D:\\sound\\se001.ogg", missing},  // another drive
+        {u"\\elsewhere\\sound\\se001.ogg", missing},
+        {u"sound\\", missing},  // empty last component
+        {u"sound\\se002.ogg", missing},
+        {u"music\\se001.ogg", missing},
+        {u"sound\\se001.ogg\\more", missing},
+        {u"", missing},
+        // A folder is found, but has no data to read.
+        {u"sound", "<failed>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::utf16_to_utf8(c.path).value());
-        EXPECT_EQ(ReadText(c.path), c.found ? "sound\\se001.ogg" : "<missing>");
+        EXPECT_EQ(ReadText(c.path), c.read);
     }
     FileFindData absolute;
     FileFindData relative;

@@ -29,7 +29,8 @@ LogLines::~LogLines() {
 }
 
 std::vector<std::string> LogLines::Lines() const {
-    const testing_support::utf16_log log = testing_support::read_utf16_log(dir_.path() / "test.log");
+    const testing_support::utf16_log log =
+        testing_support::read_utf16_log(dir_.path() / "test.log");
     std::vector<std::string> lines;
     for (const std::u16string& line : testing_support::split_crlf_lines(log.text))
         lines.push_back(Utf8(line));

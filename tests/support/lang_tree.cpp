@@ -12,7 +12,8 @@ namespace lang_testing {
 nlohmann::json Entry(const std::string& caption, const std::string& tag, std::uint16_t langid,
                      unsigned codepage) {
     nlohmann::json entry = {{"caption", caption}, {"tag", tag}, {"langid", langid}};
-    if (codepage != 0) entry["codepage"] = codepage;
+    if (codepage != 0)
+        entry["codepage"] = codepage;
     return entry;
 }
 
@@ -34,7 +35,8 @@ std::string CborReaderMessage(const std::string& bytes) {
 LangTree::LangTree(const std::string& user_locale)
     : saved_{{"LANG", {}}, {"LC_ALL", {}}, {"LC_MESSAGES", {}}, {"XDG_CONFIG_HOME", {}}} {
     for (Saved& s : saved_) {
-        if (const char* v = std::getenv(s.name)) s.value = v;
+        if (const char* v = std::getenv(s.name))
+            s.value = v;
     }
     setenv("LANG", user_locale.c_str(), 1);
     unsetenv("LC_ALL");

@@ -1,5 +1,6 @@
 // Conversions of single encoded values.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,8 +44,10 @@ bytes_t binary64(double v) {
 }
 
 bytes_t string_value(const std::string& text) {
-    bytes_t out{0x17, static_cast<std::uint8_t>(text.size())};
-    out.insert(out.end(), text.begin(), text.end());
+    bytes_t out(2 + text.size());
+    out[0] = 0x17;
+    out[1] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), out.begin() + 2);
     return out;
 }
 

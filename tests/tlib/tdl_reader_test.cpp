@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/trans_code.h"
+#include "platform/codepage.h"
 #include "tdl_test_util.h"
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_reader.h"
@@ -31,6 +33,25 @@ TEST(ValueReader, LowercaseFlagLowersKeys) {
     EXPECT_NE(member(parse(doc, true), "name"), nullptr);
     EXPECT_EQ(member(parse(doc, true), "Name"), nullptr);
     EXPECT_NE(member(parse(doc, false), "Name"), nullptr);
+}
+
+TEST(ValueReader, LowercaseKeepsMultibyteCharactersWhole) {
+    // "\u00c9T\u00c9" in code page 1252: every character is one byte and lowers.
+    const bytes_t latin = bytes({0x09, 0x17, 0x05, 0xC3, 0x89, 'T', 0xC3, 0x89, 0x03, 0x80});
+    EXPECT_NE(member(parse(latin, true), "\xE9t\xE9"), nullptr);
+
+    // "\u30A2B" in code page 932: the katakana is the two bytes 83 41, whose
+    // second byte is an ASCII "A" that must not be lowered; B lowers.
+    platform::set_ansi_code_page(932);
+    TRANS_CODE::ClearThreadAnsiCodePage();
+    const bytes_t japanese = bytes({0x09, 0x17, 0x04, 0xE3, 0x82, 0xA2, 'B', 0x03, 0x80});
+    const node_t root = parse(japanese, true);
+    platform::set_ansi_code_page(1252);
+    TRANS_CODE::ClearThreadAnsiCodePage();
+    EXPECT_NE(member(root,
+                     "\x83\x41"
+                     "b"),
+              nullptr);
 }
 
 TEST(ValueReader, NonTextKeysBecomeTheirText) {
@@ -287,8 +308,8 @@ TEST(ValueObject, ManyMembersAreAllFoundAndRepeatsKeepTheFirst) {
 }
 
 TEST(ValueObject, IterationVisitsEveryMemberOnce) {
-    const bytes_t doc = bytes({0x09, 0x17, 0x01, 'x', 0x14, 0x01, 0x17, 0x01, 'y', 0x14, 0x02,
-                               0x17, 0x01, 'z', 0x14, 0x03, 0x80});
+    const bytes_t doc = bytes({0x09, 0x17, 0x01, 'x', 0x14, 0x01, 0x17, 0x01, 'y', 0x14, 0x02, 0x17,
+                               0x01, 'z', 0x14, 0x03, 0x80});
     const node_t root = parse(doc);
     std::string keys;
     for (const auto& [key, value] : *root.object()) {

@@ -1,0 +1,116 @@
+#include "device/d3d_application.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "device/backend.h"
+#include "device/d3d_log.h"
+#include "device/gfx.h"
+
+D3DApplication* g_D3DApplication = nullptr;
+CCriticalSection D3DResourceLock;
+
+namespace {
+
+std::vector<std::pair<D3DDeviceCallback, void*>>& DeviceCallbacks() {
+    static std::vector<std::pair<D3DDeviceCallback, void*>> list;
+    return list;
+}
+
+// One creation attempt; success needs a non-negative result and an object.
+bool TryCreate(bool use_9on12, gfx::Direct3D** out) {
+    gfx::EntryPoints& entry = gfx::CurrentEntryPoints();
+    *out = nullptr;
+    const HRESULT hr = use_9on12 ? entry.Create9On12Ex(D3D_SDK_VERSION, true, out)
+                                 : entry.Create9Ex(D3D_SDK_VERSION, out);
+    if (SUCCEEDED(hr) && *out) return true;
+    if (*out) (*out)->Release();
+    *out = nullptr;
+    return false;
+}
+
+}  // namespace
+
+D3DApplication::D3DApplication() = default;
+
+D3DApplication::~D3DApplication() {
+    CCriticalSectionScope lock(D3DResourceLock);
+    if (device) device->Release();
+    device = nullptr;
+    if (d3d) d3d->Release();
+    d3d = nullptr;
+    if (g_D3DApplication == this) g_D3DApplication = nullptr;
+}
+
+bool D3D_CreateDirect3D(bool prefer9On12) {
+    delete g_D3DApplication;
+    g_D3DApplication = new (std::nothrow) D3DApplication();
+    if (!g_D3DApplication) return false;
+
+    const bool offers_9on12 = gfx::CurrentEntryPoints().Offers9On12();
+    gfx::Direct3D* d3d = nullptr;
+    bool ok;
+    if (!offers_9on12) {
+        ok = TryCreate(false, &d3d);
+    } else {
+        ok = TryCreate(prefer9On12, &d3d) || TryCreate(!prefer9On12, &d3d);
+    }
+    if (!ok) {
+        delete g_D3DApplication;
+        return false;
+    }
+    g_D3DApplication->d3d = d3d;
+    return true;
+}
+
+HRESULT D3DApplication::CheckDevice(std::uint32_t adapter_number, D3DDEVTYPE deviceType) {
+    caps.DeviceType = static_cast<D3DDEVTYPE>(0);
+    if (!d3d) {
+        LogDeviceFailure(u"", E_FAIL);
+        return E_FAIL;
+    }
+    HRESULT hr = d3d->GetDeviceCaps(adapter_number, deviceType, &caps);
+    D3DDISPLAYMODE desktop{};
+    if (SUCCEEDED(hr)) hr = d3d->GetAdapterDisplayMode(adapter_number, &desktop);
+    if (SUCCEEDED(hr)) {
+        // Full screen is optional: its failure only leaves bit 0 clear.
+        if (SUCCEEDED(d3d->CheckDeviceType(adapter_number, deviceType, D3DFMT_X8R8G8B8,
+                                           D3DFMT_X8R8G8B8, false)))
+            check_flags |= 1;
+        hr = d3d->CheckDeviceType(adapter_number, deviceType, desktop.Format, desktop.Format,
+                                  true);
+        adapter = adapter_number;
+        device_type = deviceType;
+        if (SUCCEEDED(hr)) {
+            check_flags |= 2;
+            return hr;
+        }
+    }
+    LogDeviceFailure(u"", hr);
+    return hr;
+}
+
+void D3D_AddDeviceCallback(D3DDeviceCallback function, void* data) {
+    CCriticalSectionScope lock(D3DResourceLock);
+    DeviceCallbacks().emplace_back(function, data);
+}
+
+int D3D_RemoveDeviceCallback(D3DDeviceCallback function, void* data) {
+    CCriticalSectionScope lock(D3DResourceLock);
+    auto& list = DeviceCallbacks();
+    const auto it = std::find(list.begin(), list.end(), std::make_pair(function, data));
+    if (it == list.end()) return 0;
+    list.erase(it);
+    return 1;
+}
+
+void D3D_RunDeviceCallbacks(int phase, int ok) {
+    CCriticalSectionScope lock(D3DResourceLock);
+    // A copy: a callback may add or remove pairs.
+    const auto list = DeviceCallbacks();
+    for (const auto& [function, data] : list) {
+        if (function) function(phase, ok, data);
+    }
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+// The drawing device that the device layer talks to: a Direct3D-9-shaped
+// interface of our own with two back ends, OpenGL 3.3 (device/gl_backend.h)
+// and a recorder for tests (device/recording.h). The calls keep Direct3D's
+// names, arguments and result codes, so the drawing code reads as it always
+// has; they never throw.
+//
+// Objects are reference-counted as Direct3D's are: created with one
+// reference, AddRef adds one, Release drops one and deletes at zero. A getter
+// that hands out an object adds a reference for the caller.
+//
+// Device state (render, texture-stage and sampler states, transforms,
+// viewport, material, lights, vertex format, textures) is kept by the device
+// and reads back exactly as set; unknown state numbers and out-of-range
+// stages are D3DERR_INVALIDCALL. Both back ends share those rules
+// (device/device_state.h).
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "device/d3d_records.h"
+
+namespace gfx {
+
+class Unknown {
+public:
+    Unknown(const Unknown&) = delete;
+    Unknown& operator=(const Unknown&) = delete;
+
+    std::uint32_t AddRef() { return ++refs_; }
+    // The count left; the object is gone when it is 0.
+    std::uint32_t Release() {
+        const std::uint32_t left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    Unknown() = default;
+    virtual ~Unknown() = default;
+
+private:
+    std::atomic<std::uint32_t> refs_{1};
+};
+
+// A two-dimensional pixel surface: a back buffer, a depth-stencil buffer, or
+// (with the later resource kinds) a render target or off-screen surface.
+class Surface : public Unknown {
+public:
+    virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;
+};
+
+// What a texture stage can be bound to; textures themselves come with the
+// texture resources.
+class BaseTexture : public Unknown {
+public:
+    virtual D3DRESOURCETYPE GetType() = 0;
+};
+
+// Pixels read back from a render target: 0xAARRGGBB, rows from the top.
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(std::uint32_t x, std::uint32_t y) const { return pixels[y * width + x]; }
+};
+
+class Direct3D;
+
+class Device : public Unknown {
+public:
+    // --- Lifecycle -------------------------------------------------------
+    // D3D_OK while the device can draw; D3DERR_DEVICELOST or
+    // D3DERR_DEVICENOTRESET otherwise.
+    virtual HRESULT TestCooperativeLevel() = 0;
+    // New presentation parameters (filled in as at creation); the states
+    // return to their defaults and the viewport covers the new back buffer.
+    // `fullscreen_mode` is null in a window.
+    virtual HRESULT ResetEx(D3DPRESENT_PARAMETERS* params, D3DDISPLAYMODEEX* fullscreen_mode) = 0;
+    // Shows the back buffer in the device window (no rectangles, no window
+    // override).
+    virtual HRESULT PresentEx(std::uint32_t flags) = 0;
+    virtual HRESULT BeginScene() = 0;
+    virtual HRESULT EndScene() = 0;
+    virtual HRESULT GetDirect3D(Direct3D** out) = 0;
+    virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
+    virtual HRESULT GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) = 0;
+    // True when the device runs on the 9-on-12 layer (for the device report).
+    virtual bool Uses9On12() = 0;
+
+    // --- Surfaces --------------------------------------------------------
+    virtual HRESULT GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index,
+                                  D3DBACKBUFFER_TYPE type, Surface** out) = 0;
+    virtual HRESULT GetRenderTarget(std::uint32_t index, Surface** out) = 0;
+    // Also sets the viewport to the whole target.
+    virtual HRESULT SetRenderTarget(std::uint32_t index, Surface* target) = 0;
+    // D3DERR_NOTFOUND when no depth-stencil surface is set.
+    virtual HRESULT GetDepthStencilSurface(Surface** out) = 0;
+    virtual HRESULT SetDepthStencilSurface(Surface* surface) = 0;
+    // Clears the viewport of the current targets, or the given rectangles
+    // cut to it.
+    virtual HRESULT Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
+                          D3DCOLOR color, float z, std::uint32_t stencil) = 0;
+    // Fills a rectangle of a render-target surface (all of it for null).
+    virtual HRESULT ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) = 0;
+    // The current back buffer's pixels, for screenshots and tests.
+    virtual HRESULT ReadBackBuffer(Image* out) = 0;
+
+    // --- States ----------------------------------------------------------
+    virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) = 0;
+    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t* value) = 0;
+    virtual HRESULT SetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                         std::uint32_t value) = 0;
+    virtual HRESULT GetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                         std::uint32_t* value) = 0;
+    virtual HRESULT SetSamplerState(std::uint32_t sampler, D3DSAMPLERSTATETYPE type,
+                                    std::uint32_t value) = 0;
+    virtual HRESULT GetSamplerState(std::uint32_t sampler, D3DSAMPLERSTATETYPE type,
+                                    std::uint32_t* value) = 0;
+    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) = 0;
+    virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) = 0;
+    virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
+    virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
+    virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
+    virtual HRESULT GetMaterial(D3DMATERIAL9* material) = 0;
+    virtual HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) = 0;
+    virtual HRESULT GetLight(std::uint32_t index, D3DLIGHT9* light) = 0;
+    virtual HRESULT LightEnable(std::uint32_t index, std::int32_t enable) = 0;
+    virtual HRESULT GetLightEnable(std::uint32_t index, std::int32_t* enable) = 0;
+    virtual HRESULT SetFVF(std::uint32_t fvf) = 0;
+    virtual HRESULT GetFVF(std::uint32_t* fvf) = 0;
+    // `texture` may be null (unbinds). The device holds a reference.
+    virtual HRESULT SetTexture(std::uint32_t sampler, BaseTexture* texture) = 0;
+    virtual HRESULT GetTexture(std::uint32_t sampler, BaseTexture** out) = 0;
+
+    // --- Drawing ---------------------------------------------------------
+    // Draws `primitive_count` primitives from vertices in the caller's
+    // memory, laid out by the current vertex format with `stride` bytes per
+    // vertex.
+    virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
+                                    const void* vertices, std::uint32_t stride) = 0;
+};
+
+// The adapter-level object: adapters, modes, capabilities and device
+// creation.
+class Direct3D : public Unknown {
+public:
+    virtual std::uint32_t GetAdapterCount() = 0;
+    virtual HRESULT GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
+                                         D3DADAPTER_IDENTIFIER9* identifier) = 0;
+    virtual HRESULT GetAdapterDisplayMode(std::uint32_t adapter, D3DDISPLAYMODE* mode) = 0;
+    virtual HRESULT CheckDeviceType(std::uint32_t adapter, D3DDEVTYPE type,
+                                    D3DFORMAT display_format, D3DFORMAT back_buffer_format,
+                                    bool windowed) = 0;
+    virtual HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) = 0;
+    // `focus_window` is a native window or null; `params` is filled in (back
+    // buffer size and format when left 0) as the device was made.
+    virtual HRESULT CreateDeviceEx(std::uint32_t adapter, D3DDEVTYPE type, void* focus_window,
+                                   std::uint32_t behavior_flags, D3DPRESENT_PARAMETERS* params,
+                                   D3DDISPLAYMODEEX* fullscreen_mode, Device** out) = 0;
+};
+
+}  // namespace gfx

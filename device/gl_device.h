@@ -1,0 +1,147 @@
+#pragma once
+
+// Inside the OpenGL back end: the device and its surfaces. OpenGL object
+// names are kept as plain unsigned numbers and SDL handles as void*, so this
+// header stays free of SDL and OpenGL types.
+
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "device/device_state.h"
+#include "device/gfx.h"
+#include "device/gl_program.h"
+
+namespace gfx {
+
+// What the device needs to know of its adapter.
+struct GlAdapter {
+    std::uint32_t index = 0;
+    D3DCAPS9 caps{};
+};
+
+class GlDevice;
+
+class GlSurface final : public Surface {
+public:
+    enum class Kind { kBackBuffer, kDepthStencil };
+
+    GlSurface(const GlDevice* owner, Kind kind) : owner_(owner), kind_(kind) {}
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+
+    const GlDevice* owner() const { return owner_; }
+    Kind kind() const { return kind_; }
+    const D3DSURFACE_DESC& desc() const { return desc_; }
+    void set_desc(const D3DSURFACE_DESC& desc) { desc_ = desc; }
+
+private:
+    const GlDevice* owner_;
+    Kind kind_;
+    D3DSURFACE_DESC desc_{};
+};
+
+class GlDevice final : public Device {
+public:
+    // Makes the device on `window` (an SDL window made with OpenGL, or null
+    // for a hidden window of its own) with completed `params`.
+    static HRESULT Create(Direct3D* parent, const GlAdapter& adapter, void* window,
+                          const D3DPRESENT_PARAMETERS& params,
+                          const D3DDISPLAYMODEEX* fullscreen_mode, Device** out);
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT ResetEx(D3DPRESENT_PARAMETERS* params, D3DDISPLAYMODEEX* fullscreen_mode) override;
+    HRESULT PresentEx(std::uint32_t flags) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT GetDirect3D(Direct3D** out) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) override;
+    bool Uses9On12() override { return false; }
+
+    HRESULT GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index, D3DBACKBUFFER_TYPE type,
+                          Surface** out) override;
+    HRESULT GetRenderTarget(std::uint32_t index, Surface** out) override;
+    HRESULT SetRenderTarget(std::uint32_t index, Surface* target) override;
+    HRESULT GetDepthStencilSurface(Surface** out) override;
+    HRESULT SetDepthStencilSurface(Surface* surface) override;
+    HRESULT Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
+                  D3DCOLOR color, float z, std::uint32_t stencil) override;
+    HRESULT ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) override;
+    HRESULT ReadBackBuffer(Image* out) override;
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t* value) override;
+    HRESULT SetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                 std::uint32_t value) override;
+    HRESULT GetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                 std::uint32_t* value) override;
+    HRESULT SetSamplerState(std::uint32_t sampler, D3DSAMPLERSTATETYPE type,
+                            std::uint32_t value) override;
+    HRESULT GetSamplerState(std::uint32_t sampler, D3DSAMPLERSTATETYPE type,
+                            std::uint32_t* value) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(std::uint32_t index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(std::uint32_t index, std::int32_t enable) override;
+    HRESULT GetLightEnable(std::uint32_t index, std::int32_t* enable) override;
+    HRESULT SetFVF(std::uint32_t fvf) override;
+    HRESULT GetFVF(std::uint32_t* fvf) override;
+    HRESULT SetTexture(std::uint32_t sampler, BaseTexture* texture) override;
+    HRESULT GetTexture(std::uint32_t sampler, BaseTexture** out) override;
+
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
+                            const void* vertices, std::uint32_t stride) override;
+
+private:
+    GlDevice(Direct3D* parent, const GlAdapter& adapter);
+    ~GlDevice() override;
+
+    // The OpenGL objects and window of one device; made by Create.
+    HRESULT Init(void* window, const D3DPRESENT_PARAMETERS& params,
+                 const D3DDISPLAYMODEEX* fullscreen_mode);
+    // Sizes the back buffer and depth buffer for `params` and resets the
+    // state. The context must be current.
+    HRESULT ApplyParameters(const D3DPRESENT_PARAMETERS& params,
+                            const D3DDISPLAYMODEEX* fullscreen_mode);
+    // D3D_OK when this thread may use OpenGL now (the context made current),
+    // D3DERR_INVALIDCALL on another thread.
+    HRESULT EnterGl();
+    void AttachTargets();
+    bool BackBufferHasAlpha() const;
+    // Sets the OpenGL state that the draw needs from the device state.
+    void ApplyDrawState(bool pretransformed);
+    GlSurface* Own(Surface* surface) const;
+    void SetTargets(GlSurface* target, GlSurface* depth);
+    std::uint32_t TargetWidth() const;
+    std::uint32_t TargetHeight() const;
+
+    Direct3D* parent_;
+    GlAdapter adapter_;
+    std::thread::id gl_thread_;
+    std::recursive_mutex mutex_;
+    DeviceState state_;
+    D3DPRESENT_PARAMETERS params_{};
+
+    void* window_ = nullptr;     // SDL_Window*
+    bool own_window_ = false;
+    void* context_ = nullptr;    // SDL_GLContext
+    std::uint32_t framebuffer_ = 0;
+    std::uint32_t color_buffer_ = 0;
+    std::uint32_t depth_buffer_ = 0;
+    std::uint32_t vertex_array_ = 0;
+    std::uint32_t vertex_buffer_ = 0;
+    GlProgram program_;
+
+    GlSurface* back_buffer_ = nullptr;
+    GlSurface* depth_ = nullptr;
+    GlSurface* target_ = nullptr;
+    GlSurface* depth_target_ = nullptr;
+    bool in_scene_ = false;
+};
+
+}  // namespace gfx

@@ -1,0 +1,21 @@
+#pragma once
+
+// Writes PNG files (screenshots, tool output) from 32-bit pixels.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// Writes `width` x `height` pixels given as 0xAARRGGBB words, rows from the
+// top, to `path` as an 8-bit PNG: RGB when `keep_alpha` is false (alpha
+// dropped), RGBA otherwise. The file is replaced. False, with the reason in
+// `error` when given, when the sizes do not match the pixels, a size is 0 or
+// above 65535, or the file cannot be written (a partial file is removed).
+bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+               std::span<const std::uint32_t> argb, bool keep_alpha,
+               std::string* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+// A headless OpenGL device for pixel tests: a hidden window of the device's
+// own on SDL's offscreen driver (Mesa's software renderer), windowed
+// X8R8G8B8 back buffer with a D24S8 depth buffer.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "device/backend.h"
+#include "device/gfx.h"
+#include "device/gl_backend.h"
+
+namespace device_testing {
+
+inline D3DPRESENT_PARAMETERS WindowedParameters(std::uint32_t width, std::uint32_t height) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = 1;
+    p.EnableAutoDepthStencil = 1;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ASSERT_EQ(gfx::OpenGlEntryPoints().Create9Ex(D3D_SDK_VERSION, &d3d_), D3D_OK);
+        params_ = WindowedParameters(64, 48);
+        ASSERT_EQ(d3d_->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
+                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &params_, nullptr,
+                                       &device_),
+                  D3D_OK);
+    }
+    void TearDown() override {
+        if (device_) device_->Release();
+        if (d3d_) d3d_->Release();
+    }
+
+    gfx::Image Read() {
+        gfx::Image image;
+        EXPECT_EQ(device_->ReadBackBuffer(&image), D3D_OK);
+        return image;
+    }
+
+    gfx::Direct3D* d3d_ = nullptr;
+    gfx::Device* device_ = nullptr;
+    D3DPRESENT_PARAMETERS params_{};
+};
+
+}  // namespace device_testing
