@@ -21,8 +21,7 @@ public:
     virtual HRESULT Create9Ex(std::uint32_t sdk_version, Direct3D** out) = 0;
     // Whether the 9-on-12 creation exists at all.
     virtual bool Offers9On12() = 0;
-    virtual HRESULT Create9On12Ex(std::uint32_t sdk_version, bool enable_9on12,
-                                  Direct3D** out) = 0;
+    virtual HRESULT Create9On12Ex(std::uint32_t sdk_version, bool enable_9on12, Direct3D** out) = 0;
 };
 
 // The entry points in use. Not thread-safe: install before devices are made.

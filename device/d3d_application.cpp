@@ -25,8 +25,10 @@ bool TryCreate(bool use_9on12, gfx::Direct3D** out) {
     *out = nullptr;
     const HRESULT hr = use_9on12 ? entry.Create9On12Ex(D3D_SDK_VERSION, true, out)
                                  : entry.Create9Ex(D3D_SDK_VERSION, out);
-    if (SUCCEEDED(hr) && *out) return true;
-    if (*out) (*out)->Release();
+    if (SUCCEEDED(hr) && *out)
+        return true;
+    if (*out)
+        (*out)->Release();
     *out = nullptr;
     return false;
 }
@@ -37,17 +39,21 @@ D3DApplication::D3DApplication() = default;
 
 D3DApplication::~D3DApplication() {
     CCriticalSectionScope lock(D3DResourceLock);
-    if (device) device->Release();
+    if (device)
+        device->Release();
     device = nullptr;
-    if (d3d) d3d->Release();
+    if (d3d)
+        d3d->Release();
     d3d = nullptr;
-    if (g_D3DApplication == this) g_D3DApplication = nullptr;
+    if (g_D3DApplication == this)
+        g_D3DApplication = nullptr;
 }
 
 bool D3D_CreateDirect3D(bool prefer9On12) {
     delete g_D3DApplication;
     g_D3DApplication = new (std::nothrow) D3DApplication();
-    if (!g_D3DApplication) return false;
+    if (!g_D3DApplication)
+        return false;
 
     const bool offers_9on12 = gfx::CurrentEntryPoints().Offers9On12();
     gfx::Direct3D* d3d = nullptr;
@@ -73,14 +79,14 @@ HRESULT D3DApplication::CheckDevice(std::uint32_t adapter_number, D3DDEVTYPE dev
     }
     HRESULT hr = d3d->GetDeviceCaps(adapter_number, deviceType, &caps);
     D3DDISPLAYMODE desktop{};
-    if (SUCCEEDED(hr)) hr = d3d->GetAdapterDisplayMode(adapter_number, &desktop);
+    if (SUCCEEDED(hr))
+        hr = d3d->GetAdapterDisplayMode(adapter_number, &desktop);
     if (SUCCEEDED(hr)) {
         // Full screen is optional: its failure only leaves bit 0 clear.
         if (SUCCEEDED(d3d->CheckDeviceType(adapter_number, deviceType, D3DFMT_X8R8G8B8,
                                            D3DFMT_X8R8G8B8, false)))
             check_flags |= 1;
-        hr = d3d->CheckDeviceType(adapter_number, deviceType, desktop.Format, desktop.Format,
-                                  true);
+        hr = d3d->CheckDeviceType(adapter_number, deviceType, desktop.Format, desktop.Format, true);
         adapter = adapter_number;
         device_type = deviceType;
         if (SUCCEEDED(hr)) {
@@ -101,7 +107,8 @@ int D3D_RemoveDeviceCallback(D3DDeviceCallback function, void* data) {
     CCriticalSectionScope lock(D3DResourceLock);
     auto& list = DeviceCallbacks();
     const auto it = std::find(list.begin(), list.end(), std::make_pair(function, data));
-    if (it == list.end()) return 0;
+    if (it == list.end())
+        return 0;
     list.erase(it);
     return 1;
 }
@@ -111,6 +118,7 @@ void D3D_RunDeviceCallbacks(int phase, int ok) {
     // A copy: a callback may add or remove pairs.
     const auto list = DeviceCallbacks();
     for (const auto& [function, data] : list) {
-        if (function) function(phase, ok, data);
+        if (function)
+            function(phase, ok, data);
     }
 }

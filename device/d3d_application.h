@@ -37,7 +37,7 @@ public:
     // negative and caps.DeviceType is non-zero.
     HRESULT CheckDevice(std::uint32_t adapter, D3DDEVTYPE deviceType);
 
-    gfx::Direct3D* d3d = nullptr;  // owned
+    gfx::Direct3D* d3d = nullptr;   // owned
     gfx::Device* device = nullptr;  // owned; null until D3DApp::SetDevice succeeds
     std::uint32_t adapter = 0;
     D3DPRESENT_PARAMETERS present_parameters{};  // as the device was created or last reset
@@ -67,7 +67,7 @@ public:
     D3DVIEWPORT9 viewport{};
 
     // Derived by D3D_UpdateSceneMatrices from view, projection and viewport.
-    D3DXVECTOR3 view_direction;   // look_at - eye, normalised
+    D3DXVECTOR3 view_direction;     // look_at - eye, normalised
     float unit_screen_size = 0.0f;  // pixels across one unit at the projection's unit distance
     D3DXMATRIX viewport_matrix;     // clip space to pixels
     D3DXMATRIX view_projection;     // view x projection

@@ -24,7 +24,8 @@ HRESULT Fail(HRESULT hr) {
 
 HRESULT D3D_ColorFill(const float* rectangle, D3DCOLOR color) {
     gfx::Device* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
-    if (!device) return Fail(E_FAIL);
+    if (!device)
+        return Fail(E_FAIL);
 
     float left, top, right, bottom;
     if (rectangle) {
@@ -36,11 +37,13 @@ HRESULT D3D_ColorFill(const float* rectangle, D3DCOLOR color) {
         // The whole back buffer: edges half a pixel out, between pixel centres.
         gfx::Surface* back_buffer = nullptr;
         HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer);
-        if (FAILED(hr)) return Fail(hr);
+        if (FAILED(hr))
+            return Fail(hr);
         D3DSURFACE_DESC desc{};
         hr = back_buffer->GetDesc(&desc);
         back_buffer->Release();
-        if (FAILED(hr)) return Fail(hr);
+        if (FAILED(hr))
+            return Fail(hr);
         left = -0.5f;
         top = -0.5f;
         right = static_cast<float>(desc.Width) - 0.5f;
@@ -55,19 +58,22 @@ HRESULT D3D_ColorFill(const float* rectangle, D3DCOLOR color) {
         {right, bottom, D3D_Depth2D, 1.0f, color},
     };
     HRESULT hr = device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    if (FAILED(hr)) return Fail(hr);
+    if (FAILED(hr))
+        return Fail(hr);
     hr = device->SetTexture(0, nullptr);
     if (FAILED(hr)) {
         LogDeviceFailure(u"D3D_SetTexture", hr);
         return Fail(hr);
     }
     hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
-    if (FAILED(hr)) return Fail(hr);
+    if (FAILED(hr))
+        return Fail(hr);
     return hr;
 }
 
 HRESULT D3D_ColorFillRect(const RECT* rectangle, D3DCOLOR color) {
-    if (!rectangle) return D3D_ColorFill(nullptr, color);
+    if (!rectangle)
+        return D3D_ColorFill(nullptr, color);
     const float r[4] = {static_cast<float>(rectangle->left), static_cast<float>(rectangle->top),
                         static_cast<float>(rectangle->right),
                         static_cast<float>(rectangle->bottom)};

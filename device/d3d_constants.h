@@ -200,6 +200,24 @@ inline constexpr std::uint32_t D3DUSAGE_RENDERTARGET = 0x00000001;
 inline constexpr std::uint32_t D3DUSAGE_DEPTHSTENCIL = 0x00000002;
 inline constexpr std::uint32_t D3DUSAGE_DYNAMIC = 0x00000200;
 
+// Faces of a cube texture.
+enum D3DCUBEMAP_FACES : std::uint32_t {
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
+
+// LockRect flags.
+inline constexpr std::uint32_t D3DLOCK_READONLY = 0x00000010;
+inline constexpr std::uint32_t D3DLOCK_DISCARD = 0x00002000;
+inline constexpr std::uint32_t D3DLOCK_NOOVERWRITE = 0x00001000;
+inline constexpr std::uint32_t D3DLOCK_NOSYSLOCK = 0x00000800;
+inline constexpr std::uint32_t D3DLOCK_DONOTWAIT = 0x00004000;
+inline constexpr std::uint32_t D3DLOCK_NO_DIRTY_UPDATE = 0x00008000;
+
 // ---------------------------------------------------------------------------
 // Drawing.
 
@@ -251,7 +269,9 @@ inline constexpr std::uint32_t D3DFVF_LASTBETA_D3DCOLOR = 0x8000;
 constexpr std::uint32_t D3DFVF_TEXCOORDSIZE1(std::uint32_t index) {
     return 3u << (index * 2 + 16);
 }
-constexpr std::uint32_t D3DFVF_TEXCOORDSIZE2(std::uint32_t) { return 0; }
+constexpr std::uint32_t D3DFVF_TEXCOORDSIZE2(std::uint32_t) {
+    return 0;
+}
 constexpr std::uint32_t D3DFVF_TEXCOORDSIZE3(std::uint32_t index) {
     return 1u << (index * 2 + 16);
 }

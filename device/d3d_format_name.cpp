@@ -76,10 +76,12 @@ static_assert(sizeof(kFormats) / sizeof(kFormats[0]) == 59);
 const char* D3D_FormatName(D3DFORMAT format, std::int32_t* bits) {
     for (const FormatRow& row : kFormats) {
         if (row.format == format) {
-            if (bits) *bits = row.bits;
+            if (bits)
+                *bits = row.bits;
             return row.name;
         }
     }
-    if (bits) *bits = 0;
+    if (bits)
+        *bits = 0;
     return "Unknown";
 }

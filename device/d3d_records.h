@@ -160,6 +160,19 @@ struct D3DSURFACE_DESC {
     std::uint32_t Height;
 };
 
+// A locked rectangle: the address of its first row and the bytes from one
+// row to the next (rows of 4x4 blocks for block-compressed formats).
+struct D3DLOCKED_RECT {
+    std::int32_t Pitch;
+    void* pBits;
+};
+
+// A point in pixels (the destination of UpdateSurface).
+struct POINT {
+    std::int32_t x;
+    std::int32_t y;
+};
+
 // A rectangle of Clear: exclusive right and bottom edges.
 struct D3DRECT {
     std::int32_t x1;

@@ -12,7 +12,8 @@ gfx::Device* CurrentDevice() {
 }
 
 HRESULT Checked(const char16_t* operation, HRESULT hr) {
-    if (FAILED(hr)) LogDeviceFailure(operation, hr);
+    if (FAILED(hr))
+        LogDeviceFailure(operation, hr);
     return hr;
 }
 
@@ -20,26 +21,33 @@ HRESULT Checked(const char16_t* operation, HRESULT hr) {
 
 HRESULT D3D_SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX* matrix) {
     gfx::Device* device = CurrentDevice();
-    if (!device) return E_FAIL;
+    if (!device)
+        return E_FAIL;
     if (matrix) {
         D3DApplication& app = *g_D3DApplication;
-        if (type == D3DTS_WORLD) app.world = *matrix;
-        if (type == D3DTS_VIEW) app.view = *matrix;
-        if (type == D3DTS_PROJECTION) app.projection = *matrix;
+        if (type == D3DTS_WORLD)
+            app.world = *matrix;
+        if (type == D3DTS_VIEW)
+            app.view = *matrix;
+        if (type == D3DTS_PROJECTION)
+            app.projection = *matrix;
     }
     return Checked(u"D3D_SetTransform", device->SetTransform(type, matrix));
 }
 
 HRESULT D3D_SetViewport(const D3DVIEWPORT9* viewport) {
     gfx::Device* device = CurrentDevice();
-    if (!device) return E_FAIL;
-    if (viewport) g_D3DApplication->viewport = *viewport;
+    if (!device)
+        return E_FAIL;
+    if (viewport)
+        g_D3DApplication->viewport = *viewport;
     return Checked(u"D3D_SetViewport", device->SetViewport(viewport));
 }
 
 HRESULT D3D_SetProjection(float fov, float aspect, float zNear, float zFar) {
     gfx::Device* device = CurrentDevice();
-    if (!device) return E_FAIL;
+    if (!device)
+        return E_FAIL;
     D3DApplication& app = *g_D3DApplication;
     app.projection_fov = fov;
     app.projection_aspect = aspect;
@@ -47,7 +55,8 @@ HRESULT D3D_SetProjection(float fov, float aspect, float zNear, float zFar) {
     app.projection_far = zFar;
     D3DXMATRIX m;
     D3DXMatrixPerspectiveFovLH(&m, fov, aspect, zNear, zFar);
-    if (m._34 != 0.0f && m._34 != 1.0f) m /= m._34;
+    if (m._34 != 0.0f && m._34 != 1.0f)
+        m /= m._34;
     app.projection = m;
     // Set directly: D3D_SetTransform would store the same matrix again.
     return Checked(u"D3D_SetProjection", device->SetTransform(D3DTS_PROJECTION, &app.projection));
@@ -55,8 +64,10 @@ HRESULT D3D_SetProjection(float fov, float aspect, float zNear, float zFar) {
 
 HRESULT D3D_SetCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt, const D3DXVECTOR3* up) {
     gfx::Device* device = CurrentDevice();
-    if (!device) return E_FAIL;
-    if (!eye || !lookAt || !up) return Checked(u"D3D_SetCamera", D3DERR_INVALIDCALL);
+    if (!device)
+        return E_FAIL;
+    if (!eye || !lookAt || !up)
+        return Checked(u"D3D_SetCamera", D3DERR_INVALIDCALL);
     D3DApplication& app = *g_D3DApplication;
     app.eye = *eye;
     app.look_at = *lookAt;
@@ -67,7 +78,8 @@ HRESULT D3D_SetCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt, const D
 
 void D3D_UpdateSceneMatrices() {
     D3DApplication* app = g_D3DApplication;
-    if (!app) return;
+    if (!app)
+        return;
     const D3DXMATRIX& p = app->projection;
     const D3DVIEWPORT9& vp = app->viewport;
 
@@ -81,14 +93,14 @@ void D3D_UpdateSceneMatrices() {
     const float z = p._34 != 0.0f ? 1.0f / p._34 : 1.0f;
     const float half_width = static_cast<float>(vp.Width) / 2.0f;
     const float half_height = static_cast<float>(vp.Height) / 2.0f;
-    app->unit_screen_size = half_width * (p._11 + p._21 + z * p._31 + p._41) /
-                            (p._14 + p._24 + z * p._34 + p._44);
+    app->unit_screen_size =
+        half_width * (p._11 + p._21 + z * p._31 + p._41) / (p._14 + p._24 + z * p._34 + p._44);
 
-    app->viewport_matrix = D3DXMATRIX(half_width, 0.0f, 0.0f, 0.0f,    //
-                                      0.0f, -half_height, 0.0f, 0.0f,  //
-                                      0.0f, 0.0f, vp.MaxZ - vp.MinZ, 0.0f,
-                                      static_cast<float>(vp.X) + half_width,
-                                      static_cast<float>(vp.Y) + half_height, vp.MinZ, 1.0f);
+    app->viewport_matrix =
+        D3DXMATRIX(half_width, 0.0f, 0.0f, 0.0f,    //
+                   0.0f, -half_height, 0.0f, 0.0f,  //
+                   0.0f, 0.0f, vp.MaxZ - vp.MinZ, 0.0f, static_cast<float>(vp.X) + half_width,
+                   static_cast<float>(vp.Y) + half_height, vp.MinZ, 1.0f);
     D3DXMatrixMultiply(&app->view_projection, &app->view, &app->projection);
     D3DXMatrixMultiply(&app->scene_to_screen, &app->view_projection, &app->viewport_matrix);
     app->inverse_valid = D3DXMatrixInverse(&app->screen_to_scene, nullptr, &app->scene_to_screen);

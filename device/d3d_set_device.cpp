@@ -43,11 +43,13 @@ HRESULT LogDeviceReport(D3DApplication& app, const char16_t* behavior) {
     const D3DADAPTER_IDENTIFIER9& id = app.adapter_identifier;
     LogPrintfW(u"Display Driver Name: %s", FixedText(id.Description));
     LogPrintfW(u"Driver File Name: %s", FixedText(id.Driver));
-    const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(id.DriverVersion) >> 32);
+    const auto high =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(id.DriverVersion) >> 32);
     const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(id.DriverVersion));
     LogPrintfW(u"Driver Version: %d.%02d.%02d.%04d", high >> 16, high & 0xFFFF, low >> 16,
                low & 0xFFFF);
-    if (id.WHQLLevel != 0 && LogEnabled) LogPrintfW(u"WHQL Certified.");
+    if (id.WHQLLevel != 0 && LogEnabled)
+        LogPrintfW(u"WHQL Certified.");
     LogPrintfW(u"Device Type: %s", DeviceTypeName(app.caps.DeviceType));
     LogPrintfW(u"Behavior: %s", behavior);
     LogPrintfW(u"Pixel Shader: %d.%d", (app.caps.PixelShaderVersion >> 8) & 0xFF,
@@ -58,7 +60,8 @@ HRESULT LogDeviceReport(D3DApplication& app, const char16_t* behavior) {
 
     D3DDISPLAYMODE desktop{};
     const HRESULT hr = app.d3d->GetAdapterDisplayMode(app.adapter, &desktop);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     std::int32_t bits = 0;
     D3D_FormatName(desktop.Format, &bits);
     if (desktop.RefreshRate != 0) {
@@ -72,21 +75,28 @@ HRESULT LogDeviceReport(D3DApplication& app, const char16_t* behavior) {
 
 }  // namespace
 
-void D3DApp::SetMainWindow(void* native_window) { main_window = native_window; }
+void D3DApp::SetMainWindow(void* native_window) {
+    main_window = native_window;
+}
 
-void D3DApp::SetAdapterNumber(std::uint32_t adapter) { adapter_setting = adapter; }
+void D3DApp::SetAdapterNumber(std::uint32_t adapter) {
+    adapter_setting = adapter;
+}
 
 HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType) {
     D3DApplication* app = g_D3DApplication;
-    if (!app || !app->d3d) return Fail(E_FAIL);
-    if (parameters) app->present_parameters = *parameters;
+    if (!app || !app->d3d)
+        return Fail(E_FAIL);
+    if (parameters)
+        app->present_parameters = *parameters;
     if (app->device) {
         app->device->Release();
         app->device = nullptr;
     }
 
     HRESULT hr = app->CheckDevice(adapter_setting, deviceType);
-    if (FAILED(hr)) return Fail(hr);
+    if (FAILED(hr))
+        return Fail(hr);
 
     // Hardware vertex processing needs hardware transform and lighting and a
     // vertex shader model above 1.1.
@@ -98,8 +108,12 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
     const char16_t* behavior = hardware ? u"Hardware vp" : u"Software vp";
 
     D3DPRESENT_PARAMETERS& pp = app->present_parameters;
-    D3DDISPLAYMODEEX fullscreen{24, pp.BackBufferWidth, pp.BackBufferHeight,
-                                pp.FullScreen_RefreshRateInHz, pp.BackBufferFormat, 0};
+    D3DDISPLAYMODEEX fullscreen{24,
+                                pp.BackBufferWidth,
+                                pp.BackBufferHeight,
+                                pp.FullScreen_RefreshRateInHz,
+                                pp.BackBufferFormat,
+                                0};
     hr = app->d3d->CreateDeviceEx(adapter_setting, deviceType, main_window, flags, &pp,
                                   pp.Windowed ? nullptr : &fullscreen, &app->device);
     if (FAILED(hr)) {
@@ -109,20 +123,24 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
 
     app->adapter = adapter_setting;
     hr = app->d3d->GetAdapterIdentifier(app->adapter, 0, &app->adapter_identifier);
-    if (FAILED(hr)) return Fail(hr);
+    if (FAILED(hr))
+        return Fail(hr);
     hr = LogDeviceReport(*app, behavior);
-    if (FAILED(hr)) return Fail(hr);
+    if (FAILED(hr))
+        return Fail(hr);
 
     const D3DVIEWPORT9 viewport{0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
     hr = D3D_SetViewport(&viewport);
-    if (FAILED(hr)) return Fail(hr);
+    if (FAILED(hr))
+        return Fail(hr);
     D3D_ReportDisplayMode();
     return hr;
 }
 
 void D3D_ReportDisplayMode() {
     D3DApplication* app = g_D3DApplication;
-    if (!app || !app->device) return;
+    if (!app || !app->device)
+        return;
     gfx::Device* device = app->device;
     const D3DPRESENT_PARAMETERS& pp = app->present_parameters;
 

@@ -32,7 +32,8 @@ std::int32_t D3DSurface::Release() {
     CCriticalSectionScope lock(D3DResourceLock);
     const std::int32_t left = --reference_count;
     if (left == 0) {
-        if (surface) surface->Release();
+        if (surface)
+            surface->Release();
         surface = nullptr;
         D3D_SurfaceSet().erase(this);
         delete this;

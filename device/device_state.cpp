@@ -7,7 +7,9 @@
 namespace gfx {
 namespace {
 
-constexpr std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+constexpr std::uint32_t FloatBits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
 
 struct RenderDefault {
     D3DRENDERSTATETYPE state;
@@ -125,7 +127,8 @@ constexpr RenderDefault kRenderDefaults[] = {
 struct ValidityTable {
     bool render[256] = {};
     constexpr ValidityTable() {
-        for (const RenderDefault& d : kRenderDefaults) render[d.state] = true;
+        for (const RenderDefault& d : kRenderDefaults)
+            render[d.state] = true;
     }
 };
 constexpr ValidityTable kValid;
@@ -145,24 +148,31 @@ constexpr D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 
 
 }  // namespace
 
-DeviceState::DeviceState() { Reset(false, 0, 0); }
+DeviceState::DeviceState() {
+    Reset(false, 0, 0);
+}
 
-DeviceState::~DeviceState() { ReleaseTextures(); }
+DeviceState::~DeviceState() {
+    ReleaseTextures();
+}
 
 bool DeviceState::IsValidRenderState(std::uint32_t state) {
     return state < kRenderStateLimit && kValid.render[state];
 }
 
 int DeviceState::SamplerSlot(std::uint32_t sampler) {
-    if (sampler < kPixelSamplerCount) return static_cast<int>(sampler);
+    if (sampler < kPixelSamplerCount)
+        return static_cast<int>(sampler);
     if (sampler >= D3DDMAPSAMPLER && sampler <= D3DVERTEXTEXTURESAMPLER3)
         return static_cast<int>(kPixelSamplerCount + (sampler - D3DDMAPSAMPLER));
     return -1;
 }
 
 int DeviceState::TransformSlot(std::uint32_t type) {
-    if (type == D3DTS_VIEW) return 0;
-    if (type == D3DTS_PROJECTION) return 1;
+    if (type == D3DTS_VIEW)
+        return 0;
+    if (type == D3DTS_PROJECTION)
+        return 1;
     if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7)
         return static_cast<int>(2 + type - D3DTS_TEXTURE0);
     if (type >= D3DTS_WORLD && type < D3DTS_WORLD + 256)
@@ -172,14 +182,16 @@ int DeviceState::TransformSlot(std::uint32_t type) {
 
 void DeviceState::ReleaseTextures() {
     for (BaseTexture*& t : textures_) {
-        if (t) t->Release();
+        if (t)
+            t->Release();
         t = nullptr;
     }
 }
 
 void DeviceState::Reset(bool auto_depth, std::uint32_t width, std::uint32_t height) {
     render_.fill(0);
-    for (const RenderDefault& d : kRenderDefaults) render_[d.state] = d.value;
+    for (const RenderDefault& d : kRenderDefaults)
+        render_[d.state] = d.value;
     render_[D3DRS_ZENABLE] = auto_depth ? D3DZB_TRUE : D3DZB_FALSE;
 
     for (std::uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
@@ -217,13 +229,15 @@ void DeviceState::Reset(bool auto_depth, std::uint32_t width, std::uint32_t heig
 }
 
 HRESULT DeviceState::SetRenderState(std::uint32_t state, std::uint32_t value) {
-    if (!IsValidRenderState(state)) return D3DERR_INVALIDCALL;
+    if (!IsValidRenderState(state))
+        return D3DERR_INVALIDCALL;
     render_[state] = value;
     return D3D_OK;
 }
 
 HRESULT DeviceState::GetRenderState(std::uint32_t state, std::uint32_t* value) const {
-    if (!value || !IsValidRenderState(state)) return D3DERR_INVALIDCALL;
+    if (!value || !IsValidRenderState(state))
+        return D3DERR_INVALIDCALL;
     *value = render_[state];
     return D3D_OK;
 }
@@ -234,7 +248,8 @@ float DeviceState::render_state_float(D3DRENDERSTATETYPE state) const {
 
 HRESULT DeviceState::SetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                           std::uint32_t value) {
-    if (stage >= kTextureStageCount || !IsValidStageState(type)) return D3DERR_INVALIDCALL;
+    if (stage >= kTextureStageCount || !IsValidStageState(type))
+        return D3DERR_INVALIDCALL;
     stages_[stage][type] = value;
     return D3D_OK;
 }
@@ -250,7 +265,8 @@ HRESULT DeviceState::GetTextureStageState(std::uint32_t stage, std::uint32_t typ
 HRESULT DeviceState::SetSamplerState(std::uint32_t sampler, std::uint32_t type,
                                      std::uint32_t value) {
     const int slot = SamplerSlot(sampler);
-    if (slot < 0 || !IsValidSamplerState(type)) return D3DERR_INVALIDCALL;
+    if (slot < 0 || !IsValidSamplerState(type))
+        return D3DERR_INVALIDCALL;
     samplers_[slot][type] = value;
     return D3D_OK;
 }
@@ -258,21 +274,24 @@ HRESULT DeviceState::SetSamplerState(std::uint32_t sampler, std::uint32_t type,
 HRESULT DeviceState::GetSamplerState(std::uint32_t sampler, std::uint32_t type,
                                      std::uint32_t* value) const {
     const int slot = SamplerSlot(sampler);
-    if (!value || slot < 0 || !IsValidSamplerState(type)) return D3DERR_INVALIDCALL;
+    if (!value || slot < 0 || !IsValidSamplerState(type))
+        return D3DERR_INVALIDCALL;
     *value = samplers_[slot][type];
     return D3D_OK;
 }
 
 HRESULT DeviceState::SetTransform(std::uint32_t type, const D3DMATRIX* matrix) {
     const int slot = TransformSlot(type);
-    if (!matrix || slot < 0) return D3DERR_INVALIDCALL;
+    if (!matrix || slot < 0)
+        return D3DERR_INVALIDCALL;
     transforms_[slot] = *matrix;
     return D3D_OK;
 }
 
 HRESULT DeviceState::GetTransform(std::uint32_t type, D3DMATRIX* matrix) const {
     const int slot = TransformSlot(type);
-    if (!matrix || slot < 0) return D3DERR_INVALIDCALL;
+    if (!matrix || slot < 0)
+        return D3DERR_INVALIDCALL;
     *matrix = transforms_[slot];
     return D3D_OK;
 }
@@ -284,7 +303,8 @@ const D3DMATRIX& DeviceState::transform(D3DTRANSFORMSTATETYPE type) const {
 
 HRESULT DeviceState::SetViewport(const D3DVIEWPORT9* viewport, std::uint32_t target_width,
                                  std::uint32_t target_height) {
-    if (!viewport) return D3DERR_INVALIDCALL;
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
     // 64-bit sums: X + Width must not wrap around.
     if (std::uint64_t{viewport->X} + viewport->Width > target_width ||
         std::uint64_t{viewport->Y} + viewport->Height > target_height)
@@ -294,19 +314,22 @@ HRESULT DeviceState::SetViewport(const D3DVIEWPORT9* viewport, std::uint32_t tar
 }
 
 HRESULT DeviceState::GetViewport(D3DVIEWPORT9* viewport) const {
-    if (!viewport) return D3DERR_INVALIDCALL;
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
     *viewport = viewport_;
     return D3D_OK;
 }
 
 HRESULT DeviceState::SetMaterial(const D3DMATERIAL9* material) {
-    if (!material) return D3DERR_INVALIDCALL;
+    if (!material)
+        return D3DERR_INVALIDCALL;
     material_ = *material;
     return D3D_OK;
 }
 
 HRESULT DeviceState::GetMaterial(D3DMATERIAL9* material) const {
-    if (!material) return D3DERR_INVALIDCALL;
+    if (!material)
+        return D3DERR_INVALIDCALL;
     *material = material_;
     return D3D_OK;
 }
@@ -315,13 +338,15 @@ HRESULT DeviceState::SetLight(std::uint32_t index, const D3DLIGHT9* light) {
     if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
         return D3DERR_INVALIDCALL;
     auto [it, inserted] = lights_.try_emplace(index, LightSlot{*light, false});
-    if (!inserted) it->second.light = *light;
+    if (!inserted)
+        it->second.light = *light;
     return D3D_OK;
 }
 
 HRESULT DeviceState::GetLight(std::uint32_t index, D3DLIGHT9* light) const {
     const auto it = lights_.find(index);
-    if (!light || it == lights_.end()) return D3DERR_INVALIDCALL;
+    if (!light || it == lights_.end())
+        return D3DERR_INVALIDCALL;
     *light = it->second.light;
     return D3D_OK;
 }
@@ -332,8 +357,10 @@ HRESULT DeviceState::LightEnable(std::uint32_t index, std::int32_t enable) {
         const bool already = it != lights_.end() && it->second.enabled;
         if (!already) {
             std::uint32_t active = 0;
-            for (const auto& [i, slot] : lights_) active += slot.enabled ? 1 : 0;
-            if (active >= kMaxActiveLights) return D3DERR_INVALIDCALL;
+            for (const auto& [i, slot] : lights_)
+                active += slot.enabled ? 1 : 0;
+            if (active >= kMaxActiveLights)
+                return D3DERR_INVALIDCALL;
         }
     }
     if (it == lights_.end()) {
@@ -349,7 +376,8 @@ HRESULT DeviceState::LightEnable(std::uint32_t index, std::int32_t enable) {
 
 HRESULT DeviceState::GetLightEnable(std::uint32_t index, std::int32_t* enable) const {
     const auto it = lights_.find(index);
-    if (!enable || it == lights_.end()) return D3DERR_INVALIDCALL;
+    if (!enable || it == lights_.end())
+        return D3DERR_INVALIDCALL;
     *enable = it->second.enabled ? 1 : 0;
     return D3D_OK;
 }
@@ -360,25 +388,31 @@ HRESULT DeviceState::SetFVF(std::uint32_t fvf) {
 }
 
 HRESULT DeviceState::GetFVF(std::uint32_t* fvf) const {
-    if (!fvf) return D3DERR_INVALIDCALL;
+    if (!fvf)
+        return D3DERR_INVALIDCALL;
     *fvf = fvf_;
     return D3D_OK;
 }
 
 HRESULT DeviceState::SetTexture(std::uint32_t sampler, BaseTexture* texture) {
     const int slot = SamplerSlot(sampler);
-    if (slot < 0) return D3DERR_INVALIDCALL;
-    if (texture) texture->AddRef();
-    if (textures_[slot]) textures_[slot]->Release();
+    if (slot < 0)
+        return D3DERR_INVALIDCALL;
+    if (texture)
+        texture->AddRef();
+    if (textures_[slot])
+        textures_[slot]->Release();
     textures_[slot] = texture;
     return D3D_OK;
 }
 
 HRESULT DeviceState::GetTexture(std::uint32_t sampler, BaseTexture** out) const {
     const int slot = SamplerSlot(sampler);
-    if (!out || slot < 0) return D3DERR_INVALIDCALL;
+    if (!out || slot < 0)
+        return D3DERR_INVALIDCALL;
     *out = textures_[slot];
-    if (*out) (*out)->AddRef();
+    if (*out)
+        (*out)->AddRef();
     return D3D_OK;
 }
 

@@ -43,8 +43,7 @@ public:
     HRESULT GetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                  std::uint32_t* value) const;
     HRESULT SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value);
-    HRESULT GetSamplerState(std::uint32_t sampler, std::uint32_t type,
-                            std::uint32_t* value) const;
+    HRESULT GetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t* value) const;
     HRESULT SetTransform(std::uint32_t type, const D3DMATRIX* matrix);
     HRESULT GetTransform(std::uint32_t type, D3DMATRIX* matrix) const;
     // The viewport must lie inside the current render target.

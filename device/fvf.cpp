@@ -6,7 +6,8 @@ namespace gfx {
 
 FvfLayout DecodeFvf(std::uint32_t fvf) {
     FvfLayout l;
-    if (fvf & D3DFVF_RESERVED0) return l;
+    if (fvf & D3DFVF_RESERVED0)
+        return l;
     std::uint32_t offset = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
         case 0:
@@ -27,7 +28,7 @@ FvfLayout DecodeFvf(std::uint32_t fvf) {
         case D3DFVF_XYZB4:
         case D3DFVF_XYZB5:
             l.position_floats = 3;
-            l.blend_weights = ((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2;
+            l.blend_weights = ((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZRHW) / 2;
             break;
         default:
             return l;
@@ -50,7 +51,8 @@ FvfLayout DecodeFvf(std::uint32_t fvf) {
         offset += 4;
     }
     l.tex_count = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    if (l.tex_count > kFvfMaxTexCoords) return FvfLayout{};
+    if (l.tex_count > kFvfMaxTexCoords)
+        return FvfLayout{};
     for (std::uint32_t i = 0; i < l.tex_count; ++i) {
         static constexpr std::uint32_t kFloats[4] = {2, 3, 4, 1};
         l.tex[i] = static_cast<int>(offset);
@@ -63,7 +65,8 @@ FvfLayout DecodeFvf(std::uint32_t fvf) {
 }
 
 std::uint64_t VertexCountOf(D3DPRIMITIVETYPE type, std::uint32_t primitive_count) {
-    if (primitive_count == 0) return 0;
+    if (primitive_count == 0)
+        return 0;
     const std::uint64_t n = primitive_count;
     switch (type) {
         case D3DPT_POINTLIST:
@@ -91,7 +94,8 @@ VertexFields ReadVertex(const void* data, std::uint32_t stride, const FvfLayout&
     f.y = pos[1];
     f.z = pos[2];
     f.rhw = layout.position_floats == 4 ? pos[3] : 1.0f;
-    if (layout.diffuse >= 0) std::memcpy(&f.diffuse, v + layout.diffuse, 4);
+    if (layout.diffuse >= 0)
+        std::memcpy(&f.diffuse, v + layout.diffuse, 4);
     if (layout.tex_count > 0) {
         float uv[2] = {0, 0};
         std::memcpy(uv, v + layout.tex[0], 4 * (layout.tex_floats[0] < 2 ? 1 : 2));

@@ -12,8 +12,8 @@ namespace gfx {
 inline constexpr int kFvfMaxTexCoords = 8;
 
 struct FvfLayout {
-    bool valid = false;        // false for reserved bits or an unknown position kind
-    std::uint32_t size = 0;    // bytes of one vertex
+    bool valid = false;                 // false for reserved bits or an unknown position kind
+    std::uint32_t size = 0;             // bytes of one vertex
     std::uint32_t position_floats = 0;  // 3 (XYZ..), 4 (XYZRHW, XYZW) or 0 (none)
     bool pretransformed = false;        // XYZRHW: screen pixels and 1/w
     std::uint32_t blend_weights = 0;    // XYZB1..XYZB5 (the last may be indices)

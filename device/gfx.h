@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "device/d3d_records.h"
@@ -33,7 +34,8 @@ public:
     // The count left; the object is gone when it is 0.
     std::uint32_t Release() {
         const std::uint32_t left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
@@ -45,18 +47,56 @@ private:
     std::atomic<std::uint32_t> refs_{1};
 };
 
-// A two-dimensional pixel surface: a back buffer, a depth-stencil buffer, or
-// (with the later resource kinds) a render target or off-screen surface.
+class Device;
+
+// A two-dimensional pixel surface: a back buffer, a depth-stencil buffer, an
+// off-screen plain surface or one level (one face) of a texture.
 class Surface : public Unknown {
 public:
     virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;
+    // The device that made it, with a reference; D3DERR_INVALIDCALL once
+    // that device is gone.
+    virtual HRESULT GetDevice(Device** out) = 0;
+    // Maps `rect` (null: all of it) for the CPU. Lockable are off-screen
+    // plain surfaces and texture levels outside D3DPOOL_DEFAULT, and those
+    // of D3DUSAGE_DYNAMIC textures; back buffers, depth buffers and other
+    // default-pool surfaces are not. Block-compressed formats lock whole
+    // 4x4 blocks: the rectangle's edges must lie on multiples of 4 (or on
+    // the level's edge). A surface is locked at most once at a time.
+    virtual HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, std::uint32_t flags) = 0;
+    virtual HRESULT UnlockRect() = 0;
 };
 
-// What a texture stage can be bound to; textures themselves come with the
-// texture resources.
+// What a texture stage can be bound to: a texture or a cube texture.
 class BaseTexture : public Unknown {
 public:
     virtual D3DRESOURCETYPE GetType() = 0;
+    virtual std::uint32_t GetLevelCount() = 0;
+    virtual HRESULT GetDevice(Device** out) = 0;
+};
+
+// A texture of one or more mip levels, each half the size of the one before
+// (at least 1), in one pixel format.
+class Texture : public BaseTexture {
+public:
+    virtual HRESULT GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC* desc) = 0;
+    // The level as a surface; it holds a reference to the texture.
+    virtual HRESULT GetSurfaceLevel(std::uint32_t level, Surface** out) = 0;
+    // As Surface::LockRect, for one level.
+    virtual HRESULT LockRect(std::uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                             std::uint32_t flags) = 0;
+    virtual HRESULT UnlockRect(std::uint32_t level) = 0;
+};
+
+// Six square faces (D3DCUBEMAP_FACES), each with the same mip levels.
+class CubeTexture : public BaseTexture {
+public:
+    virtual HRESULT GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC* desc) = 0;
+    virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, std::uint32_t level,
+                                      Surface** out) = 0;
+    virtual HRESULT LockRect(D3DCUBEMAP_FACES face, std::uint32_t level, D3DLOCKED_RECT* locked,
+                             const RECT* rect, std::uint32_t flags) = 0;
+    virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, std::uint32_t level) = 0;
 };
 
 // Pixels read back from a render target: 0xAARRGGBB, rows from the top.
@@ -69,6 +109,11 @@ struct Image {
 };
 
 class Direct3D;
+// Vertex and index buffers (device/gfx_buffers.h) and programs
+// (device/gfx_program.h).
+class IndexBuffer;
+class Program;
+class VertexBuffer;
 
 class Device : public Unknown {
 public:
@@ -104,8 +149,28 @@ public:
     // cut to it.
     virtual HRESULT Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
                           D3DCOLOR color, float z, std::uint32_t stencil) = 0;
-    // Fills a rectangle of a render-target surface (all of it for null).
+    // Fills a rectangle (all of it for null) of a surface in the default
+    // pool: the back buffer, an off-screen plain surface or a texture level.
+    // Block-compressed surfaces are refused.
     virtual HRESULT ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) = 0;
+    // A lockable surface of its own: D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM or
+    // D3DPOOL_SCRATCH (D3DPOOL_MANAGED is refused).
+    virtual HRESULT CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
+                                                D3DFORMAT format, D3DPOOL pool,
+                                                Surface** out) = 0;
+    // Copies `source_rect` (null: all) of a system-memory surface to
+    // `destination_point` (null: the same place) of a default-pool surface
+    // of the same format. Rectangles must lie inside both surfaces.
+    virtual HRESULT UpdateSurface(Surface* source, const RECT* source_rect, Surface* destination,
+                                  const POINT* destination_point) = 0;
+    // Copies every level of a system-memory texture to a default-pool
+    // texture of the same kind, format and level-0 size; a source with more
+    // levels gives its first ones, one with fewer is refused.
+    virtual HRESULT UpdateTexture(BaseTexture* source, BaseTexture* destination) = 0;
+    // Copies a default-pool surface (a texture level or off-screen surface;
+    // the back buffer too) into a system-memory surface of the same size and
+    // format.
+    virtual HRESULT GetRenderTargetData(Surface* source, Surface* destination) = 0;
     // The current back buffer's pixels, for screenshots and tests.
     virtual HRESULT ReadBackBuffer(Image* out) = 0;
 
@@ -132,9 +197,23 @@ public:
     virtual HRESULT GetLightEnable(std::uint32_t index, std::int32_t* enable) = 0;
     virtual HRESULT SetFVF(std::uint32_t fvf) = 0;
     virtual HRESULT GetFVF(std::uint32_t* fvf) = 0;
-    // `texture` may be null (unbinds). The device holds a reference.
+    // `texture` may be null (unbinds). The device holds a reference. A
+    // texture of another device, or one outside the default and managed
+    // pools, is D3DERR_INVALIDCALL.
     virtual HRESULT SetTexture(std::uint32_t sampler, BaseTexture* texture) = 0;
     virtual HRESULT GetTexture(std::uint32_t sampler, BaseTexture** out) = 0;
+
+    // --- Resources -------------------------------------------------------
+    // Textures of `levels` mip levels (0: the whole chain down to 1x1) in a
+    // format that CheckDeviceFormat accepts for textures. Usage may hold
+    // D3DUSAGE_DYNAMIC (lockable in the default pool); render-target and
+    // depth textures are not offered. Sizes up to caps.MaxTextureWidth.
+    virtual HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                  std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                  Texture** out) = 0;
+    virtual HRESULT CreateCubeTexture(std::uint32_t edge, std::uint32_t levels,
+                                      std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                      CubeTexture** out) = 0;
 
     // --- Drawing ---------------------------------------------------------
     // Draws `primitive_count` primitives from vertices in the caller's
@@ -142,6 +221,36 @@ public:
     // vertex.
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
                                     const void* vertices, std::uint32_t stride) = 0;
+
+    // --- Vertex streams and programs (device/gfx_buffers.h, gfx_program.h)
+    // A buffer of `length` bytes; `fvf` (0 for none) only describes it.
+    virtual HRESULT CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                                       D3DPOOL pool, VertexBuffer** out) = 0;
+    virtual HRESULT CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D3DFORMAT format,
+                                      D3DPOOL pool, IndexBuffer** out) = 0;
+    // Streams 0..15; `buffer` may be null (unbinds). Each binding holds a
+    // reference; a getter adds one for the caller.
+    virtual HRESULT SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
+                                    std::uint32_t offset, std::uint32_t stride) = 0;
+    virtual HRESULT GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
+                                    std::uint32_t* offset, std::uint32_t* stride) = 0;
+    virtual HRESULT SetIndices(IndexBuffer* buffer) = 0;
+    virtual HRESULT GetIndices(IndexBuffer** out) = 0;
+    // Draws `primitive_count` primitives from stream 0, starting at vertex
+    // `start_vertex`, laid out by the current vertex format. The vertices
+    // read must lie inside the buffer.
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
+                                  std::uint32_t primitive_count) = 0;
+    // Builds a program from a vertex and a pixel source (device/gfx_program.h
+    // says in which language); E_FAIL with the compiler's text in `errors`
+    // (may be null) when it does not build.
+    virtual HRESULT CreateProgram(const char* vertex_source, const char* pixel_source,
+                                  Program** out, std::string* errors) = 0;
+    // While a program is set (null: none) draws use it in place of the
+    // texture stages, lighting and alpha test; every other state still
+    // applies.
+    virtual HRESULT SetProgram(Program* program) = 0;
+    virtual HRESULT GetProgram(Program** out) = 0;
 };
 
 // The adapter-level object: adapters, modes, capabilities and device
@@ -156,6 +265,12 @@ public:
                                     D3DFORMAT display_format, D3DFORMAT back_buffer_format,
                                     bool windowed) = 0;
     virtual HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) = 0;
+    // D3D_OK when resources of `type` (D3DRTYPE_TEXTURE, D3DRTYPE_CUBETEXTURE,
+    // D3DRTYPE_SURFACE) and `usage` can be made in `format`;
+    // D3DERR_NOTAVAILABLE otherwise.
+    virtual HRESULT CheckDeviceFormat(std::uint32_t adapter, D3DDEVTYPE type,
+                                      D3DFORMAT adapter_format, std::uint32_t usage,
+                                      D3DRESOURCETYPE resource_type, D3DFORMAT format) = 0;
     // `focus_window` is a native window or null; `params` is filled in (back
     // buffer size and format when left 0) as the device was made.
     virtual HRESULT CreateDeviceEx(std::uint32_t adapter, D3DDEVTYPE type, void* focus_window,

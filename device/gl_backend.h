@@ -6,9 +6,16 @@
 // back end's own GLSL program.
 //
 // A device renders into a back buffer of its own (a frame buffer object);
-// PresentEx copies it into the window and swaps. Without a window from the
-// caller the device makes a hidden one of its own, so tests and tools draw
-// and read pixels back without a display.
+// PresentEx copies it into the window and swaps. A window given by the
+// caller must have been made with SDL_WINDOW_OPENGL. Without one the device
+// makes a hidden window of its own, so tests and tools draw and read pixels
+// back without a display.
+//
+// Carried out so far: clears, colour fills, draws from user memory with
+// position, diffuse colour and texture coordinates; blending, alpha test,
+// depth test and writes, culling, fill mode and colour write mask. Other
+// states are kept and read back but do not yet change the picture
+// (texture stages, samplers, lighting, fog, stencil, scissor).
 //
 // The device's calls are serialised; those that touch OpenGL (drawing,
 // clearing, presenting, reset, read-back) must come from the thread that

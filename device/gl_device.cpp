@@ -15,7 +15,9 @@
 namespace gfx {
 namespace {
 
-SDL_Window* AsWindow(void* w) { return static_cast<SDL_Window*>(w); }
+SDL_Window* AsWindow(void* w) {
+    return static_cast<SDL_Window*>(w);
+}
 
 // Storage of a back-buffer format; X formats keep an alpha channel that the
 // device holds at 1 (see BackBufferHasAlpha).
@@ -53,7 +55,8 @@ GLenum DepthStorageOf(D3DFORMAT format) {
 }  // namespace
 
 HRESULT GlSurface::GetDesc(D3DSURFACE_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
+    if (!desc)
+        return D3DERR_INVALIDCALL;
     *desc = desc_;
     return D3D_OK;
 }
@@ -70,6 +73,7 @@ GlDevice::~GlDevice() {
     back_buffer_->Release();
     depth_->Release();
     state_.Reset(false, 0, 0);  // lets go of bound textures
+    ReleaseStreamsAndPrograms();
     if (context_) {
         SDL_GL_MakeCurrent(AsWindow(window_), context_);
         DestroyProgram(&program_);
@@ -81,7 +85,8 @@ GlDevice::~GlDevice() {
         SDL_GL_MakeCurrent(AsWindow(window_), nullptr);
         SDL_GL_DeleteContext(context_);
     }
-    if (own_window_ && window_) SDL_DestroyWindow(AsWindow(window_));
+    if (own_window_ && window_)
+        SDL_DestroyWindow(AsWindow(window_));
     parent_->Release();
 }
 
@@ -162,12 +167,11 @@ HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
     const GLsizei width = static_cast<GLsizei>(params.BackBufferWidth);
     const GLsizei height = static_cast<GLsizei>(params.BackBufferHeight);
     glBindRenderbuffer(GL_RENDERBUFFER, color_buffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, ColorStorageOf(params.BackBufferFormat), width,
-                          height);
+    glRenderbufferStorage(GL_RENDERBUFFER, ColorStorageOf(params.BackBufferFormat), width, height);
     if (params.EnableAutoDepthStencil) {
         glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, DepthStorageOf(params.AutoDepthStencilFormat),
-                              width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, DepthStorageOf(params.AutoDepthStencilFormat), width,
+                              height);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 
@@ -181,16 +185,23 @@ HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
     SetTargets(back_buffer_, params.EnableAutoDepthStencil ? depth_ : nullptr);
     state_.Reset(params.EnableAutoDepthStencil != 0, params.BackBufferWidth,
                  params.BackBufferHeight);
+    streams_.Reset();
     AttachTargets();
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         LogPrintfW(u"%s: %s", u"OpenGL back buffer", u"incomplete frame buffer");
         return D3DERR_NOTAVAILABLE;
     }
-    // A new back buffer starts black; an X format's alpha reads as 1.
+    // A new back buffer starts black (an X format's alpha reads as 1), its
+    // depth buffer at the far plane.
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT |
+            (depth_target_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
     return D3D_OK;
 }
 
@@ -213,7 +224,8 @@ bool GlDevice::BackBufferHasAlpha() const {
 }
 
 HRESULT GlDevice::EnterGl() {
-    if (std::this_thread::get_id() != gl_thread_) return D3DERR_INVALIDCALL;
+    if (std::this_thread::get_id() != gl_thread_)
+        return D3DERR_INVALIDCALL;
     if (SDL_GL_GetCurrentContext() != context_ &&
         SDL_GL_MakeCurrent(AsWindow(window_), context_) != 0)
         return D3DERR_DRIVERINTERNALERROR;
@@ -226,37 +238,51 @@ GlSurface* GlDevice::Own(Surface* surface) const {
 }
 
 void GlDevice::SetTargets(GlSurface* target, GlSurface* depth) {
-    if (target) target->AddRef();
-    if (depth) depth->AddRef();
-    if (target_) target_->Release();
-    if (depth_target_) depth_target_->Release();
+    if (target)
+        target->AddRef();
+    if (depth)
+        depth->AddRef();
+    if (target_)
+        target_->Release();
+    if (depth_target_)
+        depth_target_->Release();
     target_ = target;
     depth_target_ = depth;
 }
 
-std::uint32_t GlDevice::TargetWidth() const { return target_ ? target_->desc().Width : 0; }
-std::uint32_t GlDevice::TargetHeight() const { return target_ ? target_->desc().Height : 0; }
+std::uint32_t GlDevice::TargetWidth() const {
+    return target_ ? target_->desc().Width : 0;
+}
+std::uint32_t GlDevice::TargetHeight() const {
+    return target_ ? target_->desc().Height : 0;
+}
 
 // --- Lifecycle -------------------------------------------------------------
 
-HRESULT GlDevice::TestCooperativeLevel() { return D3D_OK; }
+HRESULT GlDevice::TestCooperativeLevel() {
+    return D3D_OK;
+}
 
 HRESULT GlDevice::ResetEx(D3DPRESENT_PARAMETERS* params, D3DDISPLAYMODEEX* fullscreen_mode) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (!params || (!params->Windowed && (own_window_ || !fullscreen_mode)))
         return D3DERR_INVALIDCALL;
     D3DDISPLAYMODE desktop{};
     hr = parent_->GetAdapterDisplayMode(adapter_.index, &desktop);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     int width = static_cast<int>(params_.BackBufferWidth);
     int height = static_cast<int>(params_.BackBufferHeight);
-    if (!own_window_) SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
+    if (!own_window_)
+        SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
     hr = CompletePresentParameters(params, desktop.Format, static_cast<std::uint32_t>(width),
                                    static_cast<std::uint32_t>(height),
                                    adapter_.caps.MaxTextureWidth);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     in_scene_ = false;
     return ApplyParameters(*params, fullscreen_mode);
 }
@@ -264,7 +290,8 @@ HRESULT GlDevice::ResetEx(D3DPRESENT_PARAMETERS* params, D3DDISPLAYMODEEX* fulls
 HRESULT GlDevice::PresentEx(std::uint32_t) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
@@ -284,37 +311,44 @@ HRESULT GlDevice::PresentEx(std::uint32_t) {
 
 HRESULT GlDevice::BeginScene() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (in_scene_) return D3DERR_INVALIDCALL;
+    if (in_scene_)
+        return D3DERR_INVALIDCALL;
     in_scene_ = true;
     return D3D_OK;
 }
 
 HRESULT GlDevice::EndScene() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!in_scene_) return D3DERR_INVALIDCALL;
+    if (!in_scene_)
+        return D3DERR_INVALIDCALL;
     in_scene_ = false;
     return D3D_OK;
 }
 
 HRESULT GlDevice::GetDirect3D(Direct3D** out) {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out)
+        return D3DERR_INVALIDCALL;
     parent_->AddRef();
     *out = parent_;
     return D3D_OK;
 }
 
 HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps) {
-    if (!caps) return D3DERR_INVALIDCALL;
+    if (!caps)
+        return D3DERR_INVALIDCALL;
     *caps = adapter_.caps;
     return D3D_OK;
 }
 
 HRESULT GlDevice::GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (swap_chain != 0 || !mode) return D3DERR_INVALIDCALL;
-    if (params_.Windowed) return parent_->GetAdapterDisplayMode(adapter_.index, mode);
+    if (swap_chain != 0 || !mode)
+        return D3DERR_INVALIDCALL;
+    if (params_.Windowed)
+        return parent_->GetAdapterDisplayMode(adapter_.index, mode);
     SDL_DisplayMode m{};
-    if (SDL_GetWindowDisplayMode(AsWindow(window_), &m) != 0) return D3DERR_NOTAVAILABLE;
+    if (SDL_GetWindowDisplayMode(AsWindow(window_), &m) != 0)
+        return D3DERR_NOTAVAILABLE;
     *mode = {static_cast<std::uint32_t>(m.w), static_cast<std::uint32_t>(m.h),
              static_cast<std::uint32_t>(m.refresh_rate > 0 ? m.refresh_rate : 0),
              params_.BackBufferFormat};
@@ -323,11 +357,13 @@ HRESULT GlDevice::GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode)
 
 // --- Surfaces --------------------------------------------------------------
 
-HRESULT GlDevice::GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index,
-                                D3DBACKBUFFER_TYPE, Surface** out) {
+HRESULT GlDevice::GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index, D3DBACKBUFFER_TYPE,
+                                Surface** out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (out) *out = nullptr;
-    if (swap_chain != 0 || index >= params_.BackBufferCount || !out) return D3DERR_INVALIDCALL;
+    if (out)
+        *out = nullptr;
+    if (swap_chain != 0 || index >= params_.BackBufferCount || !out)
+        return D3DERR_INVALIDCALL;
     back_buffer_->AddRef();
     *out = back_buffer_;
     return D3D_OK;
@@ -335,9 +371,12 @@ HRESULT GlDevice::GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index,
 
 HRESULT GlDevice::GetRenderTarget(std::uint32_t index, Surface** out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (out) *out = nullptr;
-    if (index != 0 || !out) return D3DERR_INVALIDCALL;
-    if (!target_) return D3DERR_NOTFOUND;
+    if (out)
+        *out = nullptr;
+    if (index != 0 || !out)
+        return D3DERR_INVALIDCALL;
+    if (!target_)
+        return D3DERR_NOTFOUND;
     target_->AddRef();
     *out = target_;
     return D3D_OK;
@@ -349,7 +388,8 @@ HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
     if (index != 0 || !own || !(own->desc().Usage & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
     const HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     SetTargets(own, depth_target_);
     AttachTargets();
     state_.set_viewport_unchecked({0, 0, own->desc().Width, own->desc().Height, 0.0f, 1.0f});
@@ -358,9 +398,12 @@ HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
 
 HRESULT GlDevice::GetDepthStencilSurface(Surface** out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (out) *out = nullptr;
-    if (!out) return D3DERR_INVALIDCALL;
-    if (!depth_target_) return D3DERR_NOTFOUND;
+    if (out)
+        *out = nullptr;
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    if (!depth_target_)
+        return D3DERR_NOTFOUND;
     depth_target_->AddRef();
     *out = depth_target_;
     return D3D_OK;
@@ -372,7 +415,8 @@ HRESULT GlDevice::SetDepthStencilSurface(Surface* surface) {
     if (surface && (!own || !(own->desc().Usage & D3DUSAGE_DEPTHSTENCIL)))
         return D3DERR_INVALIDCALL;
     const HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     SetTargets(target_, own);
     AttachTargets();
     return D3D_OK;
@@ -438,8 +482,12 @@ HRESULT GlDevice::LightEnable(std::uint32_t index, std::int32_t enable) {
 HRESULT GlDevice::GetLightEnable(std::uint32_t index, std::int32_t* enable) {
     GL_DEVICE_STATE_CALL(GetLightEnable(index, enable));
 }
-HRESULT GlDevice::SetFVF(std::uint32_t fvf) { GL_DEVICE_STATE_CALL(SetFVF(fvf)); }
-HRESULT GlDevice::GetFVF(std::uint32_t* fvf) { GL_DEVICE_STATE_CALL(GetFVF(fvf)); }
+HRESULT GlDevice::SetFVF(std::uint32_t fvf) {
+    GL_DEVICE_STATE_CALL(SetFVF(fvf));
+}
+HRESULT GlDevice::GetFVF(std::uint32_t* fvf) {
+    GL_DEVICE_STATE_CALL(GetFVF(fvf));
+}
 HRESULT GlDevice::SetTexture(std::uint32_t sampler, BaseTexture* texture) {
     GL_DEVICE_STATE_CALL(SetTexture(sampler, texture));
 }

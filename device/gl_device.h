@@ -5,12 +5,16 @@
 // header stays free of SDL and OpenGL types.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "device/device_state.h"
+#include "device/fvf.h"
 #include "device/gfx.h"
 #include "device/gl_program.h"
+#include "device/stream_state.h"
 
 namespace gfx {
 
@@ -21,6 +25,7 @@ struct GlAdapter {
 };
 
 class GlDevice;
+struct GlProgramOwner;
 
 class GlSurface final : public Surface {
 public:
@@ -97,6 +102,24 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
                             const void* vertices, std::uint32_t stride) override;
 
+    // Vertex streams and programs: gl_shader_program.cpp.
+    HRESULT CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                               D3DPOOL pool, VertexBuffer** out) override;
+    HRESULT CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D3DFORMAT format,
+                              D3DPOOL pool, IndexBuffer** out) override;
+    HRESULT SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
+                            std::uint32_t stride) override;
+    HRESULT GetStreamSource(std::uint32_t stream, VertexBuffer** buffer, std::uint32_t* offset,
+                            std::uint32_t* stride) override;
+    HRESULT SetIndices(IndexBuffer* buffer) override;
+    HRESULT GetIndices(IndexBuffer** out) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
+                          std::uint32_t primitive_count) override;
+    HRESULT CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
+                          std::string* errors) override;
+    HRESULT SetProgram(Program* program) override;
+    HRESULT GetProgram(Program** out) override;
+
 private:
     GlDevice(Direct3D* parent, const GlAdapter& adapter);
     ~GlDevice() override;
@@ -127,15 +150,28 @@ private:
     DeviceState state_;
     D3DPRESENT_PARAMETERS params_{};
 
-    void* window_ = nullptr;     // SDL_Window*
+    void* window_ = nullptr;  // SDL_Window*
     bool own_window_ = false;
-    void* context_ = nullptr;    // SDL_GLContext
+    void* context_ = nullptr;  // SDL_GLContext
     std::uint32_t framebuffer_ = 0;
     std::uint32_t color_buffer_ = 0;
     std::uint32_t depth_buffer_ = 0;
     std::uint32_t vertex_array_ = 0;
     std::uint32_t vertex_buffer_ = 0;
     GlProgram program_;
+    // The set program's part of a draw, after ApplyDrawState: the extra
+    // vertex inputs of `layout` and, with a program set, the program and its
+    // uniforms in place of the fixed-function one (gl_shader_program.cpp).
+    void ApplyProgram(const FvfLayout& layout, std::uint32_t stride, bool pretransformed);
+    // Deletes the names of programs that are gone (the context current).
+    void DeleteForgottenPrograms();
+    // Before the context goes: unbinds streams and programs, and tells the
+    // programs still alive that their device is gone.
+    void ReleaseStreamsAndPrograms();
+    StreamState streams_;
+    // Shared with this device's programs, which leave their OpenGL names in
+    // it to be deleted on the device's thread.
+    std::shared_ptr<GlProgramOwner> program_owner_;
 
     GlSurface* back_buffer_ = nullptr;
     GlSurface* depth_ = nullptr;

@@ -92,9 +92,8 @@ bool RunProbe(Probe* probe, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, 16, 16,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
         *error = SDL_GetError();
         return false;
@@ -137,8 +136,7 @@ D3DCAPS9 CapsFrom(const Probe& probe) {
                              D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR |
                              D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
     if (probe.max_anisotropy > 1) {
-        caps.TextureFilterCaps |=
-            D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
+        caps.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
     }
     caps.MaxTextureWidth = probe.max_texture_size;
     caps.MaxTextureHeight = probe.max_texture_size;
@@ -169,7 +167,8 @@ public:
 
     HRESULT GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t,
                                  D3DADAPTER_IDENTIFIER9* identifier) override {
-        if (!identifier || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
+        if (!identifier || adapter >= GetAdapterCount())
+            return D3DERR_INVALIDCALL;
         *identifier = {};
         CopyText(identifier->Driver, sizeof(identifier->Driver), probe_.vendor);
         CopyText(identifier->Description, sizeof(identifier->Description), probe_.renderer);
@@ -180,7 +179,8 @@ public:
     }
 
     HRESULT GetAdapterDisplayMode(std::uint32_t adapter, D3DDISPLAYMODE* mode) override {
-        if (!mode || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
+        if (!mode || adapter >= GetAdapterCount())
+            return D3DERR_INVALIDCALL;
         SDL_DisplayMode m{};
         if (SDL_GetDesktopDisplayMode(static_cast<int>(adapter), &m) != 0)
             return D3DERR_NOTAVAILABLE;
@@ -193,14 +193,18 @@ public:
                             D3DFORMAT back_buffer_format, bool windowed) override {
         D3DDISPLAYMODE desktop{};
         const HRESULT hr = GetAdapterDisplayMode(adapter, &desktop);
-        if (FAILED(hr)) return hr;
-        if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+        if (FAILED(hr))
+            return hr;
+        if (type != D3DDEVTYPE_HAL)
+            return D3DERR_NOTAVAILABLE;
         return CheckDeviceTypeRule(desktop.Format, display_format, back_buffer_format, windowed);
     }
 
     HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
-        if (!caps || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-        if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+        if (!caps || adapter >= GetAdapterCount())
+            return D3DERR_INVALIDCALL;
+        if (type != D3DDEVTYPE_HAL)
+            return D3DERR_NOTAVAILABLE;
         *caps = caps_;
         caps->AdapterOrdinal = adapter;
         caps->MasterAdapterOrdinal = adapter;
@@ -210,23 +214,31 @@ public:
     HRESULT CreateDeviceEx(std::uint32_t adapter, D3DDEVTYPE type, void* focus_window,
                            std::uint32_t behavior_flags, D3DPRESENT_PARAMETERS* params,
                            D3DDISPLAYMODEEX* fullscreen_mode, Device** out) override {
-        if (out) *out = nullptr;
-        if (!out || !params || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-        if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+        if (out)
+            *out = nullptr;
+        if (!out || !params || adapter >= GetAdapterCount())
+            return D3DERR_INVALIDCALL;
+        if (type != D3DDEVTYPE_HAL)
+            return D3DERR_NOTAVAILABLE;
         HRESULT hr = CheckBehaviorFlags(behavior_flags, caps_);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         void* window = params->hDeviceWindow ? params->hDeviceWindow : focus_window;
-        if (!params->Windowed && (!window || !fullscreen_mode)) return D3DERR_INVALIDCALL;
+        if (!params->Windowed && (!window || !fullscreen_mode))
+            return D3DERR_INVALIDCALL;
 
         D3DDISPLAYMODE desktop{};
         hr = GetAdapterDisplayMode(adapter, &desktop);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         int width = 640;
         int height = 480;
-        if (window) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), &width, &height);
+        if (window)
+            SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), &width, &height);
         hr = CompletePresentParameters(params, desktop.Format, static_cast<std::uint32_t>(width),
                                        static_cast<std::uint32_t>(height), caps_.MaxTextureWidth);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         GlAdapter gl_adapter;
         gl_adapter.index = adapter;
         gl_adapter.caps = caps_;
@@ -242,10 +254,18 @@ private:
 class GlEntryPoints final : public EntryPoints {
 public:
     HRESULT Create9Ex(std::uint32_t sdk_version, Direct3D** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
+        if (!out)
+            return D3DERR_INVALIDCALL;
         *out = nullptr;
-        if (sdk_version != D3D_SDK_VERSION) return D3DERR_INVALIDCALL;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Unavailable(SDL_GetError());
+        if (sdk_version != D3D_SDK_VERSION)
+            return D3DERR_INVALIDCALL;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Unavailable(SDL_GetError());
+        if (!KeepDriverLoaded()) {
+            const std::string reason = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return Unavailable(reason);
+        }
         Probe probe;
         std::string error;
         if (!RunProbe(&probe, &error)) {
@@ -259,11 +279,30 @@ public:
     // The 9-on-12 layer has no counterpart here.
     bool Offers9On12() override { return false; }
     HRESULT Create9On12Ex(std::uint32_t, bool, Direct3D** out) override {
-        if (out) *out = nullptr;
+        if (out)
+            *out = nullptr;
         return D3DERR_NOTAVAILABLE;
     }
 
 private:
+    // Holds one video and one OpenGL-library reference for the rest of the
+    // process: Direct3D objects come and go (tests, the 9-on-12 switch), and
+    // unloading the driver each time would cost a reload and cut its
+    // process-wide allocations loose.
+    static bool KeepDriverLoaded() {
+        static bool loaded = false;
+        if (loaded)
+            return true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        loaded = true;
+        return true;
+    }
+
     static HRESULT Unavailable(const std::string& reason) {
         LogPrintfW(u"%s: %s", u"OpenGL 3.3", reason);
         LogDeviceFailure(u"Direct3DCreate9Ex", D3DERR_NOTAVAILABLE);

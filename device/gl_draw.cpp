@@ -141,8 +141,7 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
     // Pre-transformed vertices are target pixels: the whole target is the
     // OpenGL viewport and Direct3D's viewport only clips.
     if (pretransformed) {
-        glViewport(0, 0, static_cast<GLsizei>(TargetWidth()),
-                   static_cast<GLsizei>(TargetHeight()));
+        glViewport(0, 0, static_cast<GLsizei>(TargetWidth()), static_cast<GLsizei>(TargetHeight()));
         glDepthRange(0.0, 1.0);
     } else {
         glViewport(vx, vy, vw, vh);
@@ -223,25 +222,28 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
         glUniformMatrix4fv(program_.world_view_projection, 1, GL_FALSE, &wvp._11);
     }
     const bool alpha_test = s.render_state(D3DRS_ALPHATESTENABLE) != 0;
-    glUniform1i(program_.alpha_func,
-                alpha_test ? static_cast<GLint>(s.render_state(D3DRS_ALPHAFUNC))
-                           : static_cast<GLint>(D3DCMP_ALWAYS));
+    glUniform1i(program_.alpha_func, alpha_test
+                                         ? static_cast<GLint>(s.render_state(D3DRS_ALPHAFUNC))
+                                         : static_cast<GLint>(D3DCMP_ALWAYS));
     glUniform1f(program_.alpha_ref, static_cast<float>(s.render_state(D3DRS_ALPHAREF) & 0xFF));
 }
 
 HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
                         D3DCOLOR color, float z, std::uint32_t stencil) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if ((rect_count != 0) != (rects != nullptr)) return D3DERR_INVALIDCALL;
+    if ((rect_count != 0) != (rects != nullptr))
+        return D3DERR_INVALIDCALL;
     if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
         return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_target_)
         return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) && StencilBitsOf(depth_target_->desc().Format) == 0)
         return D3DERR_INVALIDCALL;
-    if (!(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
+    if (!(z >= 0.0f && z <= 1.0f))
+        return D3DERR_INVALIDCALL;
     const HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
 
     GLbitfield bits = 0;
     if ((flags & D3DCLEAR_TARGET) && target_) {
@@ -261,7 +263,8 @@ HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uin
         glStencilMask(0xFF);
         bits |= GL_STENCIL_BUFFER_BIT;
     }
-    if (bits == 0) return D3D_OK;
+    if (bits == 0)
+        return D3D_OK;
 
     // The viewport, or each rectangle cut to it.
     const D3DVIEWPORT9& vp = state_.viewport();
@@ -277,7 +280,8 @@ HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uin
             r = std::min<std::int64_t>(r, rects[i].x2);
             b = std::min<std::int64_t>(b, rects[i].y2);
         }
-        if (r <= l || b <= t) continue;
+        if (r <= l || b <= t)
+            continue;
         glScissor(static_cast<GLint>(l), static_cast<GLint>(t), static_cast<GLsizei>(r - l),
                   static_cast<GLsizei>(b - t));
         glClear(bits);
@@ -288,7 +292,8 @@ HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uin
 HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     GlSurface* own = Own(surface);
-    if (!own || own->kind() != GlSurface::Kind::kBackBuffer) return D3DERR_INVALIDCALL;
+    if (!own || own->kind() != GlSurface::Kind::kBackBuffer)
+        return D3DERR_INVALIDCALL;
     const D3DSURFACE_DESC& d = own->desc();
     RECT r = {0, 0, static_cast<std::int32_t>(d.Width), static_cast<std::int32_t>(d.Height)};
     if (rect) {
@@ -299,13 +304,14 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
         r = *rect;
     }
     const HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
-    if (r.right == r.left || r.bottom == r.top) return D3D_OK;
+    if (FAILED(hr))
+        return hr;
+    if (r.right == r.left || r.bottom == r.top)
+        return D3D_OK;
     // The back buffer is the only colour surface so far: fill it whether or
     // not it is the current target.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              color_buffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_buffer_);
     float c[4];
     ColorOf(color, c);
     glClearColor(c[0], c[1], c[2], BackBufferHasAlpha() ? c[3] : 1.0f);
@@ -319,9 +325,11 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
 
 HRESULT GlDevice::ReadBackBuffer(Image* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out)
+        return D3DERR_INVALIDCALL;
     const HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     const std::uint32_t w = params_.BackBufferWidth;
     const std::uint32_t h = params_.BackBufferHeight;
     out->width = w;
@@ -332,11 +340,12 @@ HRESULT GlDevice::ReadBackBuffer(Image* out) {
                               color_buffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
-    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
-                 GL_UNSIGNED_BYTE, out->pixels.data());
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
+                 out->pixels.data());
     AttachTargets();
     if (!BackBufferHasAlpha()) {
-        for (std::uint32_t& p : out->pixels) p |= 0xFF000000u;
+        for (std::uint32_t& p : out->pixels)
+            p |= 0xFF000000u;
     }
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
 }
@@ -350,8 +359,10 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive
         stride < layout.size || count * stride > kMaxDrawBytes)
         return D3DERR_INVALIDCALL;
     const HRESULT hr = EnterGl();
-    if (FAILED(hr)) return hr;
-    if (!target_) return D3DERR_INVALIDCALL;
+    if (FAILED(hr))
+        return hr;
+    if (!target_)
+        return D3DERR_INVALIDCALL;
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glBindVertexArray(vertex_array_);
@@ -375,13 +386,14 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive
     }
     if (layout.tex_count > 0) {
         glEnableVertexAttribArray(kAttribTexCoord0);
-        glVertexAttribPointer(kAttribTexCoord0, static_cast<GLint>(layout.tex_floats[0]),
-                              GL_FLOAT, GL_FALSE, gl_stride, at(layout.tex[0]));
+        glVertexAttribPointer(kAttribTexCoord0, static_cast<GLint>(layout.tex_floats[0]), GL_FLOAT,
+                              GL_FALSE, gl_stride, at(layout.tex[0]));
     } else {
         glDisableVertexAttribArray(kAttribTexCoord0);
         glVertexAttrib4f(kAttribTexCoord0, 0.0f, 0.0f, 0.0f, 1.0f);
     }
     ApplyDrawState(layout.pretransformed);
+    ApplyProgram(layout, stride, layout.pretransformed);
     glDrawArrays(PrimitiveOf(type), 0, static_cast<GLsizei>(count));
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
 }

@@ -68,7 +68,8 @@ GLuint Compile(GLenum kind, const char* source, std::string* error) {
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return shader;
+    if (ok)
+        return shader;
     char log[2048] = {};
     glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
     *error = log;
@@ -80,7 +81,8 @@ GLuint Compile(GLenum kind, const char* source, std::string* error) {
 
 bool BuildFixedFunctionProgram(GlProgram* out, std::string* error) {
     const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
+    if (!vs)
+        return false;
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
     if (!fs) {
         glDeleteShader(vs);
@@ -112,7 +114,8 @@ bool BuildFixedFunctionProgram(GlProgram* out, std::string* error) {
 }
 
 void DestroyProgram(GlProgram* program) {
-    if (program->program) glDeleteProgram(program->program);
+    if (program->program)
+        glDeleteProgram(program->program);
     *program = GlProgram{};
 }
 

@@ -36,10 +36,6 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS* params, D3DFORMAT deskt
                                   std::uint32_t window_width, std::uint32_t window_height,
                                   std::uint32_t max_size);
 
-}  // namespace gfx
-
-namespace gfx {
-
 // Device creation's behaviour flags: exactly one kind of vertex processing,
 // and hardware or mixed processing only with hardware transform and
 // lighting. D3D_OK or D3DERR_INVALIDCALL.

@@ -1,17 +1,22 @@
 #include "device/recording.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/gfx.h"
 #include "device/present_rules.h"
 #include "device/recording_journal.h"
+#include "device/stored_resources.h"
 
 namespace gfx {
 
 std::string RecordedCall::Text() const {
     std::string text = name + "(";
+    if (!label.empty())
+        text += "\"" + label + "\"";
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i) text += ", ";
+        if (i || !label.empty())
+            text += ", ";
         text += std::to_string(args[i]);
     }
     return text + ")";
@@ -62,15 +67,23 @@ RecordedCall MakeCall(std::string name, std::vector<std::uint32_t> args) {
 HRESULT RecordingBackend::Journal::Planned(std::string_view name) {
     std::lock_guard<std::mutex> lock(mutex);
     for (Rule& rule : rules) {
-        if (rule.name != name || rule.count == 0) continue;
+        if (rule.name != name || rule.count == 0)
+            continue;
         if (rule.skip > 0) {
             --rule.skip;
             continue;
         }
-        if (rule.count > 0) --rule.count;
+        if (rule.count > 0)
+            --rule.count;
         return rule.result;
     }
     return D3D_OK;
+}
+
+bool RecordingFormatRefused(RecordingBackend::Journal& journal, D3DFORMAT format) {
+    std::lock_guard<std::mutex> lock(journal.mutex);
+    const auto& refused = journal.adapter.refused_formats;
+    return std::find(refused.begin(), refused.end(), format) != refused.end();
 }
 
 namespace {
@@ -88,7 +101,8 @@ public:
                                  D3DADAPTER_IDENTIFIER9* identifier) override {
         return journal_->Run(MakeCall("GetAdapterIdentifier", {adapter, flags}),
                              [&](RecordedCall&) {
-                                 if (adapter != 0 || !identifier) return D3DERR_INVALIDCALL;
+                                 if (adapter != 0 || !identifier)
+                                     return D3DERR_INVALIDCALL;
                                  *identifier = Adapter().identifier;
                                  return D3D_OK;
                              });
@@ -96,7 +110,8 @@ public:
 
     HRESULT GetAdapterDisplayMode(std::uint32_t adapter, D3DDISPLAYMODE* mode) override {
         return journal_->Run(MakeCall("GetAdapterDisplayMode", {adapter}), [&](RecordedCall&) {
-            if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
+            if (adapter != 0 || !mode)
+                return D3DERR_INVALIDCALL;
             *mode = Adapter().display_mode;
             return D3D_OK;
         });
@@ -108,8 +123,10 @@ public:
             MakeCall("CheckDeviceType",
                      {adapter, type, display_format, back_buffer_format, windowed ? 1u : 0u}),
             [&](RecordedCall&) {
-                if (adapter != 0) return D3DERR_INVALIDCALL;
-                if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+                if (adapter != 0)
+                    return D3DERR_INVALIDCALL;
+                if (type != D3DDEVTYPE_HAL)
+                    return D3DERR_NOTAVAILABLE;
                 const RecordingAdapter a = Adapter();
                 if (!windowed && display_format == D3DFMT_X8R8G8B8 && !a.fullscreen_x8r8g8b8)
                     return D3DERR_NOTAVAILABLE;
@@ -118,10 +135,30 @@ public:
             });
     }
 
+    // Records: adapter, type, adapter format, usage, resource type, format.
+    HRESULT CheckDeviceFormat(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapter_format,
+                              std::uint32_t usage, D3DRESOURCETYPE resource_type,
+                              D3DFORMAT format) override {
+        return journal_->Run(
+            MakeCall("CheckDeviceFormat",
+                     {adapter, type, adapter_format, usage, resource_type, format}),
+            [&](RecordedCall&) {
+                if (adapter != 0)
+                    return D3DERR_INVALIDCALL;
+                if (type != D3DDEVTYPE_HAL)
+                    return D3DERR_NOTAVAILABLE;
+                if (RecordingFormatRefused(*journal_, format))
+                    return D3DERR_NOTAVAILABLE;
+                return CheckFormatRule(usage, resource_type, format);
+            });
+    }
+
     HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
         return journal_->Run(MakeCall("GetDeviceCaps", {adapter, type}), [&](RecordedCall&) {
-            if (adapter != 0 || !caps) return D3DERR_INVALIDCALL;
-            if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+            if (adapter != 0 || !caps)
+                return D3DERR_INVALIDCALL;
+            if (type != D3DDEVTYPE_HAL)
+                return D3DERR_NOTAVAILABLE;
             *caps = Adapter().caps;
             caps->DeviceType = type;
             caps->AdapterOrdinal = adapter;
@@ -139,18 +176,24 @@ public:
             args.insert(args.end(), {fullscreen_mode->Width, fullscreen_mode->Height,
                                      fullscreen_mode->RefreshRate, fullscreen_mode->Format});
         }
-        if (out) *out = nullptr;
+        if (out)
+            *out = nullptr;
         return journal_->Run(MakeCall("CreateDeviceEx", std::move(args)), [&](RecordedCall&) {
-            if (adapter != 0 || !out || !params) return D3DERR_INVALIDCALL;
-            if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+            if (adapter != 0 || !out || !params)
+                return D3DERR_INVALIDCALL;
+            if (type != D3DDEVTYPE_HAL)
+                return D3DERR_NOTAVAILABLE;
             const RecordingAdapter a = Adapter();
             const HRESULT flags_ok = CheckBehaviorFlags(behavior_flags, a.caps);
-            if (FAILED(flags_ok)) return flags_ok;
-            if (!params->Windowed && !fullscreen_mode) return D3DERR_INVALIDCALL;
+            if (FAILED(flags_ok))
+                return flags_ok;
+            if (!params->Windowed && !fullscreen_mode)
+                return D3DERR_INVALIDCALL;
             const HRESULT hr = CompletePresentParameters(
                 params, a.display_mode.Format, a.display_mode.Width, a.display_mode.Height,
                 a.caps.MaxTextureWidth ? a.caps.MaxTextureWidth : 4096);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
             *out = NewRecordingDevice(journal_, this, *params);
             return D3D_OK;
         });
@@ -174,7 +217,9 @@ Direct3D* NewRecordingDirect3D(JournalPtr journal) {
 RecordingBackend::RecordingBackend() : journal_(std::make_shared<Journal>()) {}
 RecordingBackend::~RecordingBackend() = default;
 
-RecordingAdapter& RecordingBackend::adapter() { return journal_->adapter; }
+RecordingAdapter& RecordingBackend::adapter() {
+    return journal_->adapter;
+}
 
 void RecordingBackend::FailCall(std::string name, HRESULT result, int skip, int count) {
     std::lock_guard<std::mutex> lock(journal_->mutex);
@@ -195,14 +240,16 @@ std::vector<RecordedCall> RecordingBackend::Calls(std::string_view name) const {
     std::lock_guard<std::mutex> lock(journal_->mutex);
     std::vector<RecordedCall> out;
     for (const RecordedCall& c : journal_->calls)
-        if (c.name == name) out.push_back(c);
+        if (c.name == name)
+            out.push_back(c);
     return out;
 }
 
 std::vector<std::string> RecordingBackend::CallTexts() const {
     std::lock_guard<std::mutex> lock(journal_->mutex);
     std::vector<std::string> out;
-    for (const RecordedCall& c : journal_->calls) out.push_back(c.Text());
+    for (const RecordedCall& c : journal_->calls)
+        out.push_back(c.Text());
     return out;
 }
 
@@ -212,9 +259,11 @@ void RecordingBackend::ClearCalls() {
 }
 
 HRESULT RecordingBackend::Create9Ex(std::uint32_t sdk_version, Direct3D** out) {
-    if (out) *out = nullptr;
+    if (out)
+        *out = nullptr;
     return journal_->Run(MakeCall("Direct3DCreate9Ex", {sdk_version}), [&](RecordedCall&) {
-        if (!out) return D3DERR_INVALIDCALL;
+        if (!out)
+            return D3DERR_INVALIDCALL;
         *out = NewRecordingDirect3D(journal_);
         return D3D_OK;
     });
@@ -227,14 +276,15 @@ bool RecordingBackend::Offers9On12() {
 
 HRESULT RecordingBackend::Create9On12Ex(std::uint32_t sdk_version, bool enable_9on12,
                                         Direct3D** out) {
-    if (out) *out = nullptr;
-    return journal_->Run(
-        MakeCall("Direct3DCreate9On12Ex", {sdk_version, enable_9on12 ? 1u : 0u}),
-        [&](RecordedCall&) {
-            if (!out || !Offers9On12()) return D3DERR_NOTAVAILABLE;
-            *out = NewRecordingDirect3D(journal_);
-            return D3D_OK;
-        });
+    if (out)
+        *out = nullptr;
+    return journal_->Run(MakeCall("Direct3DCreate9On12Ex", {sdk_version, enable_9on12 ? 1u : 0u}),
+                         [&](RecordedCall&) {
+                             if (!out || !Offers9On12())
+                                 return D3DERR_NOTAVAILABLE;
+                             *out = NewRecordingDirect3D(journal_);
+                             return D3D_OK;
+                         });
 }
 
 }  // namespace gfx

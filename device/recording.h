@@ -13,9 +13,11 @@
 //   gfx::UseEntryPoints(nullptr);
 //
 // Call names are the method names of device/gfx.h and the entry points'
-// "Direct3DCreate9Ex" and "Direct3DCreate9On12Ex". Every call is recorded,
-// the failed ones with their result. Objects made by the recorder may outlive
-// it.
+// "Direct3DCreate9Ex" and "Direct3DCreate9On12Ex"; of the resources' own
+// calls, "LockRect" and "UnlockRect" are recorded (and can be made to fail).
+// Every call is recorded, the failed ones with their result. Objects made by
+// the recorder may outlive it. Textures and surfaces keep their pixels, so
+// tests can lock system-memory copies and read what was loaded.
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +37,9 @@ struct RecordedCall {
     // each call in recording_device.cpp for what it records).
     std::vector<std::uint32_t> args;
     HRESULT result = D3D_OK;
+    // A name the call carries (a program uniform's); Text() shows it first,
+    // in quotes.
+    std::string label;
     D3DMATRIX matrix{};  // SetTransform
     // Draws: the vertex format in effect, the stride and the vertex bytes.
     std::uint32_t fvf = 0;
@@ -61,6 +66,9 @@ struct RecordingAdapter {
     // The 9-on-12 creation exists, and devices say they run on it.
     bool offers_9on12 = false;
     bool devices_use_9on12 = false;
+    // Pixel formats that CheckDeviceFormat and the resource creations refuse
+    // (D3DERR_NOTAVAILABLE), on top of those no back end offers.
+    std::vector<D3DFORMAT> refused_formats;
 };
 
 class RecordingBackend : public EntryPoints {
@@ -86,8 +94,7 @@ public:
 
     HRESULT Create9Ex(std::uint32_t sdk_version, Direct3D** out) override;
     bool Offers9On12() override;
-    HRESULT Create9On12Ex(std::uint32_t sdk_version, bool enable_9on12,
-                          Direct3D** out) override;
+    HRESULT Create9On12Ex(std::uint32_t sdk_version, bool enable_9on12, Direct3D** out) override;
 
     struct Journal;
 

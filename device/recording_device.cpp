@@ -9,36 +9,53 @@
 #include "device/gfx.h"
 #include "device/present_rules.h"
 #include "device/recording_journal.h"
+#include "device/stored_resources.h"
+#include "device/recording_streams.h"
 
 namespace gfx {
 namespace {
 
-std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t Bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
 
 class RecordingSurface final : public Surface {
 public:
-    RecordingSurface(const void* owner, const D3DSURFACE_DESC& desc)
-        : owner_(owner), desc_(desc) {}
+    RecordingSurface(Device* owner, const D3DSURFACE_DESC& desc) : owner_(owner), desc_(desc) {}
 
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
-        if (!desc) return D3DERR_INVALIDCALL;
+        if (!desc)
+            return D3DERR_INVALIDCALL;
         *desc = desc_;
         return D3D_OK;
     }
+    HRESULT GetDevice(Device** out) override {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        owner_->AddRef();
+        *out = owner_;
+        return D3D_OK;
+    }
+    // Back and depth buffers are never lockable.
+    HRESULT LockRect(D3DLOCKED_RECT*, const RECT*, std::uint32_t) override {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
 
-    const void* owner() const { return owner_; }
+    const Device* owner() const { return owner_; }
     const D3DSURFACE_DESC& desc() const { return desc_; }
     void set_desc(const D3DSURFACE_DESC& desc) { desc_ = desc; }
 
 private:
-    const void* owner_;
+    Device* owner_;  // not counted: the device owns its buffers
     D3DSURFACE_DESC desc_;
 };
 
-class RecordingDevice final : public Device {
+class RecordingDevice final : public Device, public ResourceHost {
 public:
     RecordingDevice(JournalPtr journal, Direct3D* parent, const D3DPRESENT_PARAMETERS& params)
-        : journal_(std::move(journal)), parent_(parent) {
+        : journal_(std::move(journal)), parent_(parent), link_(std::make_shared<HostLink>()) {
+        link_->host = this;
         parent_->AddRef();
         back_buffer_ = new RecordingSurface(this, {});
         depth_ = new RecordingSurface(this, {});
@@ -46,6 +63,10 @@ public:
     }
 
     ~RecordingDevice() override {
+        {
+            std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+            link_->host = nullptr;
+        }
         SetTargets(nullptr, nullptr);
         back_buffer_->Release();
         depth_->Release();
@@ -55,9 +76,8 @@ public:
     // --- Lifecycle ---------------------------------------------------------
 
     HRESULT TestCooperativeLevel() override {
-        return journal_->Run(MakeCall("TestCooperativeLevel"), [](RecordedCall&) {
-            return D3D_OK;
-        });
+        return journal_->Run(MakeCall("TestCooperativeLevel"),
+                             [](RecordedCall&) { return D3D_OK; });
     }
 
     // Records: windowed, width, height, format as given.
@@ -68,12 +88,13 @@ public:
                     params->BackBufferHeight, params->BackBufferFormat};
         }
         return journal_->Run(MakeCall("ResetEx", std::move(args)), [&](RecordedCall&) {
-            if (!params || (!params->Windowed && !fullscreen_mode)) return D3DERR_INVALIDCALL;
+            if (!params || (!params->Windowed && !fullscreen_mode))
+                return D3DERR_INVALIDCALL;
             const RecordingAdapter a = Adapter();
-            const HRESULT hr =
-                CompletePresentParameters(params, a.display_mode.Format, a.display_mode.Width,
-                                          a.display_mode.Height, 4096);
-            if (FAILED(hr)) return hr;
+            const HRESULT hr = CompletePresentParameters(
+                params, a.display_mode.Format, a.display_mode.Width, a.display_mode.Height, 4096);
+            if (FAILED(hr))
+                return hr;
             ApplyParameters(*params);
             return D3D_OK;
         });
@@ -85,7 +106,8 @@ public:
 
     HRESULT BeginScene() override {
         return journal_->Run(MakeCall("BeginScene"), [&](RecordedCall&) {
-            if (in_scene_) return D3DERR_INVALIDCALL;
+            if (in_scene_)
+                return D3DERR_INVALIDCALL;
             in_scene_ = true;
             return D3D_OK;
         });
@@ -93,7 +115,8 @@ public:
 
     HRESULT EndScene() override {
         return journal_->Run(MakeCall("EndScene"), [&](RecordedCall&) {
-            if (!in_scene_) return D3DERR_INVALIDCALL;
+            if (!in_scene_)
+                return D3DERR_INVALIDCALL;
             in_scene_ = false;
             return D3D_OK;
         });
@@ -101,7 +124,8 @@ public:
 
     HRESULT GetDirect3D(Direct3D** out) override {
         return journal_->Run(MakeCall("GetDirect3D"), [&](RecordedCall&) {
-            if (!out) return D3DERR_INVALIDCALL;
+            if (!out)
+                return D3DERR_INVALIDCALL;
             parent_->AddRef();
             *out = parent_;
             return D3D_OK;
@@ -110,7 +134,8 @@ public:
 
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override {
         return journal_->Run(MakeCall("GetDeviceCaps"), [&](RecordedCall&) {
-            if (!caps) return D3DERR_INVALIDCALL;
+            if (!caps)
+                return D3DERR_INVALIDCALL;
             *caps = Adapter().caps;
             caps->DeviceType = D3DDEVTYPE_HAL;
             return D3D_OK;
@@ -121,7 +146,8 @@ public:
     // the back buffer's size and format.
     HRESULT GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) override {
         return journal_->Run(MakeCall("GetDisplayMode", {swap_chain}), [&](RecordedCall&) {
-            if (swap_chain != 0 || !mode) return D3DERR_INVALIDCALL;
+            if (swap_chain != 0 || !mode)
+                return D3DERR_INVALIDCALL;
             *mode = Adapter().display_mode;
             if (!params_.Windowed) {
                 mode->Width = params_.BackBufferWidth;
@@ -140,7 +166,8 @@ public:
 
     HRESULT GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index, D3DBACKBUFFER_TYPE type,
                           Surface** out) override {
-        if (out) *out = nullptr;
+        if (out)
+            *out = nullptr;
         return journal_->Run(MakeCall("GetBackBuffer", {swap_chain, index, type}),
                              [&](RecordedCall&) {
                                  if (swap_chain != 0 || index >= params_.BackBufferCount || !out)
@@ -152,10 +179,13 @@ public:
     }
 
     HRESULT GetRenderTarget(std::uint32_t index, Surface** out) override {
-        if (out) *out = nullptr;
+        if (out)
+            *out = nullptr;
         return journal_->Run(MakeCall("GetRenderTarget", {index}), [&](RecordedCall&) {
-            if (index != 0 || !out) return D3DERR_INVALIDCALL;
-            if (!target_) return D3DERR_NOTFOUND;
+            if (index != 0 || !out)
+                return D3DERR_INVALIDCALL;
+            if (!target_)
+                return D3DERR_NOTFOUND;
             target_->AddRef();
             *out = target_;
             return D3D_OK;
@@ -177,10 +207,13 @@ public:
     }
 
     HRESULT GetDepthStencilSurface(Surface** out) override {
-        if (out) *out = nullptr;
+        if (out)
+            *out = nullptr;
         return journal_->Run(MakeCall("GetDepthStencilSurface"), [&](RecordedCall&) {
-            if (!out) return D3DERR_INVALIDCALL;
-            if (!depth_target_) return D3DERR_NOTFOUND;
+            if (!out)
+                return D3DERR_INVALIDCALL;
+            if (!depth_target_)
+                return D3DERR_NOTFOUND;
             depth_target_->AddRef();
             *out = depth_target_;
             return D3D_OK;
@@ -206,22 +239,23 @@ public:
         std::vector<std::uint32_t> args = {rect_count, flags, color, Bits(z), stencil};
         if (rects) {
             for (std::uint32_t i = 0; i < rect_count; ++i) {
-                args.insert(args.end(),
-                            {static_cast<std::uint32_t>(rects[i].x1),
-                             static_cast<std::uint32_t>(rects[i].y1),
-                             static_cast<std::uint32_t>(rects[i].x2),
-                             static_cast<std::uint32_t>(rects[i].y2)});
+                args.insert(args.end(), {static_cast<std::uint32_t>(rects[i].x1),
+                                         static_cast<std::uint32_t>(rects[i].y1),
+                                         static_cast<std::uint32_t>(rects[i].x2),
+                                         static_cast<std::uint32_t>(rects[i].y2)});
             }
         }
         return journal_->Run(MakeCall("Clear", std::move(args)), [&](RecordedCall&) {
-            if ((rect_count != 0) != (rects != nullptr)) return D3DERR_INVALIDCALL;
+            if ((rect_count != 0) != (rects != nullptr))
+                return D3DERR_INVALIDCALL;
             if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
                 return D3DERR_INVALIDCALL;
             if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_target_)
                 return D3DERR_INVALIDCALL;
             if ((flags & D3DCLEAR_STENCIL) && StencilBitsOf(depth_target_->desc().Format) == 0)
                 return D3DERR_INVALIDCALL;
-            if (z < 0.0f || z > 1.0f) return D3DERR_INVALIDCALL;
+            if (z < 0.0f || z > 1.0f)
+                return D3DERR_INVALIDCALL;
             return D3D_OK;
         });
     }
@@ -238,8 +272,11 @@ public:
         }
         args.push_back(color);
         return journal_->Run(MakeCall("ColorFill", std::move(args)), [&](RecordedCall&) {
+            if (StoredResource* stored = OwnStored(surface, this))
+                return StoredColorFill(stored, rect, color);
             auto* own = Own(surface);
-            if (!own || !(own->desc().Usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+            if (!own || !(own->desc().Usage & D3DUSAGE_RENDERTARGET))
+                return D3DERR_INVALIDCALL;
             if (rect) {
                 const D3DSURFACE_DESC& d = own->desc();
                 if (rect->left < 0 || rect->top < 0 || rect->left > rect->right ||
@@ -251,7 +288,58 @@ public:
         });
     }
 
-    // The recorder keeps no pixels.
+    // Records: width, height, format, pool.
+    HRESULT CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
+                                        D3DFORMAT format, D3DPOOL pool, Surface** out) override {
+        if (out)
+            *out = nullptr;
+        return journal_->Run(
+            MakeCall("CreateOffscreenPlainSurface", {width, height, format, pool}),
+            [&](RecordedCall&) {
+                if (RecordingFormatRefused(*journal_, format))
+                    return D3DERR_NOTAVAILABLE;
+                return CreateStoredSurface(link_, MaxEdge(), width, height, format, pool, out);
+            });
+    }
+
+    // Records: 1 when a source rectangle is given, 1 when a point is.
+    HRESULT UpdateSurface(Surface* source, const RECT* source_rect, Surface* destination,
+                          const POINT* destination_point) override {
+        return journal_->Run(
+            MakeCall("UpdateSurface", {source_rect ? 1u : 0u, destination_point ? 1u : 0u}),
+            [&](RecordedCall&) {
+                StoredResource* from = OwnStored(source, this);
+                StoredResource* to = OwnStored(destination, this);
+                if (!from || !to)
+                    return D3DERR_INVALIDCALL;
+                return StoredUpdateSurface(from, source_rect, to, destination_point);
+            });
+    }
+
+    HRESULT UpdateTexture(BaseTexture* source, BaseTexture* destination) override {
+        return journal_->Run(MakeCall("UpdateTexture"), [&](RecordedCall&) {
+            StoredResource* from = OwnStored(source, this);
+            StoredResource* to = OwnStored(destination, this);
+            if (!from || !to)
+                return D3DERR_INVALIDCALL;
+            return StoredUpdateTexture(from, to);
+        });
+    }
+
+    // The back buffer has no pixels here: D3DERR_NOTAVAILABLE.
+    HRESULT GetRenderTargetData(Surface* source, Surface* destination) override {
+        return journal_->Run(MakeCall("GetRenderTargetData"), [&](RecordedCall&) {
+            StoredResource* to = OwnStored(destination, this);
+            if (!to)
+                return D3DERR_INVALIDCALL;
+            if (Own(source))
+                return D3DERR_NOTAVAILABLE;
+            StoredResource* from = OwnStored(source, this);
+            return from ? StoredCopySurface(from, to) : D3DERR_INVALIDCALL;
+        });
+    }
+
+    // The recorder keeps no pixels of the back buffer.
     HRESULT ReadBackBuffer(Image* out) override {
         return journal_->Run(MakeCall("ReadBackBuffer"), [&](RecordedCall&) {
             return out ? D3DERR_NOTAVAILABLE : D3DERR_INVALIDCALL;
@@ -265,7 +353,8 @@ public:
                       [&] { return state_.SetRenderState(state, value); });
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t* value) override {
-        return Record("GetRenderState", {state}, [&] { return state_.GetRenderState(state, value); });
+        return Record("GetRenderState", {state},
+                      [&] { return state_.GetRenderState(state, value); });
     }
     HRESULT SetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
                                  std::uint32_t value) override {
@@ -291,7 +380,8 @@ public:
     // Records: the type; the matrix goes into RecordedCall::matrix.
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override {
         RecordedCall call = MakeCall("SetTransform", {type});
-        if (matrix) call.matrix = *matrix;
+        if (matrix)
+            call.matrix = *matrix;
         return journal_->Run(std::move(call),
                              [&](RecordedCall&) { return state_.SetTransform(type, matrix); });
     }
@@ -303,7 +393,7 @@ public:
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override {
         std::vector<std::uint32_t> args;
         if (viewport) {
-            args = {viewport->X,     viewport->Y,          viewport->Width,
+            args = {viewport->X,      viewport->Y,          viewport->Width,
                     viewport->Height, Bits(viewport->MinZ), Bits(viewport->MaxZ)};
         }
         return Record("SetViewport", std::move(args), [&] {
@@ -344,11 +434,58 @@ public:
     }
     // Records: sampler, 1 for a texture or 0 for none.
     HRESULT SetTexture(std::uint32_t sampler, BaseTexture* texture) override {
-        return Record("SetTexture", {sampler, texture ? 1u : 0u},
-                      [&] { return state_.SetTexture(sampler, texture); });
+        return Record("SetTexture", {sampler, texture ? 1u : 0u}, [&] {
+            if (texture) {
+                StoredResource* own = OwnStored(texture, this);
+                if (!own || own->Store()->pool() > D3DPOOL_MANAGED)
+                    return D3DERR_INVALIDCALL;
+            }
+            return state_.SetTexture(sampler, texture);
+        });
     }
+
+    // --- Resources -----------------------------------------------------------
+
+    // Records: width, height, levels, usage, format, pool.
+    HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                          std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                          Texture** out) override {
+        if (out)
+            *out = nullptr;
+        return journal_->Run(
+            MakeCall("CreateTexture", {width, height, levels, usage, format, pool}),
+            [&](RecordedCall&) {
+                if (RecordingFormatRefused(*journal_, format))
+                    return D3DERR_NOTAVAILABLE;
+                return CreateStoredTexture(link_, MaxEdge(), width, height, levels, usage, format,
+                                           pool, out);
+            });
+    }
+
+    // Records: edge, levels, usage, format, pool.
+    HRESULT CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                              D3DFORMAT format, D3DPOOL pool, CubeTexture** out) override {
+        if (out)
+            *out = nullptr;
+        return journal_->Run(MakeCall("CreateCubeTexture", {edge, levels, usage, format, pool}),
+                             [&](RecordedCall&) {
+                                 if (RecordingFormatRefused(*journal_, format))
+                                     return D3DERR_NOTAVAILABLE;
+                                 return CreateStoredCubeTexture(link_, MaxEdge(), edge, levels,
+                                                                usage, format, pool, out);
+                             });
+    }
+
+    // --- Resource host -------------------------------------------------------
+
+    Device* HostDevice() override { return this; }
+    HRESULT ResourceCall(const char* name, std::vector<std::uint32_t> args) override {
+        return journal_->Run(MakeCall(name, std::move(args)), [](RecordedCall&) { return D3D_OK; });
+    }
+    void StoreDestroyed(PixelStore*) override {}
     HRESULT GetTexture(std::uint32_t sampler, BaseTexture** out) override {
-        if (out) *out = nullptr;
+        if (out)
+            *out = nullptr;
         return Record("GetTexture", {sampler}, [&] { return state_.GetTexture(sampler, out); });
     }
 
@@ -363,17 +500,51 @@ public:
         call.stride = stride;
         const FvfLayout layout = DecodeFvf(call.fvf);
         const std::uint64_t count = VertexCountOf(type, primitive_count);
-        const bool valid = vertices && count > 0 && layout.valid &&
-                           layout.position_floats > 0 && stride >= layout.size &&
-                           count * stride <= (std::uint64_t{1} << 28);
+        const bool valid = vertices && count > 0 && layout.valid && layout.position_floats > 0 &&
+                           stride >= layout.size && count * stride <= (std::uint64_t{1} << 28);
         if (valid) {
             const auto* bytes = static_cast<const std::uint8_t*>(vertices);
             call.vertices.assign(bytes, bytes + count * stride);
         }
-        return journal_->Run(std::move(call), [&](RecordedCall&) {
-            return valid ? D3D_OK : D3DERR_INVALIDCALL;
-        });
+        return journal_->Run(std::move(call),
+                             [&](RecordedCall&) { return valid ? D3D_OK : D3DERR_INVALIDCALL; });
     }
+
+    // --- Vertex streams and programs: recording_streams.h -------------------
+
+    HRESULT CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                               D3DPOOL pool, VertexBuffer** out) override {
+        return streams_.CreateVertexBuffer(length, usage, fvf, pool, out);
+    }
+    HRESULT CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D3DFORMAT format,
+                              D3DPOOL pool, IndexBuffer** out) override {
+        return streams_.CreateIndexBuffer(length, usage, format, pool, out);
+    }
+    HRESULT SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
+                            std::uint32_t stride) override {
+        return streams_.SetStreamSource(stream, buffer, offset, stride);
+    }
+    HRESULT GetStreamSource(std::uint32_t stream, VertexBuffer** buffer, std::uint32_t* offset,
+                            std::uint32_t* stride) override {
+        return streams_.GetStreamSource(stream, buffer, offset, stride);
+    }
+    HRESULT SetIndices(IndexBuffer* buffer) override { return streams_.SetIndices(buffer); }
+    HRESULT GetIndices(IndexBuffer** out) override { return streams_.GetIndices(out); }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
+                          std::uint32_t primitive_count) override {
+        std::uint32_t fvf = 0;
+        {
+            std::lock_guard<std::mutex> lock(state_mutex_);
+            fvf = state_.fvf();
+        }
+        return streams_.DrawPrimitive(type, start_vertex, primitive_count, fvf);
+    }
+    HRESULT CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
+                          std::string* errors) override {
+        return streams_.CreateProgram(vertex_source, pixel_source, out, errors);
+    }
+    HRESULT SetProgram(Program* program) override { return streams_.SetProgram(program); }
+    HRESULT GetProgram(Program** out) override { return streams_.GetProgram(out); }
 
 private:
     template <class Body>
@@ -389,16 +560,25 @@ private:
         return journal_->adapter;
     }
 
+    std::uint32_t MaxEdge() const {
+        const std::uint32_t edge = Adapter().caps.MaxTextureWidth;
+        return edge ? edge : 4096;
+    }
+
     RecordingSurface* Own(Surface* surface) const {
         auto* own = dynamic_cast<RecordingSurface*>(surface);
-        return own && own->owner() == this ? own : nullptr;
+        return own && own->owner() == static_cast<const Device*>(this) ? own : nullptr;
     }
 
     void SetTargets(RecordingSurface* target, RecordingSurface* depth) {
-        if (target) target->AddRef();
-        if (depth) depth->AddRef();
-        if (target_) target_->Release();
-        if (depth_target_) depth_target_->Release();
+        if (target)
+            target->AddRef();
+        if (depth)
+            depth->AddRef();
+        if (target_)
+            target_->Release();
+        if (depth_target_)
+            depth_target_->Release();
         target_ = target;
         depth_target_ = depth;
     }
@@ -406,20 +586,22 @@ private:
     void ApplyParameters(const D3DPRESENT_PARAMETERS& params) {
         params_ = params;
         back_buffer_->set_desc({params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                                D3DPOOL_DEFAULT, params.MultiSampleType,
-                                params.MultiSampleQuality, params.BackBufferWidth,
-                                params.BackBufferHeight});
+                                D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
+                                params.BackBufferWidth, params.BackBufferHeight});
         depth_->set_desc({params.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
                           D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
                           params.BackBufferWidth, params.BackBufferHeight});
         SetTargets(back_buffer_, params.EnableAutoDepthStencil ? depth_ : nullptr);
+        streams_.Reset();
         std::lock_guard<std::mutex> lock(state_mutex_);
         state_.Reset(params.EnableAutoDepthStencil != 0, params.BackBufferWidth,
                      params.BackBufferHeight);
     }
 
     JournalPtr journal_;
+    RecordingStreams streams_{journal_, this};
     Direct3D* parent_;
+    HostLinkPtr link_;
     D3DPRESENT_PARAMETERS params_{};
     std::mutex state_mutex_;
     DeviceState state_;

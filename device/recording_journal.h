@@ -48,6 +48,9 @@ using JournalPtr = std::shared_ptr<RecordingBackend::Journal>;
 
 RecordedCall MakeCall(std::string name, std::vector<std::uint32_t> args = {});
 
+// Whether the adapter's refused formats hold `format`.
+bool RecordingFormatRefused(RecordingBackend::Journal& journal, D3DFORMAT format);
+
 Direct3D* NewRecordingDirect3D(JournalPtr journal);
 Device* NewRecordingDevice(JournalPtr journal, Direct3D* parent,
                            const D3DPRESENT_PARAMETERS& params);

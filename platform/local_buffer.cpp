@@ -27,6 +27,10 @@ local_buffer local_buffer::allocate(std::size_t size) noexcept {
     return block ? local_buffer(block, size) : local_buffer();
 }
 
+local_buffer local_buffer::adopt(void* block, std::size_t size) noexcept {
+    return block ? local_buffer(static_cast<std::byte*>(block), size) : local_buffer();
+}
+
 std::byte* local_buffer::release() noexcept {
     size_ = 0;
     return std::exchange(data_, nullptr);

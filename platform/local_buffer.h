@@ -22,6 +22,10 @@ public:
     // memory cannot be had. Never throws. A size of 0 gives a valid block of
     // no bytes, so that failure stays distinguishable.
     static local_buffer allocate(std::size_t size) noexcept;
+    // Takes over a block from LocalAlloc (a whole-file read, for one) that
+    // holds `size` bytes; the buffer frees it from then on. A null block
+    // gives an empty buffer.
+    static local_buffer adopt(void* block, std::size_t size) noexcept;
 
     std::byte* data() { return data_; }
     const std::byte* data() const { return data_; }

@@ -10,7 +10,8 @@ namespace platform {
 namespace {
 
 bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
+    if (error)
+        *error = why;
     return false;
 }
 
@@ -30,7 +31,8 @@ bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint
         *out++ = static_cast<png_byte>(p >> 16);
         *out++ = static_cast<png_byte>(p >> 8);
         *out++ = static_cast<png_byte>(p);
-        if (keep_alpha) *out++ = static_cast<png_byte>(p >> 24);
+        if (keep_alpha)
+            *out++ = static_cast<png_byte>(p >> 24);
     }
 
     png_image image{};

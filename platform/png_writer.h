@@ -15,7 +15,6 @@ namespace platform {
 // `error` when given, when the sizes do not match the pixels, a size is 0 or
 // above 65535, or the file cannot be written (a partial file is removed).
 bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-               std::span<const std::uint32_t> argb, bool keep_alpha,
-               std::string* error = nullptr);
+               std::span<const std::uint32_t> argb, bool keep_alpha, std::string* error = nullptr);
 
 }  // namespace platform

@@ -100,6 +100,74 @@ inline constexpr std::uint32_t REG_SZ = 1;
 inline constexpr std::uint32_t REG_BINARY = 3;
 inline constexpr std::uint32_t REG_DWORD = 4;
 
+// Font description numbers: the face field's size in characters (terminator
+// included) and the output qualities.
+inline constexpr int LF_FACESIZE = 32;
+inline constexpr std::uint8_t NONANTIALIASED_QUALITY = 3;
+inline constexpr std::uint8_t ANTIALIASED_QUALITY = 4;
+
+// DirectSound result codes (facility 0x878); DS_OK is S_OK, and the codes
+// shared with COM (DSERR_INVALIDPARAM, DSERR_OUTOFMEMORY, ...) keep those.
+inline constexpr HRESULT DS_OK = 0;
+inline constexpr HRESULT DSERR_ALLOCATED = MakeHResult(0x8878000A);
+inline constexpr HRESULT DSERR_CONTROLUNAVAIL = MakeHResult(0x8878001E);
+inline constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
+inline constexpr HRESULT DSERR_INVALIDCALL = MakeHResult(0x88780032);
+inline constexpr HRESULT DSERR_GENERIC = E_FAIL;
+inline constexpr HRESULT DSERR_OUTOFMEMORY = E_OUTOFMEMORY;
+inline constexpr HRESULT DSERR_BADFORMAT = MakeHResult(0x88780064);
+inline constexpr HRESULT DSERR_NODRIVER = MakeHResult(0x88780078);
+inline constexpr HRESULT DSERR_BUFFERLOST = MakeHResult(0x88780096);
+
+// Sound-buffer creation flags (DSBCAPS_*).
+inline constexpr std::uint32_t DSBCAPS_PRIMARYBUFFER = 0x00000001;
+inline constexpr std::uint32_t DSBCAPS_STATIC = 0x00000002;
+inline constexpr std::uint32_t DSBCAPS_LOCHARDWARE = 0x00000004;
+inline constexpr std::uint32_t DSBCAPS_LOCSOFTWARE = 0x00000008;
+inline constexpr std::uint32_t DSBCAPS_CTRL3D = 0x00000010;
+inline constexpr std::uint32_t DSBCAPS_CTRLFREQUENCY = 0x00000020;
+inline constexpr std::uint32_t DSBCAPS_CTRLPAN = 0x00000040;
+inline constexpr std::uint32_t DSBCAPS_CTRLVOLUME = 0x00000080;
+inline constexpr std::uint32_t DSBCAPS_CTRLPOSITIONNOTIFY = 0x00000100;
+inline constexpr std::uint32_t DSBCAPS_STICKYFOCUS = 0x00004000;
+inline constexpr std::uint32_t DSBCAPS_GLOBALFOCUS = 0x00008000;
+inline constexpr std::uint32_t DSBCAPS_GETCURRENTPOSITION2 = 0x00010000;
+
+// Play, lock and status flags of a sound buffer.
+inline constexpr std::uint32_t DSBPLAY_LOOPING = 0x00000001;
+inline constexpr std::uint32_t DSBLOCK_FROMWRITECURSOR = 0x00000001;
+inline constexpr std::uint32_t DSBLOCK_ENTIREBUFFER = 0x00000002;
+inline constexpr std::uint32_t DSBSTATUS_PLAYING = 0x00000001;
+inline constexpr std::uint32_t DSBSTATUS_BUFFERLOST = 0x00000002;
+inline constexpr std::uint32_t DSBSTATUS_LOOPING = 0x00000004;
+
+// Ranges of a sound buffer's settings: attenuation in hundredths of a
+// decibel, pan (negative: right side attenuated), frequency in samples per
+// second (DSBFREQUENCY_ORIGINAL: the format's own), size in bytes.
+inline constexpr std::int32_t DSBVOLUME_MIN = -10000;
+inline constexpr std::int32_t DSBVOLUME_MAX = 0;
+inline constexpr std::int32_t DSBPAN_LEFT = -10000;
+inline constexpr std::int32_t DSBPAN_CENTER = 0;
+inline constexpr std::int32_t DSBPAN_RIGHT = 10000;
+inline constexpr std::uint32_t DSBFREQUENCY_ORIGINAL = 0;
+inline constexpr std::uint32_t DSBFREQUENCY_MIN = 100;
+inline constexpr std::uint32_t DSBFREQUENCY_MAX = 200000;
+inline constexpr std::uint32_t DSBSIZE_MIN = 4;
+inline constexpr std::uint32_t DSBSIZE_MAX = 0x0FFFFFFF;
+
+// The 16-byte wave format of PCM data: the tag (WAVE_FORMAT_PCM), channels,
+// frames per second, bytes per second, bytes per frame and bits per sample.
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+struct PCMWAVEFORMAT {
+    std::uint16_t wFormatTag;
+    std::uint16_t nChannels;
+    std::uint32_t nSamplesPerSec;
+    std::uint32_t nAvgBytesPerSec;
+    std::uint16_t nBlockAlign;
+    std::uint16_t wBitsPerSample;
+};
+static_assert(sizeof(PCMWAVEFORMAT) == 16);
+
 // A rectangle in pixels: left and top inside, right and bottom just outside.
 struct RECT {
     std::int32_t left;

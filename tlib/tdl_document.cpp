@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "base/file_access.h"
+#include "base/file_kinds.h"
 #include "base/logstream.h"
 #include "base/string_cast.h"
 #include "platform/codepage.h"
@@ -13,11 +16,25 @@
 namespace tavrin::tdl {
 namespace {
 
+// The read kind of data files: "data\%s" with the extension ".dat", below
+// the language placeholder.
+constexpr std::int32_t data_file_kind = 4;
+
 std::string ansi_name(const std::u16string& name) {
     return std::string(string_cast<char>(name).view());
 }
 
 }  // namespace
+
+loaded_document_t load_document(const load_request_t& request) {
+    const char16_t* path = CreateFileName(GetReadKindTable(), data_file_kind, request.name);
+    std::uint32_t size = 0;
+    void* block = LoadLocalizedFile(path, &size, 0);
+    // The block holds the file and the 4 zero bytes the read appends.
+    platform::local_buffer buffer =
+        platform::local_buffer::adopt(block, block ? std::size_t{size} + 4 : 0);
+    return load_document_from_buffer(request, std::move(buffer), block ? size : 0);
+}
 
 loaded_document_t load_document_from_buffer(const load_request_t& request,
                                             platform::local_buffer buffer, std::size_t file_size) {

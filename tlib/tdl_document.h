@@ -29,6 +29,12 @@ struct loaded_document_t {
     platform::local_buffer buffer;
 };
 
+// Reads the document `request.name` from the data kind ("data\NAME.dat",
+// the language folder first, loose files before the archives) and builds its
+// tree as load_document_from_buffer does. A missing file is logged by the
+// file layer; an optional document then gives an empty root.
+loaded_document_t load_document(const load_request_t& request);
+
 // The steps of load_document after the file has been read: `buffer` holds the
 // file (null when it could not be read) and `file_size` its byte count, not
 // counting any terminating zeros the file layer appends (at most

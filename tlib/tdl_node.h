@@ -203,6 +203,22 @@ struct value_ref_t {
                 const string_table_t* table) noexcept
         : value(value), end(end), table(table) {}
 
+    // Typed reads with a default (tlib/tdl_lookup.cpp): the value converted
+    // as to_int32, to_uint32 (not raw), to_double and to_bool do, or `def`
+    // when the reference is not to a scalar or the conversion is not ok. Text
+    // never converts successfully, so a string "12" gives `def`.
+    std::int32_t get_int(const std::int32_t& def) const;
+    std::uint32_t get_uint(const std::uint32_t& def) const;
+    double get_double(const double& def) const;
+    bool get_bool(const bool& def) const;
+    // to_uint64 into `out` and true; false with `out` untouched when the
+    // conversion is not ok.
+    bool get_uint64(std::uint64_t& out) const;
+    // The value's text in the ANSI code page; the empty string when the
+    // reference is not to a scalar or the text is not ok (an array, object,
+    // binary or unknown type met as a scalar, an unresolved table entry).
+    basic_string_t<char> get_string() const;
+
     const std::uint8_t* value;
     const std::uint8_t* end;
     const string_table_t* table;

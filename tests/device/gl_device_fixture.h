@@ -34,14 +34,16 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ASSERT_EQ(gfx::OpenGlEntryPoints().Create9Ex(D3D_SDK_VERSION, &d3d_), D3D_OK);
         params_ = WindowedParameters(64, 48);
-        ASSERT_EQ(d3d_->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
-                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &params_, nullptr,
-                                       &device_),
-                  D3D_OK);
+        ASSERT_EQ(
+            d3d_->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                 &params_, nullptr, &device_),
+            D3D_OK);
     }
     void TearDown() override {
-        if (device_) device_->Release();
-        if (d3d_) d3d_->Release();
+        if (device_)
+            device_->Release();
+        if (d3d_)
+            d3d_->Release();
     }
 
     gfx::Image Read() {

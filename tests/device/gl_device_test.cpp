@@ -2,6 +2,7 @@
 // for clears, fills and draws, read back from a headless device.
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -69,8 +70,8 @@ constexpr D3DCOLOR kBlue = 0xFF0000FF;
 class GlDevice : public GlDeviceTest {
 protected:
     void Quad(float l, float t, float r, float b, D3DCOLOR color, float z = 0.0f) {
-        const RhwVertex v[4] = {{l, t, z, 1, color}, {r, t, z, 1, color}, {l, b, z, 1, color},
-                                {r, b, z, 1, color}};
+        const RhwVertex v[4] = {
+            {l, t, z, 1, color}, {r, t, z, 1, color}, {l, b, z, 1, color}, {r, b, z, 1, color}};
         ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
     }
@@ -188,15 +189,16 @@ TEST_F(GlDevice, CullModeDropsTrianglesByTheirWindingOnScreen) {
         bool drawn;
     };
     const Case cases[] = {
-        {D3DCULL_CCW, true, true},   {D3DCULL_CCW, false, false}, {D3DCULL_CW, true, false},
-        {D3DCULL_CW, false, true},   {D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true},
+        {D3DCULL_CCW, true, true}, {D3DCULL_CCW, false, false}, {D3DCULL_CW, true, false},
+        {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true},
     };
     for (const Case& c : cases) {
         ClearTo(kBlack);
         device_->SetRenderState(D3DRS_CULLMODE, c.cull);
         // Clockwise on screen (y down): top-left, top-right, bottom-left.
         RhwVertex v[3] = {{0, 0, 0, 1, kRed}, {60, 0, 0, 1, kRed}, {0, 40, 0, 1, kRed}};
-        if (!c.clockwise) std::swap(v[1], v[2]);
+        if (!c.clockwise)
+            std::swap(v[1], v[2]);
         device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwVertex)), D3D_OK);
         EXPECT_EQ(Read().At(5, 5), c.drawn ? kRed : kBlack)
@@ -219,8 +221,8 @@ TEST_F(GlDevice, TransformedQuadLandsInTheViewportTheRightWayUp) {
     const D3DVIEWPORT9 vp{0, 0, 32, 24, 0.0f, 1.0f};
     ASSERT_EQ(device_->SetViewport(&vp), D3D_OK);
     // Upper half of clip space, identity transforms.
-    const XyzVertex v[4] = {{-1, 1, 0.5f, kGreen}, {1, 1, 0.5f, kGreen}, {-1, 0, 0.5f, kGreen},
-                            {1, 0, 0.5f, kGreen}};
+    const XyzVertex v[4] = {
+        {-1, 1, 0.5f, kGreen}, {1, 1, 0.5f, kGreen}, {-1, 0, 0.5f, kGreen}, {1, 0, 0.5f, kGreen}};
     ASSERT_EQ(device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(XyzVertex)), D3D_OK);
     EXPECT_TRUE(FilledExactly(Read(), 0, 0, 32, 12, kGreen, kBlack));
@@ -237,11 +239,11 @@ TEST_F(GlDevice, WorldViewAndProjectionApplyInThatOrder) {
     D3DXMatrixTranslation(&view, 0.5f, 0.0f, 0.0f);
     device_->SetTransform(D3DTS_WORLD, &world);
     device_->SetTransform(D3DTS_VIEW, &view);
-    const XyzVertex v[4] = {{-1, 2, 0.5f, kRed}, {1, 2, 0.5f, kRed}, {-1, -2, 0.5f, kRed},
-                            {1, -2, 0.5f, kRed}};
+    const XyzVertex v[4] = {
+        {-1, 2, 0.5f, kRed}, {1, 2, 0.5f, kRed}, {-1, -2, 0.5f, kRed}, {1, -2, 0.5f, kRed}};
     device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(XyzVertex)), D3D_OK);
-    EXPECT_TRUE(FilledExactly(Read(), 32, 0, 48, 48, kRed, kBlack));
+    EXPECT_TRUE(FilledExactly(Read(), 32, 0, 64, 48, kRed, kBlack));
 }
 
 TEST_F(GlDevice, ResetResizesTheBackBufferAndRestoresDefaultStates) {

@@ -61,4 +61,15 @@ TEST(LocalBuffer, ReleasedBlockIsFreedWithLocalFree) {
     EXPECT_EQ(LocalFree(block), nullptr);
 }
 
+TEST(LocalBuffer, AdoptedBlockIsOwnedAndFreed) {
+    void* block = LocalAlloc(LPTR, 12);
+    ASSERT_NE(block, nullptr);
+    platform::local_buffer b = platform::local_buffer::adopt(block, 12);
+    EXPECT_EQ(b.data(), block);
+    EXPECT_EQ(b.size(), 12u);
+    // Going out of scope frees the block (the sanitizer build checks for leaks).
+    EXPECT_TRUE(platform::local_buffer::adopt(nullptr, 12).empty());
+    EXPECT_EQ(platform::local_buffer::adopt(nullptr, 12).size(), 0u);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/log.h"
 #include "platform/codepage.h"
+#include "support/file_tree.h"
 #include "support/temp_dir.h"
 #include "tdl_test_util.h"
 #include "tlib/tdl_document.h"
@@ -81,6 +82,43 @@ TEST(ValueDocument, OptionalDocumentGivesAnEmptyRootInstead) {
         load_document_from_buffer({u"save", false, false}, buffer_of(bytes({0x03})), 1);
     EXPECT_TRUE(scalar.root.is_empty());
     EXPECT_TRUE(scalar.buffer);
+}
+
+TEST(ValueDocument, LoadDocumentReadsTheDataFileWithoutItsTerminatingZeros) {
+    file_testing::FileTree tree("ja-JP");
+    // An unclosed root: were the zeros after the file read, they would be
+    // values of type 0 in the array.
+    tree.Write("data/btParam.dat", "\x08\x14\x01");
+    const loaded_document_t loaded = load_document({u"btParam", false, true});
+    EXPECT_EQ(dump(loaded.root), "[1]");
+    ASSERT_TRUE(loaded.buffer);
+    EXPECT_EQ(loaded.root.array()->front().value(),
+              reinterpret_cast<const std::uint8_t*>(loaded.buffer.data()) + 1);
+
+    // The language folder comes first.
+    tree.Write("lang_ja-JP/data/btParam.dat", "\x08\x14\x02\x80");
+    EXPECT_EQ(dump(load_document({u"btParam", false, true}).root), "[2]");
+}
+
+TEST(ValueDocument, RequiredDocumentOnDiskThatIsMissingOrNoTreeThrows) {
+    file_testing::FileTree tree;
+    const auto thrown = [](const load_request_t& request) -> std::string {
+        try {
+            load_document(request);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(nothing thrown)";
+    };
+    EXPECT_EQ(thrown({u"btMissing", false, true}), "can't load. btMissing");
+    tree.Write("data/btEmpty.dat", "");
+    EXPECT_EQ(thrown({u"btEmpty", false, true}), "can't load. btEmpty");
+    tree.Write("data/btScalar.dat", "\x14\x01");
+    EXPECT_EQ(thrown({u"btScalar", false, true}), "can't deserialize. btScalar");
+
+    const loaded_document_t optional = load_document({u"btMissing", false, false});
+    EXPECT_TRUE(optional.root.is_empty());
+    EXPECT_FALSE(optional.buffer);
 }
 
 TEST(ValueDocument, ThrowDeserializeErrorPrefixesTheLine) {

@@ -1,0 +1,60 @@
+#pragma once
+
+// Inside the image readers (platform/image.h): one reader per file kind and
+// the little-endian accessors they share. Not for use outside platform/.
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "platform/image.h"
+
+namespace platform::image_detail {
+
+using bytes_t = std::span<const std::uint8_t>;
+
+inline bool fail(std::string* error, const std::string& why) {
+    if (error)
+        *error = why;
+    return false;
+}
+
+inline std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Width and height both in 1..kMaxImageEdge.
+inline bool size_ok(std::uint64_t width, std::uint64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxImageEdge && height <= kMaxImageEdge;
+}
+
+// Allocates the pixels of `out` (all transparent black).
+inline void make_image(image* out, std::uint32_t width, std::uint32_t height) {
+    out->width = width;
+    out->height = height;
+    out->argb.assign(std::size_t{width} * height, 0u);
+}
+
+bool png_info(bytes_t bytes, image_info* info, std::string* error);
+bool png_decode(bytes_t bytes, image* out, std::string* error);
+bool jpeg_info(bytes_t bytes, image_info* info, std::string* error);
+bool jpeg_decode(bytes_t bytes, image* out, std::string* error);
+bool bmp_info(bytes_t bytes, image_info* info, std::string* error);
+bool bmp_decode(bytes_t bytes, image* out, std::string* error);
+bool tga_info(bytes_t bytes, image_info* info, std::string* error);
+bool tga_decode(bytes_t bytes, image* out, std::string* error);
+bool dds_info(bytes_t bytes, image_info* info, std::string* error);
+// Level 0 of `face` (0 for a plain texture).
+bool dds_decode(bytes_t bytes, std::uint32_t face, image* out, std::string* error);
+
+bool looks_like_png(bytes_t bytes);
+bool looks_like_jpeg(bytes_t bytes);
+bool looks_like_bmp(bytes_t bytes);
+bool looks_like_dds(bytes_t bytes);
+
+}  // namespace platform::image_detail

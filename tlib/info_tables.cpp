@@ -1,0 +1,48 @@
+#include "tlib/info_tables.h"
+
+#include <algorithm>
+
+namespace tavrin::info {
+
+constinit unit_table_t unit_table(u"btUnit");
+constinit skill_table_t skill_table(u"btSkill");
+constinit raceno_table_t raceno_table(u"btRaceNo");
+
+namespace {
+
+// The first record with `id` in a table ordered by signed id, or null.
+template <class Table>
+auto find_by_id(Table& table, std::int32_t id) -> decltype(table.begin()) {
+    table.ensure_loaded();
+    const auto* found =
+        std::lower_bound(table.begin(), table.end(), id,
+                         [](const auto& record, std::int32_t key) { return record.id() < key; });
+    return found != table.end() && found->id() == id ? found : nullptr;
+}
+
+}  // namespace
+
+const unitinf_t* find_unitinf(std::int32_t id) {
+    return find_by_id(unit_table, id);
+}
+
+const skillinf_t* find_skillinf(std::int32_t id) {
+    return find_by_id(skill_table, id);
+}
+
+std::int32_t find_raceno(std::int32_t id) {
+    constexpr std::uint32_t wanted_class = 0x40002;
+    raceno_table.ensure_loaded();
+    const std::uint64_t high = std::uint64_t{static_cast<std::uint32_t>(id)} << 32;
+    // The first record after (id, 0x40001): (id, 0x40002) when it exists.
+    const racenoinf_t* found = std::upper_bound(
+        raceno_table.begin(), raceno_table.end(), high | (wanted_class - 1),
+        [](std::uint64_t key, const racenoinf_t& record) { return key < record.key(); });
+    if (found == raceno_table.end() || found->id() != static_cast<std::uint32_t>(id) ||
+        found->class_code() != wanted_class) {
+        return 0;
+    }
+    return found->value();
+}
+
+}  // namespace tavrin::info

@@ -1,0 +1,38 @@
+#pragma once
+
+// One-line reads of single values from a value tree, for the document
+// loaders: the getters of value_ref_t (tlib/tdl_node.h), the same reads as
+// free functions of the game data, and stepping through arrays of numbers.
+
+#include <cstdint>
+
+#include "tlib/tdl_node.h"
+
+namespace tavrin::tdl {
+
+// A position in the children of an array node: [current, end). Both null for
+// a node that is not an array.
+struct array_iterator_t {
+    const node_t* current = nullptr;
+    const node_t* end = nullptr;
+};
+
+// The children of `array` (an empty range when it is not an array). The
+// iterator stays valid while the array is not changed.
+array_iterator_t iterate_array(const node_t& array);
+
+// The value at the iterator as to_float (or to_int32) converts it, moving the
+// iterator one child on; `def` for a child that is not a scalar or does not
+// convert (text never does). At the end, `def` without moving.
+float next_float(array_iterator_t& it, float def);
+std::int32_t next_int(array_iterator_t& it, const std::int32_t& def);
+
+}  // namespace tavrin::tdl
+
+namespace tavrin::data {
+
+// value_ref_t::get_int and get_uint as free functions.
+std::int32_t value_to_int(tdl::value_ref_t node, const std::int32_t& def);
+std::uint32_t value_to_uint(tdl::value_ref_t node, const std::uint32_t& def);
+
+}  // namespace tavrin::data
