@@ -29,8 +29,7 @@ void LogEffectFailure(HRESULT hr, const char16_t* object) {
 
 // Logs that `effect` is still current and ends it. Under D3DResourceLock.
 void EndCurrent(D3DEffect* effect) {
-    LogPrintfW(u"%S: %s", "",
-               effect->file_name ? effect->file_name->c_str() : u"(no name)");
+    LogPrintfW(u"%S: %s", "", effect->file_name ? effect->file_name->c_str() : u"(no name)");
     if (effect->effect)
         effect->effect->End();
     D3D_CurrentEffect = nullptr;
@@ -87,8 +86,8 @@ HRESULT D3DEffect::Load(const char16_t* new_path) {
     if (g_D3DApplication && g_D3DApplication->device) {
         if (const auto port = gfx::FindEffectPort(new_path)) {
             hr = D3DXCreateEffectFromPort(g_D3DApplication->device, *port,
-                                          D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION,
-                                          &effect, &errors);
+                                          D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION, &effect,
+                                          &errors);
         } else {
             hr = E_NOTIMPL;
             errors = "no port of this effect exists on this system";

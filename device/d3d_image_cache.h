@@ -32,7 +32,8 @@ struct D3DWideKeyHash {
 struct D3DImageCache {
     std::int32_t bytes_in_use = 0;
     std::int32_t budget = 0;  // set once at start-up (D3D_ImageCacheBudgetFor)
-    std::unordered_map<std::u16string, D3DImageCacheEntry, D3DWideKeyHash> entries;  // lower-cased path
+    std::unordered_map<std::u16string, D3DImageCacheEntry, D3DWideKeyHash>
+        entries;  // lower-cased path
     std::int32_t hits = 0;
     std::int32_t lookups = 0;
 };
@@ -51,8 +52,7 @@ std::int32_t D3D_ImageCacheBudgetFor(std::uint64_t virtual_bytes, std::uint64_t 
 // exceeded (an image larger than the whole budget empties the cache and is
 // still inserted). A file that does not decode is handed on as read and not
 // cached. Size 0 and an empty record when the file cannot be read.
-void D3D_ReadImageFileCached(D3DImageBytes& bytes, const std::u16string& path,
-                             std::uint32_t& size);
+void D3D_ReadImageFileCached(D3DImageBytes& bytes, const std::u16string& path, std::uint32_t& size);
 
 // The pixel block of an image file, or null when it does not decode (or the
 // decoders are switched off). The first call that finds the decoders

@@ -91,8 +91,8 @@ public:
     // A blank texture of one level. Format 0 is the back buffer's format;
     // D3DPOOL_MANAGED becomes D3DPOOL_DEFAULT; out of memory in the default
     // pool retries in D3DPOOL_SYSTEMMEM. E_FAIL without a device.
-    HRESULT Create(std::uint32_t width, std::uint32_t height, std::uint32_t usage,
-                   D3DFORMAT format, D3DPOOL pool);
+    HRESULT Create(std::uint32_t width, std::uint32_t height, std::uint32_t usage, D3DFORMAT format,
+                   D3DPOOL pool);
     // A texture from an image file held in memory (PNG, JPEG, BMP, TGA, DDS),
     // sized by D3D_TextureSizeDivisor with D3D_TextureMipLevels levels.
     // Format 0 takes the image's format; a format the device does not offer
@@ -157,9 +157,9 @@ public:
 
     std::int32_t reference_count = 1;
     std::uint32_t flags = 0;
-    std::optional<std::u16string> path;  // nullopt: none stored
-    std::optional<std::u16string> name;  // nullopt: none
-    std::u16string key;                  // non-empty only while registered
+    std::optional<std::u16string> path;   // nullopt: none stored
+    std::optional<std::u16string> name;   // nullopt: none
+    std::u16string key;                   // non-empty only while registered
     gfx::BaseTexture* texture = nullptr;  // gfx::Texture or gfx::CubeTexture; may be null
     gfx::BaseTexture* saved = nullptr;    // system-memory copy made by Save
     std::uint32_t usage = 0;

@@ -392,8 +392,8 @@ HRESULT Effect::GetDevice(Device** out) const {
 
 }  // namespace gfx
 
-HRESULT D3DXCreateEffectFromPort(gfx::Device* device, const gfx::EffectPort& port,
-                                 std::uint32_t, gfx::Effect** out, std::string* errors) {
+HRESULT D3DXCreateEffectFromPort(gfx::Device* device, const gfx::EffectPort& port, std::uint32_t,
+                                 gfx::Effect** out, std::string* errors) {
     using gfx::Effect;
     using gfx::EffectValueType;
     if (errors)

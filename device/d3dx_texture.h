@@ -76,8 +76,8 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, std::uint32_t size,
 // A texture of `levels` levels (0 or D3DX_DEFAULT: the whole chain). Sizes
 // of 0 become 1; a format the device does not offer is refused.
 HRESULT D3DXCreateTexture(gfx::Device* device, std::uint32_t width, std::uint32_t height,
-                          std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,
-                          D3DPOOL pool, gfx::Texture** out);
+                          std::uint32_t levels, std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                          gfx::Texture** out);
 HRESULT D3DXCreateCubeTexture(gfx::Device* device, std::uint32_t edge, std::uint32_t levels,
                               std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                               gfx::CubeTexture** out);
@@ -100,13 +100,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(gfx::Device* device, const void* dat
                                             gfx::Texture** out);
 // The same for a cube DDS file; `edge` as width above. A file that is not a
 // cube is D3DXERR_INVALIDDATA.
-HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(gfx::Device* device, const void* data,
-                                                std::uint32_t size, std::uint32_t edge,
-                                                std::uint32_t levels, std::uint32_t usage,
-                                                D3DFORMAT format, D3DPOOL pool,
-                                                std::uint32_t filter, std::uint32_t mip_filter,
-                                                D3DCOLOR color_key, D3DXIMAGE_INFO* info,
-                                                gfx::CubeTexture** out);
+HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(
+    gfx::Device* device, const void* data, std::uint32_t size, std::uint32_t edge,
+    std::uint32_t levels, std::uint32_t usage, D3DFORMAT format, D3DPOOL pool, std::uint32_t filter,
+    std::uint32_t mip_filter, D3DCOLOR color_key, D3DXIMAGE_INFO* info, gfx::CubeTexture** out);
 
 // Loads `source_rect` (null: all) of an image file into `destination_rect`
 // (null: all) of a surface, resized by `filter` (D3DX_FILTER_NONE: copied

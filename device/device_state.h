@@ -72,6 +72,10 @@ public:
     std::uint32_t stage_state(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const {
         return stages_[stage][type];
     }
+    // `sampler` must be valid (see the class comment).
+    std::uint32_t sampler_state(std::uint32_t sampler, D3DSAMPLERSTATETYPE type) const {
+        return samplers_[SamplerSlot(sampler)][type];
+    }
     const D3DMATRIX& transform(D3DTRANSFORMSTATETYPE type) const;
     const D3DVIEWPORT9& viewport() const { return viewport_; }
     void set_viewport_unchecked(const D3DVIEWPORT9& viewport) { viewport_ = viewport; }

@@ -30,7 +30,8 @@ void ReportDriver(const platform::audio_output& output) {
     DSDriverInfo info;
     info.name = Widen(output.device_name());
     info.hardware_id = Widen(output.driver_name());
-    info.version_high = static_cast<std::uint32_t>(v.major) << 16 | static_cast<std::uint32_t>(v.minor);
+    info.version_high =
+        static_cast<std::uint32_t>(v.major) << 16 | static_cast<std::uint32_t>(v.minor);
     info.version_low = static_cast<std::uint32_t>(v.patch) << 16;
     DSDriverList.push_back(info);
     LogPrintfW(u"Sound Driver Name: %s", info.name);

@@ -8,8 +8,8 @@
 //
 // The application shell writes the log section "[DirectSound]" and then
 // calls DirectSound::Initialize, which logs the driver it found; it calls
-// Shutdown at exit. Without a device (g_DirectSound null) every creating
-// operation fails with E_FAIL, unlogged.
+// Shutdown at exit. Without a device (g_DirectSound null, or shut down)
+// every creating operation fails with E_FAIL, unlogged.
 
 #include <cstdint>
 #include <map>
@@ -56,7 +56,7 @@ public:
     static HRESULT Initialize();
 
     // Like Initialize, without an output: sounds are mixed only by explicit
-    // calls of mixer->mix (tests, the developer tool rendering to a file).
+    // calls of device->mix (tests, the developer tool rendering to a file).
     // Sound timers run on `window`, which must outlive the object.
     static HRESULT InitializeOffline(platform::timer_queue& window);
 
@@ -115,11 +115,11 @@ public:
     void SetSoundTimer(std::uint32_t id, std::uint32_t milliseconds, TimerProc proc);
     void KillSoundTimer(std::uint32_t id);
 
-    std::unique_ptr<platform::audio_mixer> device;    // the mixer: null once shut down
-    std::unique_ptr<platform::audio_output> output;   // null offline
-    platform::timer_queue* window = nullptr;          // where the sound timers run
-    std::string device_name;                          // the output opened; "" = default
-    std::vector<DSSound*> sounds;                     // every live sound, in creation order
+    std::unique_ptr<platform::audio_mixer> device;   // the mixer: null once shut down
+    std::unique_ptr<platform::audio_output> output;  // null offline
+    platform::timer_queue* window = nullptr;         // where the sound timers run
+    std::string device_name;                         // the output opened; "" = default
+    std::vector<DSSound*> sounds;                    // every live sound, in creation order
     std::int32_t next_index = 0;
     // 0 after creation; -10000 silences every buffer at its next volume
     // setting.

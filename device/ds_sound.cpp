@@ -124,7 +124,9 @@ HRESULT DSSound::Play(bool looping) {
     return buffer ? buffer->play(looping ? DSBPLAY_LOOPING : 0) : DSERR_INVALIDCALL;
 }
 
-HRESULT DSSound::Stop() { return buffer ? buffer->stop() : DSERR_INVALIDCALL; }
+HRESULT DSSound::Stop() {
+    return buffer ? buffer->stop() : DSERR_INVALIDCALL;
+}
 
 HRESULT DSSound::PlayAndDelete() {
     const HRESULT hr = buffer ? buffer->play(0) : DSERR_INVALIDCALL;

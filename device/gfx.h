@@ -156,8 +156,7 @@ public:
     // A lockable surface of its own: D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM or
     // D3DPOOL_SCRATCH (D3DPOOL_MANAGED is refused).
     virtual HRESULT CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
-                                                D3DFORMAT format, D3DPOOL pool,
-                                                Surface** out) = 0;
+                                                D3DFORMAT format, D3DPOOL pool, Surface** out) = 0;
     // Copies `source_rect` (null: all) of a system-memory surface to
     // `destination_point` (null: the same place) of a default-pool surface
     // of the same format. Rectangles must lie inside both surfaces.
@@ -211,9 +210,8 @@ public:
     virtual HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                   std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                                   Texture** out) = 0;
-    virtual HRESULT CreateCubeTexture(std::uint32_t edge, std::uint32_t levels,
-                                      std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                                      CubeTexture** out) = 0;
+    virtual HRESULT CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                                      D3DFORMAT format, D3DPOOL pool, CubeTexture** out) = 0;
 
     // --- Drawing ---------------------------------------------------------
     // Draws `primitive_count` primitives from vertices in the caller's

@@ -12,7 +12,7 @@
 #include "device/gfx.h"
 
 struct D3DVERTEXBUFFER_DESC {
-    D3DFORMAT Format;  // D3DFMT_VERTEXDATA
+    D3DFORMAT Format;      // D3DFMT_VERTEXDATA
     D3DRESOURCETYPE Type;  // D3DRTYPE_VERTEXBUFFER
     std::uint32_t Usage;
     D3DPOOL Pool;
@@ -21,7 +21,7 @@ struct D3DVERTEXBUFFER_DESC {
 };
 
 struct D3DINDEXBUFFER_DESC {
-    D3DFORMAT Format;  // D3DFMT_INDEX16 or D3DFMT_INDEX32
+    D3DFORMAT Format;      // D3DFMT_INDEX16 or D3DFMT_INDEX32
     D3DRESOURCETYPE Type;  // D3DRTYPE_INDEXBUFFER
     std::uint32_t Usage;
     D3DPOOL Pool;

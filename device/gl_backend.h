@@ -11,11 +11,17 @@
 // makes a hidden window of its own, so tests and tools draw and read pixels
 // back without a display.
 //
-// Carried out so far: clears, colour fills, draws from user memory with
-// position, diffuse colour and texture coordinates; blending, alpha test,
-// depth test and writes, culling, fill mode and colour write mask. Other
-// states are kept and read back but do not yet change the picture
-// (texture stages, samplers, lighting, fog, stencil, scissor).
+// Carried out so far: clears, colour fills, draws from user memory and from
+// vertex buffers with position, diffuse and specular colour and texture
+// coordinates; programs (GLSL, device/gfx_program.h) in place of the
+// stages; textures
+// and cube textures with their sampler states (filters, mip filter, address
+// modes, border colour, LOD bias, largest mip level, anisotropy); the eight
+// texture stages' colour and alpha operations with every argument, temp
+// results and texture-coordinate indices; blending, alpha test, depth test
+// and writes, culling, fill mode and colour write mask. Other states are
+// kept and read back but do not yet change the picture (lighting, fog,
+// stencil, scissor, texture transforms and generated coordinates).
 //
 // The device's calls are serialised; those that touch OpenGL (drawing,
 // clearing, presenting, reset, read-back) must come from the thread that

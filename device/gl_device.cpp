@@ -61,14 +61,31 @@ HRESULT GlSurface::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
+HRESULT GlSurface::GetDevice(Device** out) {
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    owner_->AddRef();
+    *out = owner_;
+    return D3D_OK;
+}
+
 GlDevice::GlDevice(Direct3D* parent, const GlAdapter& adapter)
-    : parent_(parent), adapter_(adapter), gl_thread_(std::this_thread::get_id()) {
+    : parent_(parent),
+      adapter_(adapter),
+      gl_thread_(std::this_thread::get_id()),
+      link_(std::make_shared<HostLink>()) {
+    link_->host = this;
     parent_->AddRef();
     back_buffer_ = new GlSurface(this, GlSurface::Kind::kBackBuffer);
     depth_ = new GlSurface(this, GlSurface::Kind::kDepthStencil);
 }
 
 GlDevice::~GlDevice() {
+    {
+        // Resources that outlive the device keep their pixels, nothing more.
+        std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+        link_->host = nullptr;
+    }
     SetTargets(nullptr, nullptr);
     back_buffer_->Release();
     depth_->Release();
@@ -77,6 +94,7 @@ GlDevice::~GlDevice() {
     if (context_) {
         SDL_GL_MakeCurrent(AsWindow(window_), context_);
         DestroyProgram(&program_);
+        glDeleteSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
         glDeleteBuffers(1, &vertex_buffer_);
         glDeleteVertexArrays(1, &vertex_array_);
         glDeleteFramebuffers(1, &framebuffer_);
@@ -132,6 +150,8 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
     glGenFramebuffers(1, &framebuffer_);
     glGenRenderbuffers(1, &color_buffer_);
     glGenRenderbuffers(1, &depth_buffer_);
+    glGenSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
+    anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
     std::string error;
     if (!BuildFixedFunctionProgram(&program_, &error)) {
         LogPrintfW(u"%s: %s", u"OpenGL program", error);
@@ -489,7 +509,13 @@ HRESULT GlDevice::GetFVF(std::uint32_t* fvf) {
     GL_DEVICE_STATE_CALL(GetFVF(fvf));
 }
 HRESULT GlDevice::SetTexture(std::uint32_t sampler, BaseTexture* texture) {
-    GL_DEVICE_STATE_CALL(SetTexture(sampler, texture));
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (texture) {
+        StoredResource* own = OwnStored(texture, this);
+        if (!own || own->Store()->pool() > D3DPOOL_MANAGED)
+            return D3DERR_INVALIDCALL;
+    }
+    return state_.SetTexture(sampler, texture);
 }
 HRESULT GlDevice::GetTexture(std::uint32_t sampler, BaseTexture** out) {
     GL_DEVICE_STATE_CALL(GetTexture(sampler, out));

@@ -9,11 +9,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device/device_state.h"
 #include "device/fvf.h"
 #include "device/gfx.h"
 #include "device/gl_program.h"
+#include "device/stored_resources.h"
 #include "device/stream_state.h"
 
 namespace gfx {
@@ -31,8 +33,14 @@ class GlSurface final : public Surface {
 public:
     enum class Kind { kBackBuffer, kDepthStencil };
 
-    GlSurface(const GlDevice* owner, Kind kind) : owner_(owner), kind_(kind) {}
+    GlSurface(GlDevice* owner, Kind kind) : owner_(owner), kind_(kind) {}
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT GetDevice(Device** out) override;
+    // Back and depth buffers are never lockable.
+    HRESULT LockRect(D3DLOCKED_RECT*, const RECT*, std::uint32_t) override {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
 
     const GlDevice* owner() const { return owner_; }
     Kind kind() const { return kind_; }
@@ -40,12 +48,17 @@ public:
     void set_desc(const D3DSURFACE_DESC& desc) { desc_ = desc; }
 
 private:
-    const GlDevice* owner_;
+    GlDevice* owner_;  // not counted: the device owns its buffers
     Kind kind_;
     D3DSURFACE_DESC desc_{};
 };
 
-class GlDevice final : public Device {
+// Textures and plain surfaces are stored resources (device/stored_resources.h)
+// whose changed levels are uploaded when a draw binds them; every texture is
+// RGBA8 to OpenGL, block-compressed ones decompressed by our own code.
+// Sampler s's texture is bound to texture unit s (2D or cube map, for
+// programs); the fixed-function stages read cube maps from unit 16 + s.
+class GlDevice final : public Device, public ResourceHost {
 public:
     // Makes the device on `window` (an SDL window made with OpenGL, or null
     // for a hidden window of its own) with completed `params`.
@@ -72,6 +85,22 @@ public:
     HRESULT Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
                   D3DCOLOR color, float z, std::uint32_t stencil) override;
     HRESULT ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) override;
+    // Resources: gl_textures.cpp.
+    HRESULT CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                        D3DPOOL pool, Surface** out) override;
+    HRESULT UpdateSurface(Surface* source, const RECT* source_rect, Surface* destination,
+                          const POINT* destination_point) override;
+    HRESULT UpdateTexture(BaseTexture* source, BaseTexture* destination) override;
+    HRESULT GetRenderTargetData(Surface* source, Surface* destination) override;
+    HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                          std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                          Texture** out) override;
+    HRESULT CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                              D3DFORMAT format, D3DPOOL pool, CubeTexture** out) override;
+
+    Device* HostDevice() override { return this; }
+    HRESULT ResourceCall(const char*, std::vector<std::uint32_t>) override { return D3D_OK; }
+    void StoreDestroyed(PixelStore* store) override;
     HRESULT ReadBackBuffer(Image* out) override;
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override;
@@ -178,6 +207,23 @@ private:
     GlSurface* target_ = nullptr;
     GlSurface* depth_target_ = nullptr;
     bool in_scene_ = false;
+
+    // Textures, samplers and the texture stages of a draw, after
+    // ApplyDrawState (gl_textures.cpp): uploads what changed in the bound
+    // textures, binds them with their sampler states, and sets the stage
+    // inputs and the combiner's uniforms.
+    void ApplyStages(const FvfLayout& layout, std::uint32_t stride);
+    // Uploads the changed levels of `store`, making its texture first.
+    void UploadStore(PixelStore* store);
+    void ApplySampler(std::uint32_t sampler);
+    // Deletes the texture names of stores that are gone (the context current).
+    void DeleteForgottenTextures();
+    // Shared with this device's resources; cleared when the device goes.
+    HostLinkPtr link_;
+    std::uint32_t samplers_[kPixelSamplerCount] = {};  // OpenGL sampler objects
+    bool anisotropy_ = false;                          // GL_EXT_texture_filter_anisotropic
+    std::mutex forgotten_mutex_;
+    std::vector<std::uint32_t> forgotten_textures_;
 };
 
 }  // namespace gfx

@@ -17,6 +17,7 @@
 #include "device/gl_backend.h"
 #include "device/gl_device.h"
 #include "device/present_rules.h"
+#include "device/stored_resources.h"
 
 namespace gfx {
 namespace {
@@ -198,6 +199,16 @@ public:
         if (type != D3DDEVTYPE_HAL)
             return D3DERR_NOTAVAILABLE;
         return CheckDeviceTypeRule(desktop.Format, display_format, back_buffer_format, windowed);
+    }
+
+    HRESULT CheckDeviceFormat(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT,
+                              std::uint32_t usage, D3DRESOURCETYPE resource_type,
+                              D3DFORMAT format) override {
+        if (adapter >= GetAdapterCount())
+            return D3DERR_INVALIDCALL;
+        if (type != D3DDEVTYPE_HAL)
+            return D3DERR_NOTAVAILABLE;
+        return CheckFormatRule(usage, resource_type, format);
     }
 
     HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {

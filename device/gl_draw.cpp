@@ -291,6 +291,8 @@ HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uin
 
 HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (StoredResource* stored = OwnStored(surface, this))
+        return StoredColorFill(stored, rect, color);  // uploaded when next drawn
     GlSurface* own = Own(surface);
     if (!own || own->kind() != GlSurface::Kind::kBackBuffer)
         return D3DERR_INVALIDCALL;
@@ -393,6 +395,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive
         glVertexAttrib4f(kAttribTexCoord0, 0.0f, 0.0f, 0.0f, 1.0f);
     }
     ApplyDrawState(layout.pretransformed);
+    ApplyStages(layout, stride);
     ApplyProgram(layout, stride, layout.pretransformed);
     glDrawArrays(PrimitiveOf(type), 0, static_cast<GLsizei>(count));
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;

@@ -229,8 +229,8 @@ HRESULT GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D
     return NewMemoryIndexBuffer(this, length, usage, format, pool, out);
 }
 
-HRESULT GlDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
-                                  std::uint32_t offset, std::uint32_t stride) {
+HRESULT GlDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
+                                  std::uint32_t stride) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto* own = dynamic_cast<MemoryVertexBuffer*>(buffer);
     if (buffer && (!own || own->owner() != this))
@@ -285,8 +285,8 @@ HRESULT GlDevice::CreateProgram(const char* vertex_source, const char* pixel_sou
     DeleteForgottenPrograms();
     const GLuint vs = CompileStage(
         GL_VERTEX_SHADER, std::string(kCommonPreamble) + kVertexInputs + vertex_source, errors);
-    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER,
-                                   std::string(kCommonPreamble) + "#line 1\n" + pixel_source, errors);
+    const GLuint fs = CompileStage(
+        GL_FRAGMENT_SHADER, std::string(kCommonPreamble) + "#line 1\n" + pixel_source, errors);
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -362,7 +362,8 @@ void GlDevice::ApplyProgram(const FvfLayout& layout, std::uint32_t stride, bool 
         glVertexAttrib4f(kAttribSpecular, 0.0f, 0.0f, 0.0f, 0.0f);
     const D3DVIEWPORT9& vp = state_.viewport();
     // Pre-transformed vertices see the whole target as their viewport.
-    const float vw = pretransformed ? static_cast<float>(TargetWidth()) : static_cast<float>(vp.Width);
+    const float vw =
+        pretransformed ? static_cast<float>(TargetWidth()) : static_cast<float>(vp.Width);
     const float vh =
         pretransformed ? static_cast<float>(TargetHeight()) : static_cast<float>(vp.Height);
     program->Use(static_cast<float>(TargetWidth()), static_cast<float>(TargetHeight()),

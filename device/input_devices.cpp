@@ -60,8 +60,8 @@ void KeyFromMessage(DIApplication& app, std::uint32_t vk, std::uint32_t scan, bo
     if (IgnoredKeyCode(vk))
         return;
     if (vk == VK_RETURN || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
-        vk = ScanToVirtualKeyMapped(
-            DIScanKey{static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(extended ? 2 : 0)});
+        vk = ScanToVirtualKeyMapped(DIScanKey{static_cast<std::uint8_t>(scan),
+                                              static_cast<std::uint8_t>(extended ? 2 : 0)});
         // An unknown scan code names no key.
         if (vk == 0 || vk > 0xFF)
             return;
@@ -83,9 +83,9 @@ void RawMouse(DIApplication& app, const platform::input::raw_mouse& m) {
         live.y += m.last_y;
     }
     // Physical buttons: left, right, middle, first and second extra.
-    static constexpr std::uint16_t kDown[5] = {RI_MOUSE_LEFT_BUTTON_DOWN, RI_MOUSE_RIGHT_BUTTON_DOWN,
-                                               RI_MOUSE_MIDDLE_BUTTON_DOWN, RI_MOUSE_BUTTON_4_DOWN,
-                                               RI_MOUSE_BUTTON_5_DOWN};
+    static constexpr std::uint16_t kDown[5] = {
+        RI_MOUSE_LEFT_BUTTON_DOWN, RI_MOUSE_RIGHT_BUTTON_DOWN, RI_MOUSE_MIDDLE_BUTTON_DOWN,
+        RI_MOUSE_BUTTON_4_DOWN, RI_MOUSE_BUTTON_5_DOWN};
     for (int b = 0; b < 5; ++b) {
         if (m.button_flags & kDown[b])
             SetByte(live.buttons[b], true, app);
@@ -209,8 +209,8 @@ HRESULT DIApplication::SetKeyboardDevice() {
     std::memset(app->keyboard.get(), 0, sizeof(DIKeyboardBlock));
     app->keyboard->raw = SUCCEEDED(hr) ? 1 : 0;
     const platform::input::input_settings settings = platform::input::system_input_settings();
-    app->repeat_delay = settings.keyboard_delay >= 0 ? (settings.keyboard_delay + 1) * 0.25
-                                                     : kDefaultRepeatDelay;
+    app->repeat_delay =
+        settings.keyboard_delay >= 0 ? (settings.keyboard_delay + 1) * 0.25 : kDefaultRepeatDelay;
     app->repeat_interval = settings.keyboard_speed >= 0
                                ? 1.2 / (settings.keyboard_speed * 27.5 / 31.0 + 2.5)
                                : kDefaultRepeatInterval;

@@ -47,9 +47,9 @@ static_assert(sizeof(DIMouseState) == 20);
 // Live mouse block.
 struct DIMouseBlock {
     DIMouseState state;
-    std::uint8_t raw;                   // the mouse comes through raw input
-    std::int16_t last_x;                // cursor position of the last mouse-move
-    std::int16_t last_y;                // message (window messages only)
+    std::uint8_t raw;     // the mouse comes through raw input
+    std::int16_t last_x;  // cursor position of the last mouse-move
+    std::int16_t last_y;  // message (window messages only)
 };
 
 // One XInput reading: the report, the button word (bit 16 left trigger above
@@ -111,8 +111,7 @@ public:
     // pad; with no GUID and an index of 4 or more, the first connected
     // XInput pad, else the attached joystick with the lowest id (S_FALSE,
     // nothing logged, when there is none); with a GUID, that device.
-    static HRESULT SetPadDevice(const platform::input::device_guid* guid,
-                                std::uint32_t user_index);
+    static HRESULT SetPadDevice(const platform::input::device_guid* guid, std::uint32_t user_index);
     // Gives every axis of the pad the range -1000..1000.
     static HRESULT SetPadRange();
     // Acquires (true) or releases the pad device when bit 2 of

@@ -28,10 +28,9 @@ std::size_t Fnv1a(const std::uint8_t* bytes, std::size_t n) {
 
 struct VirtualKeyHash {
     std::size_t operator()(std::uint32_t vk) const {
-        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(vk),
-                                       static_cast<std::uint8_t>(vk >> 8),
-                                       static_cast<std::uint8_t>(vk >> 16),
-                                       static_cast<std::uint8_t>(vk >> 24)};
+        const std::uint8_t bytes[4] = {
+            static_cast<std::uint8_t>(vk), static_cast<std::uint8_t>(vk >> 8),
+            static_cast<std::uint8_t>(vk >> 16), static_cast<std::uint8_t>(vk >> 24)};
         return Fnv1a(bytes, 4);
     }
 };
@@ -119,10 +118,10 @@ std::u16string Widen(const std::string& utf8) {
 // The pad button tables: numbers for DirectInput pads, button names for
 // XInput pads.
 constexpr const char16_t* kDirectInputButtonTexts[] = {
-    u"1",  u"2",  u"3",  u"4",  u"5",  u"6",  u"7",  u"8",  u"9",  u"10", u"11",
+    u"1",  u"2",  u"3",  u"4",  u"5",  u"6",  u"7",  u"8",  u"9",  u"10",  u"11",
     u"12", u"13", u"14", u"15", u"16", u"17", u"18", u"19", u"20", nullptr};
 constexpr const char16_t* kXInputButtonTexts[] = {
-    u"[67ff00]A[]", u"[ff4200]B[]", u"[00bdff]X[]", u"[ffff00]Y[]",   u"LB",           u"RB",
+    u"[67ff00]A[]", u"[ff4200]B[]", u"[00bdff]X[]",   u"[ffff00]Y[]",   u"LB",  u"RB",
     u"Back",        u"Start",       u"L.Stick press", u"R.Stick press", nullptr};
 
 TextTablePair& PadButtonTable(bool direct_input) {
@@ -219,8 +218,8 @@ std::u16string DIApplication::GetButtonName(std::int32_t code) {
         return {};
     if (code >= 0) {
         const bool direct_input = g_DIApplication && g_DIApplication->pad_device;
-        if (const char16_t* text =
-                LocalizedTextTable::get(PadButtonTable(direct_input), static_cast<std::uint32_t>(code)))
+        if (const char16_t* text = LocalizedTextTable::get(PadButtonTable(direct_input),
+                                                           static_cast<std::uint32_t>(code)))
             return text;
     }
     const std::string number = std::to_string(code);

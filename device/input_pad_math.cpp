@@ -116,11 +116,16 @@ void PadStateFromReport(const XINPUT_GAMEPAD& report, std::int32_t min, std::int
                        ? static_cast<std::int32_t>(static_cast<std::int64_t>(triggers) * -min / 255)
                        : static_cast<std::int32_t>(static_cast<std::int64_t>(triggers) * max / 255);
     state.joy.rgdwPOV[0] = DpadPov(report.wButtons);
-    static constexpr std::uint16_t kButtons[10] = {
-        XINPUT_GAMEPAD_A,          XINPUT_GAMEPAD_B,           XINPUT_GAMEPAD_X,
-        XINPUT_GAMEPAD_Y,          XINPUT_GAMEPAD_LEFT_SHOULDER, XINPUT_GAMEPAD_RIGHT_SHOULDER,
-        XINPUT_GAMEPAD_BACK,       XINPUT_GAMEPAD_START,       XINPUT_GAMEPAD_LEFT_THUMB,
-        XINPUT_GAMEPAD_RIGHT_THUMB};
+    static constexpr std::uint16_t kButtons[10] = {XINPUT_GAMEPAD_A,
+                                                   XINPUT_GAMEPAD_B,
+                                                   XINPUT_GAMEPAD_X,
+                                                   XINPUT_GAMEPAD_Y,
+                                                   XINPUT_GAMEPAD_LEFT_SHOULDER,
+                                                   XINPUT_GAMEPAD_RIGHT_SHOULDER,
+                                                   XINPUT_GAMEPAD_BACK,
+                                                   XINPUT_GAMEPAD_START,
+                                                   XINPUT_GAMEPAD_LEFT_THUMB,
+                                                   XINPUT_GAMEPAD_RIGHT_THUMB};
     for (int b = 0; b < 10; ++b)
         state.joy.rgbButtons[b] = (report.wButtons & kButtons[b]) ? 0x80 : 0;
 }

@@ -52,7 +52,6 @@ void PadStateFromReport(const XINPUT_GAMEPAD& report, std::int32_t min, std::int
 void UpdatePovStick(DIPadState& state, bool has_pov, std::int32_t min, std::int32_t max);
 
 // One step of a repeat timer at time `now`.
-void StepRepeat(double& timer, bool down, bool was_down, double now, double delay,
-                double interval);
+void StepRepeat(double& timer, bool down, bool was_down, double now, double delay, double interval);
 
 }  // namespace input_math

@@ -62,8 +62,7 @@ std::uint32_t Decode(D3DFORMAT format, std::uint32_t v) {
         case D3DFMT_A4R4G4B4:
         case D3DFMT_X4R4G4B4:
             return argb(format == D3DFMT_A4R4G4B4 ? Expand((v >> 12) & 0xF, 4) : 255,
-                        Expand((v >> 8) & 0xF, 4), Expand((v >> 4) & 0xF, 4),
-                        Expand(v & 0xF, 4));
+                        Expand((v >> 8) & 0xF, 4), Expand((v >> 4) & 0xF, 4), Expand(v & 0xF, 4));
         case D3DFMT_A8:
             return argb(v & 0xFF, 0, 0, 0);
         case D3DFMT_L8:
@@ -193,8 +192,8 @@ std::uint32_t EncodePixel(D3DFORMAT format, D3DCOLOR c) {
                    Reduce(b, 5);
         case D3DFMT_A4R4G4B4:
         case D3DFMT_X4R4G4B4:
-            return ((format == D3DFMT_A4R4G4B4 ? Reduce(a, 4) : 0xFu) << 12) |
-                   (Reduce(r, 4) << 8) | (Reduce(g, 4) << 4) | Reduce(b, 4);
+            return ((format == D3DFMT_A4R4G4B4 ? Reduce(a, 4) : 0xFu) << 12) | (Reduce(r, 4) << 8) |
+                   (Reduce(g, 4) << 4) | Reduce(b, 4);
         case D3DFMT_A8:
             return a;
         case D3DFMT_L8:

@@ -139,18 +139,17 @@ public:
     HRESULT CheckDeviceFormat(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapter_format,
                               std::uint32_t usage, D3DRESOURCETYPE resource_type,
                               D3DFORMAT format) override {
-        return journal_->Run(
-            MakeCall("CheckDeviceFormat",
-                     {adapter, type, adapter_format, usage, resource_type, format}),
-            [&](RecordedCall&) {
-                if (adapter != 0)
-                    return D3DERR_INVALIDCALL;
-                if (type != D3DDEVTYPE_HAL)
-                    return D3DERR_NOTAVAILABLE;
-                if (RecordingFormatRefused(*journal_, format))
-                    return D3DERR_NOTAVAILABLE;
-                return CheckFormatRule(usage, resource_type, format);
-            });
+        return journal_->Run(MakeCall("CheckDeviceFormat", {adapter, type, adapter_format, usage,
+                                                            resource_type, format}),
+                             [&](RecordedCall&) {
+                                 if (adapter != 0)
+                                     return D3DERR_INVALIDCALL;
+                                 if (type != D3DDEVTYPE_HAL)
+                                     return D3DERR_NOTAVAILABLE;
+                                 if (RecordingFormatRefused(*journal_, format))
+                                     return D3DERR_NOTAVAILABLE;
+                                 return CheckFormatRule(usage, resource_type, format);
+                             });
     }
 
     HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {

@@ -9,8 +9,8 @@
 #include "device/gfx.h"
 #include "device/present_rules.h"
 #include "device/recording_journal.h"
-#include "device/stored_resources.h"
 #include "device/recording_streams.h"
+#include "device/stored_resources.h"
 
 namespace gfx {
 namespace {
@@ -289,17 +289,17 @@ public:
     }
 
     // Records: width, height, format, pool.
-    HRESULT CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
-                                        D3DFORMAT format, D3DPOOL pool, Surface** out) override {
+    HRESULT CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                        D3DPOOL pool, Surface** out) override {
         if (out)
             *out = nullptr;
-        return journal_->Run(
-            MakeCall("CreateOffscreenPlainSurface", {width, height, format, pool}),
-            [&](RecordedCall&) {
-                if (RecordingFormatRefused(*journal_, format))
-                    return D3DERR_NOTAVAILABLE;
-                return CreateStoredSurface(link_, MaxEdge(), width, height, format, pool, out);
-            });
+        return journal_->Run(MakeCall("CreateOffscreenPlainSurface", {width, height, format, pool}),
+                             [&](RecordedCall&) {
+                                 if (RecordingFormatRefused(*journal_, format))
+                                     return D3DERR_NOTAVAILABLE;
+                                 return CreateStoredSurface(link_, MaxEdge(), width, height, format,
+                                                            pool, out);
+                             });
     }
 
     // Records: 1 when a source rectangle is given, 1 when a point is.

@@ -48,8 +48,7 @@ private:
 }  // namespace
 
 HRESULT RecordingStreams::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage,
-                                             std::uint32_t fvf, D3DPOOL pool,
-                                             VertexBuffer** out) {
+                                             std::uint32_t fvf, D3DPOOL pool, VertexBuffer** out) {
     if (out)
         *out = nullptr;
     return journal_->Run(MakeCall("CreateVertexBuffer", {length, usage, fvf, pool}),
@@ -70,15 +69,14 @@ HRESULT RecordingStreams::CreateIndexBuffer(std::uint32_t length, std::uint32_t 
 
 HRESULT RecordingStreams::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
                                           std::uint32_t offset, std::uint32_t stride) {
-    return journal_->Run(
-        MakeCall("SetStreamSource", {stream, buffer ? 1u : 0u, offset, stride}),
-        [&](RecordedCall&) {
-            auto* own = dynamic_cast<MemoryVertexBuffer*>(buffer);
-            if (buffer && (!own || own->owner() != owner_))
-                return D3DERR_INVALIDCALL;
-            std::lock_guard<std::mutex> lock(mutex_);
-            return state_.SetStreamSource(stream, buffer, offset, stride);
-        });
+    return journal_->Run(MakeCall("SetStreamSource", {stream, buffer ? 1u : 0u, offset, stride}),
+                         [&](RecordedCall&) {
+                             auto* own = dynamic_cast<MemoryVertexBuffer*>(buffer);
+                             if (buffer && (!own || own->owner() != owner_))
+                                 return D3DERR_INVALIDCALL;
+                             std::lock_guard<std::mutex> lock(mutex_);
+                             return state_.SetStreamSource(stream, buffer, offset, stride);
+                         });
 }
 
 HRESULT RecordingStreams::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,

@@ -68,34 +68,59 @@ void ApplyGain(const PCMWAVEFORMAT& format, void* block, std::uint32_t bytes, fl
 
 const char* AcmErrorText(std::uint32_t code) {
     switch (code) {
-        case 1: return "unspecified error.";
-        case 2: return "device ID out of range.";
-        case 3: return "driver failed enable.";
-        case 4: return "device already allocated.";
-        case 5: return "device handle is invalid.";
-        case 6: return "no device driver present.";
-        case 7: return "memory allocation error.";
-        case 8: return "function isn't supported.";
-        case 9: return "error value out of range.";
-        case 10: return "invalid flag passed.";
-        case 11: return "invalid parameter passed.";
-        case 12: return "handle being used.";
-        case 13: return "specified alias not found.";
-        case 14: return "bad registry database.";
-        case 15: return "registry key not found.";
-        case 16: return "registry read error.";
-        case 17: return "registry write error.";
-        case 18: return "registry delete error.";
-        case 19: return "registry value not found.";
-        case 20: return "driver does not call DriverCallback.";
-        case 21: return "more data to be returned.";
-        case 512: return "The requested operation cannot be performed.";
-        case 513: return "busy.";
-        case 514: return "The stream header specified in pash is currently not prepared.";
+        case 1:
+            return "unspecified error.";
+        case 2:
+            return "device ID out of range.";
+        case 3:
+            return "driver failed enable.";
+        case 4:
+            return "device already allocated.";
+        case 5:
+            return "device handle is invalid.";
+        case 6:
+            return "no device driver present.";
+        case 7:
+            return "memory allocation error.";
+        case 8:
+            return "function isn't supported.";
+        case 9:
+            return "error value out of range.";
+        case 10:
+            return "invalid flag passed.";
+        case 11:
+            return "invalid parameter passed.";
+        case 12:
+            return "handle being used.";
+        case 13:
+            return "specified alias not found.";
+        case 14:
+            return "bad registry database.";
+        case 15:
+            return "registry key not found.";
+        case 16:
+            return "registry read error.";
+        case 17:
+            return "registry write error.";
+        case 18:
+            return "registry delete error.";
+        case 19:
+            return "registry value not found.";
+        case 20:
+            return "driver does not call DriverCallback.";
+        case 21:
+            return "more data to be returned.";
+        case 512:
+            return "The requested operation cannot be performed.";
+        case 513:
+            return "busy.";
+        case 514:
+            return "The stream header specified in pash is currently not prepared.";
         case 515:
             return "The user chose the Cancel button or the Close command on the System menu to "
                    "close the dialog box.";
-        default: return "unknown error.";
+        default:
+            return "unknown error.";
     }
 }
 

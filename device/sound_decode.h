@@ -32,8 +32,7 @@ struct decode_target {
 // (`file_size`: the whole file's size, which may exceed the bytes given).
 // The result is the limit when one is given, else the data size.
 std::uint32_t DecodeWav(const std::uint8_t* data, std::uint32_t size, std::uint64_t file_size,
-                        const char16_t* path, const decode_target& target,
-                        PCMWAVEFORMAT* format);
+                        const char16_t* path, const decode_target& target, PCMWAVEFORMAT* format);
 
 // An Ogg Vorbis stream, decoded to 16-bit PCM at the stream's channels and
 // rate. The size is the limit, or else the stream's total; the result is

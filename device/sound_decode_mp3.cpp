@@ -18,7 +18,7 @@ namespace dslib {
 namespace {
 
 // Result codes of the compression manager whose texts the log lines carry.
-constexpr std::uint32_t kNoMemory = 7;      // "memory allocation error."
+constexpr std::uint32_t kNoMemory = 7;       // "memory allocation error."
 constexpr std::uint32_t kNotPossible = 512;  // "The requested operation cannot be performed."
 
 std::uint32_t Fail(const char16_t* path, std::uint32_t code) {
@@ -111,8 +111,8 @@ std::uint32_t DecodeMp3(const std::uint8_t* data, std::uint32_t size, const char
     if (too_long) {
         return Fail(path, kNoMemory);
     }
-    if (mpg123_getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK ||
-        pcm.empty() || rate <= 0 || (channels != 1 && channels != 2)) {
+    if (mpg123_getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK || pcm.empty() ||
+        rate <= 0 || (channels != 1 && channels != 2)) {
         return Fail(path, kNotPossible);
     }
     PCMWAVEFORMAT f{};

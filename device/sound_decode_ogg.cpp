@@ -56,18 +56,28 @@ int SeekMemory(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-int CloseMemory(void*) { return 0; }
+int CloseMemory(void*) {
+    return 0;
+}
 
-long TellMemory(void* source) { return static_cast<long>(static_cast<memory_source*>(source)->position); }
+long TellMemory(void* source) {
+    return static_cast<long>(static_cast<memory_source*>(source)->position);
+}
 
 const char* OpenErrorText(int code) {
     switch (code) {
-        case OV_EVERSION: return "Vorbis version mismatch.";
-        case OV_EBADHEADER: return "Invalid Vorbis bitstream header.";
-        case OV_ENOTVORBIS: return "Bitstream does not contain any Vorbis data.";
-        case OV_EFAULT: return "Internal logic fault; indicates a bug or heap/stack corruption.";
-        case OV_EREAD: return "A read from media returned an error.";
-        default: return "Unknown error.";
+        case OV_EVERSION:
+            return "Vorbis version mismatch.";
+        case OV_EBADHEADER:
+            return "Invalid Vorbis bitstream header.";
+        case OV_ENOTVORBIS:
+            return "Bitstream does not contain any Vorbis data.";
+        case OV_EFAULT:
+            return "Internal logic fault; indicates a bug or heap/stack corruption.";
+        case OV_EREAD:
+            return "A read from media returned an error.";
+        default:
+            return "Unknown error.";
     }
 }
 
@@ -132,7 +142,8 @@ std::uint32_t DecodeOgg(const std::uint8_t* data, std::uint32_t size, const char
     int section = 0;
     while (done < bytes) {
         const int want = static_cast<int>(std::min<std::uint32_t>(bytes - done, 1 << 20));
-        const long got = ov_read(&file, reinterpret_cast<char*>(out + done), want, 0, 2, 1, &section);
+        const long got =
+            ov_read(&file, reinterpret_cast<char*>(out + done), want, 0, 2, 1, &section);
         if (got <= 0) {
             break;
         }

@@ -29,8 +29,7 @@ constexpr std::uint32_t kHeaderSize = 44;
 }  // namespace
 
 std::uint32_t DecodeWav(const std::uint8_t* data, std::uint32_t size, std::uint64_t file_size,
-                        const char16_t* path, const decode_target& target,
-                        PCMWAVEFORMAT* format) {
+                        const char16_t* path, const decode_target& target, PCMWAVEFORMAT* format) {
     if (size < kHeaderSize) {
         return Fail(path, "The file is shorter than a WAV header.");
     }
@@ -47,8 +46,8 @@ std::uint32_t DecodeWav(const std::uint8_t* data, std::uint32_t size, std::uint6
     }
     // A data size beyond the end of the file (a cut file, or a writer that
     // never filled it in) counts only what the file holds.
-    const std::uint32_t data_size = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(Read32(data + 40), std::max<std::uint64_t>(file_size, size) - kHeaderSize));
+    const std::uint32_t data_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        Read32(data + 40), std::max<std::uint64_t>(file_size, size) - kHeaderSize));
     *format = f;
     const std::uint32_t result = target.limit != 0 ? target.limit : data_size;
     if (target.block == nullptr || result == 0) {

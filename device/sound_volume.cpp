@@ -10,7 +10,9 @@ namespace {
 constexpr double kHundredthsPerDecade = 33.2 * 100.0;
 
 // Truncation toward zero of a value already known to lie in int32 range.
-std::int32_t TruncateToInt32(double v) { return static_cast<std::int32_t>(std::trunc(v)); }
+std::int32_t TruncateToInt32(double v) {
+    return static_cast<std::int32_t>(std::trunc(v));
+}
 
 }  // namespace
 

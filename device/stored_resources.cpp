@@ -236,8 +236,7 @@ bool PixelStore::Desc(std::uint32_t level, D3DSURFACE_DESC* desc) const {
     if (level >= levels_)
         return false;
     const PixelLevel& p = pixels_[level];
-    *desc = {format_,          D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0,
-             p.width,          p.height};
+    *desc = {format_, D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0, p.width, p.height};
     return true;
 }
 
@@ -317,9 +316,9 @@ HRESULT CreateStoredTexture(const HostLinkPtr& link, std::uint32_t max_edge, std
     return *out ? D3D_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CreateStoredCubeTexture(const HostLinkPtr& link, std::uint32_t max_edge,
-                                std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
-                                D3DFORMAT format, D3DPOOL pool, CubeTexture** out) {
+HRESULT CreateStoredCubeTexture(const HostLinkPtr& link, std::uint32_t max_edge, std::uint32_t edge,
+                                std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,
+                                D3DPOOL pool, CubeTexture** out) {
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
@@ -377,8 +376,8 @@ HRESULT StoredColorFill(StoredResource* surface, const RECT* rect, D3DCOLOR colo
 namespace {
 
 // Copies `r` of `from` to (x, y) of `to`; both levels of `format`.
-void CopyRect(const PixelLevel& from, const RECT& r, PixelLevel& to, std::int32_t x,
-              std::int32_t y, D3DFORMAT format) {
+void CopyRect(const PixelLevel& from, const RECT& r, PixelLevel& to, std::int32_t x, std::int32_t y,
+              D3DFORMAT format) {
     const RECT target = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
     const std::size_t row_bytes = RowBytesOf(r, format);
     const std::uint32_t rows = RowsOf(format, static_cast<std::uint32_t>(r.bottom - r.top));

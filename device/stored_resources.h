@@ -125,9 +125,9 @@ HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT for
 HRESULT CreateStoredTexture(const HostLinkPtr& link, std::uint32_t max_edge, std::uint32_t width,
                             std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                             D3DFORMAT format, D3DPOOL pool, Texture** out);
-HRESULT CreateStoredCubeTexture(const HostLinkPtr& link, std::uint32_t max_edge,
-                                std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
-                                D3DFORMAT format, D3DPOOL pool, CubeTexture** out);
+HRESULT CreateStoredCubeTexture(const HostLinkPtr& link, std::uint32_t max_edge, std::uint32_t edge,
+                                std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,
+                                D3DPOOL pool, CubeTexture** out);
 HRESULT CreateStoredSurface(const HostLinkPtr& link, std::uint32_t max_edge, std::uint32_t width,
                             std::uint32_t height, D3DFORMAT format, D3DPOOL pool, Surface** out);
 HRESULT StoredColorFill(StoredResource* surface, const RECT* rect, D3DCOLOR color);

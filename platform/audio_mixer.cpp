@@ -94,7 +94,8 @@ void mix_buffer(buffer_state& b, std::int32_t* acc, std::size_t frames) {
             left = interpolate(left, next_left, fraction);
             right = interpolate(right, next_right, fraction);
         }
-        acc[2 * i] += static_cast<std::int32_t>((static_cast<std::int64_t>(left) * b.gain_left) >> 16);
+        acc[2 * i] +=
+            static_cast<std::int32_t>((static_cast<std::int64_t>(left) * b.gain_left) >> 16);
         acc[2 * i + 1] +=
             static_cast<std::int32_t>((static_cast<std::int64_t>(right) * b.gain_right) >> 16);
         b.position += b.step;
@@ -200,8 +201,9 @@ void audio_mixer::mix(std::int16_t* out, std::size_t frames) {
 
 std::size_t audio_mixer::playing_count() const {
     const std::lock_guard<std::mutex> hold(core_->mutex);
-    return static_cast<std::size_t>(std::count_if(core_->buffers.begin(), core_->buffers.end(),
-                                                  [](const buffer_state* b) { return b->playing; }));
+    return static_cast<std::size_t>(
+        std::count_if(core_->buffers.begin(), core_->buffers.end(),
+                      [](const buffer_state* b) { return b->playing; }));
 }
 
 }  // namespace platform

@@ -14,9 +14,9 @@ namespace platform::audio_detail {
 
 // An open lock: a copy of the locked bytes that goes back at unlock.
 struct open_lock {
-    std::uint32_t offset = 0;  // where part 1 starts
-    std::uint32_t bytes1 = 0;  // part 1: offset .. offset + bytes1
-    std::uint32_t bytes2 = 0;  // part 2: 0 .. bytes2
+    std::uint32_t offset = 0;        // where part 1 starts
+    std::uint32_t bytes1 = 0;        // part 1: offset .. offset + bytes1
+    std::uint32_t bytes2 = 0;        // part 2: 0 .. bytes2
     std::vector<std::uint8_t> copy;  // bytes1 + bytes2 bytes
 };
 

@@ -44,8 +44,7 @@ std::vector<std::string> audio_output::device_names() {
     return names;
 }
 
-std::unique_ptr<audio_output> audio_output::open(audio_mixer& mixer,
-                                                 const std::string& device_name,
+std::unique_ptr<audio_output> audio_output::open(audio_mixer& mixer, const std::string& device_name,
                                                  std::string* error) {
     if (!start_audio(error)) {
         return nullptr;

@@ -4,6 +4,7 @@
 #include "platform/image.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/image_readers.h"
 
@@ -69,6 +70,16 @@ sniffed sniff(bytes_t bytes) {
     return sniffed::tga;
 }
 
+// After the TGA reader refused bytes: when even its header made no sense,
+// they are no known image at all.
+bool not_an_image(std::string* error) {
+    if (error && (error->starts_with("TGA: unknown image type") ||
+                  error->starts_with("TGA: bad colour map type") ||
+                  error->starts_with("TGA: file too short")))
+        *error = "not a known image format";
+    return false;
+}
+
 }  // namespace
 
 bool read_image_info(std::span<const std::uint8_t> bytes, image_info* info, std::string* error) {
@@ -90,19 +101,12 @@ bool read_image_info(std::span<const std::uint8_t> bytes, image_info* info, std:
         case sniffed::tga:
             break;
     }
-    if (!tga_info(bytes, out, error)) {
-        if (error)
-            *error = "not a known image format (" + *error + ")";
-        return false;
-    }
-    return true;
+    return tga_info(bytes, out, error) || not_an_image(error);
 }
 
-bool decode_image(std::span<const std::uint8_t> bytes, image* out, std::string* error) {
-    if (bytes.empty())
-        return fail(error, "no image data");
-    image local;
-    image* target = out ? out : &local;
+namespace {
+
+bool decode_any(std::span<const std::uint8_t> bytes, image* target, std::string* error) {
     switch (sniff(bytes)) {
         case sniffed::png:
             return png_decode(bytes, target, error);
@@ -117,12 +121,21 @@ bool decode_image(std::span<const std::uint8_t> bytes, image* out, std::string* 
         case sniffed::tga:
             break;
     }
-    if (!tga_decode(bytes, target, error)) {
-        if (error)
-            *error = "not a known image format (" + *error + ")";
-        return false;
+    return tga_decode(bytes, target, error) || not_an_image(error);
+}
+
+}  // namespace
+
+bool decode_image(std::span<const std::uint8_t> bytes, image* out, std::string* error) {
+    if (bytes.empty())
+        return fail(error, "no image data");
+    image local;
+    try {
+        return decode_any(bytes, out ? out : &local, error);
+    } catch (const std::bad_alloc&) {
+        // A header may promise a picture larger than memory holds.
+        return fail(error, "image too large for the memory available");
     }
-    return true;
 }
 
 bool decode_cube_image(std::span<const std::uint8_t> bytes, std::array<image, 6>* faces,
@@ -132,9 +145,13 @@ bool decode_cube_image(std::span<const std::uint8_t> bytes, std::array<image, 6>
         return false;
     if (!info.cube)
         return fail(error, "not a cube map");
-    for (std::uint32_t face = 0; face < 6; ++face) {
-        if (!dds_decode(bytes, face, &(*faces)[face], error))
-            return false;
+    try {
+        for (std::uint32_t face = 0; face < 6; ++face) {
+            if (!dds_decode(bytes, face, &(*faces)[face], error))
+                return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(error, "image too large for the memory available");
     }
     return true;
 }

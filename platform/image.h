@@ -21,18 +21,18 @@ enum class image_file_kind { bmp, jpeg, tga, png, dds, pixels };
 
 // What a file stores per pixel (for choosing a texture format).
 enum class image_pixel_kind {
-    argb8,     // 8 bits per channel with alpha
-    xrgb8,     // 32 bits, no alpha
-    rgb8,      // 24 bits
+    argb8,  // 8 bits per channel with alpha
+    xrgb8,  // 32 bits, no alpha
+    rgb8,   // 24 bits
     r5g6b5,
     x1r5g5b5,
     a1r5g5b5,
     a4r4g4b4,
     x4r4g4b4,
-    l8,        // grey
-    a8,        // alpha only
-    a8l8,      // grey with alpha
-    p8,        // palette indices
+    l8,    // grey
+    a8,    // alpha only
+    a8l8,  // grey with alpha
+    p8,    // palette indices
     dxt1,
     dxt3,
     dxt5,

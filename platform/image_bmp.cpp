@@ -89,7 +89,8 @@ bool parse(bytes_t bytes, layout* l, std::string* error) {
     l->top_down = height < 0;
     if (height < 0)
         height = -height;
-    if (width <= 0 || !size_ok(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
+    if (width <= 0 ||
+        !size_ok(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return fail(error, "BMP: size out of range");
     l->width = static_cast<std::uint32_t>(width);
     l->height = static_cast<std::uint32_t>(height);

@@ -73,24 +73,42 @@ int distance(std::uint32_t p, const rgb& c) {
 void encode_colours(const std::uint32_t in[16], bool allow_transparent, std::uint8_t* block) {
     bool transparent[16];
     bool any_transparent = false;
-    int lo[3] = {255, 255, 255};
-    int hi[3] = {0, 0, 0};
-    bool any_opaque = false;
     for (int i = 0; i < 16; ++i) {
         transparent[i] = allow_transparent && (in[i] >> 24) < 128;
         any_transparent |= transparent[i];
+    }
+    // The endpoints: the two opaque pixels farthest apart, which follows the
+    // block's main direction of change whichever way its channels run.
+    int first = -1;
+    int second = -1;
+    int widest = -1;
+    for (int i = 0; i < 16; ++i) {
         if (transparent[i])
             continue;
-        any_opaque = true;
-        const int ch[3] = {static_cast<int>((in[i] >> 16) & 0xFF),
-                           static_cast<int>((in[i] >> 8) & 0xFF), static_cast<int>(in[i] & 0xFF)};
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], ch[k]);
-            hi[k] = std::max(hi[k], ch[k]);
+        if (first < 0) {
+            first = second = i;
+            widest = 0;
+        }
+        const rgb ci = {static_cast<int>((in[i] >> 16) & 0xFF),
+                        static_cast<int>((in[i] >> 8) & 0xFF), static_cast<int>(in[i] & 0xFF)};
+        for (int j = i + 1; j < 16; ++j) {
+            if (transparent[j])
+                continue;
+            const int d = distance(in[j], ci);
+            if (d > widest) {
+                widest = d;
+                first = i;
+                second = j;
+            }
         }
     }
-    if (!any_opaque) {
-        lo[0] = lo[1] = lo[2] = hi[0] = hi[1] = hi[2] = 0;
+    int hi[3] = {0, 0, 0};
+    int lo[3] = {0, 0, 0};
+    if (first >= 0) {
+        for (int k = 0; k < 3; ++k) {
+            hi[k] = static_cast<int>((in[first] >> (16 - 8 * k)) & 0xFF);
+            lo[k] = static_cast<int>((in[second] >> (16 - 8 * k)) & 0xFF);
+        }
     }
     std::uint16_t c0 = pack565(hi[0], hi[1], hi[2]);
     std::uint16_t c1 = pack565(lo[0], lo[1], lo[2]);
@@ -239,8 +257,8 @@ void encode_dxt_block(dxt_kind kind, const std::uint32_t pixels[16], std::uint8_
     }
 }
 
-void decode_dxt(dxt_kind kind, const std::uint8_t* blocks, std::uint32_t pitch,
-                std::uint32_t width, std::uint32_t height, std::uint32_t* argb_out) {
+void decode_dxt(dxt_kind kind, const std::uint8_t* blocks, std::uint32_t pitch, std::uint32_t width,
+                std::uint32_t height, std::uint32_t* argb_out) {
     const std::uint32_t block_bytes = dxt_block_bytes(kind);
     for (std::uint32_t by = 0; by * 4 < height; ++by) {
         for (std::uint32_t bx = 0; bx * 4 < width; ++bx) {

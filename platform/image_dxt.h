@@ -24,10 +24,10 @@ void encode_dxt_block(dxt_kind kind, const std::uint32_t pixels[16], std::uint8_
 
 // A whole picture: `blocks` holds ceil(width / 4) * ceil(height / 4) blocks,
 // rows of blocks `pitch` bytes apart; `argb` receives width * height pixels.
-void decode_dxt(dxt_kind kind, const std::uint8_t* blocks, std::uint32_t pitch,
-                std::uint32_t width, std::uint32_t height, std::uint32_t* argb);
+void decode_dxt(dxt_kind kind, const std::uint8_t* blocks, std::uint32_t pitch, std::uint32_t width,
+                std::uint32_t height, std::uint32_t* argb);
 // The reverse; edge blocks repeat the last row and column.
-void encode_dxt(dxt_kind kind, const std::uint32_t* argb, std::uint32_t width,
-                std::uint32_t height, std::uint8_t* blocks, std::uint32_t pitch);
+void encode_dxt(dxt_kind kind, const std::uint32_t* argb, std::uint32_t width, std::uint32_t height,
+                std::uint8_t* blocks, std::uint32_t pitch);
 
 }  // namespace platform

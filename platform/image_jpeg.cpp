@@ -69,8 +69,8 @@ bool run(bytes_t bytes, image_info* info_out, image* out, std::string* error) {
     jpeg_start_decompress(&d.info);
     make_image(out, d.info.output_width, d.info.output_height);
     while (d.info.output_scanline < d.info.output_height) {
-        auto* line = reinterpret_cast<JSAMPROW>(
-            out->argb.data() + std::size_t{d.info.output_scanline} * out->width);
+        auto* line = reinterpret_cast<JSAMPROW>(out->argb.data() +
+                                                std::size_t{d.info.output_scanline} * out->width);
         jpeg_read_scanlines(&d.info, &line, 1);
     }
     jpeg_finish_decompress(&d.info);

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 
 #include "platform/image_readers.h"
 
@@ -61,7 +62,12 @@ bool png_decode(bytes_t bytes, image* out, std::string* error) {
         return false;
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
     png.format = PNG_FORMAT_BGRA;
-    make_image(out, png.width, png.height);
+    try {
+        make_image(out, png.width, png.height);
+    } catch (const std::bad_alloc&) {
+        png_image_free(&png);
+        return fail(error, "PNG: out of memory");
+    }
     if (!png_image_finish_read(&png, nullptr, out->argb.data(),
                                static_cast<png_int_32>(png.width * 4), nullptr)) {
         const std::string why = std::string("PNG: ") + png.message;

@@ -64,10 +64,10 @@ image scale_image(const image& source, std::uint32_t width, std::uint32_t height
             std::uint32_t px = 0;
             switch (filter) {
                 case scale_filter::point: {
-                    const std::uint32_t u = floor_index((static_cast<float>(x) + 0.5f) * sx,
-                                                        source.width);
-                    const std::uint32_t v = floor_index((static_cast<float>(y) + 0.5f) * sy,
-                                                        source.height);
+                    const std::uint32_t u =
+                        floor_index((static_cast<float>(x) + 0.5f) * sx, source.width);
+                    const std::uint32_t v =
+                        floor_index((static_cast<float>(y) + 0.5f) * sy, source.height);
                     px = source.at(u, v);
                     break;
                 }
@@ -94,8 +94,8 @@ image scale_image(const image& source, std::uint32_t width, std::uint32_t height
                     const std::uint32_t v0 = floor_index(static_cast<float>(y) * sy, source.height);
                     const std::uint32_t u1 =
                         std::max(ceil_index(static_cast<float>(x + 1) * sx, source.width), u0 + 1);
-                    const std::uint32_t v1 = std::max(
-                        ceil_index(static_cast<float>(y + 1) * sy, source.height), v0 + 1);
+                    const std::uint32_t v1 =
+                        std::max(ceil_index(static_cast<float>(y + 1) * sy, source.height), v0 + 1);
                     float sum[4] = {};
                     for (std::uint32_t v = v0; v < v1; ++v) {
                         for (std::uint32_t u = u0; u < u1; ++u)

@@ -89,9 +89,12 @@ bool parse(bytes_t bytes, layout* l, std::string* error) {
                 return fail(error, "TGA: unsupported bit count");
             }
     }
-    if (!l->rle &&
-        l->pixels_at + std::uint64_t{l->width} * l->height * ((l->bits + 7) / 8) > bytes.size())
+    const std::uint64_t pixels = std::uint64_t{l->width} * l->height;
+    if (!l->rle && l->pixels_at + pixels * ((l->bits + 7) / 8) > bytes.size())
         return fail(error, "TGA: pixel data cut short");
+    // A packet of at least two bytes covers at most 128 pixels.
+    if (l->rle && (bytes.size() - l->pixels_at) * 64 < pixels)
+        return fail(error, "TGA: run-length data cut short");
     return true;
 }
 

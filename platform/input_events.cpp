@@ -56,10 +56,6 @@ void* window_of(std::uint32_t window_id) {
     return SDL_GetWindowFromID(window_id);
 }
 
-std::uint32_t window_id_of(void* window) {
-    return window ? SDL_GetWindowID(static_cast<SDL_Window*>(window)) : 0;
-}
-
 std::intptr_t point_lparam(std::int32_t x, std::int32_t y) {
     // Two signed 16-bit coordinates, x in the low word.
     const auto lo = static_cast<std::uint16_t>(static_cast<std::int16_t>(x));
@@ -138,8 +134,8 @@ std::size_t translate_key(const SDL_KeyboardEvent& e, const message_sink& sink) 
 
     const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
     const bool system_key = alt || code->vk == VK_MENU || code->vk == VK_F10;
-    const std::uint32_t id = down ? (system_key ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                                  : (system_key ? WM_SYSKEYUP : WM_KEYUP);
+    const std::uint32_t id =
+        down ? (system_key ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system_key ? WM_SYSKEYUP : WM_KEYUP);
     void* window = window_of(e.windowID);
     if (s.raw_keyboard) {
         raw_input report;
@@ -301,13 +297,12 @@ std::size_t translate_window(const SDL_WindowEvent& e, const message_sink& sink)
     return sent;
 }
 
-bool push(SDL_Event& e) {
-    return SDL_PushEvent(&e) == 1;
-}
-
 }  // namespace
 
 bool start(std::string* error) {
+    // Pads are read whichever window has the focus, as XInput reads them;
+    // the input object itself ignores them while its window is inactive.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         if (error)
             *error = SDL_GetError();
@@ -452,105 +447,9 @@ void reset() {
     s.starts = starts;
 }
 
-bool push_key(std::string_view key_name, bool down, bool num_lock, bool alt, void* window) {
-    const std::string name(key_name);
-    const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
-    if (scancode == SDL_SCANCODE_UNKNOWN)
-        return false;
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.timestamp = SDL_GetTicks();
-    e.key.windowID = window_id_of(window);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    std::uint16_t mod = 0;
-    if (num_lock)
-        mod |= KMOD_NUM;
-    if (alt)
-        mod |= KMOD_LALT;
-    e.key.keysym.mod = mod;
-    return push(e);
-}
-
-bool push_mouse_motion(void* window, int x, int y, int dx, int dy) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_MOUSEMOTION;
-    e.motion.timestamp = SDL_GetTicks();
-    e.motion.windowID = window_id_of(window);
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    return push(e);
-}
-
-bool push_mouse_button(void* window, int button, bool down, int x, int y) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.timestamp = SDL_GetTicks();
-    e.button.windowID = window_id_of(window);
-    e.button.button = static_cast<std::uint8_t>(button);
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    return push(e);
-}
-
-bool push_mouse_wheel(void* window, float notches) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.timestamp = SDL_GetTicks();
-    e.wheel.windowID = window_id_of(window);
-    e.wheel.y = static_cast<std::int32_t>(notches);
-    e.wheel.preciseY = notches;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    return push(e);
-}
-
-bool push_focus(void* window, bool gained) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_WINDOWEVENT;
-    e.window.timestamp = SDL_GetTicks();
-    e.window.windowID = window_id_of(window);
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    return push(e);
-}
-
-bool push_keymap_changed() {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_KEYMAPCHANGED;
-    e.common.timestamp = SDL_GetTicks();
-    return push(e);
-}
-
 void send_raw_input(void* window, const raw_input& report, const message_sink& sink) {
     std::size_t sent = 0;
     send_raw(window, report, sink, sent);
-}
-
-void* create_window() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return nullptr;
-    SDL_Window* window = SDL_CreateWindow("input", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, 64, 48, SDL_WINDOW_HIDDEN);
-    if (!window)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return window;
-}
-
-void destroy_window(void* window) {
-    if (!window)
-        return;
-    SDL_DestroyWindow(static_cast<SDL_Window*>(window));
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace testing

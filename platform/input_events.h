@@ -109,10 +109,10 @@ void async_key_state(std::uint8_t out[256]);
 
 // The system's input settings.
 struct input_settings {
-    bool swap_buttons = false;    // primary button on the right
-    bool wheel_present = true;    // the mouse has a wheel
-    int keyboard_delay = -1;      // 0..3, -1 when the system has no such setting
-    int keyboard_speed = -1;      // 0..31, -1 when the system has no such setting
+    bool swap_buttons = false;  // primary button on the right
+    bool wheel_present = true;  // the mouse has a wheel
+    int keyboard_delay = -1;    // 0..3, -1 when the system has no such setting
+    int keyboard_speed = -1;    // 0..31, -1 when the system has no such setting
 };
 // This system has no swapped-button, delay or speed setting of its own: the
 // answer is {false, true, -1, -1} unless a test set other values.

@@ -199,6 +199,13 @@ std::optional<key_code> key_for_key_number(int key_number, bool num_lock) {
     return code;
 }
 
+int key_number_from_name(const char* name) {
+    if (!name)
+        return -1;
+    const SDL_Scancode key = SDL_GetScancodeFromName(name);
+    return key == SDL_SCANCODE_UNKNOWN ? -1 : static_cast<int>(key);
+}
+
 int key_number_for_scan(std::uint32_t scan, bool extended) {
     const key_row* row = row_for_scan(scan, extended);
     return row ? static_cast<int>(row->key) : -1;

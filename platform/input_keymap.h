@@ -27,6 +27,10 @@ struct key_code {
 // messages do. nullopt for a key the layout does not have.
 std::optional<key_code> key_for_key_number(int key_number, bool num_lock);
 
+// The window-system key number of a key name ("Return", "Keypad 8",
+// "Left Shift"), or -1 for an unknown name.
+int key_number_from_name(const char* name);
+
 // The window-system key number of a scan code, or -1.
 int key_number_for_scan(std::uint32_t scan, bool extended);
 

@@ -136,7 +136,8 @@ std::uint32_t read_gamepad(std::uint32_t user_index, XINPUT_GAMEPAD* out) {
         if (SDL_GameControllerGetButton(pad, b.button))
             report.wButtons = static_cast<std::uint16_t>(report.wButtons | b.bit);
     }
-    report.bLeftTrigger = trigger_255(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    report.bLeftTrigger =
+        trigger_255(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
     report.bRightTrigger =
         trigger_255(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
     report.sThumbLX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
@@ -380,13 +381,14 @@ HRESULT joystick_device::get_state(DIJOYSTATE2* out) {
         return DIERR_INVALIDPARAM;
     if (!pads_running())
         return DIERR_NOTINITIALIZED;
+    SDL_JoystickUpdate();
     if (!impl_->attached())
         return DIERR_UNPLUGGED;
     if (!impl_->acquired)
         return impl_->lost ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
     DIJOYSTATE2 s{};
-    std::int32_t* axes[kMaxAxes] = {&s.lX, &s.lY, &s.lZ, &s.lRx, &s.lRy, &s.lRz,
-                                    &s.rglSlider[0], &s.rglSlider[1]};
+    std::int32_t* axes[kMaxAxes] = {&s.lX,  &s.lY,  &s.lZ,           &s.lRx,
+                                    &s.lRy, &s.lRz, &s.rglSlider[0], &s.rglSlider[1]};
     for (std::size_t a = 0; a < impl_->ranges.size(); ++a) {
         const auto [min, max] = impl_->ranges[a];
         *axes[a] = scale_axis(SDL_JoystickGetAxis(impl_->joystick, static_cast<int>(a)), min, max);
@@ -413,86 +415,4 @@ void drop_acquisitions(const void* window) {
     }
 }
 
-namespace testing {
-
-std::unique_ptr<virtual_pad> virtual_pad::attach_device(int type, int axes, int buttons, int hats,
-                                                        const char* name) {
-    if (!pads_running())
-        return nullptr;
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = static_cast<std::uint16_t>(type);
-    desc.naxes = static_cast<std::uint16_t>(axes);
-    desc.nbuttons = static_cast<std::uint16_t>(buttons);
-    desc.nhats = static_cast<std::uint16_t>(hats);
-    desc.name = name;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    if (index < 0)
-        return nullptr;
-    SDL_Joystick* joystick = SDL_JoystickOpen(index);
-    if (!joystick) {
-        SDL_JoystickDetachVirtual(index);
-        return nullptr;
-    }
-    std::unique_ptr<virtual_pad> pad(new virtual_pad);
-    pad->joystick_ = joystick;
-    pad->instance_ = SDL_JoystickInstanceID(joystick);
-    return pad;
-}
-
-std::unique_ptr<virtual_pad> virtual_pad::attach_gamepad(const char* name) {
-    return attach_device(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                         SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0, name);
-}
-
-std::unique_ptr<virtual_pad> virtual_pad::attach_joystick(int axes, int buttons, int hats,
-                                                          const char* name) {
-    return attach_device(SDL_JOYSTICK_TYPE_ARCADE_STICK, axes, buttons, hats, name);
-}
-
-virtual_pad::~virtual_pad() {
-    detach();
-}
-
-bool virtual_pad::set_button(int button, bool down) {
-    return joystick_ && SDL_JoystickSetVirtualButton(static_cast<SDL_Joystick*>(joystick_), button,
-                                                     down ? 1 : 0) == 0;
-}
-
-bool virtual_pad::set_axis(int axis, std::int16_t value) {
-    return joystick_ &&
-           SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(joystick_), axis, value) == 0;
-}
-
-bool virtual_pad::set_hat(int hat, std::uint8_t bits) {
-    return joystick_ &&
-           SDL_JoystickSetVirtualHat(static_cast<SDL_Joystick*>(joystick_), hat, bits) == 0;
-}
-
-void virtual_pad::detach() {
-    if (!joystick_)
-        return;
-    auto* joystick = static_cast<SDL_Joystick*>(joystick_);
-    joystick_ = nullptr;
-    if (!pads_running())
-        return;
-    SDL_JoystickClose(joystick);
-    const int count = SDL_NumJoysticks();
-    for (int i = 0; i < count; ++i) {
-        if (SDL_JoystickGetDeviceInstanceID(i) == instance_) {
-            SDL_JoystickDetachVirtual(i);
-            break;
-        }
-    }
-    SDL_JoystickUpdate();
-}
-
-device_guid virtual_pad::guid() const {
-    if (!joystick_)
-        return {};
-    return guid_of(SDL_JoystickGetGUID(static_cast<SDL_Joystick*>(joystick_)));
-}
-
-}  // namespace testing
 }  // namespace platform::input

@@ -121,7 +121,11 @@ public:
     virtual_pad& operator=(const virtual_pad&) = delete;
 
     bool set_button(int button, bool down);
+    // Raw axis value.
     bool set_axis(int axis, std::int16_t value);
+    // A game pad's trigger axis (4 or 5) as the controller layer reads it,
+    // 0 (released, as attached) to 32767.
+    bool set_trigger(int axis, std::int16_t value);
     // Hat bits: 1 up, 2 right, 4 down, 8 left.
     bool set_hat(int hat, std::uint8_t bits);
     // Unplugs the pad now (the destructor does nothing more).

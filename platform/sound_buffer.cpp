@@ -39,11 +39,15 @@ sound_buffer::~sound_buffer() {
     std::erase(core_->buffers, state_.get());
 }
 
-std::uint32_t sound_buffer::flags() const { return state_->flags; }
+std::uint32_t sound_buffer::flags() const {
+    return state_->flags;
+}
 std::uint32_t sound_buffer::bytes() const {
     return static_cast<std::uint32_t>(state_->data.size());
 }
-const PCMWAVEFORMAT& sound_buffer::format() const { return state_->format; }
+const PCMWAVEFORMAT& sound_buffer::format() const {
+    return state_->format;
+}
 
 HRESULT sound_buffer::lock(std::uint32_t offset, std::uint32_t bytes, void** part1,
                            std::uint32_t* bytes1, void** part2, std::uint32_t* bytes2,
@@ -97,8 +101,7 @@ HRESULT sound_buffer::lock(std::uint32_t offset, std::uint32_t bytes, void** par
     return DS_OK;
 }
 
-HRESULT sound_buffer::unlock(void* part1, std::uint32_t bytes1, void* part2,
-                             std::uint32_t bytes2) {
+HRESULT sound_buffer::unlock(void* part1, std::uint32_t bytes1, void* part2, std::uint32_t bytes2) {
     const std::lock_guard<std::mutex> hold(core_->mutex);
     buffer_state& b = *state_;
     const auto it = std::find_if(b.locks.begin(), b.locks.end(), [&](const open_lock& l) {

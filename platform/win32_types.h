@@ -36,6 +36,9 @@ inline constexpr HRESULT E_BOUNDS = MakeHResult(0x8000000B);
 
 // Direct3D and D3DX failure codes.
 inline constexpr HRESULT D3DERR_INVALIDCALL = MakeHResult(0x8876086C);
+inline constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = MakeHResult(0x88760818);
+// D3DCAPS9::PrimitiveMiscCaps: texture stages have their own constant colour.
+inline constexpr std::uint32_t D3DPMISCCAPS_PERSTAGECONSTANT = 0x00008000;
 
 // Win32 error numbers (GetLastError values).
 inline constexpr std::uint32_t ERROR_SUCCESS = 0;
@@ -175,6 +178,13 @@ struct RECT {
     std::int32_t right;
     std::int32_t bottom;
 };
+
+// Window messages and their parameters (the music window's).
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+inline constexpr std::uint32_t WM_TIMER = 0x0113;
+inline constexpr std::uint32_t WM_USER = 0x0400;
 
 // The calling thread's last error, as the Windows layer keeps it.
 namespace platform {

@@ -140,6 +140,8 @@ TEST(DeviceState, AtMostEightLightsAreEnabledAndUnsetOnesGetTheDefaultLight) {
 class CountedTexture final : public gfx::BaseTexture {
 public:
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    std::uint32_t GetLevelCount() override { return 1; }
+    HRESULT GetDevice(gfx::Device**) override { return D3DERR_INVALIDCALL; }
     std::uint32_t Count() {
         AddRef();
         return Release();

@@ -148,11 +148,8 @@ TEST_F(SoundBuffers, VolumeIsTheMostAttenuatedOfVolumeCeilingAndMaster) {
         std::int32_t sent;
     };
     const Case cases[] = {
-        {-100, 0, 0, -100},
-        {-200, -3000, 0, -3000},
-        {-300, -400, -10000, -10000},
-        {0, 0, -10000, -10000},
-        {-500, -200, -100, -500},
+        {-100, 0, 0, -100},     {-200, -3000, 0, -3000},  {-300, -400, -10000, -10000},
+        {0, 0, -10000, -10000}, {-500, -200, -100, -500},
     };
     for (const Case& c : cases) {
         sound->ceiling = c.ceiling;

@@ -81,12 +81,14 @@ TEST_F(SoundDamage, OggFilesNeverCrash) {
     CutsAndFlips(OggFile(Sine(8000, 2, 44100, 500), 2, 44100), "ogg");
 }
 
-TEST_F(SoundDamage, Mp3FilesNeverCrash) { CutsAndFlips(Mp3Fixture(), "mp3"); }
+TEST_F(SoundDamage, Mp3FilesNeverCrash) {
+    CutsAndFlips(Mp3Fixture(), "mp3");
+}
 
 TEST_F(SoundDamage, HeadersOfOneKindOverGarbageNeverCrash) {
     Damage damage;
-    const std::string starts[] = {"OggS", "\xFF\xFB\x90\x64", "\xFF\xF3", "ID3\x03\x00\x00\x00\x00\x00\x05",
-                                  "RIFF"};
+    const std::string starts[] = {"OggS", "\xFF\xFB\x90\x64", "\xFF\xF3",
+                                  "ID3\x03\x00\x00\x00\x00\x00\x05", "RIFF"};
     for (const std::string& start : starts) {
         for (int round = 0; round < 20; ++round) {
             std::string bytes = start;

@@ -23,7 +23,9 @@ struct Decoded {
     PCMWAVEFORMAT format{};
     void* block = nullptr;
     ~Decoded() { LocalFree(block); }
-    std::string Data(std::size_t n) const { return std::string(static_cast<const char*>(block), n); }
+    std::string Data(std::size_t n) const {
+        return std::string(static_cast<const char*>(block), n);
+    }
 };
 
 class SoundDecode : public ::testing::Test {
@@ -31,7 +33,8 @@ protected:
     std::u16string Write(const std::string& name, const std::string& bytes) {
         return GamePath(dir_.write(name, bytes));
     }
-    void Decode(Decoded& d, const std::u16string& path, std::uint32_t limit = 0, float gain = 1.0f) {
+    void Decode(Decoded& d, const std::u16string& path, std::uint32_t limit = 0,
+                float gain = 1.0f) {
         d.bytes = DirectSound::DecodeFile(path.c_str(), &d.format, &d.block, limit, gain);
     }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ inline std::vector<std::int16_t> Sine(std::size_t frames, int channels, double r
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < channels; ++c) {
             const double f = hz * (c + 2) / 2.0;
-            v[i * channels + c] =
-                static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * f * i / rate)));
+            v[i * channels + c] = static_cast<std::int16_t>(
+                std::lround(amplitude * std::sin(2 * std::numbers::pi * f * i / rate)));
         }
     }
     return v;
@@ -53,8 +54,8 @@ inline std::string Bytes(const std::vector<std::int16_t>& samples) {
 }
 
 inline std::string WavFile(const PCMWAVEFORMAT& format, const std::string& pcm) {
-    const std::vector<std::uint8_t> file = platform::make_wav(
-        format, {reinterpret_cast<const std::uint8_t*>(pcm.data()), pcm.size()});
+    const std::vector<std::uint8_t> file =
+        platform::make_wav(format, {reinterpret_cast<const std::uint8_t*>(pcm.data()), pcm.size()});
     return std::string(file.begin(), file.end());
 }
 
@@ -92,7 +93,8 @@ inline std::string OggFile(const std::vector<std::int16_t>& samples, int channel
     ogg_stream_init(&os, 0x5EED);
     ogg_page og;
     const auto write_page = [&out, &og] {
-        out.append(reinterpret_cast<const char*>(og.header), static_cast<std::size_t>(og.header_len));
+        out.append(reinterpret_cast<const char*>(og.header),
+                   static_cast<std::size_t>(og.header_len));
         out.append(reinterpret_cast<const char*>(og.body), static_cast<std::size_t>(og.body_len));
     };
     ogg_packet header;
@@ -153,8 +155,8 @@ inline std::string OggFile(const std::vector<std::int16_t>& samples, int channel
 // The committed MP3: 11,025 frames at 44,100 Hz, 440 Hz left, 660 Hz right
 // (tests/device/fixtures/make_mp3_fixture.sh).
 inline std::string Mp3Fixture() {
-    const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() /
-                                       "fixtures" / "sine_440_660_stereo.mp3";
+    const std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path() / "fixtures" / "sine_440_660_stereo.mp3";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

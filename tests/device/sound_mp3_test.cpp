@@ -70,7 +70,8 @@ TEST_F(SoundMp3, FixtureDecodesToItsRateChannelsAndPitch) {
 TEST_F(SoundMp3, Id3TagsAtBothEndsAreSkipped) {
     PCMWAVEFORMAT plain_format{};
     const std::vector<std::int16_t> plain = Decode(Write("p.mp3", mp3_), &plain_format);
-    const std::string v2 = std::string("ID3\x03\x00\x00\x00\x00\x00\x14", 10) + std::string(20, '\0');
+    const std::string v2 =
+        std::string("ID3\x03\x00\x00\x00\x00\x00\x14", 10) + std::string(20, '\0');
     const std::string v1 = "TAG" + std::string(125, 'x');
     PCMWAVEFORMAT format{};
     const std::vector<std::int16_t> tagged = Decode(Write("t.mp3", v2 + mp3_ + v1), &format);
@@ -123,7 +124,8 @@ TEST_F(SoundMp3, FrameSyncFollowedByGarbageIsRefusedWithALogLine) {
     std::uint32_t n = 1;
     EXPECT_TRUE(Decode(path, nullptr, 0, &n).empty());
     EXPECT_EQ(n, 0u);
-    EXPECT_EQ(LastLine(), u"dslib:ACM Error(" + path + u"): The requested operation cannot be performed.")
+    EXPECT_EQ(LastLine(),
+              u"dslib:ACM Error(" + path + u"): The requested operation cannot be performed.")
         << log_.text();
 }
 

@@ -22,8 +22,8 @@ protected:
         return GamePath(dir_.write(name, bytes));
     }
     // Decodes into a new block; the result's bytes, or "" on failure.
-    std::string Decode(const std::u16string& path, PCMWAVEFORMAT* format,
-                       std::uint32_t limit = 0, std::uint32_t* result = nullptr) {
+    std::string Decode(const std::u16string& path, PCMWAVEFORMAT* format, std::uint32_t limit = 0,
+                       std::uint32_t* result = nullptr) {
         void* block = nullptr;
         const std::uint32_t n = DirectSound::DecodeFile(path.c_str(), format, &block, limit, 1.0f);
         if (result != nullptr) {
@@ -123,7 +123,8 @@ TEST_F(SoundOgg, DamagedHeadersAreRefusedWithTheirTexts) {
         EXPECT_EQ(Decode(path, nullptr, 0, &n), "") << c.name;
         EXPECT_EQ(n, 0u) << c.name;
         EXPECT_EQ(LastLine(), u"dslib:Ogg/Vorbis Error(" + path + u"): " + c.reason)
-            << c.name << "\n" << log_.text();
+            << c.name << "\n"
+            << log_.text();
     }
 }
 

@@ -15,9 +15,17 @@ TEST(SoundVolume, LinearToAttenuationTruncatesThirtyThreePointTwoDecibelsPerDeca
         std::int32_t attenuation;
     };
     const Case cases[] = {
-        {0.0, -10000},   {-1.0, -10000}, {1.0, 0},        {1.5, 0},
-        {0.5, -999},     {0.1, -3320},   {0.01, -6640},   {0.001, -9960},
-        {0.0009, -10000}, {0.99999, 0},  {std::numeric_limits<double>::quiet_NaN(), -10000},
+        {0.0, -10000},
+        {-1.0, -10000},
+        {1.0, 0},
+        {1.5, 0},
+        {0.5, -999},
+        {0.1, -3320},
+        {0.01, -6640},
+        {0.001, -9960},
+        {0.0009, -10000},
+        {0.99999, 0},
+        {std::numeric_limits<double>::quiet_NaN(), -10000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LinearToDSVolume(c.linear), c.attenuation) << c.linear;

@@ -22,12 +22,12 @@ PCMWAVEFORMAT Format(std::uint16_t channels, std::uint32_t rate, std::uint16_t b
     return {WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits};
 }
 
-constexpr std::uint32_t kAllControls =
-    DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
+constexpr std::uint32_t kAllControls = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
 
 // A buffer holding `samples` (16-bit) in the given layout, written through a
 // lock of the whole buffer.
-std::unique_ptr<sound_buffer> MakeBuffer(audio_mixer& mixer, const std::vector<std::int16_t>& samples,
+std::unique_ptr<sound_buffer> MakeBuffer(audio_mixer& mixer,
+                                         const std::vector<std::int16_t>& samples,
                                          std::uint16_t channels = 1, std::uint32_t rate = 44100,
                                          std::uint32_t flags = kAllControls) {
     sound_buffer_desc desc;
@@ -189,7 +189,7 @@ TEST(SoundMixer, AttenuationScalesByTwentyDecibelsPerDecade) {
         std::int32_t attenuation;
         double factor;
     };
-    const Case cases[] = {{0, 1.0}, {-600, std::pow(10.0, -0.3)}, {-2000, 0.1},
+    const Case cases[] = {{0, 1.0},       {-600, std::pow(10.0, -0.3)},     {-2000, 0.1},
                           {-6000, 0.001}, {-9999, std::pow(10.0, -4.9995)}, {-10000, 0.0}};
     for (const Case& c : cases) {
         audio_mixer mixer;
@@ -359,8 +359,7 @@ TEST(SoundMixer, CreationRefusesWhatDirectSoundRefuses) {
         {"both focus flags", DSBCAPS_GLOBALFOCUS | DSBCAPS_STICKYFOCUS, 4, mono,
          DSERR_INVALIDPARAM},
         {"global focus", DSBCAPS_GLOBALFOCUS, 4, mono, DS_OK},
-        {"both locations", DSBCAPS_LOCHARDWARE | DSBCAPS_LOCSOFTWARE, 4, mono,
-         DSERR_INVALIDPARAM},
+        {"both locations", DSBCAPS_LOCHARDWARE | DSBCAPS_LOCSOFTWARE, 4, mono, DSERR_INVALIDPARAM},
         {"3D stereo", DSBCAPS_CTRL3D, 4, Format(2, 44100), DSERR_INVALIDPARAM},
         {"3D with pan", DSBCAPS_CTRL3D | DSBCAPS_CTRLPAN, 4, mono, DSERR_INVALIDPARAM},
         {"3D mono", DSBCAPS_CTRL3D, 4, mono, DS_OK},

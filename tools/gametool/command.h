@@ -22,7 +22,9 @@ struct topic_t {
     std::string name;
     std::string summary;
     std::vector<verb_t> verbs;
-    // The verb run for "gametool TOPIC" alone; empty: list the verbs.
+    // The verb run for "gametool TOPIC" alone, and for "gametool TOPIC
+    // ARGS..." when the first of ARGS names no verb (ARGS are then that
+    // verb's arguments); empty: list the verbs.
     std::string default_verb = {};
 };
 

@@ -35,8 +35,8 @@ void print_topics(std::ostream& out) {
 void print_verbs(const topic_t& t, std::ostream& out) {
     out << "usage: gametool " << t.name << " VERB [ARGS...]\n";
     if (!t.default_verb.empty()) {
-        out << "       gametool " << t.name << "   (same as: gametool " << t.name << " "
-            << t.default_verb << ")\n";
+        out << "       gametool " << t.name << " [ARGS...]   (same as: gametool " << t.name << " "
+            << t.default_verb << " [ARGS...])\n";
     }
     out << "\n" << t.summary << "\n\nverbs:\n";
     for (const auto& v : t.verbs) {
@@ -86,7 +86,13 @@ int run(const std::vector<std::string>& argv) {
         print_verbs(*t, std::cout);
         return 0;
     }
-    const std::string& verb_name = argv.size() < 2 ? t->default_verb : argv[1];
+    // "gametool TOPIC ARGS..." runs the default verb with ARGS when the first
+    // of them names no verb.
+    const bool names_verb =
+        argv.size() >= 2 && std::any_of(t->verbs.begin(), t->verbs.end(),
+                                        [&](const verb_t& x) { return x.name == argv[1]; });
+    const bool default_form = !t->default_verb.empty() && !names_verb;
+    const std::string& verb_name = default_form ? t->default_verb : argv[1];
     auto v = std::find_if(t->verbs.begin(), t->verbs.end(),
                           [&](const verb_t& x) { return x.name == verb_name; });
     if (v == t->verbs.end()) {
@@ -94,7 +100,8 @@ int run(const std::vector<std::string>& argv) {
                   << "\" (see gametool " << t->name << " --help)\n";
         return 2;
     }
-    std::vector<std::string> args(argv.begin() + std::min<std::size_t>(argv.size(), 2), argv.end());
+    std::vector<std::string> args(
+        argv.begin() + std::min<std::size_t>(argv.size(), default_form ? 1 : 2), argv.end());
     if (std::any_of(args.begin(), args.end(), is_help)) {
         print_verb(*t, *v, std::cout);
         return 0;

@@ -16,6 +16,7 @@
 #include "platform/path.h"
 #include "platform/timer_queue.h"
 #include "platform/wav_writer.h"
+#include "sound_verbs.h"
 
 namespace gametool {
 namespace {
@@ -29,7 +30,18 @@ const topic_t& sound_topic() {
         {{"play", "FILE OUT.wav",
           "decode FILE, play it once through the mixer and write the mix (44,100 Hz, 16-bit "
           "stereo) to OUT.wav",
-          play}}};
+          play},
+         {"name", "NAME OUT.wav [--program-folder DIR]",
+          "play the sound effect NAME as the game finds it (\"sound\\NAME.ogg\", else "
+          "\".wav\"; loose files of the program folder first, then its *.pak archives) once "
+          "through the mixer and write the mix to OUT.wav; \"gametool sound NAME OUT.wav\" "
+          "does the same",
+          run_sound_by_name},
+         {"synth", "DESCRIPTION.txt OUT.wav",
+          "make a mono 44,100 Hz WAV from a text of notes, one per line: \"tone HZ SECONDS "
+          "VOLUME\" or \"rest SECONDS\" (# starts a comment)",
+          run_sound_synth}},
+        "name"};
     return topic;
 }
 
@@ -72,8 +84,12 @@ int play(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     sound->Release();
     g_DirectSound->Shutdown();
 
-    const PCMWAVEFORMAT format{WAVE_FORMAT_PCM, 2, platform::audio_mixer::output_rate,
-                               platform::audio_mixer::output_rate * 4, 4, 16};
+    const PCMWAVEFORMAT format{WAVE_FORMAT_PCM,
+                               2,
+                               platform::audio_mixer::output_rate,
+                               platform::audio_mixer::output_rate * 4,
+                               4,
+                               16};
     std::string why;
     if (!platform::write_wav(args[1], format,
                              std::span(reinterpret_cast<const std::uint8_t*>(mix.data()),

@@ -1,0 +1,43 @@
+#pragma once
+
+// The personal voice volume of each speaking character.
+//
+// A voice file is named after its speaker: the name begins with the
+// character's short code ("Ml00040" is spoken by the character "Ml"). Each
+// character row has a setting word, kept in the settings section "voice"
+// under the row's key (REG_DWORD):
+//   bits 0-15  the voice volume 0..100 (signed 16 bits)
+//   bit 16     the character's voice is switched off
+//   bit 17     the character's group ("male" or "female") is switched off
+// The group switches are the values "male" and "female" of that section (on
+// when absent). Names that match no row share one further setting word. The
+// last voice heard from each character is kept as "S_" + key (REG_SZ).
+//
+// Used from the user-interface thread; the table is not locked.
+
+#include <cstdint>
+#include <string>
+
+// The speaker's voice volume in percent: 0 for a null or empty name; 100 for
+// a name beginning with '_' (always heard, belongs to nobody); otherwise, for
+// the first row whose short code begins the name (without regard to case):
+// with `remember`, the name becomes the row's last voice; a row without a
+// stored word gets volume 100 and its group's switch, written to the
+// settings; then 0 when the mastered voice level (ApplyMasterVolume of
+// VoiceVolumeLevel) is 0 or less, when the name begins with '*', or when the
+// character or its group is switched off; else the volume bits.
+std::int32_t GetCharacterVoiceVolume(const char16_t* name, bool remember);
+
+// Reads the stored setting words and last voices (start-up). Rows without a
+// stored word stay pending until their first use. Also done on first use.
+void LoadCharacterVoiceSettings();
+
+// Writes every character's last voice to the settings (exit).
+void SaveCharacterLastVoices();
+
+// The last voice remembered for the speaker of `name`; empty when none.
+std::u16string GetCharacterLastVoice(const char16_t* name);
+
+// Forgets what was loaded, so the next use reads the settings again. For
+// tests.
+void ResetCharacterVoicesForTesting();

@@ -1,0 +1,58 @@
+# Packs the demo data with "gametool pak pack" and draws the walker's walk
+# cycle with "gametool model" from the archive of a program folder: a strip
+# of eight frames in which the skinned leg moves.
+#   cmake -DGAMETOOL=path -DDEMO=data/demo -DWORK=folder -P model_draw.cmake
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/game")
+
+function(run)
+  execute_process(COMMAND "${GAMETOOL}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+run(pak pack "${DEMO}" "${WORK}/game/demo.pak")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pak pack failed (${rc}): ${err}")
+endif()
+
+# The default verb: "gametool model PATH ANIMATION OUT.png".
+run(model "mesh\\walker.x" walk "${WORK}/walk.png" --program-folder "${WORK}/game")
+if(NOT rc EQUAL 0 OR NOT out MATCHES
+   "^wrote .*walk\\.png \\(1280x160, 8 frames of \"walk\", period 1 s\\)\n")
+  message(FATAL_ERROR "model draw (${rc}): ${out}${err}")
+endif()
+file(READ "${WORK}/walk.png" signature LIMIT 8 HEX)
+if(NOT signature STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "walk.png is not a PNG file: ${signature}")
+endif()
+
+# Every frame shows the model, and the frames differ: it walks.
+string(REGEX MATCHALL "frame [0-9]+: [1-9][0-9]* pixels around \\([0-9.]+, [0-9.]+\\)"
+       frames "${out}")
+list(LENGTH frames count)
+if(NOT count EQUAL 8)
+  message(FATAL_ERROR "expected 8 drawn frames: ${out}")
+endif()
+string(REGEX MATCHALL "around \\([0-9.]+, [0-9.]+\\)" places "${out}")
+list(REMOVE_DUPLICATES places)
+list(LENGTH places distinct)
+if(distinct LESS 3)
+  message(FATAL_ERROR "the frames do not move: ${out}")
+endif()
+
+run(model draw "mesh/walker" idle "${WORK}/idle.png" --frames 2 --size 64
+    --program-folder "${WORK}/game")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "idle\\.png \\(128x64, 2 frames of \"idle\", period 0.5 s\\)")
+  message(FATAL_ERROR "idle draw (${rc}): ${out}${err}")
+endif()
+
+# An animation the model lacks: an error and a failing exit code.
+run(model "mesh\\walker.x" dance "${WORK}/dance.png" --program-folder "${WORK}/game")
+if(rc EQUAL 0 OR NOT err MATCHES "has no animation \"dance\"" OR EXISTS "${WORK}/dance.png")
+  message(FATAL_ERROR "missing animation: rc ${rc}, out \"${out}\", err \"${err}\"")
+endif()
+file(REMOVE_RECURSE "${WORK}")

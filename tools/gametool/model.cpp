@@ -1,0 +1,311 @@
+// gametool model: loads a .x model the way the game does and draws a strip
+// of frames of one of its animations headless into a PNG file.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/file_kinds.h"
+#include "base/log.h"
+#include "base/pak_archive.h"
+#include "command.h"
+#include "device/d3d_application.h"
+#include "device/d3d_mesh.h"
+#include "device/d3d_object.h"
+#include "device/d3d_skinning.h"
+#include "device/gfx.h"
+#include "platform/event.h"
+#include "platform/path.h"
+#include "platform/png_writer.h"
+
+namespace gametool {
+namespace {
+
+constexpr std::int32_t kModelKind = 20;  // "(ph)mesh\NAME.x"
+constexpr D3DCOLOR kBackground = 0xFF303840u;
+
+struct Options {
+    std::string path;
+    std::string animation;
+    std::filesystem::path png;
+    std::string program_folder;
+    int frames = 8;
+    int size = 160;
+};
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// "mesh\NAME" (with or without ".x") through the model kind; anything else
+// below the program folder as it stands.
+std::u16string ModelPath(const std::string& argument) {
+    std::u16string path = platform::from_native(argument);
+    for (char16_t& c : path) {
+        if (c == u'/')
+            c = u'\\';
+    }
+    if (!StartsWithNoCase(path, u"mesh\\"))
+        return path;
+    std::u16string name = path.substr(5);
+    if (name.size() > 2 && (name.ends_with(u".x") || name.ends_with(u".X")))
+        name.resize(name.size() - 2);
+    return CreateFileName(GetReadKindTable(), kModelKind, name.c_str());
+}
+
+// The points of every mesh container as drawn now: skinned vertices as they
+// are, others through their frame's combined matrix.
+void CollectPoints(D3DXFRAME* frame, std::vector<D3DXVECTOR3>* points) {
+    std::vector<D3DXFRAME*> stack;
+    if (frame)
+        stack.push_back(frame);
+    while (!stack.empty()) {
+        auto* f = static_cast<D3DFrame*>(stack.back());
+        stack.pop_back();
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+            auto* mesh = static_cast<D3DMesh*>(c);
+            D3DXMesh* m = mesh->MeshData.pMesh;
+            if (!m)
+                continue;
+            D3D_SkinMeshNow(mesh);
+            void* data = nullptr;
+            if (FAILED(m->LockVertexBuffer(D3DLOCK_READONLY, &data)))
+                continue;
+            const int offset = D3D_GetVertexElementOffset(m, D3DDECLUSAGE_POSITION, 0);
+            for (std::uint32_t v = 0; v < m->GetNumVertices() && offset >= 0; ++v) {
+                D3DXVECTOR3 p;
+                std::memcpy(&p,
+                            static_cast<const std::uint8_t*>(data) +
+                                std::size_t{v} * m->GetNumBytesPerVertex() + offset,
+                            12);
+                if (!mesh->pSkinInfo)
+                    D3DXVec3TransformCoord(&p, &p, &f->combined);
+                points->push_back(p);
+            }
+            m->UnlockVertexBuffer();
+        }
+        if (f->pFrameFirstChild)
+            stack.push_back(f->pFrameFirstChild);
+        if (f->pFrameSibling)
+            stack.push_back(f->pFrameSibling);
+    }
+}
+
+// Loads the model and starts the animation; null (with a reason on `err`)
+// when either fails.
+D3DObject* Start(const std::u16string& path, const Options& o, double* period,
+                 std::ostream& err) {
+    D3DObject* object = nullptr;
+    if (FAILED(D3D_LoadObject(path.c_str(), &object, D3DXMESH_MANAGED))) {
+        err << "gametool model: \"" << platform::to_native(path) << "\" did not load\n";
+        return nullptr;
+    }
+    const std::int32_t index = object->FindAnimation(o.animation.c_str());
+    if (index < 0 || FAILED(object->SetAnimation(index, 0.0))) {
+        err << "gametool model: \"" << platform::to_native(path) << "\" has no animation \""
+            << o.animation << "\"\n";
+        object->Release();
+        return nullptr;
+    }
+    *period = object->GetAnimationPeriod(index);
+    object->flags |= D3DObject::kRebuildWorld;
+    return object;
+}
+
+// Seconds from frame `i - 1` to frame `i` of the strip (the first frame is
+// the set's start).
+double StepOf(int i, int frames, double period) {
+    return i == 0 ? 0.0 : period / frames;
+}
+
+int Draw(const Options& o, std::ostream& out, std::ostream& err) {
+    const std::u16string path = ModelPath(o.path);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = static_cast<std::uint32_t>(o.frames * o.size);
+    p.BackBufferHeight = static_cast<std::uint32_t>(o.size);
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = 1;
+    p.EnableAutoDepthStencil = 1;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (!D3D_CreateDirect3D(false) || FAILED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL))) {
+        err << "gametool model: no drawing device\n";
+        return 1;
+    }
+    gfx::Device* device = g_D3DApplication->device;
+
+    // First pass: where the model goes over the whole strip.
+    double period = 0.0;
+    D3DObject* object = Start(path, o, &period, err);
+    if (!object) {
+        delete g_D3DApplication;
+        return 1;
+    }
+    std::vector<D3DXVECTOR3> points;
+    for (int i = 0; i < o.frames; ++i) {
+        object->Update(StepOf(i, o.frames, period));
+        CollectPoints(object->root, &points);
+    }
+    object->Release();
+    D3DXVECTOR3 low, high;
+    if (points.empty() ||
+        FAILED(D3DXComputeBoundingBox(points.data(), static_cast<std::uint32_t>(points.size()),
+                                      sizeof(D3DXVECTOR3), &low, &high))) {
+        err << "gametool model: the model has no vertices\n";
+        delete g_D3DApplication;
+        return 1;
+    }
+    const D3DXVECTOR3 center = (low + high) * 0.5f;
+    D3DXVECTOR3 half = (high - low) * 0.5f;
+    const float radius = std::max(D3DXVec3Length(&half), 0.01f);
+
+    // The camera in front of the model (looking along +z).
+    const float fov = D3DX_PI / 4.0f;
+    const float distance = radius / std::sin(fov / 2.0f) * 1.05f;
+    const D3DXVECTOR3 eye(center.x, center.y, center.z - distance);
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    D3DXMATRIX view, projection;
+    D3DXMatrixLookAtLH(&view, &eye, &center, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, fov, 1.0f, distance * 0.05f, distance * 4.0f);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+
+    // Second pass: the frames, one cell each.
+    object = Start(path, o, &period, err);
+    if (!object) {
+        delete g_D3DApplication;
+        return 1;
+    }
+    HRESULT hr = device->BeginScene();
+    for (int i = 0; i < o.frames && SUCCEEDED(hr); ++i) {
+        const D3DVIEWPORT9 cell{static_cast<std::uint32_t>(i * o.size), 0,
+                                static_cast<std::uint32_t>(o.size),
+                                static_cast<std::uint32_t>(o.size), 0.0f, 1.0f};
+        device->SetViewport(&cell);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+        object->Update(StepOf(i, o.frames, period));
+        hr = object->Render();
+    }
+    device->EndScene();
+    object->Release();
+
+    gfx::Image image;
+    int status = 1;
+    std::string why;
+    if (FAILED(hr) || FAILED(device->ReadBackBuffer(&image))) {
+        err << "gametool model: drawing failed\n";
+    } else if (!platform::write_png(o.png, image.width, image.height, image.pixels, false, &why)) {
+        err << "gametool model: " << o.png.string() << ": " << why << "\n";
+    } else {
+        out << "wrote " << o.png.string() << " (" << image.width << "x" << image.height << ", "
+            << o.frames << " frames of \"" << o.animation << "\", period " << period << " s)\n";
+        // Where the model's pixels are in each cell, so that a caller can
+        // see it move.
+        for (int i = 0; i < o.frames; ++i) {
+            std::uint64_t count = 0;
+            double sx = 0.0, sy = 0.0;
+            for (std::uint32_t y = 0; y < image.height; ++y) {
+                for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(o.size); ++x) {
+                    const std::uint32_t px = image.At(static_cast<std::uint32_t>(i * o.size) + x, y);
+                    if ((px & 0xFFFFFF) != (kBackground & 0xFFFFFF)) {
+                        ++count;
+                        sx += x;
+                        sy += y;
+                    }
+                }
+            }
+            std::ostringstream line;
+            line.setf(std::ios::fixed);
+            line.precision(1);
+            line << "frame " << i << ": " << count << " pixels";
+            if (count > 0)
+                line << " around (" << sx / count << ", " << sy / count << ")";
+            out << line.str() << "\n";
+        }
+        status = 0;
+    }
+    D3D_ShutdownModels();
+    delete g_D3DApplication;
+    return status;
+}
+
+int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options o;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--program-folder" && i + 1 < args.size()) {
+            o.program_folder = args[++i];
+        } else if (args[i] == "--frames" && i + 1 < args.size()) {
+            o.frames = std::atoi(args[++i].c_str());
+        } else if (args[i] == "--size" && i + 1 < args.size()) {
+            o.size = std::atoi(args[++i].c_str());
+        } else if (args[i].starts_with("--")) {
+            err << "gametool model: unexpected option \"" << args[i] << "\"\n";
+            return 2;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 3) {
+        err << "gametool model: needs PATH, ANIMATION and OUT.png\n";
+        return 2;
+    }
+    if (o.frames < 1 || o.frames > 32 || o.size < 16 || o.size > 1024) {
+        err << "gametool model: --frames takes 1 to 32 and --size 16 to 1024\n";
+        return 2;
+    }
+    o.path = positional[0];
+    o.animation = positional[1];
+    o.png = positional[2];
+    // Headless unless the caller chose a video driver.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!o.program_folder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(o.program_folder, ec);
+        platform::set_program_folder(platform::from_native(folder.string()));
+    }
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
+    MountPakArchives(platform::program_folder() + u"*.pak");
+    for (platform::event* parsed : GetPakArchiveEvents())
+        parsed->wait();
+    // The loader's failure lines go to standard error.
+    SetLogDebuggerOutput(true);
+    const int status = Draw(o, out, err);
+    SetLogDebuggerOutput(false);
+    return status;
+}
+
+const topic_registrar registrar(topic_t{
+    "model",
+    ".x models as the game loads and animates them.",
+    {{"draw", "PATH ANIMATION OUT.png [--program-folder DIR] [--frames N] [--size PX]",
+      "Loads the model PATH (\"mesh\\NAME\" through its file kind, anything else below the "
+      "program folder; loose files first, then the *.pak archives of the program folder), "
+      "plays its animation set ANIMATION and draws N frames (8 by default) across one period "
+      "side by side, PX pixels square each (160 by default), headless into OUT.png.",
+      run_draw}},
+    "draw",
+});
+
+}  // namespace
+}  // namespace gametool

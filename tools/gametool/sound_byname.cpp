@@ -1,0 +1,202 @@
+// gametool sound name / synth: sound effects by name, and the demo sounds
+// made from text.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/file_kinds.h"
+#include "base/log.h"
+#include "base/pak_archive.h"
+#include "device/direct_sound.h"
+#include "device/ds_sound.h"
+#include "device/sound_by_name.h"
+#include "platform/audio_mixer.h"
+#include "platform/event.h"
+#include "platform/path.h"
+#include "platform/timer_queue.h"
+#include "platform/wav_writer.h"
+#include "sound_verbs.h"
+
+namespace gametool {
+namespace {
+
+constexpr std::uint32_t kRate = 44100;
+
+// Mixes until every sound of the list has stopped; the silence after their
+// end in the last slice is dropped.
+std::vector<std::int16_t> MixToEnd(const std::vector<DSSound*>& sounds,
+                                   platform::audio_mixer& mixer) {
+    constexpr std::size_t slice = 1024;
+    const auto playing = [&sounds] {
+        for (DSSound* sound : sounds) {
+            if ((sound->GetStatus() & DSBSTATUS_PLAYING) != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::int16_t> mix;
+    std::size_t last = 0;
+    while (playing()) {
+        last = mix.size();
+        mix.resize(last + 2 * slice);
+        mixer.mix(mix.data() + last, slice);
+    }
+    while (mix.size() > last && mix[mix.size() - 1] == 0 && mix[mix.size() - 2] == 0) {
+        mix.resize(mix.size() - 2);
+    }
+    return mix;
+}
+
+bool WriteMix(const std::string& path, const std::vector<std::int16_t>& samples, int channels,
+              std::string* why) {
+    const auto align = static_cast<std::uint16_t>(channels * 2);
+    const PCMWAVEFORMAT format{
+        WAVE_FORMAT_PCM, static_cast<std::uint16_t>(channels), kRate, kRate * align, align, 16};
+    return platform::write_wav(path, format,
+                               std::span(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                         samples.size() * sizeof(std::int16_t)),
+                               why);
+}
+
+// A sample value within 16 bits, rounded to the nearest.
+std::int16_t ToSample(double value) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));
+}
+
+// A whole number of frames for `seconds`.
+std::size_t FramesOf(double seconds) {
+    return static_cast<std::size_t>(std::llround(seconds * kRate));
+}
+
+}  // namespace
+
+int run_sound_by_name(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> positional;
+    std::string program_folder;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--program-folder" && i + 1 < args.size()) {
+            program_folder = args[++i];
+        } else if (args[i].starts_with("--")) {
+            err << "gametool sound name: unexpected option \"" << args[i] << "\"\n";
+            return 2;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        err << "gametool sound name: needs NAME and OUT.wav\n";
+        return 2;
+    }
+    SetLogDebuggerOutput(true);
+    if (!program_folder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
+        platform::set_program_folder(platform::from_native(folder.string()));
+    }
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
+    MountPakArchives(platform::program_folder() + u"*.pak");
+    for (platform::event* parsed : GetPakArchiveEvents()) {
+        parsed->wait();
+    }
+    static platform::timer_queue window;
+    DirectSound::InitializeOffline(window);
+
+    const std::u16string name = platform::from_native(positional[0]);
+    std::vector<DSSound*> sounds;
+    const tavrin::sound::buffer_ptr played = tavrin::sound::play(name.c_str(), 1.0f, 0.0f, &sounds);
+    if (!played) {
+        err << "gametool sound name: no sound \"" << positional[0] << "\" below "
+            << platform::to_native(platform::program_folder()) << "\n";
+        g_DirectSound->Shutdown();
+        return 1;
+    }
+    const std::vector<std::int16_t> mix = MixToEnd(sounds, *g_DirectSound->device);
+    for (DSSound* sound : sounds) {
+        sound->Release();
+    }
+    g_DirectSound->Shutdown();
+
+    std::string why;
+    if (!WriteMix(positional[1], mix, 2, &why)) {
+        err << "gametool sound name: " << why << "\n";
+        return 1;
+    }
+    out << positional[0] << ": " << played->format.nChannels << " channel(s), "
+        << played->format.nSamplesPerSec << " Hz, " << played->format.wBitsPerSample << " bits; "
+        << mix.size() / 2 << " frames mixed to " << positional[1] << "\n";
+    return 0;
+}
+
+int run_sound_synth(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) {
+        err << "gametool sound synth: needs DESCRIPTION.txt and OUT.wav\n";
+        return 2;
+    }
+    std::ifstream in(args[0]);
+    if (!in) {
+        err << "gametool sound synth: cannot read \"" << args[0] << "\"\n";
+        return 1;
+    }
+    // Each note fades in and out over 5 ms, so that it starts and ends
+    // without a click.
+    const std::size_t ramp = FramesOf(0.005);
+    std::vector<std::int16_t> samples;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::string verb;
+        if (!(words >> verb) || verb.starts_with("#")) {
+            continue;
+        }
+        double hz = 0.0;
+        double seconds = 0.0;
+        double volume = 0.0;
+        const bool tone = verb == "tone" && (words >> hz >> seconds >> volume) && hz >= 20.0 &&
+                          hz <= 20000.0 && volume >= 0.0 && volume <= 1.0;
+        const bool rest = verb == "rest" && (words >> seconds);
+        std::string extra;
+        if ((!tone && !rest) || words >> extra || !(seconds > 0.0 && seconds <= 10.0)) {
+            err << args[0] << ":" << number
+                << ": expected \"tone HZ SECONDS VOLUME\" (20..20000 Hz, up to 10 s, volume 0..1) "
+                   "or \"rest SECONDS\"\n";
+            return 1;
+        }
+        const std::size_t frames = FramesOf(seconds);
+        if (samples.size() + frames > FramesOf(60.0)) {
+            err << args[0] << ":" << number << ": longer than 60 seconds\n";
+            return 1;
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
+            double value = 0.0;
+            if (tone) {
+                const double edge = std::min(
+                    {1.0, static_cast<double>(i) / ramp, static_cast<double>(frames - i) / ramp});
+                value = 32767.0 * volume * edge * std::sin(2.0 * M_PI * hz * i / kRate);
+            }
+            samples.push_back(ToSample(value));
+        }
+    }
+    if (samples.empty()) {
+        err << args[0] << ": no notes\n";
+        return 1;
+    }
+    std::string why;
+    if (!WriteMix(args[1], samples, 1, &why)) {
+        err << "gametool sound synth: " << why << "\n";
+        return 1;
+    }
+    out << args[1] << ": " << samples.size() << " frames\n";
+    return 0;
+}
+
+}  // namespace gametool

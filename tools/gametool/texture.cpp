@@ -1,0 +1,180 @@
+// gametool texture: loads a texture the way the game does (file kinds,
+// language folders, loose files before the packed archives) and draws it on
+// a headless device into a PNG file.
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/file_kinds.h"
+#include "base/log.h"
+#include "base/pak_archive.h"
+#include "command.h"
+#include "device/d3d_application.h"
+#include "device/d3d_texture.h"
+#include "device/d3dx_texture.h"
+#include "device/gfx.h"
+#include "platform/event.h"
+#include "platform/path.h"
+#include "platform/png_writer.h"
+
+namespace gametool {
+namespace {
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// "bmp\effect\NAME" through the effect picture kind, "bmp\NAME" through the
+// picture kind (".png", else ".jpg"), anything else below the program folder
+// as it stands.
+std::u16string TexturePath(const std::string& argument) {
+    std::u16string path = platform::from_native(argument);
+    for (char16_t& c : path) {
+        if (c == u'/')
+            c = u'\\';
+    }
+    std::int32_t kind = 0;
+    std::u16string name = path;
+    if (StartsWithNoCase(path, u"bmp\\effect\\")) {
+        kind = 19;
+        name = path.substr(11);
+    } else if (StartsWithNoCase(path, u"bmp\\")) {
+        kind = 17;
+        name = path.substr(4);
+    }
+    return CreateFileName(GetReadKindTable(), kind, name.c_str());
+}
+
+// The image's size, read the way the loader reads it; false when the file
+// cannot be read or is no image.
+bool ImageSize(const std::u16string& path, std::uint32_t* width, std::uint32_t* height) {
+    D3DImageBytes bytes;
+    std::uint32_t size = 0;
+    D3D_LoadTextureFile(bytes, path.c_str(), false, size);
+    D3DXIMAGE_INFO info{};
+    const bool ok =
+        size > 0 && SUCCEEDED(D3DXGetImageInfoFromFileInMemory(bytes.data, size, &info));
+    bytes.Release();
+    *width = info.Width;
+    *height = info.Height;
+    return ok;
+}
+
+int DrawTexture(const std::u16string& path, const std::filesystem::path& png, std::ostream& out,
+                std::ostream& err) {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!ImageSize(path, &width, &height)) {
+        err << "gametool texture draw: \"" << platform::to_native(path)
+            << "\" is missing or not a readable image\n";
+        return 1;
+    }
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = 1;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (!D3D_CreateDirect3D(false) || FAILED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL))) {
+        err << "gametool texture draw: no drawing device\n";
+        return 1;
+    }
+    gfx::Device* device = g_D3DApplication->device;
+    // The loader's failure lines (a file that does not decode, say) go to
+    // stderr.
+    SetLogDebuggerOutput(true);
+    D3DTexture* texture = nullptr;
+    const HRESULT hr =
+        D3D_LoadTexture(path.c_str(), &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT);
+    int status = 1;
+    if (FAILED(hr) || !texture || !texture->texture) {
+        err << "gametool texture draw: \"" << platform::to_native(path)
+            << "\" did not make a texture\n";
+    } else {
+        // The texels as they are, alpha included.
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->BeginScene();
+        const RECT all = {0, 0, static_cast<std::int32_t>(width),
+                          static_cast<std::int32_t>(height)};
+        const HRESULT drawn = texture->DrawRect(all, nullptr, 0xFFFFFFFFu, 0.0f);
+        device->EndScene();
+        gfx::Image image;
+        std::string why;
+        if (FAILED(drawn) || FAILED(device->ReadBackBuffer(&image))) {
+            err << "gametool texture draw: drawing failed\n";
+        } else if (!platform::write_png(png, image.width, image.height, image.pixels, true, &why)) {
+            err << "gametool texture draw: " << png.string() << ": " << why << "\n";
+        } else {
+            out << "wrote " << png.string() << " (" << image.width << "x" << image.height << ", "
+                << D3D_FormatName(texture->format, nullptr) << ")\n";
+            status = 0;
+        }
+    }
+    if (texture)
+        texture->Release();
+    device->SetTexture(0, nullptr);
+    SetLogDebuggerOutput(false);
+    delete g_D3DApplication;
+    return status;
+}
+
+int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> positional;
+    std::string program_folder;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--program-folder" && i + 1 < args.size()) {
+            program_folder = args[++i];
+        } else if (args[i].starts_with("--")) {
+            err << "gametool texture draw: unexpected option \"" << args[i] << "\"\n";
+            return 2;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        err << "gametool texture draw: needs PATH and OUT.png\n";
+        return 2;
+    }
+    // Headless unless the caller chose a video driver.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!program_folder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
+        platform::set_program_folder(platform::from_native(folder.string()));
+    }
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
+    MountPakArchives(platform::program_folder() + u"*.pak");
+    for (platform::event* parsed : GetPakArchiveEvents())
+        parsed->wait();
+    return DrawTexture(TexturePath(positional[0]), positional[1], out, err);
+}
+
+const topic_registrar registrar(topic_t{
+    "texture",
+    "Textures as the game loads them.",
+    {{"draw", "PATH OUT.png [--program-folder DIR]",
+      "Loads the texture PATH (\"bmp\\NAME\" and \"bmp\\effect\\NAME\" through their file "
+      "kinds, anything else below the program folder; loose files first, then the *.pak "
+      "archives of the program folder) and draws it headless into OUT.png at its own size.",
+      run_draw}},
+    "draw",
+});
+
+}  // namespace
+}  // namespace gametool
