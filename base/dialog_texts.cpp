@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/dialog_target.h"
-#include "base/font_spec.h"
+#include "base/font_descriptions.h"
 #include "base/language_bin.h"
 #include "base/log.h"
 #include "platform/codepage.h"

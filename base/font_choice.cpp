@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/font_spec_testing.h"
+#include "base/font_descriptions_testing.h"
 #include "base/trans_code.h"
 #include "platform/font_list.h"
 

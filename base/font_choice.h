@@ -1,6 +1,6 @@
 #pragma once
 
-// The steps from a font class to a font set (base/font_spec.h): candidate
+// The steps from a font class to a font set (base/font_descriptions.h): candidate
 // lists, the choice of an installed family and the four descriptions.
 
 #include <cstdint>

@@ -1,13 +1,13 @@
 // The process-wide font sets of the language, each built on first use.
 
-#include "base/font_spec.h"
+#include "base/font_descriptions.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "base/font_choice.h"
-#include "base/font_spec_testing.h"
+#include "base/font_descriptions_testing.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test hooks of the language's font descriptions (base/font_spec.h). Not for
+// Test hooks of the language's font descriptions (base/font_descriptions.h). Not for
 // the program: its sets are built once per process.
 
 #include "base/font_choice.h"

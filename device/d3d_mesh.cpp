@@ -64,8 +64,7 @@ bool D3D_UseShaderPath() {
            g_D3DApplication->caps.PixelShaderVersion >= 0xFFFF0200u;
 }
 
-int D3D_GetVertexElementOffset(const D3DXMesh* mesh, std::uint8_t usage,
-                               std::uint8_t usage_index) {
+int D3D_GetVertexElementOffset(const D3DXMesh* mesh, std::uint8_t usage, std::uint8_t usage_index) {
     if (!mesh)
         return -1;
     const D3DVERTEXELEMENT9* e = FindDeclElement(mesh->Declaration(), usage, usage_index);
@@ -222,8 +221,8 @@ HRESULT D3DMesh::AddColorElement() {
                                            D3DDECLUSAGE_COLOR, 0});
         hr = mesh->CloneMesh(mesh->GetOptions(), declaration, device, &clone);
     } else {
-        hr = mesh->CloneMeshFVF(mesh->GetOptions(), mesh->GetFVF() | D3DFVF_DIFFUSE, device,
-                                &clone);
+        hr =
+            mesh->CloneMeshFVF(mesh->GetOptions(), mesh->GetFVF() | D3DFVF_DIFFUSE, device, &clone);
         if (SUCCEEDED(hr))
             clone->GetDeclaration(declaration);
     }
@@ -301,8 +300,8 @@ HRESULT D3DMesh::SetAlpha(std::int32_t value) {
     }
     for (std::uint32_t v = 0; v < count; ++v) {
         const D3DCOLOR base = base_colors[v];
-        const D3DCOLOR color = (((base >> 24) * static_cast<std::uint32_t>(a) / 255) << 24) |
-                               (base & 0x00FFFFFFu);
+        const D3DCOLOR color =
+            (((base >> 24) * static_cast<std::uint32_t>(a) / 255) << 24) | (base & 0x00FFFFFFu);
         std::memcpy(bytes + std::size_t{v} * stride + offset, &color, 4);
     }
     mesh->UnlockVertexBuffer();

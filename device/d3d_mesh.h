@@ -40,8 +40,7 @@ public:
     // "skin"; "#skin.png" gives no texture and the name "skin". A texture
     // that fails to load leaves its slot empty; one whose file name begins
     // with '@' sets the material's flag to 1.
-    HRESULT LoadMaterials(const D3DXMATERIAL* materials, std::uint32_t count,
-                          const char16_t* path);
+    HRESULT LoadMaterials(const D3DXMATERIAL* materials, std::uint32_t count, const char16_t* path);
     // Takes `names` as the material names when there is one per material.
     void SetMaterialNames(const std::vector<std::optional<std::string>>& names);
 
@@ -74,10 +73,10 @@ public:
     std::vector<D3DTexture*> aux_textures;  // the same; made by the instance layer
     std::vector<std::uint32_t> material_flags;
     std::shared_ptr<D3DSubsetRecords> subset_records;
-    D3DXMesh* source_mesh = nullptr;  // skinned containers: the unskinned mesh
+    D3DXMesh* source_mesh = nullptr;                  // skinned containers: the unskinned mesh
     std::vector<D3DXATTRIBUTERANGE> attribute_table;  // skinned containers
     std::vector<const D3DXMATRIX*> bone_matrices;     // one per bone
-    bool listed = false;  // in the mesh list
+    bool listed = false;                              // in the mesh list
 
 private:
     ~D3DMesh();
@@ -97,8 +96,7 @@ struct D3DMaterialSearch {
 
 // The offset of the element of `usage` and `usage_index` in the mesh's
 // vertex declaration, or -1.
-int D3D_GetVertexElementOffset(const D3DXMesh* mesh, std::uint8_t usage,
-                               std::uint8_t usage_index);
+int D3D_GetVertexElementOffset(const D3DXMesh* mesh, std::uint8_t usage, std::uint8_t usage_index);
 // Appends `element` before the end marker unless one of the same usage and
 // usage index is there; its offset becomes the vertex size before the
 // append. The declaration has room for MAX_FVF_DECL_SIZE elements.

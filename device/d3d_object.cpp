@@ -248,6 +248,25 @@ D3DXFRAME* D3DObject::FindFrame(D3DXFRAME* frame, const char* suffix) {
 }
 
 HRESULT D3DObject::BindBones() {
+    // Frames by name, the first in D3DXFrameFind's order (the frame, its
+    // children, then its siblings) winning: one walk for all bones.
+    std::unordered_map<std::string, D3DFrame*> frames;
+    D3DFrame* unnamed = nullptr;
+    std::vector<D3DXFRAME*> stack;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        auto* f = static_cast<D3DFrame*>(stack.back());
+        stack.pop_back();
+        if (f->Name)
+            frames.emplace(f->Name, f);
+        else if (!unnamed)
+            unnamed = f;
+        if (f->pFrameSibling)
+            stack.push_back(f->pFrameSibling);
+        if (f->pFrameFirstChild)
+            stack.push_back(f->pFrameFirstChild);
+    }
     HRESULT result = D3D_OK;
     WalkFrames(root, [&](D3DXFRAME* f) {
         auto* mesh = static_cast<D3DMesh*>(f->pMeshContainer);
@@ -256,7 +275,12 @@ HRESULT D3DObject::BindBones() {
         const std::uint32_t bones = mesh->pSkinInfo->GetNumBones();
         mesh->bone_matrices.assign(bones, nullptr);
         for (std::uint32_t i = 0; i < bones; ++i) {
-            auto* bone = static_cast<D3DFrame*>(D3DXFrameFind(root, mesh->pSkinInfo->GetBoneName(i)));
+            const char* bone_name = mesh->pSkinInfo->GetBoneName(i);
+            D3DFrame* bone = unnamed;
+            if (bone_name) {
+                const auto it = frames.find(bone_name);
+                bone = it == frames.end() ? nullptr : it->second;
+            }
             if (!bone) {
                 result = E_FAIL;
                 return false;

@@ -48,8 +48,8 @@ struct alignas(16) D3DFrame : D3DXFRAME {
 // what it does. The callback data of its key is the address of `kind`, so a
 // receiver reads the kind and the value behind it.
 struct D3DObjectEventKey {
-    std::uint32_t kind = 0;   // 0: sound
-    std::uint32_t value = 0;  // for a sound the file number ("se%03d")
+    std::uint32_t kind = 0;    // 0: sound
+    std::uint32_t value = 0;   // for a sound the file number ("se%03d")
     DSSound* sound = nullptr;  // a sound event's sound, one reference; may be null
 };
 

@@ -127,8 +127,7 @@ HRESULT D3DObject::SetAnimation(std::int32_t index, double blend) {
         current_track = t;
     } else {
         LogPrintfW(u"%S: %S \"%s:%d:%S\"", "D3DObject::SetAnimation", GetHResultText(hr),
-                   name ? name->c_str() : u"(no name)", index,
-                   set_name ? set_name : "(no anime)");
+                   name ? name->c_str() : u"(no name)", index, set_name ? set_name : "(no anime)");
     }
     if (set)
         set->Release();
@@ -199,8 +198,7 @@ void D3DObject::AddEventTable(const char* animation, const void* data, std::size
             const char16_t* file =
                 CreateFileName(GetReadKindTable(), kSoundFileKind, sound_name.c_str());
             DSSound* sound = nullptr;
-            if (SUCCEEDED(
-                    DirectSound::CreateWaveBuffer(file, &sound, kEventSoundFlags, 0, 1.0f)))
+            if (SUCCEEDED(DirectSound::CreateWaveBuffer(file, &sound, kEventSoundFlags, 0, 1.0f)))
                 e.key.sound = sound;
         }
     }

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "base/hresult.h"
 #include "base/file_access.h"
+#include "base/hresult.h"
 #include "base/log.h"
 #include "device/d3d_application.h"
 #include "device/d3d_constants.h"
@@ -71,17 +71,14 @@ char* CopyName(const char* name) {
     return copy;
 }
 
-bool SameTextIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const auto x = static_cast<unsigned char>(*a);
-        const auto y = static_cast<unsigned char>(*b);
-        const int ux = (x >= 'a' && x <= 'z') ? x - 32 : x;
-        const int uy = (y >= 'a' && y <= 'z') ? y - 32 : y;
-        if (ux != uy)
-            return false;
-        if (x == 0)
-            return true;
+// Upper case as the C runtime makes it in the "C" locale: ASCII letters.
+std::string UpperAscii(const char* text) {
+    std::string s = text;
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
     }
+    return s;
 }
 
 void LogFailure(const char16_t* operation, HRESULT hr) {
@@ -164,12 +161,17 @@ HRESULT AllocateHierarchy::CreateMeshContainer(const char* name, const D3DXMESHD
     HRESULT hr = mesh->LoadMaterials(materials, material_count,
                                      object_->path ? object_->path->c_str() : nullptr);
     if (SUCCEEDED(hr) && !entries_.empty()) {
-        const MaterialNameEntry* entry = &entries_.front();
-        for (const MaterialNameEntry& e : entries_) {
-            if (name && e.mesh && SameTextIgnoringCase(e.mesh->c_str(), name)) {
-                entry = &e;
-                break;
+        if (entry_index_.empty()) {
+            for (std::size_t i = 0; i < entries_.size(); ++i) {
+                if (entries_[i].mesh)
+                    entry_index_.emplace(UpperAscii(entries_[i].mesh->c_str()), i);
             }
+        }
+        const MaterialNameEntry* entry = &entries_.front();
+        if (name) {
+            const auto it = entry_index_.find(UpperAscii(name));
+            if (it != entry_index_.end())
+                entry = &entries_[it->second];
         }
         mesh->SetMaterialNames(entry->names);
     }
@@ -198,8 +200,8 @@ HRESULT AllocateHierarchy::CreateMeshContainer(const char* name, const D3DXMESHD
         } else {
             D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
             loaded->GetDeclaration(declaration);
-            hr = loaded->CloneMesh(loaded->GetOptions(), declaration, device,
-                                   &mesh->MeshData.pMesh);
+            hr =
+                loaded->CloneMesh(loaded->GetOptions(), declaration, device, &mesh->MeshData.pMesh);
         }
         if (device)
             device->Release();
@@ -286,8 +288,7 @@ HRESULT D3DObjLoadUserData::LoadFrameChildData(D3DXFRAME*, const XFileData*) {
     return D3D_OK;
 }
 
-HRESULT D3DObjLoadUserData::LoadMeshChildData(D3DXMESHCONTAINER* container,
-                                              const XFileData* data) {
+HRESULT D3DObjLoadUserData::LoadMeshChildData(D3DXMESHCONTAINER* container, const XFileData* data) {
     if (data->Type() != MaterialNameGuid())
         return D3D_OK;
     const std::vector<std::uint8_t>& b = data->Bytes();

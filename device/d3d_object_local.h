@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "device/d3dx_frame.h"
@@ -43,6 +44,8 @@ private:
 
     D3DObject* object_;
     std::vector<MaterialNameEntry> entries_;
+    // Upper-cased mesh name to its first entry, built on first use.
+    std::unordered_map<std::string, std::size_t> entry_index_;
 };
 
 class D3DObjLoadUserData : public ID3DXLoadUserData {

@@ -7,9 +7,8 @@
 
 namespace {
 
-constexpr std::uint8_t kFloatTypes[5] = {D3DDECLTYPE_UNUSED, D3DDECLTYPE_FLOAT1,
-                                         D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3,
-                                         D3DDECLTYPE_FLOAT4};
+constexpr std::uint8_t kFloatTypes[5] = {D3DDECLTYPE_UNUSED, D3DDECLTYPE_FLOAT1, D3DDECLTYPE_FLOAT2,
+                                         D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4};
 
 bool SameElement(const D3DVERTEXELEMENT9& a, const D3DVERTEXELEMENT9& b) {
     return a.Stream == b.Stream && a.Offset == b.Offset && a.Type == b.Type &&

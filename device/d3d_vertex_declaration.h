@@ -85,5 +85,5 @@ HRESULT D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* declaration, std::uint32_
 // Copies a declaration with its end marker (at most MAX_FVF_DECL_SIZE).
 void CopyDeclaration(D3DVERTEXELEMENT9 out[MAX_FVF_DECL_SIZE], const D3DVERTEXELEMENT9* in);
 // The element of `usage` and `index` on stream 0; null when absent.
-const D3DVERTEXELEMENT9* FindDeclElement(const D3DVERTEXELEMENT9* declaration,
-                                         std::uint8_t usage, std::uint8_t index);
+const D3DVERTEXELEMENT9* FindDeclElement(const D3DVERTEXELEMENT9* declaration, std::uint8_t usage,
+                                         std::uint8_t index);

@@ -110,7 +110,9 @@ public:
     double GetPeriod() const { return period_; }
     // The position within one period for a track position (see the top).
     double GetPeriodicPosition(double position) const;
-    std::uint32_t GetNumAnimations() const { return static_cast<std::uint32_t>(animations_.size()); }
+    std::uint32_t GetNumAnimations() const {
+        return static_cast<std::uint32_t>(animations_.size());
+    }
     HRESULT GetAnimationNameByIndex(std::uint32_t index, const char** name) const;
     // D3DERR_NOTFOUND when no animation has the name.
     HRESULT GetAnimationIndexByName(const char* name, std::uint32_t* index) const;
@@ -130,8 +132,8 @@ public:
     // The callback keys a track passes when its position moves from `from`
     // (excluded) to `to` (included), with their track positions, in order;
     // at most `limit` of them.
-    void CollectCallbacks(double from, double to,
-                          std::vector<std::pair<double, void*>>* out, std::size_t limit) const;
+    void CollectCallbacks(double from, double to, std::vector<std::pair<double, void*>>* out,
+                          std::size_t limit) const;
 
     virtual D3DXKeyframedAnimationSet* AsKeyframed() { return nullptr; }
     virtual D3DXCompressedAnimationSet* AsCompressed() { return nullptr; }
@@ -171,8 +173,7 @@ public:
     // Adds the keys of the frame `name`. D3DERR_INVALIDCALL when the set is
     // full or a count has no keys.
     HRESULT RegisterAnimationSRTKeys(const char* name, std::uint32_t scale_count,
-                                     std::uint32_t rotation_count,
-                                     std::uint32_t translation_count,
+                                     std::uint32_t rotation_count, std::uint32_t translation_count,
                                      const D3DXKEY_VECTOR3* scales,
                                      const D3DXKEY_QUATERNION* rotations,
                                      const D3DXKEY_VECTOR3* translations, std::uint32_t* index);
@@ -257,18 +258,16 @@ public:
     // Track events at global time `start`: speed and weight move to the
     // value over `duration`; position and enable change at once. 0 when the
     // track number is out of range or the events are full.
-    D3DXEVENTHANDLE KeyTrackSpeed(std::uint32_t track, float speed, double start,
-                                  double duration, D3DXTRANSITION_TYPE transition);
-    D3DXEVENTHANDLE KeyTrackWeight(std::uint32_t track, float weight, double start,
-                                   double duration, D3DXTRANSITION_TYPE transition);
+    D3DXEVENTHANDLE KeyTrackSpeed(std::uint32_t track, float speed, double start, double duration,
+                                  D3DXTRANSITION_TYPE transition);
+    D3DXEVENTHANDLE KeyTrackWeight(std::uint32_t track, float weight, double start, double duration,
+                                   D3DXTRANSITION_TYPE transition);
     D3DXEVENTHANDLE KeyTrackPosition(std::uint32_t track, double position, double start);
     D3DXEVENTHANDLE KeyTrackEnable(std::uint32_t track, std::int32_t enable, double start);
     HRESULT UnkeyEvent(D3DXEVENTHANDLE event);
     HRESULT UnkeyAllTrackEvents(std::uint32_t track);
     // Events keyed and not finished.
-    std::uint32_t GetNumPendingEvents() const {
-        return static_cast<std::uint32_t>(events_.size());
-    }
+    std::uint32_t GetNumPendingEvents() const { return static_cast<std::uint32_t>(events_.size()); }
 
     std::uint32_t GetMaxNumAnimationOutputs() const { return max_outputs_; }
     std::uint32_t GetMaxNumAnimationSets() const { return max_sets_; }

@@ -200,27 +200,26 @@ D3DXEVENTHANDLE D3DXAnimationController::AddEvent(Event e) {
 D3DXEVENTHANDLE D3DXAnimationController::KeyTrackSpeed(std::uint32_t track, float speed,
                                                        double start, double duration,
                                                        D3DXTRANSITION_TYPE transition) {
-    return AddEvent({0, track, EventKind::kSpeed, start, std::max(duration, 0.0), transition,
-                     speed});
+    return AddEvent(
+        {0, track, EventKind::kSpeed, start, std::max(duration, 0.0), transition, speed});
 }
 
 D3DXEVENTHANDLE D3DXAnimationController::KeyTrackWeight(std::uint32_t track, float weight,
                                                         double start, double duration,
                                                         D3DXTRANSITION_TYPE transition) {
-    return AddEvent({0, track, EventKind::kWeight, start, std::max(duration, 0.0), transition,
-                     weight});
+    return AddEvent(
+        {0, track, EventKind::kWeight, start, std::max(duration, 0.0), transition, weight});
 }
 
 D3DXEVENTHANDLE D3DXAnimationController::KeyTrackPosition(std::uint32_t track, double position,
                                                           double start) {
-    return AddEvent(
-        {0, track, EventKind::kPosition, start, 0.0, D3DXTRANSITION_LINEAR, position});
+    return AddEvent({0, track, EventKind::kPosition, start, 0.0, D3DXTRANSITION_LINEAR, position});
 }
 
 D3DXEVENTHANDLE D3DXAnimationController::KeyTrackEnable(std::uint32_t track, std::int32_t enable,
                                                         double start) {
-    return AddEvent({0, track, EventKind::kEnable, start, 0.0, D3DXTRANSITION_LINEAR,
-                     enable ? 1.0 : 0.0});
+    return AddEvent(
+        {0, track, EventKind::kEnable, start, 0.0, D3DXTRANSITION_LINEAR, enable ? 1.0 : 0.0});
 }
 
 HRESULT D3DXAnimationController::UnkeyEvent(D3DXEVENTHANDLE event) {

@@ -124,10 +124,9 @@ D3DXAnimationSet::D3DXAnimationSet(const char* name, double ticks_per_second,
     : name_(name ? name : ""), ticks_per_second_(ticks_per_second), playback_(playback) {
     if (callbacks)
         callbacks_.assign(callbacks, callbacks + callback_count);
-    std::stable_sort(callbacks_.begin(), callbacks_.end(),
-                     [](const D3DXKEY_CALLBACK& a, const D3DXKEY_CALLBACK& b) {
-                         return a.Time < b.Time;
-                     });
+    std::stable_sort(
+        callbacks_.begin(), callbacks_.end(),
+        [](const D3DXKEY_CALLBACK& a, const D3DXKEY_CALLBACK& b) { return a.Time < b.Time; });
 }
 
 std::uint32_t D3DXAnimationSet::Release() {
@@ -141,7 +140,8 @@ void D3DXAnimationSet::AddAnimation(Animation a) {
     SortKeys(&a.scales);
     SortKeys(&a.rotations);
     SortKeys(&a.translations);
-    const double last = std::max({LastTime(a.scales), LastTime(a.rotations), LastTime(a.translations)});
+    const double last =
+        std::max({LastTime(a.scales), LastTime(a.rotations), LastTime(a.translations)});
     period_ = std::max(period_, last / ticks_per_second_);
     index_.emplace(a.name, static_cast<std::uint32_t>(animations_.size()));
     animations_.push_back(std::move(a));
@@ -349,8 +349,8 @@ HRESULT D3DXCompressedAnimationSet::Create(const char* name, double ticks_per_se
     }
     if (r.left() != 0)
         return D3DXERR_INVALIDDATA;
-    auto* set = new D3DXCompressedAnimationSet(name, ticks_per_second, playback, callback_count,
-                                               callbacks);
+    auto* set =
+        new D3DXCompressedAnimationSet(name, ticks_per_second, playback, callback_count, callbacks);
     for (Animation& a : animations)
         set->AddAnimation(std::move(a));
     data->AddRef();

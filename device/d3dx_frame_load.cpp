@@ -41,8 +41,7 @@ public:
             s->Release();
     }
 
-    HRESULT Load(const XFileDocument& doc, D3DXFRAME** root,
-                 D3DXAnimationController** controller) {
+    HRESULT Load(const XFileDocument& doc, D3DXFRAME** root, D3DXAnimationController** controller) {
         double ticks = kDefaultTicksPerSecond;
         for (const XFileData* object : doc.Objects()) {
             if (object->Type() == xguid::kAnimTicksPerSecond) {
@@ -72,8 +71,7 @@ public:
             } else if (user_data_) {
                 hr = user_data_->LoadTopLevelData(object);
                 if (FAILED(hr))
-                    why_ = "the user data " + std::string(object->Template().name) +
-                           " was refused";
+                    why_ = "the user data " + std::string(object->Template().name) + " was refused";
             }
             if (FAILED(hr))
                 return hr;
@@ -86,9 +84,9 @@ public:
         }
         D3DXAnimationController* made = nullptr;
         if (!sets_.empty() && controller) {
-            HRESULT hr = D3DXAnimationController::Create(
-                D3DXFrameNumNamedMatrices(root_), static_cast<std::uint32_t>(sets_.size()),
-                kTracks, kEvents, &made);
+            HRESULT hr = D3DXAnimationController::Create(D3DXFrameNumNamedMatrices(root_),
+                                                         static_cast<std::uint32_t>(sets_.size()),
+                                                         kTracks, kEvents, &made);
             if (FAILED(hr))
                 return hr;
             for (D3DXKeyframedAnimationSet* s : sets_) {
@@ -145,8 +143,8 @@ private:
                 XDataReader r(c.Bytes());
                 for (int k = 0; k < 16; ++k) {
                     if (!r.Float(&frame->TransformationMatrix.m[k / 4][k % 4])) {
-                        why_ = "the matrix of frame " + std::string(data.Name() ? data.Name() : "") +
-                               " is cut short";
+                        why_ = "the matrix of frame " +
+                               std::string(data.Name() ? data.Name() : "") + " is cut short";
                         return D3DXFERR_BADVALUE;
                     }
                 }
@@ -174,10 +172,10 @@ private:
             return hr;
         const D3DXMESHDATA mesh_data{D3DXMESHTYPE_MESH, loaded.mesh};
         D3DXMESHCONTAINER* container = nullptr;
-        hr = allocator_->CreateMeshContainer(
-            data.Name(), &mesh_data, loaded.materials.data(), nullptr,
-            static_cast<std::uint32_t>(loaded.materials.size()), loaded.adjacency.data(),
-            loaded.skin_info, &container);
+        hr = allocator_->CreateMeshContainer(data.Name(), &mesh_data, loaded.materials.data(),
+                                             nullptr,
+                                             static_cast<std::uint32_t>(loaded.materials.size()),
+                                             loaded.adjacency.data(), loaded.skin_info, &container);
         if (FAILED(hr)) {
             why_ = "mesh " + std::string(data.Name() ? data.Name() : "(unnamed)") +
                    " was refused by the allocator";
@@ -208,8 +206,7 @@ private:
         }
         D3DXKeyframedAnimationSet* set = nullptr;
         HRESULT hr = D3DXKeyframedAnimationSet::Create(data.Name() ? data.Name() : "", ticks,
-                                                       D3DXPLAY_LOOP, animations, 0, nullptr,
-                                                       &set);
+                                                       D3DXPLAY_LOOP, animations, 0, nullptr, &set);
         if (FAILED(hr))
             return hr;
         sets_.push_back(set);
@@ -253,10 +250,10 @@ private:
                     return D3DXFERR_BADVALUE;
                 }
                 float v[16] = {};
-                const std::uint32_t expected = type == kKeyRotation  ? 4
-                                               : type == kKeyMatrix  ? 16
+                const std::uint32_t expected = type == kKeyRotation                        ? 4
+                                               : type == kKeyMatrix                        ? 16
                                                : type == kKeyScale || type == kKeyPosition ? 3
-                                                                                          : 0;
+                                                                                           : 0;
                 if (expected == 0 || n != expected) {
                     why_ = "animation key of type " + std::to_string(type) + " with " +
                            std::to_string(n) + " values";
@@ -285,11 +282,11 @@ private:
         }
         if (!frame)
             return D3D_OK;
-        return set->RegisterAnimationSRTKeys(
-            frame, static_cast<std::uint32_t>(scales.size()),
-            static_cast<std::uint32_t>(rotations.size()),
-            static_cast<std::uint32_t>(translations.size()), scales.data(), rotations.data(),
-            translations.data(), nullptr);
+        return set->RegisterAnimationSRTKeys(frame, static_cast<std::uint32_t>(scales.size()),
+                                             static_cast<std::uint32_t>(rotations.size()),
+                                             static_cast<std::uint32_t>(translations.size()),
+                                             scales.data(), rotations.data(), translations.data(),
+                                             nullptr);
     }
 
     std::uint32_t options_;

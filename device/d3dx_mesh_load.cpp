@@ -17,8 +17,8 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 struct Triangle {
-    std::uint32_t corner[3];     // output vertices
-    std::uint32_t face;          // the polygon it came from
+    std::uint32_t corner[3];  // output vertices
+    std::uint32_t face;       // the polygon it came from
 };
 
 struct Polygon {
@@ -269,7 +269,8 @@ HRESULT LoadXMesh(const XFileData& data, std::uint32_t options, gfx::Device* dev
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         const std::uint32_t f = triangles[t].face;
         if (!polygon_materials.empty())
-            attribute[t] = polygon_materials[std::min<std::size_t>(f, polygon_materials.size() - 1)];
+            attribute[t] =
+                polygon_materials[std::min<std::size_t>(f, polygon_materials.size() - 1)];
     }
     std::vector<std::uint32_t> order(triangles.size());
     for (std::size_t t = 0; t < order.size(); ++t)
@@ -287,8 +288,8 @@ HRESULT LoadXMesh(const XFileData& data, std::uint32_t options, gfx::Device* dev
         fvf |= D3DFVF_TEX1;
     const std::uint32_t mesh_options = options | (vertex_count > 0xFFFF ? D3DXMESH_32BIT : 0);
     const auto face_count = static_cast<std::uint32_t>(triangles.size());
-    HRESULT hr = D3DXMesh::CreateFVF(face_count, vertex_count, mesh_options, fvf, device,
-                                     &out->mesh);
+    HRESULT hr =
+        D3DXMesh::CreateFVF(face_count, vertex_count, mesh_options, fvf, device, &out->mesh);
     if (FAILED(hr)) {
         *why = "mesh " + std::string(data.Name() ? data.Name() : "(unnamed)") +
                ": the device refused its buffers";
@@ -372,9 +373,8 @@ HRESULT LoadXMesh(const XFileData& data, std::uint32_t options, gfx::Device* dev
         std::vector<std::vector<std::uint32_t>> made_from(position_count);
         for (std::uint32_t v = 0; v < vertex_count; ++v)
             made_from[source[v]].push_back(v);
-        hr = D3DXSkinInfo::CreateFVF(vertex_count, fvf,
-                                     static_cast<std::uint32_t>(skin_weights.size()),
-                                     &out->skin_info);
+        hr = D3DXSkinInfo::CreateFVF(
+            vertex_count, fvf, static_cast<std::uint32_t>(skin_weights.size()), &out->skin_info);
         if (FAILED(hr))
             return hr;
         for (std::uint32_t b = 0; b < skin_weights.size(); ++b) {

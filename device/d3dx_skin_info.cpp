@@ -157,8 +157,7 @@ HRESULT D3DXSkinInfo::UpdateSkinnedMesh(const D3DXMATRIX* bone_transforms,
     std::memcpy(dst, src, std::size_t{vertices_} * stride_);
 
     const std::uint32_t position = FindDeclElement(declaration_, D3DDECLUSAGE_POSITION, 0)->Offset;
-    const D3DVERTEXELEMENT9* normal_element =
-        FindDeclElement(declaration_, D3DDECLUSAGE_NORMAL, 0);
+    const D3DVERTEXELEMENT9* normal_element = FindDeclElement(declaration_, D3DDECLUSAGE_NORMAL, 0);
     const bool has_normal = normal_element && normal_element->Type == D3DDECLTYPE_FLOAT3;
     const std::uint32_t normal = has_normal ? normal_element->Offset : 0;
 

@@ -40,8 +40,8 @@ public:
     HRESULT SetBoneOffsetMatrix(std::uint32_t bone, const D3DXMATRIX* matrix);
     // Replaces the bone's influences. D3DERR_INVALIDCALL for a vertex
     // number out of range.
-    HRESULT SetBoneInfluence(std::uint32_t bone, std::uint32_t count,
-                             const std::uint32_t* vertices, const float* weights);
+    HRESULT SetBoneInfluence(std::uint32_t bone, std::uint32_t count, const std::uint32_t* vertices,
+                             const float* weights);
     std::uint32_t GetNumBoneInfluences(std::uint32_t bone) const;
     // Copies the bone's vertices and weights into arrays of
     // GetNumBoneInfluences entries.

@@ -141,8 +141,9 @@ private:
     std::recursive_mutex send_mutex_;
 };
 
-// Whether `buffer` is still one of the device's sounds; when it is, it moves
-// to the front of the device's list. False without a device.
+// Whether `buffer` is still one of the device's sounds (with its device
+// buffer); when it is, it moves to the front of the device's list. False
+// without a device. Takes the sound lock.
 bool IsMusicBufferAlive(DSSound* buffer);
 
 // The process-wide "MUSIC" window of the application shell, null when none.

@@ -64,7 +64,8 @@ bool WriteRing(DSSound& buffer, std::uint32_t offset, const std::vector<std::uin
     void* part2 = nullptr;
     std::uint32_t bytes1 = 0;
     std::uint32_t bytes2 = 0;
-    if (FAILED(buffer.buffer->lock(offset, static_cast<std::uint32_t>(data.size()), &part1, &bytes1,
+    if (!buffer.buffer ||
+        FAILED(buffer.buffer->lock(offset, static_cast<std::uint32_t>(data.size()), &part1, &bytes1,
                                    &part2, &bytes2, 0))) {
         return false;
     }
@@ -85,7 +86,9 @@ bool IsMusicBufferAlive(DSSound* buffer) {
         return false;
     }
     const auto it = std::find(ds->sounds.begin(), ds->sounds.end(), buffer);
-    if (it == ds->sounds.end()) {
+    // A sound whose device buffer is gone (the device shut down) counts as
+    // gone too.
+    if (it == ds->sounds.end() || !buffer->buffer) {
         return false;
     }
     std::rotate(ds->sounds.begin(), it, it + 1);

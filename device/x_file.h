@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32_types.h"
@@ -82,8 +83,8 @@ struct XDimension {
 
 struct XMember {
     XMemberType type = XMemberType::kDword;
-    std::string type_name;  // the template's name for kTemplate
-    std::string name;       // may be empty
+    std::string type_name;               // the template's name for kTemplate
+    std::string name;                    // may be empty
     std::vector<XDimension> dimensions;  // empty: a single value
 };
 
@@ -102,8 +103,7 @@ struct XTemplate {
 class XTemplateSet {
 public:
     // Adds `t` unless a template of that name is present (the first one
-    // stays, as re-registering the same templates is common). The member
-    // types must be known to this set or to `parent`.
+    // stays, as re-registering the same templates is common).
     void Add(XTemplate t);
     const XTemplate* FindByName(std::string_view name) const;
     const XTemplate* FindByGuid(const XGuid& guid) const;
@@ -112,6 +112,7 @@ public:
 
 private:
     std::deque<XTemplate> templates_;
+    std::unordered_map<std::string, std::size_t> by_name_;
 };
 
 class XFileDocument;

@@ -27,6 +27,14 @@ bool IsNumberChar(char c) {
     return IsDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
 }
 
+// A float given where an integer member stands: truncated toward zero, 0
+// when it is out of range or not a number.
+std::int64_t TruncatedInteger(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
+        return 0;
+    return static_cast<std::int64_t>(value);
+}
+
 std::uint32_t ReadU32(const char* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -123,8 +131,8 @@ HRESULT ReadXFileBody(const void* data, std::size_t size, XFileBody* out, XFileE
         SetError(error, D3DXFERR_BADFILE, "compressed data: " + why);
         return D3DXFERR_BADFILE;
     }
-    out->bytes = std::string_view(reinterpret_cast<const char*>(out->inflated.data()),
-                                  out->inflated.size());
+    out->bytes =
+        std::string_view(reinterpret_cast<const char*>(out->inflated.data()), out->inflated.size());
     return S_OK;
 }
 
@@ -251,7 +259,7 @@ bool XLexer::NextText(XToken* token) {
                 return Fail("malformed number \"" + std::string(text) + "\"");
             token->kind = XTokenKind::kFloat;
             token->number = value;
-            token->integer = std::fabs(value) < 9.0e18 ? static_cast<std::int64_t>(value) : 0;
+            token->integer = TruncatedInteger(value);
         } else {
             std::int64_t value = 0;
             const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -296,9 +304,7 @@ bool XLexer::NextBinary(XToken* token) {
                 token->number = v;
                 at_ += 4;
             }
-            token->integer = std::isfinite(token->number) && std::fabs(token->number) < 9.0e18
-                                 ? static_cast<std::int64_t>(token->number)
-                                 : 0;
+            token->integer = TruncatedInteger(token->number);
         } else {
             token->kind = XTokenKind::kInteger;
             token->integer = ReadU32(body_.data() + at_);

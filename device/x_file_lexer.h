@@ -109,6 +109,8 @@ public:
     bool Next(XToken* token);
     // Tokens handed out so far.
     std::uint64_t count() const { return count_; }
+    // Bytes of the body.
+    std::size_t size() const { return body_.size(); }
     // "line 12" (text) or "offset 340" (binary) of the last token read.
     std::string Where() const;
     const std::string& error() const { return error_; }

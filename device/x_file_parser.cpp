@@ -1,7 +1,6 @@
 // The .x parser: templates and data objects from the token stream of either
 // form, data laid out by the templates, references resolved at the end.
 
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -26,12 +25,12 @@ bool PrimitiveOf(std::string_view name, XMemberType* type) {
         std::string_view name;
         XMemberType type;
     } kTypes[] = {
-        {"WORD", XMemberType::kWord},       {"DWORD", XMemberType::kDword},
-        {"FLOAT", XMemberType::kFloat},     {"DOUBLE", XMemberType::kDouble},
-        {"CHAR", XMemberType::kChar},       {"UCHAR", XMemberType::kUchar},
-        {"BYTE", XMemberType::kUchar},      {"SWORD", XMemberType::kSword},
-        {"SDWORD", XMemberType::kSdword},   {"STRING", XMemberType::kString},
-        {"LPSTR", XMemberType::kString},    {"CSTRING", XMemberType::kString},
+        {"WORD", XMemberType::kWord},      {"DWORD", XMemberType::kDword},
+        {"FLOAT", XMemberType::kFloat},    {"DOUBLE", XMemberType::kDouble},
+        {"CHAR", XMemberType::kChar},      {"UCHAR", XMemberType::kUchar},
+        {"BYTE", XMemberType::kUchar},     {"SWORD", XMemberType::kSword},
+        {"SDWORD", XMemberType::kSdword},  {"STRING", XMemberType::kString},
+        {"LPSTR", XMemberType::kString},   {"CSTRING", XMemberType::kString},
         {"UNICODE", XMemberType::kString},
     };
     for (const auto& t : kTypes) {
@@ -43,16 +42,6 @@ bool PrimitiveOf(std::string_view name, XMemberType* type) {
     return false;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void Append(std::vector<std::uint8_t>* out, const void* p, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(p);
     out->insert(out->end(), b, b + n);
@@ -60,97 +49,10 @@ void Append(std::vector<std::uint8_t>* out, const void* p, std::size_t n) {
 
 }  // namespace
 
-bool ParseXGuid(std::string_view text, XGuid* out) {
-    if (text.size() >= 2 && text.front() == '<' && text.back() == '>')
-        text = text.substr(1, text.size() - 2);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    // 8-4-4-4-12 hex digits.
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
-        text[23] != '-')
-        return false;
-    std::uint8_t bytes[16];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23)
-            continue;
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes[n++] = static_cast<std::uint8_t>(hi * 16 + lo);
-        ++i;
-    }
-    XGuid g;
-    g.data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-              (std::uint32_t{bytes[2]} << 8) | bytes[3];
-    g.data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
-    g.data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
-    std::memcpy(g.data4, bytes + 8, 8);
-    *out = g;
-    return true;
-}
-
-std::string FormatXGuid(const XGuid& g) {
-    char text[40];
-    std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1,
-                  g.data2, g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4],
-                  g.data4[5], g.data4[6], g.data4[7]);
-    return text;
-}
-
-std::uint32_t XMemberSize(XMemberType type) {
-    switch (type) {
-        case XMemberType::kWord:
-        case XMemberType::kSword:
-            return 2;
-        case XMemberType::kDword:
-        case XMemberType::kSdword:
-        case XMemberType::kFloat:
-            return 4;
-        case XMemberType::kDouble:
-            return 8;
-        case XMemberType::kChar:
-        case XMemberType::kUchar:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
-void XTemplateSet::Add(XTemplate t) {
-    if (FindByName(t.name))
-        return;
-    templates_.push_back(std::move(t));
-}
-
-const XTemplate* XTemplateSet::FindByName(std::string_view name) const {
-    for (const XTemplate& t : templates_) {
-        if (t.name == name)
-            return &t;
-    }
-    return nullptr;
-}
-
-const XTemplate* XTemplateSet::FindByGuid(const XGuid& guid) const {
-    for (const XTemplate& t : templates_) {
-        if (t.guid == guid)
-            return &t;
-    }
-    return nullptr;
-}
-
-const XTemplate* XFileDocument::FindTemplate(std::string_view name) const {
-    if (const XTemplate* t = declared_.FindByName(name))
-        return t;
-    return registered_ ? registered_->FindByName(name) : nullptr;
-}
-
 class XFileParser {
 public:
-    XFileParser(XLexer& lexer, XFileDocument* doc) : lexer_(lexer), doc_(doc) {}
+    XFileParser(XLexer& lexer, XFileDocument* doc)
+        : lexer_(lexer), doc_(doc), budget_(16 * std::uint64_t{lexer.size()} + (1u << 20)) {}
 
     HRESULT Parse(XFileError* error) {
         const bool ok = Advance() && ParseDocument() && ResolveReferences();
@@ -216,6 +118,7 @@ private:
 
     bool ParseTemplate() {
         XTemplate t;
+        counters_.clear();
         if (!Advance())
             return false;
         if (!Is(XTokenKind::kName))
@@ -276,20 +179,17 @@ private:
                 return false;
             XDimension d;
             if (Is(XTokenKind::kInteger)) {
-                if (token_.integer < 0 || token_.integer > static_cast<std::int64_t>(kMaxArrayCount))
+                if (token_.integer < 0 ||
+                    token_.integer > static_cast<std::int64_t>(kMaxArrayCount))
                     return Fail(D3DXFERR_BADARRAYSIZE, "array size out of range");
                 d.fixed = static_cast<std::uint32_t>(token_.integer);
             } else if (Is(XTokenKind::kName)) {
-                for (std::size_t i = 0; i < t->members.size(); ++i) {
-                    const XMember& earlier = t->members[i];
-                    if (earlier.name == token_.text && earlier.dimensions.empty() &&
-                        IsIntegerType(earlier.type))
-                        d.member = static_cast<int>(i);
-                }
+                const auto it = counters_.find(std::string(token_.text));
+                if (it != counters_.end())
+                    d.member = it->second;
                 if (d.member < 0)
-                    return Fail(D3DXFERR_BADARRAYSIZE,
-                                "array size " + std::string(token_.text) +
-                                    " is not an earlier integer member");
+                    return Fail(D3DXFERR_BADARRAYSIZE, "array size " + std::string(token_.text) +
+                                                           " is not an earlier integer member");
             } else {
                 return Fail(D3DXFERR_PARSEERROR, "array size expected");
             }
@@ -301,6 +201,9 @@ private:
             return Fail(D3DXFERR_PARSEERROR, "'[' expected");
         if (!Expect(XTokenKind::kSemicolon, "';'"))
             return false;
+        // The last member of a name that can size later arrays.
+        if (!m.name.empty() && m.dimensions.empty() && IsIntegerType(m.type))
+            counters_[m.name] = static_cast<int>(t->members.size());
         t->members.push_back(std::move(m));
         return true;
     }
@@ -420,6 +323,9 @@ private:
         std::vector<std::int64_t> values(t.members.size(), 0);
         for (std::size_t i = 0; i < t.members.size(); ++i) {
             const XMember& m = t.members[i];
+            if (budget_ == 0)
+                return Fail(D3DXFERR_BADFILE, "the data's layout is too large for the file");
+            --budget_;
             std::uint64_t count = 1;
             for (const XDimension& d : m.dimensions) {
                 const std::int64_t n =
@@ -491,35 +397,37 @@ private:
     }
 
     bool ResolveReferences() {
+        auto guid_key = [](const XGuid& g) {
+            std::string k(16, '\0');
+            std::memcpy(k.data(), &g.data1, 4);
+            std::memcpy(k.data() + 4, &g.data2, 2);
+            std::memcpy(k.data() + 6, &g.data3, 2);
+            std::memcpy(k.data() + 8, g.data4, 8);
+            return k;
+        };
         std::unordered_map<std::string, const XFileData*> by_name;
+        std::unordered_map<std::string, const XFileData*> by_guid;
         for (const XFileData& object : doc_->storage_) {
-            if (!object.is_reference_ && object.has_name_)
+            if (object.is_reference_)
+                continue;
+            if (object.has_name_)
                 by_name.emplace(object.name_, &object);
+            if (object.has_guid_)
+                by_guid.emplace(guid_key(object.guid_), &object);
         }
         for (XFileData& ref : doc_->storage_) {
             if (!ref.is_reference_)
                 continue;
-            const XFileData* target = nullptr;
-            if (ref.has_name_) {
-                const auto it = by_name.find(ref.reference_name_);
-                if (it != by_name.end())
-                    target = it->second;
-            } else {
-                for (const XFileData& object : doc_->storage_) {
-                    if (!object.is_reference_ && object.has_guid_ &&
-                        object.guid_ == ref.reference_guid_) {
-                        target = &object;
-                        break;
-                    }
-                }
-            }
-            if (!target) {
+            const auto& map = ref.has_name_ ? by_name : by_guid;
+            const auto it =
+                map.find(ref.has_name_ ? ref.reference_name_ : guid_key(ref.reference_guid_));
+            if (it == map.end()) {
                 code_ = D3DXFERR_BADDATAREFERENCE;
                 why_ = "reference to an unknown object " +
                        (ref.has_name_ ? ref.reference_name_ : FormatXGuid(ref.reference_guid_));
                 return false;
             }
-            ref.target_ = target;
+            ref.target_ = it->second;
         }
         return true;
     }
@@ -529,6 +437,11 @@ private:
     XToken token_;
     HRESULT code_ = D3DXFERR_PARSEERROR;
     std::string why_;
+    // Integer members of the template being read, by name.
+    std::unordered_map<std::string, int> counters_;
+    // Members the data may still lay out: templates nested in templates
+    // could otherwise ask for far more work than the file holds.
+    std::uint64_t budget_ = 0;
 };
 
 HRESULT XFile::Open(const void* data, std::size_t size, std::unique_ptr<XFileDocument>* out,
@@ -565,54 +478,4 @@ HRESULT XFile::RegisterTemplates(const void* data, std::size_t size, XFileError*
 HRESULT XFile::RegisterStandardTemplates() {
     const std::string_view text = XStandardTemplates();
     return RegisterTemplates(text.data(), text.size());
-}
-
-bool XDataReader::Dword(std::uint32_t* out) {
-    if (!ok_ || size_ - at_ < 4)
-        return ok_ = false;
-    std::memcpy(out, data_ + at_, 4);
-    at_ += 4;
-    return true;
-}
-
-bool XDataReader::Word(std::uint16_t* out) {
-    if (!ok_ || size_ - at_ < 2)
-        return ok_ = false;
-    std::memcpy(out, data_ + at_, 2);
-    at_ += 2;
-    return true;
-}
-
-bool XDataReader::Byte(std::uint8_t* out) {
-    if (!ok_ || size_ - at_ < 1)
-        return ok_ = false;
-    *out = data_[at_++];
-    return true;
-}
-
-bool XDataReader::Float(float* out) {
-    if (!ok_ || size_ - at_ < 4)
-        return ok_ = false;
-    std::memcpy(out, data_ + at_, 4);
-    at_ += 4;
-    return true;
-}
-
-bool XDataReader::String(std::string* out) {
-    if (!ok_ || at_ >= size_)
-        return ok_ = false;
-    const void* nul = std::memchr(data_ + at_, 0, size_ - at_);
-    if (!nul)
-        return ok_ = false;
-    const std::size_t n = static_cast<const std::uint8_t*>(nul) - (data_ + at_);
-    out->assign(reinterpret_cast<const char*>(data_ + at_), n);
-    at_ += n + 1;
-    return true;
-}
-
-bool XDataReader::Skip(std::size_t bytes) {
-    if (!ok_ || size_ - at_ < bytes)
-        return ok_ = false;
-    at_ += bytes;
-    return true;
 }

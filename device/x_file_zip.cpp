@@ -109,8 +109,8 @@ bool InflateXBody(const std::uint8_t* data, std::size_t size, std::vector<std::u
         }
         if (!out->empty()) {
             const std::size_t n = std::min(out->size(), kWindow);
-            if (inflateSetDictionary(z, out->data() + out->size() - n,
-                                     static_cast<uInt>(n)) != Z_OK) {
+            if (inflateSetDictionary(z, out->data() + out->size() - n, static_cast<uInt>(n)) !=
+                Z_OK) {
                 *why = "dictionary refused";
                 return false;
             }

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/font_choice.h"
-#include "base/font_spec.h"
-#include "base/font_spec_testing.h"
+#include "base/font_descriptions.h"
+#include "base/font_descriptions_testing.h"
 #include "platform/font_list.h"
 #include "support/resource_tree.h"
 

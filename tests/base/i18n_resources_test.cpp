@@ -13,7 +13,7 @@
 
 #include "base/dialog_target.h"
 #include "base/dialog_texts.h"
-#include "base/font_spec.h"
+#include "base/font_descriptions.h"
 #include "base/language_bin.h"
 #include "base/menu_target.h"
 #include "base/menu_texts.h"

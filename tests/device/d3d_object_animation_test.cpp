@@ -177,7 +177,8 @@ TEST_F(ModelAnimation, APlayOnceSetStopsAtItsEndKeyOnce) {
 }
 
 TEST_F(ModelAnimation, TheEndModeHoldsSetsWithoutEventTables) {
-    const std::string without = FixtureWith("AnimationEvents {\n \"walk\";", "Unused {\n \"walk\";");
+    const std::string without =
+        FixtureWith("AnimationEvents {\n \"walk\";", "Unused {\n \"walk\";");
     std::string text = without;
     text.insert(text.find("Placement {\n 1.0"),
                 "template Unused {\n <11111111-2222-3333-4444-555555555555>\n STRING a;\n"
@@ -200,8 +201,8 @@ TEST_F(ModelAnimation, TheEndModeHoldsSetsWithoutEventTables) {
 TEST_F(ModelAnimation, AdvancingStepsAThirtiethAtATime) {
     // Keys at 1/60 s and at 1/24 s: the first arrives after the first
     // 1/30 s step, the second after the remaining 1/60 s.
-    D3DObject* object = LoadWalker(
-        FixtureWith(" 1200; 1; 7;,\n 2400; 0; 3;;", " 80; 1; 1;,\n 200; 1; 2;;"));
+    D3DObject* object =
+        LoadWalker(FixtureWith(" 1200; 1; 7;,\n 2400; 0; 3;;", " 80; 1; 1;,\n 200; 1; 2;;"));
     ASSERT_TRUE(object);
     ASSERT_EQ(object->SetAnimation(object->FindAnimation("walk"), 0.0), S_OK);
     object->AdvanceAnimation(0.05);
@@ -279,9 +280,9 @@ TEST_F(ModelAnimation, AnEventTableCutShortIsLeftOut) {
     // The reader refuses an array longer than its data before the loader
     // sees it; a table object shorter than its count is left out with a line.
     D3DObject* object = nullptr;
-    EXPECT_EQ(LoadText("mesh/long.x", FixtureWith(" 2;\n 1200; 1; 7;,", " 5;\n 1200; 1; 7;,"),
-                       &object),
-              D3DXFERR_BADVALUE);
+    EXPECT_EQ(
+        LoadText("mesh/long.x", FixtureWith(" 2;\n 1200; 1; 7;,", " 5;\n 1200; 1; 7;,"), &object),
+        D3DXFERR_BADVALUE);
     EXPECT_EQ(object, nullptr);
     const std::string declared =
         "template AnimationEvents {\n <46787183-A277-4CCB-B4FB-FA4ECA5676F6>\n STRING animation;\n"
@@ -292,8 +293,7 @@ TEST_F(ModelAnimation, AnEventTableCutShortIsLeftOut) {
     std::string text = FixtureWith(declared, loose);
     const std::size_t at = text.find("AnimationEvents {\n \"walk\";");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, text.find('}', at) - at + 1,
-                 "AnimationEvents {\n \"walk\"; 0; 9; 1200; 1; }");
+    text.replace(at, text.find('}', at) - at + 1, "AnimationEvents {\n \"walk\"; 0; 9; 1200; 1; }");
     Keys().clear();
     object = LoadWalker(text);
     ASSERT_TRUE(object);

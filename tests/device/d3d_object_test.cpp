@@ -48,9 +48,8 @@ D3DCOLOR ColorOf(D3DXMesh* mesh, std::uint32_t vertex) {
     void* data = nullptr;
     mesh->LockVertexBuffer(0, &data);
     D3DCOLOR c;
-    std::memcpy(&c,
-                static_cast<std::uint8_t*>(data) + vertex * mesh->GetNumBytesPerVertex() + offset,
-                4);
+    std::memcpy(
+        &c, static_cast<std::uint8_t*>(data) + vertex * mesh->GetNumBytesPerVertex() + offset, 4);
     mesh->UnlockVertexBuffer();
     return c;
 }
@@ -150,11 +149,11 @@ TEST_F(ModelTest, NamesMaterialsFromTheirNameDataFirst) {
 
 TEST_F(ModelTest, NamesMaterialsAfterTheirMaterialObjectsWithoutNameData) {
     D3DObject* object = nullptr;
-    ASSERT_EQ(LoadText("mesh/unnamed.x",
-                       FixtureWith("MeshMaterialName {\n   2;\n   \"thigh\";\n   \"shin\";\n  }",
-                                   ""),
-                       &object),
-              S_OK);
+    ASSERT_EQ(
+        LoadText("mesh/unnamed.x",
+                 FixtureWith("MeshMaterialName {\n   2;\n   \"thigh\";\n   \"shin\";\n  }", ""),
+                 &object),
+        S_OK);
     D3DMesh* mesh = FirstMesh(object);
     EXPECT_EQ(mesh->material_names[0], "lower");
     EXPECT_EQ(mesh->material_names[1], "upper");
@@ -162,11 +161,11 @@ TEST_F(ModelTest, NamesMaterialsAfterTheirMaterialObjectsWithoutNameData) {
 }
 
 TEST_F(ModelTest, ShortMaterialNameDataFailsTheLoad) {
-    const std::string text =
-        FixtureWith("template MeshMaterialName {\n <DC475F64-B932-4f21-95D2-9254B8D0157D>\n"
-                    " DWORD nMaterials;\n array STRING names[nMaterials];\n}",
-                    "template MeshMaterialName {\n <DC475F64-B932-4f21-95D2-9254B8D0157D>\n"
-                    " UCHAR a;\n UCHAR b;\n UCHAR c;\n}");
+    const std::string text = FixtureWith(
+        "template MeshMaterialName {\n <DC475F64-B932-4f21-95D2-9254B8D0157D>\n"
+        " DWORD nMaterials;\n array STRING names[nMaterials];\n}",
+        "template MeshMaterialName {\n <DC475F64-B932-4f21-95D2-9254B8D0157D>\n"
+        " UCHAR a;\n UCHAR b;\n UCHAR c;\n}");
     std::string short_data = text;
     const std::size_t at = short_data.find("MeshMaterialName {\n   2;");
     ASSERT_NE(at, std::string::npos);
@@ -307,8 +306,7 @@ TEST_F(ModelTest, AlphaOnASkinnedMeshWithoutColoursKeepsSkinning) {
     D3DMesh* mesh = FirstMesh(object);
     EXPECT_EQ(mesh->SetAlpha(0), S_OK);
     EXPECT_EQ(ColorOf(mesh->source_mesh, 3), 0x00FFFFFFu);
-    EXPECT_EQ(mesh->pSkinInfo->GetNumBytesPerVertex(),
-              mesh->source_mesh->GetNumBytesPerVertex());
+    EXPECT_EQ(mesh->pSkinInfo->GetNumBytesPerVertex(), mesh->source_mesh->GetNumBytesPerVertex());
     object->Update(0.0);
     EXPECT_EQ(object->Render(), S_OK);
     EXPECT_EQ(ColorOf(mesh->MeshData.pMesh, 3), 0x00FFFFFFu);
@@ -428,8 +426,9 @@ TEST_F(ModelTest, ADamagedFileFailsWithTheReason) {
     EXPECT_EQ(object, nullptr);
     const auto lines = Log();
     EXPECT_TRUE(HasLine(lines, "AllocateHierarchy::LoadMaterialNames: D3DXFERR_PARSEERROR"));
-    EXPECT_TRUE(HasLine(lines, "D3DXLoadMeshHierarchyFromXInMemory: line 3: the file ends "
-                               "inside a data object"))
+    EXPECT_TRUE(HasLine(lines,
+                        "D3DXLoadMeshHierarchyFromXInMemory: line 3: the file ends "
+                        "inside a data object"))
         << Joined(lines);
     EXPECT_TRUE(HasLine(lines, ": D3DXFERR_PARSEERROR \"mesh\\broken.x\""));
 }
@@ -437,35 +436,57 @@ TEST_F(ModelTest, ADamagedFileFailsWithTheReason) {
 TEST_F(ModelTest, ADamagedMeshFailsWithTheReason) {
     D3DObject* object = nullptr;
     // A face that names a vertex the mesh does not have.
-    EXPECT_EQ(LoadText("mesh/bad_face.x", FixtureWith("4; 2, 4, 5, 3;;", "4; 2, 4, 9, 3;;"),
-                       &object),
-              D3DXFERR_BADVALUE);
-    EXPECT_TRUE(HasLine(Log(), "D3DXLoadMeshHierarchyFromXInMemory: mesh Bar: damaged vertices "
-                               "or faces"))
+    EXPECT_EQ(
+        LoadText("mesh/bad_face.x", FixtureWith("4; 2, 4, 5, 3;;", "4; 2, 4, 9, 3;;"), &object),
+        D3DXFERR_BADVALUE);
+    EXPECT_TRUE(HasLine(Log(),
+                        "D3DXLoadMeshHierarchyFromXInMemory: mesh Bar: damaged vertices "
+                        "or faces"))
         << Joined(Log());
 }
 
 TEST_F(ModelTest, AMissingBoneFrameFailsTheLoad) {
     D3DObject* object = nullptr;
-    EXPECT_EQ(LoadText("mesh/no_bone.x", FixtureWith("\"Bone2\";", "\"Bone9\";"), &object),
-              E_FAIL);
+    EXPECT_EQ(LoadText("mesh/no_bone.x", FixtureWith("\"Bone2\";", "\"Bone9\";"), &object), E_FAIL);
     EXPECT_EQ(object, nullptr);
 }
 
 TEST_F(ModelTest, AStaticModelHasNoControllerAndNoAnimations) {
     D3DObject* object = nullptr;
-    ASSERT_EQ(LoadText("mesh/quad.x", kQuad, &object), S_OK);
+    ASSERT_EQ(LoadText("mesh/cube.x", x_fixtures::ReadFixture("cube.x"), &object), S_OK);
     EXPECT_EQ(object->controller, nullptr);
     EXPECT_EQ(object->flags & D3DObject::kEventsAssigned, 0u);
     EXPECT_EQ(object->FindAnimation("walk"), -1);
     D3DMesh* mesh = FirstMesh(object);
-    // One white default material; a pentagon would be a fan of triangles.
-    EXPECT_EQ(mesh->NumMaterials, 1u);
-    EXPECT_EQ(mesh->MeshData.pMesh->GetNumFaces(), 2u);
+    // Each corner of the cube meets three flat faces: 8 x 3 vertices.
+    EXPECT_EQ(mesh->MeshData.pMesh->GetNumVertices(), 24u);
+    EXPECT_EQ(mesh->MeshData.pMesh->GetNumFaces(), 12u);
+    // A closed surface: every edge has a neighbour across the split corners.
+    for (std::uint32_t i = 0; i < 36; ++i)
+        EXPECT_NE(mesh->pAdjacency[i], 0xFFFFFFFFu) << i;
+    ASSERT_EQ(mesh->NumMaterials, 2u);
+    EXPECT_EQ(mesh->material_names[0], "sides");
+    EXPECT_EQ(mesh->material_names[1], "caps");
+    EXPECT_EQ(mesh->textures[1], nullptr);  // "caps.png" is not there
     object->Update(0.0);
     recorder_.ClearCalls();
     EXPECT_EQ(object->Render(), S_OK);
-    EXPECT_EQ(recorder_.Calls("DrawPrimitiveUP").size(), 1u);
+    const auto draws = recorder_.Calls("DrawPrimitiveUP");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].VertexCount(), 24u);
+    EXPECT_EQ(draws[1].VertexCount(), 12u);
+    object->Release();
+}
+
+TEST_F(ModelTest, LoadsTheBinaryFormAsTheText) {
+    const std::vector<std::uint8_t> binary =
+        x_fixtures::BinaryOf(x_fixtures::ReadFixture("cube.x"));
+    D3DObject* object = nullptr;
+    ASSERT_EQ(LoadText("mesh/cube_bin.x", std::string(binary.begin(), binary.end()), &object),
+              S_OK);
+    D3DMesh* mesh = FirstMesh(object);
+    EXPECT_EQ(mesh->MeshData.pMesh->GetNumVertices(), 24u);
+    EXPECT_EQ(mesh->material_names[1], "caps");
     object->Release();
 }
 

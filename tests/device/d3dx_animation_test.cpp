@@ -146,9 +146,9 @@ TEST(AnimationSet, CompressedDataKeepsEveryKey) {
         if (n > 0)
             std::memcpy(cut->GetBufferPointer(), bytes, n);
         D3DXCompressedAnimationSet* bad = nullptr;
-        EXPECT_EQ(D3DXCompressedAnimationSet::Create("x", 100.0, D3DXPLAY_LOOP, cut, 0, nullptr,
-                                                     &bad),
-                  D3DXERR_INVALIDDATA)
+        EXPECT_EQ(
+            D3DXCompressedAnimationSet::Create("x", 100.0, D3DXPLAY_LOOP, cut, 0, nullptr, &bad),
+            D3DXERR_INVALIDDATA)
             << n;
         cut->Release();
     }

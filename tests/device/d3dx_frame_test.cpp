@@ -113,10 +113,9 @@ protected:
     }
 
     HRESULT Load(const std::string& bytes) {
-        return D3DXLoadMeshHierarchyFromXInMemory(bytes.data(),
-                                                  static_cast<std::uint32_t>(bytes.size()), 0,
-                                                  device_, &allocator_, nullptr, &root_,
-                                                  &controller_);
+        return D3DXLoadMeshHierarchyFromXInMemory(
+            bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, device_, &allocator_,
+            nullptr, &root_, &controller_);
     }
 
     gfx::RecordingBackend recorder_;

@@ -205,10 +205,9 @@ TEST_F(MeshTest, ClonesConvertElementsAndKeepIndicesAndSubsets) {
     EXPECT_EQ(c, 0xFF000003u);
 
     // A colour as four floats.
-    const D3DVERTEXELEMENT9 floats[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_COLOR, 0},
-        D3DDECL_END};
+    const D3DVERTEXELEMENT9 floats[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                        {0, 12, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_COLOR, 0},
+                                        D3DDECL_END};
     D3DXMesh* f = nullptr;
     ASSERT_EQ(quad->CloneMesh(0, floats, device_, &f), D3D_OK);
     f->LockVertexBuffer(0, &data);

@@ -135,8 +135,7 @@ TEST_F(FontPixelTest, NonAntialiasedFontsDrawOnlySolidPixels) {
     smooth->Release();
 }
 
-// Aborts in this state of the cell cache; re-enabled when the glyph cells are finished.
-TEST_F(FontPixelTest, DISABLED_CellCacheGlyphsLookLikeTheirAsciiTwins) {
+TEST_F(FontPixelTest, CellCacheGlyphsLookLikeTheirAsciiTwins) {
     // The same letters from the ASCII page and from the cell cache of a font
     // that draws everything through it.
     D3DFont* ascii = MakeFont(MakeFontSpec(u"DejaVu Sans", 24, 0x3));

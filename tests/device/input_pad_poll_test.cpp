@@ -179,6 +179,8 @@ protected:
     void SetUp() override {
         InputTest::SetUp();
         Start();
+        if (!platform::input::list_joysticks().empty())
+            GTEST_SKIP() << "a pad of this machine is attached";
     }
     void TearDown() override {
         DIApplication::Shutdown();

@@ -68,7 +68,7 @@ private:
 };
 
 // A row of the voice table, built field by field.
-struct row_spec {
+struct row_fields {
     std::uint32_t key = 0;
     std::int16_t priority = 0;
     std::uint8_t flags = 0;
@@ -78,18 +78,18 @@ struct row_spec {
     std::u16string variant2;
 };
 
-inline row_spec Row(std::uint32_t key, std::int16_t priority = 0, std::uint8_t flags = 0,
-                    std::u16string base = {}, std::int16_t volume_percent = 100,
-                    std::u16string variant1 = {}, std::u16string variant2 = {}) {
-    row_spec spec;
-    spec.key = key;
-    spec.priority = priority;
-    spec.flags = flags;
-    spec.base = std::move(base);
-    spec.volume_percent = volume_percent;
-    spec.variant1 = std::move(variant1);
-    spec.variant2 = std::move(variant2);
-    return spec;
+inline row_fields Row(std::uint32_t key, std::int16_t priority = 0, std::uint8_t flags = 0,
+                      std::u16string base = {}, std::int16_t volume_percent = 100,
+                      std::u16string variant1 = {}, std::u16string variant2 = {}) {
+    row_fields fields;
+    fields.key = key;
+    fields.priority = priority;
+    fields.flags = flags;
+    fields.base = std::move(base);
+    fields.volume_percent = volume_percent;
+    fields.variant1 = std::move(variant1);
+    fields.variant2 = std::move(variant2);
+    return fields;
 }
 
 inline void PutName(tavrin::sound::voiceinf_t& row, std::size_t offset, std::size_t field,
@@ -100,17 +100,17 @@ inline void PutName(tavrin::sound::voiceinf_t& row, std::size_t offset, std::siz
     }
 }
 
-inline tavrin::sound::voiceinf_t MakeRow(const row_spec& spec) {
+inline tavrin::sound::voiceinf_t MakeRow(const row_fields& fields) {
     tavrin::sound::voiceinf_t row{};
-    row.set_u32_at(0, spec.key);
-    row.bytes[4] = static_cast<unsigned char>(spec.priority & 0xFF);
-    row.bytes[5] = static_cast<unsigned char>((spec.priority >> 8) & 0xFF);
-    row.bytes[6] = spec.flags;
-    PutName(row, 8, 22, spec.base);
-    row.bytes[30] = static_cast<unsigned char>(spec.volume_percent & 0xFF);
-    row.bytes[31] = static_cast<unsigned char>((spec.volume_percent >> 8) & 0xFF);
-    PutName(row, 32, 24, spec.variant1);
-    PutName(row, 56, 24, spec.variant2);
+    row.set_u32_at(0, fields.key);
+    row.bytes[4] = static_cast<unsigned char>(fields.priority & 0xFF);
+    row.bytes[5] = static_cast<unsigned char>((fields.priority >> 8) & 0xFF);
+    row.bytes[6] = fields.flags;
+    PutName(row, 8, 22, fields.base);
+    row.bytes[30] = static_cast<unsigned char>(fields.volume_percent & 0xFF);
+    row.bytes[31] = static_cast<unsigned char>((fields.volume_percent >> 8) & 0xFF);
+    PutName(row, 32, 24, fields.variant1);
+    PutName(row, 56, 24, fields.variant2);
     return row;
 }
 
@@ -144,10 +144,10 @@ protected:
         folder_.Write(relative, ToBytes(sound_fixtures::WavFile(PcmFormat(1, 44100),
                                                                 sound_fixtures::Bytes(samples))));
     }
-    void WriteVoiceTable(const std::vector<row_spec>& specs) {
+    void WriteVoiceTable(const std::vector<row_fields>& all_fields) {
         std::vector<tavrin::sound::voiceinf_t> rows;
-        for (const row_spec& spec : specs) {
-            rows.push_back(MakeRow(spec));
+        for (const row_fields& fields : all_fields) {
+            rows.push_back(MakeRow(fields));
         }
         const std::vector<std::uint8_t> file = tavrin::fld::write_table_file(
             tavrin::fld::file_version_t::fld1, std::span<const tavrin::sound::voiceinf_t>(rows));

@@ -183,16 +183,16 @@ TEST_F(VoiceLines, EventsFrom0x80UpHaveTheirOwnPriority) {
 TEST_F(VoiceLines, TheEventPriorityTableIsBuiltOncePerNewGame) {
     WriteSound("voice/Xh1.wav", 10);
     WriteSound("voice/Xh2.wav", 10);
-    const std::vector<row_spec> lines = {Row(Key(2, 1), 0, 0, u"Xh1"),
-                                         Row(Key(2, 2), 0, 0, u"Xh2")};
-    std::vector<row_spec> first = lines;
+    const std::vector<row_fields> lines = {Row(Key(2, 1), 0, 0, u"Xh1"),
+                                           Row(Key(2, 2), 0, 0, u"Xh2")};
+    std::vector<row_fields> first = lines;
     first.push_back(Row(Key(0, 1), 1));
     first.push_back(Row(Key(0, 2), 9));
     WriteVoiceTable(first);
     EXPECT_EQ(tavrin::sound::speak({{2, 0, 1}, {2, 0, 2}}, 1.0f, 0.0f).buffer->name, u"XH1");
 
     // The table reloads with other priorities; the built ones stay.
-    std::vector<row_spec> second = lines;
+    std::vector<row_fields> second = lines;
     second.push_back(Row(Key(0, 1), 9));
     second.push_back(Row(Key(0, 2), 1));
     WriteVoiceTable(second);

@@ -170,8 +170,9 @@ TEST(XFileReader, ParsesGuidsInTheirTextForm) {
     EXPECT_EQ(g.data4[0], 0x95u);
     EXPECT_EQ(g.data4[7], 0x7Du);
     EXPECT_EQ(FormatXGuid(g), "DC475F64-B932-4F21-95D2-9254B8D0157D");
-    for (const char* bad : {"", "DC475F64B9324F2195D29254B8D0157D",
-                            "DC475F64-B932-4F21-95D2-9254B8D0157", "XC475F64-B932-4F21-95D2-9254B8D0157D"})
+    for (const char* bad :
+         {"", "DC475F64B9324F2195D29254B8D0157D", "DC475F64-B932-4F21-95D2-9254B8D0157",
+          "XC475F64-B932-4F21-95D2-9254B8D0157D"})
         EXPECT_FALSE(ParseXGuid(bad, &g)) << bad;
 }
 
@@ -211,18 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "ends inside"},
         BadFile{"text for a number", kHeader + "AnimTicksPerSecond { \"many\"; }",
                 D3DXFERR_BADVALUE, "number expected"},
-        BadFile{"array longer than its data", kHeader + "Mesh { 100; 1;2;3;; }",
-                D3DXFERR_BADVALUE, "number expected"},
+        BadFile{"array longer than its data", kHeader + "Mesh { 100; 1;2;3;; }", D3DXFERR_BADVALUE,
+                "number expected"},
         BadFile{"unclosed string", kHeader + "TextureFilename { \"abc; }", D3DXFERR_PARSEERROR,
                 "quote"},
         BadFile{"bad GUID", kHeader + "template X { <1234> }", D3DXFERR_PARSEERROR, "GUID"},
         BadFile{"unknown member type",
                 kHeader + "template X { <11111111-2222-3333-4444-555555555555> Gadget g; }",
                 D3DXFERR_BADTYPE, "unknown type Gadget"},
-        BadFile{"array size of a later member",
-                kHeader +
-                    "template X { <11111111-2222-3333-4444-555555555555> array DWORD d[n]; DWORD n; }",
-                D3DXFERR_BADARRAYSIZE, "array size n"},
+        BadFile{
+            "array size of a later member",
+            kHeader +
+                "template X { <11111111-2222-3333-4444-555555555555> array DWORD d[n]; DWORD n; }",
+            D3DXFERR_BADARRAYSIZE, "array size n"},
         BadFile{"stray character", kHeader + "Frame A { @ }", D3DXFERR_PARSEERROR,
                 "unexpected character"}));
 
@@ -247,6 +249,24 @@ TEST(XFileReader, HugeCountsOfEmptyElementsEndAtOnce) {
     XFileError error;
     EXPECT_EQ(OpenText(text, &error), S_OK) << error.text;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(XFileReader, TemplatesNestedToHugeLayoutsAreRefusedAtOnce) {
+    // Each level holds 100 of the one below: 100^4 members for one object.
+    std::string text = kHeader + "template L0 { <11111111-2222-3333-4444-000000000000> }\n";
+    for (int level = 1; level <= 4; ++level) {
+        text += "template L" + std::to_string(level) + " { <11111111-2222-3333-4444-00000000000" +
+                std::to_string(level) + "> ";
+        for (int i = 0; i < 100; ++i)
+            text += "L" + std::to_string(level - 1) + " m" + std::to_string(i) + "; ";
+        text += "}\n";
+    }
+    text += "L4 { }\n";
+    const auto start = std::chrono::steady_clock::now();
+    XFileError error;
+    EXPECT_EQ(OpenText(text, &error), D3DXFERR_BADFILE);
+    EXPECT_NE(error.text.find("too large"), std::string::npos) << error.text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(XFileReader, RefusesABinaryListThatRunsPastTheEnd) {
@@ -333,9 +353,10 @@ TEST(XFileReader, SurvivesDamagedBytes) {
 TEST(XFileReader, RegistersTemplatesForLaterFiles) {
     XFile file;
     ASSERT_EQ(file.RegisterStandardTemplates(), S_OK);
-    const std::string extra = kHeader +
-                              "template MeshMaterialName {\n <DC475F64-B932-4f21-95D2-9254B8D0157D>\n"
-                              " DWORD nMaterials;\n array STRING names[nMaterials];\n}";
+    const std::string extra =
+        kHeader +
+        "template MeshMaterialName {\n <DC475F64-B932-4f21-95D2-9254B8D0157D>\n"
+        " DWORD nMaterials;\n array STRING names[nMaterials];\n}";
     ASSERT_EQ(file.RegisterTemplates(extra.data(), extra.size()), S_OK);
     const std::string data = kHeader + "MeshMaterialName { 2; \"a\"; \"bc\"; }";
     std::unique_ptr<XFileDocument> doc;

@@ -31,6 +31,8 @@ protected:
         std::string error;
         ASSERT_TRUE(input::start(&error)) << error;
         input::testing::reset();
+        if (!input::list_joysticks().empty())
+            GTEST_SKIP() << "a pad of this machine is attached";
     }
     void TearDown() override {
         input::testing::reset();
@@ -103,6 +105,8 @@ class JoystickDevice : public InputPads {
 protected:
     void SetUp() override {
         InputPads::SetUp();
+        if (IsSkipped())
+            return;
         stick_ = virtual_pad::attach_joystick(3, 12, 1);
         ASSERT_NE(stick_, nullptr);
         ASSERT_EQ(input::joystick_device::create(stick_->guid(), &device_), DI_OK);

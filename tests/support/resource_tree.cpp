@@ -1,6 +1,6 @@
 #include "support/resource_tree.h"
 
-#include "base/font_spec_testing.h"
+#include "base/font_descriptions_testing.h"
 #include "base/language_bin_testing.h"
 #include "base/language_settings_testing.h"
 #include "base/localized_text_testing.h"

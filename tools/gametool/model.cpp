@@ -108,8 +108,7 @@ void CollectPoints(D3DXFRAME* frame, std::vector<D3DXVECTOR3>* points) {
 
 // Loads the model and starts the animation; null (with a reason on `err`)
 // when either fails.
-D3DObject* Start(const std::u16string& path, const Options& o, double* period,
-                 std::ostream& err) {
+D3DObject* Start(const std::u16string& path, const Options& o, double* period, std::ostream& err) {
     D3DObject* object = nullptr;
     if (FAILED(D3D_LoadObject(path.c_str(), &object, D3DXMESH_MANAGED))) {
         err << "gametool model: \"" << platform::to_native(path) << "\" did not load\n";
@@ -198,9 +197,9 @@ int Draw(const Options& o, std::ostream& out, std::ostream& err) {
     }
     HRESULT hr = device->BeginScene();
     for (int i = 0; i < o.frames && SUCCEEDED(hr); ++i) {
-        const D3DVIEWPORT9 cell{static_cast<std::uint32_t>(i * o.size), 0,
-                                static_cast<std::uint32_t>(o.size),
-                                static_cast<std::uint32_t>(o.size), 0.0f, 1.0f};
+        const D3DVIEWPORT9 cell{
+            static_cast<std::uint32_t>(i * o.size), 0,    static_cast<std::uint32_t>(o.size),
+            static_cast<std::uint32_t>(o.size),     0.0f, 1.0f};
         device->SetViewport(&cell);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
         object->Update(StepOf(i, o.frames, period));
@@ -226,7 +225,8 @@ int Draw(const Options& o, std::ostream& out, std::ostream& err) {
             double sx = 0.0, sy = 0.0;
             for (std::uint32_t y = 0; y < image.height; ++y) {
                 for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(o.size); ++x) {
-                    const std::uint32_t px = image.At(static_cast<std::uint32_t>(i * o.size) + x, y);
+                    const std::uint32_t px =
+                        image.At(static_cast<std::uint32_t>(i * o.size) + x, y);
                     if ((px & 0xFFFFFF) != (kBackground & 0xFFFFFF)) {
                         ++count;
                         sx += x;
