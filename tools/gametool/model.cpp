@@ -23,6 +23,7 @@
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
+#include "tools/gametool/game_files.h"
 
 namespace gametool {
 namespace {
@@ -39,28 +40,11 @@ struct Options {
     int size = 160;
 };
 
-bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c + 32);
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // "mesh\NAME" (with or without ".x") through the model kind; anything else
 // below the program folder as it stands.
 std::u16string ModelPath(const std::string& argument) {
-    std::u16string path = platform::from_native(argument);
-    for (char16_t& c : path) {
-        if (c == u'/')
-            c = u'\\';
-    }
-    if (!StartsWithNoCase(path, u"mesh\\"))
+    const std::u16string path = game_path_argument(argument);
+    if (!starts_with_no_case(path, u"mesh\\"))
         return path;
     std::u16string name = path.substr(5);
     if (name.size() > 2 && (name.ends_with(u".x") || name.ends_with(u".X")))
@@ -251,21 +235,14 @@ int Draw(const Options& o, std::ostream& out, std::ostream& err) {
 
 int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Options o;
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--program-folder" && i + 1 < args.size()) {
-            o.program_folder = args[++i];
-        } else if (args[i] == "--frames" && i + 1 < args.size()) {
-            o.frames = std::atoi(args[++i].c_str());
-        } else if (args[i] == "--size" && i + 1 < args.size()) {
-            o.size = std::atoi(args[++i].c_str());
-        } else if (args[i].starts_with("--")) {
-            err << "gametool model: unexpected option \"" << args[i] << "\"\n";
-            return 2;
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--program-folder", "--frames", "--size"}, "gametool model", parsed,
+                         err))
+        return 2;
+    const std::vector<std::string>& positional = parsed.positional;
+    o.program_folder = parsed.option("--program-folder");
+    o.frames = std::atoi(parsed.option("--frames", "8").c_str());
+    o.size = std::atoi(parsed.option("--size", "160").c_str());
     if (positional.size() != 3) {
         err << "gametool model: needs PATH, ANIMATION and OUT.png\n";
         return 2;
@@ -279,15 +256,7 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     o.png = positional[2];
     // Headless unless the caller chose a video driver.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!o.program_folder.empty()) {
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(o.program_folder, ec);
-        platform::set_program_folder(platform::from_native(folder.string()));
-    }
-    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    MountPakArchives(platform::program_folder() + u"*.pak");
-    for (platform::event* parsed : GetPakArchiveEvents())
-        parsed->wait();
+    open_game_files(o.program_folder);
     // The loader's failure lines go to standard error.
     SetLogDebuggerOutput(true);
     const int status = Draw(o, out, err);

@@ -25,6 +25,7 @@
 #include "platform/timer_queue.h"
 #include "platform/wav_writer.h"
 #include "sound_verbs.h"
+#include "tools/gametool/game_files.h"
 
 namespace gametool {
 namespace {
@@ -81,33 +82,17 @@ std::size_t FramesOf(double seconds) {
 }  // namespace
 
 int run_sound_by_name(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> positional;
-    std::string program_folder;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--program-folder" && i + 1 < args.size()) {
-            program_folder = args[++i];
-        } else if (args[i].starts_with("--")) {
-            err << "gametool sound name: unexpected option \"" << args[i] << "\"\n";
-            return 2;
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--program-folder"}, "gametool sound name", parsed, err))
+        return 2;
+    const std::vector<std::string>& positional = parsed.positional;
+    const std::string& program_folder = parsed.option("--program-folder");
     if (positional.size() != 2) {
         err << "gametool sound name: needs NAME and OUT.wav\n";
         return 2;
     }
     SetLogDebuggerOutput(true);
-    if (!program_folder.empty()) {
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
-        platform::set_program_folder(platform::from_native(folder.string()));
-    }
-    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    MountPakArchives(platform::program_folder() + u"*.pak");
-    for (platform::event* parsed : GetPakArchiveEvents()) {
-        parsed->wait();
-    }
+    open_game_files(program_folder);
     static platform::timer_queue window;
     DirectSound::InitializeOffline(window);
 

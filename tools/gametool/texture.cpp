@@ -19,38 +19,22 @@
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
+#include "tools/gametool/game_files.h"
 
 namespace gametool {
 namespace {
-
-bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c + 32);
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 // "bmp\effect\NAME" through the effect picture kind, "bmp\NAME" through the
 // picture kind (".png", else ".jpg"), anything else below the program folder
 // as it stands.
 std::u16string TexturePath(const std::string& argument) {
-    std::u16string path = platform::from_native(argument);
-    for (char16_t& c : path) {
-        if (c == u'/')
-            c = u'\\';
-    }
+    const std::u16string path = game_path_argument(argument);
     std::int32_t kind = 0;
     std::u16string name = path;
-    if (StartsWithNoCase(path, u"bmp\\effect\\")) {
+    if (starts_with_no_case(path, u"bmp\\effect\\")) {
         kind = 19;
         name = path.substr(11);
-    } else if (StartsWithNoCase(path, u"bmp\\")) {
+    } else if (starts_with_no_case(path, u"bmp\\")) {
         kind = 17;
         name = path.substr(4);
     }
@@ -135,33 +119,18 @@ int DrawTexture(const std::u16string& path, const std::filesystem::path& png, st
 }
 
 int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> positional;
-    std::string program_folder;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--program-folder" && i + 1 < args.size()) {
-            program_folder = args[++i];
-        } else if (args[i].starts_with("--")) {
-            err << "gametool texture draw: unexpected option \"" << args[i] << "\"\n";
-            return 2;
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--program-folder"}, "gametool texture draw", parsed, err))
+        return 2;
+    const std::vector<std::string>& positional = parsed.positional;
+    const std::string& program_folder = parsed.option("--program-folder");
     if (positional.size() != 2) {
         err << "gametool texture draw: needs PATH and OUT.png\n";
         return 2;
     }
     // Headless unless the caller chose a video driver.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!program_folder.empty()) {
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
-        platform::set_program_folder(platform::from_native(folder.string()));
-    }
-    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    MountPakArchives(platform::program_folder() + u"*.pak");
-    for (platform::event* parsed : GetPakArchiveEvents())
-        parsed->wait();
+    open_game_files(program_folder);
     return DrawTexture(TexturePath(positional[0]), positional[1], out, err);
 }
 

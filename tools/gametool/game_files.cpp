@@ -1,0 +1,74 @@
+#include "tools/gametool/game_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "base/file_kinds.h"
+#include "base/pak_archive.h"
+#include "platform/event.h"
+#include "platform/path.h"
+
+namespace gametool {
+
+const std::string& parsed_arguments::option(const std::string& name,
+                                            const std::string& fallback) const {
+    const auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+}
+
+bool parse_arguments(const std::vector<std::string>& args,
+                     std::initializer_list<std::string_view> known, std::string_view command,
+                     parsed_arguments& parsed, std::ostream& err) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("--")) {
+            parsed.positional.push_back(arg);
+            continue;
+        }
+        if (std::find(known.begin(), known.end(), arg) == known.end()) {
+            err << command << ": unexpected option \"" << arg << "\"\n";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            err << command << ": option \"" << arg << "\" needs a value\n";
+            return false;
+        }
+        parsed.options[arg] = args[++i];
+    }
+    return true;
+}
+
+bool starts_with_no_case(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::u16string game_path_argument(const std::string& argument) {
+    std::u16string path = platform::from_native(argument);
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    return path;
+}
+
+void open_game_files(const std::string& program_folder) {
+    if (!program_folder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
+        platform::set_program_folder(platform::from_native(folder.string()));
+    }
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
+    MountPakArchives(platform::program_folder() + u"*.pak");
+    for (platform::event* parsed : GetPakArchiveEvents())
+        parsed->wait();
+}
+
+}  // namespace gametool

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the topics that read the game's own files share: their command-line
+// options, game paths typed on the command line, and opening the program
+// folder with its packed archives.
+
+#include <initializer_list>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gametool {
+
+struct parsed_arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--name" -> value
+
+    // The option's value, `fallback` when it was not given.
+    const std::string& option(const std::string& name, const std::string& fallback = {}) const;
+};
+
+// Splits ARGS into positional arguments and "--name VALUE" options taken
+// from `known`. An unknown option, or a known one without its value, is
+// reported on `err` as "COMMAND: ..." and gives false.
+bool parse_arguments(const std::vector<std::string>& args,
+                     std::initializer_list<std::string_view> known, std::string_view command,
+                     parsed_arguments& parsed, std::ostream& err);
+
+// Whether `text` starts with the lower-case ASCII `prefix`, ignoring the case
+// of ASCII letters in `text`.
+bool starts_with_no_case(std::u16string_view text, std::u16string_view prefix);
+
+// A game path typed on the command line, in the game's own form ('/' becomes
+// '\').
+std::u16string game_path_argument(const std::string& argument);
+
+// Makes `program_folder` (when not empty) the program folder, sets up the
+// file kinds and mounts every packed archive there, waiting for their
+// indexes.
+void open_game_files(const std::string& program_folder);
+
+}  // namespace gametool
