@@ -145,8 +145,13 @@ void ClearThreadAnsiCodePage() {
     t_thread_ansi_code_page = 0;
 }
 
-Result MultiByteToWideAuto(const MLANG* mlang, std::uint32_t* mode, char16_t* buffer, int capacity,
-                           unsigned code_page, const char* text, int length) {
+namespace {
+
+// MLANG first when it is usable, then the system converter; when both fail,
+// MLANG's failure is the one reported.
+template <class Out, class In, class MlangStep, class SystemStep>
+Result ConvertAuto(const MLANG* mlang, Out* buffer, int capacity, unsigned code_page,
+                   const In* text, int length, MlangStep mlang_step, SystemStep system_step) {
     Result early;
     if (CheckArguments(buffer, capacity, text, length, early))
         return early;
@@ -155,38 +160,39 @@ Result MultiByteToWideAuto(const MLANG* mlang, std::uint32_t* mode, char16_t* bu
     if (Usable(mlang)) {
         int in_count = length;
         int out_count = capacity;
-        const HRESULT hr = mlang->ConvertINetMultiByteToUnicode(mode, code_page, text, &in_count,
-                                                                buffer, &out_count);
+        const HRESULT hr = mlang_step(code_page, &in_count, &out_count);
         via_mlang = ShapeMlangResult(hr, out_count, buffer, capacity);
         if (via_mlang.hr >= 0)
             return via_mlang;
     }
-    const Result system = SystemMultiByteToWide(buffer, capacity, code_page, text, length);
+    const Result system = system_step(buffer, capacity, code_page, text, length);
     if (!Usable(mlang) || system.hr >= 0)
         return system;
     return Finish(via_mlang, buffer, capacity);
 }
 
+}  // namespace
+
+Result MultiByteToWideAuto(const MLANG* mlang, std::uint32_t* mode, char16_t* buffer, int capacity,
+                           unsigned code_page, const char* text, int length) {
+    return ConvertAuto(
+        mlang, buffer, capacity, code_page, text, length,
+        [&](unsigned cp, int* in_count, int* out_count) {
+            return mlang->ConvertINetMultiByteToUnicode(mode, cp, text, in_count, buffer,
+                                                        out_count);
+        },
+        SystemMultiByteToWide);
+}
+
 Result WideToMultiByteAuto(const MLANG* mlang, std::uint32_t* mode, char* buffer, int capacity,
                            unsigned code_page, const char16_t* text, int length) {
-    Result early;
-    if (CheckArguments(buffer, capacity, text, length, early))
-        return early;
-    code_page = NormalizeCodePage(code_page);
-    Result via_mlang{0, E_FAIL};
-    if (Usable(mlang)) {
-        int in_count = length;
-        int out_count = capacity;
-        const HRESULT hr = mlang->ConvertINetUnicodeToMultiByte(mode, code_page, text, &in_count,
-                                                                buffer, &out_count);
-        via_mlang = ShapeMlangResult(hr, out_count, buffer, capacity);
-        if (via_mlang.hr >= 0)
-            return via_mlang;
-    }
-    const Result system = SystemWideToMultiByte(buffer, capacity, code_page, text, length);
-    if (!Usable(mlang) || system.hr >= 0)
-        return system;
-    return Finish(via_mlang, buffer, capacity);
+    return ConvertAuto(
+        mlang, buffer, capacity, code_page, text, length,
+        [&](unsigned cp, int* in_count, int* out_count) {
+            return mlang->ConvertINetUnicodeToMultiByte(mode, cp, text, in_count, buffer,
+                                                        out_count);
+        },
+        SystemWideToMultiByte);
 }
 
 Result WideToMultiByteAuto(std::uint32_t* mode, char* buffer, int capacity, unsigned code_page,
