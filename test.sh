@@ -12,7 +12,7 @@ else
   dir="$root/build/sanitize"; opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON)
 fi
 "$root/scripts/build.sh" "$dir" "${opts[@]}"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"

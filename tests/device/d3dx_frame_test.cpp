@@ -17,6 +17,7 @@
 #include "device/gfx.h"
 #include "device/recording.h"
 #include "device/x_file_writer.h"
+#include "support/source_tree.h"
 #include "x_fixtures.h"
 
 namespace {
@@ -24,8 +25,8 @@ namespace {
 using namespace x_fixtures;
 
 std::string Walker() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" /
-                      "demo" / "mesh" / "walker.x";
+    const auto path =
+        testing_support::test_source_dir() / ".." / "data" / "demo" / "mesh" / "walker.x";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "platform/path.h"
 #include "platform/wav_writer.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 
@@ -156,7 +157,7 @@ inline std::string OggFile(const std::vector<std::int16_t>& samples, int channel
 // (tests/device/fixtures/make_mp3_fixture.sh).
 inline std::string Mp3Fixture() {
     const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "fixtures" / "sine_440_660_stereo.mp3";
+        testing_support::test_source_dir() / "device" / "fixtures" / "sine_440_660_stereo.mp3";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

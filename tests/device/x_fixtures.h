@@ -15,11 +15,12 @@
 
 #include "device/x_file.h"
 #include "device/x_file_writer.h"
+#include "support/source_tree.h"
 
 namespace x_fixtures {
 
 inline std::filesystem::path FixturePath(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+    return testing_support::test_source_dir() / "device" / "fixtures" / name;
 }
 
 inline std::string ReadFixture(const std::string& name) {

@@ -12,13 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/source_tree.h"
 #include "tdl_test_util.h"
 #include "tlib/tdl_writer.h"
 
 namespace {
 
 const std::filesystem::path fixture =
-    std::filesystem::path(__FILE__).parent_path() / "fixtures" / "small_document.dat";
+    testing_support::test_source_dir() / "tlib" / "fixtures" / "small_document.dat";
 
 std::vector<std::uint8_t> small_document() {
     auto w = tavrin::tdl::writer_t::open_array();
