@@ -1,20 +1,44 @@
 // The game's entry point.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
+#include "app/startup.h"
+#include "base/log.h"
 #include "base/process_locale.h"
 #include "platform/path.h"
 #include "version.h"
 
+namespace {
+
+void PrintUsage() {
+    std::printf(
+        "usage: orbelle_4 [--data FOLDER] [--frames N] [--screenshot FILE.png] [--debug-log]\n"
+        "  --data FOLDER        the folder with the language files and packed archives\n"
+        "  --frames N           close the game after N frames (headless runs)\n"
+        "  --screenshot FILE    save the last of those frames as a PNG\n"
+        "  --debug-log          copy the log to stderr\n"
+        "  --version            print the version and stop\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    LaunchOptions options;
     for (int i = 1; i < argc; ++i) {
+        const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("orbelle_4 %s\n", ORBELLE_VERSION_STRING);
             return 0;
         }
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            PrintUsage();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--data") == 0 && has_value) {
             // The folder that holds the language files and the packed
             // archives; the executable's own folder by default.
             std::error_code ec;
@@ -24,6 +48,22 @@ int main(int argc, char** argv) {
                 return 2;
             }
             platform::set_program_folder(platform::from_native(folder.native()));
+        } else if (std::strcmp(argv[i], "--frames") == 0 && has_value) {
+            char* end = nullptr;
+            const unsigned long frames = std::strtoul(argv[++i], &end, 10);
+            if (!end || *end != '\0' || frames == 0 || frames > 0xFFFFFFFFul) {
+                std::fprintf(stderr, "orbelle_4: --frames: not a frame count \"%s\"\n", argv[i]);
+                return 2;
+            }
+            options.frame_limit = static_cast<std::uint32_t>(frames);
+        } else if (std::strcmp(argv[i], "--screenshot") == 0 && has_value) {
+            options.screenshot = argv[++i];
+        } else if (std::strcmp(argv[i], "--debug-log") == 0) {
+            SetLogDebuggerOutput(true);
+        } else {
+            std::fprintf(stderr, "orbelle_4: unknown argument \"%s\"\n", argv[i]);
+            PrintUsage();
+            return 2;
         }
     }
 
@@ -31,8 +71,5 @@ int main(int argc, char** argv) {
     // before any file name or text conversion is made.
     InitUtf8FormatLocale();
     InitProcessLocale();
-
-    // The application shell is not built yet: say what this build is and stop.
-    std::printf("orbelle_4 %s\n", ORBELLE_VERSION_STRING);
-    return 0;
+    return RunApplication(options);
 }

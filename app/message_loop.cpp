@@ -1,0 +1,59 @@
+// The message loop: blocks for messages only while time stands still,
+// otherwise runs a frame whenever no message waits.
+
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/shell_hooks.h"
+#include "app/shell_state.h"
+#include "base/work_buffer.h"
+#include "device/input_devices.h"
+#include "platform/window.h"
+
+namespace {
+
+bool accelerators_loaded = false;
+
+void SetInFrame(std::int32_t value) {
+    InFrameFlag = value;
+    WorkStringBufferPhase = static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+void LoadMainAccelerators() {
+    accelerators_loaded = true;
+}
+
+int RunMessageLoop() {
+    for (;;) {
+        platform::window::message m;
+        bool run_frame = TimeStopFlag == 0 && !platform::window::peek_message(&m, false);
+        if (!run_frame) {
+            SetInFrame(0);
+            const int got = platform::window::get_message(&m);
+            if (got == 0)
+                return static_cast<int>(m.wparam);
+            if (got < 0)
+                return -1;
+            const bool taken =
+                accelerators_loaded && m.window &&
+                platform::window::translate_accelerator(m.window, MainAccelerators(), m);
+            if (!taken)
+                platform::window::dispatch_message(m);
+            // A message that changed the input state is seen by a frame
+            // before further messages are handled.
+            if (g_DIApplication) {
+                const std::uint8_t changed = g_DIApplication->changed;
+                g_DIApplication->changed = 0;
+                run_frame = changed != 0;
+            }
+        }
+        if (run_frame) {
+            SetInFrame(1);
+            RefreshWorkStringBuffer();
+            RunFrame(true);
+            if (const auto& after = ShellHooks().frame.after_frame)
+                after();
+        }
+    }
+}

@@ -1,0 +1,6 @@
+#include "app/shell_hooks.h"
+
+ShellHookSet& ShellHooks() {
+    static ShellHookSet hooks;
+    return hooks;
+}

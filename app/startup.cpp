@@ -1,0 +1,357 @@
+// Program start-up, in the order the rest of the program relies on, and the
+// common shut-down path.
+
+#include "app/startup.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/screenshot.h"
+#include "app/settings.h"
+#include "app/shell_hooks.h"
+#include "app/shell_state.h"
+#include "base/file_kinds.h"
+#include "base/font_descriptions.h"
+#include "base/language_settings.h"
+#include "base/localized_text.h"
+#include "base/log.h"
+#include "base/pak_archive.h"
+#include "base/product_info.h"
+#include "base/registry.h"
+#include "base/system_report.h"
+#include "base/work_buffer.h"
+#include "device/d3d_application.h"
+#include "device/d3d_font.h"
+#include "device/d3d_mesh.h"
+#include "device/direct_sound.h"
+#include "device/game_view.h"
+#include "device/gfx.h"
+#include "device/input_devices.h"
+#include "device/music_player.h"
+#include "device/shell_values.h"
+#include "platform/path.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr const char16_t* kMain = u"main";
+
+// The interface font: the monospace description with height 25 at program
+// start, the localisation's interface description once the device exists.
+FontSpec InterfaceFont{};
+
+const char16_t* SystemText(std::uint32_t id) {
+    const char16_t* text = LocalizedTextTable::get(TextTable::system, id);
+    return text ? text : u"";
+}
+
+bool StoredDword(const char16_t* name, std::int32_t* value) {
+    std::uint32_t size = 0;
+    return RegReadValue(kMain, name, value, sizeof(*value), &size) && size == sizeof(*value);
+}
+
+// Step 4: the safe start after an unclean exit. False when the program ends
+// at once.
+bool OfferSafeStart() {
+    std::int32_t quit = 0;
+    if (!StoredDword(u"SafetyQuit", &quit) || quit == 0)
+        return true;
+    std::int32_t pause = 0;
+    if (StoredDword(u"SafetyPause", &pause) && pause != 0) {
+        Settings.PauseInactive = 1;
+        RegWriteDword(1, kMain, u"PauseInactive");
+    }
+    const auto& safe_start = ShellHooks().dialogs.safe_start;
+    if (!safe_start) {
+        LogPrintfWQueued(u"The safe-start notice is not available; starting normally.");
+        return true;
+    }
+    return safe_start() != 2;
+}
+
+// Step 5: the log file starts empty.
+void EmptyLogFile() {
+    const char16_t* path = GetLogFilePath();
+    if (!path || !*path)
+        return;
+    // The user's folder for the game may not exist yet on a first run.
+    const std::filesystem::path file(platform::to_native(path));
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream truncate(file, std::ios::binary | std::ios::trunc);
+}
+
+// The present parameters of a windowed device for the screen size.
+void InitPresentParameters(void* window) {
+    D3DPRESENT_PARAMETERS& pp = g_D3DApplication->present_parameters;
+    pp = D3DPRESENT_PARAMETERS{};
+    pp.BackBufferWidth = static_cast<std::uint32_t>(ScreenWidth);
+    pp.BackBufferHeight = static_cast<std::uint32_t>(ScreenHeight);
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window;
+    pp.Windowed = 1;
+    pp.EnableAutoDepthStencil = 1;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval =
+        platform::window::headless() ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+}
+
+// Step 27: the input devices and the "[Input]" section.
+void StartInput(void* window) {
+    LogPrintfW(u"\r\n[Input]");
+    DIApplication::Initialize(window);
+    DIApplication::SetMouseDevice();
+    DIApplication::SetKeyboardDevice();
+    if (Settings.PadEnable != 0) {
+        // The automatic choice: the first XInput pad or else the first
+        // attached game controller; failing that, XInput user 0.
+        HRESULT hr = DIApplication::SetPadDevice(nullptr, 4);
+        if (FAILED(hr) || hr == S_FALSE)
+            hr = DIApplication::SetPadDevice(nullptr, 0);
+        PadAvailable = SUCCEEDED(hr);
+    }
+    ReportInputDevices();
+    LogPrintfW(u"");
+}
+
+// Step 31.
+void SetInterfaceFont() {
+    if (const FontSet* set = GetInterfaceFontSpec()) {
+        InterfaceFont = (*set)[1];
+        InterfaceFont.logfont.lfHeight = InterfaceFontHeight;
+    }
+    if (const auto& select = ShellHooks().frame.select_cursor)
+        select(0);
+}
+
+// The headless run: counts the loop's frames, saves the last one and closes
+// the window.
+void InstallFrameLimit(LaunchOptions options) {
+    if (options.frame_limit == 0)
+        return;
+    if (options.screenshot.empty() && platform::window::headless()) {
+        // A run without a display still leaves a picture of what it drew.
+        options.screenshot = platform::to_native(GetWriteRootFolder(1) + u"ss\\headless.png");
+    }
+    auto count = std::make_shared<std::uint32_t>(0);
+    ShellHooks().frame.after_frame = [count, options]() {
+        if (++*count != options.frame_limit)
+            return;
+        if (!options.screenshot.empty())
+            SaveBackBufferPng(options.screenshot);
+        platform::window::post_message(MainWindow, kMsgCloseNow, 0, 0);
+    };
+}
+
+bool font_callback_added = false;
+
+// Shut-down, common path: also the target of every failure after the
+// safe-start notice.
+void ShutDown() {
+    ScriptHostHooks& script = ShellHooks().script;
+    if (script.shutdown_scenario)
+        script.shutdown_scenario();
+    if (script.shutdown_script_engine)
+        script.shutdown_script_engine();
+    Quitting = true;
+    DestroyAllFonts();
+    if (font_callback_added) {
+        D3D_RemoveDeviceCallback(RestoreFontTextures, nullptr);
+        font_callback_added = false;
+    }
+    GDIPLUS::Shutdown();
+    DIApplication::Shutdown();
+    delete g_D3DApplication;
+    // The device is gone, so the window it drew into may go now; sound
+    // comes last.
+    DestroyMainWindow();
+    DestroyMusicWindow();
+    if (DirectSound* sound = g_DirectSound) {
+        sound->Shutdown();
+        delete sound;
+        g_DirectSound = nullptr;
+    }
+    ShellHooks().frame.after_frame = nullptr;
+    platform::window::stop();
+}
+
+// Steps 6 to 39. False when start-up failed and shut-down follows.
+bool StartUp() {
+    MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
+    // ChooseScreenSize: the game's own 1280 x 720 (larger sizes for very
+    // large desktops come with the screen-mode work).
+    ScreenWidth = 1280;
+    ScreenHeight = 720;
+    GetSystemInformation();
+    WriteLogHeader();
+
+    std::int32_t d3d9on12 = 0;
+    StoredDword(u"D3D9On12", &d3d9on12);
+    if (!D3D9On12Available)
+        d3d9on12 = 0;
+    if (!D3D_CreateDirect3D(d3d9on12 != 0))
+        return false;
+
+    LoadStartupSettings(D3D9On12Available);
+    if (!SettleLanguage())
+        return false;
+    if (!SettleNetworkConsent())
+        return false;
+
+    StartupDialogHooks& dialogs = ShellHooks().dialogs;
+    if (dialogs.startup_configuration) {
+        if (dialogs.startup_configuration() == 2)
+            return false;
+    } else {
+        LogPrintfW(
+            u"The start-up configuration dialog is not available; using the stored "
+            u"settings.");
+    }
+
+    InterfaceFontHeight = InterfaceFontHeightFor(ScreenWidth, ScreenHeight);
+    if (dialogs.load_message_font)
+        dialogs.load_message_font();
+
+    RegWriteDword(1, kMain, u"SafetyQuit");
+    std::string error;
+    if (!platform::window::start(&error)) {
+        LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
+        return false;
+    }
+    MainWindow = CreateMainWindow();
+    if (!MainWindow)
+        return false;
+    D3DApp::SetMainWindow(MainWindow);
+
+    LogPrintfW(u"\r\n[DirectSound]");
+    DirectSound::Initialize();
+    CreateMusicWindow();
+
+    LogPrintfW(u"\r\n[Direct3D]");
+    InitPresentParameters(MainWindow);
+    std::int32_t shader_enable = 1;
+    StoredDword(u"ShaderEnable", &shader_enable);
+    D3D_ShaderEnableSetting = shader_enable;
+    if (FAILED(D3DApp::SetDevice(nullptr, D3DDEVTYPE_HAL))) {
+        platform::window::message_box(MainWindow, SystemText(47), SystemText(235), MB_ICONERROR);
+        return false;
+    }
+    gfx::Device* device = g_D3DApplication->device;
+    if ((g_D3DApplication->caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP) == 0) {
+        Settings.MipMap = 0;
+        MipMap = 0;
+    }
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+
+    ComputeContentRect(ScreenWidth, ScreenHeight);
+    GameViewRect = ContentRect;
+    DisplayScale = static_cast<float>(ScreenScale);
+
+    StartInput(MainWindow);
+
+    if (!GDIPLUS::Initialize() || !g_D3DApplication || !g_D3DApplication->device)
+        return false;
+    if (!font_callback_added) {
+        D3D_AddDeviceCallback(RestoreFontTextures, nullptr);
+        font_callback_added = true;
+    }
+    SetInterfaceFont();
+    LoadTextureFilterSettings();
+
+    ScriptHostHooks& script = ShellHooks().script;
+    if (script.init_script_variables)
+        script.init_script_variables();
+    LoadVoiceSettings();
+    if (script.start_entry_script) {
+        script.start_entry_script("top");
+    } else {
+        LogPrintfW(u"No script host: the loop runs without a script.");
+    }
+    ScriptStarted = true;
+    LoadMainAccelerators();
+    return true;
+}
+
+}  // namespace
+
+const FontSpec& GetInterfaceFontRecord() {
+    return InterfaceFont;
+}
+
+bool SettleLanguage() {
+    const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
+    if (!info || info->languages.empty())
+        return true;
+    if (info->languages.size() == 1) {
+        const std::uint16_t id = info->languages.front().langid;
+        if (id != 0) {
+            RegWriteDword(id, kMain, u"Language");
+            Settings.Language = id;
+        }
+        return true;
+    }
+    std::int32_t stored = 0;
+    if (StoredDword(u"Language", &stored) && stored >= 1 && stored <= 65535)
+        return true;
+    StartupDialogHooks& dialogs = ShellHooks().dialogs;
+    if (!dialogs.choose_language) {
+        LogPrintfW(u"The language dialog is not available; playing in %s.", info->caption);
+        return true;
+    }
+    switch (dialogs.choose_language()) {
+        case 1:
+            if (dialogs.relaunch && dialogs.relaunch())
+                return false;
+            platform::window::message_box(nullptr, SystemText(245), GetProductInfo(),
+                                          MB_ICONWARNING);
+            return true;
+        case 2:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool SettleNetworkConsent() {
+    if (!RegValueExists(kMain, u"ConnectNetwork")) {
+        const int answer = platform::window::message_box(nullptr, SystemText(112), SystemText(237),
+                                                         MB_YESNO | MB_ICONINFORMATION);
+        Settings.ConnectNetwork = answer == IDYES ? 1 : 0;
+        RegWriteDword(static_cast<std::uint32_t>(Settings.ConnectNetwork), kMain,
+                      u"ConnectNetwork");
+    }
+    if (!RegValueExists(kMain, u"AutoUpdate")) {
+        Settings.AutoUpdate = Settings.ConnectNetwork;
+        RegWriteDword(static_cast<std::uint32_t>(Settings.AutoUpdate), kMain, u"AutoUpdate");
+    }
+    if (Settings.ConnectNetwork != 0 && Settings.AutoUpdate != 0) {
+        const auto& check = ShellHooks().dialogs.check_update;
+        if (check && check())
+            return false;
+    }
+    return true;
+}
+
+int RunApplication(const LaunchOptions& options) {
+    // COM and the 9-on-12 probe have nothing to do on this system.
+    D3D9On12Available = false;
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    if (!OfferSafeStart())
+        return 0;
+    EmptyLogFile();
+    InterfaceFont = (*GetMonospaceFontSpec())[0];
+    InterfaceFont.logfont.lfHeight = 25;
+
+    InstallFrameLimit(options);
+    if (StartUp()) {
+        RunMessageLoop();
+        RefreshWorkStringBuffer();
+        RegWriteDword(0, kMain, u"SafetyQuit");
+    }
+    ShutDown();
+    return 0;
+}

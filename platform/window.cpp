@@ -1,0 +1,482 @@
+// Windows, the message queue and message boxes on SDL2.
+
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/codepage.h"
+#include "platform/input_events.h"
+#include "platform/timer_queue.h"
+#include "platform/win32_input.h"
+
+namespace platform::window {
+namespace {
+
+struct window_record {
+    procedure proc;
+    std::map<std::uintptr_t, timer_queue::timer_id> timers;
+};
+
+struct queue_state {
+    std::mutex mutex;  // guards `posted`, `quit` and `quit_code`
+    std::deque<message> posted;
+    bool quit = false;
+    int quit_code = 0;
+    std::optional<int> taken_quit;
+    std::map<void*, window_record> windows;  // user-interface thread only
+    int starts = 0;
+    std::uint32_t wake_event = 0;
+};
+
+queue_state& state() {
+    static queue_state s;
+    return s;
+}
+
+SDL_Window* as_window(void* w) {
+    return static_cast<SDL_Window*>(w);
+}
+
+std::string utf8(const std::u16string& text) {
+    return platform::utf16_to_utf8(text).value_or(std::string());
+}
+
+void enqueue(const message& m) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().posted.push_back(m);
+}
+
+// Window events that the input layer leaves alone.
+void translate_window_event(const SDL_WindowEvent& e) {
+    void* window = SDL_GetWindowFromID(e.windowID);
+    if (!window)
+        return;
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            enqueue({window, WM_CLOSE, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            enqueue({window, WM_SIZE, SIZE_MINIMIZED, 0});
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int w = 0;
+            int h = 0;
+            SDL_GetWindowSize(as_window(window), &w, &h);
+            const std::uintptr_t kind =
+                e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            enqueue({window, WM_SIZE, kind,
+                     static_cast<std::intptr_t>((h & 0xFFFF) << 16 | (w & 0xFFFF))});
+            break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+            enqueue({window, WM_PAINT, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            enqueue({window, WM_DISPLAYCHANGE, 0, 0});
+            break;
+        default:
+            break;
+    }
+}
+
+// WM_CHAR per UTF-16 unit of the text.
+void translate_text(const SDL_TextInputEvent& e) {
+    void* window = SDL_GetWindowFromID(e.windowID);
+    const auto text = platform::utf8_to_utf16(e.text);
+    if (!text)
+        return;
+    for (char16_t c : *text)
+        enqueue({window, WM_CHAR, static_cast<std::uintptr_t>(c), 1});
+}
+
+void translate(const SDL_Event& e) {
+    platform::input::translate_event(&e, [](const platform::input::message& m) {
+        enqueue({m.window, m.id, m.wparam, m.lparam});
+    });
+    switch (e.type) {
+        case SDL_WINDOWEVENT:
+            translate_window_event(e.window);
+            break;
+        case SDL_TEXTINPUT:
+            translate_text(e.text);
+            break;
+        case SDL_QUIT: {
+            // The desktop asks the program to end: as closing its window.
+            for (auto& [w, record] : state().windows)
+                enqueue({w, WM_CLOSE, 0, 0});
+            break;
+        }
+        case SDL_DISPLAYEVENT:
+            for (auto& [w, record] : state().windows)
+                enqueue({w, WM_DISPLAYCHANGE, 0, 0});
+            break;
+        default:
+            break;
+    }
+}
+
+// Window-system events and due timers into the queue.
+void pump() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) == 1)
+            translate(e);
+    }
+    platform::main_timer_queue().pump(platform::timer_queue::steady_now_ms());
+}
+
+bool take(message* out, bool remove) {
+    queue_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.posted.empty()) {
+        if (out)
+            *out = s.posted.front();
+        if (remove)
+            s.posted.pop_front();
+        return true;
+    }
+    if (s.quit) {
+        if (out)
+            *out = {nullptr, WM_QUIT, static_cast<std::uintptr_t>(s.quit_code), 0};
+        if (remove) {
+            s.quit = false;
+            s.taken_quit = s.quit_code;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool is_headless_driver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+}  // namespace
+
+bool start(std::string* error) {
+    std::string why;
+    if (!platform::input::start(&why) || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why.empty()) {
+            why = SDL_GetError();
+            platform::input::stop();
+        }
+        if (error)
+            *error = why;
+        return false;
+    }
+    queue_state& s = state();
+    if (s.wake_event == 0)
+        s.wake_event = SDL_RegisterEvents(1);
+    ++s.starts;
+    return true;
+}
+
+void stop() {
+    queue_state& s = state();
+    if (s.starts == 0)
+        return;
+    --s.starts;
+    // The video layer itself stays up for the rest of the process: quitting
+    // it unloads the GL driver, whose own allocations would then be lost.
+    platform::input::stop();
+}
+
+bool headless() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        return is_headless_driver(SDL_GetCurrentVideoDriver());
+    return is_headless_driver(SDL_getenv("SDL_VIDEODRIVER"));
+}
+
+void* create_window(const create_params& params, procedure proc, std::string* error) {
+    Uint32 flags = params.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (params.drawable)
+        flags |= SDL_WINDOW_OPENGL;
+    const int x = params.x < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : params.x;
+    const int y = params.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : params.y;
+    SDL_Window* w =
+        SDL_CreateWindow(utf8(params.title).c_str(), x, y, params.width, params.height, flags);
+    if (!w) {
+        if (error)
+            *error = SDL_GetError();
+        return nullptr;
+    }
+    state().windows[w].proc = std::move(proc);
+    send_message(w, WM_CREATE, 0, 0);
+    return w;
+}
+
+void destroy_window(void* window) {
+    queue_state& s = state();
+    auto it = s.windows.find(window);
+    if (it == s.windows.end())
+        return;
+    send_message(window, WM_DESTROY, 0, 0);
+    it = s.windows.find(window);
+    if (it == s.windows.end())
+        return;  // destroyed from inside its own WM_DESTROY
+    for (auto& [id, timer] : it->second.timers)
+        platform::main_timer_queue().remove(timer);
+    s.windows.erase(it);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        std::erase_if(s.posted, [&](const message& m) { return m.window == window; });
+    }
+    SDL_DestroyWindow(as_window(window));
+}
+
+bool is_window(void* window) {
+    return window && state().windows.count(window) != 0;
+}
+
+namespace {
+// Wakes a get_message that waits in the window system's event wait.
+void wake() {
+    const std::uint32_t event = state().wake_event;
+    if (event != 0 && event != static_cast<std::uint32_t>(-1) && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = event;
+        SDL_PushEvent(&e);
+    }
+}
+}  // namespace
+
+bool post_message(void* window, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam) {
+    enqueue({window, id, wparam, lparam});
+    wake();
+    return true;
+}
+
+void post_quit_message(int exit_code) {
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().quit = true;
+        state().quit_code = exit_code;
+    }
+    wake();
+}
+
+std::intptr_t send_message(void* window, std::uint32_t id, std::uintptr_t wparam,
+                           std::intptr_t lparam) {
+    auto it = state().windows.find(window);
+    if (it == state().windows.end() || !it->second.proc)
+        return 0;
+    const procedure proc = it->second.proc;  // the window may go during the call
+    return proc(window, id, wparam, lparam);
+}
+
+bool peek_message(message* out, bool remove) {
+    pump();
+    return take(out, remove);
+}
+
+int get_message(message* out) {
+    if (!out)
+        return -1;
+    for (;;) {
+        pump();
+        if (take(out, true))
+            return out->id == WM_QUIT ? 0 : 1;
+        // Sleep until an event arrives or the next timer is due.
+        int wait_ms = -1;
+        if (const auto due = platform::main_timer_queue().next_due()) {
+            const std::uint64_t now = platform::timer_queue::steady_now_ms();
+            wait_ms = *due <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(*due - now, 1000));
+        }
+        if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+            SDL_Delay(wait_ms < 0 ? 10 : static_cast<Uint32>(wait_ms));
+            continue;
+        }
+        SDL_Event e;
+        const int got = wait_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait_ms);
+        if (got == 1)
+            translate(e);
+    }
+}
+
+std::intptr_t dispatch_message(const message& m) {
+    if (!m.window)
+        return 0;
+    return send_message(m.window, m.id, m.wparam, m.lparam);
+}
+
+std::optional<int> quit_code() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().taken_quit;
+}
+
+bool translate_accelerator(void* window, const std::vector<accelerator>& table, const message& m) {
+    if (m.id != WM_KEYDOWN && m.id != WM_SYSKEYDOWN)
+        return false;
+    std::uint8_t keys[256];
+    platform::input::async_key_state(keys);
+    const bool shift = keys[VK_SHIFT] & 0x80;
+    const bool control = keys[VK_CONTROL] & 0x80;
+    const bool alt = (keys[VK_MENU] & 0x80) || m.id == WM_SYSKEYDOWN;
+    for (const accelerator& a : table) {
+        if (a.vk == m.wparam && a.shift == shift && a.control == control && a.alt == alt) {
+            send_message(window, WM_COMMAND, std::uintptr_t{1} << 16 | a.command, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool set_timer(void* window, std::uintptr_t id, std::uint32_t interval_ms, timer_procedure proc) {
+    auto it = state().windows.find(window);
+    if (it == state().windows.end())
+        return false;
+    kill_timer(window, id);
+    const auto timer = platform::main_timer_queue().add(
+        interval_ms, [window, id, proc](platform::timer_queue::timer_id) {
+            if (!is_window(window))
+                return;
+            if (proc) {
+                proc(window, id);
+            } else {
+                send_message(window, WM_TIMER, id, 0);
+            }
+        });
+    if (timer == 0)
+        return false;
+    it->second.timers[id] = timer;
+    return true;
+}
+
+bool kill_timer(void* window, std::uintptr_t id) {
+    auto it = state().windows.find(window);
+    if (it == state().windows.end())
+        return false;
+    auto timer = it->second.timers.find(id);
+    if (timer == it->second.timers.end())
+        return false;
+    platform::main_timer_queue().remove(timer->second);
+    it->second.timers.erase(timer);
+    return true;
+}
+
+void show_window(void* window, int command) {
+    if (!is_window(window))
+        return;
+    SDL_Window* w = as_window(window);
+    switch (command) {
+        case SW_HIDE:
+            SDL_HideWindow(w);
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+            SDL_MinimizeWindow(w);
+            break;
+        case SW_RESTORE:
+        case SW_SHOWNORMAL:
+            SDL_ShowWindow(w);
+            SDL_RestoreWindow(w);
+            break;
+        default:
+            SDL_ShowWindow(w);
+            break;
+    }
+}
+
+bool is_minimized(void* window) {
+    return is_window(window) && (SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_MINIMIZED);
+}
+
+bool is_visible(void* window) {
+    return is_window(window) && (SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_SHOWN) &&
+           !(SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_HIDDEN);
+}
+
+void set_title(void* window, const std::u16string& title) {
+    if (is_window(window))
+        SDL_SetWindowTitle(as_window(window), utf8(title).c_str());
+}
+
+size client_size(void* window) {
+    size s;
+    if (is_window(window))
+        SDL_GetWindowSize(as_window(window), &s.width, &s.height);
+    return s;
+}
+
+void set_client_size(void* window, int width, int height) {
+    if (is_window(window))
+        SDL_SetWindowSize(as_window(window), width, height);
+}
+
+RECT window_rect(void* window) {
+    RECT r{0, 0, 0, 0};
+    if (!is_window(window))
+        return r;
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    SDL_GetWindowPosition(as_window(window), &x, &y);
+    SDL_GetWindowSize(as_window(window), &w, &h);
+    SDL_GetWindowBordersSize(as_window(window), &top, &left, &bottom, &right);
+    return RECT{x - left, y - top, x + w + right, y + h + bottom};
+}
+
+void move_window(void* window, int x, int y) {
+    if (is_window(window))
+        SDL_SetWindowPosition(as_window(window), x, y);
+}
+
+point client_to_screen(void* window, point p) {
+    if (!is_window(window))
+        return p;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(as_window(window), &x, &y);
+    return {p.x + x, p.y + y};
+}
+
+point screen_to_client(void* window, point p) {
+    if (!is_window(window))
+        return p;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(as_window(window), &x, &y);
+    return {p.x - x, p.y - y};
+}
+
+size primary_screen_size() {
+    SDL_DisplayMode mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0 &&
+        mode.w > 0 && mode.h > 0) {
+        return {mode.w, mode.h};
+    }
+    return {1280, 720};
+}
+
+void* foreground_window() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return nullptr;
+    return SDL_GetKeyboardFocus();
+}
+
+void set_foreground_window(void* window) {
+    if (is_window(window))
+        SDL_RaiseWindow(as_window(window));
+}
+
+void show_cursor(bool show) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace platform::window
