@@ -1,0 +1,201 @@
+// gametool sprite: loads a sprite the way the game does (file kinds,
+// language folders, loose files before the packed archives) and draws every
+// frame of it, headless, side by side into a PNG file.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/file_kinds.h"
+#include "base/log.h"
+#include "base/pak_archive.h"
+#include "command.h"
+#include "device/d3d_application.h"
+#include "device/gfx.h"
+#include "device/sprite.h"
+#include "platform/event.h"
+#include "platform/path.h"
+#include "platform/png_writer.h"
+
+namespace gametool {
+namespace {
+
+// Frame strips wrap into rows beyond this width.
+constexpr std::int32_t kMaxStripWidth = 4096;
+constexpr std::int32_t kMaxCellSide = 4096;
+
+// The rectangle around the origin that every frame's parts lie in.
+RECT FrameCell(const ISprite::SSharedData& data) {
+    RECT cell{0, 0, 1, 1};
+    bool first = true;
+    for (const ISprite::SSharedData::SPart& p : data.parts) {
+        const std::int32_t w = p.source.right - p.source.left;
+        const std::int32_t h = p.source.bottom - p.source.top;
+        const RECT r{std::min(p.x, p.x + w), std::min(p.y, p.y + h), std::max(p.x, p.x + w),
+                     std::max(p.y, p.y + h)};
+        if (first) {
+            cell = r;
+            first = false;
+        } else {
+            cell = {std::min(cell.left, r.left), std::min(cell.top, r.top),
+                    std::max(cell.right, r.right), std::max(cell.bottom, r.bottom)};
+        }
+    }
+    if (cell.right <= cell.left)
+        cell.right = cell.left + 1;
+    if (cell.bottom <= cell.top)
+        cell.bottom = cell.top + 1;
+    return cell;
+}
+
+// The strip's layout for a sprite's frames.
+struct StripLayout {
+    std::vector<std::uint16_t> frames;  // in frame order
+    RECT cell{};
+    std::int32_t cell_width = 1, cell_height = 1, columns = 1, rows = 1;
+    std::int32_t animations = 0;
+};
+
+StripLayout LayoutOf(const ISprite::SSharedData& data) {
+    StripLayout l;
+    std::set<std::uint16_t> frames;
+    for (const ISprite::SSharedData::SPart& part : data.parts)
+        frames.insert(part.frame);
+    l.frames.assign(frames.begin(), frames.end());
+    l.cell = FrameCell(data);
+    l.cell_width = std::min(l.cell.right - l.cell.left, kMaxCellSide);
+    l.cell_height = std::min(l.cell.bottom - l.cell.top, kMaxCellSide);
+    const std::int32_t count = std::max<std::int32_t>(1, static_cast<std::int32_t>(frames.size()));
+    l.columns = std::clamp(kMaxStripWidth / l.cell_width, 1, count);
+    l.rows = (count + l.columns - 1) / l.columns;
+    l.animations = data.animation_count;
+    return l;
+}
+
+// A headless device with an A8R8G8B8 back buffer of the given size.
+bool OpenDevice(std::uint32_t width, std::uint32_t height) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = 1;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return D3D_CreateDirect3D(false) && SUCCEEDED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL));
+}
+
+int DrawStrip(const std::u16string& name, const std::filesystem::path& png, std::ostream& out,
+              std::ostream& err) {
+    // A first load measures the frames; the textures need a device.
+    if (!OpenDevice(1, 1)) {
+        err << "gametool sprite: no drawing device\n";
+        delete g_D3DApplication;
+        return 1;
+    }
+    // The loader's failure lines (not the device reports) go to stderr.
+    SetLogDebuggerOutput(true);
+    ISprite* sprite = ISprite::Create(name.c_str(), 1);
+    if (!sprite) {
+        err << "gametool sprite: \"" << platform::to_native(name)
+            << "\" is missing or not a readable sprite file\n";
+        SetLogDebuggerOutput(false);
+        delete g_D3DApplication;
+        return 1;
+    }
+    const StripLayout l = LayoutOf(*sprite->shared);
+    delete sprite;
+    SetLogDebuggerOutput(false);
+    delete g_D3DApplication;
+
+    const auto width = static_cast<std::uint32_t>(l.columns * l.cell_width);
+    const auto height = static_cast<std::uint32_t>(l.rows * l.cell_height);
+    int status = 1;
+    const bool opened = OpenDevice(width, height);
+    SetLogDebuggerOutput(true);
+    if (!opened || !(sprite = ISprite::Create(name.c_str(), 1))) {
+        err << "gametool sprite: no " << width << "x" << height << " drawing surface\n";
+    } else {
+        gfx::Device* device = g_D3DApplication->device;
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->BeginScene();
+        std::int32_t i = 0;
+        for (std::uint16_t frame : l.frames) {
+            sprite->current_frame = frame;
+            sprite->position =
+                D3DXVECTOR3(static_cast<float>((i % l.columns) * l.cell_width - l.cell.left),
+                            static_cast<float>((i / l.columns) * l.cell_height - l.cell.top), 0.0f);
+            sprite->Draw(true);
+            ++i;
+        }
+        device->EndScene();
+        gfx::Image image;
+        std::string why;
+        if (FAILED(device->ReadBackBuffer(&image))) {
+            err << "gametool sprite: drawing failed\n";
+        } else if (!platform::write_png(png, image.width, image.height, image.pixels, true, &why)) {
+            err << "gametool sprite: " << png.string() << ": " << why << "\n";
+        } else {
+            out << "wrote " << png.string() << " (" << l.frames.size() << " frames of "
+                << l.cell_width << "x" << l.cell_height << ", " << l.animations << " animations)\n";
+            status = 0;
+        }
+        device->SetTexture(0, nullptr);
+        delete sprite;
+    }
+    SetLogDebuggerOutput(false);
+    delete g_D3DApplication;
+    return status;
+}
+
+int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> positional;
+    std::string program_folder;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--program-folder" && i + 1 < args.size()) {
+            program_folder = args[++i];
+        } else if (args[i].starts_with("--")) {
+            err << "gametool sprite: unexpected option \"" << args[i] << "\"\n";
+            return 2;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        err << "gametool sprite: needs NAME and OUT.png\n";
+        return 2;
+    }
+    // Headless unless the caller chose a video driver.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!program_folder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
+        platform::set_program_folder(platform::from_native(folder.string()));
+    }
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
+    MountPakArchives(platform::program_folder() + u"*.pak");
+    for (platform::event* parsed : GetPakArchiveEvents())
+        parsed->wait();
+    return DrawStrip(platform::from_native(positional[0]), positional[1], out, err);
+}
+
+const topic_registrar registrar(topic_t{
+    "sprite",
+    "Sprites as the game loads them.",
+    {{"draw", "NAME OUT.png [--program-folder DIR]",
+      "Loads the sprite NAME (\"sprite\\NAME.spr\" through its file kind; loose files first, "
+      "then the *.pak archives of the program folder) and draws each of its frames, in frame "
+      "order, side by side into OUT.png.",
+      run_draw}},
+    "draw",
+});
+
+}  // namespace
+}  // namespace gametool
