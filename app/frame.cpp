@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/device_reset.h"
-#include "app/fpu_precision.h"
 #include "app/main_window.h"
 #include "app/process.h"
 #include "app/shell_hooks.h"
@@ -23,6 +22,7 @@
 #include "device/d3d_plane.h"
 #include "device/gfx.h"
 #include "device/input_devices.h"
+#include "platform/fpu_precision.h"
 #include "platform/window.h"
 
 namespace {
@@ -103,7 +103,7 @@ void PollInput() {
 void UpdateProcesses(double step, std::string& previous_top) {
     for (;;) {
         ++Frame.update_count;
-        FpuPrecisionScope precision;
+        const platform::fpu_precision_53 precision;
         CProcess::Stack& stack = CProcess::GetStack();
         if (!stack.empty()) {
             const auto found = CProcess::Find("SystemMenu");
@@ -297,7 +297,7 @@ void FrameProc(bool real) {
 }
 
 void RunFrame(bool real) {
-    FpuPrecisionScope precision;
+    const platform::fpu_precision_53 precision;
     FrameProc(real);
     if (SecondFrameRequest != 0) {
         SecondFrameRequest = 0;

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the script host needs of the scenario side that builds on it: the hook
+// that keeps one scenario process per script-stack entry, the registration of
+// the host extension functions, and the scenario values that the per-frame
+// script step touches. The scenario installs its pieces at start-up; until
+// then the host runs with none of them (no hook, no extensions) and with the
+// plain behaviour of ScenarioLink's defaults.
+
+#include "script/script_engine.h"
+
+// The hook InitScriptEngine installs in every engine it creates; null: none.
+void SetScenarioScriptHook(ScriptEngineHook hook);
+ScriptEngineHook GetScenarioScriptHook();
+
+// Registers the host extension functions in a state; InitScriptEngine calls it
+// after the script "_global" has been loaded. Null: nothing is registered.
+using ScriptHostExtensionRegistrar = void (*)(lua_State* state);
+void SetScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar);
+ScriptHostExtensionRegistrar GetScriptHostExtensionRegistrar();
+
+// The scenario values of the script step and the restart.
+class ScenarioLink {
+public:
+    virtual ~ScenarioLink() = default;
+
+    // Sets the scenario's wheel accumulator to the input snapshot's wheel
+    // rest value, discarding the wheel movement gathered before a script call.
+    virtual void ResetWheelAccumulator() {}
+    // Shuts the scenario down; the script engine is re-created afterwards.
+    // The default only re-creates the engine.
+    virtual void ShutdownScenario();
+    // Leaves a page that waits for the reader before the script runs (page
+    // wait flag set and the current slot shown and current).
+    virtual void LeavePageBeforeStep() {}
+    // Clears the two per-step scenario flags and sets the step's time
+    // accumulator to 0.
+    virtual void BeginScriptStep() {}
+    // Seconds that script commands added to the accumulator during the step.
+    virtual double ScriptStepTime() { return 0.0; }
+    // One update of the layers' animation programs by `seconds`.
+    virtual void UpdateLayerAnimations(double seconds) { static_cast<void>(seconds); }
+};
+
+// The link in use; never null (a default link when none is set). Setting null
+// returns to the default. The caller keeps the object alive while it is set.
+void SetScenarioLink(ScenarioLink* link);
+ScenarioLink& GetScenarioLink();

@@ -1,0 +1,84 @@
+#pragma once
+
+// A program folder for script tests: scripts written into "script\" as
+// ".scb" files, the log pointed at a file of its own, and the script host
+// reset before and after every test (no engine, no hook, no scenario link,
+// "init" not yet run).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/file_kinds.h"
+#include "platform/codepage.h"
+#include "script/scenario_link.h"
+#include "script/script_engine.h"
+#include "script/script_engine_testing.h"
+#include "script/script_variables.h"
+#include "support/file_tree.h"
+
+namespace script_testing {
+
+// One hook call.
+struct HookEvent {
+    std::int32_t event;
+    std::int32_t success;
+    bool operator==(const HookEvent&) const = default;
+};
+
+inline std::vector<HookEvent>& RecordedHookEvents() {
+    static std::vector<HookEvent> events;
+    return events;
+}
+
+// The answer RecordingHook gives to event 3.
+inline std::int32_t& ScenarioOnTopAnswer() {
+    static std::int32_t answer = 1;
+    return answer;
+}
+
+inline std::int32_t RecordingHook(ScriptEngine*, std::int32_t event, std::int32_t success, void*) {
+    RecordedHookEvents().push_back({event, success});
+    return event == kScriptHookQueryScenarioOnTop ? ScenarioOnTopAnswer() : 1;
+}
+
+inline void ResetScriptHost() {
+    ShutdownScriptEngine();
+    ResetScriptInitOnceForTesting();
+    SetScenarioScriptHook(nullptr);
+    SetScenarioLink(nullptr);
+    SetScriptHostExtensionRegistrar(nullptr);
+    ScriptErrorCount() = 0;
+    RecordedHookEvents().clear();
+    ScenarioOnTopAnswer() = 1;
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    ScriptTest() { ResetScriptHost(); }
+    ~ScriptTest() override { ResetScriptHost(); }
+
+    // Writes "script\<name>.scb".
+    void WriteScript(const std::string& name, const std::string& text) const {
+        tree_.Write("script/" + name + ".scb", text);
+    }
+    // The path the host builds for a script name.
+    static std::u16string ScriptPath(const std::string& name) {
+        return CreateFileNameA(6, name.c_str());
+    }
+    static std::string Utf8(const std::u16string& text) { return file_testing::Utf8(text); }
+    // What Lua shows as the source of a script's chunk ("@" and the path):
+    // the path, or "..." and its last 52 bytes when it is longer.
+    static std::string ShortSource(const std::string& name) {
+        const std::string path = Utf8(ScriptPath(name));
+        return path.size() > 52 ? "..." + path.substr(path.size() - 52) : path;
+    }
+    std::vector<std::string> Logged() const { return log_.Lines(); }
+
+    file_testing::FileTree tree_;
+    file_testing::LogLines log_;
+};
+
+}  // namespace script_testing
