@@ -73,10 +73,12 @@ public:
     std::vector<D3DTexture*> aux_textures;  // the same; made by the instance layer
     std::vector<std::uint32_t> material_flags;
     std::shared_ptr<D3DSubsetRecords> subset_records;
-    D3DXMesh* source_mesh = nullptr;                  // skinned containers: the unskinned mesh
-    std::vector<D3DXATTRIBUTERANGE> attribute_table;  // skinned containers
-    std::vector<const D3DXMATRIX*> bone_matrices;     // one per bone
-    bool listed = false;                              // in the mesh list
+    D3DXMesh* source_mesh = nullptr;  // skinned containers: the unskinned mesh
+    // Skinned containers: the output mesh's ranges; the instance layer
+    // reads the mesh's own for the others.
+    std::vector<D3DXATTRIBUTERANGE> attribute_table;
+    std::vector<const D3DXMATRIX*> bone_matrices;  // one per bone
+    bool listed = false;                           // in the mesh list
 
 private:
     ~D3DMesh();

@@ -131,6 +131,17 @@ public:
     void Update(double step);
     // Draws every mesh container, skinning on this thread first.
     HRESULT Render();
+    // Skins `mesh` (a container of this object): at once outside a model
+    // batch, else as a job for the skinning workers that holds a reference
+    // on this object until it is done (device/d3d_skinning.h). A missing
+    // container or one without skin information is left alone (0).
+    HRESULT QueueSkinJob(D3DMesh* mesh);
+    // Sets the device's world transform for `mesh` of `frame` (identity for
+    // a skinned container, whose vertices are skinned in model space, else
+    // the frame's combined matrix) and stores it as the owner's world.
+    static void SetFrameTransform(D3DMesh* mesh, D3DFrame* frame);
+    // Recomputes every frame's combined matrix from the world matrix.
+    void UpdateFrameMatrices();
 
     // --- Animation and events ---
     // Advances the controller by `step` seconds in steps of at most 1/30 s,
@@ -203,8 +214,6 @@ public:
 private:
     ~D3DObject();
     void RenderFrame(D3DXFRAME* frame, HRESULT* result);
-    void SetFrameTransform(D3DMesh* mesh, D3DFrame* frame);
-    void UpdateFrameMatrices();
     void BuildAnimationIndex();
     void RebuildAnimationSets();
     static HRESULT CloneFrame(const D3DXFRAME* source, D3DFrame** out);

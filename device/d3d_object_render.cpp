@@ -27,7 +27,10 @@ void D3DObject::SetFrameTransform(D3DMesh* mesh, D3DFrame* frame) {
         D3DXMatrixIdentity(&m);
     else
         m = frame->combined;
-    g_D3DApplication->device->SetTransform(D3DTS_WORLD, &m);
+    if (!g_D3DApplication)
+        return;
+    if (g_D3DApplication->device)
+        g_D3DApplication->device->SetTransform(D3DTS_WORLD, &m);
     g_D3DApplication->world = m;
 }
 

@@ -1,7 +1,5 @@
 #include "device/d3d_skinning.h"
 
-#include <atomic>
-
 #include "device/d3d_constants.h"
 #include "device/d3d_mesh.h"
 #include "device/d3dx_mesh.h"
@@ -9,36 +7,12 @@
 
 namespace {
 
-std::atomic<bool>& PendingFlag() {
-    static std::atomic<bool> pending{false};
-    return pending;
-}
-
 CCriticalSection& ImmediateLock() {
     static CCriticalSection lock;
     return lock;
 }
 
 }  // namespace
-
-CCriticalSection& D3D_SkinningLock() {
-    static CCriticalSection lock;
-    return lock;
-}
-
-bool D3D_SkinJobsPending() {
-    return PendingFlag().load();
-}
-
-int D3D_FlushSkinJobs() {
-    // No worker pool yet: nothing can be queued or running.
-    PendingFlag() = false;
-    return 0;
-}
-
-void D3D_StopSkinWorkers() {
-    PendingFlag() = false;
-}
 
 HRESULT D3D_SkinMesh(D3DMesh* mesh, std::vector<D3DXMATRIX>& scratch) {
     if (!mesh || !mesh->pSkinInfo || !mesh->source_mesh || !mesh->MeshData.pMesh)

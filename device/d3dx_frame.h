@@ -6,6 +6,7 @@
 // larger types), with the file's animation sets in an animation controller.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/d3dx_math.h"
 #include "device/d3d_records.h"
@@ -112,3 +113,18 @@ HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* allocator);
 HRESULT D3DXFrameRegisterNamedMatrices(D3DXFRAME* root, D3DXAnimationController* controller);
 // The number of named frames in the hierarchy (siblings included).
 std::uint32_t D3DXFrameNumNamedMatrices(const D3DXFRAME* root);
+
+class D3DXBuffer;
+
+// Loads every mesh of a .x file held in memory as one mesh: each placed by
+// its frames' matrices (skinned meshes in their bind pose), in one vertex
+// layout holding what any of them has, the attribute ids of later meshes
+// following the materials of earlier ones. `materials` receives the
+// D3DXMATERIAL records (texture names inside the same buffer) and
+// `material_count` their number; `adjacency` (three entries per face) may be
+// null, as may both material outputs. D3DXFERR_NOTFOUND for a file without
+// meshes; a failed load is logged as by D3DXLoadMeshHierarchyFromXInMemory.
+HRESULT D3DXLoadMeshFromXInMemory(const void* data, std::uint32_t size, std::uint32_t options,
+                                  gfx::Device* device, std::vector<std::uint32_t>* adjacency,
+                                  D3DXBuffer** materials, std::uint32_t* material_count,
+                                  D3DXMesh** mesh);
