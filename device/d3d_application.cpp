@@ -9,9 +9,6 @@
 #include "device/d3d_log.h"
 #include "device/gfx.h"
 
-D3DApplication* g_D3DApplication = nullptr;
-CCriticalSection D3DResourceLock;
-
 namespace {
 
 std::vector<std::pair<D3DDeviceCallback, void*>>& DeviceCallbacks() {
@@ -36,18 +33,6 @@ bool TryCreate(bool use_9on12, gfx::Direct3D** out) {
 }  // namespace
 
 D3DApplication::D3DApplication() = default;
-
-D3DApplication::~D3DApplication() {
-    CCriticalSectionScope lock(D3DResourceLock);
-    if (device)
-        device->Release();
-    device = nullptr;
-    if (d3d)
-        d3d->Release();
-    d3d = nullptr;
-    if (g_D3DApplication == this)
-        g_D3DApplication = nullptr;
-}
 
 bool D3D_CreateDirect3D(bool prefer9On12) {
     delete g_D3DApplication;

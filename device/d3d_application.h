@@ -25,8 +25,13 @@ class D3DApplication {
 public:
     // Zero-filled: no Direct3D object, no device.
     D3DApplication();
-    // Teardown: releases the device and the Direct3D object; when this is the
-    // published owner, the global pointer becomes null.
+    // Teardown (device/d3d_reset.cpp), under D3DResourceLock: destroys the
+    // fonts and models, empties the effect set, surface set, plane list,
+    // texture set and name registry, clears the image cache, lets the image
+    // decoders go and releases the device and the Direct3D object; when
+    // this is the published owner, the global pointer becomes null. Objects
+    // that someone still holds lose their device objects and leave the
+    // registries, but live on as empty shells until their last release.
     ~D3DApplication();
     D3DApplication(const D3DApplication&) = delete;
     D3DApplication& operator=(const D3DApplication&) = delete;
@@ -36,6 +41,17 @@ public:
     // the desktop format (bit 1). A check has passed when the result is not
     // negative and caps.DeviceType is non-zero.
     HRESULT CheckDevice(std::uint32_t adapter, D3DDEVTYPE deviceType);
+
+    // The device reset (device/d3d_reset.cpp), under D3DResourceLock. A lost
+    // device gives D3DERR_DEVICELOST and nothing else happens. Otherwise the
+    // device callbacks hear (0, 0, data); every default-pool object of the
+    // registries gives up its device object (textures are saved first); the
+    // device is reset with `parameters` (null: the stored ones), then the
+    // effects, textures, plane surfaces and surfaces are made again in that
+    // order, stopping at the first failure; the callbacks hear (1, ok, data)
+    // with ok 1 only when everything succeeded. Returns the first failure's
+    // code or the success code.
+    HRESULT Reset(const D3DPRESENT_PARAMETERS* parameters);
 
     gfx::Direct3D* d3d = nullptr;   // owned
     gfx::Device* device = nullptr;  // owned; null until D3DApp::SetDevice succeeds
@@ -105,6 +121,10 @@ HRESULT SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType
 
 // Logs the current display mode, back buffer and depth buffer.
 void D3D_ReportDisplayMode();
+
+// Logs the video-memory report: the free texture memory, then the total and
+// free bytes of each kind of video memory, as far as the driver tells them.
+void D3D_DispInfo();
 
 // Device callbacks: called with (0, 0, data) before a reset releases device
 // objects and (1, ok, data) after it.

@@ -153,6 +153,12 @@ void D3D_ClearImageCache() {
     cache.bytes_in_use = 0;
 }
 
+void D3D_ReleaseImageDecoders() {
+    CCriticalSectionScope lock(D3DResourceLock);
+    if (decoder_state == 1)
+        decoder_state = 0;
+}
+
 void D3D_SetImageDecoderAvailableForTesting(bool available) {
     CCriticalSectionScope lock(D3DResourceLock);
     decoder_available = available;

@@ -62,6 +62,10 @@ D3DImageBlock D3D_DecodeImageWIC(const void* data, std::uint32_t size);
 // Empties the cache and zeroes its counters.
 void D3D_ClearImageCache();
 
+// The device teardown's release of the image decoders: the next decode
+// tries them again, unless they had failed, which stays remembered.
+void D3D_ReleaseImageDecoders();
+
 // Tests: switches the image decoders of the cache off (as when the system
 // decoder cannot be created) or on again; switching on forgets the warning.
 void D3D_SetImageDecoderAvailableForTesting(bool available);

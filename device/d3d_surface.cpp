@@ -28,6 +28,11 @@ D3DSurface::D3DSurface() {
 
 D3DSurface::~D3DSurface() = default;
 
+std::int32_t D3DSurface::AddRef() {
+    CCriticalSectionScope lock(D3DResourceLock);
+    return ++reference_count;
+}
+
 std::int32_t D3DSurface::Release() {
     CCriticalSectionScope lock(D3DResourceLock);
     const std::int32_t left = --reference_count;

@@ -24,6 +24,8 @@ public:
     D3DSurface(const D3DSurface&) = delete;
     D3DSurface& operator=(const D3DSurface&) = delete;
 
+    // Adds one reference; returns the new count.
+    std::int32_t AddRef();
     // Drops one reference; at zero, under the lock, releases the device
     // surface, leaves the set and frees the object. Returns the count left.
     std::int32_t Release();

@@ -106,7 +106,18 @@ HRESULT DirectSound::InitializeOffline(platform::timer_queue& window) {
 void DirectSound::Shutdown() {
     CCriticalSectionScope scope(DSSoundLock);
     while (!sounds.empty()) {
-        sounds.front()->Destroy();
+        DSSound* sound = sounds.front();
+        const DSSound::Ending ending = sound->ending_;
+        if (ending == DSSound::Ending::kDelete) {
+            // Playing itself out: nobody holds it.
+            sound->Destroy();
+            continue;
+        }
+        // Someone may still hold it: the shell stays valid for their release.
+        sound->Orphan();
+        if (ending == DSSound::Ending::kRelease) {
+            sound->Release();
+        }
     }
     output.reset();
     device.reset();

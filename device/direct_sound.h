@@ -60,8 +60,11 @@ public:
     // Sound timers run on `window`, which must outlive the object.
     static HRESULT InitializeOffline(platform::timer_queue& window);
 
-    // Destroys every sound in the list (as DSSound::Destroy does) and closes
-    // the output and the mixer. The object stays; Initialize deletes it.
+    // Empties the sound list and closes the output and the mixer: sounds
+    // playing themselves out are destroyed, sounds given to PlayAndRelease
+    // lose that reference, and every sound still held becomes a silent shell
+    // (no buffer, no owner) until its holder releases it. The object stays;
+    // Initialize deletes it.
     void Shutdown();
 
     // A new sound buffer of `bytes` bytes in `format`, holding `data` (may be

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "base/hresult.h"
 #include "base/log.h"
@@ -10,6 +11,20 @@
 #include "platform/audio_mixer.h"
 
 namespace {
+
+// Sounds orphaned by the device's shutdown while still held. Constant-
+// initialised, so it outlives every holder built at run time; whatever is
+// left when it goes (a holder that never released) is freed then.
+struct SoundShells {
+    std::vector<DSSound*> list;
+    ~SoundShells() {
+        std::vector<DSSound*> left;
+        left.swap(list);
+        for (DSSound* sound : left)
+            sound->Destroy();
+    }
+};
+constinit SoundShells shells;
 
 // The first sound of the owner's list whose timer is `id`.
 DSSound* FindByTimer(DirectSound* owner, std::uint32_t id) {
@@ -135,6 +150,7 @@ HRESULT DSSound::PlayAndDelete() {
         LogPrintfW(u"%s: %s", u"DSSound::PlayAndDelete", GetHResultText(hr));
         return hr;
     }
+    ending_ = Ending::kDelete;
     owner->SetSoundTimer(TimerId(), 1000, &DSSound::OnPlayAndDeleteTimer);
     return hr;
 }
@@ -146,6 +162,7 @@ HRESULT DSSound::PlayAndRelease() {
         LogPrintfW(u"%s: %s", u"DSSound::PlayAndRelease", GetHResultText(hr));
         return hr;
     }
+    ending_ = Ending::kRelease;
     owner->SetSoundTimer(TimerId(), 1000, &DSSound::OnPlayAndReleaseTimer);
     return hr;
 }
@@ -155,6 +172,10 @@ void DSSound::FadeTo(std::int32_t target, std::uint32_t milliseconds) {
     fade_steps = 100;
     fade_target = target;
     fade_step = (target - volume) / 100;
+    if (owner == nullptr) {
+        return;  // a shell: nothing plays
+    }
+    ending_ = Ending::kNone;
     owner->SetSoundTimer(TimerId(), milliseconds / 100, &DSSound::OnFadeTimer);
 }
 
@@ -177,7 +198,28 @@ void DSSound::Destroy() {
         owner->KillSoundTimer(TimerId());
         std::erase(owner->sounds, this);
     }
+    if (orphaned_) {
+        std::erase(shells.list, this);
+    }
     delete this;
+}
+
+void DSSound::Orphan() {
+    CCriticalSectionScope scope(DSSoundLock);
+    if (buffer) {
+        buffer->stop();
+        buffer.reset();
+    }
+    if (owner != nullptr) {
+        owner->KillSoundTimer(TimerId());
+        std::erase(owner->sounds, this);
+        owner = nullptr;
+    }
+    ending_ = Ending::kNone;
+    if (!orphaned_) {
+        orphaned_ = true;
+        shells.list.push_back(this);
+    }
 }
 
 void DSSound::OnPlayAndDeleteTimer(DirectSound* owner, std::uint32_t id) {
@@ -197,6 +239,7 @@ void DSSound::OnPlayAndReleaseTimer(DirectSound* owner, std::uint32_t id) {
         // The timer ends before the release: a sound that other holders keep
         // alive must not lose a reference on every later tick.
         owner->KillSoundTimer(id);
+        sound->ending_ = Ending::kNone;
         sound->Release();
     }
 }

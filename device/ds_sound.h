@@ -9,9 +9,12 @@
 // owner's master ceiling), so no buffer is louder than either ceiling.
 //
 // Created by DirectSound::CreateBuffer with one reference; it lives until
-// Destroy: the last Release, its self-ending playback, or the device's
-// Shutdown. Volume, play and status calls take no lock; creation,
-// destruction and the timer callbacks run under DSSoundLock.
+// Destroy: the last Release or its self-ending playback. The device's
+// Shutdown ends self-deleting sounds; a sound someone still holds loses its
+// buffer, timer and owner there and lives on as a silent shell until its
+// last Release (or, never released, until the process exits). Volume, play
+// and status calls take no lock; creation, destruction and the timer
+// callbacks run under DSSoundLock.
 
 #include <atomic>
 #include <cstdint>
@@ -86,8 +89,18 @@ public:
 
 private:
     friend class DirectSound;
+    // How a playback started by PlayAndDelete or PlayAndRelease ends.
+    enum class Ending : std::uint8_t { kNone, kDelete, kRelease };
+
     DSSound();
     ~DSSound();
+    // The device's shutdown of a held sound: the buffer stops and goes, the
+    // timer is killed, the sound leaves the owner's list and the owner is
+    // forgotten; the sound joins the process-wide shells.
+    void Orphan();
+
+    Ending ending_ = Ending::kNone;
+    bool orphaned_ = false;  // among the shells
     // The capped attenuation, handed to the buffer.
     HRESULT ApplyVolume();
 

@@ -249,6 +249,27 @@ public:
     // applies.
     virtual HRESULT SetProgram(Program* program) = 0;
     virtual HRESULT GetProgram(Program** out) = 0;
+
+    // --- Reset support and memory figures ---------------------------------
+    // A render-target surface of its own in the default pool (D3DUSAGE_
+    // RENDERTARGET), and a depth-stencil surface (D3DUSAGE_DEPTHSTENCIL);
+    // D3DERR_NOTAVAILABLE where the back end offers none.
+    virtual HRESULT CreateRenderTarget(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                       D3DMULTISAMPLE_TYPE multisample,
+                                       std::uint32_t multisample_quality, bool lockable,
+                                       Surface** out) = 0;
+    virtual HRESULT CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height,
+                                              D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                                              std::uint32_t multisample_quality, bool discard,
+                                              Surface** out) = 0;
+    // The texture memory still free, in bytes; D3DERR_NOTAVAILABLE when the
+    // driver does not tell.
+    virtual HRESULT GetAvailableTextureMem(std::uint64_t* bytes) = 0;
+    // The total and free bytes of a kind of video memory, named by DDSCAPS
+    // bits (DDSCAPS_VIDEOMEMORY, DDSCAPS_LOCALVIDMEM, DDSCAPS_NONLOCALVIDMEM,
+    // DDSCAPS_TEXTURE); D3DERR_NOTAVAILABLE when the driver does not tell.
+    virtual HRESULT GetAvailableVidMem(std::uint32_t caps, std::uint64_t* total,
+                                       std::uint64_t* free) = 0;
 };
 
 // The adapter-level object: adapters, modes, capabilities and device

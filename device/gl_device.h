@@ -148,6 +148,17 @@ public:
                           std::string* errors) override;
     HRESULT SetProgram(Program* program) override;
     HRESULT GetProgram(Program** out) override;
+    // Reset support and memory figures: gl_memory.cpp.
+    HRESULT CreateRenderTarget(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                               D3DMULTISAMPLE_TYPE multisample, std::uint32_t multisample_quality,
+                               bool lockable, Surface** out) override;
+    HRESULT CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multisample,
+                                      std::uint32_t multisample_quality, bool discard,
+                                      Surface** out) override;
+    HRESULT GetAvailableTextureMem(std::uint64_t* bytes) override;
+    HRESULT GetAvailableVidMem(std::uint32_t caps, std::uint64_t* total,
+                               std::uint64_t* free) override;
 
 private:
     GlDevice(Direct3D* parent, const GlAdapter& adapter);

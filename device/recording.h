@@ -69,6 +69,12 @@ struct RecordingAdapter {
     // Pixel formats that CheckDeviceFormat and the resource creations refuse
     // (D3DERR_NOTAVAILABLE), on top of those no back end offers.
     std::vector<D3DFORMAT> refused_formats;
+    // The memory figures: whether the driver tells them, and what it tells.
+    // Every kind of video memory reports the same total and free bytes.
+    bool reports_memory = true;
+    std::uint64_t texture_memory = 512ull << 20;
+    std::uint64_t video_memory_total = 1024ull << 20;
+    std::uint64_t video_memory_free = 768ull << 20;
 };
 
 class RecordingBackend : public EntryPoints {

@@ -546,6 +546,54 @@ public:
     HRESULT SetProgram(Program* program) override { return streams_.SetProgram(program); }
     HRESULT GetProgram(Program** out) override { return streams_.GetProgram(out); }
 
+    // --- Reset support and memory figures ------------------------------------
+
+    // Records: width, height, format, multisample type, quality, lockable.
+    HRESULT CreateRenderTarget(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                               D3DMULTISAMPLE_TYPE multisample, std::uint32_t quality,
+                               bool lockable, Surface** out) override {
+        return CreateTargetSurface("CreateRenderTarget", D3DUSAGE_RENDERTARGET, width, height,
+                                   format, multisample, quality, lockable, out);
+    }
+    // Records: width, height, format, multisample type, quality, discard.
+    HRESULT CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multisample, std::uint32_t quality,
+                                      bool discard, Surface** out) override {
+        return CreateTargetSurface("CreateDepthStencilSurface", D3DUSAGE_DEPTHSTENCIL, width,
+                                   height, format, multisample, quality, discard, out);
+    }
+    HRESULT GetAvailableTextureMem(std::uint64_t* bytes) override {
+        if (bytes)
+            *bytes = 0;
+        return journal_->Run(MakeCall("GetAvailableTextureMem"), [&](RecordedCall&) {
+            if (!bytes)
+                return D3DERR_INVALIDCALL;
+            const RecordingAdapter adapter = Adapter();
+            if (!adapter.reports_memory)
+                return D3DERR_NOTAVAILABLE;
+            *bytes = adapter.texture_memory;
+            return D3D_OK;
+        });
+    }
+    // Records: the capability bits.
+    HRESULT GetAvailableVidMem(std::uint32_t caps, std::uint64_t* total,
+                               std::uint64_t* free) override {
+        if (total)
+            *total = 0;
+        if (free)
+            *free = 0;
+        return journal_->Run(MakeCall("GetAvailableVidMem", {caps}), [&](RecordedCall&) {
+            if (!total || !free)
+                return D3DERR_INVALIDCALL;
+            const RecordingAdapter adapter = Adapter();
+            if (!adapter.reports_memory)
+                return D3DERR_NOTAVAILABLE;
+            *total = adapter.video_memory_total;
+            *free = adapter.video_memory_free;
+            return D3D_OK;
+        });
+    }
+
 private:
     template <class Body>
     HRESULT Record(const char* name, std::vector<std::uint32_t> args, Body&& body) {
@@ -568,6 +616,25 @@ private:
     RecordingSurface* Own(Surface* surface) const {
         auto* own = dynamic_cast<RecordingSurface*>(surface);
         return own && own->owner() == static_cast<const Device*>(this) ? own : nullptr;
+    }
+
+    HRESULT CreateTargetSurface(const char* call, std::uint32_t usage, std::uint32_t width,
+                                std::uint32_t height, D3DFORMAT format,
+                                D3DMULTISAMPLE_TYPE multisample, std::uint32_t quality, bool flag,
+                                Surface** out) {
+        if (out)
+            *out = nullptr;
+        return journal_->Run(
+            MakeCall(call, {width, height, format, multisample, quality, flag ? 1u : 0u}),
+            [&](RecordedCall&) {
+                if (!out || width == 0 || height == 0)
+                    return D3DERR_INVALIDCALL;
+                if (RecordingFormatRefused(*journal_, format))
+                    return D3DERR_NOTAVAILABLE;
+                *out = new RecordingSurface(this, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
+                                                   multisample, quality, width, height});
+                return D3D_OK;
+            });
     }
 
     void SetTargets(RecordingSurface* target, RecordingSurface* depth) {

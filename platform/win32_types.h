@@ -199,3 +199,9 @@ std::uint32_t win32_error_from_errno(int err);
 // set_last_error(win32_error_from_errno(errno)); returns the Win32 number.
 std::uint32_t set_last_error_from_errno();
 }  // namespace platform
+
+// DirectDraw surface capability bits that name kinds of video memory.
+inline constexpr std::uint32_t DDSCAPS_TEXTURE = 0x1000;
+inline constexpr std::uint32_t DDSCAPS_VIDEOMEMORY = 0x4000;
+inline constexpr std::uint32_t DDSCAPS_LOCALVIDMEM = 0x10000000;
+inline constexpr std::uint32_t DDSCAPS_NONLOCALVIDMEM = 0x20000000;

@@ -56,10 +56,18 @@ int run_demo(const std::vector<std::string>& args, std::ostream& out, std::ostre
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     gfx::Image image;
+    bool have_device = false;
     if (!D3D_CreateDirect3D(false)) {
         err << "gametool device demo: no Direct3D object (see " << log.string() << ")\n";
     } else if (FAILED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL))) {
         err << "gametool device demo: no device (see " << log.string() << ")\n";
+    } else {
+        have_device = true;
+        // The start-up video-memory report follows the device report.
+        D3D_DispInfo();
+    }
+    if (!have_device) {
+        // Reported above.
     } else if (FAILED(DrawTestFrame(g_D3DApplication->device)) ||
                FAILED(g_D3DApplication->device->PresentEx(0)) ||
                FAILED(g_D3DApplication->device->ReadBackBuffer(&image))) {

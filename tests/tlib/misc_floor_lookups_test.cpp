@@ -1,0 +1,143 @@
+// Floor cells, floor-field records, terrain paths and the integer game
+// variables.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/file_tree.h"
+#include "tlib/fld_writer.h"
+#include "tlib/floor_lookups.h"
+#include "tlib/game_values.h"
+
+namespace {
+
+using tavrin::stratum::cell_record_at;
+using tavrin::stratum::default_cell_record;
+using tavrin::stratum::fieldinf_t;
+
+fieldinf_t field(const char* name, double value, std::uint8_t mark) {
+    fieldinf_t record{};
+    std::memset(record.bytes, mark, sizeof(record.bytes));
+    std::memset(record.bytes + fieldinf_t::kNameOffset, 0, fieldinf_t::kNameBytes);
+    std::memcpy(record.bytes + fieldinf_t::kNameOffset, name,
+                std::min(std::strlen(name), fieldinf_t::kNameBytes));
+    record.set_value(value);
+    return record;
+}
+
+// The floor-field table written as "data/btField.dat", loaded afresh.
+class FieldTable : public ::testing::Test {
+protected:
+    void TearDown() override {
+        tavrin::stratum::field_table.invalidate();
+        tavrin::stratum::forget_default_fieldinf();
+    }
+
+    void Write(const std::vector<fieldinf_t>& records) {
+        const auto file = tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
+                                                        std::span<const fieldinf_t>(records));
+        tree_.Write("data/btField.dat", std::string(file.begin(), file.end()));
+        tavrin::stratum::field_table.invalidate();
+        tavrin::stratum::forget_default_fieldinf();
+    }
+
+    file_testing::FileTree tree_;
+};
+
+// A floor-field table with a NaN: the default record (empty name, 1.5), a
+// record that leaves its value unset and one that sets it.
+std::vector<fieldinf_t> FloorFieldsWithNaN() {
+    return {field("WATER", std::numeric_limits<double>::quiet_NaN(), 0x22), field("", 1.5, 0x11),
+            field("LAVA", 7.25, 0x33)};
+}
+
+}  // namespace
+
+TEST(FloorCells, CellsOutsideTheGridOrPastTheRecordsGiveTheDefaultRecord) {
+    tavrin::stratum::floor_t floor;
+    floor.cells.resize(5);  // a 3 x 2 grid short of its last record
+    tavrin::stratum::floor_size = {3, 2};
+    EXPECT_EQ(&cell_record_at(floor, {0, 0}), &floor.cells[0]);
+    EXPECT_EQ(&cell_record_at(floor, {1, 1}), &floor.cells[4]);
+    EXPECT_EQ(&cell_record_at(floor, {2, 1}), &default_cell_record());
+    EXPECT_EQ(&cell_record_at(floor, {3, 0}), &default_cell_record());
+    EXPECT_EQ(&cell_record_at(floor, {0, 2}), &default_cell_record());
+    EXPECT_EQ(&cell_record_at(floor, {-1, 0}), &default_cell_record());
+    tavrin::stratum::floor_size = {};
+}
+
+TEST(TerrainPath, FolderAndFileNameOrTheNameTwice) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"a\\b", "a\\b"}, {"abc", "abc\\abc"}, {"x\\y\\z", "x\\y\\z"}, {"dir/file", "dir/\\file"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::string(tavrin::stratum::terrain_path(c.text).c_str()), c.expected) << c.text;
+    }
+    EXPECT_TRUE(tavrin::stratum::terrain_path(nullptr).empty());
+}
+
+TEST(TerrainPath, ALongFolderIsCutInsteadOfFailing) {
+    const std::string text = std::string(400, 'f') + "\\name";
+    const std::string path = tavrin::stratum::terrain_path(text.c_str()).c_str();
+    EXPECT_EQ(path, std::string(259, 'f') + "\\name");
+}
+
+TEST_F(FieldTable, FindsByNameInAnyCaseAndFillsANaNFromTheDefault) {
+    Write(FloorFieldsWithNaN());
+    const fieldinf_t lava = tavrin::stratum::find_fieldinf("lava");
+    EXPECT_STREQ(lava.name(), "LAVA");
+    EXPECT_EQ(lava.value(), 7.25);
+    EXPECT_EQ(lava.bytes[0], 0x33);
+
+    const fieldinf_t water = tavrin::stratum::find_fieldinf("Water");
+    EXPECT_STREQ(water.name(), "WATER");
+    EXPECT_EQ(water.value(), 1.5);
+    EXPECT_EQ(water.bytes[40], 0x22);  // the rest stays the record's own
+}
+
+TEST_F(FieldTable, UnknownEmptyAndOverlongNamesGiveTheDefaultRecord) {
+    Write(FloorFieldsWithNaN());
+    const std::string overlong(300, 'L');
+    for (const char* name : {"SAND", "", static_cast<const char*>(nullptr), overlong.c_str()}) {
+        const fieldinf_t found = tavrin::stratum::find_fieldinf(name);
+        EXPECT_EQ(found.name_length(), 0u);
+        EXPECT_EQ(found.value(), 1.5);
+        EXPECT_EQ(found.bytes[0], 0x11);
+    }
+    EXPECT_EQ(tavrin::stratum::default_fieldinf(), tavrin::stratum::default_fieldinf());
+}
+
+TEST_F(FieldTable, WithoutAnEmptyNameTheDefaultIsAllZeros) {
+    Write({field("LAVA", 7.25, 0x33), field("WATER", std::numeric_limits<double>::quiet_NaN(), 1)});
+    const fieldinf_t* fallback = tavrin::stratum::default_fieldinf();
+    for (unsigned char b : fallback->bytes)
+        ASSERT_EQ(b, 0);
+    EXPECT_EQ(tavrin::stratum::find_fieldinf("WATER").value(), 0.0);
+}
+
+TEST(GameValues, FirstValueAndPartner) {
+    std::vector<std::int32_t>& values = tavrin::data::int_values();
+    values.clear();
+    EXPECT_EQ(tavrin::data::first_int_value(), 0);
+    EXPECT_EQ(tavrin::data::int_value_partner(1), 0);
+    const struct {
+        std::int32_t first, selector, expected;
+    } cases[] = {{10, 2, 20}, {20, 2, 10}, {15, 2, 0}, {15, 1, 15}, {10, 3, 0}, {10, 0, 0}};
+    for (const auto& c : cases) {
+        values = {c.first, 99};
+        EXPECT_EQ(tavrin::data::int_value_partner(c.selector), c.expected)
+            << c.first << " with selector " << c.selector;
+    }
+    EXPECT_EQ(tavrin::data::first_int_value(), 10);
+    values.clear();
+}

@@ -1,0 +1,30 @@
+#include "tlib/game_values.h"
+
+namespace tavrin::data {
+
+std::vector<std::int32_t>& int_values() {
+    static std::vector<std::int32_t> values;
+    return values;
+}
+
+std::int32_t first_int_value() {
+    const std::vector<std::int32_t>& values = int_values();
+    return values.empty() ? 0 : values.front();
+}
+
+std::int32_t int_value_partner(std::int32_t selector) {
+    const std::vector<std::int32_t>& values = int_values();
+    if (values.empty())
+        return 0;
+    const std::int32_t first = values.front();
+    switch (selector) {
+        case 1:
+            return first;
+        case 2:
+            return first == 10 ? 20 : first == 20 ? 10 : 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace tavrin::data
