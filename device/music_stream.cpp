@@ -9,6 +9,7 @@
 #include "base/file_access.h"
 #include "base/localized_path.h"
 #include "device/direct_sound.h"
+#include "device/sound_decode.h"
 #include "platform/local_buffer.h"
 #include "platform/path.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t kWavHeaderSize = 44;
 
-// A loose PCM WAV file, read after its header.
+// A loose PCM WAV file with the fixed 44-byte header, read after it.
 class file_source final : public music_source {
 public:
     explicit file_source(std::FILE* file) : file_(file) {}
@@ -77,9 +78,12 @@ bool IsWavStart(const std::uint8_t* head, std::size_t size) {
 std::unique_ptr<music_source> music_source::open(const std::u16string& path) {
     if (const std::optional<std::string> native = LooseFile(path)) {
         if (std::FILE* file = std::fopen(native->c_str(), "rb")) {
-            std::uint8_t head[3] = {};
+            std::uint8_t head[kWavHeaderSize] = {};
             const std::size_t n = std::fread(head, 1, sizeof(head), file);
-            if (IsWavStart(head, n)) {
+            // Only the fixed header is streamed from the file; a WAV file
+            // laid out by other chunks is decoded whole like the rest.
+            if (IsWavStart(head, n) &&
+                dslib::IsCanonicalWavHeader(head, static_cast<std::uint32_t>(n))) {
                 auto source = std::make_unique<file_source>(file);
                 source->seek(0);
                 return source;

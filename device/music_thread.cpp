@@ -49,9 +49,11 @@ std::u16string LoopFileName(std::u16string path) {
     return path;
 }
 
-// Under DSSoundLock: the buffer, when it still lives, stopped and released.
+// Under DSSoundLock: the thread's buffer stopped and its reference given
+// back. The reference keeps the object valid even after a device shutdown
+// (which leaves it a shell without a mixer buffer).
 void ReleaseBuffer(DSSound* buffer) {
-    if (buffer != nullptr && IsMusicBufferAlive(buffer)) {
+    if (buffer != nullptr) {
         buffer->Stop();
         buffer->Release();
     }
@@ -169,7 +171,6 @@ void MusicThread(std::shared_ptr<MusicWindow::shared_t> shared,
         {
             CCriticalSectionScope lock(DSSoundLock);
             if (!IsMusicBufferAlive(buffer)) {
-                buffer = nullptr;
                 break;
             }
             playing = (buffer->GetStatus() & DSBSTATUS_PLAYING) != 0;
@@ -184,7 +185,6 @@ void MusicThread(std::shared_ptr<MusicWindow::shared_t> shared,
                 stream.fill(refill.data(), free);
                 CCriticalSectionScope lock(DSSoundLock);
                 if (!IsMusicBufferAlive(buffer)) {
-                    buffer = nullptr;
                     break;
                 }
                 if (!WriteRing(*buffer, write, refill)) {

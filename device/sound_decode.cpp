@@ -200,10 +200,13 @@ std::uint32_t DirectSound::DecodeFile(const char16_t* path, PCMWAVEFORMAT* forma
     }
     sound_start start = Classify(static_cast<const std::uint8_t*>(file), size);
     const bool cut = maximum != 0 && size == maximum;
-    if (cut && start.kind != sound_kind::wav) {
-        // The cap counts PCM bytes of a WAV file; a compressed stream cut
-        // there may lose its headers or its end (and so its length), so it
-        // is read whole.
+    if (cut && (start.kind != sound_kind::wav ||
+                !dslib::IsCanonicalWavHeader(static_cast<const std::uint8_t*>(file) + start.offset,
+                                             size - start.offset))) {
+        // The cap counts PCM bytes of a WAV file with the fixed header; a
+        // compressed stream cut there may lose its headers or its end (and
+        // so its length), and a WAV file with other chunks may have its data
+        // chunk further on, so these are read whole.
         LocalFree(file);
         file = LoadLocalizedFile(path, &size, 0);
         if (file == nullptr) {

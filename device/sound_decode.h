@@ -28,9 +28,17 @@ struct decode_target {
 
 // A PCM WAV file read by its fixed 44-byte header: channels at offset 22,
 // rate at 24, block align at 32, bits at 34, data size at 40, samples from
-// 44. The data size is trusted only as far as the file reaches
+// 44. A RIFF WAVE file laid out otherwise is read from its "fmt " and
+// "data" chunks instead (refused when either is missing or the samples are
+// not PCM). The data size is trusted only as far as the file reaches
 // (`file_size`: the whole file's size, which may exceed the bytes given).
 // The result is the limit when one is given, else the data size.
+// Whether the fixed 44-byte layout holds: true for a RIFF WAVE file with a
+// 16-byte "fmt " chunk at 12 and "data" at 36, and for any other bytes of
+// at least 44 (read by the fixed layout as they are); false when a RIFF
+// WAVE file must be walked by its chunks.
+bool IsCanonicalWavHeader(const std::uint8_t* data, std::uint32_t size);
+
 std::uint32_t DecodeWav(const std::uint8_t* data, std::uint32_t size, std::uint64_t file_size,
                         const char16_t* path, const decode_target& target, PCMWAVEFORMAT* format);
 

@@ -1,6 +1,7 @@
 // Sound events of models: with a sound device, an event of kind 0 plays the
 // sound "se%03d" of the sound folder instead of calling the owner.
 
+#include <cstddef>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,22 @@ TEST_F(ModelSound, ACopySharesTheSoundsOfItsSource) {
     object->Release();
     EXPECT_EQ(sound->reference_count, before);
     copy->Release();
+}
+
+TEST_F(ModelSound, AModelReleasedAfterTheSoundDeviceShutDownFreesItsSoundsThen) {
+    D3DObject* object = Load(u"mesh\\two_bone_bar.x");
+    ASSERT_TRUE(object);
+    DSSound* sound = object->event_tables.at("walk")->events[1].key.sound;
+    ASSERT_TRUE(sound);
+    const std::size_t shells = DSSound::ShellCount();
+    g_DirectSound->Shutdown();
+    // The model still holds the sound: it is a silent shell, not freed.
+    ASSERT_EQ(DSSound::ShellCount(), shells + 1);
+    EXPECT_EQ(sound->buffer, nullptr);
+    ASSERT_EQ(object->SetAnimation(object->FindAnimation("walk"), 0.0), S_OK);
+    object->AdvanceAnimation(0.6);  // the sound event meets the shell
+    object->Release();
+    EXPECT_EQ(DSSound::ShellCount(), shells);
 }
 
 }  // namespace

@@ -119,6 +119,25 @@ TEST(MusicSource, ALooseWavIsReadAfterItsHeader) {
     EXPECT_EQ(source->read(reinterpret_cast<std::uint8_t*>(out.data()), 6), 2u);
 }
 
+TEST(MusicSource, AWavWithOtherChunksIsReadFromItsDataChunk) {
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
+    testing_support::temp_dir dir;
+    const std::string pcm = "0123456789abcdef";
+    // The fixed header with a LIST chunk between the format and the data.
+    std::string file = sound_fixtures::WavFile(sound_fixtures::PcmFormat(2, 44100), pcm);
+    const std::string list = std::string("LIST") + '\x04' + std::string(3, '\0') + "INFO";
+    file.insert(36, list);
+    file[4] = static_cast<char>(file[4] + list.size());  // the RIFF size
+    const auto native = dir.write("chunks.wav", file);
+    platform::invalidate_path_cache();
+    std::unique_ptr<music_source> source = music_source::open(sound_fixtures::GamePath(native));
+    ASSERT_NE(source, nullptr);
+    std::string out(6, '?');
+    source->seek(4);
+    EXPECT_EQ(source->read(reinterpret_cast<std::uint8_t*>(out.data()), 6), 6u);
+    EXPECT_EQ(out, "456789");
+}
+
 TEST(MusicSource, AnOggFileIsDecodedIntoMemory) {
     InitFileKindTables(u"VelmarchWorks\\orbelle_4");
     testing_support::temp_dir dir;

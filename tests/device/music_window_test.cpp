@@ -2,6 +2,7 @@
 // and stopping, with the thread stepped by the test.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -258,11 +259,14 @@ TEST_F(Music, StopEndsTheThreadAndReleasesTheBuffer) {
 
 TEST_F(Music, TheThreadEndsWhenTheDeviceTakesItsBufferAway) {
     Start(WriteWav("gone.wav", Ramp(100000, 1)), 1);
+    const std::size_t shells = DSSound::ShellCount();
     g_DirectSound->Shutdown();
+    EXPECT_EQ(DSSound::ShellCount(), shells + 1);  // the thread still holds it
     EXPECT_TRUE(pace_->step());
     EXPECT_TRUE(window_->WaitForThreadEnd(5000));
     EXPECT_FALSE(window_->Running());
     EXPECT_EQ(window_->MusicBuffer(), nullptr);
+    EXPECT_EQ(DSSound::ShellCount(), shells);  // and gave it back on its way out
 }
 
 TEST_F(Music, DestroyingTheWindowEndsTheThread) {

@@ -327,6 +327,43 @@ TEST_F(SoundBuffers, ShutdownDestroysEverySoundAndItsTimers) {
     Advance(2000);  // no timer left to run
 }
 
+TEST_F(SoundBuffers, ASoundStillHeldAtShutdownStaysASilentShellUntilItsLastRelease) {
+    const std::size_t shells = DSSound::ShellCount();
+    std::shared_ptr<DSSound> held(Create(std::vector<std::int16_t>(441, 1)),
+                                  smart_ptr::t_releaser_t<DSSound>());
+    ASSERT_EQ(held->Play(true), S_OK);
+    g_DirectSound->Shutdown();
+    EXPECT_TRUE(g_DirectSound->sounds.empty());
+    ASSERT_EQ(DSSound::ShellCount(), shells + 1);
+    EXPECT_EQ(held->owner, nullptr);
+    EXPECT_EQ(held->buffer, nullptr);
+    EXPECT_EQ(held->GetStatus(), 0u);
+    EXPECT_EQ(held->Play(false), DSERR_INVALIDCALL);
+    EXPECT_EQ(held->SetVolume(-500), DSERR_INVALIDCALL);
+    held->FadeTo(-1000, 1000);
+    EXPECT_FALSE(Window().next_due().has_value());
+    double seconds = 1.0;
+    EXPECT_EQ(held->GetLength(&seconds), DSERR_INVALIDCALL);
+    held.reset();  // the last release frees the shell
+    EXPECT_EQ(DSSound::ShellCount(), shells);
+}
+
+TEST_F(SoundBuffers, ShutdownEndsSelfEndingSoundsAndGivesBackThePlayAndReleaseReference) {
+    const std::size_t shells = DSSound::ShellCount();
+    Create(std::vector<std::int16_t>(441, 1))->PlayAndDelete();
+    DSSound* shared = Create(std::vector<std::int16_t>(441, 1));
+    shared->reference_count = 2;  // a holder and the playback
+    ASSERT_EQ(shared->PlayAndRelease(), S_OK);
+    DSSound* released = Create(std::vector<std::int16_t>(441, 1));
+    ASSERT_EQ(released->PlayAndRelease(), S_OK);
+    g_DirectSound->Shutdown();
+    // Only the sound with a holder is left, with the holder's reference.
+    ASSERT_EQ(DSSound::ShellCount(), shells + 1);
+    EXPECT_EQ(shared->reference_count, 1);
+    EXPECT_EQ(shared->Release(), 0);
+    EXPECT_EQ(DSSound::ShellCount(), shells);
+}
+
 TEST_F(SoundBuffers, InitializingAgainReplacesTheDevice) {
     DirectSound* first = g_DirectSound;
     Create({1, 2});

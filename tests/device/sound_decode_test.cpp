@@ -96,6 +96,65 @@ TEST_F(SoundDecode, DataSizeBeyondTheFileCountsOnlyWhatTheFileHolds) {
     EXPECT_EQ(DirectSound::DecodeFile(path.c_str(), nullptr, nullptr, 0, 1.0f), pcm.size());
 }
 
+// A RIFF WAVE file laid out by its chunks: an 18-byte format chunk and a
+// LIST chunk of odd length (padded) before the data.
+std::string ChunkedWav(const PCMWAVEFORMAT& format, const std::string& pcm,
+                       std::uint16_t tag = WAVE_FORMAT_PCM, bool with_data = true) {
+    const auto u16 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+    const auto u32 = [&](std::uint32_t v) { return u16(v) + u16(v >> 16); };
+    std::string body = "WAVE";
+    body += "fmt " + u32(18) + u16(tag) + u16(format.nChannels) + u32(format.nSamplesPerSec) +
+            u32(format.nAvgBytesPerSec) + u16(format.nBlockAlign) + u16(format.wBitsPerSample) +
+            u16(0);
+    body += "LIST" + u32(5) + std::string("INFOx") + '\0';
+    if (with_data) {
+        body += "data" + u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
+    }
+    return "RIFF" + u32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST_F(SoundDecode, WavWithOtherChunksIsReadByItsFormatAndDataChunks) {
+    const std::string pcm = Bytes(Sine(300, 2, 22050, 1000));
+    const std::u16string path = Write("chunks.wav", ChunkedWav(PcmFormat(2, 22050), pcm));
+    Decoded d;
+    Decode(d, path);
+    ASSERT_EQ(d.bytes, pcm.size());
+    EXPECT_EQ(d.format.nChannels, 2);
+    EXPECT_EQ(d.format.nSamplesPerSec, 22050u);
+    EXPECT_EQ(d.format.nBlockAlign, 4);
+    EXPECT_EQ(d.format.wBitsPerSample, 16);
+    EXPECT_EQ(d.Data(d.bytes), pcm);
+    // The size query and a limited decode find the data chunk past 44 bytes.
+    EXPECT_EQ(DirectSound::DecodeFile(path.c_str(), nullptr, nullptr, 0, 1.0f), pcm.size());
+    Decoded cut;
+    Decode(cut, path, 8);
+    ASSERT_EQ(cut.bytes, 8u);
+    EXPECT_EQ(cut.Data(8), pcm.substr(0, 8));
+}
+
+TEST_F(SoundDecode, WavChunksWithoutDataOrWithoutPcmAreRefused) {
+    const std::string pcm = Bytes(Sine(100, 1, 44100, 440));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char16_t* reason;
+    } cases[] = {
+        {"nodata.wav", ChunkedWav(PcmFormat(1, 44100), pcm, WAVE_FORMAT_PCM, false) + pcm,
+         u"The WAV file has no format or data chunk."},
+        {"float.wav", ChunkedWav(PcmFormat(1, 44100), pcm, 3),
+         u"The WAV file does not hold PCM samples."},
+    };
+    for (const auto& c : cases) {
+        const std::u16string path = Write(c.name, c.bytes);
+        Decoded d;
+        Decode(d, path);
+        EXPECT_EQ(d.bytes, 0u) << c.name;
+        EXPECT_EQ(d.block, nullptr) << c.name;
+        ASSERT_FALSE(log_.lines().empty()) << c.name;
+        EXPECT_EQ(log_.lines().back(), u"dslib:WAV Error(" + path + u"): " + c.reason) << c.name;
+    }
+}
+
 TEST_F(SoundDecode, CallersBlockReceivesTheSound) {
     const std::string pcm = Bytes(Sine(8, 1, 44100, 440));
     std::vector<char> mine(32, 'x');
