@@ -204,6 +204,11 @@ void DSSound::Destroy() {
     delete this;
 }
 
+std::size_t DSSound::ShellCount() {
+    CCriticalSectionScope scope(DSSoundLock);
+    return shells.list.size();
+}
+
 void DSSound::Orphan() {
     CCriticalSectionScope scope(DSSoundLock);
     if (buffer) {

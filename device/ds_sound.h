@@ -17,6 +17,7 @@
 // callbacks run under DSSoundLock.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,6 +87,9 @@ public:
     std::int32_t fade_steps = 0;
     std::int32_t fade_step = 0;
     std::int32_t fade_target = 0;
+
+    // How many sounds live on as shells after the device's shutdown.
+    static std::size_t ShellCount();
 
 private:
     friend class DirectSound;
