@@ -3,6 +3,8 @@
 # UndefinedBehaviorSanitizer, and runs every test.
 #   ./test.sh            sanitized build in build/sanitize
 #   ./test.sh --plain    optimised build without sanitizers in build/release
+# Afterwards, when clang is installed, every fuzz target runs briefly
+# (scripts/fuzz.sh, TAVRIN_FUZZ_SECONDS each, 20 by default; 0 skips this).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/install-deps.sh"
@@ -17,3 +19,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)"
+fuzz_seconds="${TAVRIN_FUZZ_SECONDS:-20}"
+if [ "$fuzz_seconds" != 0 ] && command -v clang++-14 >/dev/null; then
+  jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
+  "$root/scripts/fuzz.sh" --seconds "$fuzz_seconds" --jobs "$jobs"
+fi

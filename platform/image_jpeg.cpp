@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
 
 #include "platform/image_readers.h"
 
@@ -28,6 +29,12 @@ void on_error(j_common_ptr info) {
 }
 
 void on_message(j_common_ptr, int) {}  // warnings are not reported
+
+// Huffman coding spends at least one bit on every block it codes, and a block
+// covers at most 32 x 32 pixels (8 x 8 samples, subsampled at most 4 times),
+// so a file holds at least one byte per this many pixels. (Arithmetic coding
+// has no such floor.)
+constexpr std::uint64_t kMostPixelsPerByte = 8 * 32 * 32;
 
 // Reads the header of `bytes` and, with `out`, the pixels. Everything that
 // needs cleaning up after a jump lives in `decoder`, set up before setjmp.
@@ -53,6 +60,9 @@ bool run(bytes_t bytes, image_info* info_out, image* out, std::string* error) {
     jpeg_read_header(&d.info, TRUE);
     if (!size_ok(d.info.image_width, d.info.image_height))
         return fail(error, "JPEG: size out of range");
+    if (!d.info.arith_code &&
+        !can_hold(bytes.size(), d.info.image_width, d.info.image_height, kMostPixelsPerByte))
+        return fail(error, "JPEG: image data cut short");
     const bool grey = d.info.jpeg_color_space == JCS_GRAYSCALE;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
         return fail(error, "JPEG: CMYK images are not supported");
@@ -67,7 +77,11 @@ bool run(bytes_t bytes, image_info* info_out, image* out, std::string* error) {
         return true;
     d.info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&d.info);
-    make_image(out, d.info.output_width, d.info.output_height);
+    try {
+        make_image(out, d.info.output_width, d.info.output_height);
+    } catch (const std::bad_alloc&) {
+        return fail(error, "JPEG: out of memory");
+    }
     while (d.info.output_scanline < d.info.output_height) {
         auto* line = reinterpret_cast<JSAMPROW>(out->argb.data() +
                                                 std::size_t{d.info.output_scanline} * out->width);

@@ -13,6 +13,11 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// The unpacked data holds at least one bit per pixel, and deflate packs at
+// most 1032 bytes into one, so a file holds at least one byte per this many
+// pixels.
+constexpr std::uint64_t kMostPixelsPerByte = 8 * 1032;
+
 // Begins a read; the caller frees `png` with png_image_free.
 bool begin(bytes_t bytes, png_image* png, std::string* error) {
     std::memset(png, 0, sizeof(*png));
@@ -25,6 +30,10 @@ bool begin(bytes_t bytes, png_image* png, std::string* error) {
     if (!size_ok(png->width, png->height)) {
         png_image_free(png);
         return fail(error, "PNG: size out of range");
+    }
+    if (!can_hold(bytes.size(), png->width, png->height, kMostPixelsPerByte)) {
+        png_image_free(png);
+        return fail(error, "PNG: image data cut short");
     }
     return true;
 }

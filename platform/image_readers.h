@@ -33,6 +33,15 @@ inline bool size_ok(std::uint64_t width, std::uint64_t height) {
     return width >= 1 && height >= 1 && width <= kMaxImageEdge && height <= kMaxImageEdge;
 }
 
+// Whether a compressed file of `stored` bytes can hold a width x height image
+// when its coding spends at least one byte per `pixels_per_byte` pixels. A
+// small file that claims a huge size is refused before its pixels are
+// allocated (a few dozen bytes could otherwise cost a gigabyte).
+inline bool can_hold(std::size_t stored, std::uint64_t width, std::uint64_t height,
+                     std::uint64_t pixels_per_byte) {
+    return std::uint64_t{stored} * pixels_per_byte >= width * height;
+}
+
 // Allocates the pixels of `out` (all transparent black).
 inline void make_image(image* out, std::uint32_t width, std::uint32_t height) {
     out->width = width;

@@ -227,6 +227,42 @@ TEST(ImageFile, LyingHeadersAreRefused) {
     }
 }
 
+// Found by fuzzing: a few dozen bytes claiming the largest size made the PNG
+// and JPEG readers allocate a gigabyte before reading any pixel.
+TEST(ImageFile, TinyFilesClaimingHugePicturesAreRefusedBeforeAllocating) {
+    const auto patch_be16 = [](Bytes b, std::size_t at, std::uint32_t v) {
+        b[at] = static_cast<std::uint8_t>(v >> 8);
+        b[at + 1] = static_cast<std::uint8_t>(v);
+        return b;
+    };
+    // PNG: a whole file (header, a few bytes of image data, end; CRCs right)
+    // claiming 16384 x 16384.
+    const Bytes png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+                       0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00,
+                       0x08, 0x06, 0x00, 0x00, 0x00, 0xA9, 0xC8, 0x10, 0x84, 0x00, 0x00, 0x00,
+                       0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00,
+                       0x00, 0x05, 0x00, 0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00,
+                       0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    // JPEG: a small picture's file whose frame header claims 16384 x 16384.
+    Bytes jpeg = image_testing::JpegBytes(image_testing::Pattern(8, 8));
+    std::size_t sof = 0;
+    while (sof + 1 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0))
+        ++sof;
+    ASSERT_LT(sof + 9, jpeg.size());
+    jpeg = patch_be16(patch_be16(jpeg, sof + 5, 16384), sof + 7, 16384);
+    const std::pair<Bytes, std::string> cases[] = {{png, "PNG: image data cut short"},
+                                                   {jpeg, "JPEG: image data cut short"}};
+    for (const auto& [bytes, reason] : cases) {
+        image decoded;
+        std::string why;
+        EXPECT_FALSE(platform::decode_image(bytes, &decoded, &why)) << reason;
+        EXPECT_EQ(why, reason);
+        EXPECT_TRUE(decoded.argb.empty());
+        platform::image_info info;
+        EXPECT_FALSE(platform::read_image_info(bytes, &info, &why)) << reason;
+    }
+}
+
 TEST(ImageFile, DamagedPngAndJpegGiveTheirLibrarysReason) {
     Bytes png = image_testing::PngBytes(image_testing::Pattern(16, 16), true);
     png[png.size() / 2] ^= 0xFF;  // inside the image data: its CRC fails

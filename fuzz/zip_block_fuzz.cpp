@@ -1,0 +1,13 @@
+// Zipped blocks (base/zip_block.h) as a save or data file holds them: the
+// whole input is the block.
+
+#include "base/zip_block.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/local_memory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t out_size = 0;
+    if (void* bytes = ZipToByte(data, size, &out_size))
+        LocalFree(bytes);
+    return 0;
+}
