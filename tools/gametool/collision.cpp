@@ -14,6 +14,7 @@
 #include "device/collision_mesh.h"
 #include "device/d3d_application.h"
 #include "platform/path.h"
+#include "tools/gametool/game_files.h"
 
 namespace gametool {
 namespace {
@@ -36,20 +37,9 @@ std::string Point(const D3DXVECTOR3& p) {
     return text;
 }
 
-bool MakeDevice() {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 64;
-    p.BackBufferHeight = 64;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    return D3D_CreateDirect3D(false) && SUCCEEDED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL));
-}
-
 int Walk(const std::u16string& path, const D3DXVECTOR3& start, float radius,
          const std::vector<D3DXVECTOR3>& legs, std::ostream& out, std::ostream& err) {
-    if (!MakeDevice()) {
+    if (!open_drawing_device(64, 64, false, false)) {
         err << "gametool collision: no device\n";
         return 1;
     }
@@ -87,21 +77,12 @@ int Walk(const std::u16string& path, const D3DXVECTOR3& start, float radius,
 }
 
 int run_walk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> positional;
-    std::string program_folder;
-    float radius = 0.5f;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--program-folder" && i + 1 < args.size()) {
-            program_folder = args[++i];
-        } else if (args[i] == "--radius" && i + 1 < args.size()) {
-            radius = std::strtof(args[++i].c_str(), nullptr);
-        } else if (args[i].starts_with("--")) {
-            err << "gametool collision: unexpected option \"" << args[i] << "\"\n";
-            return 2;
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--program-folder", "--radius"}, "gametool collision", parsed, err))
+        return 2;
+    const std::vector<std::string>& positional = parsed.positional;
+    const std::string& program_folder = parsed.option("--program-folder");
+    const float radius = std::strtof(parsed.option("--radius", "0.5").c_str(), nullptr);
     D3DXVECTOR3 start;
     if (positional.size() < 2 || !ParsePair(positional[1], &start.x, &start.z) ||
         !(radius > 0.0f && radius < 1000.0f)) {
@@ -117,19 +98,8 @@ int run_walk(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         legs.push_back(leg);
     }
-    // Headless unless the caller chose a video driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!program_folder.empty()) {
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
-        platform::set_program_folder(platform::from_native(folder.string()));
-    }
-    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    std::u16string path = platform::from_native(positional[0]);
-    for (char16_t& c : path) {
-        if (c == u'/')
-            c = u'\\';
-    }
+    open_game_files(program_folder);
+    const std::u16string path = game_path_argument(positional[0]);
     SetLogDebuggerOutput(true);
     const int status = Walk(path, start, radius, legs, out, err);
     SetLogDebuggerOutput(false);

@@ -118,17 +118,8 @@ double StepOf(int i, int frames, double period) {
 
 int Draw(const Options& o, std::ostream& out, std::ostream& err) {
     const std::u16string path = ModelPath(o.path);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = static_cast<std::uint32_t>(o.frames * o.size);
-    p.BackBufferHeight = static_cast<std::uint32_t>(o.size);
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (!D3D_CreateDirect3D(false) || FAILED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL))) {
+    if (!open_drawing_device(static_cast<std::uint32_t>(o.frames * o.size),
+                             static_cast<std::uint32_t>(o.size), false, true)) {
         err << "gametool model: no drawing device\n";
         return 1;
     }
@@ -254,8 +245,6 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     o.path = positional[0];
     o.animation = positional[1];
     o.png = positional[2];
-    // Headless unless the caller chose a video driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     open_game_files(o.program_folder);
     // The loader's failure lines go to standard error.
     SetLogDebuggerOutput(true);

@@ -20,6 +20,7 @@
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
+#include "tools/gametool/game_files.h"
 
 namespace gametool {
 namespace {
@@ -76,23 +77,10 @@ StripLayout LayoutOf(const ISprite::SSharedData& data) {
     return l;
 }
 
-// A headless device with an A8R8G8B8 back buffer of the given size.
-bool OpenDevice(std::uint32_t width, std::uint32_t height) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return D3D_CreateDirect3D(false) && SUCCEEDED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL));
-}
-
 int DrawStrip(const std::u16string& name, const std::filesystem::path& png, std::ostream& out,
               std::ostream& err) {
     // A first load measures the frames; the textures need a device.
-    if (!OpenDevice(1, 1)) {
+    if (!open_drawing_device(1, 1, true, false)) {
         err << "gametool sprite: no drawing device\n";
         delete g_D3DApplication;
         return 1;
@@ -115,7 +103,7 @@ int DrawStrip(const std::u16string& name, const std::filesystem::path& png, std:
     const auto width = static_cast<std::uint32_t>(l.columns * l.cell_width);
     const auto height = static_cast<std::uint32_t>(l.rows * l.cell_height);
     int status = 1;
-    const bool opened = OpenDevice(width, height);
+    const bool opened = open_drawing_device(width, height, true, false);
     SetLogDebuggerOutput(true);
     if (!opened || !(sprite = ISprite::Create(name.c_str(), 1))) {
         err << "gametool sprite: no " << width << "x" << height << " drawing surface\n";
@@ -156,33 +144,16 @@ int DrawStrip(const std::u16string& name, const std::filesystem::path& png, std:
 }
 
 int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> positional;
-    std::string program_folder;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--program-folder" && i + 1 < args.size()) {
-            program_folder = args[++i];
-        } else if (args[i].starts_with("--")) {
-            err << "gametool sprite: unexpected option \"" << args[i] << "\"\n";
-            return 2;
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--program-folder"}, "gametool sprite", parsed, err))
+        return 2;
+    const std::vector<std::string>& positional = parsed.positional;
+    const std::string& program_folder = parsed.option("--program-folder");
     if (positional.size() != 2) {
         err << "gametool sprite: needs NAME and OUT.png\n";
         return 2;
     }
-    // Headless unless the caller chose a video driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!program_folder.empty()) {
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
-        platform::set_program_folder(platform::from_native(folder.string()));
-    }
-    InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    MountPakArchives(platform::program_folder() + u"*.pak");
-    for (platform::event* parsed : GetPakArchiveEvents())
-        parsed->wait();
+    open_game_files(program_folder);
     return DrawStrip(platform::from_native(positional[0]), positional[1], out, err);
 }
 

@@ -65,15 +65,7 @@ int DrawTexture(const std::u16string& path, const std::filesystem::path& png, st
             << "\" is missing or not a readable image\n";
         return 1;
     }
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (!D3D_CreateDirect3D(false) || FAILED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL))) {
+    if (!open_drawing_device(width, height, true, false)) {
         err << "gametool texture draw: no drawing device\n";
         return 1;
     }
@@ -128,8 +120,6 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "gametool texture draw: needs PATH and OUT.png\n";
         return 2;
     }
-    // Headless unless the caller chose a video driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     open_game_files(program_folder);
     return DrawTexture(TexturePath(positional[0]), positional[1], out, err);
 }
