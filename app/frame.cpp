@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "app/device_reset.h"
 #include "app/main_window.h"
 #include "app/process.h"
 #include "app/shell_hooks.h"
@@ -74,8 +73,8 @@ bool KeepDeviceUsable(gfx::Device* device) {
     const FrameHooks& hooks = ShellHooks().frame;
     if (hooks.set_screen_mode) {
         hooks.set_screen_mode(mode);
-    } else {
-        ResetDeviceWithPresentParameters();
+    } else if (g_D3DApplication) {
+        g_D3DApplication->Reset(nullptr);
     }
     if (hooks.select_cursor)
         hooks.select_cursor(4);
@@ -172,7 +171,7 @@ void Present(gfx::Device* device) {
     const std::string text = GetHResultText(hr);
     LogPrintfW(u"%s: %s", u"D3DApplication::Present", text);
     if (hr == D3DERR_DRIVERINTERNALERROR) {
-        ResetDeviceWithPresentParameters();
+        g_D3DApplication->Reset(nullptr);
     } else {
         LogPrintfW(u"D3D_Present %s", text);
     }
