@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/process_locale.h"
 #include "platform/path.h"
+#include "script/api/script_api.h"
 #include "version.h"
 
 namespace {
@@ -27,6 +28,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tavrin::api::InstallScriptApi();
     LaunchOptions options;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;

@@ -1,9 +1,13 @@
 #pragma once
 
-// The entry point of the script API's registration. The game functions are
-// published later; until then the entry point opens the tolua++ support and
-// an empty API module, so states are built the same way they will be.
+// The script API's registration hook. The API (script/api) sits above the
+// engine, so it installs its entry point here; the engine then calls it once
+// for every state it creates, after the host libraries. Without one installed
+// the states have the host libraries only.
 
 struct lua_State;
 
-int tolua_script_api_open(lua_State* state);
+using ScriptApiOpener = int (*)(lua_State* state);
+
+void SetScriptApiOpener(ScriptApiOpener opener);
+ScriptApiOpener GetScriptApiOpener();

@@ -60,7 +60,8 @@ void CreateLuaState(ScriptEngine& engine) {
         OpenBit32Library(state);
         OpenFlag32Library(state);
         lua_register(state, "coroutine_resume", ScriptCoroutineResume);
-        tolua_script_api_open(state);
+        if (const ScriptApiOpener open_api = GetScriptApiOpener())
+            open_api(state);
     }
     engine.hook = nullptr;
     engine.hook_user = nullptr;

@@ -265,7 +265,8 @@ print(bit32.band(6, 3), flag32.up(1, 4)))";
     ASSERT_TRUE(RunScriptChunk(engine, text.data(), text.size(), u"\\libraries.lua"));
     const Lines lines = Logged();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "table\ttable\tfunction\ttable\ttable");
+    // The script API is installed from above; the engine alone has none.
+    EXPECT_EQ(lines[lines.size() - 2], "table\ttable\tfunction\ttable\tnil");
     EXPECT_EQ(lines.back(), "2\t5");
 }
 

@@ -1,0 +1,101 @@
+#include "script/api/script_api.h"
+
+#include "script/script_api_open.h"
+
+#include <bit>
+#include <cstdint>
+
+#include <tolua++.h>
+#include <lua.hpp>
+
+#include "script/api/binding_frame.h"
+#include "script/api/scenario_text.h"
+#include "script/api/script_api_functions.h"
+#include "script/api/usericoninf.h"
+
+namespace tavrin::api {
+
+namespace {
+
+constexpr result_kind kNone = result_kind::none;
+constexpr result_kind kBoolean = result_kind::boolean;
+
+// Runs: 1 script variables and scenario commands (GetVar ... GetTimer);
+// 2 user icons, title screen, scene manager, staff roll, system and online
+// queries (_LoadUserIcon ... _GetLanguage); 3 effect test (EFFTEST_SetEnable
+// ... _EFFTEST_AddObject); 4 game data and battle (BTL_SalvageImported ...
+// RequestGameServer).
+constexpr function_row_t kFunctions[] = {
+    // Scenario commands A: text, fonts, frames, names, pages, background colour.
+    {"_include", "s", kBoolean, include_body, 1},
+    {"_text", "s", kBoolean, text_body, 1},
+    {"_font", "nnbbbsnnn", kNone, font_body, 1},
+    {"_frame", "ssb", kNone, frame_body, 1},
+    {"_name", "s", kNone, name_body, 1},
+    {"_page", "nnb", kNone, page_body, 1},
+    {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
+    // ... effects, portraits, layers, waits, links (25.104 - 25.107) go here.
+    {"_face", "s", kNone, face_body, 1},
+};
+
+struct constant_t {
+    const char* name;
+    double value;
+};
+
+constexpr constant_t kConstants[] = {
+    {"EFFTEST_H", 1},     {"EFFRSL_NONE", 0}, {"EFFRSL_MENU", 1},  {"EFFRSL_EVENT", 2},
+    {"EFFRSL_DEBUG", 99}, {"TAG_Map", -1},    {"TAG_Player", -10}, {"TAG_Camera", -20},
+};
+
+int get_quiet_nan(lua_State* state) {
+    lua_pushnumber(state, std::bit_cast<double>(std::uint64_t{0x7FF8000000000000}));
+    return 1;
+}
+
+void register_run(lua_State* state, std::uint8_t run) {
+    for (const function_row_t& row : kFunctions) {
+        if (row.run == run) {
+            register_function(state, row);
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const function_row_t> script_api_functions() {
+    return kFunctions;
+}
+
+}  // namespace tavrin::api
+
+int tolua_script_api_open(lua_State* state) {
+    using namespace tavrin::api;
+    const int top = lua_gettop(state);
+    tolua_open(state);
+    tolua_usertype(state, "const");
+    tolua_usertype(state, "USERICONINF");
+    tolua_usertype(state, "BOOL");
+    tolua_module(state, nullptr, 1);
+    tolua_beginmodule(state, nullptr);
+    register_run(state, 1);
+    register_usericoninf_class(state);
+    register_run(state, 2);
+    for (const constant_t& constant : kConstants) {
+        tolua_constant(state, constant.name, constant.value);
+    }
+    register_run(state, 3);
+    tolua_variable(state, "QuietNaN", get_quiet_nan, nullptr);
+    register_run(state, 4);
+    tolua_endmodule(state);
+    lua_settop(state, top);
+    return 1;
+}
+
+namespace tavrin::api {
+
+void InstallScriptApi() {
+    SetScriptApiOpener(tolua_script_api_open);
+}
+
+}  // namespace tavrin::api
