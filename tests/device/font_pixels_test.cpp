@@ -12,6 +12,14 @@
 #include "font_fixture.h"
 #include "gl_device_fixture.h"
 
+// LeakSanitizer's thread tracer crashes at exit in this program when the test
+// runner starts it (after every test has passed), with the software GL
+// driver's threads about; no leak is involved. The font code's leaks are
+// checked by the other font test programs.
+extern "C" int __lsan_is_turned_off() {
+    return 1;
+}
+
 namespace {
 
 using device_testing::MakeFontSpec;
