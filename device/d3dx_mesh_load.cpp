@@ -196,6 +196,11 @@ HRESULT LoadXMesh(const XFileData& data, std::uint32_t options, gfx::Device* dev
                 if (c.Child(k)->Type() == xguid::kMaterial)
                     material_objects.push_back(c.Child(k));
             }
+            // Materials beyond those given get the default one, but a list
+            // can only use as many as it has face entries: a larger count is
+            // damage, not a reason to allocate billions of defaults.
+            if (material_count > std::max<std::size_t>(material_objects.size(), n))
+                return invalid("a material list naming more materials than it holds");
             has_material_list = true;
         } else if (c.Type() == xguid::kSkinWeights) {
             skin_weights.push_back(&c);

@@ -18,10 +18,13 @@
 #include "base/pak_writer.h"
 #include "base/settings_file.h"
 #include "base/zip_block.h"
+#include "device/collision_fixtures.h"
 #include "device/sound_fixtures.h"
+#include "device/sprite_fixture.h"
 #include "device/x_file.h"
 #include "device/x_file_writer.h"
 #include "platform/local_memory.h"
+#include "script/script_variables.h"
 #include "support/image_fixtures.h"
 #include "support/pak_fixture.h"
 #include "tlib/fld_writer.h"
@@ -379,6 +382,86 @@ void FontTagSeeds() {
     }
 }
 
+// ---- sprite files, collision meshes, the script-variable block
+
+void SpriteSeeds() {
+    using namespace sprite_testing;
+    // The target keeps the images "a.tga" and "b.tga" beside the file.
+    for (const char* magic : {"SPA2", "SPA3", "SPA4", "SPA5", "SPX0", "SPX3", "SPX4", "SPX5"}) {
+        SpriteFile f;
+        f.magic = magic;
+        f.textures = {{"a.tga", 0}, {"b.tga", 2}};
+        f.lists = {{Point(3, -4)}, {Point(1, 2), Point(-7, 9)}, {}};
+        f.parts = {{0, 1, 2, 3, 10, 12, -5, -6}, {1, 2, 0, 0, 4, 4, 1, 1}, {0, 2}, {1, 3}};
+        f.attributes = {{2, 1, {0.5f, 0.25f, 1.5f}, {2.0f, 3.0f, 4.0f}}, {9, 0}};
+        const bool world = magic[2] == 'X';
+        f.animations = {{"Walk", world ? "p1-2m1,2.5,-3" : "p1-3m8,-4"},
+                        {"stand", "s10p1(se)2b3"},
+                        {"act", "s0p1a2c3"},
+                        {"gone", "p3-1!"}};
+        Put("sprite_file", magic, SpriteBytes(f));
+    }
+    SpriteFile bare;
+    bare.magic = "SPA5";
+    bare.attribute_section = false;
+    Put("sprite_file", "SPA5_empty", SpriteBytes(bare));
+}
+
+Bytes MaterialCountDamage(std::string text) {
+    const std::string header = "  2; 1;\n";
+    const std::size_t at = text.find(header);
+    if (at != std::string::npos)
+        text.replace(at, header.size(), "  4294967289; 1;\n");
+    return Text(text);
+}
+
+void CollisionSeeds() {
+    XFile reader;
+    reader.RegisterStandardTemplates();
+    const std::pair<const char*, Bytes> floors[] = {
+        {"square", Text(collision_fixtures::Square())},
+        {"l_room", Text(collision_fixtures::LRoom())},
+        {"red_pit", Text(collision_fixtures::RedPit())},
+        {"l_room_file", ReadSource("tests/device/fixtures/l_room.x")},
+        // Found by fuzzing: a material list naming about four billion
+        // materials (tests/device/model_collision_test.cpp has it too).
+        {"regression_material_count", MaterialCountDamage(collision_fixtures::Square())},
+    };
+    for (const auto& [stem, bytes] : floors) {
+        Put("collision_mesh", std::string(stem) + "_text", bytes);
+        std::unique_ptr<XFileDocument> doc;
+        XFileError error;
+        if (FAILED(reader.Open(bytes.data(), bytes.size(), &doc, &error)) || !doc) {
+            std::fprintf(stderr, "%s: %s\n", stem, error.text.c_str());
+            continue;
+        }
+        Bytes binary;
+        if (SUCCEEDED(XWriteBinary(*doc, &binary))) {
+            Put("collision_mesh", std::string(stem) + "_binary", binary);
+            Put("collision_mesh", std::string(stem) + "_binary_zipped",
+                XCompressFile(binary.data(), binary.size()));
+        }
+    }
+}
+
+void ScriptBlockSeeds() {
+    Put("script_block", "empty", WriteScriptVariableBlock({}));
+    ScriptVariableMap map;
+    map["SystemFlag"] = {1, 0};
+    map["MazeID"] = {-7, 3};
+    map["Speed"] = ScriptVariableValue::FromReal(1.5);
+    map[""] = {0x7FFFFFFF, -1};
+    map["\xe9t\xe9"] = {42, 0};
+    const Bytes block = WriteScriptVariableBlock(map);
+    Put("script_block", "variables", block);
+    // A block cut inside its last record, and one whose stated size is short.
+    Put("script_block", "cut", Bytes(block.begin(), block.end() - 3));
+    Bytes short_size = block;
+    short_size[8] = 30;
+    short_size[9] = short_size[10] = short_size[11] = 0;
+    Put("script_block", "short_size", short_size);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,5 +483,8 @@ int main(int argc, char** argv) {
     SoundSeeds();
     XSeeds();
     FontTagSeeds();
+    SpriteSeeds();
+    CollisionSeeds();
+    ScriptBlockSeeds();
     return 0;
 }

@@ -99,6 +99,23 @@ TEST_F(CollisionTest, ADamagedFileFailsTheLoad) {
     EXPECT_EQ(mesh, nullptr);
 }
 
+// Found by fuzzing: a material list naming about four billion materials (two
+// given, one face entry) asked for them all as defaults.
+TEST_F(CollisionTest, AMaterialListNamingMoreMaterialsThanItHoldsFailsTheLoad) {
+    std::string text = collision_fixtures::Square();
+    const std::string header = "  2; 1;\n";
+    ASSERT_NE(text.find(header), std::string::npos);
+    text.replace(text.find(header), header.size(), "  4294967289; 1;\n");
+    tree_.Write("mesh/many.x", text);
+    CollisionMesh* mesh = nullptr;
+    EXPECT_TRUE(FAILED(Collision_Load(&mesh, u"mesh\\many.x")));
+    EXPECT_EQ(mesh, nullptr);
+    // A count within what the list holds still loads.
+    CollisionMesh* square = Load("square.x", collision_fixtures::Square());
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->materials.size(), 2u);
+}
+
 TEST_F(CollisionTest, ASquareHasOneOutlineLoopOfFourCornersWhereWallsMeet) {
     CollisionMesh* mesh = Load("square.x", collision_fixtures::Square());
     ASSERT_TRUE(mesh);
