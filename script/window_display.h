@@ -1,0 +1,64 @@
+#pragma once
+
+// The click-wait icon's mode animations and the message window's show and
+// hide with its short fade.
+
+#include <cstdint>
+#include <string>
+
+// The sprite of the click-wait icon as the mode animations use it.
+class ModeIndicatorSprite {
+public:
+    virtual ~ModeIndicatorSprite() = default;
+    virtual bool Visible() = 0;
+    virtual void SetVisible(bool visible) = 0;
+    // The name of the current animation; empty when none plays.
+    virtual std::string CurrentAnimation() = 0;
+    // Starts the named animation (the first one when the name is missing).
+    virtual void StartAnimation(const std::string& name, std::uint32_t flags) = 0;
+};
+
+// The "AUTO"/"SKIP" begin, loop and end animations of the icon.
+class ModeIndicator {
+public:
+    explicit ModeIndicator(ModeIndicatorSprite& sprite) : sprite_(sprite) {}
+
+    // The begin sequence when auto mode or the skip state of this frame is
+    // on, the end sequence otherwise.
+    void SyncModeIndicator(bool auto_mode, bool skip_now);
+    // The sprite reports the end of its current animation: the mode check,
+    // then the follow-up unless the check replaced it.
+    void OnAnimationEnd(bool auto_mode);
+
+    bool latch_auto() const { return latch_auto_; }
+
+private:
+    enum class FollowUp { none, loop, standard };
+    void Begin(bool auto_mode);
+    void End();
+    void StartLoop();
+    void StartStandard();
+
+    ModeIndicatorSprite& sprite_;
+    bool mode_check_ = false;
+    FollowUp follow_up_ = FollowUp::none;
+    bool latch_auto_ = false;    // the last begin was AUTO (else SKIP)
+    bool last_applied_ = false;  // the auto-mode value last applied
+    std::uint32_t generation_ = 0;
+};
+
+// The display states of the two message slots: 0 hidden, 1 shown but not
+// current, 2 shown and current.
+struct MessageWindowDisplay {
+    std::int32_t state[2] = {0, 0};
+    std::int32_t current = 0;
+    bool dual = false;
+    double fade_time = 0.0;  // seconds left of the window fade
+};
+
+// The fade time: 0.2 s with "AdvEffectEnable", else 0.
+double WindowFadeSeconds(bool adv_effect);
+// Each returns true when the slot planes are to be refreshed at once.
+bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect);
+void ShowMessageWindow(MessageWindowDisplay& d, bool adv_effect);
+bool ShowMessageWindowNow(MessageWindowDisplay& d);
