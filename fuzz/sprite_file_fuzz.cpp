@@ -12,14 +12,10 @@
 #include "device/recording.h"
 #include "device/sprite.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/recording_device.h"
 #include "platform/path.h"
 
 namespace {
-
-gfx::RecordingBackend& Recorder() {
-    static gfx::RecordingBackend* const recorder = new gfx::RecordingBackend;
-    return *recorder;
-}
 
 // An opaque white 16 x 16 picture as an uncompressed 32-bit TGA file.
 std::vector<std::uint8_t> WhiteTga() {
@@ -31,20 +27,7 @@ std::vector<std::uint8_t> WhiteTga() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_support::UseWorkFolderAsProgram();
-    gfx::UseEntryPoints(&Recorder());
-    if (!D3D_CreateDirect3D(false))
-        return 1;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 320;
-    p.BackBufferHeight = 240;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (D3DApp::SetDevice(&p, D3DDEVTYPE_HAL) != D3D_OK)
+    if (!fuzz_support::OpenRecordingDevice(true))
         return 1;
     const std::vector<std::uint8_t> image = WhiteTga();
     fuzz_support::WriteWorkFile("sprite/a.tga", image);
@@ -68,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         delete sprite;
     }
-    Recorder().ClearCalls();
+    fuzz_support::Recorder().ClearCalls();
     // Drops the folder listings this run read, so a run leaves the heap as
     // it found it and the leak check stays quiet (and quick).
     platform::invalidate_path_cache();
