@@ -15,6 +15,7 @@
 #include "device/d3d_object.h"
 #include "device/d3d_skinning.h"
 #include "device/d3dx_mesh.h"
+#include "device/frame_walk.h"
 
 namespace {
 
@@ -29,29 +30,6 @@ struct InstanceList {
 InstanceList& TheInstances() {
     static InstanceList* instances = new InstanceList();
     return *instances;
-}
-
-// Calls `visit(frame, mesh)` for every mesh container of the frame, then of
-// the next sibling's tree, then of the first child's; stops when it returns
-// false.
-template <class Visit>
-bool ForEachMesh(D3DXFRAME* start, Visit visit) {
-    std::vector<D3DXFRAME*> stack;
-    if (start)
-        stack.push_back(start);
-    while (!stack.empty()) {
-        auto* frame = static_cast<D3DFrame*>(stack.back());
-        stack.pop_back();
-        for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
-            if (!visit(frame, static_cast<D3DMesh*>(c)))
-                return false;
-        }
-        if (frame->pFrameFirstChild)
-            stack.push_back(frame->pFrameFirstChild);
-        if (frame->pFrameSibling)
-            stack.push_back(frame->pFrameSibling);
-    }
-    return true;
 }
 
 // The matrix SetFrameTransform gives the container.

@@ -14,6 +14,7 @@
 #include "device/d3d_object.h"
 #include "device/d3d_skinning.h"
 #include "device/d3d_texture.h"
+#include "device/frame_walk.h"
 #include "device/gfx.h"
 #include "device/model_instance.h"
 
@@ -47,26 +48,6 @@ private:
     gfx::Device* device_ = nullptr;
     std::uint32_t previous_ = 0;
 };
-
-template <class Visit>
-bool ForEachMesh(D3DXFRAME* start, Visit visit) {
-    std::vector<D3DXFRAME*> stack;
-    if (start)
-        stack.push_back(start);
-    while (!stack.empty()) {
-        auto* frame = static_cast<D3DFrame*>(stack.back());
-        stack.pop_back();
-        for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
-            if (!visit(frame, static_cast<D3DMesh*>(c)))
-                return false;
-        }
-        if (frame->pFrameFirstChild)
-            stack.push_back(frame->pFrameFirstChild);
-        if (frame->pFrameSibling)
-            stack.push_back(frame->pFrameSibling);
-    }
-    return true;
-}
 
 // Whether a record takes part in the current pass.
 bool Matches(const D3DSubsetRecord& r, const ModelPassState& pass, bool any_order) {
