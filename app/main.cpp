@@ -29,6 +29,7 @@ void PrintUsage() {
 
 int main(int argc, char** argv) {
     tavrin::api::InstallScriptApi();
+    tavrin::api::InstallScenarioEngine();
     LaunchOptions options;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;

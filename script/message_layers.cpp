@@ -224,6 +224,12 @@ std::size_t MessageEventQueue::Fire(double clock, bool layers_ready, std::int32_
     return fired;
 }
 
+void MessageEventQueue::MakeDue(double clock) {
+    for (MessageEvent& e : events_)
+        if (e.due >= 0.0 && e.due > clock)
+            e.due = clock;
+}
+
 bool MessageEventQueue::AllMessageEventsDone() const {
     for (const MessageEvent& e : events_)
         if (e.due >= 0.0)

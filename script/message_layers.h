@@ -96,6 +96,9 @@ public:
     // Nothing fires (the events stay pending) when `layers_ready` is false.
     std::size_t Fire(double clock, bool layers_ready, std::int32_t half_height);
     bool AllMessageEventsDone() const;
+    // Every pending event becomes due at `clock` (the rest of the page shows
+    // at the next firing).
+    void MakeDue(double clock);
     void Clear();
     const std::vector<MessageEvent>& Events() const { return events_; }
 

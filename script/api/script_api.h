@@ -16,4 +16,8 @@ namespace tavrin::api {
 // Makes the engine publish the API into the states it creates from now on.
 void InstallScriptApi();
 
+// Installs the scenario engine: its process hook and script-step link, the
+// shell's script hooks and the engine's side of the scenario text bindings.
+void InstallScenarioEngine();
+
 }  // namespace tavrin::api

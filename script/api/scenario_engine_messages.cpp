@@ -1,0 +1,62 @@
+// The scenario engine's side of the scenario text bindings.
+
+#include "device/d3d_font.h"
+#include "script/api/scenario_messages.h"
+#include "script/api/script_api.h"
+#include "script/message_slot.h"
+#include "script/scenario_page.h"
+#include "script/scenario_process.h"
+#include "script/scenario_state.h"
+
+namespace tavrin::api {
+namespace {
+
+class EngineMessages final : public ScenarioMessages {
+public:
+    FontSpec MessageFontSetting() const override { return MessageFontDescription(); }
+    std::int32_t BaseTextSize() const override { return MessageFontSize(); }
+
+    void AppendMessageText(std::u16string_view text) override { QueueMessageText(text); }
+
+    void SetMessageFont(const message_font_t& font) override {
+        MessageSlot& slot = Scenario().Current();
+        slot.font_desc = font.font;
+        slot.text_colour = font.colour;
+        slot.use_own_font = font.font_setting;
+        D3DFont* made = nullptr;
+        if (SUCCEEDED(D3D_CreateFont(font.font, &made, 0)) && made) {
+            if (slot.font)
+                slot.font->Release();
+            slot.font = made;
+        } else if (made) {
+            made->Release();
+        }
+    }
+
+    void SetMessageFrame(std::u16string_view frame, std::u16string_view back,
+                         bool force) override {
+        ::SetMessageFrame(frame, back, force);
+    }
+
+    void SetMessageSpeaker(std::u16string_view name) override {
+        Scenario().Current().speaker = name;
+    }
+
+    void SetMessageFace(std::u16string_view name) override { static_cast<void>(name); }
+
+    void EndMessagePage(std::int32_t page, double wait, bool record) override {
+        EndPage(page, record, wait);
+    }
+
+    void SetBackgroundColor(std::uint32_t argb) override { Scenario().background = argb; }
+};
+
+}  // namespace
+
+void InstallScenarioEngine() {
+    static EngineMessages messages;
+    InstallScenario();
+    SetScenarioMessages(&messages);
+}
+
+}  // namespace tavrin::api

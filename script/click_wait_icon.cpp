@@ -1,0 +1,166 @@
+#include "script/click_wait_icon.h"
+
+#include <cmath>
+#include <memory>
+
+#include "app/shell_state.h"
+#include "base/file_access.h"
+#include "base/file_kinds.h"
+#include "base/clock.h"
+#include "base/localized_text.h"
+#include "device/d3d_font.h"
+#include "device/sprite.h"
+#include "script/scenario_state.h"
+#include "script/window_display.h"
+
+namespace {
+
+// The existence of "dibo" is looked up once per run.
+int g_dibo_exists = -1;
+
+bool DiboExists() {
+    if (g_dibo_exists < 0) {
+        const char16_t* path = CreateFileName(GetReadKindTable(), 5, u"dibo");
+        g_dibo_exists = path && FileExists(path, nullptr, nullptr) ? 1 : 0;
+    }
+    return g_dibo_exists == 1;
+}
+
+// The mode animations' view of the icon sprite.
+class IconSprite final : public ModeIndicatorSprite {
+public:
+    bool Visible() override {
+        ISprite* s = Scenario().click_icon;
+        return s && (s->flags & ISprite::kShown);
+    }
+    void SetVisible(bool visible) override {
+        if (ISprite* s = Scenario().click_icon)
+            s->flags = visible ? (s->flags | ISprite::kShown) : (s->flags & ~ISprite::kShown);
+    }
+    std::string CurrentAnimation() override {
+        ISprite* s = Scenario().click_icon;
+        if (!s || !(s->flags & ISprite::kPlaying))
+            return {};
+        return s->animation_name;
+    }
+    void StartAnimation(const std::string& name, std::uint32_t flags) override {
+        ISprite* s = Scenario().click_icon;
+        if (!s)
+            return;
+        const std::uint32_t keep = s->flags & ISprite::kShown;
+        if (!s->SetAnimation(name.c_str(), flags | keep | ISprite::kPlaying, 0.0))
+            s->SetAnimation(nullptr, flags | keep | ISprite::kPlaying, 0.0);
+    }
+};
+
+IconSprite& Sprite() {
+    static IconSprite sprite;
+    return sprite;
+}
+
+ModeIndicator& Indicator() {
+    static ModeIndicator indicator(Sprite());
+    return indicator;
+}
+
+std::int32_t EndCallback(ISprite*, double, void*) {
+    Indicator().OnAnimationEnd(Scenario().Modes().auto_mode);
+    return 1;
+}
+
+std::int32_t LineHeight() {
+    return static_cast<std::int32_t>(std::trunc(std::trunc(25.0 * ScreenScale) * 1.1));
+}
+
+}  // namespace
+
+void ReleaseClickWaitIcon() {
+    ScenarioState& s = Scenario();
+    delete s.click_icon;
+    s.click_icon = nullptr;
+}
+
+bool CreateClickWaitIcon() {
+    ScenarioState& s = Scenario();
+    s.click_flags = 3;
+    if (!s.icon_enabled || s.icon_suppressed || !DiboExists())
+        return true;
+    ReleaseClickWaitIcon();
+    ISprite* sprite = ISprite::Create(u"dibo", 1);
+    if (!sprite)
+        return false;
+    s.click_icon = sprite;
+    sprite->owner_driven = 0;
+    sprite->end_callback = EndCallback;
+    const POINT at = s.Current().points[0];
+    sprite->position = D3DXVECTOR3(static_cast<float>(at.x), static_cast<float>(at.y), 0.0f);
+    sprite->scale = D3DXVECTOR3(static_cast<float>(ScreenScale), static_cast<float>(ScreenScale), 1.0f);
+    sprite->texture_filter = ScreenScale == 1.0 ? 1 : 2;
+    sprite->color = 0xFFFFFFFFu;
+    sprite->SetAnimation("STANDARD", ISprite::kPlaying | ISprite::kLooping, 0.0);
+    return true;
+}
+
+void SetClickWaitShown(bool shown) {
+    ScenarioState& s = Scenario();
+    s.click_flags = shown ? (s.click_flags | 2u) : (s.click_flags & ~2u);
+    Sprite().SetVisible(shown);
+}
+
+void SetClickWaitReady(bool ready) {
+    ScenarioState& s = Scenario();
+    if (ISprite* sprite = s.click_icon)
+        sprite->flags = ready ? (sprite->flags | ISprite::kShown) : (sprite->flags & ~ISprite::kShown);
+    s.click_flags = ready ? (s.click_flags | 2u) : (s.click_flags & ~2u);
+}
+
+void SyncModeIndicator() {
+    const WindowBarState& m = Scenario().Modes();
+    Indicator().SyncModeIndicator(m.auto_mode, m.skip_now);
+}
+
+void StartModeAnimation() {
+    const WindowBarState& m = Scenario().Modes();
+    if (m.auto_mode || m.skip_now)
+        Indicator().SyncModeIndicator(m.auto_mode, m.skip_now);
+    else
+        Sprite().StartAnimation("STANDARD", ISprite::kLooping);
+}
+
+void DrawClickWaitIcon() {
+    ScenarioState& s = Scenario();
+    if (!s.icon_enabled || s.icon_suppressed) {
+        ReleaseClickWaitIcon();
+        return;
+    }
+    const MessageSlot& slot = s.Current();
+    POINT at = slot.points[0];
+    const std::int32_t l = LineHeight();
+    if (s.icon_follow_text && !s.Modes().skip_now && s.page.anchor_set) {
+        const D3DPlane* word = slot.layers.planes[2];
+        const POINT origin = word ? slot.layers.top_left : POINT{ContentRect.left, ContentRect.top};
+        at = POINT{s.page.anchor.x + origin.x, s.page.anchor.y + origin.y};
+        if (s.click_icon)
+            at.y += static_cast<std::int32_t>(std::trunc(0.35 * l));
+    }
+    if (GetSystemFlag(kFlagFaceRight) && slot.points[3].x >= 0)
+        at.x -= 3 * l;
+    if (s.click_icon) {
+        s.click_icon->position = D3DXVECTOR3(static_cast<float>(at.x), static_cast<float>(at.y), 0.0f);
+        s.click_icon->color = 0xFFFFFFFFu;
+        return;
+    }
+    if (!(s.click_flags & 2u) || !slot.font)
+        return;
+    // The language's icon glyph, bobbing.
+    const char16_t* glyph = LocalizedTextTable::get(TextTable::system, 9);
+    if (!glyph || !*glyph || !slot.font->shared)
+        return;
+    const double ms = GetHighResolutionTime() * 1000.0;
+    const std::int32_t bob =
+        static_cast<std::int32_t>(std::trunc(4.0 * ScreenScale * std::fabs(std::sin(ms / 333.0))));
+    const std::u16string_view text(glyph);
+    D3DFont::Draw(slot.font->shared.get(), at.x - l / 2, at.y - l + bob, nullptr, 0, text.data(),
+                  text.data() + text.size(), nullptr, slot.font->flags, 0xFFFFFFFFu, nullptr, nullptr,
+                  nullptr);
+}

@@ -1,0 +1,114 @@
+#include "script/scenario_bar_host.h"
+
+#include <algorithm>
+
+#include "app/process.h"
+#include "app/shell_state.h"
+#include "base/registry.h"
+#include "device/sound_by_name.h"
+#include "device/sprite.h"
+#include "script/message_slot.h"
+#include "script/scenario_state.h"
+#include "script/window_bar.h"
+
+namespace {
+
+class Host final : public WindowBarHost {
+public:
+    bool SystemFlag(int flag) override { return GetSystemFlag(flag); }
+    void ClearSystemFlag(int flag) override { SetSystemFlag(flag, false); }
+    bool TopProcessIsScript() override { return CProcess::IsTop("Script"); }
+    bool SystemWindowOpen() override { return Services().SystemWindowOpen(); }
+    bool SaveOrLoadMenuOpen() override { return Services().SaveOrLoadMenuOpen(); }
+    bool MessageWasRead() override { return Services().MessageWasRead(); }
+    bool AllMenusHidden() override { return Services().AllMenusHidden(); }
+    bool MessageWindowReady() override { return IsButtonBarUsable(); }
+    bool LinksExist() override { return Services().LinksExist(); }
+    bool MainWindowForeground() override { return Scenario().input.main_window_active; }
+
+    std::size_t BacklogEntries() override { return Services().BacklogEntries(); }
+    bool BacklogShown() override { return Services().BacklogShown(); }
+    void OpenBacklog() override { Services().OpenBacklog(); }
+    void CloseBacklog() override { Services().CloseBacklog(); }
+    bool ToggleSystemMenu() override { return Services().ToggleSystemMenu(); }
+    bool CloseSystemWindows() override { return Services().CloseSystemWindows(); }
+    void OpenSaveMenu() override { Services().OpenSaveMenu(); }
+    void OpenLoadMenu() override { Services().OpenLoadMenu(); }
+    void QuickSave() override { Services().QuickSave(); }
+    void QuickLoad() override { Services().QuickLoad(); }
+    void CancelPointerGlide() override {}
+
+    void PlaySound(const char16_t* name) override { tavrin::sound::play(name, 1.0f, 0.0f); }
+
+    bool ButtonRect(int button, RECT* rect) override { return GetButtonRect(button, true, rect); }
+    bool ButtonEnabled(int button) override {
+        return button >= 0 && button < kWindowButtonCount && GetButtonBar().enabled[button];
+    }
+    int ButtonState(int button) override {
+        return button >= 0 && button < kWindowButtonCount ? GetButtonBar().states[button] : 0;
+    }
+    void SetButtonState(int button, int state) override { ::SetButtonState(button, state); }
+    void RefreshButtonHover() override { UpdateButtonHoverAtCursor(); }
+    int BarSide() override { return GetButtonBarSide(); }
+    RECT BarFrameRect() override {
+        RECT r{0, 0, 0, 0};
+        ISprite* frame = Scenario().slots[0].frame;
+        if (frame)
+            frame->GetBounds(&r);
+        return r;
+    }
+    void ApplyBarOpacity(double opacity) override {
+        GetButtonBar().alpha = opacity;
+        PlaceButtonBar();
+    }
+    void ModesChanged() override {
+        RefreshButtonEnabled();
+        UpdateButtonHoverAtCursor();
+    }
+
+    bool KeyDown(int vk) override { return Scenario().input.KeyDown(vk); }
+    bool KeyTriggered(int vk) override { return Scenario().input.KeyTriggered(vk); }
+    bool KeyRepeated(int vk) override {
+        return vk >= 0 && vk < 256 && Scenario().input.repeated[vk] != 0;
+    }
+    bool CustomKeyTriggered(int key) override {
+        const std::uint32_t vk = GetKeyCustom(key);
+        return vk != 0 && Scenario().input.KeyTriggered(static_cast<int>(vk));
+    }
+    bool PadButtonDown(int button) override {
+        return button >= 0 && button < 4 && Scenario().input.pad_down[button];
+    }
+    bool PadButtonTriggered(int button) override {
+        return button >= 0 && button < 4 && Scenario().input.pad_triggered[button];
+    }
+    float PadStickX() override {
+        const ScenarioInput& in = Scenario().input;
+        const int range = std::max(1, in.stick_range);
+        return std::clamp(static_cast<float>(in.stick_x) / static_cast<float>(range), -1.0f, 1.0f);
+    }
+    bool MouseLeftTriggered() override { return Scenario().input.left_triggered; }
+    bool MouseLeftReleased() override { return Scenario().input.left_released; }
+    POINT Pointer() override { return Scenario().input.cursor; }
+    bool MovePointer(POINT to, bool at_once) override {
+        static_cast<void>(at_once);
+        ScenarioInput& in = Scenario().input;
+        in.cursor = to;
+        in.cursor_inside =
+            to.x >= 0 && to.y >= 0 && to.x < ::ScreenWidth && to.y < ::ScreenHeight;
+        return in.cursor_inside;
+    }
+    std::int32_t WheelAccumulator() override { return Scenario().wheel; }
+    std::int32_t WheelHalfNotch() override { return Scenario().input.wheel_half_notch; }
+    double WheelHoldOff() override { return Scenario().wheel_hold_off; }
+
+    std::int32_t ScreenWidth() override { return ::ScreenWidth; }
+    std::int32_t ScreenHeight() override { return ::ScreenHeight; }
+    double ScreenScale() override { return ::ScreenScale; }
+};
+
+}  // namespace
+
+WindowBarHost& ScenarioBarHost() {
+    static Host host;
+    return host;
+}

@@ -1,0 +1,306 @@
+// The scenario's drawing of its message windows, the message layers of the
+// current slot and the hand-over of the display to another mode.
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/settings.h"
+#include "app/shell_state.h"
+#include "base/clock.h"
+#include "base/file_kinds.h"
+#include "base/hresult.h"
+#include "base/log.h"
+#include "device/d3d_application.h"
+#include "device/d3d_plane.h"
+#include "device/gfx.h"
+#include "device/sprite.h"
+#include "script/click_wait_icon.h"
+#include "script/message_slot.h"
+#include "script/scenario_page.h"
+#include "script/scenario_state.h"
+
+namespace {
+
+gfx::Device* Device() {
+    return g_D3DApplication ? g_D3DApplication->device : nullptr;
+}
+
+std::int32_t Truncate(double v) {
+    return static_cast<std::int32_t>(std::trunc(v));
+}
+
+std::int32_t Clamp255(std::int32_t v) {
+    return std::clamp(v, 0, 255);
+}
+
+// The fade fraction of slot `n`: the fade time over 0.2 for a slot being
+// shown, one minus that otherwise.
+double FadeFraction(const ScenarioState& s, int n) {
+    const double f = s.display.fade_time / 0.2;
+    return s.display.state[n] == 2 ? f : 1.0 - f;
+}
+
+// Runs `work` with slot `n` as the current slot.
+template <typename F>
+auto WithSlot(int n, F&& work) {
+    ScenarioState& s = Scenario();
+    const std::int32_t saved = s.display.current;
+    s.display.current = n;
+    auto result = work();
+    s.display.current = saved;
+    return result;
+}
+
+void SetWindowStates(gfx::Device* d) {
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(D3DRS_FOGENABLE, 0);
+    d->SetRenderState(D3DRS_LIGHTING, 0);
+    d->SetRenderState(D3DRS_ZENABLE, 1);
+    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+}
+
+// The back picture of slot `n` (step 5 of the drawing); true when the
+// slot's window frame was drawn.
+bool DrawBackAndFrame(ScenarioState& s, int n) {
+    MessageSlot& slot = s.slots[n];
+    const double f = FadeFraction(s, n);
+    const std::u16string name = slot.back_name.empty() ? u"MsgBack.png" : slot.back_name;
+    if (!name.empty() && name[0] == u'*') {
+        if (slot.back_plane) {
+            slot.back_plane->Release();
+            slot.back_plane = nullptr;
+        }
+    } else if (!slot.back_plane) {
+        if (WithSlot(n, [] { return PrepareWindowFrame(); })) {
+            const char16_t* path = CreateFileName(GetReadKindTable(), 5, name.c_str());
+            D3DPlane* plane = nullptr;
+            if (path && SUCCEEDED(D3D_CreatePlane(path, &plane, true, 0, D3DFMT_UNKNOWN,
+                                                 D3DPOOL_MANAGED)) &&
+                plane)
+                slot.back_plane = plane;
+        }
+    }
+    const bool ready = WithSlot(n, [] { return PrepareWindowFrame(); });
+    if (D3DPlane* plane = slot.back_plane) {
+        const std::uint32_t colour = Settings.WndColor;
+        const std::uint32_t alpha = (colour >> 24) * static_cast<std::uint32_t>(255 - Truncate(f * 255.0)) / 255;
+        plane->color = (std::min<std::uint32_t>(alpha, 255) << 24) | (colour & 0xFFFFFFu);
+        plane->flags |= D3DPlane::kColorChanged;
+        const POINT at = slot.points[3];
+        const float scale = static_cast<float>(ScreenScale);
+        if (at.x >= 0 || at.y >= 0) {
+            plane->position[0] = static_cast<float>(at.x);
+            plane->position[1] = static_cast<float>(at.y);
+        } else {
+            std::int32_t base = ContentRect.bottom;
+            if (n == 1) {
+                const std::int32_t m = Truncate(-1.1 * InterfaceFontHeight);
+                const std::int32_t k = Truncate(1.45 * m);
+                base = ContentRect.top - 4 * k - k / 2 + m / 2 - 3 * m;
+            }
+            plane->position[0] = static_cast<float>(ContentRect.left);
+            plane->position[1] =
+                static_cast<float>(base - Truncate(static_cast<double>(plane->height) * ScreenScale));
+        }
+        plane->scale[0] = plane->scale[1] = scale;
+        plane->filter = ScreenScale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+        plane->flags |= D3DPlane::kTransformChanged;
+        if ((slot.HoldsPage() || s.display.dual) && slot.layers.texture)
+            plane->Draw(true);
+    }
+    if (!ready || !slot.frame)
+        return false;
+    const std::int32_t alpha = Clamp255(Truncate((1.0 - f) * 255.0));
+    if (alpha == 0 && s.display.dual)
+        return false;
+    slot.frame->color = (static_cast<std::uint32_t>(alpha) << 24) | 0xFFFFFFu;
+    slot.frame->Draw(true);
+    return true;
+}
+
+// Step 8 for slot `n`: its three text planes.
+void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
+    MessageSlot& slot = s.slots[n];
+    const bool fading = s.display.fade_time != 0.0;
+    const D3DTEXTUREFILTERTYPE filter = fading ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+    D3DPlane* word = slot.layers.planes[2];
+    std::uint32_t saved_colour = word ? word->color : 0;
+    if (word && n != (s.display.current & 1)) {
+        const std::uint32_t c = word->color;
+        word->color = (c & 0xFF000000u) | ((c >> 1) & 0x7F7F7Fu);
+        word->flags |= D3DPlane::kColorChanged;
+    }
+    if (s.text_draw_x != 0x7FFFFFFF) {
+        const std::int32_t l = Truncate(1.1 * InterfaceFontHeight);
+        const std::int32_t r = 4 * l / 9;
+        const std::int32_t g = Truncate(12483.65 * std::pow(static_cast<double>(r), 0.001)) - 12500;
+        const POINT p{Truncate(s.text_draw_x * ScreenScale + ContentRect.left),
+                      Truncate(s.text_draw_y * ScreenScale + ContentRect.top)};
+        for (int i = 0; i < 3; ++i) {
+            D3DPlane* plane = slot.layers.planes[i];
+            if (!plane)
+                continue;
+            const float saved[3] = {plane->position[0], plane->position[1], plane->position[2]};
+            const float extra = i == 0 ? 2.0f : 0.0f;
+            plane->position[0] = static_cast<float>(p.x + r - g) + extra;
+            plane->position[1] = static_cast<float>(p.y - g) + extra;
+            plane->position[2] = 0.0f;
+            plane->flags |= D3DPlane::kTransformChanged;
+            plane->RunCallback(0.0);
+            plane->Draw(true);
+            std::copy(saved, saved + 3, plane->position);
+            plane->flags |= D3DPlane::kTransformChanged;
+            plane->RunCallback(0.0);
+        }
+    } else {
+        for (D3DPlane* plane : slot.layers.planes)
+            if (plane)
+                plane->Draw(true);
+    }
+    if (word && n != (s.display.current & 1)) {
+        word->color = saved_colour;
+        word->flags |= D3DPlane::kColorChanged;
+    }
+    if (s.display.state[n] == 2 && !Services().BacklogShown() &&
+        !GetSystemFlag(kFlagDisableRecord))
+        Services().CommitBacklogEntry();
+}
+
+}  // namespace
+
+double GetScenarioClock() {
+    return GetHighResolutionTime();
+}
+
+void ResetRenderTargetToBackBuffer() {
+    gfx::Device* d = Device();
+    if (!d)
+        return;
+    gfx::Surface* back = nullptr;
+    if (SUCCEEDED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+        d->SetRenderTarget(0, back);
+        back->Release();
+    }
+}
+
+void RefreshMessagePlanes() {
+    for (MessageSlot& slot : Scenario().slots) {
+        D3DPlane* planes[4] = {slot.back_plane, slot.layers.planes[0], slot.layers.planes[1],
+                               slot.layers.planes[2]};
+        for (D3DPlane* plane : planes) {
+            if (!plane || !plane->callback)
+                continue;
+            const HRESULT hr = plane->RunCallback(0.0);
+            if (SUCCEEDED(hr))
+                continue;
+            const std::u16string name = plane->name ? *plane->name : std::u16string(u"no name");
+            LogPrintfW(u"%S: %S \"%s\"", "RefreshMessagePlanes", GetHResultText(hr), name);
+        }
+    }
+}
+
+bool PrepareCurrentLayers() {
+    ScenarioState& s = Scenario();
+    MessageSlot& slot = s.Current();
+    PrepareWindowFrame();  // a window without frame still has its layers
+    MessageLayerPlacement placement;
+    placement.slot = s.display.current & 1;
+    placement.screen_width = ScreenWidth;
+    placement.back_buffer_height = ScreenHeight;
+    if (g_D3DApplication && g_D3DApplication->device) {
+        gfx::Surface* back = nullptr;
+        if (SUCCEEDED(g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+            back) {
+            D3DSURFACE_DESC desc{};
+            if (SUCCEEDED(back->GetDesc(&desc))) {
+                placement.screen_width = static_cast<std::int32_t>(desc.Width);
+                placement.back_buffer_height = static_cast<std::int32_t>(desc.Height);
+            }
+            back->Release();
+        }
+    }
+    placement.slot_top = std::min(slot.points[1].y, slot.points[2].y);
+    placement.top_left = POINT{0, placement.slot_top};
+    return PrepareMessageLayers(slot.layers, placement, &s.display);
+}
+
+void ClearScenarioDisplay(bool keep_layers) {
+    ScenarioState& s = Scenario();
+    for (MessageSlot& slot : s.slots) {
+        slot.ReleaseObjects();
+        slot.page_counter = -1;
+    }
+    s.display.state[0] = s.display.state[1] = 0;
+    s.page.events.Clear();
+    DestroyWindowButtons();
+    ReleaseClickWaitIcon();
+    s.click_flags = 0;
+    static_cast<void>(keep_layers);  // the layers are the layer system's
+}
+
+void DrawScenario() {
+    ScenarioState& s = Scenario();
+    gfx::Device* d = Device();
+    // 1. The layers over the mode below.
+    ResetRenderTargetToBackBuffer();
+    if (d)
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, s.background, 1.0f, 0);
+    Services().DrawScenarioLayers();
+    // 2, 3.
+    Services().RunPeriodicLayerStep(s.frame_dt);
+    Services().DrawBacklog();
+    RefreshButtonEnabled();
+    SyncModeIndicator();
+    if (!d)
+        return;
+    // 4. The window pictures.
+    SetWindowStates(d);
+    const std::int32_t current = s.display.current & 1;
+    // 5. The slot that is not current first.
+    bool frame_drawn[2] = {false, false};
+    for (int n : {1 - current, current})
+        frame_drawn[n] = DrawBackAndFrame(s, n);
+    // 6, 7, 8.
+    bool drawn[2] = {false, false};
+    for (int n = 0; n < 2; ++n)
+        drawn[n] = s.display.dual ? frame_drawn[n] : s.slots[n].HoldsPage();
+    if (frame_drawn[0] || frame_drawn[1]) {
+        const double f = FadeFraction(s, current);
+        DrawWindowButtons(Clamp255(Truncate((1.0 - f) * s.Modes().opacity * 255.0)));
+    }
+    for (int n = 0; n < 2; ++n) {
+        MessageSlot& slot = s.slots[n];
+        if (drawn[n] && slot.layers.texture && slot.surface_plane) {
+            std::uint32_t u = 0, v = 0;
+            d->GetSamplerState(0, D3DSAMP_ADDRESSU, &u);
+            d->GetSamplerState(0, D3DSAMP_ADDRESSV, &v);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+            slot.surface_plane->Draw(true);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSU, u);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSV, v);
+        }
+    }
+    for (int n = 0; n < 2; ++n)
+        if (drawn[n] && s.slots[n].layers.texture)
+            DrawTextPlanes(s, n, d);
+    // 9.
+    s.display.current = current;
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawClickWaitIcon();
+}

@@ -1,0 +1,91 @@
+// The scenario's place in the script host and the shell: the process hook,
+// the scenario's side of the script step and the shell's script hooks.
+
+#include "app/settings.h"
+#include "app/shell_hooks.h"
+#include "device/sprite.h"
+#include "script/click_wait_icon.h"
+#include "script/message_slot.h"
+#include "script/scenario_link.h"
+#include "script/scenario_page.h"
+#include "script/scenario_process.h"
+#include "script/scenario_state.h"
+#include "script/script_engine.h"
+#include "script/script_run.h"
+#include "script/script_variables.h"
+
+namespace {
+
+class Link final : public ScenarioLink {
+public:
+    void ResetWheelAccumulator() override {
+        ScenarioState& s = Scenario();
+        s.wheel = s.input.wheel_rest;
+    }
+    void ShutdownScenario() override {
+        ShutdownScenarioDisplay();
+        ScenarioLink::ShutdownScenario();
+    }
+    void LeavePageBeforeStep() override {
+        ScenarioState& s = Scenario();
+        WindowBarState& m = s.Modes();
+        if (!m.page_wait || s.display.state[s.display.current & 1] != 2)
+            return;
+        if (s.display.dual) {
+            m.page_wait = false;
+            m.auto_wait = 0;
+            s.deadline = 0.0;
+            if (s.error != 0)
+                s.error = -1;
+            s.slots[(s.display.current + 1) & 1].page_counter = -1;
+            if (Settings.VoiceSkip && Services().VoicesPlaying())
+                Services().StopAllVoices();
+            return;
+        }
+        LeaveScenarioPage(true);
+    }
+    void BeginScriptStep() override {
+        ScenarioState& s = Scenario();
+        s.Modes().auto_mode = false;
+        s.Modes().skip_latch = false;
+        s.step_time = 0.0;
+    }
+    double ScriptStepTime() override { return Scenario().step_time; }
+    void UpdateLayerAnimations(double seconds) override {
+        Services().UpdateLayerAnimations(seconds);
+    }
+};
+
+}  // namespace
+
+void ShutdownScenarioDisplay() {
+    ScenarioState& s = Scenario();
+    ClearScenarioDisplay(false);
+    ClearFontCache();
+    for (MessageSlot& slot : s.slots)
+        slot.queue.clear();
+    s.Modes().page_wait = false;
+    s.Modes().auto_wait = 0;
+    s.restart_request = false;
+    s.steps.clear();
+}
+
+void InstallScenario() {
+    static Link link;
+    SetScenarioScriptHook(ScenarioProcessHook);
+    SetScenarioLink(&link);
+    ScriptHostHooks& hooks = ShellHooks().script;
+    hooks.start_entry_script = [](const char* label) { StartEntryScript(label); };
+    hooks.has_script_stack = [] {
+        const ScriptEngine* engine = GetScriptEngine();
+        return engine && !engine->stack.empty();
+    };
+    hooks.shutdown_scenario = [] {
+        ShutdownScenarioDisplay();
+        Scenario().flags[kFlagDisableSystemMenu] = true;
+    };
+    hooks.shutdown_script_engine = [] { ShutdownScriptEngine(); };
+    FrameHooks& frame = ShellHooks().frame;
+    if (!frame.draw_sprites)
+        frame.draw_sprites = [] { ISprite::DrawAll(); };
+}

@@ -1,0 +1,337 @@
+#include "script/scenario_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/settings.h"
+#include "app/shell_state.h"
+#include "base/font_descriptions.h"
+#include "base/language_settings.h"
+#include "base/localized_text.h"
+#include "base/log.h"
+#include "device/d3d_font.h"
+#include "device/d3d_plane.h"
+#include "device/sprite.h"
+#include "platform/format.h"
+#include "script/click_wait_icon.h"
+#include "script/message_slot.h"
+#include "script/message_text.h"
+#include "script/scenario_link.h"
+#include "script/scenario_process.h"
+#include "script/scenario_state.h"
+#include "script/script_engine.h"
+#include "script/script_run.h"
+
+namespace {
+
+std::int32_t Truncate(double v) {
+    return static_cast<std::int32_t>(std::trunc(v));
+}
+
+std::u16string TextOf(std::uint32_t id) {
+    const char16_t* text = LocalizedTextTable::get(TextTable::system, id);
+    return text ? std::u16string(text) : std::u16string();
+}
+
+MessageShowOptions ShowOptions(bool layers_ready) {
+    ScenarioState& s = Scenario();
+    MessageShowOptions o;
+    o.message_font_size = MessageFontSize();
+    o.message_read = Services().MessageWasRead();
+    o.has_voice = Services().VoicesPlaying();
+    o.backlog_exists = Services().BacklogShown();
+    o.skip_or_wheel = s.Modes().skip_now || s.bar->IsWheelAdvance();
+    o.layers_ready = layers_ready;
+    o.text_speed = Settings.TextSpeed;
+    o.already_colour = Settings.MsgAlreadyColor != 0;
+    o.use_ruby = Settings.MsgUseRuby != 0;
+    o.auto_interval = static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval));
+    o.auto_unit = Settings.MsgAutoUnit;
+    o.auto_no_voice_to_skip = Settings.MsgAutoNoVoiceToSkip != 0;
+    if (const auto* info = GetLocalizeInfo()) {
+        o.density = info->density;
+        o.rules.wrap = info->wrap;
+        o.rules.worddivider = info->worddivider != 0;
+    }
+    o.rules.glued = TextOf(10);
+    o.rules.openers = TextOf(11);
+    o.rules.indent = TextOf(223);
+    return o;
+}
+
+MessageSlotText SlotText(MessageSlot& slot) {
+    MessageSlotText t;
+    t.font = slot.font;
+    t.ruby_font = slot.ruby_font;
+    t.colour = slot.text_colour;
+    t.text_origin_x = slot.points[2].x - slot.layers.top_left.x;
+    t.text_top_offset = slot.points[2].y - slot.layers.top_left.y;
+    t.face_on_right = GetSystemFlag(kFlagFaceRight) && slot.points[3].x >= 0;
+    t.page_counter = slot.page_counter;
+    return t;
+}
+
+// The speaker's name plate, centred on the slot's name position.
+void DrawNamePlate(MessageSlot& slot, D3DFont* font) {
+    ScenarioServices::SpeakerStyle style = Services().Speaker(slot.speaker);
+    std::u16string name = slot.speaker;
+    if (!style.format.empty()) {
+        char16_t buffer[256];
+        if (platform::format_to(buffer, 256, style.format.c_str(), slot.speaker.c_str()) >= 0)
+            name = buffer;
+    }
+    D3DFontMetrics metrics(font);
+    const std::int32_t width = metrics.TextWidth(name);
+    const double shift = style.line_offset * 1.1 * InterfaceFontHeight;
+    POINT pen{Truncate(slot.points[1].x - slot.layers.top_left.x - width / 2.0 + shift),
+              slot.points[1].y - slot.layers.top_left.y};
+    DrawMessageString(font, slot.text_colour, pen, name, 0, slot.layers.half_height);
+    slot.speaker = u"*";
+}
+
+// Shows one queued text on the current slot's page; false when it could
+// not be shown.
+bool ShowOneText(const std::u16string& t) {
+    ScenarioState& s = Scenario();
+    MessageSlot& slot = s.Current();
+    const std::u16string expanded = ExpandGlobalWords(t);
+    const bool backlog = Services().BacklogShown();
+    if (!backlog) {
+        if (slot.speaker.empty() || slot.speaker[0] != u'*')
+            Services().BacklogSetSpeaker(slot.speaker);
+        Services().BacklogAppendLine(expanded);
+    }
+    if (s.page_text_reset || Services().Replaying()) {
+        s.page_text.clear();
+        s.page_text_reset = false;
+    }
+    s.page_text += expanded;
+    EnsureSlotFont();
+    D3DFont* font = slot.font;
+    if (font && !backlog)
+        Services().BacklogSetStyle(font->shared ? font->shared->description : slot.font_desc);
+    const std::uint32_t base = slot.HoldsPage()
+                                   ? s.page.auto_wait
+                                   : static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval));
+    if (!slot.ruby_font && font) {
+        // The condensed interface font at the ruby height, once per slot.
+        FontSpec ruby = (*GetCondensedFontSpec())[0];
+        ruby.logfont.lfHeight = RubyHeightFor(Truncate(MessageFontSize() * 1.1));
+        D3DFont* made = nullptr;
+        if (SUCCEEDED(D3D_CreateFont(ruby, &made, 0)))
+            slot.ruby_font = made;
+        else if (made)
+            made->Release();
+    }
+    bool shown = false;
+    if (PrepareCurrentLayers()) {
+        MessageSlotText text = SlotText(slot);
+        if (!slot.speaker.empty() && slot.speaker[0] != u'*' && font) {
+            BeginMessagePage(s.page, text, slot.layers,
+                             static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval)));
+            DrawNamePlate(slot, font);
+        }
+        s.page.has_draw_point = s.text_draw_x != 0x7FFFFFFF;
+        shown = ShowMessageText(s.page, text, slot.layers, expanded, font, ShowOptions(true));
+        slot.page_counter = text.page_counter;
+        s.text_clock = s.page.next_due;
+        if (s.page.auto_wait > base) {
+            const std::uint32_t least =
+                static_cast<std::uint32_t>(std::max(200, Settings.MsgAutoInterval));
+            if (s.page.auto_wait - base < least)
+                s.page.auto_wait = base + least;
+        }
+    }
+    if (!shown) {
+        if (LogEnabled.load())
+            LogPrintfW(u"");
+        LogPrintfW(u"%s:%s: warning. %s", u"script", u"_text", t.c_str());
+        Services().DumpBacklog();
+        if (LogEnabled.load())
+            LogPrintfW(u"");
+    }
+    return shown;
+}
+
+// Where an entry's label is recorded.
+const ScriptStackEntry* TopEntry() {
+    ScriptEngine* engine = GetScriptEngine();
+    return engine && !engine->stack.empty() ? &engine->stack.back() : nullptr;
+}
+
+float ToFloat(double v) {
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+bool QueueMessageText(std::u16string_view text) {
+    Scenario().Current().queue.emplace_back(text);
+    return true;
+}
+
+void ShowQueuedTexts() {
+    MessageSlot& slot = Scenario().Current();
+    std::vector<std::u16string> queue;
+    queue.swap(slot.queue);
+    for (const std::u16string& t : queue)
+        ShowOneText(t);
+}
+
+double TextDelaySeconds() {
+    const double d = Scenario().text_delay;
+    return d >= 0.0 ? d : TextSpeedDelay(Settings.TextSpeed);
+}
+
+void EndPage(std::int32_t position, bool record, double seconds) {
+    ScenarioState& s = Scenario();
+    WindowBarState& m = s.Modes();
+    Services().CountPage();
+    if (record) {
+        if (const ScriptStackEntry* top = TopEntry()) {
+            const ScriptEngine* engine = GetScriptEngine();
+            Services().RecordReadPosition(top->label, position,
+                                          static_cast<std::int32_t>(engine->stack.size()) - 1);
+        }
+    }
+    ShowQueuedTexts();
+    Services().SaveSnapshotTrigger();
+    s.page_ready = true;
+    s.Current().speaker.clear();
+    if (s.error != 0)
+        s.error = -1;
+    m.auto_wait = 0;
+    s.deadline = 0.0;
+    m.page_wait = true;
+    m.remembered_page_wait = true;
+    RefreshButtonEnabled();
+    StartModeAnimation();
+    SetClickWaitReady(true);
+
+    const double d = TextDelaySeconds();
+    const double t_ms = std::max(0.0, (s.text_clock - d) * 1000.0);
+    const auto t = static_cast<std::uint32_t>(t_ms);
+    if (seconds > 0.0) {
+        s.page_wait_seconds = seconds;
+        m.auto_wait = t + static_cast<std::uint32_t>(seconds * 1000.0);
+    } else if (m.auto_mode) {
+        const auto interval = static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval));
+        std::uint32_t wait = interval;
+        if (!Services().FirstVoicePlays()) {
+            wait = Services().VoiceWait();
+            if (!Settings.MsgAutoNoVoiceToSkip)
+                wait = std::max(wait, t + interval);
+        }
+        s.remembered_auto_wait = wait;
+        m.auto_remembered = true;
+        m.auto_wait = wait;
+    }
+    if (ShowMessageWindowNow(s.display))
+        RefreshMessagePlanes();
+    SetClickWaitReady(!GetSystemFlag(kFlagDisableInput) && s.Current().HoldsPage());
+}
+
+void SetMessageFrame(std::u16string_view frame, std::u16string_view back, bool force) {
+    ScenarioState& s = Scenario();
+    MessageSlot& current = s.Current();
+    if (!force && current.frame_name == frame && current.back_name == back)
+        return;
+    current.frame_name = frame;
+    current.back_name = back;
+    for (MessageSlot& slot : s.slots) {
+        delete slot.frame;
+        slot.frame = nullptr;
+        if (slot.back_plane) {
+            slot.back_plane->Release();
+            slot.back_plane = nullptr;
+        }
+        slot.base_x = slot.base_y = 0;
+        for (int i = 0; i < 3; ++i)
+            slot.points[i] = POINT{0, 0};
+        slot.points[3] = POINT{-1, -1};
+    }
+    DestroyWindowButtons();
+}
+
+void QueueEffect(const EffectRequest& r) {
+    ScenarioState& s = Scenario();
+    double duration = Settings.AdvEffectEnable ? r.duration : 0.0;
+    if (r.kind == 0) {
+        const std::int32_t number = r.x >= 1.0 ? Truncate(r.x) : 0;
+        Services().StartLayerAnimation(r.name, number);
+        return;
+    }
+    ScenarioEffectStep step;
+    step.kind = r.kind;
+    const double scale = ScreenScale;
+    switch (r.kind) {
+        case 1:
+        case 3:
+            step.values[0] = ToFloat(r.x * 1280.0 * scale);
+            step.values[1] = ToFloat(r.y * 720.0 * scale);
+            break;
+        case 2:
+            step.values[0] = ToFloat(r.x * 1280.0 * scale + ContentRect.left);
+            step.values[1] = ToFloat(r.y * 720.0 * scale + ContentRect.top);
+            break;
+        case 4:
+            step.values[0] = ToFloat(std::trunc(r.x * 255.0));
+            break;
+        case 5:
+        case 14:
+            step.values[0] = ToFloat(r.x);
+            step.values[1] = ToFloat(r.y);
+            break;
+        case 6:
+            step.values[0] = ToFloat(r.x * 360.0);
+            break;
+        case 8:
+            step.values[0] = ToFloat(r.x * scale);
+            step.values[1] = ToFloat(r.y * scale);
+            break;
+        case 9:
+            step.values[0] = ToFloat(Truncate(r.x));
+            step.values[1] = ToFloat(Truncate(r.y));
+            break;
+        case 13:
+            step.values[0] = ToFloat(Truncate(r.x));
+            break;
+        case 11:
+            step.name = r.name;
+            step.values[0] = ToFloat(Truncate(r.x));
+            break;
+        case 12:
+        case 17:
+        case 18:
+            step.name = r.name;
+            break;
+        case 15:
+            step.name = r.name;
+            step.values[0] = ToFloat(std::trunc(Settings.SoundVolume * Settings.MasterVolume / 100.0 *
+                                                std::trunc(r.x) / 100.0));
+            break;
+        case 16: {
+            auto channel = [](double v) {
+                return static_cast<std::uint32_t>(Truncate(v)) & 0xFFu;
+            };
+            step.colour = static_cast<std::uint32_t>(Truncate(r.alpha)) * 16777216u +
+                          (channel(r.red) << 16) + (channel(r.green) << 8) + channel(r.blue);
+            break;
+        }
+        default:
+            break;
+    }
+    if (duration == 1000.0)
+        duration = 0.0;
+    step.flags = 1;
+    if (duration > 0.0) {
+        step.flags |= 2;
+    } else if (duration < 0.0) {
+        duration = -duration;
+    }
+    step.duration = duration;
+    step.curve = r.curve == 1000 ? 0 : r.curve;
+    s.steps.push_back(step);
+    if (Services().Replaying() && !GetSystemFlag(kFlagCancelLoadSkip))
+        s.step_time += duration;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The scenario's message pages: the text queue of `_text`, the page end of
+// `_page`, the window frame choice of `_frame`, the effect steps of
+// `_effect`, the message layers of the current slot and the scenario's
+// drawing of its message windows.
+
+#include <cstdint>
+#include <string_view>
+
+// `_text`: appends `text` to the current slot's queue. Always true.
+bool QueueMessageText(std::u16string_view text);
+// Shows every queued text of the current slot in call order, then empties
+// the queue (`_page` and `_select`).
+void ShowQueuedTexts();
+
+// `_page`: ends the page; `position` and `record` mark the read position,
+// a positive `seconds` turns the page by itself after that time.
+void EndPage(std::int32_t position, bool record, double seconds);
+// `_frame`: the frame and back picture names of the current slot.
+void SetMessageFrame(std::u16string_view frame, std::u16string_view back, bool force);
+
+// `_effect`: one step of a picture effect (kind 0 starts a layer animation).
+struct EffectRequest {
+    std::int32_t kind = 0;
+    double x = 0.0;
+    double y = 0.0;
+    double alpha = 0.0;
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    std::u16string_view name;
+    std::int32_t curve = 0;
+    double duration = 0.0;
+};
+void QueueEffect(const EffectRequest& request);
+
+// Seconds per character: the per-character delay, or for a negative one the
+// default of the "TextSpeed" setting.
+double TextDelaySeconds();
+
+// The current slot's message layers made and bound as the render target.
+bool PrepareCurrentLayers();
+// Runs the callbacks of every slot's back plane and text planes once; a
+// failing callback is logged.
+void RefreshMessagePlanes();
+// The time base of `_strict_wait` deadlines.
+double GetScenarioClock();
+void ResetRenderTargetToBackBuffer();
+// Clears the scenario's display for another mode: links, message slots,
+// window buttons, the click-wait icon and, unless `keep_layers`, the layers.
+void ClearScenarioDisplay(bool keep_layers);
+// The scenario process's drawing.
+void DrawScenario();

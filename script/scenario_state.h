@@ -1,0 +1,316 @@
+#pragma once
+
+// The scenario's process-wide state: the two message slots, the window's
+// display state and fade, the page and its timed events, the waits, the
+// modes, the wheel and the input latch, and the numbered system flags that
+// scripts and the other modes read. Everything here lives on the
+// user-interface thread.
+//
+// The neighbours of the scenario (the message history and its window, the
+// voices, the layers, links and touch areas, the save snapshot, the choice
+// and frame menus, the system windows) are reached through ScenarioServices;
+// a program without one of them runs with the plain answers of the defaults.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/logfont.h"
+#include "device/d3d_records.h"  // POINT
+#include "script/message_layers.h"
+#include "script/message_show.h"
+#include "script/window_bar.h"
+#include "script/window_display.h"
+
+class D3DFont;
+class D3DPlane;
+class ISprite;
+
+// One message slot: 0 at the bottom of the screen, 1 above it.
+struct MessageSlot {
+    std::u16string frame_name;  // sprite file of the frame; "" the default, "*" none
+    std::u16string back_name;   // back picture; "" "MsgBack.png", leading "*" none
+    ISprite* frame = nullptr;   // null: the next use prepares the frame
+    // Geometry in back-buffer pixels: point 0 the click-wait position,
+    // point 1 the name position, point 2 the text's top-left (its y 0 marks
+    // a slot not laid out yet), point 3 the face position (negative: unset).
+    std::int32_t base_x = 0;
+    std::int32_t base_y = 0;
+    POINT points[4] = {{0, 0}, {0, 0}, {0, 0}, {-1, -1}};
+    bool layout_flag = false;  // cleared when the default geometry is laid out
+    D3DPlane* back_plane = nullptr;
+    MessageSlotLayers layers;  // the message texture and its three text planes
+    D3DPlane* surface_plane = nullptr;
+    D3DFont* font = nullptr;  // the message font, one reference
+    D3DFont* ruby_font = nullptr;
+    FontSpec font_desc{};
+    std::uint32_t text_colour = 0xFFFFFFFFu;
+    bool use_own_font = true;
+    std::vector<std::u16string> queue;  // texts of `_text` waiting for the page end
+    std::int32_t page_counter = -1;     // above 0 while the slot holds a page
+    std::u16string speaker;             // leading "*": no name plate
+
+    // Releases the font, the ruby font, the frame sprite, the back plane, the
+    // message texture, the text surface and the three planes.
+    void ReleaseObjects();
+    // Releases the objects and returns the record to its first state (the
+    // font description becomes the message font description).
+    void Reset();
+    bool HoldsPage() const { return page_counter > 0; }
+};
+
+// The system flags.
+enum SystemFlag : std::int32_t {
+    kFlagLoadEnable = 0,
+    kFlagSaveEnable = 1,
+    kFlagRestartEnable = 2,
+    kFlagMsgAutoMode = 3,
+    kFlagDisableSkip = 4,
+    kFlagDisableLog = 5,
+    kFlagDisableRecord = 6,
+    kFlagDisableSystemMenu = 7,
+    kFlagDisableInput = 8,
+    kFlagAdvEffectEnable = 9,
+    kFlagMovieSkip = 10,
+    kFlagDisableSavePoint = 11,
+    kFlagDisableSelSkip = 12,
+    kFlagSSUploadEnable = 13,
+    kFlagMsgSkipFlag = 14,
+    kFlagMsgSkipLowCancel = 15,
+    kFlagSkipRender = 16,
+    kFlagMsgUpper = 17,
+    kFlagFaceRight = 18,
+    kFlagMultiMsg = 19,
+    kFlagCancelLoadSkip = 20,
+    kFlagEnableRealtimeScene = 21,
+    kFlagStrictWaitSkipped = 22,
+    kFlagMsgSkipMode = 23,
+    kFlagDisableCtrlSkip = 24,
+    kFlagThumbnailMosaic = 25,
+    kFlagDebugMsgFlag = 26,
+    kSystemFlagCount = 27,
+};
+
+// `_SetSystemFlag`: sets flag `n` and returns whether it was set before.
+bool SetSystemFlag(std::int32_t n, bool value);
+// `_GetSystemFlag`.
+bool GetSystemFlag(std::int32_t n);
+// `_ResetSystemFlag`: puts flag `n` back to its default; numbers above 26 do
+// nothing.
+void ResetSystemFlag(std::int32_t n);
+
+// The parts of the scenario's neighbours that the scenario calls. Every
+// operation has the answer of a program without that neighbour.
+class ScenarioServices {
+public:
+    virtual ~ScenarioServices() = default;
+
+    // The message history and its window.
+    virtual bool BacklogShown() { return false; }
+    virtual std::size_t BacklogEntries() { return 0; }
+    virtual void OpenBacklog() {}
+    virtual void CloseBacklog() {}
+    // One update of the history window; may replace a positive `dt` by the
+    // smallest positive double while the window is open.
+    virtual void UpdateBacklog(POINT cursor, double& dt, bool busy) {
+        static_cast<void>(cursor), static_cast<void>(dt), static_cast<void>(busy);
+    }
+    virtual void DrawBacklog() {}
+    // The pending history entry.
+    virtual void BacklogSetSpeaker(std::u16string_view name) { static_cast<void>(name); }
+    virtual void BacklogAppendLine(std::u16string_view line) { static_cast<void>(line); }
+    virtual void BacklogSetStyle(const FontSpec& style) { static_cast<void>(style); }
+    virtual void CommitBacklogEntry() {}
+    virtual void DumpBacklog() {}
+
+    // Voices.
+    virtual bool VoicesPlaying() { return false; }
+    virtual bool FirstVoicePlays() { return false; }
+    virtual std::uint32_t VoiceWait() { return 0; }  // milliseconds
+    virtual void StopAllVoices() {}
+    virtual void UpdateBackVoices(double dt) { static_cast<void>(dt); }
+
+    // Effects, layers, links and touch areas.
+    virtual void UpdateEffects(double dt) { static_cast<void>(dt); }
+    virtual void DrawScenarioLayers() {}
+    virtual void RunPeriodicLayerStep(double dt) { static_cast<void>(dt); }
+    // Every layer and sprite runs its animation program; the default
+    // advances the sprites.
+    virtual void RunLayerPrograms(double dt);
+    virtual void UpdateLayerAnimations(double seconds) { static_cast<void>(seconds); }
+    // `_effect` kind 0: starts animation `number` on the layer entry `name`
+    // and hands the pending steps over.
+    virtual void StartLayerAnimation(std::u16string_view name, std::int32_t number) {
+        static_cast<void>(name), static_cast<void>(number);
+    }
+    virtual bool LinksExist() { return false; }
+    virtual bool LinkSelectionPending() { return false; }
+    virtual void ReleaseLinkCancelLock() {}
+    // A window message for the links: 0 when used.
+    virtual int HandleLinkMessage(std::uint32_t message, std::uintptr_t wparam,
+                                  std::intptr_t lparam) {
+        static_cast<void>(message), static_cast<void>(wparam), static_cast<void>(lparam);
+        return 1;
+    }
+    virtual void RunTouchAreas(double dt) { static_cast<void>(dt); }
+
+    // The save snapshot, read records, replay and the reset of the display.
+    virtual void SaveSnapshotTrigger() {}
+    virtual void UpdateSnapshotState() {}
+    virtual bool MessageWasRead() { return false; }
+    virtual void RecordReadPosition(std::string_view label, std::int32_t position,
+                                    std::int32_t depth) {
+        static_cast<void>(label), static_cast<void>(position), static_cast<void>(depth);
+    }
+    virtual void WriteReadRecordsIfAsked() {}
+    virtual bool Replaying() { return false; }
+    virtual void CountPage() {}
+
+    // Menus and windows.
+    virtual bool ChoiceOpen() { return false; }
+    virtual bool FrameMenuHolds() { return false; }
+    virtual bool AllMenusHidden() { return true; }
+    // True when a system window (the system menu and its pages) is open; the
+    // default asks the shell's hook.
+    virtual bool SystemWindowOpen();
+    virtual bool SaveOrLoadMenuOpen() { return false; }
+    virtual bool CanOpenSystemMenu() { return false; }
+    virtual bool QuickSaveExists() { return false; }
+    virtual bool ToggleSystemMenu() { return false; }
+    virtual bool CloseSystemWindows() { return false; }
+    virtual void OpenSaveMenu() {}
+    virtual void OpenLoadMenu() {}
+    virtual void QuickSave() {}
+    virtual void QuickLoad() {}
+    virtual void OpenVariableDialog() {}
+    virtual bool VariableDialogOpen() { return false; }
+    virtual void RefreshVariableDialog() {}
+    // The cursor shape; the default asks the shell's hook.
+    virtual void SelectCursor(std::int32_t shape);
+
+    // The speaker's record: the display format of the name ("" none), the
+    // line offset of the name plate.
+    struct SpeakerStyle {
+        std::u16string format;
+        double line_offset = 0.0;
+    };
+    virtual SpeakerStyle Speaker(std::u16string_view name) {
+        static_cast<void>(name);
+        return {};
+    }
+};
+
+// The services in use; never null. Setting null returns to the defaults. The
+// caller keeps the object alive while it is set.
+void SetScenarioServices(ScenarioServices* services);
+ScenarioServices& Services();
+
+// One frame's input as the scenario reads it.
+struct ScenarioInput {
+    std::uint8_t keys[256] = {};           // 0x80: down
+    std::uint8_t previous_keys[256] = {};  // at the previous poll
+    std::uint8_t repeated[256] = {};       // 1: first press or a repeat at this poll
+    bool left_down = false;
+    bool left_triggered = false;
+    bool left_released = false;
+    bool right_triggered = false;
+    bool pad_down[4] = {};
+    bool pad_triggered[4] = {};
+    std::int32_t stick_x = 0;  // the left stick, right and down positive
+    std::int32_t stick_y = 0;
+    std::int32_t stick_range = 1000;
+    std::int32_t wheel = 0;            // this frame's wheel movement
+    std::int32_t wheel_half_notch = 0; // 0: no wheel
+    std::int32_t wheel_rest = 0;
+    double repeat_delay = 0.5;
+    double repeat_interval = 0.05;
+    bool main_window_active = true;
+    bool other_window_active = false;
+    bool windowed = true;
+    POINT cursor{0, 0};  // client coordinates
+    bool cursor_inside = false;
+    std::u16string typed;  // characters typed last
+
+    bool KeyDown(int vk) const { return vk >= 0 && vk < 256 && (keys[vk] & 0x80); }
+    bool KeyTriggered(int vk) const {
+        return vk >= 0 && vk < 256 && (keys[vk] & 0x80) && !(previous_keys[vk] & 0x80);
+    }
+};
+
+// Where the scenario reads its input: by default the input object's snapshot
+// and the main window. Tests install their own source.
+using ScenarioInputSource = void (*)(ScenarioInput& input);
+void SetScenarioInputSource(ScenarioInputSource source);
+void ReadScenarioInput(ScenarioInput& input);
+
+// A queued step of a picture effect (`_effect`), handed to the layers.
+struct ScenarioEffectStep {
+    std::uint32_t flags = 1;  // 1, plus 2 when the step waits
+    std::int32_t kind = 0;
+    float values[4] = {};
+    std::uint32_t colour = 0;
+    double duration = 0.0;
+    std::int32_t curve = 0;
+    std::u16string name;
+};
+
+struct ScenarioState {
+    ScenarioState();
+    ~ScenarioState();
+
+    MessageSlot slots[2];
+    MessageWindowDisplay display;  // display states, current slot, dual mode, fade
+    MessagePageState page;         // reveal clock, timed events, accumulated page wait
+    std::unique_ptr<WindowBar> bar;  // the modes, the page wait flag, the auto-mode wait
+    bool flags[kSystemFlagCount] = {};
+    ScenarioInput input;  // this frame's input
+
+    double deadline = 0.0;     // `_strict_wait`, on the high-resolution clock; 0 none
+    std::int32_t error = 0;    // -1 marks an interrupted wait
+    double backlog_timer = 0.0;
+    double curtain = 0.0;
+    std::int32_t wheel = 0;  // the wheel accumulator
+    double wheel_hold_off = 0.0;
+    bool pending_advance = false;
+    double page_wait_seconds = 0.0;  // given to `_page`
+    std::uint32_t remembered_auto_wait = 0;
+    bool remembered_auto = false;
+    double frame_dt = 0.0;    // this frame's time step (the history window may stop it)
+    bool wheel_enable = true;  // "WheelEnable"
+    std::uint32_t background = 0xFF000000u;  // `_setbgcolor`
+    double step_time = 0.0;
+    bool restart_request = false;
+    bool input_latch = false;
+    bool stick_inside = true;
+    std::int32_t repeat_key = 0;
+    double repeat_timer = 0.0;
+    std::int32_t wheel_remainder = 0;  // of the window's wheel messages
+    std::int32_t text_draw_x = 0x7FFFFFFF;  // `_SetTextDrawPoint`
+    std::int32_t text_draw_y = 0x7FFFFFFF;
+    double text_delay = -1.0;  // seconds per character; negative: the speed default
+    double text_clock = 0.0;   // when the page's last character shows
+    bool page_ready = false;
+    bool page_text_reset = false;
+    std::u16string page_text;
+    std::vector<ScenarioEffectStep> steps;  // pending effect steps
+
+    // The click-wait icon.
+    ISprite* click_icon = nullptr;
+    std::uint32_t click_flags = 0;  // bit 0 may show, bit 1 shown
+    std::uint32_t icon_sprite_flags = 0;
+    bool icon_enabled = true;
+    bool icon_follow_text = false;
+    bool icon_suppressed = false;
+
+    MessageSlot& Current() { return slots[display.current & 1]; }
+    WindowBarState& Modes() { return bar->State(); }
+};
+
+// The one scenario state.
+ScenarioState& Scenario();
+
+// Releases what the scenario holds and returns its state, the button bar
+// and the font cache to their first values. For tests.
+void ResetScenarioForTesting();
