@@ -1,6 +1,7 @@
 // The scenario's place in the script host and the shell: the process hook,
 // the scenario's side of the script step and the shell's script hooks.
 
+#include "app/process.h"
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "device/sprite.h"
@@ -60,6 +61,12 @@ public:
 
 void ShutdownScenarioDisplay() {
     ScenarioState& s = Scenario();
+    // The scenario processes go with the script stack's entries.
+    auto& stack = CProcess::GetStack();
+    for (std::size_t i = stack.size(); i-- > 0;) {
+        if (i < stack.size() && stack[i]->IsName("Script"))
+            delete stack[i];
+    }
     ClearScenarioDisplay(false);
     ClearFontCache();
     for (MessageSlot& slot : s.slots)

@@ -1,6 +1,7 @@
 // gametool sprite: loads a sprite the way the game does (file kinds,
 // language folders, loose files before the packed archives) and draws every
-// frame of it, headless, side by side into a PNG file.
+// frame of it, headless, side by side into a PNG file; builds sprite files
+// and lists loaded ones (sprite_build.cpp).
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
+#include "sprite_verbs.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {
@@ -159,12 +161,21 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 const topic_registrar registrar(topic_t{
     "sprite",
-    "Sprites as the game loads them.",
+    "Sprites: built from their readable sources, listed and drawn as the game loads them.",
     {{"draw", "NAME OUT.png [--program-folder DIR]",
       "Loads the sprite NAME (\"sprite\\NAME.spr\" through its file kind; loose files first, "
       "then the *.pak archives of the program folder) and draws each of its frames, in frame "
       "order, side by side into OUT.png.",
-      run_draw}},
+      run_draw},
+     {"build", "SRC OUT.spr",
+      "Builds the sprite file OUT.spr (version SPA5) from its readable source SRC (JSON: "
+      "\"textures\", \"frames\" with \"parts\" and \"points\", \"animations\" of name -> "
+      "script); the textures are image files that go beside OUT.spr.",
+      run_sprite_build},
+     {"info", "NAME [--program-folder DIR]",
+      "Loads the sprite NAME as \"sprite draw\" does and lists its counts and, for each "
+      "animation, its frames, length, first frame and that frame's points.",
+      run_sprite_info}},
     "draw",
 });
 
