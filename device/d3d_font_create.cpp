@@ -12,6 +12,7 @@
 #include "device/d3d_font_local.h"
 #include "device/d3d_log.h"
 #include "device/d3d_texture.h"
+#include "device/gfx.h"
 #include "platform/font_raster.h"
 
 // --- Shared state ----------------------------------------------------------
@@ -263,8 +264,12 @@ void RestoreFontTextures(int, int, void*) {
         const std::shared_ptr<D3DFont::SSharedObject> s = weak.lock();
         if (!s)
             continue;
-        // Our device's update copies whole levels, which is what marking the
-        // staging textures wholly dirty asks for.
+        // The pages came back empty: every glyph of the staging copies goes
+        // up again, not only what changed since the last upload.
+        for (D3DTexture* staging : {s->ascii_staging, s->cache_staging}) {
+            if (staging && staging->texture2d())
+                staging->texture2d()->AddDirtyRect(nullptr);
+        }
         UploadGlyphPage(s->ascii_staging, s->ascii_texture);
         UploadGlyphPage(s->cache_staging, s->cache_texture);
         s->cache_dirty = false;

@@ -66,8 +66,8 @@ HRESULT CreateGlyphTextures(std::uint32_t side, bool antialiased, D3DTexture** t
         D3DTexture* copy = nullptr;
         hr = MakePageTexture(side, 0, format, D3DPOOL_SYSTEMMEM, &copy);
         if (SUCCEEDED(hr)) {
-            // Our device's update copies whole levels: a new staging texture
-            // needs no dirty marking.
+            // A new staging texture is wholly dirty and each glyph's lock
+            // marks its cell, so uploads need no marking by hand.
             *texture = page;
             *staging = copy;
             return S_OK;

@@ -86,6 +86,11 @@ public:
     virtual HRESULT LockRect(std::uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
                              std::uint32_t flags) = 0;
     virtual HRESULT UnlockRect(std::uint32_t level) = 0;
+    // Adds `rect` (level-0 pixels; null: the whole texture) to what the next
+    // UpdateTexture from this system-memory texture copies. A new texture is
+    // wholly dirty, a lock that may write adds its rectangle, and
+    // UpdateTexture empties the record.
+    virtual HRESULT AddDirtyRect(const RECT* rect) = 0;
 };
 
 // Six square faces (D3DCUBEMAP_FACES), each with the same mip levels.
@@ -140,6 +145,8 @@ public:
     virtual HRESULT GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index,
                                   D3DBACKBUFFER_TYPE type, Surface** out) = 0;
     virtual HRESULT GetRenderTarget(std::uint32_t index, Surface** out) = 0;
+    // `target` is the back buffer, a render-target surface or the level of
+    // a render-target texture; later clears, fills and draws go into it.
     // Also sets the viewport to the whole target.
     virtual HRESULT SetRenderTarget(std::uint32_t index, Surface* target) = 0;
     // D3DERR_NOTFOUND when no depth-stencil surface is set.
@@ -164,12 +171,22 @@ public:
                                   const POINT* destination_point) = 0;
     // Copies every level of a system-memory texture to a default-pool
     // texture of the same kind, format and level-0 size; a source with more
-    // levels gives its first ones, one with fewer is refused.
+    // levels gives its first ones, one with fewer is refused. Only the
+    // source's dirty rectangles are copied (Texture::AddDirtyRect); cube
+    // textures copy whole levels.
     virtual HRESULT UpdateTexture(BaseTexture* source, BaseTexture* destination) = 0;
     // Copies a default-pool surface (a texture level or off-screen surface;
     // the back buffer too) into a system-memory surface of the same size and
     // format.
     virtual HRESULT GetRenderTargetData(Surface* source, Surface* destination) = 0;
+    // Copies `source_rect` (null: all) of the back buffer, a render-target
+    // texture's surface or a default-pool off-screen surface into
+    // `destination_rect` (null: all) of the back buffer or a render-target
+    // texture's surface, scaled with D3DTEXF_NONE / D3DTEXF_POINT (nearest)
+    // or D3DTEXF_LINEAR. Rectangles must lie inside their surfaces and may
+    // not overlap within one surface; formats may differ.
+    virtual HRESULT StretchRect(Surface* source, const RECT* source_rect, Surface* destination,
+                                const RECT* destination_rect, D3DTEXTUREFILTERTYPE filter) = 0;
     // The current back buffer's pixels, for screenshots and tests.
     virtual HRESULT ReadBackBuffer(Image* out) = 0;
 
@@ -205,8 +222,13 @@ public:
     // --- Resources -------------------------------------------------------
     // Textures of `levels` mip levels (0: the whole chain down to 1x1) in a
     // format that CheckDeviceFormat accepts for textures. Usage may hold
-    // D3DUSAGE_DYNAMIC (lockable in the default pool); render-target and
-    // depth textures are not offered. Sizes up to caps.MaxTextureWidth.
+    // D3DUSAGE_DYNAMIC (lockable in the default pool). Render-target
+    // textures (D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, one level: `levels`
+    // 0 or 1) come in A8R8G8B8, X8R8G8B8, R5G6B5 and X1R5G5B5; their level
+    // is a surface for SetRenderTarget and StretchRect, read back with
+    // GetRenderTargetData. Other render-target formats are
+    // D3DERR_NOTAVAILABLE; depth textures are not offered. Sizes up to
+    // caps.MaxTextureWidth.
     virtual HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                   std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                                   Texture** out) = 0;
@@ -262,6 +284,9 @@ public:
                                               D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
                                               std::uint32_t multisample_quality, bool discard,
                                               Surface** out) = 0;
+    // Managed resources live in memory the device owns already: nothing to
+    // evict, D3D_OK.
+    virtual HRESULT EvictManagedResources() = 0;
     // The texture memory still free, in bytes; D3DERR_NOTAVAILABLE when the
     // driver does not tell.
     virtual HRESULT GetAvailableTextureMem(std::uint64_t* bytes) = 0;

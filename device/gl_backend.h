@@ -11,6 +11,9 @@
 // makes a hidden window of its own, so tests and tools draw and read pixels
 // back without a display.
 //
+// Render-target textures are drawn into through the same frame buffer
+// (device/gl_targets.cpp).
+//
 // Carried out so far: clears, colour fills, draws from user memory and from
 // vertex buffers with position, diffuse and specular colour and texture
 // coordinates; programs (GLSL, device/gfx_program.h) in place of the

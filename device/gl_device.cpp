@@ -98,6 +98,8 @@ GlDevice::~GlDevice() {
         glDeleteBuffers(1, &vertex_buffer_);
         glDeleteVertexArrays(1, &vertex_array_);
         glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteFramebuffers(1, &read_framebuffer_);
+        glDeleteFramebuffers(1, &draw_framebuffer_);
         glDeleteRenderbuffers(1, &color_buffer_);
         glDeleteRenderbuffers(1, &depth_buffer_);
         SDL_GL_MakeCurrent(AsWindow(window_), nullptr);
@@ -148,6 +150,8 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
     glBindVertexArray(vertex_array_);
     glGenBuffers(1, &vertex_buffer_);
     glGenFramebuffers(1, &framebuffer_);
+    glGenFramebuffers(1, &read_framebuffer_);
+    glGenFramebuffers(1, &draw_framebuffer_);
     glGenRenderbuffers(1, &color_buffer_);
     glGenRenderbuffers(1, &depth_buffer_);
     glGenSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
@@ -225,19 +229,6 @@ HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
     return D3D_OK;
 }
 
-void GlDevice::AttachTargets() {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              target_ ? color_buffer_ : 0);
-    const bool stencil = depth_target_ && StencilBitsOf(depth_target_->desc().Format) > 0;
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (depth_target_) {
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depth_buffer_);
-    }
-}
-
 bool GlDevice::BackBufferHasAlpha() const {
     const D3DFORMAT f = params_.BackBufferFormat;
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A2R10G10B10;
@@ -257,7 +248,7 @@ GlSurface* GlDevice::Own(Surface* surface) const {
     return own && own->owner() == this ? own : nullptr;
 }
 
-void GlDevice::SetTargets(GlSurface* target, GlSurface* depth) {
+void GlDevice::SetTargets(Surface* target, GlSurface* depth) {
     if (target)
         target->AddRef();
     if (depth)
@@ -267,14 +258,17 @@ void GlDevice::SetTargets(GlSurface* target, GlSurface* depth) {
     if (depth_target_)
         depth_target_->Release();
     target_ = target;
+    target_desc_ = {};
+    if (target_)
+        target_->GetDesc(&target_desc_);
     depth_target_ = depth;
 }
 
 std::uint32_t GlDevice::TargetWidth() const {
-    return target_ ? target_->desc().Width : 0;
+    return target_ ? target_desc_.Width : 0;
 }
 std::uint32_t GlDevice::TargetHeight() const {
-    return target_ ? target_->desc().Height : 0;
+    return target_ ? target_desc_.Height : 0;
 }
 
 // --- Lifecycle -------------------------------------------------------------
@@ -317,7 +311,10 @@ HRESULT GlDevice::PresentEx(std::uint32_t) {
     SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
     const GLint bw = static_cast<GLint>(params_.BackBufferWidth);
     const GLint bh = static_cast<GLint>(params_.BackBufferHeight);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    // The back buffer is shown even while a texture is the target.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              color_buffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -399,20 +396,6 @@ HRESULT GlDevice::GetRenderTarget(std::uint32_t index, Surface** out) {
         return D3DERR_NOTFOUND;
     target_->AddRef();
     *out = target_;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    GlSurface* own = Own(target);
-    if (index != 0 || !own || !(own->desc().Usage & D3DUSAGE_RENDERTARGET))
-        return D3DERR_INVALIDCALL;
-    const HRESULT hr = EnterGl();
-    if (FAILED(hr))
-        return hr;
-    SetTargets(own, depth_target_);
-    AttachTargets();
-    state_.set_viewport_unchecked({0, 0, own->desc().Width, own->desc().Height, 0.0f, 1.0f});
     return D3D_OK;
 }
 

@@ -55,7 +55,9 @@ private:
 
 // Textures and plain surfaces are stored resources (device/stored_resources.h)
 // whose changed levels are uploaded when a draw binds them; every texture is
-// RGBA8 to OpenGL, block-compressed ones decompressed by our own code.
+// RGBA8 to OpenGL, block-compressed ones decompressed by our own code, and
+// 16-bit render targets widened (they take their format's precision when
+// read back).
 // Sampler s's texture is bound to texture unit s (2D or cube map, for
 // programs); the fixed-function stages read cube maps from unit 16 + s.
 class GlDevice final : public Device, public ResourceHost {
@@ -92,6 +94,9 @@ public:
                           const POINT* destination_point) override;
     HRESULT UpdateTexture(BaseTexture* source, BaseTexture* destination) override;
     HRESULT GetRenderTargetData(Surface* source, Surface* destination) override;
+    // Render-target textures: gl_targets.cpp.
+    HRESULT StretchRect(Surface* source, const RECT* source_rect, Surface* destination,
+                        const RECT* destination_rect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                           std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                           Texture** out) override;
@@ -156,6 +161,7 @@ public:
                                       D3DMULTISAMPLE_TYPE multisample,
                                       std::uint32_t multisample_quality, bool discard,
                                       Surface** out) override;
+    HRESULT EvictManagedResources() override { return D3D_OK; }
     HRESULT GetAvailableTextureMem(std::uint64_t* bytes) override;
     HRESULT GetAvailableVidMem(std::uint32_t caps, std::uint64_t* total,
                                std::uint64_t* free) override;
@@ -174,14 +180,34 @@ private:
     // D3D_OK when this thread may use OpenGL now (the context made current),
     // D3DERR_INVALIDCALL on another thread.
     HRESULT EnterGl();
+    // Attaches the current targets to the device's frame buffer and binds
+    // it; the context must be current.
     void AttachTargets();
     bool BackBufferHasAlpha() const;
+    // Whether the current target keeps an alpha channel; X formats and
+    // R5G6B5 read alpha as 1, so their alpha is never written.
+    bool TargetHasAlpha() const;
     // Sets the OpenGL state that the draw needs from the device state.
     void ApplyDrawState(bool pretransformed);
     GlSurface* Own(Surface* surface) const;
-    void SetTargets(GlSurface* target, GlSurface* depth);
+    // `target` is the back buffer or a render-target texture's level.
+    void SetTargets(Surface* target, GlSurface* depth);
     std::uint32_t TargetWidth() const;
     std::uint32_t TargetHeight() const;
+
+    // Render-target textures (gl_targets.cpp). Their OpenGL texture holds
+    // Direct3D's top row first, as the back buffer does, so pixel
+    // rectangles carry over unchanged.
+    // The render-target texture level being drawn, or null for the back
+    // buffer.
+    StoredResource* TargetLevel() const;
+    // Marks the current render-target texture as drawn by OpenGL.
+    void MarkTargetDrawn();
+    // Reads a drawn render-target level back into its memory (the context
+    // current), so the stored operations see what was drawn.
+    HRESULT SyncFromGpu(StoredResource* level);
+    // ColorFill of a render-target texture's level, in OpenGL.
+    HRESULT FillTargetLevel(StoredResource* level, const RECT* rect, D3DCOLOR color);
 
     Direct3D* parent_;
     GlAdapter adapter_;
@@ -215,8 +241,14 @@ private:
 
     GlSurface* back_buffer_ = nullptr;
     GlSurface* depth_ = nullptr;
-    GlSurface* target_ = nullptr;
+    Surface* target_ = nullptr;  // holds a reference
+    D3DSURFACE_DESC target_desc_{};
     GlSurface* depth_target_ = nullptr;
+    // The depth buffer is attached only while it covers the target.
+    bool depth_attached_ = false;
+    // For fills, blits and read-backs outside the current targets.
+    std::uint32_t read_framebuffer_ = 0;
+    std::uint32_t draw_framebuffer_ = 0;
     bool in_scene_ = false;
 
     // Textures, samplers and the texture stages of a draw, after

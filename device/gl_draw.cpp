@@ -150,7 +150,7 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
 
-    const bool depth = depth_target_ && s.render_state(D3DRS_ZENABLE) != D3DZB_FALSE;
+    const bool depth = depth_attached_ && s.render_state(D3DRS_ZENABLE) != D3DZB_FALSE;
     if (depth) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(CompareOf(s.render_state(D3DRS_ZFUNC)));
@@ -207,7 +207,7 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
     const std::uint32_t mask = s.render_state(D3DRS_COLORWRITEENABLE);
     glColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
                 (mask & D3DCOLORWRITEENABLE_BLUE) != 0,
-                BackBufferHasAlpha() && (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+                TargetHasAlpha() && (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
 
     glUseProgram(program_.program);
     glUniform1i(program_.pretransformed, pretransformed ? 1 : 0);
@@ -249,10 +249,15 @@ HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uin
     if ((flags & D3DCLEAR_TARGET) && target_) {
         float c[4];
         ColorOf(color, c);
-        glClearColor(c[0], c[1], c[2], BackBufferHasAlpha() ? c[3] : 1.0f);
+        glClearColor(c[0], c[1], c[2], TargetHasAlpha() ? c[3] : 1.0f);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         bits |= GL_COLOR_BUFFER_BIT;
+        MarkTargetDrawn();
     }
+    // A depth buffer smaller than the target is not attached: nothing of
+    // it to clear.
+    if (!depth_attached_)
+        flags &= ~(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
     if (flags & D3DCLEAR_ZBUFFER) {
         glClearDepth(z);
         glDepthMask(GL_TRUE);
@@ -291,8 +296,11 @@ HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uin
 
 HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (StoredResource* stored = OwnStored(surface, this))
+    if (StoredResource* stored = OwnStored(surface, this)) {
+        if (IsRenderTargetLevel(stored))
+            return FillTargetLevel(stored, rect, color);
         return StoredColorFill(stored, rect, color);  // uploaded when next drawn
+    }
     GlSurface* own = Own(surface);
     if (!own || own->kind() != GlSurface::Kind::kBackBuffer)
         return D3DERR_INVALIDCALL;
@@ -310,9 +318,8 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
         return hr;
     if (r.right == r.left || r.bottom == r.top)
         return D3D_OK;
-    // The back buffer is the only colour surface so far: fill it whether or
-    // not it is the current target.
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    // The back buffer is filled whether or not it is the current target.
+    glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_buffer_);
     float c[4];
     ColorOf(color, c);
@@ -321,7 +328,7 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     glClear(GL_COLOR_BUFFER_BIT);
-    AttachTargets();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
 }
 
@@ -337,14 +344,15 @@ HRESULT GlDevice::ReadBackBuffer(Image* out) {
     out->width = w;
     out->height = h;
     out->pixels.assign(std::size_t{w} * h, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               color_buffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
                  out->pixels.data());
-    AttachTargets();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     if (!BackBufferHasAlpha()) {
         for (std::uint32_t& p : out->pixels)
             p |= 0xFF000000u;
@@ -398,6 +406,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive
     ApplyStages(layout, stride);
     ApplyProgram(layout, stride, layout.pretransformed);
     glDrawArrays(PrimitiveOf(type), 0, static_cast<GLsizei>(count));
+    MarkTargetDrawn();
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
 }
 

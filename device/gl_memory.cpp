@@ -26,7 +26,8 @@ HRESULT GlDevice::CreateRenderTarget(std::uint32_t, std::uint32_t, D3DFORMAT, D3
                                      std::uint32_t, bool, Surface** out) {
     if (out)
         *out = nullptr;
-    // Drawing goes to the back buffer only; stand-alone targets are not made.
+    // Drawing goes to the back buffer or to render-target textures
+    // (gl_targets.cpp); stand-alone target surfaces are not made.
     return D3DERR_NOTAVAILABLE;
 }
 

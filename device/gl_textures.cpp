@@ -110,18 +110,37 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t
 
 HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* source_rect, Surface* destination,
                                 const POINT* destination_point) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     StoredResource* from = OwnStored(source, this);
     StoredResource* to = OwnStored(destination, this);
     if (!from || !to)
         return D3DERR_INVALIDCALL;
+    // What was drawn into a render target must not be lost to the upload.
+    if (IsRenderTargetLevel(to)) {
+        const HRESULT hr = EnterGl();
+        if (FAILED(hr))
+            return hr;
+        const HRESULT synced = SyncFromGpu(to);
+        if (FAILED(synced))
+            return synced;
+    }
     return StoredUpdateSurface(from, source_rect, to, destination_point);
 }
 
 HRESULT GlDevice::UpdateTexture(BaseTexture* source, BaseTexture* destination) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     StoredResource* from = OwnStored(source, this);
     StoredResource* to = OwnStored(destination, this);
     if (!from || !to)
         return D3DERR_INVALIDCALL;
+    if (to->Store()->IsRenderTarget()) {
+        const HRESULT hr = EnterGl();
+        if (FAILED(hr))
+            return hr;
+        const HRESULT synced = SyncFromGpu(to);
+        if (FAILED(synced))
+            return synced;
+    }
     return StoredUpdateTexture(from, to);
 }
 
@@ -141,7 +160,17 @@ HRESULT GlDevice::GetRenderTargetData(Surface* source, Surface* destination) {
         return StoredWriteArgb(to, image.width, image.height, image.pixels.data());
     }
     StoredResource* from = OwnStored(source, this);
-    return from ? StoredCopySurface(from, to) : D3DERR_INVALIDCALL;
+    if (!from)
+        return D3DERR_INVALIDCALL;
+    if (IsRenderTargetLevel(from)) {
+        const HRESULT hr = EnterGl();
+        if (FAILED(hr))
+            return hr;
+        const HRESULT synced = SyncFromGpu(from);
+        if (FAILED(synced))
+            return synced;
+    }
+    return StoredCopySurface(from, to);
 }
 
 void GlDevice::StoreDestroyed(PixelStore* store) {

@@ -1,6 +1,7 @@
 // The recording device: keeps state as the OpenGL device does and records
 // every call. What each call records as arguments is written beside it.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -192,16 +193,20 @@ public:
         });
     }
 
-    // Records: index, 1 for a surface or 0 for none.
+    // Records: index, 1 for a surface or 0 for none. Takes the back buffer,
+    // a target surface or a render-target texture's level.
     HRESULT SetRenderTarget(std::uint32_t index, Surface* target) override {
         return journal_->Run(
             MakeCall("SetRenderTarget", {index, target ? 1u : 0u}), [&](RecordedCall&) {
                 auto* surface = Own(target);
-                if (index != 0 || !surface || !(surface->desc().Usage & D3DUSAGE_RENDERTARGET))
+                const bool usable = (surface && (surface->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
+                                    (!surface && IsRenderTargetLevel(OwnStored(target, this)));
+                if (index != 0 || !usable)
                     return D3DERR_INVALIDCALL;
-                SetTargets(surface, depth_target_);
-                const D3DSURFACE_DESC& d = surface->desc();
-                state_.set_viewport_unchecked({0, 0, d.Width, d.Height, 0.0f, 1.0f});
+                SetTargets(target, depth_target_);
+                std::lock_guard<std::mutex> lock(state_mutex_);
+                state_.set_viewport_unchecked(
+                    {0, 0, target_desc_.Width, target_desc_.Height, 0.0f, 1.0f});
                 return D3D_OK;
             });
     }
@@ -256,6 +261,8 @@ public:
                 return D3DERR_INVALIDCALL;
             if (z < 0.0f || z > 1.0f)
                 return D3DERR_INVALIDCALL;
+            if (flags & D3DCLEAR_TARGET)
+                ClearTargetLevel(rect_count, rects, color);
             return D3D_OK;
         });
     }
@@ -339,6 +346,54 @@ public:
         });
     }
 
+    // Records: 1 for a source rectangle then its edges, or 0; the same for
+    // the destination rectangle; then the filter. The back buffer has no
+    // pixels here, so only copies between stored levels change pixels.
+    HRESULT StretchRect(Surface* source, const RECT* source_rect, Surface* destination,
+                        const RECT* destination_rect, D3DTEXTUREFILTERTYPE filter) override {
+        std::vector<std::uint32_t> args;
+        for (const RECT* r : {source_rect, destination_rect}) {
+            if (r) {
+                args.insert(
+                    args.end(),
+                    {1u, static_cast<std::uint32_t>(r->left), static_cast<std::uint32_t>(r->top),
+                     static_cast<std::uint32_t>(r->right), static_cast<std::uint32_t>(r->bottom)});
+            } else {
+                args.push_back(0);
+            }
+        }
+        args.push_back(filter);
+        return journal_->Run(MakeCall("StretchRect", std::move(args)), [&](RecordedCall&) {
+            RecordingSurface* own_source = Own(source);
+            RecordingSurface* own_destination = Own(destination);
+            StoredResource* from = own_source ? nullptr : OwnStored(source, this);
+            StoredResource* to = own_destination ? nullptr : OwnStored(destination, this);
+            const bool source_ok =
+                (own_source && (own_source->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
+                (from && from->Store()->pool() == D3DPOOL_DEFAULT &&
+                 (IsRenderTargetLevel(from) || from->Store()->type() == D3DRTYPE_SURFACE));
+            const bool destination_ok =
+                (own_destination && (own_destination->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
+                IsRenderTargetLevel(to);
+            if (!source_ok || !destination_ok)
+                return D3DERR_INVALIDCALL;
+            D3DSURFACE_DESC a{};
+            D3DSURFACE_DESC b{};
+            source->GetDesc(&a);
+            destination->GetDesc(&b);
+            const bool same = (own_source && own_source == own_destination) ||
+                              (from && to && from->Store() == to->Store() &&
+                               from->StoreLevel() == to->StoreLevel());
+            RECT s{};
+            RECT t{};
+            const HRESULT hr =
+                CheckStretch(a, source_rect, b, destination_rect, same, filter, &s, &t);
+            if (FAILED(hr) || !from || !to)
+                return hr;
+            return StoredStretch(from, s, to, t, filter);
+        });
+    }
+
     // The recorder keeps no pixels of the back buffer.
     HRESULT ReadBackBuffer(Image* out) override {
         return journal_->Run(MakeCall("ReadBackBuffer"), [&](RecordedCall&) {
@@ -397,8 +452,7 @@ public:
                     viewport->Height, Bits(viewport->MinZ), Bits(viewport->MaxZ)};
         }
         return Record("SetViewport", std::move(args), [&] {
-            const D3DSURFACE_DESC d = target_ ? target_->desc() : D3DSURFACE_DESC{};
-            return state_.SetViewport(viewport, d.Width, d.Height);
+            return state_.SetViewport(viewport, target_desc_.Width, target_desc_.Height);
         });
     }
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override {
@@ -562,6 +616,10 @@ public:
         return CreateTargetSurface("CreateDepthStencilSurface", D3DUSAGE_DEPTHSTENCIL, width,
                                    height, format, multisample, quality, discard, out);
     }
+    HRESULT EvictManagedResources() override {
+        return journal_->Run(MakeCall("EvictManagedResources"),
+                             [](RecordedCall&) { return D3D_OK; });
+    }
     HRESULT GetAvailableTextureMem(std::uint64_t* bytes) override {
         if (bytes)
             *bytes = 0;
@@ -637,7 +695,8 @@ private:
             });
     }
 
-    void SetTargets(RecordingSurface* target, RecordingSurface* depth) {
+    // `target` is a surface of ours or a render-target texture's level.
+    void SetTargets(Surface* target, RecordingSurface* depth) {
         if (target)
             target->AddRef();
         if (depth)
@@ -647,7 +706,42 @@ private:
         if (depth_target_)
             depth_target_->Release();
         target_ = target;
+        target_desc_ = {};
+        if (target_)
+            target_->GetDesc(&target_desc_);
         depth_target_ = depth;
+    }
+
+    // A clear of a render-target texture's level fills its pixels: the
+    // viewport, or each rectangle cut to it.
+    void ClearTargetLevel(std::uint32_t rect_count, const D3DRECT* rects, D3DCOLOR color) {
+        StoredResource* level = Own(target_) ? nullptr : OwnStored(target_, this);
+        if (!IsRenderTargetLevel(level))
+            return;
+        D3DVIEWPORT9 vp{};
+        {
+            std::lock_guard<std::mutex> lock(state_mutex_);
+            vp = state_.viewport();
+        }
+        const std::int64_t vl = vp.X, vt = vp.Y;
+        const std::int64_t vr = vl + vp.Width, vb = vt + vp.Height;
+        const std::uint32_t count = rects ? rect_count : 1;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::int64_t l = vl, t = vt, r = vr, b = vb;
+            if (rects) {
+                l = std::max<std::int64_t>(l, rects[i].x1);
+                t = std::max<std::int64_t>(t, rects[i].y1);
+                r = std::min<std::int64_t>(r, rects[i].x2);
+                b = std::min<std::int64_t>(b, rects[i].y2);
+            }
+            r = std::min<std::int64_t>(r, target_desc_.Width);
+            b = std::min<std::int64_t>(b, target_desc_.Height);
+            if (r <= l || b <= t)
+                continue;
+            const RECT cut = {static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
+                              static_cast<std::int32_t>(r), static_cast<std::int32_t>(b)};
+            StoredColorFill(level, &cut, color);
+        }
     }
 
     void ApplyParameters(const D3DPRESENT_PARAMETERS& params) {
@@ -674,7 +768,8 @@ private:
     DeviceState state_;
     RecordingSurface* back_buffer_ = nullptr;
     RecordingSurface* depth_ = nullptr;
-    RecordingSurface* target_ = nullptr;
+    Surface* target_ = nullptr;  // holds a reference
+    D3DSURFACE_DESC target_desc_{};
     RecordingSurface* depth_target_ = nullptr;
     bool in_scene_ = false;
 };

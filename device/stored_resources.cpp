@@ -1,6 +1,7 @@
 #include "device/stored_resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -45,6 +46,14 @@ public:
         return store_.Lock(0, level, locked, rect, flags);
     }
     HRESULT UnlockRect(std::uint32_t level) override { return store_.Unlock(0, level); }
+    HRESULT AddDirtyRect(const RECT* rect) override {
+        std::lock_guard<std::mutex> lock(store_.mutex());
+        if (rect && (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
+                     rect->top >= rect->bottom))
+            return D3DERR_INVALIDCALL;
+        store_.AddDirty(rect);
+        return D3D_OK;
+    }
 
 private:
     PixelStore store_;
@@ -143,9 +152,18 @@ HRESULT CheckCreation(std::uint32_t max_edge, std::uint32_t width, std::uint32_t
                       D3DFORMAT format, D3DPOOL pool) {
     if (width == 0 || height == 0 || width > max_edge || height > max_edge)
         return D3DERR_INVALIDCALL;
+    if (usage & D3DUSAGE_RENDERTARGET) {
+        // Plain textures of one level in the default pool only.
+        if (faces != 1 || (usage & ~D3DUSAGE_RENDERTARGET) || pool != D3DPOOL_DEFAULT ||
+            *levels > 1)
+            return D3DERR_INVALIDCALL;
+        if (!IsRenderTargetFormat(format))
+            return D3DERR_NOTAVAILABLE;
+        *levels = 1;
+    }
     if (!IsOfferedFormat(format) || pool > D3DPOOL_SCRATCH)
         return D3DERR_INVALIDCALL;
-    if (usage & ~D3DUSAGE_DYNAMIC)
+    if (usage & ~(D3DUSAGE_DYNAMIC | D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
         return D3DERR_INVALIDCALL;
@@ -240,6 +258,24 @@ bool PixelStore::Desc(std::uint32_t level, D3DSURFACE_DESC* desc) const {
     return true;
 }
 
+void PixelStore::AddDirty(const RECT* rect) {
+    // Past a handful of rectangles the whole store is copied.
+    constexpr std::size_t kMostRects = 32;
+    if (all_dirty_)
+        return;
+    const PixelLevel& top = pixels_[0];
+    if (!rect || dirty_rects_.size() >= kMostRects) {
+        all_dirty_ = true;
+        dirty_rects_.clear();
+        return;
+    }
+    RECT r = *rect;
+    r.right = std::min<std::int32_t>(r.right, static_cast<std::int32_t>(top.width));
+    r.bottom = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(top.height));
+    if (r.left < r.right && r.top < r.bottom)
+        dirty_rects_.push_back(r);
+}
+
 PixelLevel* PixelStore::Level(std::uint32_t face, std::uint32_t level) {
     if (face >= faces_ || level >= levels_)
         return nullptr;
@@ -265,6 +301,11 @@ HRESULT PixelStore::Lock(std::uint32_t face, std::uint32_t level, D3DLOCKED_RECT
         return D3DERR_INVALIDCALL;
     p->locked = true;
     p->dirty = p->dirty || !(flags & D3DLOCK_READONLY);
+    if (!(flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE))) {
+        // A lower level's rectangle stands for its level-0 area.
+        const RECT top = {r.left << level, r.top << level, r.right << level, r.bottom << level};
+        AddDirty(rect ? &top : nullptr);
+    }
     locked->Pitch = static_cast<std::int32_t>(p->pitch);
     locked->pBits = p->bytes.data() + OffsetOf(r, *p, format_);
     return D3D_OK;
@@ -289,7 +330,19 @@ HRESULT PixelStore::Unlock(std::uint32_t face, std::uint32_t level) {
 
 // --- Device operations -----------------------------------------------------
 
+bool IsRenderTargetFormat(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 ||
+           format == D3DFMT_X1R5G5B5;
+}
+
+bool IsRenderTargetLevel(StoredResource* surface) {
+    return surface && surface->Store()->IsRenderTarget();
+}
+
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format) {
+    if (usage == D3DUSAGE_RENDERTARGET)
+        return type == D3DRTYPE_TEXTURE && IsRenderTargetFormat(format) ? D3D_OK
+                                                                        : D3DERR_NOTAVAILABLE;
     if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_SURFACE)
         return D3DERR_NOTAVAILABLE;
     if ((usage & ~D3DUSAGE_DYNAMIC) || !IsOfferedFormat(format))
@@ -433,13 +486,36 @@ HRESULT StoredUpdateTexture(StoredResource* source, StoredResource* destination)
                 return D3DERR_INVALIDCALL;
         }
     }
+    // Cube textures and a wholly dirty source copy whole levels; otherwise
+    // each level takes its share of the dirty rectangles, widened to whole
+    // blocks for block formats.
+    const bool whole = from->all_dirty() || to->faces() != 1;
     for (std::uint32_t face = 0; face < to->faces(); ++face) {
         for (std::uint32_t level = 0; level < to->levels(); ++level) {
+            PixelLevel* src = from->Level(face, level);
             PixelLevel* dst = to->Level(face, level);
-            dst->bytes = from->Level(face, level)->bytes;
-            dst->dirty = true;
+            if (whole) {
+                dst->bytes = src->bytes;
+                dst->dirty = true;
+                continue;
+            }
+            for (const RECT& d : from->dirty_rects()) {
+                RECT r = {d.left >> level, d.top >> level, (d.right + (1 << level) - 1) >> level,
+                          (d.bottom + (1 << level) - 1) >> level};
+                if (IsBlockFormat(from->format())) {
+                    r.left &= ~3;
+                    r.top &= ~3;
+                    r.right = (r.right + 3) & ~3;
+                    r.bottom = (r.bottom + 3) & ~3;
+                }
+                r.right = std::min<std::int32_t>(r.right, static_cast<std::int32_t>(src->width));
+                r.bottom = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(src->height));
+                if (r.left < r.right && r.top < r.bottom)
+                    CopyRect(*src, r, *dst, r.left, r.top, from->format());
+            }
         }
     }
+    from->ClearDirty();
     return D3D_OK;
 }
 
@@ -456,6 +532,7 @@ HRESULT StoredCopySurface(StoredResource* source, StoredResource* destination) {
         src->height != dst->height)
         return D3DERR_INVALIDCALL;
     CopyRect(*src, WholeOf(*src), *dst, 0, 0, from->format());
+    to->AddDirty(nullptr);
     return D3D_OK;
 }
 
@@ -469,6 +546,116 @@ HRESULT StoredWriteArgb(StoredResource* destination, std::uint32_t width, std::u
     if (!dst || dst->locked || dst->width != width || dst->height != height)
         return D3DERR_INVALIDCALL;
     WritePixels(to->format(), argb, width, height, dst->bytes.data(), dst->pitch);
+    dst->dirty = true;
+    to->AddDirty(nullptr);
+    return D3D_OK;
+}
+
+HRESULT CheckStretch(const D3DSURFACE_DESC& source, const RECT* source_rect,
+                     const D3DSURFACE_DESC& destination, const RECT* destination_rect,
+                     bool same_surface, D3DTEXTUREFILTERTYPE filter, RECT* source_out,
+                     RECT* destination_out) {
+    if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
+    const auto inside = [](const RECT& r, const D3DSURFACE_DESC& d) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+               static_cast<std::uint32_t>(r.right) <= d.Width &&
+               static_cast<std::uint32_t>(r.bottom) <= d.Height;
+    };
+    const auto whole = [](const D3DSURFACE_DESC& d) {
+        return RECT{0, 0, static_cast<std::int32_t>(d.Width), static_cast<std::int32_t>(d.Height)};
+    };
+    const RECT s = source_rect ? *source_rect : whole(source);
+    const RECT t = destination_rect ? *destination_rect : whole(destination);
+    if (!inside(s, source) || !inside(t, destination))
+        return D3DERR_INVALIDCALL;
+    if (same_surface && s.left < t.right && t.left < s.right && s.top < t.bottom &&
+        t.top < s.bottom)
+        return D3DERR_INVALIDCALL;
+    *source_out = s;
+    *destination_out = t;
+    return D3D_OK;
+}
+
+namespace {
+
+// Source coordinates lie within the surface's size, far inside int range.
+std::int32_t FloorToInt(double value) {
+    return static_cast<std::int32_t>(std::floor(value));
+}
+
+// A mixed channel, 0 to 255.
+std::uint32_t RoundToChannel(double value) {
+    return static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+}  // namespace
+
+HRESULT StoredStretch(StoredResource* source, const RECT& source_rect, StoredResource* destination,
+                      const RECT& destination_rect, D3DTEXTUREFILTERTYPE filter) {
+    PixelStore* from = source->Store();
+    PixelStore* to = destination->Store();
+    if (IsBlockFormat(from->format()) || IsBlockFormat(to->format()))
+        return D3DERR_INVALIDCALL;
+    std::vector<std::uint32_t> argb;
+    std::uint32_t sw = 0;
+    std::uint32_t sh = 0;
+    {
+        std::lock_guard<std::mutex> lock(from->mutex());
+        const PixelLevel* src = from->Level(source->StoreFace(), source->StoreLevel());
+        if (!src || src->locked)
+            return D3DERR_INVALIDCALL;
+        sw = src->width;
+        sh = src->height;
+        argb.resize(std::size_t{sw} * sh);
+        ReadPixels(from->format(), src->bytes.data(), src->pitch, sw, sh, argb.data());
+    }
+    const std::int32_t tw = destination_rect.right - destination_rect.left;
+    const std::int32_t th = destination_rect.bottom - destination_rect.top;
+    const double sx = static_cast<double>(source_rect.right - source_rect.left) / tw;
+    const double sy = static_cast<double>(source_rect.bottom - source_rect.top) / th;
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        x = std::clamp(x, source_rect.left, source_rect.right - 1);
+        y = std::clamp(y, source_rect.top, source_rect.bottom - 1);
+        return argb[std::size_t(y) * sw + std::size_t(x)];
+    };
+    std::vector<std::uint32_t> out(std::size_t(tw) * std::size_t(th));
+    for (std::int32_t y = 0; y < th; ++y) {
+        // The source point under the centre of target pixel (x, y).
+        const double v = source_rect.top + (y + 0.5) * sy;
+        for (std::int32_t x = 0; x < tw; ++x) {
+            const double u = source_rect.left + (x + 0.5) * sx;
+            if (filter != D3DTEXF_LINEAR) {
+                out[std::size_t(y) * tw + x] = at(FloorToInt(u), FloorToInt(v));
+                continue;
+            }
+            const double fu = u - 0.5;
+            const double fv = v - 0.5;
+            const std::int32_t x0 = FloorToInt(fu);
+            const std::int32_t y0 = FloorToInt(fv);
+            const double ax = fu - x0;
+            const double ay = fv - y0;
+            std::uint32_t mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const auto c = [&](std::int32_t px, std::int32_t py) {
+                    return static_cast<double>((at(px, py) >> shift) & 0xFF);
+                };
+                const double top = c(x0, y0) * (1 - ax) + c(x0 + 1, y0) * ax;
+                const double bottom = c(x0, y0 + 1) * (1 - ax) + c(x0 + 1, y0 + 1) * ax;
+                const double value = top * (1 - ay) + bottom * ay;
+                mixed |= RoundToChannel(value) << shift;
+            }
+            out[std::size_t(y) * tw + x] = mixed;
+        }
+    }
+    std::lock_guard<std::mutex> lock(to->mutex());
+    PixelLevel* dst = to->Level(destination->StoreFace(), destination->StoreLevel());
+    if (!dst || dst->locked)
+        return D3DERR_INVALIDCALL;
+    const std::size_t offset = std::size_t(destination_rect.top) * dst->pitch +
+                               std::size_t(destination_rect.left) * PixelBytes(to->format());
+    WritePixels(to->format(), out.data(), static_cast<std::uint32_t>(tw),
+                static_cast<std::uint32_t>(th), dst->bytes.data() + offset, dst->pitch);
     dst->dirty = true;
     return D3D_OK;
 }

@@ -3,7 +3,10 @@
 // Textures, cube textures and off-screen plain surfaces whose pixels both
 // back ends keep in memory in the Direct3D layout of their format
 // (device/pixel_format.h): locks hand out that memory, and the OpenGL back
-// end uploads what changed before it draws. The device-side operations on
+// end uploads what changed before it draws. A render-target texture's level
+// may be drawn by the back end: it is then marked `stale`, and the back end
+// brings the memory up to date before anything reads it or writes part of
+// it. The device-side operations on
 // them (creation, colour fill, UpdateSurface, UpdateTexture,
 // GetRenderTargetData) are here too, shared by both back ends.
 //
@@ -50,7 +53,8 @@ struct PixelLevel {
     std::uint32_t pitch = 0;
     std::vector<std::uint8_t> bytes;  // RowsOf(height) rows of `pitch` bytes
     bool locked = false;
-    bool dirty = true;  // changed since the back end last uploaded it
+    bool dirty = true;   // changed since the back end last uploaded it
+    bool stale = false;  // the back end drew it since the memory was read back
 };
 
 // All pixels of one resource: faces x levels.
@@ -71,6 +75,7 @@ public:
     D3DPOOL pool() const { return pool_; }
     const HostLinkPtr& link() const { return link_; }
     bool Lockable() const { return pool_ != D3DPOOL_DEFAULT || (usage_ & D3DUSAGE_DYNAMIC); }
+    bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
     bool BelongsTo(const ResourceHost* host) const;
 
     // The description of a level as a surface; false for a bad level.
@@ -83,6 +88,16 @@ public:
     // mutex() while using a level.
     std::mutex& mutex() { return mutex_; }
     PixelLevel* Level(std::uint32_t face, std::uint32_t level);
+
+    // What the next UpdateTexture from this store copies, in level-0
+    // pixels; hold mutex(). `all_dirty` covers the whole store.
+    void AddDirty(const RECT* rect);
+    bool all_dirty() const { return all_dirty_; }
+    const std::vector<RECT>& dirty_rects() const { return dirty_rects_; }
+    void ClearDirty() {
+        all_dirty_ = false;
+        dirty_rects_.clear();
+    }
 
     // The OpenGL back end's texture name; 0 until it made one.
     std::uint32_t backend_name = 0;
@@ -97,6 +112,8 @@ private:
     D3DPOOL pool_;
     std::mutex mutex_;
     std::vector<PixelLevel> pixels_;  // face-major
+    bool all_dirty_ = true;
+    std::vector<RECT> dirty_rects_;
 };
 
 // Implemented by every stored resource, so the devices can find the pixels
@@ -117,8 +134,13 @@ protected:
 StoredResource* OwnStored(Unknown* object, const ResourceHost* host);
 
 // CheckDeviceFormat's rule: offered formats (device/pixel_format.h) for
-// textures, cube textures and surfaces with usage 0 or D3DUSAGE_DYNAMIC.
+// textures, cube textures and surfaces with usage 0 or D3DUSAGE_DYNAMIC;
+// render-target formats (IsRenderTargetFormat) for textures with
+// D3DUSAGE_RENDERTARGET.
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format);
+// The formats render-target textures come in: A8R8G8B8, X8R8G8B8, R5G6B5
+// and X1R5G5B5.
+bool IsRenderTargetFormat(D3DFORMAT format);
 
 // Device operations on stored resources; arguments as in device/gfx.h.
 // `max_edge` is the adapter's largest texture size.
@@ -133,6 +155,8 @@ HRESULT CreateStoredSurface(const HostLinkPtr& link, std::uint32_t max_edge, std
 HRESULT StoredColorFill(StoredResource* surface, const RECT* rect, D3DCOLOR color);
 HRESULT StoredUpdateSurface(StoredResource* source, const RECT* source_rect,
                             StoredResource* destination, const POINT* destination_point);
+// Copies the source's dirty rectangles (each level's share of them) and
+// empties its record.
 HRESULT StoredUpdateTexture(StoredResource* source, StoredResource* destination);
 // Copies between stored surfaces of one size and format (GetRenderTargetData).
 HRESULT StoredCopySurface(StoredResource* source, StoredResource* destination);
@@ -140,5 +164,20 @@ HRESULT StoredCopySurface(StoredResource* source, StoredResource* destination);
 // of that size.
 HRESULT StoredWriteArgb(StoredResource* destination, std::uint32_t width, std::uint32_t height,
                         const std::uint32_t* argb);
+// Whether `surface` is the level of a render-target texture.
+bool IsRenderTargetLevel(StoredResource* surface);
+// StretchRect's checks, shared by both back ends: rectangles (null: whole)
+// inside surfaces of `source` and `destination` size, not empty, not
+// overlapping when both are one surface, and a known filter. Fills the
+// rectangles in.
+HRESULT CheckStretch(const D3DSURFACE_DESC& source, const RECT* source_rect,
+                     const D3DSURFACE_DESC& destination, const RECT* destination_rect,
+                     bool same_surface, D3DTEXTUREFILTERTYPE filter, RECT* source_out,
+                     RECT* destination_out);
+// Copies `source_rect` of one stored level into `destination_rect` of another
+// (formats may differ), scaling with the nearest pixel or bilinearly;
+// arguments as checked by CheckStretch. Neither level may be stale.
+HRESULT StoredStretch(StoredResource* source, const RECT& source_rect, StoredResource* destination,
+                      const RECT& destination_rect, D3DTEXTUREFILTERTYPE filter);
 
 }  // namespace gfx

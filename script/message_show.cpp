@@ -56,10 +56,13 @@ std::int32_t D3DFontMetrics::CellHeight() {
 
 void BeginMessagePage(MessagePageState& page, MessageSlotText& slot, MessageSlotLayers& layers,
                       std::uint32_t auto_interval) {
-    if (slot.page_counter < 0)
+    if (slot.page_counter < 0) {
         slot.page_counter = 0;
-    if (slot.page_counter != 0)
+        page.cleared = false;
+    }
+    if (slot.page_counter != 0 || page.cleared)
         return;
+    page.cleared = true;
     ClearMessageTexture(layers);
     page.auto_wait = auto_interval;
     page.events.Clear();

@@ -74,11 +74,12 @@ struct MessagePageState {
     bool has_draw_point = false;  // `_SetTextDrawPoint`
     bool anchor_set = false;
     POINT anchor{0, 0};
+    bool cleared = false;  // this page's texture has been cleared
 };
 
 // The page start check: a negative page counter becomes 0; at 0 the
 // texture is cleared, the auto-mode wait restarts and the events and clocks
-// are reset.
+// are reset, once per page (a name plate drawn at the page start stays).
 void BeginMessagePage(MessagePageState& page, MessageSlotText& slot, MessageSlotLayers& layers,
                       std::uint32_t auto_interval);
 

@@ -53,9 +53,10 @@ protected:
     }
 
     // A 4x4 default-pool texture filled with `color`.
-    D3DTexture* FilledTexture(D3DCOLOR color) {
+    D3DTexture* FilledTexture(D3DCOLOR color, std::uint32_t usage = 0) {
         D3DTexture* texture = nullptr;
-        EXPECT_EQ(D3D_CreateTexture(4, &texture, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT), D3D_OK);
+        EXPECT_EQ(D3D_CreateTexture(4, &texture, 4, usage, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT),
+                  D3D_OK);
         if (texture) {
             EXPECT_EQ(texture->ColorFill(nullptr, color), D3D_OK);
         }
@@ -116,6 +117,22 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     EXPECT_EQ(FirstPixel(texture), 0xFF336699u);
     EXPECT_TRUE(Logged("Changed windowed mode: 800x600x32:60Hz"))
         << ::testing::PrintToString(Lines());
+    texture->Release();
+}
+
+// A render-target texture is let go before the device reset like every
+// default-pool texture, and comes back a render target with its pixels.
+TEST_F(DeviceReset, RenderTargetTexturesComeBackAsTargetsWithTheirPixels) {
+    D3DTexture* texture = FilledTexture(0xFF445566u, D3DUSAGE_RENDERTARGET);
+    ASSERT_NE(texture, nullptr);
+    gfx::BaseTexture* before = texture->texture;
+    EXPECT_EQ(g_D3DApplication->Reset(nullptr), D3D_OK);
+    ASSERT_NE(texture->texture, nullptr);
+    EXPECT_NE(texture->texture, before);
+    D3DSURFACE_DESC d{};
+    ASSERT_EQ(texture->texture2d()->GetLevelDesc(0, &d), D3D_OK);
+    EXPECT_TRUE(d.Usage & D3DUSAGE_RENDERTARGET);
+    EXPECT_EQ(FirstPixel(texture), 0xFF445566u);
     texture->Release();
 }
 

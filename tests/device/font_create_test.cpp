@@ -2,7 +2,9 @@
 // recording back end.
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -391,11 +393,41 @@ TEST_F(FontTest, RestoreUploadsEveryLivePage) {
     D3DFont* b = MakeFont(MakeFontSpec(u"DejaVu Sans", 20, 0x3, 128));
     ASSERT_TRUE(a && b);
     b->shared->cache_dirty = true;
+    // The bytes of a's ASCII page, read back through system memory.
+    const auto page_bytes = [&] {
+        std::vector<std::uint8_t> bytes;
+        gfx::Device* device = g_D3DApplication->device;
+        gfx::Surface* level = nullptr;
+        gfx::Surface* copy = nullptr;
+        D3DSURFACE_DESC d{};
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(a->shared->ascii_texture->texture2d()->GetSurfaceLevel(0, &level)) &&
+            SUCCEEDED(level->GetDesc(&d)) &&
+            SUCCEEDED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format,
+                                                          D3DPOOL_SYSTEMMEM, &copy)) &&
+            SUCCEEDED(device->GetRenderTargetData(level, copy)) &&
+            SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            const auto* p = static_cast<const std::uint8_t*>(locked.pBits);
+            bytes.assign(p, p + std::size_t(locked.Pitch) * d.Height);
+            copy->UnlockRect();
+        }
+        if (copy)
+            copy->Release();
+        if (level)
+            level->Release();
+        return bytes;
+    };
+    const std::vector<std::uint8_t> drawn = page_bytes();
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_NE(std::count(drawn.begin(), drawn.end(), 0), static_cast<std::ptrdiff_t>(drawn.size()));
+    // A reset leaves the default-pool pages empty.
+    ASSERT_EQ(a->shared->ascii_texture->ColorFill(nullptr, 0), D3D_OK);
     recorder_.ClearCalls();
     RestoreFontTextures(0, 0, nullptr);
     // a: the ASCII page; b: the ASCII page and the cell cache.
     EXPECT_EQ(recorder_.Calls("UpdateTexture").size(), 3u);
     EXPECT_FALSE(b->shared->cache_dirty);
+    EXPECT_TRUE(page_bytes() == drawn);
     a->Release();
     b->Release();
 }

@@ -1,6 +1,7 @@
 // Pixel tests of the OpenGL back end: what Direct3D would put in each pixel
 // for clears, fills and draws, read back from a headless device.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -156,6 +157,39 @@ TEST_F(GlDevice, SourceAlphaBlendingMixesWithTheTarget) {
     device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     Quad(-0.5f, -0.5f, 63.5f, 47.5f, 0x80FF0000);
     EXPECT_TRUE(Near(Read().At(5, 5), 0xFFFF7F7F));
+}
+
+// The factor pairs the message window and the planes use, against
+// Direct3D's arithmetic on the target's colour D and the source's S.
+TEST_F(GlDevice, BlendFactorPairsFollowDirect3DsArithmetic) {
+    struct Case {
+        std::uint32_t source, destination;
+        int (*mix)(int s, int sa, int d);  // one channel, 0..255
+    };
+    const Case cases[] = {
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR,
+         [](int s, int, int d) { return d * (255 - s) / 255; }},
+        {D3DBLEND_ONE, D3DBLEND_ONE, [](int s, int, int d) { return std::min(s + d, 255); }},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE,
+         [](int s, int sa, int d) { return std::min(s * sa / 255 + d, 255); }},
+        {D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, [](int, int, int d) { return d * (255 - d) / 255; }},
+    };
+    const D3DCOLOR target = 0xFFC08040;
+    const D3DCOLOR source = 0x80406090;
+    for (const Case& c : cases) {
+        ClearTo(target);
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device_->SetRenderState(D3DRS_SRCBLEND, c.source);
+        device_->SetRenderState(D3DRS_DESTBLEND, c.destination);
+        Quad(-0.5f, -0.5f, 63.5f, 47.5f, source);
+        D3DCOLOR want = 0xFF000000;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int s = static_cast<int>((source >> shift) & 0xFF);
+            const int d = static_cast<int>((target >> shift) & 0xFF);
+            want |= static_cast<D3DCOLOR>(c.mix(s, static_cast<int>(source >> 24), d)) << shift;
+        }
+        EXPECT_TRUE(Near(Read().At(20, 20), want)) << c.source << "/" << c.destination;
+    }
 }
 
 TEST_F(GlDevice, AlphaTestDropsPixelsThatFailTheComparison) {

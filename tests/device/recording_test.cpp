@@ -91,6 +91,80 @@ TEST_F(Recorder, RefusesWhatTheOpenGlDeviceRefuses) {
     EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
 }
 
+// Render-target textures on the recorder: clears of the target and copies
+// between stored levels change their pixels, so tests can read them back;
+// the calls are recorded and can be made to fail.
+TEST_F(Recorder, RenderTargetTexturesTakeClearsAndStretches) {
+    gfx::Texture* big = nullptr;
+    gfx::Texture* small = nullptr;
+    ASSERT_EQ(device_->CreateTexture(16, 8, 0, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                     D3DPOOL_DEFAULT, &big),
+              D3D_OK);
+    EXPECT_EQ(big->GetLevelCount(), 1u);
+    ASSERT_EQ(device_->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                     D3DPOOL_DEFAULT, &small),
+              D3D_OK);
+    gfx::Surface* from = nullptr;
+    gfx::Surface* to = nullptr;
+    gfx::Surface* back = nullptr;
+    ASSERT_EQ(big->GetSurfaceLevel(0, &from), D3D_OK);
+    ASSERT_EQ(small->GetSurfaceLevel(0, &to), D3D_OK);
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+
+    ASSERT_EQ(device_->SetRenderTarget(0, from), D3D_OK);
+    D3DVIEWPORT9 vp{};
+    device_->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 16u);
+    EXPECT_EQ(vp.Height, 8u);
+    const D3DRECT left{0, 0, 8, 8};
+    ASSERT_EQ(device_->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    const RECT source{4, 0, 12, 8};
+    ASSERT_EQ(device_->StretchRect(from, &source, to, nullptr, D3DTEXF_POINT), D3D_OK);
+    EXPECT_EQ(device_->StretchRect(back, nullptr, to, nullptr, D3DTEXF_LINEAR), D3D_OK);
+    EXPECT_EQ(device_->StretchRect(to, nullptr, back, nullptr, D3DTEXF_POINT), D3D_OK);
+
+    gfx::Surface* copy = nullptr;
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy),
+              D3D_OK);
+    ASSERT_EQ(device_->GetRenderTargetData(to, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const std::uint32_t* row = static_cast<const std::uint32_t*>(locked.pBits);
+    EXPECT_EQ(row[0] & 0xFFFFFF, 0xFF0000u);  // from the cleared left half
+    EXPECT_EQ(row[7] & 0xFFFFFF, 0u);         // from the right half
+    copy->UnlockRect();
+    // Two pixels across the red edge made four: LINEAR mixes the middle two.
+    const RECT edge{7, 0, 9, 1};
+    const RECT four{0, 1, 4, 2};
+    ASSERT_EQ(device_->StretchRect(from, &edge, to, &four, D3DTEXF_LINEAR), D3D_OK);
+    ASSERT_EQ(device_->GetRenderTargetData(to, copy), D3D_OK);
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
+                                                 locked.Pitch);
+    EXPECT_EQ((row[0] >> 16) & 0xFF, 0xFFu);
+    EXPECT_EQ((row[1] >> 16) & 0xFF, 0xBFu);
+    EXPECT_EQ((row[2] >> 16) & 0xFF, 0x40u);
+    EXPECT_EQ((row[3] >> 16) & 0xFF, 0u);
+    copy->UnlockRect();
+    copy->Release();
+
+    const auto stretches = recorder_.Calls("StretchRect");
+    ASSERT_EQ(stretches.size(), 4u);
+    EXPECT_EQ(stretches[0].Text(), "StretchRect(1, 4, 0, 12, 8, 0, 1)");
+    EXPECT_EQ(stretches[1].Text(), "StretchRect(0, 0, 2)");
+    recorder_.FailCall("StretchRect", D3DERR_INVALIDCALL);
+    recorder_.FailCall("SetRenderTarget", D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device_->StretchRect(from, &source, to, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetRenderTarget(0, back), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device_->EvictManagedResources(), D3D_OK);
+    EXPECT_EQ(recorder_.Calls("EvictManagedResources").size(), 1u);
+    back->Release();
+    to->Release();
+    from->Release();
+    small->Release();
+    big->Release();
+}
+
 TEST(RecorderCreation, HardwareProcessingNeedsHardwareTransform) {
     gfx::RecordingBackend recorder;
     recorder.adapter().caps.DevCaps = 0;

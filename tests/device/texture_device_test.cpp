@@ -80,7 +80,11 @@ TEST_F(TextureDevice, CreationRefusesWhatNoTextureCanBe) {
         {"more levels than the chain", 4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT},
         {"palette format", 4, 4, 1, 0, D3DFMT_P8, D3DPOOL_DEFAULT},
         {"24-bit format", 4, 4, 1, 0, D3DFMT_R8G8B8, D3DPOOL_DEFAULT},
-        {"render target", 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT},
+        {"managed render target", 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
+        {"render target of two levels", 4, 4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+         D3DPOOL_DEFAULT},
+        {"dynamic render target", 4, 4, 1, D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC,
+         D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT},
         {"dynamic managed", 4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
     };
     for (const Case& c : cases) {
@@ -103,8 +107,19 @@ TEST_F(TextureDevice, CreationRefusesWhatNoTextureCanBe) {
     EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
                                       D3DFMT_R8G8B8),
               D3DERR_NOTAVAILABLE);
+    // Render-target textures come in four formats; others are not available,
+    // so callers can fall back.
     EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
-                                      D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
+                                      D3DRTYPE_TEXTURE, D3DFMT_R5G6B5),
+              D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                      D3DRTYPE_CUBETEXTURE, D3DFMT_A8R8G8B8),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(
+        device_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_DXT1, D3DPOOL_DEFAULT, &t),
+        D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                      D3DRTYPE_TEXTURE, D3DFMT_L8),
               D3DERR_NOTAVAILABLE);
 }
 
@@ -187,6 +202,84 @@ TEST_F(TextureDevice, UpdateTextureCopiesEveryLevelIntoTheDefaultPool) {
     EXPECT_EQ(device_->UpdateTexture(target, staging), D3DERR_INVALIDCALL);  // wrong direction
     other->Release();
     short_source->Release();
+    staging->Release();
+    target->Release();
+}
+
+// Only the dirty part of a system-memory texture is copied: all of a new
+// one, then what AddDirtyRect names (each level its share), then nothing
+// until more is marked.
+TEST_F(TextureDevice, UpdateTextureCopiesOnlyTheDirtyRectangles) {
+    gfx::Texture* staging = Make(8, 8, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    gfx::Texture* target = Make(8, 8, 2, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    const auto paint = [&](std::uint32_t value) {
+        for (std::uint32_t level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(staging->LockRect(level, &locked, nullptr, D3DLOCK_NO_DIRTY_UPDATE), D3D_OK);
+            const std::uint32_t edge = 8 >> level;
+            for (std::uint32_t y = 0; y < edge; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(
+                    static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch);
+                for (std::uint32_t x = 0; x < edge; ++x)
+                    row[x] = value;
+            }
+            staging->UnlockRect(level);
+        }
+    };
+    // The pixel (x, y) of a level of the target.
+    const auto at = [&](std::uint32_t level, std::uint32_t x, std::uint32_t y) {
+        gfx::Surface* from = nullptr;
+        EXPECT_EQ(target->GetSurfaceLevel(level, &from), D3D_OK);
+        gfx::Surface* to = nullptr;
+        EXPECT_EQ(device_->CreateOffscreenPlainSurface(8 >> level, 8 >> level, D3DFMT_A8R8G8B8,
+                                                       D3DPOOL_SYSTEMMEM, &to),
+                  D3D_OK);
+        EXPECT_EQ(device_->GetRenderTargetData(from, to), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(to->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const std::uint32_t value = *reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4);
+        to->UnlockRect();
+        to->Release();
+        from->Release();
+        return value;
+    };
+    paint(0xAAAAAAAA);
+    ASSERT_EQ(device_->UpdateTexture(staging, target), D3D_OK);
+    EXPECT_EQ(at(0, 7, 7), 0xAAAAAAAAu);
+    EXPECT_EQ(at(1, 3, 3), 0xAAAAAAAAu);
+
+    paint(0xBBBBBBBB);
+    const RECT dirty{2, 2, 5, 4};
+    ASSERT_EQ(staging->AddDirtyRect(&dirty), D3D_OK);
+    ASSERT_EQ(device_->UpdateTexture(staging, target), D3D_OK);
+    EXPECT_EQ(at(0, 2, 2), 0xBBBBBBBBu);
+    EXPECT_EQ(at(0, 4, 3), 0xBBBBBBBBu);
+    EXPECT_EQ(at(0, 5, 3), 0xAAAAAAAAu);
+    EXPECT_EQ(at(0, 2, 4), 0xAAAAAAAAu);
+    EXPECT_EQ(at(1, 1, 1), 0xBBBBBBBBu);  // level 1 covers (1, 1) to (3, 2)
+    EXPECT_EQ(at(1, 2, 1), 0xBBBBBBBBu);
+    EXPECT_EQ(at(1, 0, 0), 0xAAAAAAAAu);
+    EXPECT_EQ(at(1, 1, 2), 0xAAAAAAAAu);
+
+    paint(0xCCCCCCCC);
+    ASSERT_EQ(device_->UpdateTexture(staging, target), D3D_OK);
+    EXPECT_EQ(at(0, 2, 2), 0xBBBBBBBBu);  // nothing was marked
+    ASSERT_EQ(staging->AddDirtyRect(nullptr), D3D_OK);
+    ASSERT_EQ(device_->UpdateTexture(staging, target), D3D_OK);
+    EXPECT_EQ(at(0, 0, 0), 0xCCCCCCCCu);
+    EXPECT_EQ(at(1, 3, 3), 0xCCCCCCCCu);
+    // A lock that may write marks its rectangle.
+    paint(0xDDDDDDDD);
+    const RECT locked_rect{6, 6, 8, 8};
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(staging->LockRect(0, &locked, &locked_rect, 0), D3D_OK);
+    staging->UnlockRect(0);
+    ASSERT_EQ(device_->UpdateTexture(staging, target), D3D_OK);
+    EXPECT_EQ(at(0, 7, 7), 0xDDDDDDDDu);
+    EXPECT_EQ(at(0, 5, 5), 0xCCCCCCCCu);
+    const RECT backwards{4, 4, 2, 2};
+    EXPECT_EQ(staging->AddDirtyRect(&backwards), D3DERR_INVALIDCALL);
     staging->Release();
     target->Release();
 }

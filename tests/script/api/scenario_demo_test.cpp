@@ -1,0 +1,301 @@
+// The demo scenario of data/ played headless on the OpenGL device through the
+// shell's frame function: the entry script's label "top" shows named pages
+// in the message window, a click turns the page, and the first page looks
+// like the reference picture.
+//
+// The reference picture is tests/script/api/fixtures/demo_first_page.png;
+// TAVRIN_WRITE_REFERENCES=1 writes it again from this run.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/process.h"
+#include "app/settings.h"
+#include "app/shell_hooks.h"
+#include "app/shell_state.h"
+#include "base/clock.h"
+#include "base/file_kinds.h"
+#include "base/log.h"
+#include "base/pak_archive.h"
+#include "base/pak_archive_testing.h"
+#include "device/d3d_application.h"
+#include "device/d3d_font.h"
+#include "device/gfx.h"
+#include "device/sprite.h"
+#include "platform/image.h"
+#include "platform/path.h"
+#include "platform/png_writer.h"
+#include "platform/window.h"
+#include "script/api/script_api.h"
+#include "script/message_slot.h"
+#include "script/scenario_link.h"
+#include "script/scenario_process.h"
+#include "script/scenario_state.h"
+#include "script/script_engine.h"
+#include "script/script_run.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
+#include "support/utf16_log.h"
+
+namespace {
+
+// The demo data the build made: <build>/data beside <build>/tests.
+std::filesystem::path BuiltDataFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return exe.parent_path().parent_path() / "data";
+}
+
+ScenarioInput& Clicks() {
+    static ScenarioInput input;
+    return input;
+}
+
+void ReadClicks(ScenarioInput& input) {
+    input = Clicks();
+    Clicks().left_triggered = false;  // one frame only
+}
+
+// Counts the history calls: one speaker per page with a name plate.
+class CountingServices : public ScenarioServices {
+public:
+    std::vector<std::u16string> speakers;
+    std::vector<std::u16string> lines;
+    void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
+    void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
+};
+
+class ScenarioDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path data = BuiltDataFolder();
+        if (!std::filesystem::exists(data / "script.pak") ||
+            !std::filesystem::exists(data / "sprite.pak"))
+            GTEST_SKIP() << "the demo data has not been built in " << data;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+        ResetShellState();
+        Settings = DefaultShellSettings();
+        LogEnabled = 1;
+        SetLogFilePath((dir_.path() / "game.log").u16string());
+        InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+        platform::set_program_folder(platform::from_native(data.native()));
+        MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
+        HighResolutionClockSource source;
+        source.counter = [this](std::int64_t& ticks) {
+            ticks = now_us_;
+            return true;
+        };
+        source.frequency = 1000000;
+        SetHighResolutionClockSourceForTesting(source);
+
+        std::string error;
+        ASSERT_TRUE(platform::window::start(&error)) << error;
+        platform::window::create_params params;
+        params.width = 1280;
+        params.height = 720;
+        window_ = platform::window::create_window(params, MainWndProc, &error);
+        ASSERT_NE(window_, nullptr) << error;
+        MainWindow = window_;
+        ComputeContentRect(1280, 720);
+        InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
+        ASSERT_TRUE(D3D_CreateDirect3D(false));
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = 1280;
+        p.BackBufferHeight = 720;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.Windowed = 1;
+        p.EnableAutoDepthStencil = 1;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
+        ASSERT_TRUE(GDIPLUS::Initialize());
+
+        ResetScenarioForTesting();
+        Clicks() = ScenarioInput{};
+        Clicks().cursor = POINT{640, 360};
+        Clicks().cursor_inside = true;
+        SetScenarioInputSource(ReadClicks);
+        SetScenarioServices(&services_);
+        tavrin::api::InstallScriptApi();
+        tavrin::api::InstallScenarioEngine();
+        StartEntryScript("top");
+        started_ = true;
+    }
+
+    void TearDown() override {
+        if (!started_)
+            return;
+        if (HasFailure()) {
+            // What the game logged, to see why.
+            const auto log = testing_support::read_utf16_log(dir_.path() / "game.log");
+            for (const std::u16string& line : testing_support::split_crlf_lines(log.text)) {
+                std::string narrow;
+                for (char16_t c : line)
+                    narrow += c < 0x80 ? static_cast<char>(c) : '?';
+                std::fprintf(stderr, "log: %s\n", narrow.c_str());
+            }
+        }
+        if (const auto& shutdown = ShellHooks().script.shutdown_scenario)
+            shutdown();
+        ShutdownScriptEngine();
+        SetScenarioScriptHook(nullptr);
+        SetScenarioLink(nullptr);
+        SetScenarioServices(nullptr);
+        SetScenarioInputSource(nullptr);
+        ResetScenarioForTesting();
+        CProcess::GetStack().clear();
+        ShellHooks() = ShellHookSet{};
+        DestroyAllFonts();
+        GDIPLUS::Shutdown();
+        delete g_D3DApplication;
+        platform::window::destroy_window(window_);
+        platform::window::stop();
+        ResetShellState();
+        ResetHighResolutionClockForTesting();
+        ResetPakArchivesForTesting();
+        platform::set_program_folder(u"");
+        SetLogFilePath(u"");
+        platform::window::message m;
+        while (platform::window::peek_message(&m, true)) {
+        }
+    }
+
+    // `count` frames of 1/60 s each.
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            now_us_ += 16667;
+            FrameProc(true);
+        }
+    }
+
+    void Click() {
+        Clicks().left_triggered = true;
+        Frames(1);
+    }
+
+    gfx::Image Screen() {
+        gfx::Image image;
+        EXPECT_EQ(g_D3DApplication->device->ReadBackBuffer(&image), D3D_OK);
+        return image;
+    }
+
+    CountingServices services_;
+    testing_support::temp_dir dir_;
+    std::int64_t now_us_ = 1000000;
+    void* window_ = nullptr;
+    bool started_ = false;
+};
+
+// The share of pixels of `a` and `b` (ARGB) whose channels differ by more
+// than `tolerance`, over the rectangle [top, bottom) of full rows.
+double DifferingShare(const gfx::Image& a, const gfx::Image& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+        return 1.0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int x = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
+            const int y = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+            if (std::abs(x - y) > tolerance) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.pixels.size());
+}
+
+bool LitRow(const gfx::Image& image, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    for (std::uint32_t x = x0; x < x1 && x < image.width; ++x) {
+        const std::uint32_t p = image.pixels[std::size_t{y} * image.width + x];
+        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ScenarioDemoTest, TheFirstPageShowsItsNameAndTextAndMatchesTheReference) {
+    Frames(90);  // 1.5 s: the page's 80 characters take 1.2 s at the default speed
+    ScenarioState& s = Scenario();
+    ASSERT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_TRUE(s.Modes().page_wait) << "the page waits for the reader";
+    EXPECT_GT(s.Current().page_counter, 0);
+    EXPECT_TRUE(s.page.events.AllMessageEventsDone()) << "the whole text is shown";
+    ASSERT_EQ(services_.speakers.size(), 1u);
+    EXPECT_EQ(services_.speakers[0], u"Mira");
+
+    const gfx::Image screen = Screen();
+    ASSERT_EQ(screen.width, 1280u);
+    // White text on the text rows, the name inside the plate.
+    bool text = false;
+    for (std::uint32_t y = 590; y < 640 && !text; ++y)
+        text = LitRow(screen, y, 262, 1100);
+    EXPECT_TRUE(text) << "no text in the window";
+    bool name = false;
+    for (std::uint32_t y = 554; y < 582 && !name; ++y)
+        name = LitRow(screen, y, 250, 478);
+    EXPECT_TRUE(name) << "no name on the plate";
+
+    const std::filesystem::path reference =
+        testing_support::test_source_dir() / "script/api/fixtures/demo_first_page.png";
+    if (std::getenv("TAVRIN_WRITE_REFERENCES")) {
+        std::string why;
+        ASSERT_TRUE(platform::write_png(reference, screen.width, screen.height, screen.pixels,
+                                        false, &why))
+            << why;
+    }
+    std::ifstream in(reference, std::ios::binary);
+    ASSERT_TRUE(in) << "missing reference " << reference;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    platform::image decoded;
+    std::string why;
+    ASSERT_TRUE(platform::decode_image(bytes, &decoded, &why)) << why;
+    gfx::Image expected;
+    expected.width = decoded.width;
+    expected.height = decoded.height;
+    expected.pixels = decoded.argb;
+    EXPECT_LT(DifferingShare(screen, expected, 24), 0.01)
+        << "the first page no longer looks like " << reference;
+}
+
+TEST_F(ScenarioDemoTest, AClickTurnsToAPageOfTwoTextsUnderOneName) {
+    Settings.TextSpeed = 12;  // no delay: every page shows at once
+    Frames(3);
+    ScenarioState& s = Scenario();
+    ASSERT_TRUE(s.Modes().page_wait);
+    EXPECT_EQ(services_.lines.size(), 1u);
+    Frames(3);
+    EXPECT_EQ(services_.lines.size(), 1u) << "the page waits for the reader";
+    Click();
+    Frames(3);
+    ASSERT_TRUE(s.Modes().page_wait);
+    ASSERT_EQ(services_.speakers.size(), 2u) << "one name plate for the second page";
+    EXPECT_EQ(services_.speakers[1], u"Teo");
+    ASSERT_EQ(services_.lines.size(), 3u);
+    EXPECT_EQ(services_.lines[1], u"All the way to the reef, I think.");
+    EXPECT_EQ(services_.lines[2], u" Though the fog is rolling in from the north.");
+    EXPECT_GE(s.Current().page_counter, 2) << "both texts on the page";
+    EXPECT_EQ(s.Current().speaker, u"") << "the page end cleared the speaker";
+}
+
+TEST_F(ScenarioDemoTest, AClickWhileTheTextRevealsShowsItAllAtOnce) {
+    Frames(12);  // the first page is being revealed
+    ScenarioState& s = Scenario();
+    ASSERT_FALSE(s.page.events.AllMessageEventsDone());
+    Click();
+    Frames(1);
+    EXPECT_TRUE(s.page.events.AllMessageEventsDone());
+    EXPECT_EQ(services_.speakers.size(), 1u) << "still the first page";
+}
+
+}  // namespace
