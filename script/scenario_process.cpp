@@ -446,6 +446,11 @@ int CScriptProcess::Update(double seconds) {
             s.input_latch = false;
         // 15. The bar and the history window.
         s.bar->UpdateWindowBar(in.cursor, dt);
+        // The buttons under a moved pointer light up.
+        if (in.cursor.x != s.last_cursor.x || in.cursor.y != s.last_cursor.y) {
+            s.last_cursor = in.cursor;
+            UpdateButtonHover(in.cursor, false, false);
+        }
         double step = dt;
         if (!s.input_latch) {
             Services().UpdateBacklog(in.cursor, step, f.busy);

@@ -284,6 +284,7 @@ struct ScenarioState {
     bool restart_request = false;
     bool input_latch = false;
     bool stick_inside = true;
+    POINT last_cursor{-1, -1};  // where the buttons' hover was last tested
     std::int32_t repeat_key = 0;
     double repeat_timer = 0.0;
     std::int32_t wheel_remainder = 0;  // of the window's wheel messages

@@ -328,7 +328,9 @@ void WindowBar::HandleWindowButtonInput(bool& handled, bool& pointer_inside) {
     }
 
     // The mouse.
+    // A press on a button is the bar's: it does not also turn the page.
     if (h.MouseLeftTriggered() && focused != kButtonNone) {
+        handled = true;
         if (!h.ButtonEnabled(focused)) {
             h.PlaySound(u"se003");
             return;

@@ -185,9 +185,11 @@ TEST_F(WindowBarTest, PressingSaveAndReleasingOnLoadRunsNothing) {
     bool inside = false;
     bar_.HandleWindowButtonInput(handled, inside);
     EXPECT_EQ(host_.states[kButtonSave], 2);
+    EXPECT_TRUE(handled) << "a press on a button does not also turn the page";
     host_.NextFrame();
     host_.pointer = CentreOf(kButtonLoad);
     host_.mouse_release = true;
+    handled = false;
     bar_.HandleWindowButtonInput(handled, inside);
     EXPECT_FALSE(handled);
     EXPECT_TRUE(host_.actions.empty());
@@ -198,6 +200,7 @@ TEST_F(WindowBarTest, PressingSaveAndReleasingOnLoadRunsNothing) {
     bar_.HandleWindowButtonInput(handled, inside);
     host_.NextFrame();
     host_.mouse_release = true;
+    handled = false;
     bar_.HandleWindowButtonInput(handled, inside);
     EXPECT_TRUE(handled);
     EXPECT_EQ(host_.actions, std::vector<std::string>{"load"});

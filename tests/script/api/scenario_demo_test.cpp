@@ -298,4 +298,29 @@ TEST_F(ScenarioDemoTest, AClickWhileTheTextRevealsShowsItAllAtOnce) {
     EXPECT_EQ(services_.speakers.size(), 1u) << "still the first page";
 }
 
+TEST_F(ScenarioDemoTest, TheAutoButtonTurnsThePagesByItself) {
+    Settings.TextSpeed = 12;
+    Settings.MsgAutoInterval = 200;
+    Frames(3);
+    ScenarioState& s = Scenario();
+    ASSERT_TRUE(s.Modes().page_wait);
+    // The pointer over AUTO lights it; a press and a release there switch
+    // auto mode on.
+    Clicks().cursor = POINT{880, 545};
+    Frames(2);
+    EXPECT_EQ(GetButtonBar().states[kButtonAuto], kButtonOver);
+    Clicks().left_triggered = true;
+    Clicks().left_down = true;
+    Frames(1);
+    Clicks().left_down = false;
+    Clicks().left_released = true;
+    Frames(1);
+    Clicks().left_released = false;
+    EXPECT_TRUE(s.Modes().auto_mode);
+    EXPECT_EQ(services_.speakers.size(), 1u) << "the press did not turn the page";
+    Frames(30);  // 0.5 s: longer than the auto-mode interval
+    EXPECT_GE(services_.speakers.size(), 2u) << "auto mode turned the page";
+    EXPECT_TRUE(s.Modes().auto_mode);
+}
+
 }  // namespace
