@@ -43,13 +43,20 @@ public:
             return {};
         return s->animation_name;
     }
+    // The begin and end sequences play once and report their end; the
+    // others (STANDARD and the mode loops) repeat. The sprite keeps its shown
+    // bit. A missing animation starts the first one.
     void StartAnimation(const std::string& name, std::uint32_t flags) override {
+        static_cast<void>(flags);
         ISprite* s = Scenario().click_icon;
-        if (!s)
+        if (!s || !s->shared || s->shared->animations.empty())
             return;
+        const bool once = name.ends_with("_BEGIN") || name.ends_with("_END");
+        const ISprite::SSharedData::SAnimation* entry = s->FindAnimationEntry(name);
+        if (!entry)
+            entry = &s->shared->animations.front();
         const std::uint32_t keep = s->flags & ISprite::kShown;
-        if (!s->SetAnimation(name.c_str(), flags | keep | ISprite::kPlaying, 0.0))
-            s->SetAnimation(nullptr, flags | keep | ISprite::kPlaying, 0.0);
+        s->StartAnimation(entry, keep | ISprite::kPlaying | (once ? 0u : ISprite::kLooping), 0.0);
     }
 };
 
@@ -97,7 +104,7 @@ bool CreateClickWaitIcon() {
     sprite->scale = D3DXVECTOR3(static_cast<float>(ScreenScale), static_cast<float>(ScreenScale), 1.0f);
     sprite->texture_filter = ScreenScale == 1.0 ? 1 : 2;
     sprite->color = 0xFFFFFFFFu;
-    sprite->SetAnimation("STANDARD", ISprite::kPlaying | ISprite::kLooping, 0.0);
+    Sprite().StartAnimation("STANDARD", 0);
     return true;
 }
 
@@ -163,4 +170,9 @@ void DrawClickWaitIcon() {
     D3DFont::Draw(slot.font->shared.get(), at.x - l / 2, at.y - l + bob, nullptr, 0, text.data(),
                   text.data() + text.size(), nullptr, slot.font->flags, 0xFFFFFFFFu, nullptr, nullptr,
                   nullptr);
+}
+
+void ResetClickWaitIconForTesting() {
+    ReleaseClickWaitIcon();
+    g_dibo_exists = -1;
 }

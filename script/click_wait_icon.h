@@ -22,3 +22,6 @@ void SyncModeIndicator();
 // sequence when auto mode or skip is on, else STANDARD.
 void StartModeAnimation();
 void ReleaseClickWaitIcon();
+
+// Forgets whether "dibo" exists (it is looked up once per run). For tests.
+void ResetClickWaitIconForTesting();
