@@ -479,4 +479,11 @@ void show_cursor(bool show) {
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool warp_pointer(void* window, point p) {
+    if (!is_window(window))
+        return false;
+    SDL_WarpMouseInWindow(as_window(window), p.x, p.y);
+    return true;
+}
+
 }  // namespace platform::window

@@ -173,6 +173,9 @@ size primary_screen_size();
 void* foreground_window();
 void set_foreground_window(void* window);
 void show_cursor(bool show);
+// Moves the pointer to `p` in `window`'s client coordinates; false when
+// `window` is not a window.
+bool warp_pointer(void* window, point p);
 
 // --- Message boxes --------------------------------------------------------------
 // Shows a message box (MB_* flags) and returns the answer (IDOK, IDYES, ...).

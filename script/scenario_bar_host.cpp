@@ -7,6 +7,7 @@
 #include "base/registry.h"
 #include "device/sound_by_name.h"
 #include "device/sprite.h"
+#include "platform/window.h"
 #include "script/message_slot.h"
 #include "script/scenario_state.h"
 #include "script/window_bar.h"
@@ -89,8 +90,11 @@ public:
     bool MouseLeftTriggered() override { return Scenario().input.left_triggered; }
     bool MouseLeftReleased() override { return Scenario().input.left_released; }
     POINT Pointer() override { return Scenario().input.cursor; }
+    // The pointer moves at once: there is no glide of the cursor yet.
     bool MovePointer(POINT to, bool at_once) override {
         static_cast<void>(at_once);
+        if (MainWindow)
+            platform::window::warp_pointer(MainWindow, platform::window::point{to.x, to.y});
         ScenarioInput& in = Scenario().input;
         in.cursor = to;
         in.cursor_inside =

@@ -386,13 +386,13 @@ int CScriptProcess::Update(double seconds) {
     // 5. Another window of the program in front: only the end phase.
     if (!in.other_window_active) {
         // 6. The variable dialog.
-        if (in.windowed && !Services().VariableDialogOpen() && in.typed.size() >= 8) {
-            std::u16string tail = in.typed.substr(in.typed.size() - 8);
+        if (in.windowed && !Services().VariableDialogOpen() && s.typed.size() >= 8) {
+            std::u16string tail = s.typed.substr(s.typed.size() - 8);
             for (char16_t& c : tail)
                 if (c >= u'A' && c <= u'Z')
                     c = static_cast<char16_t>(c - u'A' + u'a');
             if (tail == u"checkvar") {
-                in.typed.clear();
+                s.typed.clear();
                 Services().OpenVariableDialog();
             }
         }
@@ -494,6 +494,13 @@ int CScriptProcess::HandleMessage(void* window, std::uint32_t message, std::uint
                 s.wheel_remainder %= 120;
             }
             return 0;
+        }
+        case WM_CHAR: {
+            // The characters typed last, for the variable dialog's word.
+            s.typed.push_back(static_cast<char16_t>(wparam));
+            if (s.typed.size() > 16)
+                s.typed.erase(0, s.typed.size() - 16);
+            return 1;
         }
         case WM_MOUSEMOVE:
             Services().SelectCursor(1);

@@ -231,7 +231,6 @@ struct ScenarioInput {
     bool windowed = true;
     POINT cursor{0, 0};  // client coordinates
     bool cursor_inside = false;
-    std::u16string typed;  // characters typed last
 
     bool KeyDown(int vk) const { return vk >= 0 && vk < 256 && (keys[vk] & 0x80); }
     bool KeyTriggered(int vk) const {
@@ -288,6 +287,7 @@ struct ScenarioState {
     std::int32_t repeat_key = 0;
     double repeat_timer = 0.0;
     std::int32_t wheel_remainder = 0;  // of the window's wheel messages
+    std::u16string typed;              // the characters typed last (WM_CHAR)
     std::int32_t text_draw_x = 0x7FFFFFFF;  // `_SetTextDrawPoint`
     std::int32_t text_draw_y = 0x7FFFFFFF;
     double text_delay = -1.0;  // seconds per character; negative: the speed default

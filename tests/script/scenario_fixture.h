@@ -38,6 +38,7 @@ public:
     std::vector<std::u16string> lines;
     std::vector<std::u16string> speakers;
     int dumps = 0;
+    int variable_dialogs = 0;
 
     bool VoicesPlaying() override { return voices_playing; }
     bool FirstVoicePlays() override { return voices_playing; }
@@ -49,6 +50,7 @@ public:
     void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
     void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
     void DumpBacklog() override { ++dumps; }
+    void OpenVariableDialog() override { ++variable_dialogs; }
     bool SystemWindowOpen() override { return false; }
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "scenario_fixture.h"
+#include "platform/window.h"
 #include "script/script_engine.h"
 
 using scenario_testing::ScenarioTest;
@@ -265,6 +266,18 @@ TEST_F(ScenarioUpdateTest, HandingOverToAnotherModeClearsTheDisplay) {
     EXPECT_TRUE(Scenario().input_latch);
     EXPECT_EQ(Scenario().Current().page_counter, -1);
     EXPECT_EQ(Scenario().display.state[0], 0);
+}
+
+TEST_F(ScenarioUpdateTest, TypingCheckVarOpensTheVariableDialog) {
+    for (char16_t c : std::u16string(u"xCheckVa"))
+        EXPECT_EQ(process_->HandleMessage(nullptr, WM_CHAR, c, 0), 1);
+    Frame();
+    EXPECT_EQ(services_.variable_dialogs, 0);
+    process_->HandleMessage(nullptr, WM_CHAR, u'R', 0);
+    Frame();
+    EXPECT_EQ(services_.variable_dialogs, 1);
+    Frame();
+    EXPECT_EQ(services_.variable_dialogs, 1) << "the typed characters were used up";
 }
 
 TEST_F(ScenarioUpdateTest, TheWheelMessagePostsArrowKeys) {
