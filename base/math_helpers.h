@@ -4,12 +4,24 @@
 // mesh collision. Vectors and matrices follow base/d3dx_math.h: row vectors,
 // left-handed, single precision.
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/d3dx_math.h"
 #include "platform/win32_types.h"
 
 namespace tavrin {
+
+// Truncation toward zero, saturated to the 32-bit range; NaN gives 0.
+inline std::int32_t SaturatingTruncate(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
+}
 
 // Easing curve `curve` (1..31) at t; t is used as given (the curves are made
 // for 0..1, where most run from 0 to 1). Curve 31 is the constant 1; 0,

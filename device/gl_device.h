@@ -60,6 +60,11 @@ private:
 // read back).
 // Sampler s's texture is bound to texture unit s (2D or cube map, for
 // programs); the fixed-function stages read cube maps from unit 16 + s.
+// The rectangle a colour fill of a `d`-sized surface covers: the whole
+// surface for a null `rect`; false for a rectangle that is reversed or
+// leaves the surface.
+bool FillRectWithin(const D3DSURFACE_DESC& d, const RECT* rect, RECT* out);
+
 class GlDevice final : public Device, public ResourceHost {
 public:
     // Makes the device on `window` (an SDL window made with OpenGL, or null

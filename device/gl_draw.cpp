@@ -228,6 +228,19 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
     glUniform1f(program_.alpha_ref, static_cast<float>(s.render_state(D3DRS_ALPHAREF) & 0xFF));
 }
 
+bool FillRectWithin(const D3DSURFACE_DESC& d, const RECT* rect, RECT* out) {
+    if (!rect) {
+        *out = RECT{0, 0, static_cast<std::int32_t>(d.Width), static_cast<std::int32_t>(d.Height)};
+        return true;
+    }
+    if (rect->left < 0 || rect->top < 0 || rect->left > rect->right || rect->top > rect->bottom ||
+        static_cast<std::uint32_t>(rect->right) > d.Width ||
+        static_cast<std::uint32_t>(rect->bottom) > d.Height)
+        return false;
+    *out = *rect;
+    return true;
+}
+
 HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
                         D3DCOLOR color, float z, std::uint32_t stencil) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -305,14 +318,9 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
     if (!own || own->kind() != GlSurface::Kind::kBackBuffer)
         return D3DERR_INVALIDCALL;
     const D3DSURFACE_DESC& d = own->desc();
-    RECT r = {0, 0, static_cast<std::int32_t>(d.Width), static_cast<std::int32_t>(d.Height)};
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->left > rect->right ||
-            rect->top > rect->bottom || static_cast<std::uint32_t>(rect->right) > d.Width ||
-            static_cast<std::uint32_t>(rect->bottom) > d.Height)
-            return D3DERR_INVALIDCALL;
-        r = *rect;
-    }
+    RECT r{};
+    if (!FillRectWithin(d, rect, &r))
+        return D3DERR_INVALIDCALL;
     const HRESULT hr = EnterGl();
     if (FAILED(hr))
         return hr;

@@ -104,14 +104,9 @@ HRESULT GlDevice::FillTargetLevel(StoredResource* level, const RECT* rect, D3DCO
     D3DSURFACE_DESC d{};
     if (!store->Desc(level->StoreLevel(), &d))
         return D3DERR_INVALIDCALL;
-    RECT r = {0, 0, static_cast<std::int32_t>(d.Width), static_cast<std::int32_t>(d.Height)};
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->left > rect->right ||
-            rect->top > rect->bottom || static_cast<std::uint32_t>(rect->right) > d.Width ||
-            static_cast<std::uint32_t>(rect->bottom) > d.Height)
-            return D3DERR_INVALIDCALL;
-        r = *rect;
-    }
+    RECT r{};
+    if (!FillRectWithin(d, rect, &r))
+        return D3DERR_INVALIDCALL;
     const HRESULT hr = EnterGl();
     if (FAILED(hr))
         return hr;

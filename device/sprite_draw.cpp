@@ -156,7 +156,7 @@ void ISprite::Draw(bool setBlend) {
             const float base = (i % 2 == 0) ? position.x : position.y;
             rect[i] = sub_pixel
                           ? local[i] + base
-                          : static_cast<float>(SpriteTruncate(local[i]) + SpriteTruncate(base));
+                          : static_cast<float>(tavrin::SaturatingTruncate(local[i]) + tavrin::SaturatingTruncate(base));
         }
         if (texture_filter != 0) {
             device->SetSamplerState(0, D3DSAMP_MINFILTER,
@@ -209,10 +209,10 @@ void ISprite::Draw(bool setBlend) {
                 D3D_Depth2D = saved_depth;
             }
         }
-        bounds.left = std::min(bounds.left, SpriteTruncate(std::min(rect[0], rect[2])));
-        bounds.top = std::min(bounds.top, SpriteTruncate(std::min(rect[1], rect[3])));
-        bounds.right = std::max(bounds.right, SpriteTruncate(std::max(rect[0], rect[2])));
-        bounds.bottom = std::max(bounds.bottom, SpriteTruncate(std::max(rect[1], rect[3])));
+        bounds.left = std::min(bounds.left, tavrin::SaturatingTruncate(std::min(rect[0], rect[2])));
+        bounds.top = std::min(bounds.top, tavrin::SaturatingTruncate(std::min(rect[1], rect[3])));
+        bounds.right = std::max(bounds.right, tavrin::SaturatingTruncate(std::max(rect[0], rect[2])));
+        bounds.bottom = std::max(bounds.bottom, tavrin::SaturatingTruncate(std::max(rect[1], rect[3])));
     }
     drawn = 1;
 }

@@ -134,8 +134,8 @@ void ISprite::ApplyMove(std::uint32_t count) {
     }
     const float x = (flags & kMirrorX) ? -move_step.x : move_step.x;
     const float y = (flags & kMirrorY) ? -move_step.y : move_step.y;
-    position.x += static_cast<float>(SpriteTruncate(static_cast<double>(x) * n));
-    position.y += static_cast<float>(SpriteTruncate(static_cast<double>(y) * n));
+    position.x += static_cast<float>(tavrin::SaturatingTruncate(static_cast<double>(x) * n));
+    position.y += static_cast<float>(tavrin::SaturatingTruncate(static_cast<double>(y) * n));
 }
 
 bool ISprite::PlayMarker(std::uint16_t word, std::uint16_t operand) {

@@ -165,7 +165,7 @@ private:
                     ++at_;
                 }
                 const double n = Number(false);
-                const std::int64_t last = SpriteTruncate(negative ? -n : n);
+                const std::int64_t last = tavrin::SaturatingTruncate(negative ? -n : n);
                 for (std::int64_t f = previous + 1; f <= last && !result_.error; ++f)
                     Frame(f);
                 previous = last;

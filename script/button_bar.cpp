@@ -6,6 +6,7 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
+#include "base/math_helpers.h"
 #include "device/sound_by_name.h"
 #include "device/sprite.h"
 #include "platform/win32_input.h"
@@ -21,18 +22,6 @@ constexpr const char* kButtonNames[kWindowButtonCount] = {"SKIP", "AUTO",  "LOG"
 constexpr const char* kStateNames[] = {"ENABLE", "OVER", "DOWN", "DOWN"};
 // Button pictures loop like the frame and are drawn by the scenario itself.
 constexpr std::uint32_t kButtonAnimationFlags = ISprite::kPlaying | ISprite::kLooping;
-
-// Truncation toward zero, saturated to the 32-bit range (as sprite drawing
-// measures its rectangles); NaN gives 0.
-std::int32_t SaturatingTruncate(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<std::int32_t>(value);
-}
 
 // The empty rectangle that a drawing of no parts leaves behind.
 RECT EmptyBounds() {
@@ -78,12 +67,12 @@ RECT LayOutBounds(const ISprite& sprite) {
             rect[i] =
                 sub_pixel
                     ? local[i] + base
-                    : static_cast<float>(SaturatingTruncate(local[i]) + SaturatingTruncate(base));
+                    : static_cast<float>(tavrin::SaturatingTruncate(local[i]) + tavrin::SaturatingTruncate(base));
         }
-        bounds.left = std::min(bounds.left, SaturatingTruncate(std::min(rect[0], rect[2])));
-        bounds.top = std::min(bounds.top, SaturatingTruncate(std::min(rect[1], rect[3])));
-        bounds.right = std::max(bounds.right, SaturatingTruncate(std::max(rect[0], rect[2])));
-        bounds.bottom = std::max(bounds.bottom, SaturatingTruncate(std::max(rect[1], rect[3])));
+        bounds.left = std::min(bounds.left, tavrin::SaturatingTruncate(std::min(rect[0], rect[2])));
+        bounds.top = std::min(bounds.top, tavrin::SaturatingTruncate(std::min(rect[1], rect[3])));
+        bounds.right = std::max(bounds.right, tavrin::SaturatingTruncate(std::max(rect[0], rect[2])));
+        bounds.bottom = std::max(bounds.bottom, tavrin::SaturatingTruncate(std::max(rect[1], rect[3])));
     }
     return bounds;
 }

@@ -28,6 +28,7 @@
 #include "device/d3d_application.h"
 #include "device/d3d_font.h"
 #include "device/gfx.h"
+#include "device/gl_device_fixture.h"
 #include "device/sprite.h"
 #include "platform/image.h"
 #include "platform/path.h"
@@ -107,15 +108,7 @@ protected:
         ComputeContentRect(1280, 720);
         InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
         ASSERT_TRUE(D3D_CreateDirect3D(false));
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 1280;
-        p.BackBufferHeight = 720;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = 1;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(1280, 720);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
         ASSERT_TRUE(GDIPLUS::Initialize());
 
