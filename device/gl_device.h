@@ -211,6 +211,9 @@ private:
     // Reads a drawn render-target level back into its memory (the context
     // current), so the stored operations see what was drawn.
     HRESULT SyncFromGpu(StoredResource* level);
+    // SyncFromGpu with the context made current first, for a level of a
+    // render-target texture; nothing to do for other levels.
+    HRESULT SyncBeforeStoredAccess(StoredResource* level);
     // ColorFill of a render-target texture's level, in OpenGL.
     HRESULT FillTargetLevel(StoredResource* level, const RECT* rect, D3DCOLOR color);
 

@@ -77,6 +77,15 @@ void GlDevice::MarkTargetDrawn() {
         p->stale = true;
 }
 
+HRESULT GlDevice::SyncBeforeStoredAccess(StoredResource* level) {
+    if (!level->Store()->IsRenderTarget())
+        return D3D_OK;
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    return SyncFromGpu(level);
+}
+
 HRESULT GlDevice::SyncFromGpu(StoredResource* level) {
     PixelStore* store = level->Store();
     if (!store->IsRenderTarget())

@@ -116,14 +116,8 @@ HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* source_rect, Surfac
     if (!from || !to)
         return D3DERR_INVALIDCALL;
     // What was drawn into a render target must not be lost to the upload.
-    if (IsRenderTargetLevel(to)) {
-        const HRESULT hr = EnterGl();
-        if (FAILED(hr))
-            return hr;
-        const HRESULT synced = SyncFromGpu(to);
-        if (FAILED(synced))
-            return synced;
-    }
+    if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
+        return synced;
     return StoredUpdateSurface(from, source_rect, to, destination_point);
 }
 
@@ -133,14 +127,8 @@ HRESULT GlDevice::UpdateTexture(BaseTexture* source, BaseTexture* destination) {
     StoredResource* to = OwnStored(destination, this);
     if (!from || !to)
         return D3DERR_INVALIDCALL;
-    if (to->Store()->IsRenderTarget()) {
-        const HRESULT hr = EnterGl();
-        if (FAILED(hr))
-            return hr;
-        const HRESULT synced = SyncFromGpu(to);
-        if (FAILED(synced))
-            return synced;
-    }
+    if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
+        return synced;
     return StoredUpdateTexture(from, to);
 }
 
@@ -162,14 +150,8 @@ HRESULT GlDevice::GetRenderTargetData(Surface* source, Surface* destination) {
     StoredResource* from = OwnStored(source, this);
     if (!from)
         return D3DERR_INVALIDCALL;
-    if (IsRenderTargetLevel(from)) {
-        const HRESULT hr = EnterGl();
-        if (FAILED(hr))
-            return hr;
-        const HRESULT synced = SyncFromGpu(from);
-        if (FAILED(synced))
-            return synced;
-    }
+    if (const HRESULT synced = SyncBeforeStoredAccess(from); FAILED(synced))
+        return synced;
     return StoredCopySurface(from, to);
 }
 
