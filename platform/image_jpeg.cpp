@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -36,6 +37,15 @@ void on_message(j_common_ptr, int) {}  // warnings are not reported
 // has no such floor.)
 constexpr std::uint64_t kMostPixelsPerByte = 8 * 32 * 32;
 
+// Arithmetic-coded files have no such floor, so their size alone cannot tell
+// a damaged header from a real picture: they are held to 4096 x 4096 pixels.
+constexpr std::uint64_t kMostArithmeticPixels = 4096 * 4096;
+
+// What the library may allocate for one picture (progressive and
+// arithmetic-coded files keep the whole picture's coefficients); beyond it
+// the decode fails instead of asking for more.
+constexpr long kMostDecoderMemory = 512L * 1024 * 1024;
+
 // Reads the header of `bytes` and, with `out`, the pixels. Everything that
 // needs cleaning up after a jump lives in `decoder`, set up before setjmp.
 struct decoder {
@@ -56,6 +66,7 @@ bool run(bytes_t bytes, image_info* info_out, image* out, std::string* error) {
     if (setjmp(d.errors.jump)) {
         return fail(error, std::string("JPEG: ") + d.errors.message);
     }
+    d.info.mem->max_memory_to_use = kMostDecoderMemory;
     jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d.info, TRUE);
     if (!size_ok(d.info.image_width, d.info.image_height))
@@ -63,6 +74,9 @@ bool run(bytes_t bytes, image_info* info_out, image* out, std::string* error) {
     if (!d.info.arith_code &&
         !can_hold(bytes.size(), d.info.image_width, d.info.image_height, kMostPixelsPerByte))
         return fail(error, "JPEG: image data cut short");
+    if (d.info.arith_code &&
+        std::uint64_t{d.info.image_width} * d.info.image_height > kMostArithmeticPixels)
+        return fail(error, "JPEG: arithmetic-coded image too large");
     const bool grey = d.info.jpeg_color_space == JCS_GRAYSCALE;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
         return fail(error, "JPEG: CMYK images are not supported");

@@ -276,6 +276,21 @@ TEST(ImageFile, DamagedPngAndJpegGiveTheirLibrarysReason) {
     EXPECT_EQ(why.rfind("JPEG: ", 0), 0u) << why;
 }
 
+// An arithmetic-coded header that claims 16384 x 16384 pixels in a few bytes
+// (found by fuzzing: it made the library ask for gigabytes).
+TEST(ImageFile, AHugeArithmeticCodedJpegIsRefusedBeforeItsPixels) {
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0x00, 0x01, 0xFF, 0xC9, 0x00, 0x11, 0x08, 0x40, 0x00,
+                  0x40, 0x00, 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x00};
+    jpeg.insert(jpeg.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x00,
+                             0x3F, 0x00});
+    jpeg.insert(jpeg.end(), 64, 0xFF);
+    image decoded;
+    std::string why;
+    EXPECT_FALSE(platform::decode_image(jpeg, &decoded, &why));
+    EXPECT_EQ(why, "JPEG: arithmetic-coded image too large");
+    EXPECT_TRUE(decoded.argb.empty());
+}
+
 TEST(ImageFile, UnknownBytesAreNotAnImage) {
     const Bytes text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l',
                         'd', '!', '!', '!', '!', '!', '!', '!', '!', '!'};
