@@ -479,6 +479,13 @@ void show_cursor(bool show) {
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool pointer_position(void* window, point* p) {
+    if (!is_window(window) || SDL_GetMouseFocus() != as_window(window))
+        return false;
+    SDL_GetMouseState(&p->x, &p->y);
+    return true;
+}
+
 bool warp_pointer(void* window, point p) {
     if (!is_window(window))
         return false;

@@ -173,6 +173,9 @@ size primary_screen_size();
 void* foreground_window();
 void set_foreground_window(void* window);
 void show_cursor(bool show);
+// The pointer's position in `window`'s client coordinates; false when the
+// pointer is not over `window` (or it is not a window).
+bool pointer_position(void* window, point* p);
 // Moves the pointer to `p` in `window`'s client coordinates; false when
 // `window` is not a window.
 bool warp_pointer(void* window, point p);

@@ -103,13 +103,16 @@ void ReadScenarioInput(ScenarioInput& input) {
     input.wheel_rest = di->wheel_restart;
     input.repeat_delay = di->repeat_delay;
     input.repeat_interval = di->repeat_interval;
-    if (di->mouse) {
+    platform::window::point at{};
+    if (MainWindow && platform::window::pointer_position(MainWindow, &at)) {
+        input.cursor = POINT{at.x, at.y};
+    } else if (di->mouse) {
         input.cursor = POINT{di->mouse->last_x, di->mouse->last_y};
-        const auto size = MainWindow ? platform::window::client_size(MainWindow)
-                                     : platform::window::size{ScreenWidth, ScreenHeight};
-        input.cursor_inside = input.cursor.x >= 0 && input.cursor.y >= 0 &&
-                              input.cursor.x < size.width && input.cursor.y < size.height;
     }
+    const auto size = MainWindow ? platform::window::client_size(MainWindow)
+                                 : platform::window::size{ScreenWidth, ScreenHeight};
+    input.cursor_inside = input.cursor.x >= 0 && input.cursor.y >= 0 &&
+                          input.cursor.x < size.width && input.cursor.y < size.height;
 }
 
 ScenarioState::ScenarioState() : bar(std::make_unique<WindowBar>(ScenarioBarHost(), WindowBarSettings{})) {

@@ -275,7 +275,6 @@ struct ScenarioState {
     bool pending_advance = false;
     double page_wait_seconds = 0.0;  // given to `_page`
     std::uint32_t remembered_auto_wait = 0;
-    bool remembered_auto = false;
     double frame_dt = 0.0;    // this frame's time step (the history window may stop it)
     bool wheel_enable = true;  // "WheelEnable"
     std::uint32_t background = 0xFF000000u;  // `_setbgcolor`
@@ -300,7 +299,6 @@ struct ScenarioState {
     // The click-wait icon.
     ISprite* click_icon = nullptr;
     std::uint32_t click_flags = 0;  // bit 0 may show, bit 1 shown
-    std::uint32_t icon_sprite_flags = 0;
     bool icon_enabled = true;
     bool icon_follow_text = false;
     bool icon_suppressed = false;
