@@ -141,9 +141,14 @@ bool PrepareSlotFrame(int index) {
     std::u16string name = slot.frame_name;
     if (name.empty() && DefaultFrameExists())
         name = kDefaultFrameName;
+    // A frame that could not be made is not tried again every frame (each
+    // try logs); a new frame name tries again.
     ISprite* frame = nullptr;
-    if (!name.empty() && name != kNoFrameName)
+    if (!name.empty() && name != kNoFrameName && name != slot.failed_frame) {
         frame = ISprite::Create(name.c_str(), 1);
+        if (!frame)
+            slot.failed_frame = name;
+    }
     if (!frame) {
         // A window without a frame has no buttons either.
         if (index == 0)
@@ -198,6 +203,7 @@ void MessageSlot::ReleaseObjects() {
 void MessageSlot::Reset() {
     ReleaseObjects();
     frame_name.clear();
+    failed_frame.clear();
     back_name.clear();
     speaker.clear();
     queue.clear();

@@ -84,12 +84,12 @@ bool DrawBackAndFrame(ScenarioState& s, int n) {
         }
     } else if (!slot.back_plane) {
         if (WithSlot(n, [] { return PrepareWindowFrame(); })) {
+            // A picture that cannot be loaded leaves the plane without a
+            // texture (and it is not tried again until the plane goes).
             const char16_t* path = CreateFileName(GetReadKindTable(), 5, name.c_str());
             D3DPlane* plane = nullptr;
-            if (path && SUCCEEDED(D3D_CreatePlane(path, &plane, true, 0, D3DFMT_UNKNOWN,
-                                                 D3DPOOL_MANAGED)) &&
-                plane)
-                slot.back_plane = plane;
+            D3D_CreatePlane(path ? path : u"", &plane, true, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
+            slot.back_plane = plane;
         }
     }
     const bool ready = WithSlot(n, [] { return PrepareWindowFrame(); });
@@ -117,7 +117,7 @@ bool DrawBackAndFrame(ScenarioState& s, int n) {
         plane->scale[0] = plane->scale[1] = scale;
         plane->filter = ScreenScale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
         plane->flags |= D3DPlane::kTransformChanged;
-        if ((slot.HoldsPage() || s.display.dual) && slot.layers.texture)
+        if ((slot.HoldsPage() || s.display.dual) && slot.layers.texture && plane->texture)
             plane->Draw(true);
     }
     if (!ready || !slot.frame)

@@ -241,6 +241,7 @@ void SetMessageFrame(std::u16string_view frame, std::u16string_view back, bool f
     for (MessageSlot& slot : s.slots) {
         delete slot.frame;
         slot.frame = nullptr;
+        slot.failed_frame.clear();
         if (slot.back_plane) {
             slot.back_plane->Release();
             slot.back_plane = nullptr;

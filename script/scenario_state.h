@@ -33,6 +33,7 @@ struct MessageSlot {
     std::u16string frame_name;  // sprite file of the frame; "" the default, "*" none
     std::u16string back_name;   // back picture; "" "MsgBack.png", leading "*" none
     ISprite* frame = nullptr;   // null: the next use prepares the frame
+    std::u16string failed_frame;  // a frame sprite that could not be made: not tried again
     // Geometry in back-buffer pixels: point 0 the click-wait position,
     // point 1 the name position, point 2 the text's top-left (its y 0 marks
     // a slot not laid out yet), point 3 the face position (negative: unset).

@@ -18,6 +18,7 @@
 #include "device/sound_by_name.h"
 #include "device/sprite_fixture.h"
 #include "script/message_slot.h"
+#include "script/scenario_page.h"
 #include "script/scenario_state.h"
 #include "support/temp_dir.h"
 
@@ -155,6 +156,25 @@ protected:
     testing_support::temp_dir config_;
     std::optional<std::string> saved_config_;
 };
+
+TEST_F(MessageSlotTest, AFrameThatCannotBeMadeIsNotTriedEveryFrame) {
+    ScenarioState& s = Scenario();
+    s.slots[0].frame_name = u"other";
+    EXPECT_FALSE(PrepareWindowFrame());
+    // The file appears: the slot does not look again by itself...
+    sprite_testing::SpriteFile f;
+    f.magic = "SPA4";
+    f.textures = {{"a.png", 0}};
+    f.parts.push_back({0, 1, 0, 0, 64, 64, 0, -200});
+    f.animations.push_back({"FRAME", "p1"});
+    WriteSprite("other", f);
+    EXPECT_FALSE(PrepareWindowFrame());
+    EXPECT_EQ(s.slots[0].frame, nullptr);
+    // ...but choosing the frame again tries it.
+    SetMessageFrame(u"other", u"", true);
+    EXPECT_TRUE(PrepareWindowFrame());
+    EXPECT_NE(s.slots[0].frame, nullptr);
+}
 
 TEST_F(MessageSlotTest, WithoutAFrameBothSlotsGetTheDefaultGeometry) {
     // At scale 1: font size 25, c = 27, p = 39; the window is centred on the

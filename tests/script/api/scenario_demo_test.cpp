@@ -37,6 +37,7 @@
 #include "script/api/script_api.h"
 #include "script/message_slot.h"
 #include "script/scenario_link.h"
+#include "script/scenario_page.h"
 #include "script/scenario_process.h"
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
@@ -289,6 +290,26 @@ TEST_F(ScenarioDemoTest, AClickWhileTheTextRevealsShowsItAllAtOnce) {
     Frames(1);
     EXPECT_TRUE(s.page.events.AllMessageEventsDone());
     EXPECT_EQ(services_.speakers.size(), 1u) << "still the first page";
+}
+
+TEST_F(ScenarioDemoTest, AMissingBackPictureIsReportedOnceAndTheWindowStays) {
+    Settings.TextSpeed = 12;
+    Frames(3);
+    SetMessageFrame(u"", u"nothere.png", false);
+    auto mentions = [this] {
+        const auto log = testing_support::read_utf16_log(dir_.path() / "game.log");
+        std::size_t n = 0;
+        for (const std::u16string& line : testing_support::split_crlf_lines(log.text))
+            n += line.find(u"nothere") != std::u16string::npos ? 1 : 0;
+        return n;
+    };
+    Frames(5);
+    const std::size_t first = mentions();
+    EXPECT_GE(first, 1u) << "the missing picture is reported";
+    Frames(5);
+    EXPECT_EQ(mentions(), first) << "and not again every frame";
+    EXPECT_NE(Scenario().slots[0].frame, nullptr) << "the frame was made again";
+    EXPECT_TRUE(Scenario().Modes().page_wait);
 }
 
 TEST_F(ScenarioDemoTest, TheAutoButtonTurnsThePagesByItself) {
