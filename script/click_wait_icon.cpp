@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "app/shell_state.h"
+#include "base/clock.h"
 #include "base/file_access.h"
 #include "base/file_kinds.h"
-#include "base/clock.h"
 #include "base/localized_text.h"
 #include "device/d3d_font.h"
 #include "device/sprite.h"
+#include "script/message_slot.h"
 #include "script/scenario_state.h"
 #include "script/window_display.h"
 
@@ -75,10 +76,6 @@ std::int32_t EndCallback(ISprite*, double, void*) {
     return 1;
 }
 
-std::int32_t LineHeight() {
-    return static_cast<std::int32_t>(std::trunc(std::trunc(25.0 * ScreenScale) * 1.1));
-}
-
 }  // namespace
 
 void ReleaseClickWaitIcon() {
@@ -101,7 +98,8 @@ bool CreateClickWaitIcon() {
     sprite->end_callback = EndCallback;
     const POINT at = s.Current().points[0];
     sprite->position = D3DXVECTOR3(static_cast<float>(at.x), static_cast<float>(at.y), 0.0f);
-    sprite->scale = D3DXVECTOR3(static_cast<float>(ScreenScale), static_cast<float>(ScreenScale), 1.0f);
+    sprite->scale =
+        D3DXVECTOR3(static_cast<float>(ScreenScale), static_cast<float>(ScreenScale), 1.0f);
     sprite->texture_filter = ScreenScale == 1.0 ? 1 : 2;
     sprite->color = 0xFFFFFFFFu;
     Sprite().StartAnimation("STANDARD", 0);
@@ -117,7 +115,8 @@ void SetClickWaitShown(bool shown) {
 void SetClickWaitReady(bool ready) {
     ScenarioState& s = Scenario();
     if (ISprite* sprite = s.click_icon)
-        sprite->flags = ready ? (sprite->flags | ISprite::kShown) : (sprite->flags & ~ISprite::kShown);
+        sprite->flags =
+            ready ? (sprite->flags | ISprite::kShown) : (sprite->flags & ~ISprite::kShown);
     s.click_flags = ready ? (s.click_flags | 2u) : (s.click_flags & ~2u);
 }
 
@@ -142,7 +141,7 @@ void DrawClickWaitIcon() {
     }
     const MessageSlot& slot = s.Current();
     POINT at = slot.points[0];
-    const std::int32_t l = LineHeight();
+    const std::int32_t l = SlotFontHeight();
     if (s.icon_follow_text && !s.Modes().skip_now && s.page.anchor_set) {
         const D3DPlane* word = slot.layers.planes[2];
         const POINT origin = word ? slot.layers.top_left : POINT{ContentRect.left, ContentRect.top};
@@ -153,7 +152,8 @@ void DrawClickWaitIcon() {
     if (GetSystemFlag(kFlagFaceRight) && slot.points[3].x >= 0)
         at.x -= 3 * l;
     if (s.click_icon) {
-        s.click_icon->position = D3DXVECTOR3(static_cast<float>(at.x), static_cast<float>(at.y), 0.0f);
+        s.click_icon->position =
+            D3DXVECTOR3(static_cast<float>(at.x), static_cast<float>(at.y), 0.0f);
         s.click_icon->color = 0xFFFFFFFFu;
         return;
     }
@@ -168,8 +168,8 @@ void DrawClickWaitIcon() {
         static_cast<std::int32_t>(std::trunc(4.0 * ScreenScale * std::fabs(std::sin(ms / 333.0))));
     const std::u16string_view text(glyph);
     D3DFont::Draw(slot.font->shared.get(), at.x - l / 2, at.y - l + bob, nullptr, 0, text.data(),
-                  text.data() + text.size(), nullptr, slot.font->flags, 0xFFFFFFFFu, nullptr, nullptr,
-                  nullptr);
+                  text.data() + text.size(), nullptr, slot.font->flags, 0xFFFFFFFFu, nullptr,
+                  nullptr, nullptr);
 }
 
 void ResetClickWaitIconForTesting() {

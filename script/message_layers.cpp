@@ -52,9 +52,7 @@ MessageTextureSize MessageTextureSizeFor(std::uint32_t width, std::uint32_t heig
 }
 
 MessagePlaneLook MessagePlaneLookFor(double fade_time, bool current_slot_shown, int index) {
-    double f = fade_time / 0.2;
-    if (!current_slot_shown)
-        f = 1.0 - f;
+    const double f = WindowFadeFraction(fade_time, current_slot_shown);
     const double v = 255.0 - 255.0 * f;
     const std::uint32_t grey =
         static_cast<std::uint32_t>(TruncateToInt(v < 0 ? 0 : (v > 255 ? 255 : v)));

@@ -4,7 +4,6 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
-#include "base/registry.h"
 #include "device/sound_by_name.h"
 #include "device/sprite.h"
 #include "platform/window.h"
@@ -72,10 +71,7 @@ public:
     bool KeyRepeated(int vk) override {
         return vk >= 0 && vk < 256 && Scenario().input.repeated[vk] != 0;
     }
-    bool CustomKeyTriggered(int key) override {
-        const std::uint32_t vk = GetKeyCustom(key);
-        return vk != 0 && Scenario().input.KeyTriggered(static_cast<int>(vk));
-    }
+    bool CustomKeyTriggered(int key) override { return Scenario().input.CustomKeyTriggered(key); }
     bool PadButtonDown(int button) override {
         return button >= 0 && button < 4 && Scenario().input.pad_down[button];
     }
@@ -97,8 +93,7 @@ public:
             platform::window::warp_pointer(MainWindow, platform::window::point{to.x, to.y});
         ScenarioInput& in = Scenario().input;
         in.cursor = to;
-        in.cursor_inside =
-            to.x >= 0 && to.y >= 0 && to.x < ::ScreenWidth && to.y < ::ScreenHeight;
+        in.cursor_inside = to.x >= 0 && to.y >= 0 && to.x < ::ScreenWidth && to.y < ::ScreenHeight;
         return in.cursor_inside;
     }
     std::int32_t WheelAccumulator() override { return Scenario().wheel; }

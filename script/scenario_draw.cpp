@@ -10,34 +10,31 @@
 #include "base/file_kinds.h"
 #include "base/hresult.h"
 #include "base/log.h"
+#include "base/math_helpers.h"
 #include "device/d3d_application.h"
 #include "device/d3d_plane.h"
 #include "device/gfx.h"
 #include "device/sprite.h"
 #include "script/click_wait_icon.h"
 #include "script/message_slot.h"
+#include "script/message_text.h"
 #include "script/scenario_page.h"
 #include "script/scenario_state.h"
 
 namespace {
 
+using tavrin::SaturatingTruncate;
+
 gfx::Device* Device() {
     return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
-
-std::int32_t Truncate(double v) {
-    return static_cast<std::int32_t>(std::trunc(v));
 }
 
 std::int32_t Clamp255(std::int32_t v) {
     return std::clamp(v, 0, 255);
 }
 
-// The fade fraction of slot `n`: the fade time over 0.2 for a slot being
-// shown, one minus that otherwise.
 double FadeFraction(const ScenarioState& s, int n) {
-    const double f = s.display.fade_time / 0.2;
-    return s.display.state[n] == 2 ? f : 1.0 - f;
+    return WindowFadeFraction(s.display.fade_time, s.display.state[n] == 2);
 }
 
 // Runs `work` with slot `n` as the current slot.
@@ -71,7 +68,7 @@ void SetWindowStates(gfx::Device* d) {
     d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
 }
 
-// The back picture of slot `n` (step 5 of the drawing); true when the
+// The back picture and window frame of slot `n`; true when the
 // slot's window frame was drawn.
 bool DrawBackAndFrame(ScenarioState& s, int n) {
     MessageSlot& slot = s.slots[n];
@@ -95,7 +92,8 @@ bool DrawBackAndFrame(ScenarioState& s, int n) {
     const bool ready = WithSlot(n, [] { return PrepareWindowFrame(); });
     if (D3DPlane* plane = slot.back_plane) {
         const std::uint32_t colour = Settings.WndColor;
-        const std::uint32_t alpha = (colour >> 24) * static_cast<std::uint32_t>(255 - Truncate(f * 255.0)) / 255;
+        const std::uint32_t alpha =
+            (colour >> 24) * static_cast<std::uint32_t>(255 - SaturatingTruncate(f * 255.0)) / 255;
         plane->color = (std::min<std::uint32_t>(alpha, 255) << 24) | (colour & 0xFFFFFFu);
         plane->flags |= D3DPlane::kColorChanged;
         const POINT at = slot.points[3];
@@ -106,13 +104,13 @@ bool DrawBackAndFrame(ScenarioState& s, int n) {
         } else {
             std::int32_t base = ContentRect.bottom;
             if (n == 1) {
-                const std::int32_t m = Truncate(-1.1 * InterfaceFontHeight);
-                const std::int32_t k = Truncate(1.45 * m);
+                const std::int32_t m = SaturatingTruncate(-1.1 * InterfaceFontHeight);
+                const std::int32_t k = SaturatingTruncate(1.45 * m);
                 base = ContentRect.top - 4 * k - k / 2 + m / 2 - 3 * m;
             }
             plane->position[0] = static_cast<float>(ContentRect.left);
-            plane->position[1] =
-                static_cast<float>(base - Truncate(static_cast<double>(plane->height) * ScreenScale));
+            plane->position[1] = static_cast<float>(
+                base - SaturatingTruncate(static_cast<double>(plane->height) * ScreenScale));
         }
         plane->scale[0] = plane->scale[1] = scale;
         plane->filter = ScreenScale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
@@ -122,7 +120,7 @@ bool DrawBackAndFrame(ScenarioState& s, int n) {
     }
     if (!ready || !slot.frame)
         return false;
-    const std::int32_t alpha = Clamp255(Truncate((1.0 - f) * 255.0));
+    const std::int32_t alpha = Clamp255(SaturatingTruncate((1.0 - f) * 255.0));
     if (alpha == 0 && s.display.dual)
         return false;
     slot.frame->color = (static_cast<std::uint32_t>(alpha) << 24) | 0xFFFFFFu;
@@ -130,7 +128,7 @@ bool DrawBackAndFrame(ScenarioState& s, int n) {
     return true;
 }
 
-// Step 8 for slot `n`: its three text planes.
+// The three text planes of slot `n`, then its page goes to the history.
 void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
     MessageSlot& slot = s.slots[n];
     const bool fading = s.display.fade_time != 0.0;
@@ -145,11 +143,10 @@ void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
         word->flags |= D3DPlane::kColorChanged;
     }
     if (s.text_draw_x != 0x7FFFFFFF) {
-        const std::int32_t l = Truncate(1.1 * InterfaceFontHeight);
-        const std::int32_t r = 4 * l / 9;
-        const std::int32_t g = Truncate(12483.65 * std::pow(static_cast<double>(r), 0.001)) - 12500;
-        const POINT p{Truncate(s.text_draw_x * ScreenScale + ContentRect.left),
-                      Truncate(s.text_draw_y * ScreenScale + ContentRect.top)};
+        const std::int32_t r = RubyHeightFor(SaturatingTruncate(1.1 * InterfaceFontHeight));
+        const std::int32_t g = RubyMarginFor(r);
+        const POINT p{SaturatingTruncate(s.text_draw_x * ScreenScale + ContentRect.left),
+                      SaturatingTruncate(s.text_draw_y * ScreenScale + ContentRect.top)};
         for (int i = 0; i < 3; ++i) {
             D3DPlane* plane = slot.layers.planes[i];
             if (!plane)
@@ -175,8 +172,7 @@ void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
         word->color = saved_colour;
         word->flags |= D3DPlane::kColorChanged;
     }
-    if (s.display.state[n] == 2 && !Services().BacklogShown() &&
-        !GetSystemFlag(kFlagDisableRecord))
+    if (s.display.state[n] == 2 && !Services().BacklogShown() && !GetSystemFlag(kFlagDisableRecord))
         Services().CommitBacklogEntry();
 }
 
@@ -223,7 +219,8 @@ bool PrepareCurrentLayers() {
     placement.back_buffer_height = ScreenHeight;
     if (g_D3DApplication && g_D3DApplication->device) {
         gfx::Surface* back = nullptr;
-        if (SUCCEEDED(g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+        if (SUCCEEDED(
+                g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
             back) {
             D3DSURFACE_DESC desc{};
             if (SUCCEEDED(back->GetDesc(&desc))) {
@@ -255,32 +252,32 @@ void ClearScenarioDisplay(bool keep_layers) {
 void DrawScenario() {
     ScenarioState& s = Scenario();
     gfx::Device* d = Device();
-    // 1. The layers over the mode below.
+    // The layers over the mode below.
     ResetRenderTargetToBackBuffer();
     if (d)
         d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, s.background, 1.0f, 0);
     Services().DrawScenarioLayers();
-    // 2, 3.
+    // The periodic layer step, the history window, the buttons and the icon's mode.
     Services().RunPeriodicLayerStep(s.frame_dt);
     Services().DrawBacklog();
     RefreshButtonEnabled();
     SyncModeIndicator();
     if (!d)
         return;
-    // 4. The window pictures.
+    // The window pictures.
     SetWindowStates(d);
     const std::int32_t current = s.display.current & 1;
-    // 5. The slot that is not current first.
+    // Back pictures and frames, the slot that is not current first.
     bool frame_drawn[2] = {false, false};
     for (int n : {1 - current, current})
         frame_drawn[n] = DrawBackAndFrame(s, n);
-    // 6, 7, 8.
+    // The buttons over the frames, then each drawn slot's text.
     bool drawn[2] = {false, false};
     for (int n = 0; n < 2; ++n)
         drawn[n] = s.display.dual ? frame_drawn[n] : s.slots[n].HoldsPage();
     if (frame_drawn[0] || frame_drawn[1]) {
         const double f = FadeFraction(s, current);
-        DrawWindowButtons(Clamp255(Truncate((1.0 - f) * s.Modes().opacity * 255.0)));
+        DrawWindowButtons(Clamp255(SaturatingTruncate((1.0 - f) * s.Modes().opacity * 255.0)));
     }
     for (int n = 0; n < 2; ++n) {
         MessageSlot& slot = s.slots[n];
@@ -298,7 +295,7 @@ void DrawScenario() {
     for (int n = 0; n < 2; ++n)
         if (drawn[n] && s.slots[n].layers.texture)
             DrawTextPlanes(s, n, d);
-    // 9.
+    // The blend back to its default, then the click-wait icon.
     s.display.current = current;
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);

@@ -9,6 +9,7 @@
 #include "base/language_settings.h"
 #include "base/localized_text.h"
 #include "base/log.h"
+#include "base/math_helpers.h"
 #include "device/d3d_font.h"
 #include "device/d3d_plane.h"
 #include "device/sprite.h"
@@ -24,9 +25,7 @@
 
 namespace {
 
-std::int32_t Truncate(double v) {
-    return static_cast<std::int32_t>(std::trunc(v));
-}
+using tavrin::SaturatingTruncate;
 
 std::u16string TextOf(std::uint32_t id) {
     const char16_t* text = LocalizedTextTable::get(TextTable::system, id);
@@ -83,7 +82,7 @@ void DrawNamePlate(MessageSlot& slot, D3DFont* font) {
     D3DFontMetrics metrics(font);
     const std::int32_t width = metrics.TextWidth(name);
     const double shift = style.line_offset * 1.1 * InterfaceFontHeight;
-    POINT pen{Truncate(slot.points[1].x - slot.layers.top_left.x - width / 2.0 + shift),
+    POINT pen{SaturatingTruncate(slot.points[1].x - slot.layers.top_left.x - width / 2.0 + shift),
               slot.points[1].y - slot.layers.top_left.y};
     DrawMessageString(font, slot.text_colour, pen, name, 0, slot.layers.half_height);
     slot.speaker = u"*";
@@ -110,13 +109,13 @@ bool ShowOneText(const std::u16string& t) {
     D3DFont* font = slot.font;
     if (font && !backlog)
         Services().BacklogSetStyle(font->shared ? font->shared->description : slot.font_desc);
-    const std::uint32_t base = slot.HoldsPage()
-                                   ? s.page.auto_wait
-                                   : static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval));
+    const std::uint32_t base =
+        slot.HoldsPage() ? s.page.auto_wait
+                         : static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval));
     if (!slot.ruby_font && font) {
         // The condensed interface font at the ruby height, once per slot.
         FontSpec ruby = (*GetCondensedFontSpec())[0];
-        ruby.logfont.lfHeight = RubyHeightFor(Truncate(MessageFontSize() * 1.1));
+        ruby.logfont.lfHeight = RubyHeightFor(SlotFontHeight());
         D3DFont* made = nullptr;
         if (SUCCEEDED(D3D_CreateFont(ruby, &made, 0)))
             slot.ruby_font = made;
@@ -258,7 +257,7 @@ void QueueEffect(const EffectRequest& r) {
     ScenarioState& s = Scenario();
     double duration = Settings.AdvEffectEnable ? r.duration : 0.0;
     if (r.kind == 0) {
-        const std::int32_t number = r.x >= 1.0 ? Truncate(r.x) : 0;
+        const std::int32_t number = r.x >= 1.0 ? SaturatingTruncate(r.x) : 0;
         Services().StartLayerAnimation(r.name, number);
         return;
     }
@@ -291,15 +290,15 @@ void QueueEffect(const EffectRequest& r) {
             step.values[1] = ToFloat(r.y * scale);
             break;
         case 9:
-            step.values[0] = ToFloat(Truncate(r.x));
-            step.values[1] = ToFloat(Truncate(r.y));
+            step.values[0] = ToFloat(SaturatingTruncate(r.x));
+            step.values[1] = ToFloat(SaturatingTruncate(r.y));
             break;
         case 13:
-            step.values[0] = ToFloat(Truncate(r.x));
+            step.values[0] = ToFloat(SaturatingTruncate(r.x));
             break;
         case 11:
             step.name = r.name;
-            step.values[0] = ToFloat(Truncate(r.x));
+            step.values[0] = ToFloat(SaturatingTruncate(r.x));
             break;
         case 12:
         case 17:
@@ -308,14 +307,14 @@ void QueueEffect(const EffectRequest& r) {
             break;
         case 15:
             step.name = r.name;
-            step.values[0] = ToFloat(std::trunc(Settings.SoundVolume * Settings.MasterVolume / 100.0 *
-                                                std::trunc(r.x) / 100.0));
+            step.values[0] = ToFloat(std::trunc(Settings.SoundVolume * Settings.MasterVolume /
+                                                100.0 * std::trunc(r.x) / 100.0));
             break;
         case 16: {
             auto channel = [](double v) {
-                return static_cast<std::uint32_t>(Truncate(v)) & 0xFFu;
+                return static_cast<std::uint32_t>(SaturatingTruncate(v)) & 0xFFu;
             };
-            step.colour = static_cast<std::uint32_t>(Truncate(r.alpha)) * 16777216u +
+            step.colour = static_cast<std::uint32_t>(SaturatingTruncate(r.alpha)) * 16777216u +
                           (channel(r.red) << 16) + (channel(r.green) << 8) + channel(r.blue);
             break;
         }

@@ -6,7 +6,6 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
-#include "base/registry.h"
 #include "device/d3d_plane.h"
 #include "device/input_devices.h"
 #include "device/sound_by_name.h"
@@ -27,11 +26,6 @@ constexpr int kCustomEnter = 4;
 constexpr int kCustomEscape = 5;
 constexpr int kVirtualKeyPadAccept = 0xC3;
 constexpr std::int32_t kOutside = std::numeric_limits<std::int32_t>::min();
-
-bool CustomTriggered(const ScenarioInput& in, int key) {
-    const std::uint32_t vk = GetKeyCustom(key);
-    return vk != 0 && vk < 256 && in.KeyTriggered(static_cast<int>(vk));
-}
 
 std::int32_t StickThreshold(const ScenarioInput& in) {
     return std::max(1, in.stick_range * 9 / 10);
@@ -77,7 +71,7 @@ struct FrameFlags {
     bool busy = false;
 };
 
-// Step 10: while links exist, the pad works them through keys.
+// While links exist, the pad works them through keys.
 void PadToKeys(ScenarioState& s, double dt) {
     const ScenarioInput& in = s.input;
     if (!in.pad_triggered[1] && !in.KeyDown(VK_SPACE) && !in.KeyDown(VK_ESCAPE))
@@ -116,10 +110,10 @@ void PadToKeys(ScenarioState& s, double dt) {
 bool CancelInput(const ScenarioInput& in) {
     return (in.right_triggered && in.cursor_inside) || in.KeyTriggered(VK_ESCAPE) ||
            in.KeyTriggered(VK_BACK) || in.KeyTriggered(VK_SPACE) ||
-           CustomTriggered(in, kCustomEscape) || in.pad_triggered[1] || in.pad_triggered[2];
+           in.CustomKeyTriggered(kCustomEscape) || in.pad_triggered[1] || in.pad_triggered[2];
 }
 
-// Step 16c.
+// The reader turns the page (or shows the rest of it, or the window).
 void Advance(ScenarioState& s, FrameFlags& f, bool by_wheel) {
     WindowBarState& m = s.Modes();
     bool inside = s.input.cursor_inside;
@@ -160,7 +154,7 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
     ScenarioInput& in = s.input;
     WindowBarState& m = s.Modes();
     const bool allowed = InputAllowed();
-    // a. Cancel.
+    // A cancel input, while the script has a cancel label.
     CScriptProcess* top = TopScriptProcess();
     if (allowed && m.page_wait && top && !top->cancel_label.empty() && CancelInput(in)) {
         top->cancel_input = 1;
@@ -170,7 +164,7 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
         f.busy = true;
         ForgetTriggers(in);
     }
-    // b. Stick latch.
+    // The stick counts once per push down.
     const std::int32_t t = StickThreshold(in);
     bool stick_down = false;
     if (in.stick_y >= t) {
@@ -179,36 +173,37 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
     } else {
         s.stick_inside = true;
     }
-    // c. Advance.
+    // Turning the page.
     if (allowed && !f.busy && !system_window && !Services().BacklogShown()) {
         const std::int32_t half = in.wheel_half_notch;
         const bool wheel_towards =
             in.main_window_active && s.wheel < -half && s.wheel_hold_off <= 0.0;
         const bool shown_current = s.display.state[s.display.current] == 2;
-        const bool other = stick_down || s.pending_advance ||
-                           (in.left_triggered && in.cursor_inside) ||
-                           (!shown_current && (in.KeyTriggered(VK_ESCAPE) || in.KeyTriggered(VK_BACK) ||
-                                               CustomTriggered(in, kCustomEscape))) ||
-                           in.KeyTriggered(VK_RETURN) || in.KeyTriggered(kVirtualKeyPadAccept) ||
-                           CustomTriggered(in, kCustomEnter) || in.KeyTriggered(VK_DOWN) ||
-                           in.KeyTriggered(VK_NUMPAD2) || CustomTriggered(in, kCustomAdvance) ||
-                           in.pad_triggered[0] || in.pad_triggered[3];
+        const bool other =
+            stick_down || s.pending_advance || (in.left_triggered && in.cursor_inside) ||
+            (!shown_current && (in.KeyTriggered(VK_ESCAPE) || in.KeyTriggered(VK_BACK) ||
+                                in.CustomKeyTriggered(kCustomEscape))) ||
+            in.KeyTriggered(VK_RETURN) || in.KeyTriggered(kVirtualKeyPadAccept) ||
+            in.CustomKeyTriggered(kCustomEnter) || in.KeyTriggered(VK_DOWN) ||
+            in.KeyTriggered(VK_NUMPAD2) || in.CustomKeyTriggered(kCustomAdvance) ||
+            in.pad_triggered[0] || in.pad_triggered[3];
         if (wheel_towards || other) {
             Advance(s, f, wheel_towards && !other);
         } else if (in.main_window_active && s.wheel > half && s.wheel_hold_off <= 0.0) {
             s.wheel = in.wheel_rest;
         }
     }
-    // d. Timed events.
+    // The glyphs whose time has come.
     s.page.clock += s.frame_dt;
     if (!s.page.events.AllMessageEventsDone() && PrepareCurrentLayers())
         s.page.events.Fire(s.page.clock, true, s.Current().layers.half_height);
     SetClickWaitReady(s.page.events.AllMessageEventsDone());
-    // e. Hide or stop.
+    // Hiding the window, or stopping skip and auto mode.
     if (allowed && !f.busy && !system_window &&
         (s.Current().HoldsPage() || Services().BacklogShown()) &&
         ((in.right_triggered && in.cursor_inside) || in.KeyTriggered(VK_SPACE) ||
-         in.KeyTriggered(VK_ESCAPE) || CustomTriggered(in, kCustomEscape) || in.pad_triggered[1])) {
+         in.KeyTriggered(VK_ESCAPE) || in.CustomKeyTriggered(kCustomEscape) ||
+         in.pad_triggered[1])) {
         if (!m.skip_latch && !m.auto_mode) {
             if (Services().BacklogShown()) {
                 Services().CloseBacklog();
@@ -232,7 +227,7 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
     }
 }
 
-// Step 17.
+// The waits, then one script step when nothing holds the scenario.
 void WaitsAndScriptStep(ScenarioState& s, std::uint32_t elapsed_ms, bool system_window) {
     WindowBarState& m = s.Modes();
     const bool skip = m.skip_now;
@@ -299,7 +294,8 @@ void WaitsAndScriptStep(ScenarioState& s, std::uint32_t elapsed_ms, bool system_
         RunScript();
 }
 
-// Step 18.
+// What runs every frame, also behind another window: animations, the
+// snapshot, background voices, the hand-over to another mode, a restart.
 void EndPhase(ScenarioState& s, double dt) {
     Services().RunLayerPrograms(dt);
     ResetRenderTargetToBackBuffer();
@@ -316,14 +312,14 @@ void EndPhase(ScenarioState& s, double dt) {
 }
 
 bool LatchHeld(const ScenarioInput& in) {
-    static constexpr int kHeld[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN,
+    static constexpr int kHeld[] = {VK_LEFT,    VK_RIGHT,   VK_UP,      VK_DOWN,
                                     VK_NUMPAD2, VK_NUMPAD4, VK_NUMPAD6, VK_NUMPAD8};
     for (int vk : kHeld)
         if (in.KeyDown(vk))
             return true;
     if (in.KeyTriggered(VK_RETURN) || in.KeyTriggered(kVirtualKeyPadAccept) ||
-        CustomTriggered(in, kCustomEnter) || in.KeyTriggered(VK_ESCAPE) ||
-        in.KeyTriggered(VK_BACK) || CustomTriggered(in, kCustomEscape))
+        in.CustomKeyTriggered(kCustomEnter) || in.KeyTriggered(VK_ESCAPE) ||
+        in.KeyTriggered(VK_BACK) || in.CustomKeyTriggered(kCustomEscape))
         return true;
     const std::int32_t t = StickThreshold(in);
     if (std::abs(in.stick_x) >= t || std::abs(in.stick_y) >= t)
@@ -360,10 +356,11 @@ int CScriptProcess::Update(double seconds) {
     ReadScenarioInput(s.input);
     ScenarioInput& in = s.input;
     WindowBarState& m = s.Modes();
-    s.bar->Settings() = WindowBarSettings{Settings.MsgSkipUnseen != 0, Settings.MsgBtnAutoHide != 0,
-                                          Settings.CursorAutoMove != 0, Settings.PauseInactive != 0};
+    s.bar->Settings() =
+        WindowBarSettings{Settings.MsgSkipUnseen != 0, Settings.MsgBtnAutoHide != 0,
+                          Settings.CursorAutoMove != 0, Settings.PauseInactive != 0};
     FrameFlags f;
-    // 1. Timers.
+    // Timers.
     if (s.backlog_timer > 0.0) {
         s.backlog_timer -= dt;
         f.busy = true;
@@ -371,21 +368,20 @@ int CScriptProcess::Update(double seconds) {
     if (s.wheel_hold_off > 0.0)
         s.wheel_hold_off -= dt;
     const bool system_window = Services().SystemWindowOpen();
-    // 2. The wheel.
+    // The wheel.
     if (s.wheel_enable && in.wheel_half_notch > 0) {
         if (!InputAllowed() || f.busy || system_window)
             s.wheel = in.wheel_rest;
         else
             s.wheel += in.wheel;
     }
-    // 3. Effects.
+    // Effects.
     Services().UpdateEffects(dt);
-    // 4.
     const std::uint32_t elapsed_ms =
         dt > 0.0 ? std::max<std::uint32_t>(1, static_cast<std::uint32_t>(dt * 1000.0)) : 0;
-    // 5. Another window of the program in front: only the end phase.
+    // Another window of the program in front: only the end phase.
     if (!in.other_window_active) {
-        // 6. The variable dialog.
+        // The variable dialog.
         if (in.windowed && !Services().VariableDialogOpen() && s.typed.size() >= 8) {
             std::u16string tail = s.typed.substr(s.typed.size() - 8);
             for (char16_t& c : tail)
@@ -396,13 +392,13 @@ int CScriptProcess::Update(double seconds) {
                 Services().OpenVariableDialog();
             }
         }
-        // 7. The click-wait icon.
+        // The click-wait icon.
         if (!s.click_icon && !(s.click_flags & 1u)) {
             if (s.Current().points[0].x == 0)
                 PrepareWindowFrame();
             CreateClickWaitIcon();
         }
-        // 8. One active mode below.
+        // One active mode below (a battle the script is setting up).
         auto& stack = CProcess::GetStack();
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
             CProcess* p = *it;
@@ -413,16 +409,16 @@ int CScriptProcess::Update(double seconds) {
             p->Update(dt);
             break;
         }
-        // 9, 10.
+        // Touch areas and idle labels; the pad for links.
         Services().RunTouchAreas(dt);
         if (Services().LinksExist())
             PadToKeys(s, dt);
-        // 11. Pad button 3 toggles skip.
+        // Pad button 3 toggles skip.
         if (!f.busy && !system_window && in.pad_triggered[3]) {
             s.bar->ToggleSkip();
             f.busy = true;
         }
-        // 12. Skip state.
+        // Skip state.
         const bool was = m.skip_now;
         m.skip_now = s.bar->IsSkipRequested();
         if (m.skip_now != was)
@@ -436,15 +432,15 @@ int CScriptProcess::Update(double seconds) {
                 f.busy = true;
             }
         }
-        // 13. The cursor.
+        // The cursor.
         if (!in.main_window_active) {
             in.cursor = POINT{kOutside, kOutside};
             in.cursor_inside = false;
         }
-        // 14. The input latch.
+        // The input latch.
         if (s.input_latch && !LatchHeld(in))
             s.input_latch = false;
-        // 15. The bar and the history window.
+        // The bar and the history window.
         s.bar->UpdateWindowBar(in.cursor, dt);
         // The buttons under a moved pointer light up.
         if (in.cursor.x != s.last_cursor.x || in.cursor.y != s.last_cursor.y) {
@@ -461,7 +457,7 @@ int CScriptProcess::Update(double seconds) {
                 f.busy = true;
         }
         s.frame_dt = step;
-        // 16, 17.
+        // The reader's input, the waits and the script step.
         if (!s.input_latch)
             HandleInput(s, f, system_window);
         else

@@ -8,9 +8,11 @@
 #include "app/shell_state.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/registry.h"
 #include "device/input_devices.h"
 #include "device/sprite.h"
 #include "platform/window.h"
+#include "script/click_wait_icon.h"
 #include "script/message_slot.h"
 #include "script/scenario_bar_host.h"
 
@@ -64,6 +66,11 @@ ScenarioServices& Services() {
     return g_services ? *g_services : g_default_services;
 }
 
+bool ScenarioInput::CustomKeyTriggered(int key) const {
+    const std::uint32_t vk = GetKeyCustom(key);
+    return vk != 0 && vk < 256 && KeyTriggered(static_cast<int>(vk));
+}
+
 void SetScenarioInputSource(ScenarioInputSource source) {
     g_input_source = source;
 }
@@ -115,7 +122,8 @@ void ReadScenarioInput(ScenarioInput& input) {
                           input.cursor.x < size.width && input.cursor.y < size.height;
 }
 
-ScenarioState::ScenarioState() : bar(std::make_unique<WindowBar>(ScenarioBarHost(), WindowBarSettings{})) {
+ScenarioState::ScenarioState()
+    : bar(std::make_unique<WindowBar>(ScenarioBarHost(), WindowBarSettings{})) {
     for (int n = 0; n < kSystemFlagCount; ++n)
         flags[n] = kFlagDefaults[n] > 0;
     for (MessageSlot& slot : slots)
@@ -260,8 +268,7 @@ void ResetScenarioForTesting() {
     ScenarioState& s = Scenario();
     for (MessageSlot& slot : s.slots)
         slot.ReleaseObjects();
-    delete s.click_icon;
-    s.click_icon = nullptr;
+    ReleaseClickWaitIcon();
     DestroyWindowButtons();
     ClearFontCache();
     s.~ScenarioState();

@@ -30,9 +30,9 @@ class ISprite;
 
 // One message slot: 0 at the bottom of the screen, 1 above it.
 struct MessageSlot {
-    std::u16string frame_name;  // sprite file of the frame; "" the default, "*" none
-    std::u16string back_name;   // back picture; "" "MsgBack.png", leading "*" none
-    ISprite* frame = nullptr;   // null: the next use prepares the frame
+    std::u16string frame_name;    // sprite file of the frame; "" the default, "*" none
+    std::u16string back_name;     // back picture; "" "MsgBack.png", leading "*" none
+    ISprite* frame = nullptr;     // null: the next use prepares the frame
     std::u16string failed_frame;  // a frame sprite that could not be made: not tried again
     // Geometry in back-buffer pixels: point 0 the click-wait position,
     // point 1 the name position, point 2 the text's top-left (its y 0 marks
@@ -222,8 +222,8 @@ struct ScenarioInput {
     std::int32_t stick_x = 0;  // the left stick, right and down positive
     std::int32_t stick_y = 0;
     std::int32_t stick_range = 1000;
-    std::int32_t wheel = 0;            // this frame's wheel movement
-    std::int32_t wheel_half_notch = 0; // 0: no wheel
+    std::int32_t wheel = 0;             // this frame's wheel movement
+    std::int32_t wheel_half_notch = 0;  // 0: no wheel
     std::int32_t wheel_rest = 0;
     double repeat_delay = 0.5;
     double repeat_interval = 0.05;
@@ -237,6 +237,8 @@ struct ScenarioInput {
     bool KeyTriggered(int vk) const {
         return vk >= 0 && vk < 256 && (keys[vk] & 0x80) && !(previous_keys[vk] & 0x80);
     }
+    // The key bound to custom key `key` was triggered.
+    bool CustomKeyTriggered(int key) const;
 };
 
 // Where the scenario reads its input: by default the input object's snapshot
@@ -261,14 +263,14 @@ struct ScenarioState {
     ~ScenarioState();
 
     MessageSlot slots[2];
-    MessageWindowDisplay display;  // display states, current slot, dual mode, fade
-    MessagePageState page;         // reveal clock, timed events, accumulated page wait
+    MessageWindowDisplay display;    // display states, current slot, dual mode, fade
+    MessagePageState page;           // reveal clock, timed events, accumulated page wait
     std::unique_ptr<WindowBar> bar;  // the modes, the page wait flag, the auto-mode wait
     bool flags[kSystemFlagCount] = {};
     ScenarioInput input;  // this frame's input
 
-    double deadline = 0.0;     // `_strict_wait`, on the high-resolution clock; 0 none
-    std::int32_t error = 0;    // -1 marks an interrupted wait
+    double deadline = 0.0;   // `_strict_wait`, on the high-resolution clock; 0 none
+    std::int32_t error = 0;  // -1 marks an interrupted wait
     double backlog_timer = 0.0;
     double curtain = 0.0;
     std::int32_t wheel = 0;  // the wheel accumulator
@@ -276,7 +278,7 @@ struct ScenarioState {
     bool pending_advance = false;
     double page_wait_seconds = 0.0;  // given to `_page`
     std::uint32_t remembered_auto_wait = 0;
-    double frame_dt = 0.0;    // this frame's time step (the history window may stop it)
+    double frame_dt = 0.0;     // this frame's time step (the history window may stop it)
     bool wheel_enable = true;  // "WheelEnable"
     std::uint32_t background = 0xFF000000u;  // `_setbgcolor`
     double step_time = 0.0;
@@ -286,8 +288,8 @@ struct ScenarioState {
     POINT last_cursor{-1, -1};  // where the buttons' hover was last tested
     std::int32_t repeat_key = 0;
     double repeat_timer = 0.0;
-    std::int32_t wheel_remainder = 0;  // of the window's wheel messages
-    std::u16string typed;              // the characters typed last (WM_CHAR)
+    std::int32_t wheel_remainder = 0;       // of the window's wheel messages
+    std::u16string typed;                   // the characters typed last (WM_CHAR)
     std::int32_t text_draw_x = 0x7FFFFFFF;  // `_SetTextDrawPoint`
     std::int32_t text_draw_y = 0x7FFFFFFF;
     double text_delay = -1.0;  // seconds per character; negative: the speed default

@@ -81,6 +81,11 @@ double WindowFadeSeconds(bool adv_effect) {
     return adv_effect ? 0.2 : 0.0;
 }
 
+double WindowFadeFraction(double fade_time, bool shown) {
+    const double f = fade_time / 0.2;
+    return shown ? f : 1.0 - f;
+}
+
 bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect) {
     if (!d.dual) {
         d.state[0] = d.state[1] = 0;

@@ -58,6 +58,9 @@ struct MessageWindowDisplay {
 
 // The fade time: 0.2 s with "AdvEffectEnable", else 0.
 double WindowFadeSeconds(bool adv_effect);
+// How far a slot's window has faded out: the fade time over 0.2 s for a slot
+// being shown (`shown`), one minus that for one being hidden.
+double WindowFadeFraction(double fade_time, bool shown);
 // Each returns true when the slot planes are to be refreshed at once.
 bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect);
 void ShowMessageWindow(MessageWindowDisplay& d, bool adv_effect);
