@@ -3,11 +3,11 @@
 #include <string>
 
 #include "app/startup.h"
-#include "base/file_kinds.h"
-#include "base/language_settings.h"
+#include "base/files/file_kinds.h"
+#include "base/lang/language_settings.h"
 #include "base/log.h"
 #include "base/module.h"
-#include "base/product_info.h"
+#include "base/text/product_info.h"
 #include "platform/format.h"
 
 std::u16string FormatStartTimeLine(const std::tm& local, bool zone_known, long utc_offset_seconds,

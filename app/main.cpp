@@ -8,7 +8,7 @@
 
 #include "app/startup.h"
 #include "base/log.h"
-#include "base/process_locale.h"
+#include "base/lang/process_locale.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
 #include "version.h"

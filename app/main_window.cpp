@@ -4,11 +4,11 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
-#include "base/product_info.h"
-#include "base/registry.h"
-#include "device/backend.h"
-#include "device/gl_backend.h"
-#include "device/input_devices.h"
+#include "base/text/product_info.h"
+#include "base/store/registry.h"
+#include "device/gfx/backend.h"
+#include "device/gfx/gl_backend.h"
+#include "device/input/input_devices.h"
 #include "platform/path.h"
 #include "platform/win32_input.h"
 

@@ -6,7 +6,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/work_buffer.h"
-#include "device/input_devices.h"
+#include "device/input/input_devices.h"
 #include "platform/window.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "base/hresult.h"
 #include "base/log.h"
-#include "device/d3d_application.h"
-#include "device/gfx.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "platform/png_writer.h"
 
 bool SaveBackBufferPng(const std::string& path) {

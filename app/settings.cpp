@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/memory_status.h"
-#include "base/registry.h"
-#include "device/d3d_application.h"
-#include "device/d3d_texture.h"
-#include "device/gfx.h"
-#include "device/shell_values.h"
-#include "device/sound_levels.h"
+#include "base/system/memory_status.h"
+#include "base/store/registry.h"
+#include "device/gfx/d3d_application.h"
+#include "device/texture/d3d_texture.h"
+#include "device/gfx/gfx.h"
+#include "device/common/shell_values.h"
+#include "device/sound/sound_levels.h"
 
 ShellSettings Settings = DefaultShellSettings();
 StartupVolumeLevels VolumeLevels;

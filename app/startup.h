@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "base/logfont.h"
+#include "base/text/logfont.h"
 
 struct LaunchOptions {
     // Frames the message loop runs before it closes the main window with

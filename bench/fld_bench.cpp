@@ -20,8 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/file_access.h"
-#include "base/file_kinds.h"
+#include "base/files/file_access.h"
+#include "base/files/file_kinds.h"
 #include "platform/local_memory.h"
 #include "platform/path.h"
 #include "tlib/fld_writer.h"

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "base/random.h"
+#include "base/math/random.h"
 
 namespace {
 

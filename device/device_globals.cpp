@@ -5,23 +5,18 @@
 
 #include "base/lock.h"
 #include "base/work_buffer.h"
-#include "device/d3d_application.h"
-#include "device/d3d_effect.h"
-#include "device/d3d_font.h"
-#include "device/d3d_font_local.h"
-#include "device/d3d_image_cache.h"
-#include "device/d3d_object.h"
-#include "device/d3d_plane.h"
-#include "device/d3d_skinning.h"
-#include "device/d3d_surface.h"
-#include "device/d3d_texture.h"
-#include "device/input_devices.h"
-#include "device/sound_by_name.h"
-
-// Defined here so that every program using the device layer links this file
-// and with it the start-up step below.
-D3DApplication* g_D3DApplication = nullptr;
-CCriticalSection D3DResourceLock;
+#include "device/gfx/d3d_application.h"
+#include "device/texture/d3d_effect.h"
+#include "device/text/d3d_font.h"
+#include "device/text/d3d_font_local.h"
+#include "device/texture/d3d_image_cache.h"
+#include "device/model/d3d_object.h"
+#include "device/texture/d3d_plane.h"
+#include "device/model/d3d_skinning.h"
+#include "device/texture/d3d_surface.h"
+#include "device/texture/d3d_texture.h"
+#include "device/input/input_devices.h"
+#include "device/sound/sound_by_name.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "device/test_frame.h"
 
-#include "base/d3dx_math.h"
-#include "device/d3d_color_fill.h"
-#include "device/d3d_scene.h"
-#include "device/gfx.h"
+#include "base/math/d3dx_math.h"
+#include "device/gfx/d3d_color_fill.h"
+#include "device/gfx/d3d_scene.h"
+#include "device/gfx/gfx.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "device/d3d_font_tags.h"
+#include "device/text/d3d_font_tags.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/file_kinds.h"
-#include "base/language_settings_testing.h"
+#include "base/files/file_kinds.h"
+#include "base/lang/language_settings_testing.h"
 #include "platform/path.h"
 
 namespace fuzz_support {

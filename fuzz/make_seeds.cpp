@@ -14,15 +14,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/pak_format.h"
-#include "base/pak_writer.h"
-#include "base/settings_file.h"
-#include "base/zip_block.h"
+#include "base/files/pak_format.h"
+#include "base/files/pak_writer.h"
+#include "base/store/settings_file.h"
+#include "base/store/zip_block.h"
 #include "device/collision_fixtures.h"
 #include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
-#include "device/x_file.h"
-#include "device/x_file_writer.h"
+#include "device/model/x_file.h"
+#include "device/model/x_file_writer.h"
 #include "platform/local_memory.h"
 #include "script/script_variables.h"
 #include "support/image_fixtures.h"

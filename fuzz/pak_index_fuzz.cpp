@@ -11,7 +11,7 @@
 
 #include <zlib.h>
 
-#include "base/pak_format.h"
+#include "base/files/pak_format.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/pak_reading.h"
 

@@ -1,8 +1,9 @@
 #include "fuzz/recording_device.h"
 
-#include "device/d3d_application.h"
-#include "device/d3d_constants.h"
-#include "device/recording.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_constants.h"
+#include "device/gfx/recording.h"
 #include "fuzz/fuzz_support.h"
 
 namespace fuzz_support {

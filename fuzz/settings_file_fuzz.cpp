@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/registry.h"
-#include "base/settings_file.h"
+#include "base/store/registry.h"
+#include "base/store/settings_file.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "device/sound_decode.h"
+#include "device/sound/sound_decode.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/local_memory.h"
 

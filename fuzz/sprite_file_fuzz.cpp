@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/d3d_application.h"
-#include "device/d3d_constants.h"
-#include "device/recording.h"
-#include "device/sprite.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_constants.h"
+#include "device/gfx/recording.h"
+#include "device/sprite/sprite.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recording_device.h"
 #include "platform/path.h"

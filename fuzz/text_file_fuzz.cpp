@@ -3,7 +3,7 @@
 // script. The first input byte picks the default code page and whether the
 // script host's code-page pattern is given; the rest is the file.
 
-#include "base/text_file.h"
+#include "base/files/text_file.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/text_loader.h"
+#include "base/files/text_loader.h"
 #include "base/trans_code.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/codepage.h"

@@ -4,12 +4,12 @@
 // entries with resizing, mip chains, colour keys and cube maps. Input: one
 // byte choosing the format and filter, then the file.
 
-#include "device/d3d_application.h"
-#include "device/d3d_constants.h"
-#include "device/d3d_texture.h"
-#include "device/d3dx_texture.h"
-#include "device/gfx.h"
-#include "device/recording.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_constants.h"
+#include "device/texture/d3d_texture.h"
+#include "device/texture/d3dx_texture.h"
+#include "device/gfx/gfx.h"
+#include "device/gfx/recording.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recording_device.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "device/x_file.h"
+#include "device/model/x_file.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // skinning, animation and the program's own placement, event and material
 // data, on the recording back end's device.
 
-#include "device/d3d_application.h"
-#include "device/d3d_constants.h"
-#include "device/d3d_object.h"
-#include "device/recording.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_constants.h"
+#include "device/model/d3d_object.h"
+#include "device/gfx/recording.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recording_device.h"
 

@@ -1,7 +1,7 @@
 // Zipped blocks (base/zip_block.h) as a save or data file holds them: the
 // whole input is the block.
 
-#include "base/zip_block.h"
+#include "base/store/zip_block.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/local_memory.h"
 

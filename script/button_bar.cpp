@@ -6,9 +6,9 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
-#include "base/math_helpers.h"
-#include "device/sound_by_name.h"
-#include "device/sprite.h"
+#include "base/math/math_helpers.h"
+#include "device/sound/sound_by_name.h"
+#include "device/sprite/sprite.h"
 #include "platform/win32_input.h"
 #include "script/button_bar_local.h"
 #include "script/scenario_state.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/d3d_records.h"  // POINT
+#include "device/gfx/d3d_records.h"  // POINT
 
 class D3DFont;
 class D3DPlane;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cwctype>
 
-#include "base/grapheme.h"
-#include "device/d3d_font_tags.h"
+#include "base/text/grapheme.h"
+#include "device/text/d3d_font_tags.h"
 #include "script/message_text.h"
 
 namespace {

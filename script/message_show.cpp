@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/grapheme.h"
-#include "device/d3d_font.h"
+#include "base/text/grapheme.h"
+#include "device/text/d3d_font.h"
 #include "script/message_text.h"
 
 namespace {

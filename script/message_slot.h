@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/logfont.h"
-#include "device/d3d_records.h"  // POINT
+#include "base/text/logfont.h"
+#include "device/gfx/d3d_records.h"  // POINT
 #include "platform/win32_types.h"
 
 class D3DFont;

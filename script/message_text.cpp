@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "base/grapheme.h"
+#include "base/text/grapheme.h"
 #include "base/log.h"
 #include "base/trans_code.h"
 #include "script/script_variables.h"

@@ -4,8 +4,8 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
-#include "device/sound_by_name.h"
-#include "device/sprite.h"
+#include "device/sound/sound_by_name.h"
+#include "device/sprite/sprite.h"
 #include "platform/window.h"
 #include "script/message_slot.h"
 #include "script/scenario_state.h"

@@ -4,7 +4,7 @@
 #include "app/process.h"
 #include "app/settings.h"
 #include "app/shell_hooks.h"
-#include "device/sprite.h"
+#include "device/sprite/sprite.h"
 #include "script/click_wait_icon.h"
 #include "script/message_slot.h"
 #include "script/scenario_link.h"

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/logfont.h"
-#include "device/d3d_records.h"  // POINT
+#include "base/text/logfont.h"
+#include "device/gfx/d3d_records.h"  // POINT
 #include "script/message_layers.h"
 #include "script/message_show.h"
 #include "script/window_bar.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "script/bit_libraries.h"
 #include "script/scenario_link.h"
 #include "script/script_api_open.h"

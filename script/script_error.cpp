@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "base/backslash_path.h"
-#include "base/file_kinds.h"
-#include "base/localized_path.h"
+#include "base/files/backslash_path.h"
+#include "base/files/file_kinds.h"
+#include "base/files/localized_path.h"
 #include "platform/codepage.h"
 
 namespace {

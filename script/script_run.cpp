@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "platform/codepage.h"
 #include "platform/fpu_precision.h"

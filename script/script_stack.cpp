@@ -2,11 +2,11 @@
 
 #include <cwctype>
 
-#include "base/backslash_path.h"
-#include "base/file_access.h"
-#include "base/file_kinds.h"
-#include "base/grapheme.h"
-#include "base/localized_path.h"
+#include "base/files/backslash_path.h"
+#include "base/files/file_access.h"
+#include "base/files/file_kinds.h"
+#include "base/text/grapheme.h"
+#include "base/files/localized_path.h"
 #include "base/log.h"
 #include "platform/codepage.h"
 #include "platform/local_memory.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/d3d_records.h"  // POINT
+#include "device/gfx/d3d_records.h"  // POINT
 #include "platform/win32_types.h"
 
 enum WindowButton : std::int32_t {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "base/file_access.h"
-#include "base/file_kinds.h"
+#include "base/files/file_access.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "tlib/fld_record.h"
 

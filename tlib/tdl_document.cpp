@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "base/file_access.h"
-#include "base/file_kinds.h"
+#include "base/files/file_access.h"
+#include "base/files/file_kinds.h"
 #include "base/logstream.h"
 #include "base/string_cast.h"
 #include "platform/codepage.h"

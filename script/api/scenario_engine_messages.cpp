@@ -1,6 +1,6 @@
 // The scenario engine's side of the scenario text bindings.
 
-#include "device/d3d_font.h"
+#include "device/text/d3d_font.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/script_api.h"
 #include "script/message_slot.h"

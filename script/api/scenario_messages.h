@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/logfont.h"
+#include "base/text/logfont.h"
 
 namespace tavrin::api {
 

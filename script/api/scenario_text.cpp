@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "base/file_kinds.h"
-#include "base/font_descriptions.h"
+#include "base/files/file_kinds.h"
+#include "base/text/font_descriptions.h"
 #include "base/log.h"
 #include "script/api/binding_frame.h"
 #include "script/script_engine.h"

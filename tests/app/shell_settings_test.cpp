@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/registry.h"
-#include "device/d3d_texture.h"
-#include "device/shell_values.h"
-#include "device/sound_levels.h"
+#include "base/store/registry.h"
+#include "device/texture/d3d_texture.h"
+#include "device/common/shell_values.h"
+#include "device/sound/sound_levels.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/language_bin_testing.h"
-#include "base/localized_text_testing.h"
+#include "base/lang/language_bin_testing.h"
+#include "base/text/localized_text_testing.h"
 #include "base/log.h"
 #include "support/lang_tree.h"
 #include "support/utf16_log.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory_status.h"
+#include "base/system/memory_status.h"
 #include "platform/win32_types.h"
 #include "version.h"
 
@@ -44,7 +44,7 @@ TEST(ModulePath, NamesThisTestProgram) {
     const std::u16string& path = GetModulePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), u'/');
-    EXPECT_EQ(GetModuleBaseName(), u"base_module_test");
+    EXPECT_EQ(GetModuleBaseName(), u"tests_base");
     const std::u16string& folder = GetModuleFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), u'/');

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "device/sprite.h"
+#include "device/sprite/sprite.h"
 #include "device/sprite_fixture.h"
-#include "device/sprite_writer.h"
+#include "device/sprite/sprite_writer.h"
 #include "support/source_tree.h"
 #include "tools/content/sprite_source.h"
 

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "device/d3d_application.h"
-#include "device/d3d_effect.h"
-#include "device/d3d_plane.h"
-#include "device/d3d_surface.h"
-#include "device/d3d_texture.h"
-#include "device/gfx.h"
+#include "device/gfx/d3d_application.h"
+#include "device/texture/d3d_effect.h"
+#include "device/texture/d3d_plane.h"
+#include "device/texture/d3d_surface.h"
+#include "device/texture/d3d_texture.h"
+#include "device/gfx/gfx.h"
 #include "owner_fixture.h"
 #include "support/file_tree.h"
 

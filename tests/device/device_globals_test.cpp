@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "device/d3d_font.h"
-#include "device/d3d_image_cache.h"
-#include "device/d3d_texture.h"
+#include "device/text/d3d_font.h"
+#include "device/texture/d3d_image_cache.h"
+#include "device/texture/d3d_texture.h"
 #include "owner_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/logfont.h"
-#include "device/d3d_font.h"
-#include "device/d3d_font_local.h"
+#include "base/text/logfont.h"
+#include "device/text/d3d_font.h"
+#include "device/text/d3d_font_local.h"
 #include "owner_fixture.h"
 
 namespace device_testing {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "device/backend.h"
-#include "device/gfx.h"
-#include "device/gl_backend.h"
+#include "device/gfx/backend.h"
+#include "device/gfx/gfx.h"
+#include "device/gfx/gl_backend.h"
 
 namespace device_testing {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "device/input_devices.h"
+#include "device/input/input_devices.h"
 #include "platform/input_events.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"

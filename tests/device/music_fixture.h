@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "base/file_kinds.h"
-#include "device/direct_sound.h"
-#include "device/ds_sound.h"
-#include "device/music_pace.h"
-#include "device/music_player.h"
+#include "base/files/file_kinds.h"
+#include "device/sound/direct_sound.h"
+#include "device/sound/ds_sound.h"
+#include "device/sound/music_pace.h"
+#include "device/sound/music_player.h"
 #include "platform/audio_mixer.h"
 #include "platform/path.h"
 #include "platform/timer_queue.h"

@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "device/d3d_application.h"
-#include "device/recording.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/recording.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "base/file_kinds.h"
-#include "base/random.h"
-#include "device/character_voice.h"
-#include "device/direct_sound.h"
-#include "device/ds_sound.h"
-#include "device/sound_by_name.h"
-#include "device/sound_levels.h"
-#include "device/voice_lines.h"
+#include "base/files/file_kinds.h"
+#include "base/math/random.h"
+#include "device/sound/character_voice.h"
+#include "device/sound/direct_sound.h"
+#include "device/sound/ds_sound.h"
+#include "device/sound/sound_by_name.h"
+#include "device/sound/sound_levels.h"
+#include "device/sound/voice_lines.h"
 #include "platform/audio_mixer.h"
 #include "platform/path.h"
 #include "platform/timer_queue.h"

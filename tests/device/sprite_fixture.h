@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/sprite.h"
-#include "device/sprite_writer.h"
+#include "device/sprite/sprite.h"
+#include "device/sprite/sprite_writer.h"
 #include "texture_fixture.h"
 
 namespace sprite_testing {

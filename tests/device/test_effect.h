@@ -8,7 +8,7 @@
 //     positions, filled with g_color.
 //   "two_passes": "a" turns culling off, "b" turns the depth test off.
 
-#include "device/effect_port.h"
+#include "device/texture/effect_port.h"
 
 namespace effect_testing {
 

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "device/d3d_application.h"
-#include "device/gfx.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "owner_fixture.h"
 
 namespace {

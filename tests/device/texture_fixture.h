@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/file_kinds.h"
-#include "device/d3d_image_cache.h"
-#include "device/d3d_texture.h"
+#include "base/files/file_kinds.h"
+#include "device/texture/d3d_image_cache.h"
+#include "device/texture/d3d_texture.h"
 #include "owner_fixture.h"
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"

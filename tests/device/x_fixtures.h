@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/x_file.h"
-#include "device/x_file_writer.h"
+#include "device/model/x_file.h"
+#include "device/model/x_file_writer.h"
 #include "support/source_tree.h"
 
 namespace x_fixtures {

@@ -39,7 +39,7 @@ void expect_wide(const std::vector<WideCase>& cases) {
     }
 }
 
-class AnsiCodePage : public ::testing::Test {
+class FormatAnsiCodePage : public ::testing::Test {
 protected:
     void TearDown() override { platform::set_ansi_code_page(1252); }
 };
@@ -233,7 +233,7 @@ TEST(WideFormat, PercentNWritesNothingThroughItsArgument) {
     EXPECT_EQ(target, 77);
 }
 
-TEST_F(AnsiCodePage, NarrowFormatConvertsWideTextToTheAnsiCodePage) {
+TEST_F(FormatAnsiCodePage, NarrowFormatConvertsWideTextToTheAnsiCodePage) {
     EXPECT_EQ(format("%s|%S|%d", "abc", u"caf\u00E9", -3), "abc|caf\xE9|-3");
     EXPECT_EQ(format("%ls|%hs", u"x", "y"), "x|y");
     EXPECT_EQ(format("%S", u"あ"), "?");

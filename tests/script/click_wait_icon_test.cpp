@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "device/sprite.h"
+#include "device/sprite/sprite.h"
 #include "device/sprite_fixture.h"
 #include "script/click_wait_icon.h"
 #include "script/scenario_state.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/localized_path.h"
+#include "base/files/localized_path.h"
 #include "script/script_call.h"
 #include "script/script_engine.h"
 #include "script/script_stack.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "platform/codepage.h"
 #include "script/scenario_link.h"
 #include "script/script_engine.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/localized_path.h"
+#include "base/files/localized_path.h"
 #include "script/scenario_link.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"

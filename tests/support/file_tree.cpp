@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
-#include "base/pak_archive.h"
-#include "base/pak_writer.h"
+#include "base/files/pak_archive.h"
+#include "base/files/pak_writer.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "support/utf16_log.h"

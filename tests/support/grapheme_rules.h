@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/grapheme_testing.h"
+#include "base/text/grapheme_testing.h"
 
 namespace testing_support {
 

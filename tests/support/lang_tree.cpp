@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/language_settings_testing.h"
-#include "base/registry.h"
+#include "base/lang/language_settings_testing.h"
+#include "base/store/registry.h"
 #include "platform/path.h"
 
 namespace lang_testing {

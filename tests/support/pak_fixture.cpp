@@ -6,10 +6,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "base/language_settings_testing.h"
-#include "base/pak_archive.h"
-#include "base/pak_archive_testing.h"
-#include "base/zip_block.h"
+#include "base/lang/language_settings_testing.h"
+#include "base/files/pak_archive.h"
+#include "base/files/pak_archive_testing.h"
+#include "base/store/zip_block.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/pak_format.h"
-#include "base/pak_writer.h"
+#include "base/files/pak_format.h"
+#include "base/files/pak_writer.h"
 #include "support/temp_dir.h"
 
 namespace pak_testing {

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "device/sprite.h"
-#include "device/sprite_script.h"
-#include "device/sprite_writer.h"
+#include "device/sprite/sprite.h"
+#include "device/sprite/sprite_script.h"
+#include "device/sprite/sprite_writer.h"
 
 namespace content {
 

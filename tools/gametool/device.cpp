@@ -9,8 +9,9 @@
 
 #include "base/log.h"
 #include "command.h"
-#include "device/d3d_application.h"
-#include "device/gfx.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/test_frame.h"
 #include "platform/png_writer.h"
 

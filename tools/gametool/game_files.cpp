@@ -6,10 +6,11 @@
 #include <ostream>
 #include <system_error>
 
-#include "base/file_kinds.h"
-#include "base/pak_archive.h"
-#include "device/d3d_application.h"
-#include "device/gfx.h"
+#include "base/files/file_kinds.h"
+#include "base/files/pak_archive.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "platform/event.h"
 #include "platform/path.h"
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
-#include "base/pak_archive.h"
+#include "base/files/pak_archive.h"
 #include "command.h"
-#include "device/d3d_application.h"
-#include "device/d3d_mesh.h"
-#include "device/d3d_object.h"
-#include "device/d3d_skinning.h"
-#include "device/gfx.h"
+#include "device/gfx/d3d_application.h"
+#include "device/model/d3d_mesh.h"
+#include "device/model/d3d_object.h"
+#include "device/model/d3d_skinning.h"
+#include "device/gfx/gfx.h"
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"

@@ -10,8 +10,8 @@
 
 #include "base/log.h"
 #include "command.h"
-#include "device/direct_sound.h"
-#include "device/ds_sound.h"
+#include "device/sound/direct_sound.h"
+#include "device/sound/ds_sound.h"
 #include "platform/audio_mixer.h"
 #include "platform/path.h"
 #include "platform/timer_queue.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
-#include "base/pak_archive.h"
-#include "device/direct_sound.h"
-#include "device/ds_sound.h"
-#include "device/sound_by_name.h"
+#include "base/files/pak_archive.h"
+#include "device/sound/direct_sound.h"
+#include "device/sound/ds_sound.h"
+#include "device/sound/sound_by_name.h"
 #include "platform/audio_mixer.h"
 #include "platform/event.h"
 #include "platform/path.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
-#include "base/pak_archive.h"
+#include "base/files/pak_archive.h"
 #include "command.h"
-#include "device/d3d_application.h"
-#include "device/gfx.h"
-#include "device/sprite.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
+#include "device/sprite/sprite.h"
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/log.h"
-#include "device/d3d_application.h"
-#include "device/sprite.h"
-#include "device/sprite_writer.h"
+#include "device/gfx/d3d_application.h"
+#include "device/sprite/sprite.h"
+#include "device/sprite/sprite_writer.h"
 #include "platform/path.h"
 #include "sprite_verbs.h"
 #include "tools/content/sprite_source.h"

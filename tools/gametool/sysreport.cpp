@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/system_report.h"
+#include "base/system/system_report.h"
 #include "command.h"
 #include "platform/codepage.h"
 

@@ -10,10 +10,11 @@
 
 #include "base/log.h"
 #include "command.h"
-#include "device/d3d_application.h"
-#include "device/d3d_font.h"
-#include "device/d3d_texture.h"
-#include "device/gfx.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/text/d3d_font.h"
+#include "device/texture/d3d_texture.h"
+#include "device/gfx/gfx.h"
 #include "platform/codepage.h"
 #include "platform/png_writer.h"
 

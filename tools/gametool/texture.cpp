@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "base/file_kinds.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
-#include "base/pak_archive.h"
+#include "base/files/pak_archive.h"
 #include "command.h"
-#include "device/d3d_application.h"
-#include "device/d3d_texture.h"
-#include "device/d3dx_texture.h"
-#include "device/gfx.h"
+#include "device/gfx/d3d_application.h"
+#include "device/texture/d3d_texture.h"
+#include "device/texture/d3dx_texture.h"
+#include "device/gfx/gfx.h"
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"

@@ -8,7 +8,7 @@
 #include <lua.hpp>
 
 #include "api_fixture.h"
-#include "base/font_descriptions.h"
+#include "base/text/font_descriptions.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/scenario_text.h"
 #include "script/script_variables.h"

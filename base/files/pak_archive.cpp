@@ -1,0 +1,333 @@
+#include "base/files/pak_archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/store/cfile.h"
+#include "base/lock.h"
+#include "base/files/pak_archive_testing.h"
+#include "base/files/pak_file.h"
+#include "base/files/pak_language.h"
+#include "base/files/pak_tree.h"
+#include "base/trans_code.h"
+#include "base/store/zip_block.h"
+#include "platform/codepage.h"
+#include "platform/event.h"
+#include "platform/folder_list.h"
+#include "platform/path.h"
+
+namespace {
+
+// Archive indexes are 16-bit.
+constexpr std::size_t kMaxArchives = 0x10000;
+
+struct PakArchive {
+    PakHeader header;
+    PakBlock block;
+    std::uint64_t data_start = 0;
+    _CFile file;
+};
+
+struct PakState {
+    CCriticalSection entry_lock;  // the tree
+    PakMap root;
+
+    // The archive list, the archives' file positions and the read buffer.
+    CCriticalSection archive_lock;
+    std::vector<std::unique_ptr<PakArchive>> archives;
+    std::vector<std::uint8_t> read_buffer = std::vector<std::uint8_t>(PAK_READ_CHUNK);
+
+    std::mutex lists_mutex;  // the two lists below
+    std::vector<std::unique_ptr<platform::event>> events;
+    std::vector<std::thread> parsers;  // those started with an event
+
+    // The parsers use the tree and the events, so they end first.
+    ~PakState() { JoinParsers(); }
+
+    void JoinParsers() {
+        std::vector<std::thread> running;
+        {
+            std::lock_guard lock(lists_mutex);
+            running.swap(parsers);
+        }
+        for (std::thread& t : running)
+            t.join();
+    }
+};
+
+PakState& State() {
+    static PakState state;
+    return state;
+}
+
+// The work of one parser thread; it owns the unpacked index.
+struct ParseTask {
+    std::uint16_t archive;
+    unsigned code_page;
+    std::uint32_t root_count;
+    PakLanguageKeys languages;
+    std::vector<std::uint8_t> index;
+    platform::event* parsed;
+
+    void Run() {
+        PakState& s = State();
+        {
+            CCriticalSectionScope lock(s.entry_lock);
+            try {
+                ParsePakEntries(s.root, index, root_count, archive, code_page, languages);
+            } catch (const std::bad_alloc&) {
+                // Out of memory: the entries merged so far stay.
+            }
+        }
+        std::vector<std::uint8_t>().swap(index);
+        if (parsed)
+            parsed->set();
+    }
+};
+
+struct FoundEntry {
+    PakEntry entry;
+    std::uint16_t archive = 0;
+};
+
+bool Lookup(std::u16string_view path, FileFindData* find, FoundEntry* found) {
+    const std::u16string upper = PakUpperCase(path);
+    const std::u16string program = PakUpperCase(platform::program_folder());
+    std::u16string_view rest = upper;
+    if (rest.starts_with(program))
+        rest.remove_prefix(program.size());
+    while (!rest.empty() && rest.front() == u'\\')
+        rest.remove_prefix(1);
+
+    PakState& s = State();
+    CCriticalSectionScope lock(s.entry_lock);
+    const PakMap* map = &s.root;
+    for (std::size_t sep = rest.find(u'\\'); sep != std::u16string_view::npos;
+         sep = rest.find(u'\\')) {
+        const PakNode* folder = map->Find(rest.substr(0, sep));
+        if (!folder || !folder->children)
+            return false;
+        map = folder->children.get();
+        rest.remove_prefix(sep + 1);
+    }
+    if (rest.empty())
+        return false;
+    const PakNode* node = nullptr;
+    if (rest.find_first_of(u"*?") == std::u16string_view::npos) {
+        node = map->Find(rest);
+    } else {
+        for (std::uint32_t i = 0; i < map->Size() && !node; ++i) {
+            if (WildcardMatch(rest, map->At(i).name))
+                node = &map->At(i);
+        }
+    }
+    if (!node)
+        return false;
+    if (find) {
+        find->name = node->name;
+        find->size = node->entry.size;
+        find->last_write_time = node->entry.last_write_time;
+        find->pattern.assign(rest);
+        find->folder = map;
+        find->node = map->PositionOf(*node);
+    }
+    if (found) {
+        found->entry = node->entry;
+        found->archive = node->archive;
+    }
+    return true;
+}
+
+// Inflates `want` bytes of the entry into `out`, under the archive lock.
+bool InflateEntry(const FoundEntry& found, std::uint8_t* out, std::uint32_t want) {
+    PakState& s = State();
+    CCriticalSectionScope lock(s.archive_lock);
+    if (found.archive >= s.archives.size())
+        return false;
+    PakArchive& archive = *s.archives[found.archive];
+    if (!archive.file.seek(archive.data_start + found.entry.data_offset))
+        return false;
+    _CZip zip(0);
+    if (zip.BeginInflate() != Z_OK)
+        return false;
+    // Decoded straight into the caller's buffer; the packed data passes
+    // through the shared read buffer a chunk at a time.
+    std::uint32_t delivered = 0;
+    std::uint32_t left = found.entry.packed_size;
+    while (delivered < want) {
+        if (zip.AvailIn() == 0) {
+            if (left == 0)
+                return false;  // the packed data ran out short of the promised size
+            const std::uint32_t chunk = std::min(left, PAK_READ_CHUNK);
+            std::uint32_t got = 0;
+            if (!archive.file.read(s.read_buffer.data(), chunk, &got) || got != chunk)
+                return false;
+            left -= chunk;
+            zip.SetInput(s.read_buffer.data(), chunk);
+        }
+        zip.SetOutput(out + delivered, want - delivered);
+        std::uint32_t produced = 0;
+        const int rc = zip.flush(Z_NO_FLUSH, &produced);
+        delivered += produced;
+        if (rc == Z_STREAM_END)
+            return delivered == want;
+        // Z_BUF_ERROR only means the input ran out; with input left it
+        // would mean no progress at all.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (rc == Z_BUF_ERROR && zip.AvailIn() != 0))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int MountPakArchives(std::u16string_view pattern) {
+    const std::size_t slash = pattern.find_last_of(u"\\/");
+    const std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view()
+                                                                   : pattern.substr(0, slash + 1));
+    const std::u16string name_pattern =
+        PakUpperCase(slash == std::u16string_view::npos ? pattern : pattern.substr(slash + 1));
+    const auto items = platform::list_folder(folder);
+    if (!items)
+        return 0;
+    // The system's own enumeration order differs between file systems; names
+    // compared without regard to case give every system one order.
+    std::vector<std::pair<std::u16string, std::u16string>> matches;  // {key, name}
+    for (const platform::folder_item& item : *items) {
+        std::u16string key = PakUpperCase(item.name);
+        if (!item.is_folder && WildcardMatch(name_pattern, key))
+            matches.emplace_back(std::move(key), item.name);
+    }
+    if (matches.empty())
+        return 0;
+    std::sort(matches.begin(), matches.end());
+
+    PakState& s = State();
+    for (const auto& match : matches) {
+        auto event = std::make_unique<platform::event>(platform::event::mode::manual_reset);
+        platform::event* parsed = event.get();
+        {
+            std::lock_guard lock(s.lists_mutex);
+            s.events.push_back(std::move(event));
+        }
+        // One bad archive stops the rest: the later ones are not mounted.
+        if (!OpenPakArchive(folder + match.second, parsed))
+            return 0;
+    }
+    return 1;
+}
+
+int OpenPakArchive(std::u16string_view path, platform::event* parsed) {
+    PakState& s = State();
+    std::shared_ptr<ParseTask> task;
+    try {
+        auto archive = std::make_unique<PakArchive>();
+        PakFileIndex index;
+        if (!archive->file.open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                FILE_FLAG_RANDOM_ACCESS) ||
+            !ReadPakFileIndex(archive->file, &index)) {
+            if (parsed)
+                parsed->set();  // nobody waits for an archive that failed
+            return 0;
+        }
+        archive->header = index.header;
+        archive->block = index.block;
+        archive->data_start = index.data_start;
+        const unsigned code_page =
+            index.header.names_flag ? platform::CP_UTF8 : TRANS_CODE::GetThreadAnsiCodePage();
+
+        task = std::make_shared<ParseTask>(ParseTask{0, code_page, index.block.root_count,
+                                                     GetPakLanguageKeys(), std::move(index.index),
+                                                     parsed});
+        CCriticalSectionScope lock(s.archive_lock);
+        if (s.archives.size() >= kMaxArchives) {
+            if (parsed)
+                parsed->set();
+            return 0;
+        }
+        task->archive = static_cast<std::uint16_t>(s.archives.size());
+        s.archives.push_back(std::move(archive));
+    } catch (const std::bad_alloc&) {
+        if (parsed)
+            parsed->set();
+        return 0;
+    }
+
+    try {
+        std::thread parser([task] { task->Run(); });
+        if (parsed) {
+            std::lock_guard lock(s.lists_mutex);
+            s.parsers.push_back(std::move(parser));
+        } else {
+            parser.join();
+        }
+    } catch (const std::system_error&) {
+        task->Run();  // no thread to be had: parse here
+    }
+    return 1;
+}
+
+int FindPakEntry(FileFindData* find, std::u16string_view path) {
+    return Lookup(path, find, nullptr) ? 1 : 0;
+}
+
+int ReadPakEntry(std::u16string_view path, void* buffer, std::uint32_t capacity,
+                 std::uint32_t* out_bytes) {
+    std::uint32_t ignored = 0;
+    std::uint32_t& out = out_bytes ? *out_bytes : ignored;
+    out = 0;
+    FoundEntry found;
+    if (!Lookup(path, nullptr, &found))
+        return 0;
+    if (!buffer) {
+        out = static_cast<std::uint32_t>(found.entry.size);
+        return 1;
+    }
+    // A folder has no data of its own; its size is a count of children.
+    if (found.entry.IsFolder())
+        return 0;
+    const auto want =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(capacity, found.entry.size));
+    if (want > 0 && !InflateEntry(found, static_cast<std::uint8_t*>(buffer), want))
+        return 0;
+    out = want;
+    return 1;
+}
+
+std::vector<platform::event*> GetPakArchiveEvents() {
+    PakState& s = State();
+    std::lock_guard lock(s.lists_mutex);
+    std::vector<platform::event*> events;
+    for (const auto& e : s.events)
+        events.push_back(e.get());
+    return events;
+}
+
+bool PakArchivesReady() {
+    const std::vector<platform::event*> events = GetPakArchiveEvents();
+    return std::all_of(events.begin(), events.end(),
+                       [](const platform::event* e) { return e->is_set(); });
+}
+
+void ResetPakArchivesForTesting() {
+    PakState& s = State();
+    s.JoinParsers();
+    {
+        CCriticalSectionScope lock(s.entry_lock);
+        s.root.Clear();
+    }
+    {
+        CCriticalSectionScope lock(s.archive_lock);
+        s.archives.clear();
+    }
+    std::lock_guard lock(s.lists_mutex);
+    s.events.clear();
+}

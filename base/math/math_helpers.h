@@ -1,0 +1,107 @@
+#pragma once
+
+// Small numeric helpers shared by animation, game rules, cameras, picking and
+// mesh collision. Vectors and matrices follow base/d3dx_math.h: row vectors,
+// left-handed, single precision.
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/math/d3dx_math.h"
+#include "platform/win32_types.h"
+
+namespace tavrin {
+
+// Truncation toward zero, saturated to the 32-bit range; NaN gives 0.
+inline std::int32_t SaturatingTruncate(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
+}
+
+// Easing curve `curve` (1..31) at t; t is used as given (the curves are made
+// for 0..1, where most run from 0 to 1). Curve 31 is the constant 1; 0,
+// negative and larger numbers give t unchanged. Double precision throughout.
+double ease(int curve, double t);
+
+// A six-band remap of a 0..1 value with a three-way decision, used by item
+// identification and battle rules.
+struct band_curve_t {
+    bool invert = false;
+    int level = 0;
+
+    // Maps x linearly inside its band (outer bands 0..0.15 and 0.85..1,
+    // middle bands up to 0.3 and from 0.7, inner bands up to 0.45 and from
+    // 0.55, centre 0.45..0.55 unchanged) and returns whether that band counts
+    // at `level`: the outer bands from level 1, the middle ones from level 2,
+    // the centre from level 3, the inner bands never.
+    static bool remap(double& x, int level);
+
+    // -1, 0 or 1 for x: -1 at or below 0, 1 at or above 1; otherwise 0 when
+    // x's band does not count at this level, else decided by the remapped x
+    // (low side -1 or 0, high side 0 or 1, centre -1 or 1, by `invert`).
+    int direction(double x) const;
+};
+
+// The next float above x: NaN and +infinity unchanged, +0 and -0 give the
+// smallest positive subnormal, -infinity gives the lowest finite float.
+float next_float_up(float x);
+
+}  // namespace tavrin
+
+// Places a point on an orbit about the origin: translation (0, 0, distance),
+// then the tilt about X by `second`, then the turn about the vertical axis by
+// `first` (radians). Zero arguments leave their factor out.
+D3DXMATRIX* OrbitMatrix(D3DXMATRIX* out, float first, float second, float distance);
+
+// The origin placed by OrbitMatrix with the same arguments.
+D3DXVECTOR3* OrbitPosition(D3DXVECTOR3* out, float first, float second, float distance);
+
+// A rotation that turns unit direction a into b, followed by the one that
+// turns the turned c into d. Opposite directions turn by pi about an axis
+// perpendicular to them.
+D3DXMATRIX* RotateFromTo(D3DXMATRIX* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b,
+                         const D3DXVECTOR3* c, const D3DXVECTOR3* d);
+
+// The unit part of v perpendicular to the unit normal n. When v is (nearly)
+// parallel to n, the Y axis projected onto the plane instead, or the Z axis
+// when n is the Y axis.
+D3DXVECTOR3* ProjectOntoPlane(D3DXVECTOR3* out, const D3DXVECTOR3* n, const D3DXVECTOR3* v);
+
+// The device state a pick ray is made from.
+struct PickCamera {
+    std::uint32_t back_buffer_width = 0;
+    std::uint32_t back_buffer_height = 0;
+    D3DXMATRIX projection;
+    D3DXMATRIX view;
+    D3DXMATRIX world;
+};
+
+// The pick ray through screen pixel (x, y) in world (object) space: origin and
+// direction (not unit length; its view-space z is 1). `rect` is the area the
+// scene is drawn into, null for the whole back buffer; x and y are not offset
+// by its left and top. Always returns 1. A degenerate area or projection
+// gives 0 for that screen coordinate, and a singular world * view leaves the
+// ray in view space.
+int UnprojectPoint(D3DXVECTOR3* origin, D3DXVECTOR3* direction, int x, int y, const RECT* rect,
+                   const PickCamera& camera);
+
+// Whether p lies inside triangle a b c seen from above (x and z only), edges
+// included. A triangle of zero area contains nothing.
+bool PointInTriangleXZ(const D3DXVECTOR3* p, const D3DXVECTOR3* a, const D3DXVECTOR3* b,
+                       const D3DXVECTOR3* c);
+
+// Closest points of the lines p0 + s (p1 - p0) and q0 + t (q1 - q0), with s and
+// t unlimited (callers test them against 0..1). Returns 1, or 0 for parallel
+// lines, whose points are then the nearest ones to the other line's start. A
+// line of zero length takes the parameter 0 there.
+int ClosestPointsOfSegments(D3DXVECTOR3* out_p, D3DXVECTOR3* out_q, float* out_s, float* out_t,
+                            const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* q0,
+                            const D3DXVECTOR3* q1);
+
+// The heading of v in the XZ plane, atan2(z, x), in [0, 2 pi).
+double WrapAngle2Pi(const D3DXVECTOR3* v);

@@ -1,0 +1,49 @@
+#include "base/math/random_range.h"
+
+#include <cmath>
+
+#include "platform/fpu_precision.h"
+
+namespace tavrin {
+
+Xorshift::xorshift_t<32>& random_range_generator() {
+    static Xorshift::xorshift_t<32> generator;
+    return generator;
+}
+
+double random_double_range(double low, double high) {
+    const platform::fpu_precision_53 precision;
+    if (low == high)
+        return low;
+    if (high < low)
+        std::swap(low, high);
+    const double r = random_range_generator().uniform_real();
+    const double result = low + r * (high - low);
+    // r is below 1, but the product and sum round: keep the upper bound out.
+    return result < high ? result : std::nextafter(high, low);
+}
+
+float remap(const float& value, const float& a, const float& b, const float& c, const float& d) {
+    const float t = a == b ? 1.0f : (value - a) / (b - a);
+    if (c == d)
+        return c;
+    return c + (d - c) * t;
+}
+
+}  // namespace tavrin
+
+float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* state) {
+    std::uint32_t x = *state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    *state = x;
+    const double fraction = static_cast<double>(x >> 1) / 2147483648.0;
+    const float low = range.first;
+    const float high = range.second;
+    const auto result = static_cast<float>(low + (high - low) * fraction);
+    // Rounding to float may reach the upper bound; the range is half-open.
+    if (low < high && result >= high)
+        return std::nextafter(high, low);
+    return result;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// Random ranges and linear remapping for the battle presentation and the
+// battle actions.
+
+#include <cstdint>
+#include <utility>
+
+#include "base/math/random.h"
+
+namespace tavrin {
+
+// The 32-bit xorshift state behind random_double_range; the battle's action
+// performer seeds it and draws from it as well. Seeded from a fresh random
+// identifier on first use. User-interface thread only.
+Xorshift::xorshift_t<32>& random_range_generator();
+
+// A uniform double between the bounds, in either order: [min, max) of the
+// two. Equal bounds give that bound without a draw. Two outputs of the
+// generator make one draw, computed at double precision.
+double random_double_range(double low, double high);
+
+// `value` mapped linearly from [a, b] onto [c, d]; a == b counts as the end
+// of the interval (the result is d), c == d gives c. Nothing is clamped.
+float remap(const float& value, const float& a, const float& b, const float& c, const float& d);
+
+}  // namespace tavrin
+
+// A uniform float in [range.first, range.second) from one step of the
+// caller's 32-bit xorshift state (shifts 13, 17, 5), which is advanced.
+float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* state);

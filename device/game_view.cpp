@@ -1,3 +1,0 @@
-#include "device/game_view.h"
-
-RECT GameViewRect = {0, 0, 1280, 720};

@@ -1,0 +1,509 @@
+// The OpenGL device: creation, reset, presentation, surfaces and state calls.
+// Drawing and clearing are in gl_draw.cpp.
+
+#include "device/gfx/gl_device.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "base/log.h"
+#include "device/common/d3d_log.h"
+#include "device/gfx/present_rules.h"
+
+namespace gfx {
+namespace {
+
+SDL_Window* AsWindow(void* w) {
+    return static_cast<SDL_Window*>(w);
+}
+
+// Storage of a back-buffer format; X formats keep an alpha channel that the
+// device holds at 1 (see BackBufferHasAlpha).
+GLenum ColorStorageOf(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_R5G6B5:
+            return GL_RGB565;
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+            return GL_RGB5_A1;
+        case D3DFMT_A2R10G10B10:
+            return GL_RGB10_A2;
+        default:
+            return GL_RGBA8;
+    }
+}
+
+GLenum DepthStorageOf(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_D16:
+        case D3DFMT_D16_LOCKABLE:
+            return GL_DEPTH_COMPONENT16;
+        case D3DFMT_D24X8:
+        case D3DFMT_D32:
+            return GL_DEPTH_COMPONENT24;
+        case D3DFMT_D32F_LOCKABLE:
+            return GL_DEPTH_COMPONENT32F;
+        case D3DFMT_D24FS8:
+            return GL_DEPTH32F_STENCIL8;
+        default:
+            return GL_DEPTH24_STENCIL8;
+    }
+}
+
+}  // namespace
+
+HRESULT GlSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc)
+        return D3DERR_INVALIDCALL;
+    *desc = desc_;
+    return D3D_OK;
+}
+
+HRESULT GlSurface::GetDevice(Device** out) {
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    owner_->AddRef();
+    *out = owner_;
+    return D3D_OK;
+}
+
+GlDevice::GlDevice(Direct3D* parent, const GlAdapter& adapter)
+    : parent_(parent),
+      adapter_(adapter),
+      gl_thread_(std::this_thread::get_id()),
+      link_(std::make_shared<HostLink>()) {
+    link_->host = this;
+    parent_->AddRef();
+    back_buffer_ = new GlSurface(this, GlSurface::Kind::kBackBuffer);
+    depth_ = new GlSurface(this, GlSurface::Kind::kDepthStencil);
+}
+
+GlDevice::~GlDevice() {
+    {
+        // Resources that outlive the device keep their pixels, nothing more.
+        std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+        link_->host = nullptr;
+    }
+    SetTargets(nullptr, nullptr);
+    back_buffer_->Release();
+    depth_->Release();
+    state_.Reset(false, 0, 0);  // lets go of bound textures
+    ReleaseStreamsAndPrograms();
+    if (context_) {
+        SDL_GL_MakeCurrent(AsWindow(window_), context_);
+        DestroyProgram(&program_);
+        glDeleteSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
+        glDeleteBuffers(1, &vertex_buffer_);
+        glDeleteVertexArrays(1, &vertex_array_);
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteFramebuffers(1, &read_framebuffer_);
+        glDeleteFramebuffers(1, &draw_framebuffer_);
+        glDeleteRenderbuffers(1, &color_buffer_);
+        glDeleteRenderbuffers(1, &depth_buffer_);
+        SDL_GL_MakeCurrent(AsWindow(window_), nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    if (own_window_ && window_)
+        SDL_DestroyWindow(AsWindow(window_));
+    parent_->Release();
+}
+
+HRESULT GlDevice::Create(Direct3D* parent, const GlAdapter& adapter, void* window,
+                         const D3DPRESENT_PARAMETERS& params,
+                         const D3DDISPLAYMODEEX* fullscreen_mode, Device** out) {
+    auto* device = new GlDevice(parent, adapter);
+    const HRESULT hr = device->Init(window, params, fullscreen_mode);
+    if (FAILED(hr)) {
+        device->Release();
+        return hr;
+    }
+    *out = device;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
+                       const D3DDISPLAYMODEEX* fullscreen_mode) {
+    if (!window) {
+        window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  static_cast<int>(params.BackBufferWidth),
+                                  static_cast<int>(params.BackBufferHeight),
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) {
+            LogPrintfW(u"%s: %s", u"OpenGL window", SDL_GetError());
+            return D3DERR_NOTAVAILABLE;
+        }
+        own_window_ = true;
+    }
+    window_ = window;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    context_ = SDL_GL_CreateContext(AsWindow(window_));
+    if (!context_) {
+        // Also the answer for a window made without SDL_WINDOW_OPENGL.
+        LogPrintfW(u"%s: %s", u"OpenGL context", SDL_GetError());
+        return D3DERR_INVALIDCALL;
+    }
+    glGenVertexArrays(1, &vertex_array_);
+    glBindVertexArray(vertex_array_);
+    glGenBuffers(1, &vertex_buffer_);
+    glGenFramebuffers(1, &framebuffer_);
+    glGenFramebuffers(1, &read_framebuffer_);
+    glGenFramebuffers(1, &draw_framebuffer_);
+    glGenRenderbuffers(1, &color_buffer_);
+    glGenRenderbuffers(1, &depth_buffer_);
+    glGenSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
+    anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    std::string error;
+    if (!BuildFixedFunctionProgram(&program_, &error)) {
+        LogPrintfW(u"%s: %s", u"OpenGL program", error);
+        return D3DERR_DRIVERINTERNALERROR;
+    }
+    glUseProgram(program_.program);
+    return ApplyParameters(params, fullscreen_mode);
+}
+
+HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
+                                  const D3DDISPLAYMODEEX* fullscreen_mode) {
+    SDL_Window* window = AsWindow(window_);
+    if (own_window_) {
+        SDL_SetWindowSize(window, static_cast<int>(params.BackBufferWidth),
+                          static_cast<int>(params.BackBufferHeight));
+    } else if (!params.Windowed && fullscreen_mode) {
+        SDL_DisplayMode mode{};
+        mode.w = static_cast<int>(fullscreen_mode->Width);
+        mode.h = static_cast<int>(fullscreen_mode->Height);
+        mode.refresh_rate = static_cast<int>(fullscreen_mode->RefreshRate);
+        if (SDL_SetWindowDisplayMode(window, &mode) != 0 ||
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+            LogPrintfW(u"%s: %s", u"OpenGL full screen", SDL_GetError());
+            return D3DERR_NOTAVAILABLE;
+        }
+    } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window, 0);
+    }
+    // A window of our own is never shown, so nothing is gained by waiting.
+    SDL_GL_SetSwapInterval(
+        own_window_ || params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+
+    const GLsizei width = static_cast<GLsizei>(params.BackBufferWidth);
+    const GLsizei height = static_cast<GLsizei>(params.BackBufferHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, color_buffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, ColorStorageOf(params.BackBufferFormat), width, height);
+    if (params.EnableAutoDepthStencil) {
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, DepthStorageOf(params.AutoDepthStencilFormat), width,
+                              height);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    params_ = params;
+    back_buffer_->set_desc({params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
+                            D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
+                            params.BackBufferWidth, params.BackBufferHeight});
+    depth_->set_desc({params.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
+                      D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
+                      params.BackBufferWidth, params.BackBufferHeight});
+    SetTargets(back_buffer_, params.EnableAutoDepthStencil ? depth_ : nullptr);
+    state_.Reset(params.EnableAutoDepthStencil != 0, params.BackBufferWidth,
+                 params.BackBufferHeight);
+    streams_.Reset();
+    AttachTargets();
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        LogPrintfW(u"%s: %s", u"OpenGL back buffer", u"incomplete frame buffer");
+        return D3DERR_NOTAVAILABLE;
+    }
+    // A new back buffer starts black (an X format's alpha reads as 1), its
+    // depth buffer at the far plane.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT |
+            (depth_target_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+    return D3D_OK;
+}
+
+bool GlDevice::BackBufferHasAlpha() const {
+    const D3DFORMAT f = params_.BackBufferFormat;
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A2R10G10B10;
+}
+
+HRESULT GlDevice::EnterGl() {
+    if (std::this_thread::get_id() != gl_thread_)
+        return D3DERR_INVALIDCALL;
+    if (SDL_GL_GetCurrentContext() != context_ &&
+        SDL_GL_MakeCurrent(AsWindow(window_), context_) != 0)
+        return D3DERR_DRIVERINTERNALERROR;
+    return D3D_OK;
+}
+
+GlSurface* GlDevice::Own(Surface* surface) const {
+    auto* own = dynamic_cast<GlSurface*>(surface);
+    return own && own->owner() == this ? own : nullptr;
+}
+
+void GlDevice::SetTargets(Surface* target, GlSurface* depth) {
+    if (target)
+        target->AddRef();
+    if (depth)
+        depth->AddRef();
+    if (target_)
+        target_->Release();
+    if (depth_target_)
+        depth_target_->Release();
+    target_ = target;
+    target_desc_ = {};
+    if (target_)
+        target_->GetDesc(&target_desc_);
+    depth_target_ = depth;
+}
+
+std::uint32_t GlDevice::TargetWidth() const {
+    return target_ ? target_desc_.Width : 0;
+}
+std::uint32_t GlDevice::TargetHeight() const {
+    return target_ ? target_desc_.Height : 0;
+}
+
+// --- Lifecycle -------------------------------------------------------------
+
+HRESULT GlDevice::TestCooperativeLevel() {
+    return D3D_OK;
+}
+
+HRESULT GlDevice::ResetEx(D3DPRESENT_PARAMETERS* params, D3DDISPLAYMODEEX* fullscreen_mode) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    if (!params || (!params->Windowed && (own_window_ || !fullscreen_mode)))
+        return D3DERR_INVALIDCALL;
+    D3DDISPLAYMODE desktop{};
+    hr = parent_->GetAdapterDisplayMode(adapter_.index, &desktop);
+    if (FAILED(hr))
+        return hr;
+    int width = static_cast<int>(params_.BackBufferWidth);
+    int height = static_cast<int>(params_.BackBufferHeight);
+    if (!own_window_)
+        SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
+    hr = CompletePresentParameters(params, desktop.Format, static_cast<std::uint32_t>(width),
+                                   static_cast<std::uint32_t>(height),
+                                   adapter_.caps.MaxTextureWidth);
+    if (FAILED(hr))
+        return hr;
+    in_scene_ = false;
+    return ApplyParameters(*params, fullscreen_mode);
+}
+
+HRESULT GlDevice::PresentEx(std::uint32_t) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
+    const GLint bw = static_cast<GLint>(params_.BackBufferWidth);
+    const GLint bh = static_cast<GLint>(params_.BackBufferHeight);
+    // The back buffer is shown even while a texture is the target.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              color_buffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The back buffer holds the top row first; the window wants it last.
+    glBlitFramebuffer(0, 0, bw, bh, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      bw == width && bh == height ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(AsWindow(window_));
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+HRESULT GlDevice::BeginScene() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (in_scene_)
+        return D3DERR_INVALIDCALL;
+    in_scene_ = true;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::EndScene() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!in_scene_)
+        return D3DERR_INVALIDCALL;
+    in_scene_ = false;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetDirect3D(Direct3D** out) {
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    parent_->AddRef();
+    *out = parent_;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps) {
+    if (!caps)
+        return D3DERR_INVALIDCALL;
+    *caps = adapter_.caps;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (swap_chain != 0 || !mode)
+        return D3DERR_INVALIDCALL;
+    if (params_.Windowed)
+        return parent_->GetAdapterDisplayMode(adapter_.index, mode);
+    SDL_DisplayMode m{};
+    if (SDL_GetWindowDisplayMode(AsWindow(window_), &m) != 0)
+        return D3DERR_NOTAVAILABLE;
+    *mode = {static_cast<std::uint32_t>(m.w), static_cast<std::uint32_t>(m.h),
+             static_cast<std::uint32_t>(m.refresh_rate > 0 ? m.refresh_rate : 0),
+             params_.BackBufferFormat};
+    return D3D_OK;
+}
+
+// --- Surfaces --------------------------------------------------------------
+
+HRESULT GlDevice::GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index, D3DBACKBUFFER_TYPE,
+                                Surface** out) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (out)
+        *out = nullptr;
+    if (swap_chain != 0 || index >= params_.BackBufferCount || !out)
+        return D3DERR_INVALIDCALL;
+    back_buffer_->AddRef();
+    *out = back_buffer_;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetRenderTarget(std::uint32_t index, Surface** out) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (out)
+        *out = nullptr;
+    if (index != 0 || !out)
+        return D3DERR_INVALIDCALL;
+    if (!target_)
+        return D3DERR_NOTFOUND;
+    target_->AddRef();
+    *out = target_;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetDepthStencilSurface(Surface** out) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (out)
+        *out = nullptr;
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    if (!depth_target_)
+        return D3DERR_NOTFOUND;
+    depth_target_->AddRef();
+    *out = depth_target_;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::SetDepthStencilSurface(Surface* surface) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    GlSurface* own = Own(surface);
+    if (surface && (!own || !(own->desc().Usage & D3DUSAGE_DEPTHSTENCIL)))
+        return D3DERR_INVALIDCALL;
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    SetTargets(target_, own);
+    AttachTargets();
+    return D3D_OK;
+}
+
+// --- States (kept here, applied when drawing) -------------------------------
+
+#define GL_DEVICE_STATE_CALL(expr)                          \
+    do {                                                    \
+        std::lock_guard<std::recursive_mutex> lock(mutex_); \
+        return state_.expr;                                 \
+    } while (0)
+
+HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) {
+    GL_DEVICE_STATE_CALL(SetRenderState(state, value));
+}
+HRESULT GlDevice::GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t* value) {
+    GL_DEVICE_STATE_CALL(GetRenderState(state, value));
+}
+HRESULT GlDevice::SetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                       std::uint32_t value) {
+    GL_DEVICE_STATE_CALL(SetTextureStageState(stage, type, value));
+}
+HRESULT GlDevice::GetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                       std::uint32_t* value) {
+    GL_DEVICE_STATE_CALL(GetTextureStageState(stage, type, value));
+}
+HRESULT GlDevice::SetSamplerState(std::uint32_t sampler, D3DSAMPLERSTATETYPE type,
+                                  std::uint32_t value) {
+    GL_DEVICE_STATE_CALL(SetSamplerState(sampler, type, value));
+}
+HRESULT GlDevice::GetSamplerState(std::uint32_t sampler, D3DSAMPLERSTATETYPE type,
+                                  std::uint32_t* value) {
+    GL_DEVICE_STATE_CALL(GetSamplerState(sampler, type, value));
+}
+HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
+    GL_DEVICE_STATE_CALL(SetTransform(type, matrix));
+}
+HRESULT GlDevice::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) {
+    GL_DEVICE_STATE_CALL(GetTransform(type, matrix));
+}
+HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* viewport) {
+    GL_DEVICE_STATE_CALL(SetViewport(viewport, TargetWidth(), TargetHeight()));
+}
+HRESULT GlDevice::GetViewport(D3DVIEWPORT9* viewport) {
+    GL_DEVICE_STATE_CALL(GetViewport(viewport));
+}
+HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
+    GL_DEVICE_STATE_CALL(SetMaterial(material));
+}
+HRESULT GlDevice::GetMaterial(D3DMATERIAL9* material) {
+    GL_DEVICE_STATE_CALL(GetMaterial(material));
+}
+HRESULT GlDevice::SetLight(std::uint32_t index, const D3DLIGHT9* light) {
+    GL_DEVICE_STATE_CALL(SetLight(index, light));
+}
+HRESULT GlDevice::GetLight(std::uint32_t index, D3DLIGHT9* light) {
+    GL_DEVICE_STATE_CALL(GetLight(index, light));
+}
+HRESULT GlDevice::LightEnable(std::uint32_t index, std::int32_t enable) {
+    GL_DEVICE_STATE_CALL(LightEnable(index, enable));
+}
+HRESULT GlDevice::GetLightEnable(std::uint32_t index, std::int32_t* enable) {
+    GL_DEVICE_STATE_CALL(GetLightEnable(index, enable));
+}
+HRESULT GlDevice::SetFVF(std::uint32_t fvf) {
+    GL_DEVICE_STATE_CALL(SetFVF(fvf));
+}
+HRESULT GlDevice::GetFVF(std::uint32_t* fvf) {
+    GL_DEVICE_STATE_CALL(GetFVF(fvf));
+}
+HRESULT GlDevice::SetTexture(std::uint32_t sampler, BaseTexture* texture) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (texture) {
+        StoredResource* own = OwnStored(texture, this);
+        if (!own || own->Store()->pool() > D3DPOOL_MANAGED)
+            return D3DERR_INVALIDCALL;
+    }
+    return state_.SetTexture(sampler, texture);
+}
+HRESULT GlDevice::GetTexture(std::uint32_t sampler, BaseTexture** out) {
+    GL_DEVICE_STATE_CALL(GetTexture(sampler, out));
+}
+
+#undef GL_DEVICE_STATE_CALL
+
+}  // namespace gfx

@@ -1,0 +1,382 @@
+// The OpenGL device's vertex streams and programs: buffers kept in memory
+// and drawn through DrawPrimitiveUP's path, and GLSL programs that take the
+// fixed-function program's place while they are set.
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "device/gfx/gfx_buffers.h"
+#include "device/gfx/gfx_program.h"
+#include "device/gfx/gl_device.h"
+
+namespace gfx {
+
+struct GlProgramOwner {
+    const GlDevice* device;  // null once the device is gone
+    std::vector<GLuint> forgotten;
+};
+
+namespace {
+
+// Guards every GlProgramOwner. Taken after a device's own lock, never
+// before it.
+std::mutex& OwnerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+constexpr const char* kCommonPreamble = R"(#version 330 core
+uniform vec2 d3d_target_size;
+uniform vec2 d3d_viewport_size;
+vec4 d3d_clip(vec4 clip) {
+    return vec4(clip.x + clip.w / d3d_viewport_size.x, -clip.y + clip.w / d3d_viewport_size.y,
+                2.0 * clip.z - clip.w, clip.w);
+}
+vec4 d3d_screen(vec4 p) {
+    float w = p.w != 0.0 ? 1.0 / p.w : 1.0;
+    vec2 ndc = (p.xy + 0.5) * 2.0 / d3d_target_size - 1.0;
+    return vec4(ndc * w, (2.0 * p.z - 1.0) * w, w);
+}
+)";
+
+constexpr const char* kVertexInputs = R"(layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_diffuse;
+layout(location = 2) in vec4 a_tex0;
+layout(location = 3) in vec3 a_normal;
+layout(location = 4) in vec4 a_tex1;
+layout(location = 5) in vec4 a_specular;
+#line 1
+)";
+
+constexpr GLuint kAttribNormal = 3;
+constexpr GLuint kAttribTexCoord1 = 4;
+constexpr GLuint kAttribSpecular = 5;
+
+struct Uniform {
+    GLint location = -1;
+    GLenum type = 0;
+    GLint size = 0;
+};
+
+GLuint CompileStage(GLenum kind, const std::string& source, std::string* errors) {
+    const GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok)
+        return shader;
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    if (errors)
+        *errors += (kind == GL_VERTEX_SHADER ? "vertex program: " : "pixel program: ") + log;
+    glDeleteShader(shader);
+    return 0;
+}
+
+class GlShaderProgram final : public Program {
+public:
+    GlShaderProgram(std::shared_ptr<GlProgramOwner> owner, GLuint name,
+                    std::map<std::string, Uniform> uniforms)
+        : owner_(std::move(owner)), name_(name), uniforms_(std::move(uniforms)) {}
+
+    ~GlShaderProgram() override {
+        std::lock_guard<std::mutex> lock(OwnerMutex());
+        if (owner_->device)
+            owner_->forgotten.push_back(name_);
+    }
+
+    HRESULT SetFloats(const char* name, const float* values, std::uint32_t count) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return values_.SetFloats(name, values, count);
+    }
+    HRESULT SetInts(const char* name, const std::int32_t* values, std::uint32_t count) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return values_.SetInts(name, values, count);
+    }
+
+    bool OwnedBy(const GlDevice* device) const {
+        std::lock_guard<std::mutex> lock(OwnerMutex());
+        return owner_->device == device;
+    }
+
+    // Makes the program current with the device's frame values and every
+    // kept uniform.
+    void Use(float target_w, float target_h, float viewport_w, float viewport_h) {
+        glUseProgram(name_);
+        SetVec2("d3d_target_size", target_w, target_h);
+        SetVec2("d3d_viewport_size", viewport_w, viewport_h);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [name, value] : values_.values())
+            Upload(name, value);
+    }
+
+private:
+    const Uniform* Find(const std::string& name) const {
+        auto it = uniforms_.find(name);
+        if (it == uniforms_.end())
+            it = uniforms_.find(name + "[0]");
+        return it == uniforms_.end() ? nullptr : &it->second;
+    }
+
+    void SetVec2(const char* name, float x, float y) {
+        if (const Uniform* u = Find(name))
+            glUniform2f(u->location, x, y);
+    }
+
+    // Sends a kept value in the uniform's own type; a value shorter than the
+    // uniform leaves the rest as it was, a longer one is cut.
+    void Upload(const std::string& name, const ProgramValues::Value& value) {
+        const Uniform* u = Find(name);
+        if (!u)
+            return;
+        std::vector<float> f = value.floats;
+        std::vector<GLint> n(value.ints.begin(), value.ints.end());
+        if (value.is_float)
+            n.assign(f.begin(), f.end());
+        else
+            f.assign(n.begin(), n.end());
+        auto elements = [&](std::size_t per) {
+            return static_cast<GLsizei>(std::min<std::size_t>(f.size() / per, u->size));
+        };
+        switch (u->type) {
+            case GL_FLOAT:
+                if (elements(1) > 0)
+                    glUniform1fv(u->location, elements(1), f.data());
+                break;
+            case GL_FLOAT_VEC2:
+                if (elements(2) > 0)
+                    glUniform2fv(u->location, elements(2), f.data());
+                break;
+            case GL_FLOAT_VEC3:
+                if (elements(3) > 0)
+                    glUniform3fv(u->location, elements(3), f.data());
+                break;
+            case GL_FLOAT_VEC4:
+                if (elements(4) > 0)
+                    glUniform4fv(u->location, elements(4), f.data());
+                break;
+            case GL_FLOAT_MAT4:
+                if (elements(16) > 0)
+                    glUniformMatrix4fv(u->location, elements(16), GL_FALSE, f.data());
+                break;
+            case GL_INT:
+            case GL_BOOL:
+            case GL_SAMPLER_2D:
+            case GL_SAMPLER_CUBE:
+                if (elements(1) > 0)
+                    glUniform1iv(u->location, elements(1), n.data());
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::shared_ptr<GlProgramOwner> owner_;
+    GLuint name_;
+    std::map<std::string, Uniform> uniforms_;
+    std::mutex mutex_;
+    ProgramValues values_;
+};
+
+std::map<std::string, Uniform> ActiveUniforms(GLuint program) {
+    std::map<std::string, Uniform> uniforms;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256] = {};
+        GLsizei length = 0;
+        Uniform u;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name) - 1, &length, &u.size,
+                           &u.type, name);
+        u.location = glGetUniformLocation(program, name);
+        if (u.location >= 0)
+            uniforms[name] = u;
+    }
+    return uniforms;
+}
+
+void SetAttribute(GLuint index, int offset, GLint size, GLenum type, GLboolean normalized,
+                  std::uint32_t stride) {
+    if (offset < 0) {
+        glDisableVertexAttribArray(index);
+        return;
+    }
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, type, normalized, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)));
+}
+
+}  // namespace
+
+HRESULT GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                                     D3DPOOL pool, VertexBuffer** out) {
+    return NewMemoryVertexBuffer(this, length, usage, fvf, pool, out);
+}
+
+HRESULT GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D3DFORMAT format,
+                                    D3DPOOL pool, IndexBuffer** out) {
+    return NewMemoryIndexBuffer(this, length, usage, format, pool, out);
+}
+
+HRESULT GlDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
+                                  std::uint32_t stride) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto* own = dynamic_cast<MemoryVertexBuffer*>(buffer);
+    if (buffer && (!own || own->owner() != this))
+        return D3DERR_INVALIDCALL;
+    return streams_.SetStreamSource(stream, buffer, offset, stride);
+}
+
+HRESULT GlDevice::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
+                                  std::uint32_t* offset, std::uint32_t* stride) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return streams_.GetStreamSource(stream, buffer, offset, stride);
+}
+
+HRESULT GlDevice::SetIndices(IndexBuffer* buffer) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto* own = dynamic_cast<MemoryIndexBuffer*>(buffer);
+    if (buffer && (!own || own->owner() != this))
+        return D3DERR_INVALIDCALL;
+    return streams_.SetIndices(buffer);
+}
+
+HRESULT GlDevice::GetIndices(IndexBuffer** out) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return streams_.GetIndices(out);
+}
+
+HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
+                                std::uint32_t primitive_count) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const StreamState::Stream& s = streams_.stream(0);
+    const auto* buffer = static_cast<const MemoryVertexBuffer*>(s.buffer);
+    const std::uint64_t count = VertexCountOf(type, primitive_count);
+    if (!buffer || s.stride == 0 || count == 0)
+        return D3DERR_INVALIDCALL;
+    const std::uint64_t first = std::uint64_t{s.offset} + std::uint64_t{start_vertex} * s.stride;
+    if (first + count * s.stride > buffer->bytes().size())
+        return D3DERR_INVALIDCALL;
+    return DrawPrimitiveUP(type, primitive_count, buffer->bytes().data() + first, s.stride);
+}
+
+HRESULT GlDevice::CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
+                                std::string* errors) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (errors)
+        errors->clear();
+    if (!out || !vertex_source || !pixel_source)
+        return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    DeleteForgottenPrograms();
+    const GLuint vs = CompileStage(
+        GL_VERTEX_SHADER, std::string(kCommonPreamble) + kVertexInputs + vertex_source, errors);
+    const GLuint fs = CompileStage(
+        GL_FRAGMENT_SHADER, std::string(kCommonPreamble) + "#line 1\n" + pixel_source, errors);
+    if (!vs || !fs) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return E_FAIL;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof(log) - 1, nullptr, log);
+        if (errors)
+            *errors += std::string("link: ") + log;
+        glDeleteProgram(program);
+        return E_FAIL;
+    }
+    if (!program_owner_)
+        program_owner_ = std::make_shared<GlProgramOwner>(GlProgramOwner{this, {}});
+    *out = new GlShaderProgram(program_owner_, program, ActiveUniforms(program));
+    glUseProgram(program_.program);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::SetProgram(Program* program) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto* own = dynamic_cast<GlShaderProgram*>(program);
+    if (program && (!own || !own->OwnedBy(this)))
+        return D3DERR_INVALIDCALL;
+    return streams_.SetProgram(program);
+}
+
+HRESULT GlDevice::GetProgram(Program** out) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return streams_.GetProgram(out);
+}
+
+void GlDevice::DeleteForgottenPrograms() {
+    if (!program_owner_)
+        return;
+    std::vector<GLuint> names;
+    {
+        std::lock_guard<std::mutex> lock(OwnerMutex());
+        names.swap(program_owner_->forgotten);
+    }
+    for (const GLuint name : names)
+        glDeleteProgram(name);
+}
+
+void GlDevice::ApplyProgram(const FvfLayout& layout, std::uint32_t stride, bool pretransformed) {
+    DeleteForgottenPrograms();
+    auto* program = static_cast<GlShaderProgram*>(streams_.program());
+    if (!program) {
+        glDisableVertexAttribArray(kAttribNormal);
+        glDisableVertexAttribArray(kAttribTexCoord1);
+        glDisableVertexAttribArray(kAttribSpecular);
+        return;
+    }
+    SetAttribute(kAttribNormal, layout.normal, 3, GL_FLOAT, GL_FALSE, stride);
+    SetAttribute(kAttribTexCoord1, layout.tex_count > 1 ? layout.tex[1] : -1,
+                 static_cast<GLint>(layout.tex_count > 1 ? layout.tex_floats[1] : 2), GL_FLOAT,
+                 GL_FALSE, stride);
+    SetAttribute(kAttribSpecular, layout.specular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride);
+    if (layout.normal < 0)
+        glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
+    if (layout.tex_count < 2)
+        glVertexAttrib4f(kAttribTexCoord1, 0.0f, 0.0f, 0.0f, 1.0f);
+    if (layout.specular < 0)
+        glVertexAttrib4f(kAttribSpecular, 0.0f, 0.0f, 0.0f, 0.0f);
+    const D3DVIEWPORT9& vp = state_.viewport();
+    // Pre-transformed vertices see the whole target as their viewport.
+    const float vw =
+        pretransformed ? static_cast<float>(TargetWidth()) : static_cast<float>(vp.Width);
+    const float vh =
+        pretransformed ? static_cast<float>(TargetHeight()) : static_cast<float>(vp.Height);
+    program->Use(static_cast<float>(TargetWidth()), static_cast<float>(TargetHeight()),
+                 std::max(vw, 1.0f), std::max(vh, 1.0f));
+}
+
+void GlDevice::ReleaseStreamsAndPrograms() {
+    streams_.Reset();
+    if (program_owner_) {
+        std::lock_guard<std::mutex> lock(OwnerMutex());
+        program_owner_->device = nullptr;
+        program_owner_->forgotten.clear();
+    }
+}
+
+}  // namespace gfx

@@ -1,0 +1,248 @@
+// The OpenGL device's render targets: the back buffer or the level of a
+// render-target texture attached to the device's frame buffer, colour fills
+// of such levels, StretchRect, and reading drawn levels back into memory.
+//
+// A render-target texture's OpenGL texture holds Direct3D's top row at row 0,
+// as the back buffer does: drawing, sampling on a later draw, blits and
+// read-backs all use Direct3D's rows as they stand.
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "device/gfx/gl_device.h"
+#include "device/gfx/pixel_format.h"
+#include "device/gfx/present_rules.h"
+
+namespace gfx {
+namespace {
+
+void ColorOf(D3DCOLOR c, GLfloat out[4]) {
+    out[0] = static_cast<GLfloat>((c >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<GLfloat>((c >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<GLfloat>(c & 0xFF) / 255.0f;
+    out[3] = static_cast<GLfloat>(c >> 24) / 255.0f;
+}
+
+// Whether pixels of `format` keep the alpha that is drawn into them.
+bool KeepsAlpha(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
+}
+
+}  // namespace
+
+bool GlDevice::TargetHasAlpha() const {
+    return target_ && KeepsAlpha(target_desc_.Format);
+}
+
+StoredResource* GlDevice::TargetLevel() const {
+    if (!target_ || target_ == back_buffer_)
+        return nullptr;
+    return OwnStored(target_, this);
+}
+
+void GlDevice::AttachTargets() {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    StoredResource* level = TargetLevel();
+    if (level) {
+        // The texture must exist, with what was written into its memory.
+        UploadStore(level->Store());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               level->Store()->backend_name, 0);
+    } else {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  target_ ? color_buffer_ : 0);
+    }
+    // OpenGL would cut every draw to the smaller attachment; a depth buffer
+    // smaller than the target stays off instead.
+    depth_attached_ =
+        depth_target_ && (!target_ || (depth_target_->desc().Width >= TargetWidth() &&
+                                       depth_target_->desc().Height >= TargetHeight()));
+    const bool stencil = depth_attached_ && StencilBitsOf(depth_target_->desc().Format) > 0;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depth_attached_) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, depth_buffer_);
+    }
+}
+
+void GlDevice::MarkTargetDrawn() {
+    StoredResource* level = TargetLevel();
+    if (!level)
+        return;
+    PixelStore* store = level->Store();
+    std::lock_guard<std::mutex> lock(store->mutex());
+    if (PixelLevel* p = store->Level(level->StoreFace(), level->StoreLevel()))
+        p->stale = true;
+}
+
+HRESULT GlDevice::SyncBeforeStoredAccess(StoredResource* level) {
+    if (!level->Store()->IsRenderTarget())
+        return D3D_OK;
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    return SyncFromGpu(level);
+}
+
+HRESULT GlDevice::SyncFromGpu(StoredResource* level) {
+    PixelStore* store = level->Store();
+    if (!store->IsRenderTarget())
+        return D3D_OK;
+    std::lock_guard<std::mutex> lock(store->mutex());
+    PixelLevel* p = store->Level(level->StoreFace(), level->StoreLevel());
+    if (!p || !p->stale || store->backend_name == 0)
+        return D3D_OK;
+    std::vector<std::uint32_t> argb(std::size_t{p->width} * p->height);
+    glBindTexture(GL_TEXTURE_2D, store->backend_name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level->StoreLevel()), GL_BGRA, GL_UNSIGNED_BYTE,
+                  argb.data());
+    if (glGetError() != GL_NO_ERROR)
+        return D3DERR_DRIVERINTERNALERROR;
+    WritePixels(store->format(), argb.data(), p->width, p->height, p->bytes.data(), p->pitch);
+    p->stale = false;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::FillTargetLevel(StoredResource* level, const RECT* rect, D3DCOLOR color) {
+    PixelStore* store = level->Store();
+    D3DSURFACE_DESC d{};
+    if (!store->Desc(level->StoreLevel(), &d))
+        return D3DERR_INVALIDCALL;
+    RECT r{};
+    if (!FillRectWithin(d, rect, &r))
+        return D3DERR_INVALIDCALL;
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    if (r.right == r.left || r.bottom == r.top)
+        return D3D_OK;
+    UploadStore(store);
+    glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->backend_name,
+                           static_cast<GLint>(level->StoreLevel()));
+    GLfloat c[4];
+    ColorOf(color, c);
+    glClearColor(c[0], c[1], c[2], KeepsAlpha(store->format()) ? c[3] : 1.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    {
+        std::lock_guard<std::mutex> lock(store->mutex());
+        store->Level(level->StoreFace(), level->StoreLevel())->stale = true;
+    }
+    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    GlSurface* own = Own(target);
+    StoredResource* level = own ? nullptr : OwnStored(target, this);
+    const bool usable = (own && (own->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
+                        (level && IsRenderTargetLevel(level));
+    if (index != 0 || !usable)
+        return D3DERR_INVALIDCALL;
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    SetTargets(target, depth_target_);
+    AttachTargets();
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        SetTargets(back_buffer_, depth_target_);
+        AttachTargets();
+        state_.set_viewport_unchecked({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
+        return D3DERR_NOTAVAILABLE;
+    }
+    state_.set_viewport_unchecked({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
+    return D3D_OK;
+}
+
+HRESULT GlDevice::StretchRect(Surface* source, const RECT* source_rect, Surface* destination,
+                              const RECT* destination_rect, D3DTEXTUREFILTERTYPE filter) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Sources: the back buffer, a render-target texture's level or a
+    // default-pool off-screen surface; destinations: the back buffer or a
+    // render-target texture's level.
+    GlSurface* own_source = Own(source);
+    GlSurface* own_destination = Own(destination);
+    StoredResource* stored_source = own_source ? nullptr : OwnStored(source, this);
+    StoredResource* stored_destination = own_destination ? nullptr : OwnStored(destination, this);
+    const bool source_ok = (own_source && own_source->kind() == GlSurface::Kind::kBackBuffer) ||
+                           (stored_source && stored_source->Store()->pool() == D3DPOOL_DEFAULT &&
+                            (IsRenderTargetLevel(stored_source) ||
+                             stored_source->Store()->type() == D3DRTYPE_SURFACE) &&
+                            !IsBlockFormat(stored_source->Store()->format()));
+    const bool destination_ok =
+        (own_destination && own_destination->kind() == GlSurface::Kind::kBackBuffer) ||
+        IsRenderTargetLevel(stored_destination);
+    if (!source_ok || !destination_ok)
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC from{};
+    D3DSURFACE_DESC to{};
+    source->GetDesc(&from);
+    destination->GetDesc(&to);
+    const bool same = (own_source && own_source == own_destination) ||
+                      (stored_source && stored_destination &&
+                       stored_source->Store() == stored_destination->Store() &&
+                       stored_source->StoreLevel() == stored_destination->StoreLevel());
+    RECT s{};
+    RECT t{};
+    HRESULT hr = CheckStretch(from, source_rect, to, destination_rect, same, filter, &s, &t);
+    if (FAILED(hr))
+        return hr;
+    hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    if (stored_source) {
+        UploadStore(stored_source->Store());
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               stored_source->Store()->backend_name,
+                               static_cast<GLint>(stored_source->StoreLevel()));
+    } else {
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  color_buffer_);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_framebuffer_);
+    if (stored_destination) {
+        UploadStore(stored_destination->Store());
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               stored_destination->Store()->backend_name,
+                               static_cast<GLint>(stored_destination->StoreLevel()));
+    } else {
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  color_buffer_);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom,
+                      GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    if (!KeepsAlpha(to.Format)) {
+        // A blit writes the source's alpha; a target without alpha reads 1.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(t.left, t.top, t.right - t.left, t.bottom - t.top);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (stored_destination) {
+        PixelStore* store = stored_destination->Store();
+        std::lock_guard<std::mutex> store_lock(store->mutex());
+        store->Level(stored_destination->StoreFace(), stored_destination->StoreLevel())->stale =
+            true;
+    }
+    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+}  // namespace gfx

@@ -1,0 +1,364 @@
+// The OpenGL device's textures and plain surfaces (stored resources, see
+// device/stored_resources.h), its samplers, and the texture-stage part of a
+// draw.
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "device/gfx/gl_device.h"
+#include "device/gfx/pixel_format.h"
+
+namespace gfx {
+namespace {
+
+GLenum AddressOf(std::uint32_t mode) {
+    switch (mode) {
+        case D3DTADDRESS_MIRROR:
+        case D3DTADDRESS_MIRRORONCE:  // no core counterpart; mirrored repeat is closest
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_REPEAT;
+    }
+}
+
+bool Linear(std::uint32_t filter) {
+    return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC ||
+           filter == D3DTEXF_PYRAMIDALQUAD || filter == D3DTEXF_GAUSSIANQUAD;
+}
+
+GLenum MinFilterOf(std::uint32_t min, std::uint32_t mip) {
+    const bool linear = Linear(min);
+    switch (mip) {
+        case D3DTEXF_NONE:
+            return linear ? GL_LINEAR : GL_NEAREST;
+        case D3DTEXF_POINT:
+            return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        default:
+            return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+}
+
+// Which of a stage's arguments an operation reads: bit 0 arg1, bit 1 arg2,
+// bit 2 arg0.
+int ArgumentsOf(std::uint32_t op) {
+    switch (op) {
+        case D3DTOP_DISABLE:
+            return 0;
+        case D3DTOP_SELECTARG1:
+            return 1;
+        case D3DTOP_SELECTARG2:
+            return 2;
+        case D3DTOP_MULTIPLYADD:
+        case D3DTOP_LERP:
+            return 7;
+        default:
+            return 3;
+    }
+}
+
+// Whether a stage operation reads its texture.
+bool ReadsTexture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t arg0) {
+    if (op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM ||
+        op == D3DTOP_PREMODULATE)
+        return true;
+    const int used = ArgumentsOf(op);
+    const auto is_texture = [](std::uint32_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+    return ((used & 1) && is_texture(arg1)) || ((used & 2) && is_texture(arg2)) ||
+           ((used & 4) && is_texture(arg0));
+}
+
+void ColorOf(D3DCOLOR c, GLfloat out[4]) {
+    out[0] = static_cast<GLfloat>((c >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<GLfloat>((c >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<GLfloat>(c & 0xFF) / 255.0f;
+    out[3] = static_cast<GLfloat>(c >> 24) / 255.0f;
+}
+
+const void* At(int offset) {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
+}
+
+}  // namespace
+
+// --- Resources -------------------------------------------------------------
+
+HRESULT GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                Texture** out) {
+    return CreateStoredTexture(link_, adapter_.caps.MaxTextureWidth, width, height, levels, usage,
+                               format, pool, out);
+}
+
+HRESULT GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                                    D3DFORMAT format, D3DPOOL pool, CubeTexture** out) {
+    return CreateStoredCubeTexture(link_, adapter_.caps.MaxTextureWidth, edge, levels, usage,
+                                   format, pool, out);
+}
+
+HRESULT GlDevice::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
+                                              D3DFORMAT format, D3DPOOL pool, Surface** out) {
+    return CreateStoredSurface(link_, adapter_.caps.MaxTextureWidth, width, height, format, pool,
+                               out);
+}
+
+HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* source_rect, Surface* destination,
+                                const POINT* destination_point) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StoredResource* from = OwnStored(source, this);
+    StoredResource* to = OwnStored(destination, this);
+    if (!from || !to)
+        return D3DERR_INVALIDCALL;
+    // What was drawn into a render target must not be lost to the upload.
+    if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
+        return synced;
+    return StoredUpdateSurface(from, source_rect, to, destination_point);
+}
+
+HRESULT GlDevice::UpdateTexture(BaseTexture* source, BaseTexture* destination) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StoredResource* from = OwnStored(source, this);
+    StoredResource* to = OwnStored(destination, this);
+    if (!from || !to)
+        return D3DERR_INVALIDCALL;
+    if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
+        return synced;
+    return StoredUpdateTexture(from, to);
+}
+
+HRESULT GlDevice::GetRenderTargetData(Surface* source, Surface* destination) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StoredResource* to = OwnStored(destination, this);
+    if (!to)
+        return D3DERR_INVALIDCALL;
+    if (GlSurface* own = Own(source)) {
+        if (own->kind() != GlSurface::Kind::kBackBuffer ||
+            to->Store()->format() != own->desc().Format)
+            return D3DERR_INVALIDCALL;
+        Image image;
+        const HRESULT hr = ReadBackBuffer(&image);
+        if (FAILED(hr))
+            return hr;
+        return StoredWriteArgb(to, image.width, image.height, image.pixels.data());
+    }
+    StoredResource* from = OwnStored(source, this);
+    if (!from)
+        return D3DERR_INVALIDCALL;
+    if (const HRESULT synced = SyncBeforeStoredAccess(from); FAILED(synced))
+        return synced;
+    return StoredCopySurface(from, to);
+}
+
+void GlDevice::StoreDestroyed(PixelStore* store) {
+    // Any thread may let a resource go; the name is deleted on ours.
+    if (store->backend_name) {
+        std::lock_guard<std::mutex> lock(forgotten_mutex_);
+        forgotten_textures_.push_back(store->backend_name);
+    }
+}
+
+void GlDevice::DeleteForgottenTextures() {
+    std::vector<std::uint32_t> names;
+    {
+        std::lock_guard<std::mutex> lock(forgotten_mutex_);
+        names.swap(forgotten_textures_);
+    }
+    if (!names.empty())
+        glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+// --- Drawing ---------------------------------------------------------------
+
+void GlDevice::UploadStore(PixelStore* store) {
+    const bool cube = store->type() == D3DRTYPE_CUBETEXTURE;
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    std::lock_guard<std::mutex> lock(store->mutex());
+    if (store->backend_name == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        store->backend_name = name;
+        glBindTexture(target, name);
+        glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(store->levels() - 1));
+        for (std::uint32_t face = 0; face < store->faces(); ++face) {
+            for (std::uint32_t level = 0; level < store->levels(); ++level) {
+                const PixelLevel* p = store->Level(face, level);
+                glTexImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D,
+                             static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(p->width),
+                             static_cast<GLsizei>(p->height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                             nullptr);
+            }
+        }
+        for (std::uint32_t face = 0; face < store->faces(); ++face) {
+            for (std::uint32_t level = 0; level < store->levels(); ++level)
+                store->Level(face, level)->dirty = true;
+        }
+    }
+    glBindTexture(target, store->backend_name);
+    std::vector<std::uint32_t> argb;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (std::uint32_t face = 0; face < store->faces(); ++face) {
+        for (std::uint32_t level = 0; level < store->levels(); ++level) {
+            PixelLevel* p = store->Level(face, level);
+            // A level being written is uploaded once it is unlocked.
+            if (!p->dirty || p->locked)
+                continue;
+            argb.resize(std::size_t{p->width} * p->height);
+            ReadPixels(store->format(), p->bytes.data(), p->pitch, p->width, p->height,
+                       argb.data());
+            // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
+            glTexSubImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D,
+                            static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(p->width),
+                            static_cast<GLsizei>(p->height), GL_BGRA, GL_UNSIGNED_BYTE,
+                            argb.data());
+            p->dirty = false;
+        }
+    }
+}
+
+void GlDevice::ApplySampler(std::uint32_t sampler) {
+    const DeviceState& s = state_;
+    const GLuint object = samplers_[sampler];
+    const std::uint32_t min = s.sampler_state(sampler, D3DSAMP_MINFILTER);
+    const std::uint32_t mag = s.sampler_state(sampler, D3DSAMP_MAGFILTER);
+    glSamplerParameteri(
+        object, GL_TEXTURE_MIN_FILTER,
+        static_cast<GLint>(MinFilterOf(min, s.sampler_state(sampler, D3DSAMP_MIPFILTER))));
+    glSamplerParameteri(object, GL_TEXTURE_MAG_FILTER, Linear(mag) ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(object, GL_TEXTURE_WRAP_S,
+                        static_cast<GLint>(AddressOf(s.sampler_state(sampler, D3DSAMP_ADDRESSU))));
+    glSamplerParameteri(object, GL_TEXTURE_WRAP_T,
+                        static_cast<GLint>(AddressOf(s.sampler_state(sampler, D3DSAMP_ADDRESSV))));
+    glSamplerParameteri(object, GL_TEXTURE_WRAP_R,
+                        static_cast<GLint>(AddressOf(s.sampler_state(sampler, D3DSAMP_ADDRESSW))));
+    GLfloat border[4];
+    ColorOf(s.sampler_state(sampler, D3DSAMP_BORDERCOLOR), border);
+    glSamplerParameterfv(object, GL_TEXTURE_BORDER_COLOR, border);
+    // D3DSAMP_MAXMIPLEVEL names the largest level used, 0 being the largest.
+    glSamplerParameterf(object, GL_TEXTURE_MIN_LOD,
+                        static_cast<GLfloat>(s.sampler_state(sampler, D3DSAMP_MAXMIPLEVEL)));
+    glSamplerParameterf(object, GL_TEXTURE_LOD_BIAS,
+                        std::bit_cast<float>(s.sampler_state(sampler, D3DSAMP_MIPMAPLODBIAS)));
+    if (anisotropy_) {
+        const bool anisotropic = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
+        const std::uint32_t most =
+            std::clamp<std::uint32_t>(s.sampler_state(sampler, D3DSAMP_MAXANISOTROPY), 1,
+                                      std::max<std::uint32_t>(adapter_.caps.MaxAnisotropy, 1));
+        glSamplerParameterf(object, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            anisotropic ? static_cast<GLfloat>(most) : 1.0f);
+    }
+}
+
+void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
+    DeleteForgottenTextures();
+    const DeviceState& s = state_;
+
+    // Textures: sampler n on unit n; the stages' cube maps also on 16 + n.
+    int kinds[kTextureStageCount] = {};
+    for (std::uint32_t n = 0; n < kPixelSamplerCount; ++n) {
+        StoredResource* stored = nullptr;
+        if (BaseTexture* t = s.texture(n))
+            stored = OwnStored(t, this);
+        PixelStore* store = stored ? stored->Store() : nullptr;
+        const bool cube = store && store->type() == D3DRTYPE_CUBETEXTURE;
+        glActiveTexture(GL_TEXTURE0 + n);
+        if (store)
+            UploadStore(store);
+        glBindTexture(GL_TEXTURE_2D, store && !cube ? store->backend_name : 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? store->backend_name : 0);
+        glBindSampler(n, samplers_[n]);
+        if (store)
+            ApplySampler(n);
+        if (n < kTextureStageCount) {
+            kinds[n] = store ? (cube ? 2 : 1) : 0;
+            glActiveTexture(GL_TEXTURE0 + kCubeUnit0 + n);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? store->backend_name : 0);
+            glBindSampler(kCubeUnit0 + n, samplers_[n]);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    // Stage inputs: the coordinate set each stage names, and specular.
+    const auto gl_stride = static_cast<GLsizei>(stride);
+    for (std::uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
+        const GLuint attribute = kAttribStageTexCoord0 + stage;
+        const std::uint32_t set = s.stage_state(stage, D3DTSS_TEXCOORDINDEX) & 0xFFFF;
+        if (set < layout.tex_count) {
+            glEnableVertexAttribArray(attribute);
+            glVertexAttribPointer(attribute, static_cast<GLint>(layout.tex_floats[set]), GL_FLOAT,
+                                  GL_FALSE, gl_stride, At(layout.tex[set]));
+        } else {
+            glDisableVertexAttribArray(attribute);
+            glVertexAttrib4f(attribute, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+    if (layout.specular >= 0) {
+        glEnableVertexAttribArray(kAttribFixedSpecular);
+        glVertexAttribPointer(kAttribFixedSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, gl_stride,
+                              At(layout.specular));
+    } else {
+        glDisableVertexAttribArray(kAttribFixedSpecular);
+        glVertexAttrib4f(kAttribFixedSpecular, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    // The combiner. A stage without a texture whose operation reads one
+    // passes the current value on, so an untextured draw shows its vertex
+    // colour (and alpha) under the default stage states.
+    GLint ops[kTextureStageCount][4];
+    GLint color_args[kTextureStageCount][4];
+    GLint alpha_args[kTextureStageCount][4];
+    GLfloat constants[kTextureStageCount][4];
+    for (std::uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
+        std::uint32_t cop = s.stage_state(stage, D3DTSS_COLOROP);
+        std::uint32_t c1 = s.stage_state(stage, D3DTSS_COLORARG1);
+        const std::uint32_t c2 = s.stage_state(stage, D3DTSS_COLORARG2);
+        const std::uint32_t c0 = s.stage_state(stage, D3DTSS_COLORARG0);
+        std::uint32_t aop = s.stage_state(stage, D3DTSS_ALPHAOP);
+        std::uint32_t a1 = s.stage_state(stage, D3DTSS_ALPHAARG1);
+        const std::uint32_t a2 = s.stage_state(stage, D3DTSS_ALPHAARG2);
+        const std::uint32_t a0 = s.stage_state(stage, D3DTSS_ALPHAARG0);
+        if (kinds[stage] == 0) {
+            if (ReadsTexture(cop, c1, c2, c0)) {
+                cop = D3DTOP_SELECTARG1;
+                c1 = D3DTA_CURRENT;
+            }
+            if (ReadsTexture(aop, a1, a2, a0)) {
+                aop = D3DTOP_SELECTARG1;
+                a1 = D3DTA_CURRENT;
+            }
+        }
+        const bool to_temp =
+            (s.stage_state(stage, D3DTSS_RESULTARG) & D3DTA_SELECTMASK) == D3DTA_TEMP;
+        ops[stage][0] = static_cast<GLint>(cop);
+        ops[stage][1] = static_cast<GLint>(aop);
+        ops[stage][2] = to_temp ? 1 : 0;
+        ops[stage][3] = kinds[stage];
+        color_args[stage][0] = static_cast<GLint>(c1);
+        color_args[stage][1] = static_cast<GLint>(c2);
+        color_args[stage][2] = static_cast<GLint>(c0);
+        color_args[stage][3] = 0;
+        alpha_args[stage][0] = static_cast<GLint>(a1);
+        alpha_args[stage][1] = static_cast<GLint>(a2);
+        alpha_args[stage][2] = static_cast<GLint>(a0);
+        alpha_args[stage][3] = 0;
+        ColorOf(s.stage_state(stage, D3DTSS_CONSTANT), constants[stage]);
+    }
+    glUseProgram(program_.program);
+    glUniform4iv(program_.stage_ops, kTextureStageCount, &ops[0][0]);
+    glUniform4iv(program_.stage_color_args, kTextureStageCount, &color_args[0][0]);
+    glUniform4iv(program_.stage_alpha_args, kTextureStageCount, &alpha_args[0][0]);
+    glUniform4fv(program_.stage_constant, kTextureStageCount, &constants[0][0]);
+    GLfloat factor[4];
+    ColorOf(s.render_state(D3DRS_TEXTUREFACTOR), factor);
+    glUniform4fv(program_.texture_factor, 1, factor);
+    glUniform1i(program_.specular_enable, s.render_state(D3DRS_SPECULARENABLE) ? 1 : 0);
+}
+
+}  // namespace gfx

@@ -1,0 +1,289 @@
+#include "device/gfx/recording.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
+#include "device/gfx/recording_journal.h"
+#include "device/gfx/stored_resources.h"
+
+namespace gfx {
+
+std::string RecordedCall::Text() const {
+    std::string text = name + "(";
+    if (!label.empty())
+        text += "\"" + label + "\"";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i || !label.empty())
+            text += ", ";
+        text += std::to_string(args[i]);
+    }
+    return text + ")";
+}
+
+std::uint32_t RecordedCall::VertexCount() const {
+    return stride == 0 ? 0 : static_cast<std::uint32_t>(vertices.size() / stride);
+}
+
+VertexFields RecordedCall::Vertex(std::uint32_t index) const {
+    return ReadVertex(vertices.data(), stride, DecodeFvf(fvf), index);
+}
+
+RecordingAdapter::RecordingAdapter() : caps{}, identifier{}, display_mode{} {
+    caps.DeviceType = D3DDEVTYPE_HAL;
+    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
+    caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
+                             D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR |
+                             D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
+    caps.MaxTextureWidth = 4096;
+    caps.MaxTextureHeight = 4096;
+    caps.MaxAnisotropy = 1;
+    caps.MaxTextureBlendStages = 8;
+    caps.MaxSimultaneousTextures = 8;
+    caps.MaxActiveLights = 8;
+    caps.MaxPrimitiveCount = 0xFFFFF;
+    caps.MaxVertexIndex = 0xFFFFFF;
+    caps.MaxStreams = 16;
+    caps.MaxStreamStride = 255;
+    caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
+    caps.NumSimultaneousRTs = 1;
+    std::strcpy(identifier.Driver, "recording.drv");
+    std::strcpy(identifier.Description, "Recording Adapter");
+    std::strcpy(identifier.DeviceName, "DISPLAY1");
+    identifier.DriverVersion = (std::int64_t{1} << 48) | (std::int64_t{2} << 32) | (3 << 16) | 4;
+    display_mode = {1280, 720, 60, D3DFMT_X8R8G8B8};
+}
+
+RecordedCall MakeCall(std::string name, std::vector<std::uint32_t> args) {
+    RecordedCall call;
+    call.name = std::move(name);
+    call.args = std::move(args);
+    return call;
+}
+
+HRESULT RecordingBackend::Journal::Planned(std::string_view name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (Rule& rule : rules) {
+        if (rule.name != name || rule.count == 0)
+            continue;
+        if (rule.skip > 0) {
+            --rule.skip;
+            continue;
+        }
+        if (rule.count > 0)
+            --rule.count;
+        return rule.result;
+    }
+    return D3D_OK;
+}
+
+bool RecordingFormatRefused(RecordingBackend::Journal& journal, D3DFORMAT format) {
+    std::lock_guard<std::mutex> lock(journal.mutex);
+    const auto& refused = journal.adapter.refused_formats;
+    return std::find(refused.begin(), refused.end(), format) != refused.end();
+}
+
+namespace {
+
+class RecordingDirect3D final : public Direct3D {
+public:
+    explicit RecordingDirect3D(JournalPtr journal) : journal_(std::move(journal)) {}
+
+    std::uint32_t GetAdapterCount() override {
+        journal_->Run(MakeCall("GetAdapterCount"), [](RecordedCall&) { return D3D_OK; });
+        return 1;
+    }
+
+    HRESULT GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
+                                 D3DADAPTER_IDENTIFIER9* identifier) override {
+        return journal_->Run(MakeCall("GetAdapterIdentifier", {adapter, flags}),
+                             [&](RecordedCall&) {
+                                 if (adapter != 0 || !identifier)
+                                     return D3DERR_INVALIDCALL;
+                                 *identifier = Adapter().identifier;
+                                 return D3D_OK;
+                             });
+    }
+
+    HRESULT GetAdapterDisplayMode(std::uint32_t adapter, D3DDISPLAYMODE* mode) override {
+        return journal_->Run(MakeCall("GetAdapterDisplayMode", {adapter}), [&](RecordedCall&) {
+            if (adapter != 0 || !mode)
+                return D3DERR_INVALIDCALL;
+            *mode = Adapter().display_mode;
+            return D3D_OK;
+        });
+    }
+
+    HRESULT CheckDeviceType(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT display_format,
+                            D3DFORMAT back_buffer_format, bool windowed) override {
+        return journal_->Run(
+            MakeCall("CheckDeviceType",
+                     {adapter, type, display_format, back_buffer_format, windowed ? 1u : 0u}),
+            [&](RecordedCall&) {
+                if (adapter != 0)
+                    return D3DERR_INVALIDCALL;
+                if (type != D3DDEVTYPE_HAL)
+                    return D3DERR_NOTAVAILABLE;
+                const RecordingAdapter a = Adapter();
+                if (!windowed && display_format == D3DFMT_X8R8G8B8 && !a.fullscreen_x8r8g8b8)
+                    return D3DERR_NOTAVAILABLE;
+                return CheckDeviceTypeRule(a.display_mode.Format, display_format,
+                                           back_buffer_format, windowed);
+            });
+    }
+
+    // Records: adapter, type, adapter format, usage, resource type, format.
+    HRESULT CheckDeviceFormat(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapter_format,
+                              std::uint32_t usage, D3DRESOURCETYPE resource_type,
+                              D3DFORMAT format) override {
+        return journal_->Run(MakeCall("CheckDeviceFormat", {adapter, type, adapter_format, usage,
+                                                            resource_type, format}),
+                             [&](RecordedCall&) {
+                                 if (adapter != 0)
+                                     return D3DERR_INVALIDCALL;
+                                 if (type != D3DDEVTYPE_HAL)
+                                     return D3DERR_NOTAVAILABLE;
+                                 if (RecordingFormatRefused(*journal_, format))
+                                     return D3DERR_NOTAVAILABLE;
+                                 return CheckFormatRule(usage, resource_type, format);
+                             });
+    }
+
+    HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
+        return journal_->Run(MakeCall("GetDeviceCaps", {adapter, type}), [&](RecordedCall&) {
+            if (adapter != 0 || !caps)
+                return D3DERR_INVALIDCALL;
+            if (type != D3DDEVTYPE_HAL)
+                return D3DERR_NOTAVAILABLE;
+            *caps = Adapter().caps;
+            caps->DeviceType = type;
+            caps->AdapterOrdinal = adapter;
+            return D3D_OK;
+        });
+    }
+
+    HRESULT CreateDeviceEx(std::uint32_t adapter, D3DDEVTYPE type, void*,
+                           std::uint32_t behavior_flags, D3DPRESENT_PARAMETERS* params,
+                           D3DDISPLAYMODEEX* fullscreen_mode, Device** out) override {
+        // Arguments: adapter, type, flags, then the full-screen mode (width,
+        // height, refresh rate, format) or nothing in a window.
+        std::vector<std::uint32_t> args = {adapter, type, behavior_flags};
+        if (fullscreen_mode) {
+            args.insert(args.end(), {fullscreen_mode->Width, fullscreen_mode->Height,
+                                     fullscreen_mode->RefreshRate, fullscreen_mode->Format});
+        }
+        if (out)
+            *out = nullptr;
+        return journal_->Run(MakeCall("CreateDeviceEx", std::move(args)), [&](RecordedCall&) {
+            if (adapter != 0 || !out || !params)
+                return D3DERR_INVALIDCALL;
+            if (type != D3DDEVTYPE_HAL)
+                return D3DERR_NOTAVAILABLE;
+            const RecordingAdapter a = Adapter();
+            const HRESULT flags_ok = CheckBehaviorFlags(behavior_flags, a.caps);
+            if (FAILED(flags_ok))
+                return flags_ok;
+            if (!params->Windowed && !fullscreen_mode)
+                return D3DERR_INVALIDCALL;
+            const HRESULT hr = CompletePresentParameters(
+                params, a.display_mode.Format, a.display_mode.Width, a.display_mode.Height,
+                a.caps.MaxTextureWidth ? a.caps.MaxTextureWidth : 4096);
+            if (FAILED(hr))
+                return hr;
+            *out = NewRecordingDevice(journal_, this, *params);
+            return D3D_OK;
+        });
+    }
+
+private:
+    RecordingAdapter Adapter() const {
+        std::lock_guard<std::mutex> lock(journal_->mutex);
+        return journal_->adapter;
+    }
+
+    JournalPtr journal_;
+};
+
+}  // namespace
+
+Direct3D* NewRecordingDirect3D(JournalPtr journal) {
+    return new RecordingDirect3D(std::move(journal));
+}
+
+RecordingBackend::RecordingBackend() : journal_(std::make_shared<Journal>()) {}
+RecordingBackend::~RecordingBackend() = default;
+
+RecordingAdapter& RecordingBackend::adapter() {
+    return journal_->adapter;
+}
+
+void RecordingBackend::FailCall(std::string name, HRESULT result, int skip, int count) {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    journal_->rules.push_back({std::move(name), result, skip, count});
+}
+
+void RecordingBackend::ClearFailures() {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    journal_->rules.clear();
+}
+
+std::vector<RecordedCall> RecordingBackend::Calls() const {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    return journal_->calls;
+}
+
+std::vector<RecordedCall> RecordingBackend::Calls(std::string_view name) const {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    std::vector<RecordedCall> out;
+    for (const RecordedCall& c : journal_->calls)
+        if (c.name == name)
+            out.push_back(c);
+    return out;
+}
+
+std::vector<std::string> RecordingBackend::CallTexts() const {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    std::vector<std::string> out;
+    for (const RecordedCall& c : journal_->calls)
+        out.push_back(c.Text());
+    return out;
+}
+
+void RecordingBackend::ClearCalls() {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    journal_->calls.clear();
+}
+
+HRESULT RecordingBackend::Create9Ex(std::uint32_t sdk_version, Direct3D** out) {
+    if (out)
+        *out = nullptr;
+    return journal_->Run(MakeCall("Direct3DCreate9Ex", {sdk_version}), [&](RecordedCall&) {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        *out = NewRecordingDirect3D(journal_);
+        return D3D_OK;
+    });
+}
+
+bool RecordingBackend::Offers9On12() {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    return journal_->adapter.offers_9on12;
+}
+
+HRESULT RecordingBackend::Create9On12Ex(std::uint32_t sdk_version, bool enable_9on12,
+                                        Direct3D** out) {
+    if (out)
+        *out = nullptr;
+    return journal_->Run(MakeCall("Direct3DCreate9On12Ex", {sdk_version, enable_9on12 ? 1u : 0u}),
+                         [&](RecordedCall&) {
+                             if (!out || !Offers9On12())
+                                 return D3DERR_NOTAVAILABLE;
+                             *out = NewRecordingDirect3D(journal_);
+                             return D3D_OK;
+                         });
+}
+
+}  // namespace gfx

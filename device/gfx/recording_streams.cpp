@@ -1,0 +1,178 @@
+#include "device/gfx/recording_streams.h"
+
+#include <bit>
+
+#include "device/gfx/fvf.h"
+#include "device/gfx/gfx_buffers.h"
+#include "device/gfx/gfx_program.h"
+
+namespace gfx {
+namespace {
+
+class RecordingProgram final : public Program {
+public:
+    RecordingProgram(JournalPtr journal, const void* owner)
+        : journal_(std::move(journal)), owner_(owner) {}
+
+    HRESULT SetFloats(const char* name, const float* values, std::uint32_t count) override {
+        RecordedCall call = MakeCall("SetProgramFloats");
+        call.label = name ? name : "";
+        for (std::uint32_t i = 0; values && i < count && i < 4096; ++i)
+            call.args.push_back(std::bit_cast<std::uint32_t>(values[i]));
+        return journal_->Run(std::move(call), [&](RecordedCall&) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return values_.SetFloats(name, values, count);
+        });
+    }
+
+    HRESULT SetInts(const char* name, const std::int32_t* values, std::uint32_t count) override {
+        RecordedCall call = MakeCall("SetProgramInts");
+        call.label = name ? name : "";
+        for (std::uint32_t i = 0; values && i < count && i < 4096; ++i)
+            call.args.push_back(static_cast<std::uint32_t>(values[i]));
+        return journal_->Run(std::move(call), [&](RecordedCall&) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return values_.SetInts(name, values, count);
+        });
+    }
+
+    const void* owner() const { return owner_; }
+
+private:
+    JournalPtr journal_;
+    const void* owner_;
+    std::mutex mutex_;
+    ProgramValues values_;
+};
+
+}  // namespace
+
+HRESULT RecordingStreams::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage,
+                                             std::uint32_t fvf, D3DPOOL pool, VertexBuffer** out) {
+    if (out)
+        *out = nullptr;
+    return journal_->Run(MakeCall("CreateVertexBuffer", {length, usage, fvf, pool}),
+                         [&](RecordedCall&) {
+                             return NewMemoryVertexBuffer(owner_, length, usage, fvf, pool, out);
+                         });
+}
+
+HRESULT RecordingStreams::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
+                                            D3DFORMAT format, D3DPOOL pool, IndexBuffer** out) {
+    if (out)
+        *out = nullptr;
+    return journal_->Run(MakeCall("CreateIndexBuffer", {length, usage, format, pool}),
+                         [&](RecordedCall&) {
+                             return NewMemoryIndexBuffer(owner_, length, usage, format, pool, out);
+                         });
+}
+
+HRESULT RecordingStreams::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
+                                          std::uint32_t offset, std::uint32_t stride) {
+    return journal_->Run(MakeCall("SetStreamSource", {stream, buffer ? 1u : 0u, offset, stride}),
+                         [&](RecordedCall&) {
+                             auto* own = dynamic_cast<MemoryVertexBuffer*>(buffer);
+                             if (buffer && (!own || own->owner() != owner_))
+                                 return D3DERR_INVALIDCALL;
+                             std::lock_guard<std::mutex> lock(mutex_);
+                             return state_.SetStreamSource(stream, buffer, offset, stride);
+                         });
+}
+
+HRESULT RecordingStreams::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
+                                          std::uint32_t* offset, std::uint32_t* stride) {
+    if (buffer)
+        *buffer = nullptr;
+    return journal_->Run(MakeCall("GetStreamSource", {stream}), [&](RecordedCall&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return state_.GetStreamSource(stream, buffer, offset, stride);
+    });
+}
+
+HRESULT RecordingStreams::SetIndices(IndexBuffer* buffer) {
+    return journal_->Run(MakeCall("SetIndices", {buffer ? 1u : 0u}), [&](RecordedCall&) {
+        auto* own = dynamic_cast<MemoryIndexBuffer*>(buffer);
+        if (buffer && (!own || own->owner() != owner_))
+            return D3DERR_INVALIDCALL;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return state_.SetIndices(buffer);
+    });
+}
+
+HRESULT RecordingStreams::GetIndices(IndexBuffer** out) {
+    if (out)
+        *out = nullptr;
+    return journal_->Run(MakeCall("GetIndices"), [&](RecordedCall&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return state_.GetIndices(out);
+    });
+}
+
+HRESULT RecordingStreams::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
+                                        std::uint32_t primitive_count, std::uint32_t fvf) {
+    RecordedCall call = MakeCall("DrawPrimitive", {type, start_vertex, primitive_count});
+    call.fvf = fvf;
+    bool valid = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const StreamState::Stream& s = state_.stream(0);
+        const auto* buffer = static_cast<const MemoryVertexBuffer*>(s.buffer);
+        const FvfLayout layout = DecodeFvf(fvf);
+        const std::uint64_t count = VertexCountOf(type, primitive_count);
+        const std::uint64_t first =
+            std::uint64_t{s.offset} + std::uint64_t{start_vertex} * s.stride;
+        valid = buffer && count > 0 && layout.valid && layout.position_floats > 0 &&
+                s.stride >= layout.size && first + count * s.stride <= buffer->bytes().size();
+        call.stride = s.stride;
+        if (valid) {
+            const std::uint8_t* bytes = buffer->bytes().data() + first;
+            call.vertices.assign(bytes, bytes + count * s.stride);
+        }
+    }
+    return journal_->Run(std::move(call),
+                         [&](RecordedCall&) { return valid ? D3D_OK : D3DERR_INVALIDCALL; });
+}
+
+HRESULT RecordingStreams::CreateProgram(const char* vertex_source, const char* pixel_source,
+                                        Program** out, std::string* errors) {
+    if (out)
+        *out = nullptr;
+    if (errors)
+        errors->clear();
+    const HRESULT hr = journal_->Run(MakeCall("CreateProgram"), [&](RecordedCall&) {
+        if (!out || !vertex_source || !pixel_source)
+            return D3DERR_INVALIDCALL;
+        *out = new RecordingProgram(journal_, owner_);
+        return D3D_OK;
+    });
+    // A planned failure stands for a program that does not build.
+    if (hr == E_FAIL && errors)
+        *errors = "the recorder refused the program";
+    return hr;
+}
+
+HRESULT RecordingStreams::SetProgram(Program* program) {
+    return journal_->Run(MakeCall("SetProgram", {program ? 1u : 0u}), [&](RecordedCall&) {
+        auto* own = dynamic_cast<RecordingProgram*>(program);
+        if (program && (!own || own->owner() != owner_))
+            return D3DERR_INVALIDCALL;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return state_.SetProgram(program);
+    });
+}
+
+HRESULT RecordingStreams::GetProgram(Program** out) {
+    if (out)
+        *out = nullptr;
+    return journal_->Run(MakeCall("GetProgram"), [&](RecordedCall&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return state_.GetProgram(out);
+    });
+}
+
+void RecordingStreams::Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.Reset();
+}
+
+}  // namespace gfx

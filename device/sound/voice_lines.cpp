@@ -1,0 +1,247 @@
+// Battle voice lines: the voice table, the choice among a row's names and
+// among several requests.
+
+#include "device/sound/voice_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/lock.h"
+#include "base/math/random.h"
+#include "device/sound/character_voice.h"
+#include "device/sound/sound_levels.h"
+
+namespace tavrin::sound {
+
+namespace {
+
+constinit voice_table_t g_voice_table(u"btVoice");
+
+// Priorities by event byte (0..255); empty until built.
+std::vector<std::int32_t>& PriorityTable() {
+    static std::vector<std::int32_t> table;
+    return table;
+}
+
+std::int16_t Load16(const unsigned char* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+
+constexpr std::uint8_t EventOf(std::uint32_t key) {
+    return static_cast<std::uint8_t>(key >> 24);
+}
+
+bool VoiceAudible() {
+    return ApplyMasterVolume(VoiceVolumeLevel) > 0;
+}
+
+// A row name's folder and the name to look up there.
+std::pair<std::int32_t, std::u16string> Split(std::u16string name) {
+    if (!name.empty() && name[0] == u'*') {
+        return {kind_sound, name.substr(1)};
+    }
+    return {kind_voice, std::move(name)};
+}
+
+buffer_ptr SpeakRowName(const voiceinf_t& row, int variant, float volume, float pan) {
+    const auto [kind, name] = Split(row.name(variant));
+    return speak_name(kind, name.c_str(), static_cast<std::uint8_t>(row.flags() & 1u), volume, pan);
+}
+
+// The table is sized by the largest event byte of all rows and indexed by
+// the event byte as an unsigned number, so every row's event has an entry.
+void BuildPriorities() {
+    std::vector<std::int32_t>& table = PriorityTable();
+    voice_table_t& rows = voice_table();
+    std::size_t size = 0;
+    for (const voiceinf_t& row : rows) {
+        size = std::max<std::size_t>(size, EventOf(row.key()) + 1u);
+    }
+    table.assign(size, 0);
+    for (const voiceinf_t& row : rows) {
+        if ((row.key() & 0xFFFFu) == 0) {
+            table[EventOf(row.key())] = row.priority();
+        }
+    }
+}
+
+// A table kept from before a reload may lack a new row's event: priority 0.
+std::int32_t PriorityOf(std::uint32_t key) {
+    const std::vector<std::int32_t>& table = PriorityTable();
+    const std::size_t event = EventOf(key);
+    return event < table.size() ? table[event] : 0;
+}
+
+}  // namespace
+
+std::uint32_t voice_t::key() const noexcept {
+    return (static_cast<std::uint32_t>(unit_id) & 0xFFFFu) |
+           (static_cast<std::uint32_t>(sub_key) & 0xFFu) << 16 |
+           (static_cast<std::uint32_t>(event) & 0xFFu) << 24;
+}
+
+voice_t voice_t::from_key(std::uint32_t key) noexcept {
+    return {static_cast<std::int16_t>(key & 0xFFFFu), static_cast<std::int8_t>((key >> 16) & 0xFFu),
+            static_cast<std::int8_t>(key >> 24)};
+}
+
+std::int16_t voiceinf_t::priority() const noexcept {
+    return Load16(bytes + 4);
+}
+
+std::int16_t voiceinf_t::volume_percent() const noexcept {
+    return Load16(bytes + 30);
+}
+
+std::u16string voiceinf_t::name(int variant) const {
+    std::size_t offset = 0;
+    std::size_t field = 0;
+    switch (variant) {
+        case 0:
+            offset = 8;
+            field = 22;
+            break;
+        case 1:
+            offset = 32;
+            field = 24;
+            break;
+        case 2:
+            offset = 56;
+            field = 24;
+            break;
+        default:
+            return {};
+    }
+    std::u16string text;
+    for (std::size_t at = offset; at + 1 < offset + field; at += 2) {
+        const auto c = static_cast<char16_t>(bytes[at] | bytes[at + 1] << 8);
+        if (c == u'\0') {
+            break;
+        }
+        text.push_back(c);
+    }
+    return text;
+}
+
+voice_table_t& voice_table() {
+    return g_voice_table;
+}
+
+Xorshift::xorshift_t<32>& voice_random() {
+    static Xorshift::xorshift_t<32> engine;
+    return engine;
+}
+
+const voiceinf_t* find_voiceinf(std::uint32_t key) {
+    voice_table_t& table = voice_table();
+    table.ensure_loaded();
+    const voiceinf_t* it =
+        std::lower_bound(table.begin(), table.end(), key,
+                         [](const voiceinf_t& row, std::uint32_t k) { return row.key() < k; });
+    return it != table.end() && it->key() == key ? it : nullptr;
+}
+
+bool is_audible(const voiceinf_t& row, float volume) {
+    const auto [kind, name] = Split(row.name(0));
+    if (name.empty() || !(volume > 0.0f) || !VoiceAudible()) {
+        return false;
+    }
+    if (kind == kind_sound) {
+        return true;
+    }
+    const std::int32_t speaker = GetCharacterVoiceVolume(name.c_str(), (row.flags() & 1u) != 0);
+    return speaker > 0 && volume * static_cast<float>(speaker) / 100.0f > 0.0f;
+}
+
+buffer_ptr play_voiceinf(const voiceinf_t& row, float volume, float pan) {
+    if (!is_audible(row, volume)) {
+        return {};
+    }
+    const float scaled = volume * static_cast<float>(row.volume_percent()) / 100.0f;
+    int highest = 0;
+    for (int variant = 2; variant >= 1 && highest == 0; --variant) {
+        if (!row.name(variant).empty()) {
+            highest = variant;
+        }
+    }
+    const std::uint32_t count = static_cast<std::uint32_t>(highest) + 1;
+    for (int variant = highest; variant >= 1; --variant) {
+        if (row.name(variant).empty()) {
+            continue;
+        }
+        const std::uint32_t draw = voice_random().uniform_below(count);
+        if (draw == 0) {
+            continue;
+        }
+        if (buffer_ptr played = SpeakRowName(row, variant, scaled, pan)) {
+            return played;
+        }
+    }
+    return SpeakRowName(row, 0, scaled, pan);
+}
+
+buffer_ptr play_voice(const voice_t& voice, float volume, float pan) {
+    if (voice.unit_id == 0 || voice.event == 0 || !(volume > 0.0f) || !VoiceAudible()) {
+        return {};
+    }
+    const voiceinf_t* row = find_voiceinf(voice.key());
+    return row != nullptr ? play_voiceinf(*row, volume, pan) : buffer_ptr();
+}
+
+spoken_t speak(const std::vector<voice_t>& voices, float volume, float pan) {
+    if (voices.empty()) {
+        return {};
+    }
+    if (voices.size() == 1) {
+        buffer_ptr played = play_voice(voices.front(), volume, pan);
+        return played ? spoken_t{played, voices.front()} : spoken_t{};
+    }
+    if (!(volume > 0.0f) || !VoiceAudible()) {
+        return {};
+    }
+    std::vector<const voiceinf_t*> rows;
+    for (const voice_t& voice : voices) {
+        if (const voiceinf_t* row = find_voiceinf(voice.key())) {
+            rows.push_back(row);
+        }
+    }
+    if (rows.empty()) {
+        return {};
+    }
+    if (rows.size() == 1) {
+        buffer_ptr played = play_voiceinf(*rows.front(), volume, pan);
+        return played ? spoken_t{played, voice_t::from_key(rows.front()->key())} : spoken_t{};
+    }
+    if (PriorityTable().empty()) {
+        BuildPriorities();
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::uint32_t j = voice_random().uniform_below(static_cast<std::uint32_t>(i + 1));
+        std::swap(rows[i], rows[j]);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const voiceinf_t* a, const voiceinf_t* b) {
+        return PriorityOf(a->key()) < PriorityOf(b->key());
+    });
+    for (const voiceinf_t* row : rows) {
+        if (buffer_ptr played = play_voiceinf(*row, volume, pan)) {
+            return {played, voice_t::from_key(row->key())};
+        }
+    }
+    return {};
+}
+
+void reset() {
+    {
+        CCriticalSectionScope scope(detail::cache_lock());
+        detail::clear_cache();
+        PriorityTable().clear();
+    }
+    voice_table().invalidate();
+}
+
+std::vector<std::int32_t> event_priorities() {
+    return PriorityTable();
+}
+
+}  // namespace tavrin::sound

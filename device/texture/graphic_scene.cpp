@@ -1,0 +1,117 @@
+#include "device/texture/graphic_scene.h"
+
+#include <numbers>
+
+#include "base/math/math_helpers.h"
+#include "device/gfx/d3d_application.h"
+
+namespace tavrin::graphic {
+namespace {
+
+std::shared_ptr<const D3DXMATRIXA16>& ViewSlot() {
+    static std::shared_ptr<const D3DXMATRIXA16> slot;
+    return slot;
+}
+
+std::shared_ptr<const D3DXMATRIXA16>& ProjectionSlot() {
+    static std::shared_ptr<const D3DXMATRIXA16> slot;
+    return slot;
+}
+
+std::shared_ptr<const D3DVIEWPORT9>& ViewportSlot() {
+    static std::shared_ptr<const D3DVIEWPORT9> slot;
+    return slot;
+}
+
+}  // namespace
+
+const std::shared_ptr<raw_camera_t>& default_camera() {
+    static const std::shared_ptr<raw_camera_t> camera = std::make_shared<raw_camera_t>(
+        raw_camera_t{0.0f, 0.0f, 0.0f, 0.0f, std::numbers::pi_v<float> / 4.0f,
+                     100.0f * std::numbers::sqrt2_v<float>});
+    return camera;
+}
+
+const std::shared_ptr<raw_perspective_t>& default_perspective() {
+    static const std::shared_ptr<raw_perspective_t> perspective =
+        std::make_shared<raw_perspective_t>(
+            raw_perspective_t{std::numbers::pi_v<float> / 4.0f, 1.0f, 1.0f, 2000.0f});
+    return perspective;
+}
+
+raw_camera_t* writable_camera(std::shared_ptr<raw_camera_t>& holder) {
+    if (holder && holder.use_count() == 1)
+        return holder.get();
+    holder = std::make_shared<raw_camera_t>(holder ? *holder : raw_camera_t{});
+    return holder.get();
+}
+
+D3DXVECTOR3 camera_eye(const raw_camera_t& camera) {
+    D3DXVECTOR3 orbit;
+    OrbitPosition(&orbit, camera.yaw, camera.pitch, -camera.distance);
+    return D3DXVECTOR3(camera.target_x + orbit.x, camera.target_y + orbit.y,
+                       camera.target_z + orbit.z);
+}
+
+std::shared_ptr<const D3DXMATRIXA16> identity_matrix() {
+    static const D3DXMATRIXA16 identity(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    static const std::shared_ptr<const D3DXMATRIXA16> shared(&identity,
+                                                             [](const D3DXMATRIXA16*) {});
+    return shared;
+}
+
+void init_default_viewport() {
+    std::shared_ptr<const D3DVIEWPORT9>& slot = ViewportSlot();
+    if (slot)
+        return;
+    D3DVIEWPORT9 viewport{0, 0, 1280, 720, 0.0f, 1.0f};
+    if (g_D3DApplication) {
+        viewport.Width = g_D3DApplication->present_parameters.BackBufferWidth;
+        viewport.Height = g_D3DApplication->present_parameters.BackBufferHeight;
+    }
+    slot = std::make_shared<const D3DVIEWPORT9>(viewport);
+}
+
+std::shared_ptr<const D3DVIEWPORT9> default_viewport() {
+    init_default_viewport();
+    return ViewportSlot();
+}
+
+void make_default_view() {
+    const raw_camera_t& camera = *default_camera();
+    const D3DXVECTOR3 eye = camera_eye(camera);
+    const D3DXVECTOR3 target(camera.target_x, camera.target_y, camera.target_z);
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    auto view = std::make_shared<D3DXMATRIXA16>();
+    D3DXMatrixLookAtLH(view.get(), &eye, &target, &up);
+    ViewSlot() = std::move(view);
+}
+
+void make_default_projection() {
+    const raw_perspective_t& p = *default_perspective();
+    auto projection = std::make_shared<D3DXMATRIXA16>();
+    D3DXMatrixPerspectiveFovLH(projection.get(), p.fov, p.aspect, p.near_z, p.far_z);
+    const float w = projection->_34;
+    if (w != 0.0f && w != 1.0f) {
+        for (auto& row : projection->m) {
+            for (float& value : row)
+                value /= w;
+        }
+    }
+    ProjectionSlot() = std::move(projection);
+}
+
+std::shared_ptr<const D3DXMATRIXA16> default_view() {
+    if (!ViewSlot())
+        make_default_view();
+    return ViewSlot();
+}
+
+std::shared_ptr<const D3DXMATRIXA16> default_projection() {
+    if (!ProjectionSlot())
+        make_default_projection();
+    return ProjectionSlot();
+}
+
+}  // namespace tavrin::graphic

@@ -1,0 +1,70 @@
+#pragma once
+
+// Shared scene values of the graphics helpers: the identity matrix, the
+// default viewport, the default camera and perspective and the view and
+// projection matrices made from them. Shared values are copy-on-write: a
+// holder that wants to change one asks for a writable copy.
+//
+// The defaults are built on first use; the user-interface thread uses them.
+
+#include <memory>
+
+#include "base/math/d3dx_math.h"
+
+namespace tavrin::graphic {
+
+// A camera orbiting its target: the eye is the target plus the point
+// (0, 0, -distance) turned by `pitch` about the x axis, then by `yaw` about
+// the y axis (angles in radians).
+struct raw_camera_t {
+    float target_x;
+    float target_y;
+    float target_z;
+    float yaw;
+    float pitch;
+    float distance;
+};
+
+// A perspective: vertical field of view (radians), aspect, near and far.
+struct raw_perspective_t {
+    float fov;
+    float aspect;
+    float near_z;
+    float far_z;
+};
+
+// The default camera looks at the origin from (0, 100, -100): yaw 0, pitch
+// 45 degrees, distance 100 x sqrt(2). The default perspective: a quarter pi,
+// aspect 1, near 1, far 2000.
+const std::shared_ptr<raw_camera_t>& default_camera();
+const std::shared_ptr<raw_perspective_t>& default_perspective();
+
+// The holder's camera when it is the only owner; otherwise the holder gets a
+// new copy (all zero when it held none) and that is returned.
+raw_camera_t* writable_camera(std::shared_ptr<raw_camera_t>& holder);
+
+// The eye of `camera`.
+D3DXVECTOR3 camera_eye(const raw_camera_t& camera);
+
+// The constant identity matrix, shared without ever being freed.
+std::shared_ptr<const D3DXMATRIXA16> identity_matrix();
+
+// The default viewport {0, 0, width, height, 0, 1}: the back buffer of the
+// device owner's presentation parameters when the first call is made, or
+// 1280 x 720 before there is an owner. Built once by init_default_viewport,
+// which the first default_viewport call runs.
+std::shared_ptr<const D3DVIEWPORT9> default_viewport();
+void init_default_viewport();
+
+// Builds the look-at view of the default camera (up (0, 1, 0)) into a new
+// shared matrix that replaces the shared default view.
+void make_default_view();
+// Builds the left-handed perspective projection of the default perspective,
+// scaled so that its _34 is 1 (unless it is 0), into a new shared matrix
+// that replaces the shared default projection.
+void make_default_projection();
+// The shared default view and projection; made on first use.
+std::shared_ptr<const D3DXMATRIXA16> default_view();
+std::shared_ptr<const D3DXMATRIXA16> default_projection();
+
+}  // namespace tavrin::graphic

@@ -1,0 +1,87 @@
+#include "base/math/random_range.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restores the shared generator after a test that sets it.
+class GeneratorScope {
+public:
+    GeneratorScope() : saved_(tavrin::random_range_generator().state()) {}
+    ~GeneratorScope() { tavrin::random_range_generator().set_state(saved_); }
+
+private:
+    std::uint32_t saved_;
+};
+
+}  // namespace
+
+TEST(RandomDoubleRange, ReversedBoundsDrawBetweenThem) {
+    GeneratorScope scope;
+    tavrin::random_range_generator().set_state(12345);
+    for (int i = 0; i < 2000; ++i) {
+        const double r = tavrin::random_double_range(5.0, 2.0);
+        ASSERT_GE(r, 2.0);
+        ASSERT_LT(r, 5.0);
+    }
+}
+
+TEST(RandomDoubleRange, EqualBoundsReturnTheBoundWithoutADraw) {
+    GeneratorScope scope;
+    tavrin::random_range_generator().set_state(777);
+    EXPECT_EQ(tavrin::random_double_range(3.0, 3.0), 3.0);
+    EXPECT_EQ(tavrin::random_range_generator().state(), 777u);
+}
+
+TEST(RandomDoubleRange, UsesTwoOutputsOfTheSharedState) {
+    GeneratorScope scope;
+    tavrin::random_range_generator().set_state(1);
+    // From state 1: outputs 270369 >> 1 and 67634689 >> 1.
+    const double p = 270369u >> 1;
+    const double q = 67634689u >> 1;
+    const double r = (p + q * 2147483648.0) / 4611686018427387904.0;
+    EXPECT_DOUBLE_EQ(tavrin::random_double_range(10.0, 20.0), 10.0 + r * 10.0);
+    EXPECT_EQ(tavrin::random_range_generator().state(), 67634689u);
+}
+
+TEST(RandomFloatRangeWith, StateOneBecomes270369AfterOneCall) {
+    std::uint32_t state = 1;
+    const float r = RandomFloatRangeWith({0.0f, 1.0f}, &state);
+    EXPECT_EQ(state, 270369u);
+    EXPECT_FLOAT_EQ(r, static_cast<float>((270369u >> 1) / 2147483648.0));
+}
+
+TEST(RandomFloatRangeWith, NeverReachesTheUpperBound) {
+    // A state whose next output is 2^31 - 1 rounds to 1.0 in float; the
+    // result must still stay below the bound.
+    std::uint32_t state = 0;
+    for (std::uint32_t s = 1; s != 0 && state == 0; ++s) {
+        std::uint32_t x = s;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        if ((x >> 1) >= 0x7FFFFFC0u)
+            state = s;
+    }
+    ASSERT_NE(state, 0u);
+    const float r = RandomFloatRangeWith({0.0f, 1.0f}, &state);
+    EXPECT_LT(r, 1.0f);
+}
+
+TEST(Remap, MapsLinearlyWithoutClamping) {
+    struct Case {
+        float value, a, b, c, d, expected;
+    };
+    const Case cases[] = {
+        {15, 10, 20, 0, 100, 50}, {25, 10, 20, 0, 100, 150}, {15, 10, 10, 0, 100, 100},
+        {5, 10, 20, 0, 100, -50}, {15, 10, 20, 7, 7, 7},     {12, 10, 20, 100, 0, 80},
+    };
+    for (const Case& k : cases) {
+        EXPECT_FLOAT_EQ(tavrin::remap(k.value, k.a, k.b, k.c, k.d), k.expected)
+            << k.value << " from [" << k.a << ", " << k.b << "] onto [" << k.c << ", " << k.d
+            << "]";
+    }
+}
