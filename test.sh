@@ -3,15 +3,18 @@
 # UndefinedBehaviorSanitizer, and runs every test.
 #   ./test.sh            sanitized build in build/sanitize
 #   ./test.sh --plain    optimised build without sanitizers in build/release
+# Both builds treat warnings as errors, and a source that differs from its
+# clang-format form fails the run before anything is built.
 # Afterwards, when clang is installed, every fuzz target runs briefly
 # (scripts/fuzz.sh, TAVRIN_FUZZ_SECONDS each, 20 by default; 0 skips this).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 if [ "${1:-}" = "--plain" ]; then
-  dir="$root/build/release"; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  dir="$root/build/release"; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON)
 else
-  dir="$root/build/sanitize"; opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON)
+  dir="$root/build/sanitize"; opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON)
 fi
 "$root/scripts/build.sh" "$dir" "${opts[@]}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_THREADS:-0}"

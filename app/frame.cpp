@@ -18,9 +18,9 @@
 #include "base/hresult.h"
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_plane.h"
 #include "device/gfx/gfx.h"
 #include "device/input/input_devices.h"
+#include "device/texture/d3d_plane.h"
 #include "platform/fpu_precision.h"
 #include "platform/window.h"
 
@@ -29,8 +29,8 @@ namespace {
 // The smallest positive normal double: a real frame never has a zero step
 // unless time stands still.
 constexpr double kSmallestStep = 2.2250738585072014e-308;
-// The pad's tenth button (the right stick press on an XInput pad) opens the
-// system menu.
+// The pad's tenth button (the right stick press on a standard-layout pad)
+// opens the system menu.
 constexpr int kSystemMenuPadButton = 9;
 
 struct ToplevelDrawEntry {
@@ -47,15 +47,16 @@ std::string TopName() {
     return top ? top->Name() : std::string();
 }
 
-// Step 3: the step since the time base, which is reset to now first when it
-// is 0 or time does not run.
+// The step since the time base, which is reset to now first when it is 0 or
+// time does not run, so a paused game does not jump on resuming.
 double StepSince(double& time_base, double now) {
     if (time_base == 0.0 || RunFlag == 0 || TimeStopFlag != 0)
         time_base = now;
     return now - time_base;
 }
 
-// Update step 9. False when the frame ends here (a lost device).
+// Before anything draws: a lost device is reset when it can be. False when
+// the frame ends here (a lost device).
 bool KeepDeviceUsable(gfx::Device* device) {
     const HRESULT hr = device->TestCooperativeLevel();
     if (SUCCEEDED(hr) && ResetRequest == 0)
@@ -85,7 +86,8 @@ bool KeepDeviceUsable(gfx::Device* device) {
     return true;
 }
 
-// Update step 11.
+// The input of this frame, read before the processes run; the pad's system
+// menu button posts the system-menu command.
 void PollInput() {
     DIApplication::Poll(7);
     const DIApplication* input = g_DIApplication;
@@ -98,7 +100,7 @@ void PollInput() {
     }
 }
 
-// Update step 17: one or more passes over the process stack.
+// One or more passes over the process stack, after input and before drawing.
 void UpdateProcesses(double step, std::string& previous_top) {
     for (;;) {
         ++Frame.update_count;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/startup.h"
-#include "base/log.h"
 #include "base/lang/process_locale.h"
+#include "base/log.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
 #include "version.h"

@@ -4,8 +4,8 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
-#include "base/text/product_info.h"
 #include "base/store/registry.h"
+#include "base/text/product_info.h"
 #include "device/gfx/backend.h"
 #include "device/gfx/gl_backend.h"
 #include "device/input/input_devices.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/system/memory_status.h"
 #include "base/store/registry.h"
-#include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
+#include "base/system/memory_status.h"
 #include "device/common/shell_values.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/sound/sound_levels.h"
+#include "device/texture/d3d_texture.h"
 
 ShellSettings Settings = DefaultShellSettings();
 StartupVolumeLevels VolumeLevels;

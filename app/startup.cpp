@@ -13,25 +13,25 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/files/file_kinds.h"
-#include "base/text/font_descriptions.h"
-#include "base/lang/language_settings.h"
-#include "base/text/localized_text.h"
-#include "base/log.h"
 #include "base/files/pak_archive.h"
-#include "base/text/product_info.h"
+#include "base/lang/language_settings.h"
+#include "base/log.h"
 #include "base/store/registry.h"
 #include "base/system/system_report.h"
+#include "base/text/font_descriptions.h"
+#include "base/text/localized_text.h"
+#include "base/text/product_info.h"
 #include "base/work_buffer.h"
+#include "device/common/game_view.h"
+#include "device/common/shell_values.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
-#include "device/text/d3d_font.h"
-#include "device/model/d3d_mesh.h"
-#include "device/sound/direct_sound.h"
-#include "device/common/game_view.h"
 #include "device/gfx/gfx.h"
 #include "device/input/input_devices.h"
+#include "device/model/d3d_mesh.h"
+#include "device/sound/direct_sound.h"
 #include "device/sound/music_player.h"
-#include "device/common/shell_values.h"
+#include "device/text/d3d_font.h"
 #include "platform/path.h"
 #include "platform/window.h"
 
@@ -53,8 +53,8 @@ bool StoredDword(const char16_t* name, std::int32_t* value) {
     return RegReadValue(kMain, name, value, sizeof(*value), &size) && size == sizeof(*value);
 }
 
-// Step 4: the safe start after an unclean exit. False when the program ends
-// at once.
+// The safe start after an unclean exit, offered before anything else is
+// set up. False when the program ends at once.
 bool OfferSafeStart() {
     std::int32_t quit = 0;
     if (!StoredDword(u"SafetyQuit", &quit) || quit == 0)
@@ -72,7 +72,7 @@ bool OfferSafeStart() {
     return safe_start() != 2;
 }
 
-// Step 5: the log file starts empty.
+// The log file starts empty for each run.
 void EmptyLogFile() {
     const char16_t* path = GetLogFilePath();
     if (!path || !*path)
@@ -101,15 +101,17 @@ void InitPresentParameters(void* window) {
         platform::window::headless() ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
 }
 
-// Step 27: the input devices and the "[Input]" section.
+// The input devices and the "[Input]" section, once the window exists (the
+// devices are tied to it).
 void StartInput(void* window) {
     LogPrintfW(u"\r\n[Input]");
     DIApplication::Initialize(window);
     DIApplication::SetMouseDevice();
     DIApplication::SetKeyboardDevice();
     if (Settings.PadEnable != 0) {
-        // The automatic choice: the first XInput pad or else the first
-        // attached game controller; failing that, XInput user 0.
+        // The automatic choice: the first pad with the standard controller
+        // layout or else the first attached game controller; failing that,
+        // standard-layout pad 0.
         HRESULT hr = DIApplication::SetPadDevice(nullptr, 4);
         if (FAILED(hr) || hr == S_FALSE)
             hr = DIApplication::SetPadDevice(nullptr, 0);
@@ -119,7 +121,7 @@ void StartInput(void* window) {
     LogPrintfW(u"");
 }
 
-// Step 31.
+// The interface font of the language, once the language settings are read.
 void SetInterfaceFont() {
     if (const FontSet* set = GetInterfaceFontSpec()) {
         InterfaceFont = (*set)[1];
@@ -180,7 +182,10 @@ void ShutDown() {
     platform::window::stop();
 }
 
-// Steps 6 to 39. False when start-up failed and shut-down follows.
+// Everything after the safe start and the log, in order: archives, the
+// system report, settings and language, the window, sound, the device,
+// input, fonts, then the entry script. False when start-up failed and
+// shut-down follows.
 bool StartUp() {
     MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
     // ChooseScreenSize: the game's own 1280 x 720 (larger sizes for very

@@ -24,7 +24,8 @@ struct LaunchOptions {
 // font height once the device exists.
 const FontSpec& GetInterfaceFontRecord();
 
-// Runs the program. Always 0, as the original entry point returns.
+// Runs the program. Always 0: failures are reported by message box and log,
+// not by the exit code.
 int RunApplication(const LaunchOptions& options);
 
 // The "Start Time:" line of the log header: local time with its offset from

@@ -21,7 +21,7 @@ public:
 
     void Enter() { mutex_.lock(); }
     bool TryEnter() { return mutex_.try_lock(); }
-    // Returns 0, as the original wrapper does.
+    // Returns 0 always; callers may ignore it.
     int Leave() {
         mutex_.unlock();
         return 0;

@@ -43,6 +43,6 @@ struct FileVersionInfo {
 };
 
 // The program's version numbers; never null here, since they are built into
-// the program (callers keep their null check for the original's missing
-// version resource).
+// the program (callers keep their null check for a missing version
+// record).
 const FileVersionInfo* GetFileVersion();

@@ -14,7 +14,7 @@ constexpr HRESULT kInsufficientBuffer = MakeHResult(0x8007007A);
 
 thread_local unsigned t_thread_ansi_code_page = 0;  // 0: not looked up yet
 
-// Step 1 of every primitive: a buffer and its capacity come together.
+// The first check of every primitive: a buffer and its capacity come together.
 template <class C>
 bool BufferArgumentsValid(const C* buffer, int capacity) {
     return buffer ? capacity > 0 : capacity == 0;
@@ -73,7 +73,7 @@ bool ResolveLength(const C* text, int& length) {
     return length >= 0 && (text || length == 0);
 }
 
-// Steps 1 and 2 shared by every primitive. True when the caller is done and
+// The checks shared by every primitive. True when the caller is done and
 // `out` holds the result.
 template <class C, class S>
 bool CheckArguments(C* buffer, int capacity, const S* text, int& length, Result& out) {

@@ -17,11 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/store/cfile.h"
 #include "base/files/pak_archive.h"
 #include "base/files/pak_archive_testing.h"
 #include "base/files/pak_file.h"
 #include "base/files/pak_writer.h"
+#include "base/store/cfile.h"
 #include "platform/codepage.h"
 #include "platform/event.h"
 #include "platform/file.h"

@@ -7,17 +7,17 @@
 #include "base/hresult.h"
 #include "base/log.h"
 #include "base/work_buffer.h"
-#include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_effect.h"
-#include "device/text/d3d_font.h"
-#include "device/texture/d3d_image_cache.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/model/d3d_object.h"
+#include "device/text/d3d_font.h"
+#include "device/texture/d3d_effect.h"
+#include "device/texture/d3d_image_cache.h"
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_surface.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_effect.h"
-#include "device/gfx/gfx.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::vector<typename Set::value_type> Snapshot(const Set& set) {
     return std::vector<typename Set::value_type>(set.begin(), set.end());
 }
 
-// Step 9 of the reset: the objects made again, in order, up to the first
+// After the device reset: the objects made again, in order, up to the first
 // failure.
 HRESULT RestoreDeviceObjects(gfx::Device* device) {
     for (D3DEffect* effect : Snapshot(D3D_EffectSet())) {
@@ -111,7 +111,8 @@ HRESULT RestoreDeviceObjects(gfx::Device* device) {
     return D3D_OK;
 }
 
-// Steps 3 to 6 of the reset: every default-pool device object let go.
+// Before the device reset: every default-pool device object let go, since a
+// device cannot reset while any exists.
 void ReleaseDeviceObjects() {
     for (D3DEffect* effect : D3D_EffectSet()) {
         if (effect->effect)

@@ -6,17 +6,17 @@
 #include "base/lock.h"
 #include "base/work_buffer.h"
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_effect.h"
+#include "device/input/input_devices.h"
+#include "device/model/d3d_object.h"
+#include "device/model/d3d_skinning.h"
+#include "device/sound/sound_by_name.h"
 #include "device/text/d3d_font.h"
 #include "device/text/d3d_font_local.h"
+#include "device/texture/d3d_effect.h"
 #include "device/texture/d3d_image_cache.h"
-#include "device/model/d3d_object.h"
 #include "device/texture/d3d_plane.h"
-#include "device/model/d3d_skinning.h"
 #include "device/texture/d3d_surface.h"
 #include "device/texture/d3d_texture.h"
-#include "device/input/input_devices.h"
-#include "device/sound/sound_by_name.h"
 
 namespace {
 

@@ -47,4 +47,3 @@ bool D3D_CreateDirect3D(bool prefer9On12) {
     g_D3DApplication->d3d = d3d;
     return true;
 }
-

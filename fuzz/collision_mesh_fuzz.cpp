@@ -3,10 +3,10 @@
 // through Collision_Load into its face, adjacency and outline tables on the
 // recording back end's device.
 
-#include "device/model/collision_mesh.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/recording.h"
+#include "device/model/collision_mesh.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recording_device.h"
 

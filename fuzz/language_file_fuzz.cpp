@@ -5,13 +5,13 @@
 
 #include <string_view>
 
-#include "base/text/dialog_texts.h"
-#include "base/text/font_descriptions.h"
-#include "base/text/font_descriptions_testing.h"
 #include "base/lang/language_bin.h"
 #include "base/lang/language_bin_testing.h"
 #include "base/lang/language_settings.h"
 #include "base/lang/language_settings_testing.h"
+#include "base/text/dialog_texts.h"
+#include "base/text/font_descriptions.h"
+#include "base/text/font_descriptions_testing.h"
 #include "base/text/localized_text.h"
 #include "base/text/localized_text_testing.h"
 #include "base/text/menu_target.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "base/store/cfile.h"
 #include "base/files/file_find_data.h"
 #include "base/files/pak_archive.h"
 #include "base/files/pak_archive_testing.h"
 #include "base/files/pak_file.h"
+#include "base/store/cfile.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/codepage.h"
 #include "platform/win32_types.h"

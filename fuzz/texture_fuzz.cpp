@@ -6,10 +6,10 @@
 
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
-#include "device/texture/d3d_texture.h"
-#include "device/texture/d3dx_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/recording.h"
+#include "device/texture/d3d_texture.h"
+#include "device/texture/d3dx_texture.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recording_device.h"
 

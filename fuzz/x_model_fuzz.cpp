@@ -5,8 +5,8 @@
 
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
-#include "device/model/d3d_object.h"
 #include "device/gfx/recording.h"
+#include "device/model/d3d_object.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recording_device.h"
 

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-inline constexpr unsigned CP_ACP = 0;       // the process's ANSI code page
+inline constexpr unsigned CP_ACP = 0;  // the process's ANSI code page
 inline constexpr unsigned CP_UTF8 = 65001;
 inline constexpr unsigned CP_UTF16LE = 1200;
 

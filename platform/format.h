@@ -64,30 +64,41 @@ public:
     enum class kind : std::uint8_t { i64, u64, f64, pointer, narrow, utf8, wide };
 
     template <class T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>)
-    format_arg(T v) : kind_(kind::i64) { i_ = v; }
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool>)
+        format_arg(T v)
+        : kind_(kind::i64) {
+        i_ = v;
+    }
     template <class T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool> &&
-                 !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
-                 !std::is_same_v<T, char32_t>)
-    format_arg(T v) : kind_(kind::u64) { u_ = v; }
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool> &&
+             !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+             !std::is_same_v<T, char32_t>) format_arg(T v)
+        : kind_(kind::u64) {
+        u_ = v;
+    }
     format_arg(bool v) : kind_(kind::i64) { i_ = v ? 1 : 0; }
     format_arg(char16_t v) : kind_(kind::u64) { u_ = v; }
     format_arg(char8_t v) : kind_(kind::u64) { u_ = v; }
     template <class T>
-        requires std::is_enum_v<T>
-    format_arg(T v) : format_arg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires std::is_enum_v<T> format_arg(T v)
+        : format_arg(static_cast<std::underlying_type_t<T>>(v)) {}
     format_arg(double v) : kind_(kind::f64) { f_ = v; }
     format_arg(float v) : kind_(kind::f64) { f_ = v; }
     format_arg(const void* p) : kind_(kind::pointer) { p_ = p; }
     format_arg(std::nullptr_t) : kind_(kind::pointer) { p_ = nullptr; }
 
     // Text arguments; a null pointer prints as "(null)".
-    format_arg(const char* s) : kind_(kind::narrow) { set_text(s, s ? std::char_traits<char>::length(s) : 0); }
+    format_arg(const char* s) : kind_(kind::narrow) {
+        set_text(s, s ? std::char_traits<char>::length(s) : 0);
+    }
     format_arg(char* s) : format_arg(static_cast<const char*>(s)) {}
-    format_arg(const char8_t* s) : kind_(kind::utf8) { set_text(s, s ? std::char_traits<char8_t>::length(s) : 0); }
+    format_arg(const char8_t* s) : kind_(kind::utf8) {
+        set_text(s, s ? std::char_traits<char8_t>::length(s) : 0);
+    }
     format_arg(char8_t* s) : format_arg(static_cast<const char8_t*>(s)) {}
-    format_arg(const char16_t* s) : kind_(kind::wide) { set_text(s, s ? std::char_traits<char16_t>::length(s) : 0); }
+    format_arg(const char16_t* s) : kind_(kind::wide) {
+        set_text(s, s ? std::char_traits<char16_t>::length(s) : 0);
+    }
     format_arg(char16_t* s) : format_arg(static_cast<const char16_t*>(s)) {}
     format_arg(std::string_view s) : kind_(kind::narrow) { set_text(s.data(), s.size()); }
     format_arg(const std::string& s) : format_arg(std::string_view(s)) {}
@@ -98,7 +109,9 @@ public:
 
     kind type() const { return kind_; }
     bool is_integer() const { return kind_ == kind::i64 || kind_ == kind::u64; }
-    bool is_text() const { return kind_ == kind::narrow || kind_ == kind::utf8 || kind_ == kind::wide; }
+    bool is_text() const {
+        return kind_ == kind::narrow || kind_ == kind::utf8 || kind_ == kind::wide;
+    }
     bool is_null_text() const { return is_text() && text_ == nullptr; }
 
     std::int64_t as_i64() const { return i_; }
@@ -111,7 +124,10 @@ public:
     std::size_t text_length() const { return len_; }
 
 private:
-    void set_text(const void* p, std::size_t n) { text_ = p; len_ = n; }
+    void set_text(const void* p, std::size_t n) {
+        text_ = p;
+        len_ = n;
+    }
 
     kind kind_;
     union {

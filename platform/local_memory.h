@@ -16,6 +16,6 @@ inline constexpr std::uint32_t LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 // ERROR_INVALID_PARAMETER: movable blocks do not exist here.
 void* LocalAlloc(std::uint32_t flags, std::size_t bytes);
 
-// Frees a block from LocalAlloc; null is allowed. Returns null, as the
-// original does on success.
+// Frees a block from LocalAlloc; null is allowed. Returns null on success,
+// which callers test for.
 void* LocalFree(void* block);

@@ -64,15 +64,16 @@ RECT LayOutBounds(const ISprite& sprite) {
         float rect[4];
         for (int i = 0; i < 4; ++i) {
             const float base = (i % 2 == 0) ? sprite.position.x : sprite.position.y;
-            rect[i] =
-                sub_pixel
-                    ? local[i] + base
-                    : static_cast<float>(tavrin::SaturatingTruncate(local[i]) + tavrin::SaturatingTruncate(base));
+            rect[i] = sub_pixel ? local[i] + base
+                                : static_cast<float>(tavrin::SaturatingTruncate(local[i]) +
+                                                     tavrin::SaturatingTruncate(base));
         }
         bounds.left = std::min(bounds.left, tavrin::SaturatingTruncate(std::min(rect[0], rect[2])));
         bounds.top = std::min(bounds.top, tavrin::SaturatingTruncate(std::min(rect[1], rect[3])));
-        bounds.right = std::max(bounds.right, tavrin::SaturatingTruncate(std::max(rect[0], rect[2])));
-        bounds.bottom = std::max(bounds.bottom, tavrin::SaturatingTruncate(std::max(rect[1], rect[3])));
+        bounds.right =
+            std::max(bounds.right, tavrin::SaturatingTruncate(std::max(rect[0], rect[2])));
+        bounds.bottom =
+            std::max(bounds.bottom, tavrin::SaturatingTruncate(std::max(rect[1], rect[3])));
     }
     return bounds;
 }

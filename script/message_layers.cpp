@@ -4,10 +4,10 @@
 
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 #include "script/window_display.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <sstream>
 
-#include "base/text/grapheme.h"
 #include "base/log.h"
+#include "base/text/grapheme.h"
 #include "base/trans_code.h"
 #include "script/script_variables.h"
 

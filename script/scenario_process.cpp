@@ -6,9 +6,9 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
-#include "device/texture/d3d_plane.h"
 #include "device/input/input_devices.h"
 #include "device/sound/sound_by_name.h"
+#include "device/texture/d3d_plane.h"
 #include "platform/win32_input.h"
 #include "platform/window.h"
 #include "script/click_wait_icon.h"

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/files/file_find_data.h"
+#include "base/files/path_exists.h"
 
 // FileFindData with the name in the thread's ANSI code page.
 struct FileFindDataA {
@@ -29,16 +30,8 @@ struct FileFindDataA {
 // Copies the name (converted; "" when it does not convert), size and time.
 FileFindDataA ToNarrowFindData(const FileFindData& find);
 
-// Tests one path, placeholder not resolved. A relative path is joined to the
-// program folder for the loose test. With `find`, anything the path names is
-// found, folders included, and a last component may hold '*' and '?' (the
-// first match in byte order of the names is taken); `find` then gets the full
-// path, the size and the last write time (FILETIME), and *in_archive 0.
-// Without `find`, only a file counts: a folder of that name does not. When
-// no loose file is found and `archives` is set, *in_archive becomes 1 and the
-// path as given (".\" and "..\" folded first) is looked up in the archives,
-// filling `find` when found. `find` and `in_archive` may be null.
-bool TestPathExists(const char16_t* path, FileFindData* find, int* in_archive, bool archives);
+// TestPathExists, the loose-or-archive test of one path, is declared in
+// base/files/path_exists.h.
 
 // Tests a path that may hold the language placeholder: a loose file in the
 // current language's folder, a loose neutral file, a loose file in the

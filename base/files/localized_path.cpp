@@ -1,10 +1,10 @@
 #include "base/files/localized_path.h"
+#include "base/files/path_exists.h"
 
 #include <string_view>
 #include <vector>
 
 #include "base/files/backslash_path.h"
-#include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/hresult.h"
 #include "base/lang/language_settings.h"
@@ -157,7 +157,9 @@ HRESULT LocalizeFileName(char16_t* buffer, std::size_t capacity, const char16_t*
         for (const std::u16string& candidate : candidates) {
             if (candidate.size() + 1 > kCandidateCapacity)
                 return kInsufficientBuffer;
-            if (FileExists(candidate.c_str(), nullptr, nullptr)) {
+            // A candidate holds no placeholder, so the loose-or-archive test
+            // is the whole of the file-exists query.
+            if (TestPathExists(candidate.c_str(), nullptr, nullptr, true)) {
                 const HRESULT hr = CopyOut(buffer, capacity, candidate);
                 return FAILED(hr) ? hr : S_OK;
             }

@@ -11,14 +11,14 @@
 #include <thread>
 #include <utility>
 
-#include "base/store/cfile.h"
-#include "base/lock.h"
 #include "base/files/pak_archive_testing.h"
 #include "base/files/pak_file.h"
 #include "base/files/pak_language.h"
 #include "base/files/pak_tree.h"
-#include "base/trans_code.h"
+#include "base/lock.h"
+#include "base/store/cfile.h"
 #include "base/store/zip_block.h"
+#include "base/trans_code.h"
 #include "platform/codepage.h"
 #include "platform/event.h"
 #include "platform/folder_list.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "base/store/cfile.h"
 #include "base/files/pak_format.h"
 #include "base/files/pak_tree.h"
+#include "base/store/cfile.h"
 #include "base/store/zip_block.h"
 #include "platform/codepage.h"
 #include "platform/file.h"

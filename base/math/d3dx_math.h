@@ -242,7 +242,7 @@ struct D3DXMATRIX : D3DMATRIX {
     bool operator!=(const D3DXMATRIX& mat) const { return !(*this == mat); }
 };
 
-// The 16-byte aligned variant of the original API; alignment is not needed
+// The 16-byte aligned matrix name that callers use; alignment is not needed
 // here, so it is the same type.
 using D3DXMATRIXA16 = D3DXMATRIX;
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "base/store/cfile.h"
 #include "base/log.h"
+#include "base/store/cfile.h"
 #include "base/store/zip_block.h"
 #include "platform/codepage.h"
 #include "platform/file.h"

@@ -43,7 +43,7 @@ struct SystemInformation {
     std::uint32_t logical_processors;  // processors of the affinity set, at least 1
     std::uint32_t physical_cores;      // at least 1
     std::uint32_t logical_threads;     // processors online, at least 1
-    // Windows version bits (0 Vista .. 5 Windows 11); always 0 here.
+    // Operating-system generation bits of the stored report; always 0 here.
     std::uint32_t os_flags;
     char16_t os_name[256];       // the text of the "OS:" line
     char16_t user_language[34];  // the text of the "User Language:" line

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/text/dialog_target.h"
-#include "base/text/font_descriptions.h"
 #include "base/lang/language_bin.h"
 #include "base/log.h"
+#include "base/text/dialog_target.h"
+#include "base/text/font_descriptions.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/text/builtin_texts.h"
 #include "base/lang/language_bin.h"
-#include "base/text/localized_text_testing.h"
 #include "base/log.h"
+#include "base/text/builtin_texts.h"
+#include "base/text/localized_text_testing.h"
 #include "base/text/text_table_log.h"
 #include "base/text/text_table_value.h"
 

@@ -9,8 +9,8 @@
 
 #include "base/files/file_kinds.h"
 #include "base/lang/language_bin.h"
-#include "base/text/localized_text.h"
 #include "base/module.h"
+#include "base/text/localized_text.h"
 #include "base/text/product_info_testing.h"
 #include "base/text/version_block.h"
 #include "platform/codepage.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "device/gfx/backend.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/backend.h"
 #include "device/gfx/gfx.h"
 
 namespace {

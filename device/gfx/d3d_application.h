@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "base/math/d3dx_math.h"
 #include "base/lock.h"
+#include "base/math/d3dx_math.h"
 #include "device/gfx/d3d_records.h"
 
 namespace gfx {
@@ -97,7 +97,6 @@ extern D3DApplication* g_D3DApplication;
 
 // Guards the owner and every device-resource registry; re-entrant.
 extern CCriticalSection D3DResourceLock;
-
 
 namespace D3DApp {
 

@@ -1,7 +1,7 @@
 #include "device/gfx/d3d_scene.h"
 
-#include "device/gfx/d3d_application.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 
 namespace {

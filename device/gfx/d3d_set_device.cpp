@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "base/log.h"
+#include "device/common/d3d_log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_format_name.h"
-#include "device/common/d3d_log.h"
 #include "device/gfx/d3d_scene.h"
 #include "device/gfx/gfx.h"
 

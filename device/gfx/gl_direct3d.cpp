@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "device/gfx/backend.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/backend.h"
 #include "device/gfx/gl_backend.h"
 #include "device/gfx/gl_device.h"
 #include "device/gfx/present_rules.h"

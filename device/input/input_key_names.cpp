@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "base/text/localized_text.h"
 #include "base/lock.h"
+#include "base/text/localized_text.h"
 #include "base/text/named_text.h"
 #include "base/text_convert.h"
 #include "device/input/input_devices.h"
@@ -129,8 +129,9 @@ struct PadButtonTables {
     TextTablePair* xinput = nullptr;
 
     void build() {
-        dinput = new TextTablePair("pad_dinput", BuiltinTextList{kDirectInputButtonTexts,
-                                                                 std::size(kDirectInputButtonTexts)});
+        dinput = new TextTablePair(
+            "pad_dinput",
+            BuiltinTextList{kDirectInputButtonTexts, std::size(kDirectInputButtonTexts)});
         xinput = new TextTablePair(
             "pad_xinput", BuiltinTextList{kXInputButtonTexts, std::size(kXInputButtonTexts)});
     }

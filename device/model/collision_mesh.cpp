@@ -16,11 +16,11 @@
 #include "base/math/math_helpers.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
-#include "device/texture/d3d_texture.h"
 #include "device/model/d3dx_animation.h"
 #include "device/model/d3dx_frame.h"
-#include "device/gfx/gfx.h"
+#include "device/texture/d3d_texture.h"
 #include "platform/local_memory.h"
 
 namespace {

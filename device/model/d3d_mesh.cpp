@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "base/files/file_access.h"
+#include "device/common/shell_values.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
-#include "device/model/d3d_object.h"
-#include "device/model/d3d_skinning.h"
-#include "device/texture/d3d_texture.h"
-#include "device/model/d3dx_skin_info.h"
 #include "device/gfx/fvf.h"
 #include "device/gfx/gfx.h"
-#include "device/common/shell_values.h"
+#include "device/model/d3d_object.h"
+#include "device/model/d3d_skinning.h"
+#include "device/model/d3dx_skin_info.h"
+#include "device/texture/d3d_texture.h"
 
 std::int32_t D3D_ShaderEnableSetting = 1;
 

@@ -11,9 +11,9 @@
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object_local.h"
 #include "device/model/d3d_skinning.h"
-#include "device/texture/d3d_texture.h"
 #include "device/model/d3dx_skin_info.h"
 #include "device/sound/ds_sound.h"
+#include "device/texture/d3d_texture.h"
 
 namespace {
 

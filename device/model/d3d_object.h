@@ -26,8 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/math/d3dx_math.h"
 #include "base/lock.h"
+#include "base/math/d3dx_math.h"
 #include "device/model/d3dx_animation.h"
 #include "device/model/d3dx_frame.h"
 

@@ -8,12 +8,12 @@
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
 #include "device/model/d3d_object_local.h"
 #include "device/model/d3d_skinning.h"
 #include "device/model/d3dx_skin_info.h"
-#include "device/gfx/gfx.h"
 #include "device/model/x_file.h"
 #include "platform/local_memory.h"
 

@@ -7,11 +7,11 @@
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
 #include "device/model/d3d_skinning.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/math/d3dx_math.h"
 #include "base/lock.h"
+#include "base/math/d3dx_math.h"
 #include "platform/win32_types.h"
 
 class D3DMesh;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device/gfx/d3d_constants.h"
-#include "device/model/d3dx_mesh.h"
 #include "device/gfx/gfx_buffers.h"
+#include "device/model/d3dx_mesh.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "device/gfx/d3d_constants.h"
-#include "device/model/d3dx_skin_info.h"
 #include "device/gfx/fvf.h"
+#include "device/model/d3dx_skin_info.h"
 #include "device/model/x_file.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
 #include "device/model/d3d_skinning.h"
-#include "device/texture/d3d_texture.h"
 #include "device/model/frame_walk.h"
-#include "device/gfx/gfx.h"
 #include "device/model/model_instance.h"
+#include "device/texture/d3d_texture.h"
 
 namespace {
 

@@ -10,6 +10,11 @@
 // The voice table loads on first use and again after the new-game reset; the
 // event priority table is built from it once per reset. Used from the
 // user-interface thread.
+//
+// The table itself is game data: its definition belongs with the other game
+// tables in gamedata/, which sit above the device layer. When the battle
+// code that plays voices exists, the table moves there and this file keeps
+// only the playing side, reached through a lookup the game data hands in.
 
 #include <cstdint>
 #include <string>

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "device/common/d3d_log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
-#include "device/common/d3d_log.h"
-#include "device/texture/d3d_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_draw_local.h"
 #include "device/sprite/sprite_local.h"
+#include "device/texture/d3d_texture.h"
 
 void SpriteSetBlend(gfx::Device* device, std::int32_t mode) {
     D3DBLEND source = D3DBLEND_SRCALPHA;
@@ -154,9 +154,9 @@ void ISprite::Draw(bool setBlend) {
         float rect[4];
         for (int i = 0; i < 4; ++i) {
             const float base = (i % 2 == 0) ? position.x : position.y;
-            rect[i] = sub_pixel
-                          ? local[i] + base
-                          : static_cast<float>(tavrin::SaturatingTruncate(local[i]) + tavrin::SaturatingTruncate(base));
+            rect[i] = sub_pixel ? local[i] + base
+                                : static_cast<float>(tavrin::SaturatingTruncate(local[i]) +
+                                                     tavrin::SaturatingTruncate(base));
         }
         if (texture_filter != 0) {
             device->SetSamplerState(0, D3DSAMP_MINFILTER,
@@ -211,8 +211,10 @@ void ISprite::Draw(bool setBlend) {
         }
         bounds.left = std::min(bounds.left, tavrin::SaturatingTruncate(std::min(rect[0], rect[2])));
         bounds.top = std::min(bounds.top, tavrin::SaturatingTruncate(std::min(rect[1], rect[3])));
-        bounds.right = std::max(bounds.right, tavrin::SaturatingTruncate(std::max(rect[0], rect[2])));
-        bounds.bottom = std::max(bounds.bottom, tavrin::SaturatingTruncate(std::max(rect[1], rect[3])));
+        bounds.right =
+            std::max(bounds.right, tavrin::SaturatingTruncate(std::max(rect[0], rect[2])));
+        bounds.bottom =
+            std::max(bounds.bottom, tavrin::SaturatingTruncate(std::max(rect[1], rect[3])));
     }
     drawn = 1;
 }

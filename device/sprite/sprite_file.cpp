@@ -16,10 +16,10 @@
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_texture.h"
 #include "device/sound/ds_sound.h"
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_script.h"
+#include "device/texture/d3d_texture.h"
 #include "platform/local_memory.h"
 
 namespace {

@@ -9,5 +9,6 @@
 
 // The low 16 bits of a truncated number, as the code stores it.
 inline std::uint16_t SpriteLow16(double value) {
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(tavrin::SaturatingTruncate(value)) & 0xFFFFu);
+    return static_cast<std::uint16_t>(
+        static_cast<std::uint32_t>(tavrin::SaturatingTruncate(value)) & 0xFFFFu);
 }

@@ -9,11 +9,11 @@
 #include <numbers>
 
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_draw_local.h"
 #include "device/sprite/sprite_world_local.h"
+#include "device/texture/d3d_texture.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <limits>
 #include <new>
 
+#include "device/common/d3d_log.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "device/text/d3d_font_local.h"
-#include "device/common/d3d_log.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 #include "platform/font_raster.h"
 
 // --- Shared state ----------------------------------------------------------

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "base/text/grapheme.h"
+#include "device/common/d3d_log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "device/text/d3d_font_local.h"
 #include "device/text/d3d_font_segment.h"
 #include "device/text/d3d_font_tags.h"
-#include "device/common/d3d_log.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "device/text/d3d_font_local.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 
 namespace {
 

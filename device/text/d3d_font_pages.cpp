@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font_coverage.h"
 #include "device/text/d3d_font_local.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 #include "platform/font_raster.h"
 
 namespace {

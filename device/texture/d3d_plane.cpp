@@ -9,14 +9,14 @@
 #include <new>
 #include <numbers>
 
-#include "base/math/d3dx_math.h"
 #include "base/hresult.h"
 #include "base/log.h"
-#include "device/gfx/d3d_application.h"
+#include "base/math/d3dx_math.h"
 #include "device/common/d3d_log.h"
-#include "device/texture/d3d_texture.h"
+#include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/gfx_buffers.h"
+#include "device/texture/d3d_texture.h"
 
 namespace {
 

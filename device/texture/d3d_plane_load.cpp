@@ -10,10 +10,10 @@
 #include "base/hresult.h"
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_texture.h"
-#include "device/gfx/gfx.h"
 #include "platform/local_memory.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "base/system/memory_status.h"
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_image_cache.h"
 #include "device/gfx/gfx.h"
+#include "device/texture/d3d_image_cache.h"
 #include "platform/local_memory.h"
 
 std::int32_t D3D_TextureSizeDivisor = 1;

@@ -26,7 +26,7 @@
 
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/d3d_format_name.h"  // D3D_FormatName, for the reports
-#include "device/texture/d3d_surface.h"      // D3DPointerHash
+#include "device/texture/d3d_surface.h"  // D3DPointerHash
 
 namespace gfx {
 class BaseTexture;

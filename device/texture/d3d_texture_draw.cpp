@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "base/math/d3dx_math.h"
 #include "base/hresult.h"
 #include "base/log.h"
+#include "base/math/d3dx_math.h"
+#include "device/common/d3d_log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
-#include "device/common/d3d_log.h"
-#include "device/texture/d3d_texture.h"
 #include "device/gfx/gfx.h"
+#include "device/texture/d3d_texture.h"
 
 namespace {
 

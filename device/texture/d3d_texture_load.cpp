@@ -6,15 +6,15 @@
 #include <string_view>
 
 #include "base/files/file_access.h"
-#include "base/hresult.h"
 #include "base/files/localized_path.h"
+#include "base/hresult.h"
 #include "base/log.h"
-#include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_image_cache.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
+#include "device/texture/d3d_image_cache.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_texture.h"
-#include "device/gfx/gfx.h"
 #include "platform/local_memory.h"
 
 namespace {

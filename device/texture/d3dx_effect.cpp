@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "device/texture/effect_port.h"
 #include "device/gfx/gfx_program.h"
+#include "device/texture/effect_port.h"
 
 namespace gfx {
 

@@ -1,9 +1,9 @@
 #include "device/texture/file_texture.h"
 
 #include "base/lock.h"
-#include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 #include "device/common/shell_values.h"
+#include "device/gfx/gfx.h"
+#include "device/texture/d3d_texture.h"
 
 namespace tavrin::graphic {
 namespace {

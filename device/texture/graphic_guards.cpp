@@ -1,9 +1,9 @@
 #include "device/texture/graphic_guards.h"
 
 #include "device/gfx/d3d_application.h"
-#include "device/texture/file_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/gfx_buffers.h"
+#include "device/texture/file_texture.h"
 
 namespace tavrin::graphic {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "device/common/shell_values.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
-#include "device/common/shell_values.h"
 
 namespace tavrin::graphic {
 namespace {

@@ -33,8 +33,7 @@ public:
         }
     }
 
-    void SetMessageFrame(std::u16string_view frame, std::u16string_view back,
-                         bool force) override {
+    void SetMessageFrame(std::u16string_view frame, std::u16string_view back, bool force) override {
         ::SetMessageFrame(frame, back, force);
     }
 

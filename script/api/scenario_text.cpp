@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "base/files/file_kinds.h"
-#include "base/text/font_descriptions.h"
 #include "base/log.h"
+#include "base/text/font_descriptions.h"
 #include "script/api/binding_frame.h"
 #include "script/script_engine.h"
 #include "script/script_stack.h"

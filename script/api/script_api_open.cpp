@@ -34,7 +34,6 @@ constexpr function_row_t kFunctions[] = {
     {"_name", "s", kNone, name_body, 1},
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
-    // ... effects, portraits, layers, waits, links (25.104 - 25.107) go here.
     {"_face", "s", kNone, face_body, 1},
 };
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "base/store/registry.h"
-#include "device/texture/d3d_texture.h"
 #include "device/common/shell_values.h"
 #include "device/sound/sound_levels.h"
+#include "device/texture/d3d_texture.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/lang/language_bin_testing.h"
-#include "base/text/localized_text_testing.h"
 #include "base/log.h"
+#include "base/text/localized_text_testing.h"
 #include "support/lang_tree.h"
 #include "support/utf16_log.h"
 

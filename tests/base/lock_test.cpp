@@ -18,7 +18,8 @@ TEST(CriticalSection, OwnerMayEnterAgain) {
     cs.Leave();
     std::thread([&] {
         other_got_it = cs.TryEnter();
-        if (other_got_it) cs.Leave();
+        if (other_got_it)
+            cs.Leave();
     }).join();
     EXPECT_TRUE(other_got_it);
 }
@@ -34,7 +35,8 @@ TEST(CriticalSection, GuardLeavesOnExceptionPath) {
     bool free_now = false;
     std::thread([&] {
         free_now = cs.TryEnter();
-        if (free_now) cs.Leave();
+        if (free_now)
+            cs.Leave();
     }).join();
     EXPECT_TRUE(free_now);
 }
@@ -51,7 +53,8 @@ TEST(CriticalSection, GuardsACounterAcrossThreads) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, 40000);
 }
 

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "device/sprite/sprite.h"
-#include "device/sprite_fixture.h"
 #include "device/sprite/sprite_writer.h"
+#include "device/sprite_fixture.h"
 #include "support/source_tree.h"
 #include "tools/content/sprite_source.h"
 

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/texture/d3d_effect.h"
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_surface.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 #include "owner_fixture.h"
 #include "support/file_tree.h"
 

@@ -11,8 +11,8 @@
 
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
-#include "device/model/d3d_object.h"
 #include "device/gfx/recording.h"
+#include "device/model/d3d_object.h"
 #include "owner_fixture.h"
 #include "support/file_tree.h"
 #include "x_fixtures.h"

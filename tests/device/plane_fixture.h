@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/texture/d3d_plane.h"
 #include "device/gfx/gfx_buffers.h"
+#include "device/texture/d3d_plane.h"
 #include "owner_fixture.h"
 
 namespace plane_testing {

@@ -28,8 +28,8 @@ protected:
     void WriteDibo() {
         WriteImage("a.png");
         sprite_testing::SpriteFile f = Simple({}, "SPA4");
-        const char* names[] = {"STANDARD", "AUTO_BEGIN", "AUTO", "AUTO_END",
-                               "SKIP_BEGIN", "SKIP",     "SKIP_END"};
+        const char* names[] = {"STANDARD",   "AUTO_BEGIN", "AUTO",    "AUTO_END",
+                               "SKIP_BEGIN", "SKIP",       "SKIP_END"};
         for (std::uint16_t i = 0; i < 7; ++i) {
             f.parts.push_back({0, static_cast<std::uint16_t>(i + 1), 0, 0, 8, 8, 0, -8});
             f.animations.push_back({names[i], "s50p" + std::to_string(i + 1)});

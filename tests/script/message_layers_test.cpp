@@ -5,13 +5,13 @@
 #include <string>
 
 #include "device/device_owner.h"
+#include "device/font_fixture.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
+#include "device/gfx/pixel_format.h"
+#include "device/gl_device_fixture.h"
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_texture.h"
-#include "device/font_fixture.h"
-#include "device/gfx/gfx.h"
-#include "device/gl_device_fixture.h"
-#include "device/gfx/pixel_format.h"
 #include "script/message_layers.h"
 #include "script/window_display.h"
 

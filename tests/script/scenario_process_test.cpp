@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "scenario_fixture.h"
 #include "platform/window.h"
+#include "scenario_fixture.h"
 #include "script/script_engine.h"
 
 using scenario_testing::ScenarioTest;
@@ -281,8 +281,9 @@ TEST_F(ScenarioUpdateTest, TypingCheckVarOpensTheVariableDialog) {
 }
 
 TEST_F(ScenarioUpdateTest, TheWheelMessagePostsArrowKeys) {
-    EXPECT_EQ(process_->HandleMessage(nullptr, WM_MOUSEWHEEL, static_cast<std::uintptr_t>(60) << 16, 0),
-              0);
+    EXPECT_EQ(
+        process_->HandleMessage(nullptr, WM_MOUSEWHEEL, static_cast<std::uintptr_t>(60) << 16, 0),
+        0);
     EXPECT_EQ(Scenario().wheel_remainder, 60);
     process_->HandleMessage(nullptr, WM_MOUSEWHEEL, static_cast<std::uintptr_t>(100) << 16, 0);
     EXPECT_EQ(Scenario().wheel_remainder, 40) << "one notch posted as UP";

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "base/files/file_kinds.h"
-#include "base/log.h"
 #include "base/files/pak_archive.h"
 #include "base/files/pak_writer.h"
+#include "base/log.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "support/utf16_log.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "base/lang/language_settings_testing.h"
 #include "base/files/pak_archive.h"
 #include "base/files/pak_archive_testing.h"
+#include "base/lang/language_settings_testing.h"
 #include "base/store/zip_block.h"
 #include "platform/codepage.h"
 #include "platform/path.h"

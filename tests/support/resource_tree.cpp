@@ -1,10 +1,10 @@
 #include "support/resource_tree.h"
 
-#include "base/text/font_descriptions_testing.h"
 #include "base/lang/language_bin_testing.h"
 #include "base/lang/language_settings_testing.h"
-#include "base/text/localized_text_testing.h"
 #include "base/log.h"
+#include "base/text/font_descriptions_testing.h"
+#include "base/text/localized_text_testing.h"
 #include "base/text/product_info_testing.h"
 #include "platform/codepage.h"
 #include "support/utf16_log.h"

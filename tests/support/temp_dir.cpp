@@ -9,7 +9,8 @@ namespace testing_support {
 
 temp_dir::temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orbelle-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
@@ -23,7 +24,8 @@ std::filesystem::path temp_dir::write(const std::string& relative, const std::st
     std::filesystem::create_directories(p.parent_path());
     std::ofstream f(p, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) throw std::runtime_error("cannot write " + p.string());
+    if (!f)
+        throw std::runtime_error("cannot write " + p.string());
     return p;
 }
 

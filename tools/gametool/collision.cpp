@@ -11,8 +11,8 @@
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "command.h"
-#include "device/model/collision_mesh.h"
 #include "device/gfx/d3d_application.h"
+#include "device/model/collision_mesh.h"
 #include "platform/path.h"
 #include "tools/gametool/game_files.h"
 

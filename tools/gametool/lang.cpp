@@ -37,7 +37,8 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(doc);
     std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(cbor.data()), static_cast<std::streamsize>(cbor.size()));
+    file.write(reinterpret_cast<const char*>(cbor.data()),
+               static_cast<std::streamsize>(cbor.size()));
     file.close();
     if (!file) {
         err << "gametool lang build: cannot write \"" << args[1] << "\"\n";
@@ -51,7 +52,8 @@ const topic_t& lang_topic() {
     static const topic_t topic{
         "lang",
         "language resource files",
-        {{"build", "IN.json OUT.bin", "encode a JSON language source as the CBOR resource file", build}}};
+        {{"build", "IN.json OUT.bin", "encode a JSON language source as the CBOR resource file",
+          build}}};
     return topic;
 }
 

@@ -16,14 +16,17 @@ std::vector<topic_t>& topics() {
     return all;
 }
 
-bool is_help(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
+bool is_help(const std::string& a) {
+    return a == "--help" || a == "-h" || a == "help";
+}
 
 void print_topics(std::ostream& out) {
     out << "usage: gametool TOPIC VERB [ARGS...]\n"
            "       gametool TOPIC --help\n\n"
            "topics:\n";
     std::vector<const topic_t*> sorted;
-    for (const auto& t : topics()) sorted.push_back(&t);
+    for (const auto& t : topics())
+        sorted.push_back(&t);
     std::sort(sorted.begin(), sorted.end(),
               [](const topic_t* a, const topic_t* b) { return a->name < b->name; });
     for (const topic_t* t : sorted) {
@@ -51,7 +54,9 @@ void print_verb(const topic_t& t, const verb_t& v, std::ostream& out) {
 
 }  // namespace
 
-topic_registrar::topic_registrar(topic_t topic) { topics().push_back(std::move(topic)); }
+topic_registrar::topic_registrar(topic_t topic) {
+    topics().push_back(std::move(topic));
+}
 
 int usage_error(const topic_t& topic, const verb_t& verb, std::ostream& err) {
     err << "gametool " << topic.name << " " << verb.name << ": wrong arguments\n";

@@ -12,10 +12,10 @@
 #include <system_error>
 #include <vector>
 
-#include "base/store/cfile.h"
 #include "base/files/pak_file.h"
 #include "base/files/pak_tree.h"
 #include "base/files/pak_writer.h"
+#include "base/store/cfile.h"
 #include "command.h"
 #include "platform/codepage.h"
 #include "platform/file.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/files/file_kinds.h"
-#include "base/log.h"
 #include "base/files/pak_archive.h"
+#include "base/log.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/ds_sound.h"
 #include "device/sound/sound_by_name.h"

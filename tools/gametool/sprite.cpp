@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/files/file_kinds.h"
-#include "base/log.h"
 #include "base/files/pak_archive.h"
+#include "base/log.h"
 #include "command.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"

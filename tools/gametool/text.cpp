@@ -12,9 +12,9 @@
 #include "command.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
 #include "platform/codepage.h"
 #include "platform/png_writer.h"
 

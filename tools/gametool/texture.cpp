@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/files/file_kinds.h"
-#include "base/log.h"
 #include "base/files/pak_archive.h"
+#include "base/log.h"
 #include "command.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_texture.h"
-#include "device/gfx/gfx.h"
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/store/cfile.h"
 #include "base/files/pak_file.h"
+#include "base/store/cfile.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "support/pak_fixture.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/store/cfile.h"
 #include "base/log.h"
+#include "base/store/cfile.h"
 #include "base/store/zip_block.h"
 #include "platform/codepage.h"
 #include "platform/local_memory.h"

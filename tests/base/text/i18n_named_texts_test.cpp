@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/text/builtin_texts.h"
 #include "base/i18n_texts_support.h"
+#include "base/text/builtin_texts.h"
 
 namespace {
 

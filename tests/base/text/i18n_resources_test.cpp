@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/lang/language_bin.h"
 #include "base/text/dialog_target.h"
 #include "base/text/dialog_texts.h"
 #include "base/text/font_descriptions.h"
-#include "base/lang/language_bin.h"
 #include "base/text/menu_target.h"
 #include "base/text/menu_texts.h"
 #include "support/lang_tree.h"

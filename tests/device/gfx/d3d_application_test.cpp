@@ -1,8 +1,8 @@
 // The device owner on the recording back end: creation order, device checks,
 // device creation with its report, and the device callbacks.
 
-#include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
+#include "device/device_owner.h"
 
 #include <ostream>
 #include <string>

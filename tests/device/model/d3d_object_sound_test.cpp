@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "device/model/d3d_object.h"
+#include "device/model_fixture.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/ds_sound.h"
-#include "device/model_fixture.h"
 #include "platform/timer_queue.h"
 #include "platform/wav_writer.h"
 

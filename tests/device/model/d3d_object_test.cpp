@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "device/model/d3d_mesh.h"
-#include "device/texture/d3d_texture.h"
 #include "device/model/d3dx_skin_info.h"
 #include "device/model_fixture.h"
+#include "device/texture/d3d_texture.h"
 #include "platform/png_writer.h"
 
 namespace {

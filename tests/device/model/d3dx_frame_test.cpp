@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "device/gfx/d3d_constants.h"
-#include "device/model/d3dx_animation.h"
-#include "device/model/d3dx_skin_info.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/recording.h"
+#include "device/model/d3dx_animation.h"
+#include "device/model/d3dx_skin_info.h"
 #include "device/model/x_file_writer.h"
-#include "support/source_tree.h"
 #include "device/x_fixtures.h"
+#include "support/source_tree.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "device/gfx/d3d_constants.h"
-#include "device/model/d3d_mesh.h"
-#include "device/model/d3dx_skin_info.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/recording.h"
+#include "device/model/d3d_mesh.h"
+#include "device/model/d3dx_skin_info.h"
 
 namespace {
 

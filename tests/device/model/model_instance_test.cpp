@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_scene.h"
+#include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
-#include "device/gfx/d3d_scene.h"
 #include "device/model/d3d_skinning.h"
-#include "device/gfx/gfx.h"
 #include "device/model_fixture.h"
 
 namespace {

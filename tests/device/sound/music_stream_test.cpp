@@ -10,8 +10,8 @@
 
 #include "base/files/file_kinds.h"
 #include "device/sound/music_stream.h"
-#include "platform/path.h"
 #include "device/sound_fixtures.h"
+#include "platform/path.h"
 #include "support/temp_dir.h"
 
 namespace {

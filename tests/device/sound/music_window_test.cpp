@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "base/lock.h"
-#include "device/sound/sound_volume.h"
 #include "device/music_fixture.h"
+#include "device/sound/sound_volume.h"
 
 namespace {
 

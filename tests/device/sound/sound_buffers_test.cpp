@@ -13,9 +13,9 @@
 
 #include "device/sound/direct_sound.h"
 #include "device/sound/ds_sound.h"
+#include "device/sound_fixtures.h"
 #include "platform/audio_mixer.h"
 #include "platform/timer_queue.h"
-#include "device/sound_fixtures.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "device/sound/direct_sound.h"
-#include "platform/local_memory.h"
 #include "device/sound_fixtures.h"
+#include "platform/local_memory.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "device/sound/direct_sound.h"
 #include "device/sound/sound_decode.h"
-#include "platform/local_memory.h"
 #include "device/sound_fixtures.h"
+#include "platform/local_memory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "device/sound/direct_sound.h"
 #include "device/sound/ds_sound.h"
-#include "platform/timer_queue.h"
 #include "device/sound_fixtures.h"
+#include "platform/timer_queue.h"
 
 namespace {
 

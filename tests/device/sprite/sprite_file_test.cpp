@@ -11,11 +11,11 @@
 #include "device/sound/direct_sound.h"
 #include "device/sound/ds_sound.h"
 #include "device/sound/sound_levels.h"
+#include "device/sound_fixtures.h"
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_script.h"
-#include "platform/timer_queue.h"
-#include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
+#include "platform/timer_queue.h"
 
 namespace {
 

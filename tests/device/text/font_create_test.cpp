@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "device/font_fixture.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "device/text/d3d_font_local.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
-#include "device/font_fixture.h"
 
 namespace {
 

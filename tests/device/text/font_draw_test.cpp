@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "device/font_fixture.h"
+#include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_texture.h"
-#include "device/gfx/gfx.h"
-#include "device/font_fixture.h"
 #include "platform/png_writer.h"
 
 namespace {

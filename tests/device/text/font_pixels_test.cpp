@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "device/device_owner.h"
-#include "device/gfx/d3d_application.h"
-#include "device/text/d3d_font.h"
-#include "device/gfx/gfx.h"
 #include "device/font_fixture.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/gl_device_fixture.h"
+#include "device/text/d3d_font.h"
 
 // LeakSanitizer's thread tracer crashes at exit in this program when the test
 // runner starts it (after every test has passed), with the software GL

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_effect.h"
-#include "device/texture/d3dx_effect.h"
 #include "device/owner_fixture.h"
 #include "device/test_effect.h"
+#include "device/texture/d3d_effect.h"
+#include "device/texture/d3dx_effect.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3dx_effect.h"
-#include "device/texture/effect_port.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/gfx_program.h"
 #include "device/owner_fixture.h"
 #include "device/test_effect.h"
+#include "device/texture/d3dx_effect.h"
+#include "device/texture/effect_port.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "base/math/d3dx_math.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_effect.h"
-#include "device/texture/d3dx_effect.h"
 #include "device/gfx/gfx.h"
 #include "device/owner_fixture.h"
-#include "support/temp_dir.h"
 #include "device/test_effect.h"
+#include "device/texture/d3d_effect.h"
+#include "device/texture/d3dx_effect.h"
+#include "support/temp_dir.h"
 
 namespace {
 

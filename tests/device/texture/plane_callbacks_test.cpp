@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_plane.h"
 #include "device/plane_fixture.h"
+#include "device/texture/d3d_plane.h"
 
 namespace {
 

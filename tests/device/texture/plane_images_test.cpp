@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "device/texture/d3d_plane.h"
-#include "device/texture/d3d_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/plane_fixture.h"
+#include "device/texture/d3d_plane.h"
+#include "device/texture/d3d_texture.h"
 #include "support/image_fixtures.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_plane.h"
-#include "device/texture/d3d_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/owner_fixture.h"
+#include "device/texture/d3d_plane.h"
+#include "device/texture/d3d_texture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "device/texture/d3d_plane.h"
 #include "device/gfx/gfx.h"
 #include "device/plane_fixture.h"
+#include "device/texture/d3d_plane.h"
 
 namespace {
 

@@ -12,19 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include "device/common/shell_values.h"
 #include "device/gfx/copy_strided.h"
 #include "device/gfx/d3d_application.h"
-#include "device/texture/d3d_texture.h"
-#include "device/texture/file_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/gfx_buffers.h"
+#include "device/owner_fixture.h"
+#include "device/render_container.h"
+#include "device/texture/d3d_texture.h"
+#include "device/texture/file_texture.h"
 #include "device/texture/graphic_blend.h"
 #include "device/texture/graphic_guards.h"
 #include "device/texture/graphic_scene.h"
 #include "device/texture/graphic_state.h"
-#include "device/render_container.h"
-#include "device/common/shell_values.h"
-#include "device/owner_fixture.h"
 #include "support/image_fixtures.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <span>
 
-#include "device/texture/d3dx_texture.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/recording.h"
+#include "device/texture/d3dx_texture.h"
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"
 

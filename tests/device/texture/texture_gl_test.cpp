@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/texture/d3dx_texture.h"
 #include "device/gl_device_fixture.h"
+#include "device/texture/d3dx_texture.h"
 #include "support/image_fixtures.h"
 
 namespace {

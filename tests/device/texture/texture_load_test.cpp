@@ -8,8 +8,8 @@
 #include <numbers>
 
 #include "device/gfx/d3d_color_fill.h"
-#include "device/texture/d3dx_texture.h"
 #include "device/gfx/gfx.h"
+#include "device/texture/d3dx_texture.h"
 #include "device/texture_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <lua.hpp>
 
 #include "api_fixture.h"
-#include "script/api/script_api_functions.h"
 #include "script/api/script_api.h"
+#include "script/api/script_api_functions.h"
 
 namespace {
 

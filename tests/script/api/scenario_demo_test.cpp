@@ -22,15 +22,15 @@
 #include "app/shell_state.h"
 #include "base/clock.h"
 #include "base/files/file_kinds.h"
-#include "base/log.h"
 #include "base/files/pak_archive.h"
 #include "base/files/pak_archive_testing.h"
+#include "base/log.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
-#include "device/text/d3d_font.h"
 #include "device/gfx/gfx.h"
 #include "device/gl_device_fixture.h"
 #include "device/sprite/sprite.h"
+#include "device/text/d3d_font.h"
 #include "platform/image.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
@@ -244,8 +244,8 @@ TEST_F(ScenarioDemoTest, TheFirstPageShowsItsNameAndTextAndMatchesTheReference) 
         testing_support::test_source_dir() / "script/api/fixtures/demo_first_page.png";
     if (std::getenv("TAVRIN_WRITE_REFERENCES")) {
         std::string why;
-        ASSERT_TRUE(platform::write_png(reference, screen.width, screen.height, screen.pixels,
-                                        false, &why))
+        ASSERT_TRUE(
+            platform::write_png(reference, screen.width, screen.height, screen.pixels, false, &why))
             << why;
     }
     std::ifstream in(reference, std::ios::binary);
