@@ -124,4 +124,3 @@ bool TestPathExists(const char16_t* path, FileFindData* find, int* in_archive, b
     FileFindData local;
     return FindPakEntry(find ? find : &local, ArchiveLookupPath(given)) != 0;
 }
-
