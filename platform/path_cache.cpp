@@ -181,7 +181,7 @@ std::optional<std::string> resolve_path(std::u16string_view windows_path) {
     if (!resolved)
         return std::nullopt;
     if (resolved->empty())
-        *resolved = ".";
+        resolved->push_back('.');  // empty: the current folder
     if (native.back() == '/' && resolved->back() != '/')
         *resolved += '/';
     // A listing can lag behind a removal made within the same clock tick; the

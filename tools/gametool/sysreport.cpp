@@ -19,9 +19,14 @@ int print_report(const std::vector<std::string>& args, std::ostream& out, std::o
         return 2;
     }
     for (const std::u16string& line : GetSystemReportLines()) {
-        std::string text = platform::utf16_to_utf8(line).value_or(std::string());
-        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
-            text.replace(at, 2, "\n");
+        const std::string raw = platform::utf16_to_utf8(line).value_or(std::string());
+        std::string text;
+        text.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+                continue;  // "\r\n" -> "\n"
+            text.push_back(raw[i]);
+        }
         out << text << "\n";
     }
     return out.good() ? 0 : 1;

@@ -97,6 +97,10 @@ std::uint32_t U32At(const Bytes& b, std::size_t at) {
 }
 
 void PutU32At(Bytes& b, std::size_t at, std::uint32_t v) {
+    if (b.size() < at + 4) {
+        ADD_FAILURE() << "no room for 4 bytes at " << at;
+        return;
+    }
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
