@@ -85,19 +85,6 @@ bool KeepDeviceUsable(gfx::Device* device) {
     return true;
 }
 
-// Update step 11.
-void PollInput() {
-    DIApplication::Poll(7);
-    const DIApplication* input = g_DIApplication;
-    if (!input)
-        return;
-    const bool down = input->pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
-    const bool was_down = input->previous_pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
-    if (down && !was_down) {
-        platform::window::post_message(MainWindow, WM_COMMAND, kCmdSystemMenu, 0);
-    }
-}
-
 // Update step 17: one or more passes over the process stack.
 void UpdateProcesses(double step, std::string& previous_top) {
     for (;;) {
@@ -225,6 +212,19 @@ void DrawPhase(gfx::Device* device, double step, double now) {
 }
 
 }  // namespace
+
+// Update step 11.
+void PollInput() {
+    DIApplication::Poll(7);
+    const DIApplication* input = g_DIApplication;
+    if (!input)
+        return;
+    const bool down = input->pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
+    const bool was_down = input->previous_pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
+    if (down && !was_down) {
+        platform::window::post_message(MainWindow, WM_COMMAND, kCmdSystemMenu, 0);
+    }
+}
 
 double MeasureFrameStep(double& time_base) {
     double now = GetHighResolutionTime();
