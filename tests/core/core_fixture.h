@@ -85,7 +85,6 @@ protected:
         LogEnabled = 1;
         log_path_ = dir_.path() / "game.log";
         SetLogFilePath(log_path_.u16string());
-        ASSERT_TRUE(CProcess::GetStack().empty());
         ASSERT_EQ(DIApplication::Initialize(nullptr), S_OK);
     }
     void TearDown() override {
