@@ -104,12 +104,12 @@ TEST_F(Clock, AllCoresShareOneClockAndTheNextCoreAfterTheLastStartsAFreshOne) {
 // Speed and fast-forward of one frame.
 struct SpeedCase {
     const char* name;
-    double boost;      // the core's boost speed: 5 battle, 1 camp
-    double speed;      // the clock's speed factor
-    bool skip_held;    // a Ctrl key down
-    bool on_top;       // the body is the top process
-    bool blocker;      // a live blocker
-    double factor;     // frame time / 0.02
+    double boost;    // the core's boost speed: 5 battle, 1 camp
+    double speed;    // the clock's speed factor
+    bool skip_held;  // a Ctrl key down
+    bool on_top;     // the body is the top process
+    bool blocker;    // a live blocker
+    double factor;   // frame time / 0.02
     bool boosting;
 };
 
@@ -141,8 +141,7 @@ TEST_P(ClockSpeed, FrameTimeFollowsSpeedAndFastForward) {
     }
     EXPECT_EQ(state.boosting, c.boosting);
     EXPECT_EQ(core_->boosting(), c.boosting);
-    EXPECT_EQ(core_->boost_changes,
-              c.boosting ? std::vector<bool>{true} : std::vector<bool>{});
+    EXPECT_EQ(core_->boost_changes, c.boosting ? std::vector<bool>{true} : std::vector<bool>{});
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -433,18 +432,23 @@ TEST_P(SkipKey, FollowsTheBindingOnTop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkipKey,
-    ::testing::Values(
-        SkipCase{"DefaultCtrl", false, {}, {kRightControl}, -1, true, true},
-        SkipCase{"DefaultPadButtonByte1", false, {}, {}, 1, true, true},
-        SkipCase{"DefaultOtherPadButton", false, {}, {}, 0, false, false},
-        SkipCase{"NothingHeld", false, {}, {}, -1, false, false},
-        SkipCase{"BindingNoneTurnsCtrlOff", true, {0, 0}, {kLeftControl}, -1, false, true},
-        SkipCase{"BindingNoneTurnsThePadOff", true, {0, 0}, {}, 1, false, true},
-        SkipCase{"BoundLeftShiftCountsRightShift", true, {kLeftShift, 0}, {kRightShift}, -1,
-                 true, false},
-        SkipCase{"BoundKeyItself", true, {'Z', 0}, {'Z'}, -1, true, false},
-        SkipCase{"BoundPadButton3IsByte2", true, {0, 3}, {}, 2, true, false},
-        SkipCase{"PadNumberOutOfRange", true, {0, -1}, {}, 127, false, false}),
+    ::testing::Values(SkipCase{"DefaultCtrl", false, {}, {kRightControl}, -1, true, true},
+                      SkipCase{"DefaultPadButtonByte1", false, {}, {}, 1, true, true},
+                      SkipCase{"DefaultOtherPadButton", false, {}, {}, 0, false, false},
+                      SkipCase{"NothingHeld", false, {}, {}, -1, false, false},
+                      SkipCase{
+                          "BindingNoneTurnsCtrlOff", true, {0, 0}, {kLeftControl}, -1, false, true},
+                      SkipCase{"BindingNoneTurnsThePadOff", true, {0, 0}, {}, 1, false, true},
+                      SkipCase{"BoundLeftShiftCountsRightShift",
+                               true,
+                               {kLeftShift, 0},
+                               {kRightShift},
+                               -1,
+                               true,
+                               false},
+                      SkipCase{"BoundKeyItself", true, {'Z', 0}, {'Z'}, -1, true, false},
+                      SkipCase{"BoundPadButton3IsByte2", true, {0, 3}, {}, 2, true, false},
+                      SkipCase{"PadNumberOutOfRange", true, {0, -1}, {}, 127, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Clock, ANullBindingOnTopCountsAsNoBinding) {

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "core_fixture.h"
 #include "base/lock.h"
+#include "core_fixture.h"
 #include "device/sound_by_name.h"
 
 namespace {
@@ -150,8 +150,7 @@ TEST_F(FrameStep, ANodeThatAlwaysAsksForMoreEndsItsFrameAtTheCap) {
     EXPECT_EQ(RealStepTimes().size(), 4u);
     int lines = 0;
     for (const std::u16string& line : LogLines()) {
-        lines += line ==
-                 u"error: core_t::step: 256 sub-steps in one frame; the frame ends here";
+        lines += line == u"error: core_t::step: 256 sub-steps in one frame; the frame ends here";
     }
     EXPECT_EQ(lines, 1);
 }
