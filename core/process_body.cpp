@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "core/core.h"
+#include "core/core_globals.h"
 
 namespace tavrin::process {
 namespace common {
@@ -148,12 +149,26 @@ bool process_t::hand_back() {
 
 }  // namespace stepping::detail
 
+namespace {
+
+// A holder releases its body, and with it the mode's core, when the program
+// ends: the process-wide values that the core's destruction uses are made
+// first so that they are destroyed after the holder.
+void KeepWhatABodyNeeds() {
+    CProcess::GetStack();
+    core::globals();
+}
+
+}  // namespace
+
 immediate::process_t& camp_process() {
+    KeepWhatABodyNeeds();
     static immediate::process_t holder("Camp");
     return holder;
 }
 
 stepping::process_t& battle_process() {
+    KeepWhatABodyNeeds();
     static stepping::process_t holder("Battle");
     return holder;
 }
