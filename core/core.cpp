@@ -49,7 +49,6 @@ bool life_list_t::prune() {
 }
 
 void life_list_t::clear() {
-    std::vector<std::weak_ptr<void>> taken = std::move(entries);
     entries.clear();
     threshold = 8;
 }
