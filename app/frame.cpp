@@ -86,20 +86,6 @@ bool KeepDeviceUsable(gfx::Device* device) {
     return true;
 }
 
-// The input of this frame, read before the processes run; the pad's system
-// menu button posts the system-menu command.
-void PollInput() {
-    DIApplication::Poll(7);
-    const DIApplication* input = g_DIApplication;
-    if (!input)
-        return;
-    const bool down = input->pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
-    const bool was_down = input->previous_pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
-    if (down && !was_down) {
-        platform::window::post_message(MainWindow, WM_COMMAND, kCmdSystemMenu, 0);
-    }
-}
-
 // One or more passes over the process stack, after input and before drawing.
 void UpdateProcesses(double step, std::string& previous_top) {
     for (;;) {
@@ -227,6 +213,20 @@ void DrawPhase(gfx::Device* device, double step, double now) {
 }
 
 }  // namespace
+
+// The input of this frame, read before the processes run; the pad's system
+// menu button posts the system-menu command.
+void PollInput() {
+    DIApplication::Poll(7);
+    const DIApplication* input = g_DIApplication;
+    if (!input)
+        return;
+    const bool down = input->pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
+    const bool was_down = input->previous_pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
+    if (down && !was_down) {
+        platform::window::post_message(MainWindow, WM_COMMAND, kCmdSystemMenu, 0);
+    }
+}
 
 double MeasureFrameStep(double& time_base) {
     double now = GetHighResolutionTime();

@@ -27,6 +27,12 @@ void RunFrame(bool real);
 // kMinFrameStep; then moves the time base to now. Exposed for tests.
 double MeasureFrameStep(double& time_base);
 
+// Polls every input device and, when the pad's tenth button went down at
+// this poll, posts the main menu's system-menu command to the main window.
+// The frame function does this once per frame; a mode core that divides a
+// frame into sub-steps does it again before each further sub-step.
+void PollInput();
+
 // The top-level draw list: functions called with their argument at the end
 // of the draw phase, in registration order, unless a system window is open.
 using ToplevelDrawFunction = void (*)(void* argument);

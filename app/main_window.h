@@ -12,6 +12,9 @@
 // Private messages (WM_USER + n).
 inline constexpr std::uint32_t kMsgCloseNow = WM_USER + 10;          // 1034
 inline constexpr std::uint32_t kMsgScreenModeFailed = WM_USER + 19;  // 1043
+// Posted after the option dialog closes and after the battle-text toggle;
+// every process's message handler sees it.
+inline constexpr std::uint32_t WM_SETTINGS_CHANGED = WM_USER + 22;  // 1046
 
 // Main-menu commands (WM_COMMAND ids).
 inline constexpr std::uint16_t kCmdExit = 41003;

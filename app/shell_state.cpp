@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/shell_hooks.h"
+
 void* MainWindow = nullptr;
 bool D3D9On12Available = false;
 std::int32_t ScreenWidth = 1280;
@@ -32,6 +34,13 @@ std::int32_t WholePixels(double x) {
     return x >= 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(x);
 }
 }  // namespace
+
+bool ShellPaused() {
+    if (DialogModeFlag != 0)
+        return true;
+    const FrameHooks& hooks = ShellHooks().frame;
+    return hooks.disguise_up && hooks.disguise_up();
+}
 
 void ComputeContentRect(std::int32_t width, std::int32_t height) {
     ScreenScale = std::min(width / 1280.0, height / 720.0);

@@ -37,6 +37,10 @@ extern std::int32_t SkipDrawRequest;
 extern std::int32_t SecondFrameRequest;
 extern std::int32_t InFrameFlag;  // 1 while the loop is not blocked in its message wait
 
+// A modal shell dialog or the disguise window is up: the frame time is 0,
+// and a mode that becomes active re-reads its keys as released.
+bool ShellPaused();
+
 struct FrameCounters {
     double last_time = 0.0;  // time base of the frame step, seconds
     std::uint32_t update_count = 1;

@@ -1,0 +1,74 @@
+#pragma once
+
+// The process-wide values of the mode core, kept in one owner: the change
+// counters of the node kinds, the weak reference to the one frame clock, the
+// skip-key binding stack, the values computed once per program run (the
+// minimum sub-step count and the screen transform) and the installed
+// cursor arbiter, system-menu port and debug-overlay maker. All are used on
+// the user-interface thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/math/d3dx_math.h"
+
+namespace tavrin::draw {
+class container_t;
+}
+namespace tavrin::debugdraw {
+class debug_t;
+}
+
+namespace tavrin::core {
+
+class cursor_arbiter_i;
+class state_maker_t;
+class system_menu_port_t;
+
+// A skip-key binding: a virtual key (0 for none) and a pad button number
+// (1 to 127; anything else is none).
+struct skip_key_binding_t {
+    std::uint8_t key = 0;
+    std::int8_t pad = 0;
+};
+
+struct skip_key_entry_t {
+    std::int32_t number = 0;
+    const skip_key_binding_t* binding = nullptr;  // null counts as no binding
+};
+
+struct globals_t {
+    // Change counters of the keyed node kinds: every append to a container
+    // of the kind moves its counter, as does a node's change of order.
+    std::uint32_t advancer_changes = 0;
+    std::uint32_t inputter_changes = 0;
+    std::uint32_t draw_changes = 0;
+
+    // The one frame clock, alive while any core holds it.
+    std::weak_ptr<state_maker_t> clock;
+    // Ascending by number; the last entry is the binding in force.
+    std::vector<skip_key_entry_t> skip_key_bindings;
+
+    // 1 when the device presents immediately, else 2; 0 until the first
+    // boosted frame step computes it.
+    std::int32_t min_sub_steps = 0;
+    // The virtual 1280 x 720 screen onto the game rectangle; made at the
+    // first draw of any core.
+    std::shared_ptr<const D3DXMATRIXA16> screen_matrix;
+
+    cursor_arbiter_i* cursor_arbiter = nullptr;
+    system_menu_port_t* system_menu = nullptr;
+    bool system_menu_absence_logged = false;
+    // Makes the debug overlay of a core from its draw container; unset: the
+    // cores have no overlay.
+    std::function<std::shared_ptr<debugdraw::debug_t>(draw::container_t&)> make_debug_overlay;
+};
+
+globals_t& globals();
+
+// Every value back to its state at program start (tests).
+void reset_globals_for_testing();
+
+}  // namespace tavrin::core
