@@ -9,7 +9,6 @@
 #include <variant>
 
 #include "base/logstream.h"
-#include "gamedata/process_data.h"
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_document.h"
 #include "tlib/tdl_format.h"
@@ -177,15 +176,15 @@ base_configinf_t make_cell(const tdl::node_t& element, std::size_t index) {
 
 namespace detail {
 
-std::int32_t base_configinf_t::as_int(std::int32_t def) const {
+std::int32_t base_configinf_t::converted_int(std::int32_t def) const {
     return read_or<std::int32_t>(*this, def);
 }
 
-float base_configinf_t::as_float(float def) const {
+float base_configinf_t::converted_float(float def) const {
     return read_or<float>(*this, def);
 }
 
-double base_configinf_t::as_double(double def) const {
+double base_configinf_t::converted_double(double def) const {
     return read_or<double>(*this, def);
 }
 
@@ -228,14 +227,14 @@ void table_t::load() {
                 ThrowDeserializeError(static_cast<unsigned>(i), e);
             }
         }
-        cells_ = std::move(cells);
+        keep(std::move(cells));
     } catch (const std::exception& e) {
         LogDeserializeError(name_ ? name_ : u"", e);
-        cells_ = std::make_unique<std::vector<cell_t>>();
+        keep(std::make_unique<std::vector<cell_t>>());
     }
     check_ids(checkers_, [this](std::int32_t id) -> const cell_t* {
         const auto index = static_cast<std::uint32_t>(id);
-        return index < cells_->size() ? cells_->data() + index : nullptr;
+        return index < count_ ? first_ + index : nullptr;
     });
 }
 
@@ -258,24 +257,6 @@ void check_ids(std::span<const std::int32_t> ids,
         write_value(out, *cell);
         out << LOG::endl;
     }
-}
-
-table_t& btConfig() {
-    return data::process_data().bt_config;
-}
-
-table_t& btConfigL() {
-    return data::process_data().bt_config_l;
-}
-
-std::int32_t get_int(std::int32_t id, std::int32_t def) {
-    const cell_t* cell = btConfig().cell(id);
-    return cell != nullptr ? cell->as_int(def) : def;
-}
-
-double get_double(std::int32_t id, double def) {
-    const cell_t* cell = btConfig().cell(id);
-    return cell != nullptr ? cell->as_double(def) : def;
 }
 
 void reset() {

@@ -7,7 +7,7 @@
 // operations (config::reset, bttext::reset, info::invalidate_tables).
 
 #include "gamedata/bttext.h"
-#include "gamedata/config.h"
+#include "gamedata/config_table.h"
 #include "gamedata/tables.h"
 
 namespace tavrin::data {
@@ -19,6 +19,9 @@ struct process_data_t {
     info::game_tables_t tables;
 };
 
-process_data_t& process_data();
+inline process_data_t& process_data() {
+    static process_data_t data;
+    return data;
+}
 
 }  // namespace tavrin::data

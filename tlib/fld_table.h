@@ -16,7 +16,8 @@
 //           const), run before the sort; fld_detail::no_operate for none.
 //
 // Every table derives from the abstract fld_t<void>. Tables are process-wide
-// objects constant-initialised at start-up (constinit), dirty and empty.
+// objects, dirty and empty when made (the constructor is constexpr, so a
+// table can be constant-initialised).
 //
 // Threads: loading and unloading run under the table's mutex. A loaded table
 // is read without locking: ensure_loaded (which every range accessor runs)
