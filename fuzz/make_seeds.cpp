@@ -178,6 +178,81 @@ void FldSeeds() {
     }
 }
 
+// ---- battle configuration and battle texts
+
+void ConfigSeeds() {
+    using tavrin::tdl::writer_t;
+    // Every kind of cell, a checker holding the mark, elements of other kinds.
+    writer_t w = writer_t::open_array();
+    for (int id = 0; id < 90; ++id) {
+        switch (id % 9) {
+            case 0:
+                w.put_int(-id);
+                break;
+            case 1:
+                w.put_uint(0xfeebbeefu);
+                break;
+            case 2:
+                w.put_double(0.5);
+                break;
+            case 3:
+                w.put_double(0.1);
+                break;
+            case 4:
+                w.put_bool(id % 2 == 0);
+                break;
+            case 5:
+                w.put_string("text");
+                break;
+            case 6:
+                w.put_null();
+                break;
+            case 7: {
+                auto inner = w.begin_array();
+                w.put_double(1e300);
+            } break;
+            default:
+                w.put_int64(-5000000000LL);
+                break;
+        }
+    }
+    Put("config_document", "cells", w.finish());
+    writer_t object = writer_t::open_object();
+    object.put_string("6");
+    object.put_int(100);
+    Put("config_document", "not_array", object.finish());
+}
+
+void TextSeeds() {
+    using tavrin::tdl::writer_t;
+    writer_t w = writer_t::open_object();
+    w.put_string("1");
+    {
+        auto group = w.begin_object();
+        w.put_string("10");
+        w.put_string(u8"Hero \u52c7\u8005");
+        w.put_string("570425349");
+        auto list = w.begin_array();
+        w.put_string("Fire");
+        w.put_null();
+        w.put_string("Burns <item> for <num>");
+    }
+    w.put_string("2");
+    {
+        auto group = w.begin_object();
+        w.put_string("30");
+        w.put_string("<wHero> hits <unit><d> with <item> and <item2>!<s1>");
+        w.put_string("7");
+        w.put_int(5);
+    }
+    w.put_string("3");
+    w.put_string("not a group");
+    Put("battle_texts", "groups", w.finish());
+    writer_t list = writer_t::open_array();
+    list.put_string("not an object");
+    Put("battle_texts", "array_root", list.finish());
+}
+
 // ---- language resource files, text files, the settings store
 
 void LanguageSeeds() {
@@ -475,6 +550,8 @@ int main(int argc, char** argv) {
     ZipSeeds();
     TdlSeeds();
     FldSeeds();
+    ConfigSeeds();
+    TextSeeds();
     LanguageSeeds();
     TextFileSeeds();
     TextLoaderSeeds();

@@ -16,12 +16,13 @@
 //           const), run before the sort; fld_detail::no_operate for none.
 //
 // Every table derives from the abstract fld_t<void>. Tables are process-wide
-// objects constant-initialised at start-up (constinit), dirty and empty.
+// objects, dirty and empty when made (the constructor is constexpr, so a
+// table can be constant-initialised).
 //
 // Threads: loading and unloading run under the table's mutex. A loaded table
-// is read without locking: ensure_loaded returns only once the records are in
-// place, and the records stay until the next invalidate, which the game calls
-// only while nothing reads the tables.
+// is read without locking: ensure_loaded (which every range accessor runs)
+// returns only once the records are in place, and the records stay until the
+// next invalidate, which the game calls only while nothing reads the tables.
 
 #include <algorithm>
 #include <atomic>
@@ -79,6 +80,9 @@ public:
     const char16_t* name() const noexcept { return name_; }
     bool has_header() const noexcept { return has_header_; }
     bool is_dirty() const noexcept { return dirty_.load(std::memory_order_acquire); }
+    // Whether records are held now, without loading (a dirty or empty table
+    // holds none).
+    bool holds_records() const noexcept { return begin_ != nullptr; }
 
 protected:
     // Called under the mutex: load reads the file and sets the records;
@@ -140,12 +144,22 @@ public:
 
     using base_t::base_t;
 
-    // The loaded records as a half-open range, in the table's order; both
-    // null while the table is empty. Call ensure_loaded first.
-    const Record* begin() const noexcept { return reinterpret_cast<const Record*>(begin_bytes()); }
-    const Record* end() const noexcept { return reinterpret_cast<const Record*>(end_bytes()); }
-    std::size_t size() const noexcept { return static_cast<std::size_t>(end() - begin()); }
-    bool empty() const noexcept { return begin() == end(); }
+    // The records as a half-open range, in the table's order; both null
+    // while the table is empty. Each accessor loads the table first
+    // (ensure_loaded), so a table is usable without a separate load.
+    const Record* begin() {
+        ensure_loaded();
+        return reinterpret_cast<const Record*>(begin_bytes());
+    }
+    const Record* end() {
+        ensure_loaded();
+        return reinterpret_cast<const Record*>(end_bytes());
+    }
+    std::size_t size() {
+        ensure_loaded();
+        return static_cast<std::size_t>(end_bytes() - begin_bytes()) / record_size;
+    }
+    bool empty() { return size() == 0; }
 
 protected:
     void load() override {

@@ -2,32 +2,20 @@
 
 #include <algorithm>
 
+#include "tlib/fld_lookup.h"
+
 namespace tavrin::info {
 
 constinit unit_table_t unit_table(u"btUnit");
 constinit skill_table_t skill_table(u"btSkill");
 constinit raceno_table_t raceno_table(u"btRaceNo");
 
-namespace {
-
-// The first record with `id` in a table ordered by signed id, or null.
-template <class Table>
-auto find_by_id(Table& table, std::int32_t id) -> decltype(table.begin()) {
-    table.ensure_loaded();
-    const auto* found =
-        std::lower_bound(table.begin(), table.end(), id,
-                         [](const auto& record, std::int32_t key) { return record.id() < key; });
-    return found != table.end() && found->id() == id ? found : nullptr;
-}
-
-}  // namespace
-
 const unitinf_t* find_unitinf(std::int32_t id) {
-    return find_by_id(unit_table, id);
+    return fld::find_by_id(unit_table, id);
 }
 
 const skillinf_t* find_skillinf(std::int32_t id) {
-    return find_by_id(skill_table, id);
+    return fld::find_by_id(skill_table, id);
 }
 
 std::int32_t find_raceno(std::int32_t id) {

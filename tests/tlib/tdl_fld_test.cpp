@@ -224,7 +224,7 @@ TEST(TypedTable, LoadsOnFirstUseAndAgainOnlyAfterInvalidate) {
     FileTree tree;
     sorted_table_t table(u"btEntry");
     EXPECT_TRUE(table.is_dirty());
-    EXPECT_EQ(table.begin(), nullptr);
+    EXPECT_FALSE(table.holds_records());
     write_entries(tree, "btEntry", {3, 1});
     EXPECT_EQ(contents(table), (pairs_t{{1, 1}, {3, 0}}));
     EXPECT_FALSE(table.is_dirty());
@@ -233,9 +233,24 @@ TEST(TypedTable, LoadsOnFirstUseAndAgainOnlyAfterInvalidate) {
     EXPECT_EQ(contents(table), (pairs_t{{1, 1}, {3, 0}}));
     table.invalidate();
     EXPECT_TRUE(table.is_dirty());
-    EXPECT_EQ(table.begin(), nullptr);
-    EXPECT_EQ(table.end(), nullptr);
+    EXPECT_FALSE(table.holds_records());
     EXPECT_EQ(contents(table), (pairs_t{{9, 0}}));
+}
+
+TEST(TypedTable, RangeAccessorsLoadTheTableThemselves) {
+    FileTree tree;
+    write_entries(tree, "btEntry", {7, 5});
+    sorted_table_t table(u"btEntry");
+    ASSERT_TRUE(table.is_dirty());
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_FALSE(table.is_dirty());
+    EXPECT_EQ(table.begin()->key(), 5);
+
+    write_entries(tree, "btEntry", {9});
+    table.invalidate();
+    // end() alone loads the changed file.
+    EXPECT_EQ(table.end()[-1].key(), 9);
+    EXPECT_FALSE(table.empty());
 }
 
 TEST(TypedTable, MissingFileStaysEmptyUntilInvalidatedAndLogsNoTableLine) {
@@ -268,7 +283,7 @@ TEST(TypedTable, RejectedFileGivesAnEmptyTableAndDropsTheOldRecords) {
     LogLines log;
     write_entries(tree, "btEntry", {1, 2});
     sorted_table_t table(u"btEntry");
-    EXPECT_EQ(table.size(), 0u);
+    EXPECT_FALSE(table.holds_records());
     table.ensure_loaded();
     EXPECT_EQ(table.size(), 2u);
 
@@ -407,7 +422,7 @@ TEST(TypedTable, InvalidateOfATableNeverLoadedDoesNothing) {
     sorted_table_t table(u"btEntry");
     table.invalidate();
     EXPECT_TRUE(table.is_dirty());
-    EXPECT_EQ(table.size(), 0u);
+    EXPECT_FALSE(table.holds_records());
     EXPECT_EQ(contents(table).size(), 1u);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/gametool/game_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -42,6 +43,12 @@ bool parse_arguments(const std::vector<std::string>& args,
         parsed.options[arg] = args[++i];
     }
     return true;
+}
+
+bool parse_int32_argument(const std::string& text, std::int32_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end;
 }
 
 bool starts_with_no_case(std::u16string_view text, std::u16string_view prefix) {

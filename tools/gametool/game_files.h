@@ -29,6 +29,10 @@ bool parse_arguments(const std::vector<std::string>& args,
                      std::initializer_list<std::string_view> known, std::string_view command,
                      parsed_arguments& parsed, std::ostream& err);
 
+// A whole decimal argument ("-12") as a 32-bit number; false for anything
+// else, and for a number out of range.
+bool parse_int32_argument(const std::string& text, std::int32_t& value);
+
 // Whether `text` starts with the lower-case ASCII `prefix`, ignoring the case
 // of ASCII letters in `text`.
 bool starts_with_no_case(std::u16string_view text, std::u16string_view prefix);

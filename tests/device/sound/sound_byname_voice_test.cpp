@@ -62,7 +62,7 @@ TEST_F(VoiceLines, TheTableIsSortedByUnsignedKey) {
     EXPECT_EQ(high->name(0), u"c");
     EXPECT_EQ(tavrin::sound::find_voiceinf(Key(2, 1))->name(0), u"b");
     EXPECT_EQ(tavrin::sound::find_voiceinf(Key(4, 1)), nullptr);
-    const tavrin::sound::voice_table_t& table = tavrin::sound::voice_table();
+    tavrin::sound::voice_table_t& table = tavrin::sound::voice_table();
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table.end()[-1].key(), Key(3, 0x90));
 }

@@ -1,0 +1,99 @@
+// The committed program folder tests/gamedata/fixtures, which the developer
+// tool's "config" and "bttext" tests read, holds exactly what the writer
+// makes of the documents below. To make them again after a deliberate
+// change:
+//   GAMEDATA_WRITE_FIXTURES=1 ctest -R gamedata_fixture
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gamedata/config.h"
+#include "support/source_tree.h"
+#include "tlib/tdl_writer.h"
+
+namespace {
+
+using bytes_t = std::vector<std::uint8_t>;
+using tavrin::tdl::writer_t;
+
+const std::filesystem::path data_folder =
+    testing_support::test_source_dir() / "gamedata" / "fixtures" / "data";
+
+// 248 cells: the checkers marked, cell 6 = 100, cell 7 a text (an empty
+// cell), 12 = 1.5 (float), 13 = 0.1 (double), 14 = true, the others their id.
+bytes_t config_document() {
+    writer_t w = writer_t::open_array();
+    for (std::int32_t id = 0; id < 248; ++id) {
+        bool checker = false;
+        for (const std::int32_t c : tavrin::config::btconfig_checkers) {
+            checker = checker || c == id;
+        }
+        if (checker) {
+            w.put_uint(tavrin::config::checker_mark);
+        } else if (id == 6) {
+            w.put_int(100);
+        } else if (id == 7) {
+            w.put_string("seven");
+        } else if (id == 12) {
+            w.put_double(1.5);
+        } else if (id == 13) {
+            w.put_double(0.1);
+        } else if (id == 14) {
+            w.put_bool(true);
+        } else {
+            w.put_int(id);
+        }
+    }
+    return w.finish();
+}
+
+// Group 1: the name and description of unit 10; group 2: message 30.
+bytes_t text_document() {
+    writer_t w = writer_t::open_object();
+    w.put_string("1");
+    {
+        auto group = w.begin_object();
+        w.put_string("10");
+        auto list = w.begin_array();
+        w.put_string(u8"Hero \u52c7\u8005");
+        w.put_string("The hero of the tale");
+    }
+    w.put_string("2");
+    {
+        auto group = w.begin_object();
+        w.put_string("30");
+        w.put_string("<wHero> wins<d>");
+    }
+    return w.finish();
+}
+
+void check_fixture(const std::string& name, const bytes_t& expected) {
+    const std::filesystem::path path = data_folder / (name + ".dat");
+    if (std::getenv("GAMEDATA_WRITE_FIXTURES") != nullptr) {
+        std::filesystem::create_directories(data_folder);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(expected.data()),
+                  static_cast<std::streamsize>(expected.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const bytes_t committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(committed, expected) << path;
+}
+
+}  // namespace
+
+TEST(GameDataFixture, CommittedConfigurationIsWhatTheWriterWrites) {
+    check_fixture("btConfig", config_document());
+}
+
+TEST(GameDataFixture, CommittedTextsAreWhatTheWriterWrites) {
+    check_fixture("btText", text_document());
+}
