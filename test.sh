@@ -24,6 +24,7 @@ cd "$dir"
 ctest --output-on-failure -j "$(nproc)"
 fuzz_seconds="${TAVRIN_FUZZ_SECONDS:-20}"
 if [ "$fuzz_seconds" != 0 ] && command -v clang++-14 >/dev/null; then
-  jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
+  # Each fuzzer runs on one core: one target per core.
+  jobs=$(nproc)
   "$root/scripts/fuzz.sh" --seconds "$fuzz_seconds" --jobs "$jobs"
 fi
