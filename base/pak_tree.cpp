@@ -2,8 +2,6 @@
 
 #include <unicode/uchar.h>
 
-#include <limits>
-
 #include "base/pak_file.h"
 #include "base/trans_code.h"
 
@@ -145,6 +143,5 @@ bool ParsePakEntries(PakMap& root, std::span<const std::uint8_t> index, std::uin
         if (entry.IsFolder())
             levels.push_back(below);
     };
-    // The data ranges were checked when the archive was opened.
-    return WalkPakIndex(index, root_count, std::numeric_limits<std::uint64_t>::max(), visit);
+    return WalkPakIndex(index, root_count, visit);
 }

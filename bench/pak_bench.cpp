@@ -131,22 +131,20 @@ struct Fixture {
             !ReadPakFileIndex(archive, &index))
             std::abort();
         std::vector<std::string> folders;
-        WalkPakIndex(index.index, index.block.root_count, index.DataAreaSize(),
-                     [&](const PakIndexItem& item) {
-                         folders.resize(item.depth);
-                         if (item.entry.IsFolder()) {
-                             folders.emplace_back(item.name);
-                             return;
-                         }
-                         std::string path;
-                         for (const std::string& f : folders)
-                             path += f + "\\";
-                         path += item.name;
-                         entries.push_back({platform::utf8_to_utf16(path).value(),
-                                            static_cast<std::uint32_t>(item.entry.size),
-                                            index.data_start + item.entry.data_offset,
-                                            item.entry.packed_size});
-                     });
+        WalkPakIndex(index.index, index.block.root_count, [&](const PakIndexItem& item) {
+            folders.resize(item.depth);
+            if (item.entry.IsFolder()) {
+                folders.emplace_back(item.name);
+                return;
+            }
+            std::string path;
+            for (const std::string& f : folders)
+                path += f + "\\";
+            path += item.name;
+            entries.push_back({platform::utf8_to_utf16(path).value(),
+                               static_cast<std::uint32_t>(item.entry.size),
+                               index.data_start + item.entry.data_offset, item.entry.packed_size});
+        });
     }
 
     void MakeManyEntryArchive() {

@@ -30,19 +30,18 @@ std::vector<std::u16string> ListPaths(const std::u16string& path) {
         return paths;
     const unsigned code_page = index.header.names_flag ? platform::CP_UTF8 : 1252;
     std::vector<std::u16string> folders;
-    WalkPakIndex(
-        index.index, index.block.root_count, index.DataAreaSize(), [&](const PakIndexItem& item) {
-            folders.resize(item.depth);
-            const std::u16string name = platform::to_utf16(code_page, item.name).value_or(u"?");
-            std::u16string full;
-            for (const std::u16string& f : folders)
-                full += f + u"\\";
-            full += name;
-            if (item.entry.IsFolder())
-                folders.push_back(name);
-            if (paths.size() < 64)
-                paths.push_back(full);
-        });
+    WalkPakIndex(index.index, index.block.root_count, [&](const PakIndexItem& item) {
+        folders.resize(item.depth);
+        const std::u16string name = platform::to_utf16(code_page, item.name).value_or(u"?");
+        std::u16string full;
+        for (const std::u16string& f : folders)
+            full += f + u"\\";
+        full += name;
+        if (item.entry.IsFolder())
+            folders.push_back(name);
+        if (paths.size() < 64)
+            paths.push_back(full);
+    });
     return paths;
 }
 
