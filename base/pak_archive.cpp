@@ -13,6 +13,7 @@
 
 #include "base/cfile.h"
 #include "base/error_text.h"
+#include "base/inflate_whole.h"
 #include "base/lock.h"
 #include "base/log.h"
 #include "base/pak_archive_testing.h"
@@ -30,6 +31,41 @@ namespace {
 
 // Archive indexes are 16-bit.
 constexpr std::size_t kMaxArchives = 0x10000;
+
+// Entries packed into at most this many bytes are read whole and inflated in
+// one call; larger ones stream through the shared read buffer, so that a
+// huge entry is never held packed in memory beside its unpacked bytes.
+constexpr std::uint32_t kWholeEntryLimit = 64u << 20;
+// A thread keeps its buffer for packed entries between reads up to this
+// size; a larger one is given back after the read.
+constexpr std::size_t kKeptPackedBuffer = 4u << 20;
+
+// This thread's buffer for the packed bytes of whole entries.
+class PackedBuffer {
+public:
+    std::uint8_t* Get(std::size_t size) {
+        if (size > capacity_) {
+            data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            capacity_ = size;
+        }
+        return data_.get();
+    }
+    void Trim() {
+        if (capacity_ > kKeptPackedBuffer) {
+            data_.reset();
+            capacity_ = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+PackedBuffer& ThreadPackedBuffer() {
+    thread_local PackedBuffer buffer;
+    return buffer;
+}
 
 struct PakArchive {
     std::u16string path;  // as opened, for log lines
@@ -156,21 +192,66 @@ bool Lookup(std::u16string_view path, FileFindData* find, FoundEntry* found) {
     return true;
 }
 
-// Inflates `want` bytes of the entry into `out`, under the archive lock; the
-// entry's sizes are checked even when nothing is wanted. Empty on success,
-// otherwise why the entry could not be read.
+// The archive of a found entry, its path into *archive_path and the entry's
+// size problem (PakEntryDataProblem) into *problem; null when the archive is
+// not open. Under the archive lock.
+PakArchive* ArchiveOf(const FoundEntry& found, std::u16string* archive_path, const char** problem) {
+    PakState& s = State();
+    if (found.archive >= s.archives.size())
+        return nullptr;
+    PakArchive& archive = *s.archives[found.archive];
+    *archive_path = archive.path;
+    *problem = PakEntryDataProblem(found.entry, archive.data_area_size);
+    return &archive;
+}
+
+// Reads the whole entry and inflates it into `out` (exactly its size) in one
+// call. The packed bytes are read under the archive lock into this thread's
+// buffer and inflated after the lock is released. False when anything fails:
+// the streaming read then runs and says why.
+bool InflateWholeEntry(const FoundEntry& found, std::uint8_t* out, std::u16string* archive_path) {
+    PakState& s = State();
+    PackedBuffer& buffer = ThreadPackedBuffer();
+    const std::uint32_t packed_size = found.entry.packed_size;
+    std::uint8_t* packed = nullptr;
+    try {
+        packed = buffer.Get(packed_size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    {
+        CCriticalSectionScope lock(s.archive_lock);
+        const char* problem = nullptr;
+        PakArchive* archive = ArchiveOf(found, archive_path, &problem);
+        std::uint32_t got = 0;
+        if (!archive || problem ||
+            !archive->file.seek(archive->data_start + found.entry.data_offset) ||
+            !archive->file.read(packed, packed_size, &got) || got != packed_size)
+            return false;
+    }
+    const bool inflated =
+        InflateWhole({packed, packed_size}, out, static_cast<std::size_t>(found.entry.size));
+    buffer.Trim();
+    return inflated;
+}
+
+// Inflates `want` bytes of the entry into `out` through zlib a chunk at a
+// time, under the archive lock; the entry's sizes are checked even when
+// nothing is wanted. Empty on success, otherwise why the entry could not be
+// read.
 std::string InflateEntry(const FoundEntry& found, std::uint8_t* out, std::uint32_t want,
                          std::u16string* archive_path) {
     PakState& s = State();
     CCriticalSectionScope lock(s.archive_lock);
-    if (found.archive >= s.archives.size())
+    const char* problem = nullptr;
+    PakArchive* found_archive = ArchiveOf(found, archive_path, &problem);
+    if (!found_archive)
         return "its archive is not open";
-    PakArchive& archive = *s.archives[found.archive];
-    *archive_path = archive.path;
-    if (const char* problem = PakEntryDataProblem(found.entry, archive.data_area_size))
+    if (problem)
         return problem;
     if (want == 0)
         return {};
+    PakArchive& archive = *found_archive;
     if (!archive.file.seek(archive.data_start + found.entry.data_offset))
         return SystemFailure("the archive cannot be read", archive.file.last_error());
     _CZip zip(0);
@@ -334,6 +415,14 @@ int ReadPakEntry(std::u16string_view path, void* buffer, std::uint32_t capacity,
     const auto want =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(capacity, found.entry.size));
     std::u16string archive;
+    // A whole entry inflates in one call; a read cut short by the capacity,
+    // a huge entry, and a whole entry that call refuses go through zlib, so
+    // what is accepted and what is logged are zlib's.
+    if (want > 0 && want == found.entry.size && found.entry.packed_size <= kWholeEntryLimit &&
+        InflateWholeEntry(found, static_cast<std::uint8_t*>(buffer), &archive)) {
+        out = want;
+        return 1;
+    }
     const std::string failure =
         InflateEntry(found, static_cast<std::uint8_t*>(buffer), want, &archive);
     if (!failure.empty()) {

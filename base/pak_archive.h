@@ -10,6 +10,9 @@
 //
 // Lock order: a lookup holds the entry-map lock only; a read finishes its
 // lookup before it takes the archive lock, so the two are never held together.
+// The archive lock covers the file positions: a whole entry is read under it
+// and inflated after it is released (base/inflate_whole.h); a part of an
+// entry, or a huge one, streams through zlib under it.
 
 #include <cstdint>
 #include <string_view>
@@ -53,8 +56,10 @@ int FindPakEntry(FileFindData* find, std::u16string_view path);
 // count is reported. Returns 1, or 0 when the entry does not exist or is a
 // folder, the archive cannot be read or the entry's data is damaged (it lies
 // past the end of the archive, its sizes give an impossible ratio, a zlib
-// error, or fewer bytes than promised); *out_bytes is 0 then. The last three
-// cases are logged with the entry, its archive and the reason.
+// error, or fewer bytes than promised); *out_bytes is 0 then. An archive that
+// cannot be read and damaged data are logged with the entry, its archive and
+// the reason; the sizes are checked whenever a buffer is given, even for a
+// capacity of 0.
 int ReadPakEntry(std::u16string_view path, void* buffer, std::uint32_t capacity,
                  std::uint32_t* out_bytes);
 

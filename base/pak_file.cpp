@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/cfile.h"
+#include "base/inflate_whole.h"
 #include "base/zip_block.h"
 #include "platform/win32_types.h"
 
@@ -39,7 +40,10 @@ bool ReadAt(_CFile& file, std::uint64_t offset, void* buffer, std::uint32_t size
 }
 
 // The whole stream in one call: it must end, and give exactly `size` bytes.
+// zlib decides when the whole-buffer inflater refuses the stream.
 bool InflateIndex(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& index) {
+    if (InflateWhole(packed, index.data(), index.size()))
+        return true;
     _CZip zip(0);
     if (zip.BeginInflate() != Z_OK)
         return false;

@@ -58,9 +58,12 @@ void MountAndReadArchive(std::span<const std::uint8_t> archive) {
             std::uint32_t size = 0;
             if (ReadPakEntry(entry, nullptr, 0, &size) != 1)
                 continue;
+            // The whole entry (inflated in one call when it fits the cap),
+            // then half of it (streamed through zlib).
             buffer.assign(size < kReadCap ? size : kReadCap, 0);
-            (void)ReadPakEntry(entry, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-                               &size);
+            const auto capacity = static_cast<std::uint32_t>(buffer.size());
+            (void)ReadPakEntry(entry, buffer.data(), capacity, &size);
+            (void)ReadPakEntry(entry, buffer.data(), capacity / 2, &size);
         }
         (void)FindPakEntry(nullptr, u"*");
         (void)FindPakEntry(nullptr, u"no-such-entry");
