@@ -1,7 +1,8 @@
-// Packed archives: reading every entry through the archive layer beside a
-// plain raw-inflate loop over the same packed bytes, and mounting an archive
-// of 20,000 entries. The archives are generated into a temporary folder at
-// the first use and removed at exit.
+// Packed archives and zipped blocks: reading every entry through the archive
+// layer, and every block through ZipToByte, beside a plain zlib raw-inflate
+// loop over the same packed bytes; and mounting an archive of 20,000 entries.
+// The archives are generated into a temporary folder at the first use and
+// removed at exit.
 
 #include <zlib.h>
 
@@ -22,9 +23,11 @@
 #include "base/files/pak_file.h"
 #include "base/files/pak_writer.h"
 #include "base/store/cfile.h"
+#include "base/store/zip_block.h"
 #include "platform/codepage.h"
 #include "platform/event.h"
 #include "platform/file.h"
+#include "platform/local_memory.h"
 #include "platform/path.h"
 
 namespace {
@@ -131,22 +134,20 @@ struct Fixture {
             !ReadPakFileIndex(archive, &index))
             std::abort();
         std::vector<std::string> folders;
-        WalkPakIndex(index.index, index.block.root_count, index.DataAreaSize(),
-                     [&](const PakIndexItem& item) {
-                         folders.resize(item.depth);
-                         if (item.entry.IsFolder()) {
-                             folders.emplace_back(item.name);
-                             return;
-                         }
-                         std::string path;
-                         for (const std::string& f : folders)
-                             path += f + "\\";
-                         path += item.name;
-                         entries.push_back({platform::utf8_to_utf16(path).value(),
-                                            static_cast<std::uint32_t>(item.entry.size),
-                                            index.data_start + item.entry.data_offset,
-                                            item.entry.packed_size});
-                     });
+        WalkPakIndex(index.index, index.block.root_count, [&](const PakIndexItem& item) {
+            folders.resize(item.depth);
+            if (item.entry.IsFolder()) {
+                folders.emplace_back(item.name);
+                return;
+            }
+            std::string path;
+            for (const std::string& f : folders)
+                path += f + "\\";
+            path += item.name;
+            entries.push_back({platform::utf8_to_utf16(path).value(),
+                               static_cast<std::uint32_t>(item.entry.size),
+                               index.data_start + item.entry.data_offset, item.entry.packed_size});
+        });
     }
 
     void MakeManyEntryArchive() {
@@ -266,6 +267,101 @@ void BM_PakReadToPlainRatio(benchmark::State& state) {
     ResetPakArchivesForTesting();
 }
 BENCHMARK(BM_PakReadToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Zipped blocks of one size, about 16 MB unpacked in all, the three kinds of
+// data in turn, made by ByteToZip.
+struct Blocks {
+    std::vector<std::vector<std::uint8_t>> blocks;
+    std::uint64_t total = 0;  // unpacked bytes
+    std::uint32_t largest = 0;
+
+    explicit Blocks(std::uint32_t size) {
+        Xorshift rng{size};
+        for (int i = 0; total < (16u << 20); ++i) {
+            const std::vector<std::uint8_t> data = MixedData(size, i % 3, rng);
+            std::uint32_t used = 0;
+            void* block = ByteToZip(-1, data.data(), size, &used);
+            if (!block)
+                std::abort();
+            const auto* bytes = static_cast<const std::uint8_t*>(block);
+            blocks.emplace_back(bytes, bytes + used);
+            LocalFree(block);
+            total += size;
+        }
+        largest = size;
+    }
+};
+
+const Blocks& BlocksOf(std::uint32_t size) {
+    static Blocks small(4096);
+    static Blocks medium(65536);
+    static Blocks large(4u << 20);
+    return size == 4096 ? small : size == 65536 ? medium : large;
+}
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Every block through ZipToByte, its result freed as a caller would.
+void UnzipAll(const Blocks& blocks) {
+    for (const std::vector<std::uint8_t>& block : blocks.blocks) {
+        std::uint32_t size = 0;
+        void* data = ZipToByte(block.data(), block.size(), &size);
+        if (!data)
+            std::abort();
+        benchmark::DoNotOptimize(data);
+        LocalFree(data);
+    }
+}
+
+// The same streams inflated with zlib alone into one buffer.
+void InflateAllPlain(const Blocks& blocks, std::vector<std::uint8_t>& buffer) {
+    for (const std::vector<std::uint8_t>& block : blocks.blocks) {
+        const std::uint32_t size = U32At(block, 4);
+        z_stream z{};
+        if (inflateInit2(&z, -15) != Z_OK)
+            std::abort();
+        z.next_in = const_cast<Bytef*>(block.data() + ZIP_BLOCK_HEADER_SIZE);
+        z.avail_in = U32At(block, 8);
+        z.next_out = buffer.data();
+        z.avail_out = size;
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.total_out != size)
+            std::abort();
+        inflateEnd(&z);
+    }
+}
+
+// ZipToByte against the plain loop over blocks of state.range(0) bytes, in
+// turn within each iteration; "ratio" is ZipToByte's throughput over the
+// plain loop's.
+void BM_ZipToByteToPlainRatio(benchmark::State& state) {
+    const Blocks& blocks = BlocksOf(static_cast<std::uint32_t>(state.range(0)));
+    std::vector<std::uint8_t> buffer(blocks.largest);
+    double zip_seconds = 0;
+    double plain_seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        UnzipAll(blocks);
+        const auto t1 = std::chrono::steady_clock::now();
+        InflateAllPlain(blocks, buffer);
+        const auto t2 = std::chrono::steady_clock::now();
+        zip_seconds += std::chrono::duration<double>(t1 - t0).count();
+        plain_seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double megabytes =
+        static_cast<double>(blocks.total) * static_cast<double>(state.iterations()) / 1e6;
+    state.counters["blocks"] = static_cast<double>(blocks.blocks.size());
+    state.counters["zip_MBps"] = megabytes / zip_seconds;
+    state.counters["plain_MBps"] = megabytes / plain_seconds;
+    state.counters["ratio"] = plain_seconds / zip_seconds;
+}
+BENCHMARK(BM_ZipToByteToPlainRatio)
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 // Mounting one archive of 20,000 entries: open, inflate and check the index,
 // and parse it on its worker until its event is set.

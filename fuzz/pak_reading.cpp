@@ -30,19 +30,18 @@ std::vector<std::u16string> ListPaths(const std::u16string& path) {
         return paths;
     const unsigned code_page = index.header.names_flag ? platform::CP_UTF8 : 1252;
     std::vector<std::u16string> folders;
-    WalkPakIndex(
-        index.index, index.block.root_count, index.DataAreaSize(), [&](const PakIndexItem& item) {
-            folders.resize(item.depth);
-            const std::u16string name = platform::to_utf16(code_page, item.name).value_or(u"?");
-            std::u16string full;
-            for (const std::u16string& f : folders)
-                full += f + u"\\";
-            full += name;
-            if (item.entry.IsFolder())
-                folders.push_back(name);
-            if (paths.size() < 64)
-                paths.push_back(full);
-        });
+    WalkPakIndex(index.index, index.block.root_count, [&](const PakIndexItem& item) {
+        folders.resize(item.depth);
+        const std::u16string name = platform::to_utf16(code_page, item.name).value_or(u"?");
+        std::u16string full;
+        for (const std::u16string& f : folders)
+            full += f + u"\\";
+        full += name;
+        if (item.entry.IsFolder())
+            folders.push_back(name);
+        if (paths.size() < 64)
+            paths.push_back(full);
+    });
     return paths;
 }
 
@@ -59,9 +58,12 @@ void MountAndReadArchive(std::span<const std::uint8_t> archive) {
             std::uint32_t size = 0;
             if (ReadPakEntry(entry, nullptr, 0, &size) != 1)
                 continue;
+            // The whole entry (inflated in one call when it fits the cap),
+            // then half of it (streamed through zlib).
             buffer.assign(size < kReadCap ? size : kReadCap, 0);
-            (void)ReadPakEntry(entry, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-                               &size);
+            const auto capacity = static_cast<std::uint32_t>(buffer.size());
+            (void)ReadPakEntry(entry, buffer.data(), capacity, &size);
+            (void)ReadPakEntry(entry, buffer.data(), capacity / 2, &size);
         }
         (void)FindPakEntry(nullptr, u"*");
         (void)FindPakEntry(nullptr, u"no-such-entry");

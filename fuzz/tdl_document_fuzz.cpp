@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/local_buffer.h"
@@ -13,18 +14,8 @@ using namespace tavrin::tdl;
 
 namespace {
 
-// Trees are at most max_depth deep (the reader refuses deeper ones).
-void Exercise(const node_t& node, int depth) {
-    if (const array_t* elements = node.array()) {
-        for (const node_t& e : *elements)
-            Exercise(e, depth + 1);
-        return;
-    }
-    if (const object_t* members = node.object()) {
-        for (const auto& [key, m] : *members)
-            Exercise(m, depth + 1);
-        return;
-    }
+// One scalar converted every way.
+void ExerciseScalar(const node_t& node) {
     if (!node.is_scalar())
         return;
     const std::uint8_t* v = node.value();
@@ -50,6 +41,25 @@ void Exercise(const node_t& node, int depth) {
     }
 }
 
+// Every scalar of the tree. Trees may nest as deep as the input allows, so
+// the walk keeps its own list.
+void Exercise(const node_t& root) {
+    std::vector<const node_t*> pending{&root};
+    while (!pending.empty()) {
+        const node_t& node = *pending.back();
+        pending.pop_back();
+        if (const array_t* elements = node.array()) {
+            for (const node_t& e : *elements)
+                pending.push_back(&e);
+        } else if (const object_t* members = node.object()) {
+            for (const auto& [key, m] : *members)
+                pending.push_back(&m);
+        } else {
+            ExerciseScalar(node);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const loaded_document_t doc =
             load_document_from_buffer({u"fuzz", lowercase, required}, std::move(buffer), size);
-        Exercise(doc.root, 0);
+        Exercise(doc.root);
+        // A copy is made and freed as deep as the tree.
+        const node_t copy = doc.root;
+        (void)copy;
         std::basic_ostringstream<char16_t> out;
         doc.root.dump(out);
     } catch (const std::runtime_error&) {

@@ -1,5 +1,6 @@
 // Zipped blocks (base/zip_block.h) as a save or data file holds them: the
-// whole input is the block.
+// whole input is the block. It goes through the whole-buffer inflater and,
+// when that refuses it, through zlib.
 
 #include "base/store/zip_block.h"
 #include "fuzz/fuzz_support.h"

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/logstream.h"
 #include "base/string_cast.h"
@@ -93,50 +94,68 @@ void dump_scalar(std::u16string& out, const node_t& node) {
 }  // namespace
 
 void node_t::dump_into(std::u16string& out) const {
-    switch (kind()) {
-        case kind_t::empty:
-            put(out, "(empty)");
-            return;
-        case kind_t::array: {
-            if (array_ == nullptr) {
-                put(out, "[array?]");
+    // The open containers with the position of their next child.
+    struct frame_t {
+        const node_t* node;
+        std::size_t next;
+    };
+    std::vector<frame_t> open;
+    // Writes a scalar or empty node whole, a container's opening.
+    const auto start = [&](const node_t& node) {
+        switch (node.kind()) {
+            case kind_t::empty:
+                put(out, "(empty)");
                 return;
-            }
-            put(out, "[");
-            bool first = true;
-            for (const node_t& element : *array_) {
-                if (!first) {
-                    put(out, ",");
+            case kind_t::array:
+                if (node.array_ == nullptr) {
+                    put(out, "[array?]");
+                    return;
                 }
-                first = false;
-                element.dump_into(out);
-            }
-            put(out, "]");
-            return;
+                put(out, "[");
+                open.push_back({&node, 0});
+                return;
+            case kind_t::object:
+                if (node.object_ == nullptr) {
+                    put(out, "{object?}");
+                    return;
+                }
+                put(out, "{");
+                open.push_back({&node, 0});
+                return;
+            case kind_t::scalar:
+                dump_scalar(out, node);
+                return;
         }
-        case kind_t::object: {
-            if (object_ == nullptr) {
-                put(out, "{object?}");
-                return;
+    };
+    start(*this);
+    while (!open.empty()) {
+        const node_t& node = *open.back().node;
+        const std::size_t i = open.back().next++;
+        if (node.is_array()) {
+            if (i == node.array_->size()) {
+                put(out, "]");
+                open.pop_back();
+                continue;
             }
-            put(out, "{");
-            bool first = true;
-            for (const auto& [key, member] : *object_) {
-                if (!first) {
-                    put(out, ",");
-                }
-                first = false;
-                put(out, "\"");
-                out += string_cast<char16_t>(key).view();
-                put(out, "\":");
-                member.dump_into(out);
+            if (i > 0) {
+                put(out, ",");
             }
+            start((*node.array_)[i]);
+            continue;
+        }
+        if (i == node.object_->size()) {
             put(out, "}");
-            return;
+            open.pop_back();
+            continue;
         }
-        case kind_t::scalar:
-            dump_scalar(out, *this);
-            return;
+        if (i > 0) {
+            put(out, ",");
+        }
+        const auto& [key, member] = *(node.object_->begin() + i);
+        put(out, "\"");
+        out += string_cast<char16_t>(key).view();
+        put(out, "\":");
+        start(member);
     }
 }
 

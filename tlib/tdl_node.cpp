@@ -1,5 +1,9 @@
 #include "tlib/tdl_node.h"
 
+#include <new>
+#include <tuple>
+#include <vector>
+
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_format.h"
 #include "tlib/tdl_text.h"
@@ -22,18 +26,69 @@ node_t node_t::make_object(string_table_ptr table) {
     return n;
 }
 
-node_t::node_t(const node_t& other) : kind_or_end_(other.kind_or_end_), table_(other.table_) {
-    switch (other.kind()) {
-        case kind_t::array:
-            array_ = new array_t(*other.array_);
-            break;
-        case kind_t::object:
-            object_ = new object_t(*other.object_);
-            break;
-        default:
-            scalar_ = other.scalar_;
-            break;
+node_t node_t::shell_of(const node_t& other) {
+    if (other.is_array()) {
+        return make_array(other.table_);
     }
+    if (other.is_object()) {
+        return make_object(other.table_);
+    }
+    node_t n;
+    n.scalar_ = other.scalar_;
+    n.kind_or_end_ = other.kind_or_end_;
+    n.table_ = other.table_;
+    return n;
+}
+
+void node_t::copy_level(const node_t& source, node_t& shell,
+                        std::vector<std::pair<const node_t*, node_t*>>& work) {
+    // The shell's children are all in place before their addresses are
+    // taken, and the shell does not change afterwards, so the addresses hold.
+    if (source.is_array()) {
+        const array_t& from = *source.array_;
+        array_t& to = *shell.array_;
+        to.reserve(from.size());
+        for (const node_t& child : from) {
+            to.push_back(shell_of(child));
+        }
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            if (from[i].is_container()) {
+                work.emplace_back(&from[i], &to[i]);
+            }
+        }
+        return;
+    }
+    const object_t& from = *source.object_;
+    object_t& to = *shell.object_;
+    to.members_.reserve(from.members_.size());
+    for (const object_t::value_type& member : from.members_) {
+        to.members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.first),
+                                 std::forward_as_tuple(shell_of(member.second)));
+    }
+    to.slots_ = from.slots_;  // the same keys at the same positions
+    for (std::size_t i = 0; i < from.members_.size(); ++i) {
+        if (from.members_[i].second.is_container()) {
+            work.emplace_back(&from.members_[i].second, &to.members_[i].second);
+        }
+    }
+}
+
+node_t::node_t(const node_t& other) {
+    node_t made = shell_of(other);
+    if (other.is_container()) {
+        // Level by level from a list of containers still to fill.
+        std::vector<std::pair<const node_t*, node_t*>> work{{&other, &made}};
+        while (!work.empty()) {
+            const auto [source, shell] = work.back();
+            work.pop_back();
+            copy_level(*source, *shell, work);
+        }
+    }
+    scalar_ = made.scalar_;
+    kind_or_end_ = made.kind_or_end_;
+    table_ = std::move(made.table_);
+    made.scalar_ = nullptr;
+    made.kind_or_end_ = empty_word;
 }
 
 node_t::node_t(node_t&& other) noexcept
@@ -62,7 +117,24 @@ node_t& node_t::operator=(node_t&& other) noexcept {
     return *this;
 }
 
-void node_t::release() noexcept {
+bool node_t::has_container_child() const noexcept {
+    if (is_array()) {
+        for (const node_t& child : *array_) {
+            if (child.is_container()) {
+                return true;
+            }
+        }
+    } else if (is_object()) {
+        for (const auto& member : *object_) {
+            if (member.second.is_container()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void node_t::delete_container() noexcept {
     if (kind_or_end_ == array_word) {
         delete array_;
     } else if (kind_or_end_ == object_word) {
@@ -70,6 +142,40 @@ void node_t::release() noexcept {
     }
     scalar_ = nullptr;
     kind_or_end_ = empty_word;
+}
+
+void node_t::release() noexcept {
+    if (!is_container() || !has_container_child()) {
+        delete_container();
+        return;
+    }
+    // Each container's container children are moved onto a list before it is
+    // deleted, so deleting meets only scalars and empty nodes.
+    std::vector<node_t> pending;
+    try {
+        pending.push_back(std::move(*this));
+        while (!pending.empty()) {
+            node_t n = std::move(pending.back());
+            pending.pop_back();
+            if (n.is_array()) {
+                for (node_t& child : *n.array_) {
+                    if (child.is_container()) {
+                        pending.push_back(std::move(child));
+                    }
+                }
+            } else {
+                for (auto& member : *n.object_) {
+                    if (member.second.is_container()) {
+                        pending.push_back(std::move(member.second));
+                    }
+                }
+            }
+            n.delete_container();
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory for the list: what is left is freed by recursion.
+        delete_container();
+    }
 }
 
 byte_range_t node_t::get_binary() const {

@@ -11,6 +11,9 @@
 // Scalars do not own bytes: the document must stay alive and unchanged as
 // long as the tree is used. Copying a node copies arrays and objects deeply
 // and shares scalar pointers and the table.
+//
+// Copying, freeing and dumping walk the tree with lists of their own, never
+// by recursion: a tree of any depth costs no call stack.
 
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +109,19 @@ private:
     static constexpr std::uintptr_t array_word = 1;
     static constexpr std::uintptr_t object_word = 2;
 
+    bool is_container() const noexcept { return is_array() || is_object(); }
+    // A copy of a scalar or empty node, or a new empty container of the same
+    // kind sharing the table: one level of a deep copy.
+    static node_t shell_of(const node_t& other);
+    // Fills the empty container `shell` (made by shell_of(source)) with
+    // shells of `source`'s children; the pairs of container children still
+    // to fill are appended to `work`.
+    static void copy_level(const node_t& source, node_t& shell,
+                           std::vector<std::pair<const node_t*, node_t*>>& work);
+    // Whether any child of this container is a container itself.
+    bool has_container_child() const noexcept;
+    // Deletes this node's container, whose children must hold no containers.
+    void delete_container() noexcept;
     void release() noexcept;
     void dump_into(std::u16string& out) const;
 
@@ -178,6 +194,8 @@ public:
     }
 
 private:
+    friend class node_t;  // copies members level by level
+
     // Maps up to this size are searched member by member.
     static constexpr std::size_t linear_limit = 8;
     static constexpr std::size_t first_capacity = 8;

@@ -171,9 +171,6 @@ node_t parse_tree(const std::uint8_t*& cursor, const std::uint8_t* end, bool low
             // here is not a close.
             const type_t type = type_of(*cursor);
             if (is_container(type)) {
-                if (open.size() >= max_depth) {
-                    break;
-                }
                 auto [it, inserted] = members->try_emplace(std::move(key), node_t());
                 if (inserted) {
                     it->second = make_container(type, table);
@@ -193,9 +190,6 @@ node_t parse_tree(const std::uint8_t*& cursor, const std::uint8_t* end, bool low
         array_t* const elements = current->array();
         const type_t type = type_of(b);
         if (is_container(type)) {
-            if (open.size() >= max_depth) {
-                break;
-            }
             elements->push_back(make_container(type, table));
             open.push_back(&elements->back());
             ++cursor;

@@ -4,7 +4,9 @@
 //
 // The reader never rejects a document: it builds what it can read and stops
 // where the bytes end or the root closes. Bad input gives a partial or empty
-// tree, never a read outside [cursor, end).
+// tree, never a read outside [cursor, end). Nesting has no limit: the reader
+// keeps its open containers on a list of its own, and trees are copied,
+// freed and dumped without recursion (tlib/tdl_node.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +14,6 @@
 #include "tlib/tdl_node.h"
 
 namespace tavrin::tdl {
-
-// Deepest nesting of containers the reader builds. A document nested deeper
-// is read as if it ended there (the open containers stay in the tree), so
-// that walking, copying and freeing a tree stays within the call stack.
-inline constexpr std::size_t max_depth = 256;
 
 // Reads the string table at the cursor and moves the cursor past it. Null,
 // with the cursor unmoved, when the first byte is not the table marker 0x00

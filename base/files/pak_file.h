@@ -41,10 +41,13 @@ struct PakFileIndex {
 //    the file, or an index size exceeds PAK_MAX_INDEX_SIZE;
 //  - the index does not inflate completely to exactly its unpacked size;
 //  - the tree does not pass CheckPakIndex.
+// Entry data is not looked at: an entry whose data is damaged or lies past the
+// end of the file fails only its own read (PakEntryDataProblem).
 // False on any failure, with the file's last error set (ERROR_INVALID_DATA
-// for content that is not an archive, or the failing call's error); `out` is
+// for content that is not an archive, or the failing call's error) and, when
+// `reason` is given, a fixed English text saying what was wrong; `out` is
 // then unspecified.
-bool ReadPakFileIndex(_CFile& file, PakFileIndex* out);
+bool ReadPakFileIndex(_CFile& file, PakFileIndex* out, const char** reason = nullptr);
 
 // One entry of an index walk. `name` points into the index (no terminator
 // counted); `depth` is 0 for root entries.
@@ -57,15 +60,20 @@ struct PakIndexItem {
 // Visits the entries of an unpacked index in order: the `root_count` root
 // entries, each folder followed at once by its children. Stops and returns
 // false at the first entry that is not whole inside `index` (record or
-// terminated name), a folder whose children would lie deeper than
-// PAK_MAX_DEPTH, or a file entry whose data does not lie inside a data area
-// of `data_area_size` bytes or whose size is more than its packed size can
-// inflate to. Entries visited before that have been visited. Bytes after
-// the last entry are ignored.
+// terminated name) or a folder whose children would lie deeper than
+// PAK_MAX_DEPTH; `reason` (may be null) then receives a fixed English text.
+// Entries visited before that have been visited. Bytes after the last entry
+// are ignored.
 bool WalkPakIndex(std::span<const std::uint8_t> index, std::uint32_t root_count,
-                  std::uint64_t data_area_size,
-                  const std::function<void(const PakIndexItem&)>& visit);
+                  const std::function<void(const PakIndexItem&)>& visit,
+                  const char** reason = nullptr);
 
 // The whole tree checked without visiting.
 bool CheckPakIndex(std::span<const std::uint8_t> index, std::uint32_t root_count,
-                   std::uint64_t data_area_size);
+                   const char** reason = nullptr);
+
+// Why the data of the file entry `entry` cannot be read from a data area of
+// `data_area_size` bytes (it lies past the area's end, or its size is more
+// than its packed size can inflate to), as a fixed English text; null when
+// nothing is wrong with it as far as sizes tell.
+const char* PakEntryDataProblem(const PakEntry& entry, std::uint64_t data_area_size);

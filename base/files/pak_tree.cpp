@@ -145,6 +145,5 @@ bool ParsePakEntries(PakMap& root, std::span<const std::uint8_t> index, std::uin
         if (entry.IsFolder())
             levels.push_back(below);
     };
-    // The data ranges were checked when the archive was opened.
-    return WalkPakIndex(index, root_count, std::numeric_limits<std::uint64_t>::max(), visit);
+    return WalkPakIndex(index, root_count, visit);
 }

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "base/log.h"
+#include "base/store/inflate_whole.h"
 #include "platform/local_memory.h"
 #include "platform/win32_types.h"
 
@@ -286,6 +288,14 @@ void* ZipToByte(const void* block, std::size_t block_size, std::uint32_t* size) 
         LogPrintf("ZipToByte:LocalAlloc: error. %lu", platform::last_error());
         return nullptr;
     }
+    const std::span<const std::uint8_t> stream(bytes + ZIP_BLOCK_HEADER_SIZE, packed);
+    if (InflateWhole(stream, out, unpacked)) {
+        if (size)
+            *size = unpacked;
+        return out;
+    }
+    // The whole-buffer inflater refused the stream: zlib, in one call as
+    // below, says why (or takes a stream the fast path would not).
     _CZip zip(0);
     int rc = zip.BeginInflate();
     std::uint32_t produced = 0;

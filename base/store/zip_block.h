@@ -107,7 +107,10 @@ void* ByteToZip(int level, const void* data, std::uint32_t size, std::uint32_t* 
 // Inflates a zipped block of `block_size` bytes. The whole stream must fit in
 // the block, end properly and give exactly the uncompressed size of the
 // header. Returns a LocalAlloc buffer (freed with LocalFree) and its size in
-// *size (may be null; 0 on failure). Null on failure, with one log line.
+// *size (may be null; 0 on failure). Null on failure, with one log line
+// naming zlib's code. Whole blocks inflate through InflateWhole
+// (base/inflate_whole.h); a block it refuses goes through zlib, whose code is
+// the one logged.
 void* ZipToByte(const void* block, std::size_t block_size, std::uint32_t* size);
 
 // The name of a zlib return code ("Data error" for -3, ...).

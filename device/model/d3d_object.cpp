@@ -282,6 +282,10 @@ HRESULT D3DObject::BindBones() {
                 bone = it == frames.end() ? nullptr : it->second;
             }
             if (!bone) {
+                // A skin that names a frame the hierarchy lacks cannot be
+                // drawn; the line says which.
+                LogPrintf("%s: bone frame \"%s\" not found", "D3DObject::BindBones",
+                          bone_name ? bone_name : "");
                 result = E_FAIL;
                 return false;
             }

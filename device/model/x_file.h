@@ -106,6 +106,9 @@ public:
     // stays, as re-registering the same templates is common).
     void Add(XTemplate t);
     const XTemplate* FindByName(std::string_view name) const;
+    // The first template whose name equals `name` without regard to the case
+    // of ASCII letters.
+    const XTemplate* FindByNameNoCase(std::string_view name) const;
     const XTemplate* FindByGuid(const XGuid& guid) const;
     std::size_t size() const { return templates_.size(); }
     const XTemplate& at(std::size_t i) const { return templates_[i]; }
@@ -166,7 +169,8 @@ public:
     // The templates the file declared itself, in file order.
     const XTemplateSet& DeclaredTemplates() const { return declared_; }
     // Every template known while reading: the declared ones, then those of
-    // the file object.
+    // the file object; a name met in neither is then looked up in both
+    // without regard to the case of ASCII letters.
     const XTemplate* FindTemplate(std::string_view name) const;
     // "txt ", "bin ", "tzip" or "bzip"; the float size 32 or 64.
     const std::string& Format() const { return format_; }

@@ -1,6 +1,7 @@
 // The .x reader's plain parts: GUIDs, member sizes, template sets and the
 // bounded data reader.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,10 @@ int HexValue(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -92,6 +97,18 @@ const XTemplate* XTemplateSet::FindByName(std::string_view name) const {
     return it == by_name_.end() ? nullptr : &templates_[it->second];
 }
 
+const XTemplate* XTemplateSet::FindByNameNoCase(std::string_view name) const {
+    const auto same = [name](const std::string& other) {
+        return std::equal(name.begin(), name.end(), other.begin(), other.end(),
+                          [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    };
+    for (const XTemplate& t : templates_) {
+        if (same(t.name))
+            return &t;
+    }
+    return nullptr;
+}
+
 const XTemplate* XTemplateSet::FindByGuid(const XGuid& guid) const {
     for (const XTemplate& t : templates_) {
         if (t.guid == guid)
@@ -103,7 +120,13 @@ const XTemplate* XTemplateSet::FindByGuid(const XGuid& guid) const {
 const XTemplate* XFileDocument::FindTemplate(std::string_view name) const {
     if (const XTemplate* t = declared_.FindByName(name))
         return t;
-    return registered_ ? registered_->FindByName(name) : nullptr;
+    if (const XTemplate* t = registered_ ? registered_->FindByName(name) : nullptr)
+        return t;
+    // Exporters spell some standard names in another case ("TextureFileName"
+    // for TextureFilename); the exact spelling above always wins.
+    if (const XTemplate* t = declared_.FindByNameNoCase(name))
+        return t;
+    return registered_ ? registered_->FindByNameNoCase(name) : nullptr;
 }
 
 bool XDataReader::Dword(std::uint32_t* out) {

@@ -50,6 +50,30 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "idle\\.png \\(128x64, 2 frames of \"idle\"
   message(FATAL_ERROR "idle draw (${rc}): ${out}${err}")
 endif()
 
+# Without an animation: the bind pose, one frame by default.
+run(model draw "mesh\\walker.x" "${WORK}/bind.png" --program-folder "${WORK}/game")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "bind\\.png \\(160x160, 1 frame of the bind pose\\)\n"
+   OR NOT out MATCHES "frame 0: [1-9][0-9]* pixels")
+  message(FATAL_ERROR "bind pose draw (${rc}): ${out}${err}")
+endif()
+
+# What the model holds.
+run(model info "mesh\\walker.x" --program-folder "${WORK}/game")
+set(expected "^\"mesh\\\\walker\\.x\": 3 frames, 1 meshes, 2 bones, 2 animation sets\n"
+             "frames:\n  \"Walker\"\n    \"Thigh\"\n      \"Shin\"\n"
+             "meshes:\n  \"Leg\" in frame \"Walker\": 32 vertices, 20 faces, 1 materials, "
+             "skinned to 2 bones\n    material 0 \"leg\": texture none\n"
+             "bones:\n  \"Thigh\"\n  \"Shin\"\n"
+             "animation sets:\n  \"walk\": period 1 s\n  \"idle\": period 0.5 s\n$")
+string(CONCAT expected ${expected})
+if(NOT rc EQUAL 0 OR NOT out MATCHES "${expected}")
+  message(FATAL_ERROR "model info (${rc}): ${out}${err}")
+endif()
+run(model info "mesh\\nothing.x" --program-folder "${WORK}/game")
+if(rc EQUAL 0 OR NOT err MATCHES "File not found.*did not load")
+  message(FATAL_ERROR "model info of a missing model: rc ${rc}, out \"${out}\", err \"${err}\"")
+endif()
+
 # An animation the model lacks: an error and a failing exit code.
 run(model "mesh\\walker.x" dance "${WORK}/dance.png" --program-folder "${WORK}/game")
 if(rc EQUAL 0 OR NOT err MATCHES "has no animation \"dance\"" OR EXISTS "${WORK}/dance.png")

@@ -1,6 +1,6 @@
-// The committed fixture tests/tlib/fixtures/small_document.dat, which the
-// developer tool's dump test reads, is exactly what the writer makes of the
-// document below. To make it again after a deliberate change:
+// The committed fixtures in tests/tlib/fixtures, which the developer tool's
+// dump tests read, are exactly what the writer makes of the documents below.
+// To make them again after a deliberate change:
 //   TDL_WRITE_FIXTURES=1 ctest -R tdl_fixture
 
 #include <cstdint>
@@ -18,8 +18,9 @@
 
 namespace {
 
-const std::filesystem::path fixture =
-    testing_support::test_source_dir() / "tlib" / "fixtures" / "small_document.dat";
+std::filesystem::path fixture(const char* name) {
+    return testing_support::test_source_dir() / "tlib" / "fixtures" / name;
+}
 
 std::vector<std::uint8_t> small_document() {
     auto w = tavrin::tdl::writer_t::open_array();
@@ -39,20 +40,41 @@ std::vector<std::uint8_t> small_document() {
     return w.finish();
 }
 
+// Keys in mixed case and in Japanese (UTF-8), for reading with lowercased
+// keys and through code page 932.
+std::vector<std::uint8_t> keys_document() {
+    auto w = tavrin::tdl::writer_t::open_object();
+    w.put_string("Name");
+    w.put_string("x");
+    w.put_string(reinterpret_cast<const char*>(u8"\u540d\u524d"));
+    w.put_int(1);
+    return w.finish();
+}
+
+// The committed bytes of `name`, written first when asked to.
+std::vector<std::uint8_t> committed(const char* name, const std::vector<std::uint8_t>& expected) {
+    const std::filesystem::path path = fixture(name);
+    if (std::getenv("TDL_WRITE_FIXTURES") != nullptr) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(expected.data()),
+                  static_cast<std::streamsize>(expected.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 TEST(ValueFixture, CommittedFixtureIsWhatTheWriterWrites) {
     const std::vector<std::uint8_t> expected = small_document();
-    if (std::getenv("TDL_WRITE_FIXTURES") != nullptr) {
-        std::ofstream out(fixture, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(expected.data()),
-                  static_cast<std::streamsize>(expected.size()));
-    }
-    std::ifstream in(fixture, std::ios::binary);
-    ASSERT_TRUE(in) << fixture;
-    const std::vector<std::uint8_t> committed((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-    EXPECT_EQ(committed, expected);
-    EXPECT_EQ(tdl_test::dump(tdl_test::parse(committed)),
+    const std::vector<std::uint8_t> bytes = committed("small_document.dat", expected);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(tdl_test::dump(tdl_test::parse(bytes)),
               R"(["fixture",1,-2,2.5,true,null,{"k":"v"},(binary:3)])");
+}
+
+TEST(ValueFixture, CommittedKeysFixtureIsWhatTheWriterWrites) {
+    const std::vector<std::uint8_t> expected = keys_document();
+    EXPECT_EQ(committed("keys_document.dat", expected), expected);
 }

@@ -178,14 +178,69 @@ TEST(ValueReader, SkipValueStepsOverFieldsAndPayloadsButNeverPastTheEnd) {
     }
 }
 
-TEST(ValueReader, DeepNestingStopsAtTheDepthLimit) {
-    bytes_t doc(100000, 0x08);
-    const node_t root = parse(doc);
+// How many containers nest from `root` down along first children.
+std::size_t depth_of(const node_t& root) {
     std::size_t depth = 0;
-    for (const node_t* n = &root; n != nullptr && n->is_array(); ++depth) {
-        n = n->array()->empty() ? nullptr : &n->array()->front();
+    for (const node_t* n = &root; n != nullptr; ++depth) {
+        if (const array_t* elements = n->array()) {
+            n = elements->empty() ? nullptr : &elements->front();
+        } else if (const object_t* members = n->object()) {
+            n = members->empty() ? nullptr : &members->begin()->second;
+        } else {
+            break;
+        }
     }
-    EXPECT_EQ(depth, max_depth);
+    return depth;
+}
+
+// A document of `depth` containers, each the only child of the one before:
+// level i is an array when kind(i) is 'a', else an object holding it under
+// "k". The innermost is empty. Also the dump it gives.
+struct nested_t {
+    bytes_t doc;
+    std::string dump;
+};
+template <class Kind>
+nested_t nested(std::size_t depth, const Kind& kind) {
+    nested_t n;
+    for (std::size_t i = 0; i < depth; ++i) {
+        const bool array = kind(i) == 'a';
+        const bool innermost = i + 1 == depth;
+        n.doc.push_back(array ? 0x08 : 0x09);
+        if (!array && !innermost) {
+            n.doc.insert(n.doc.end(), {0x17, 0x01, 'k'});
+        }
+        n.dump += array ? "[" : innermost ? "{" : "{\"k\":";
+    }
+    n.doc.insert(n.doc.end(), depth, 0x80);
+    for (std::size_t i = depth; i-- > 0;) {
+        n.dump += kind(i) == 'a' ? "]" : "}";
+    }
+    return n;
+}
+
+// Far deeper than a recursive walk could go on a call stack (the sanitized
+// build runs it on the default stack): the tree is read whole, then copied,
+// dumped and freed.
+TEST(ValueReader, DeeplyNestedDocumentsAreReadWholeAndWalkedWithoutRecursion) {
+    constexpr std::size_t depth = 100000;
+    const nested_t shapes[] = {
+        nested(depth, [](std::size_t) { return 'a'; }),
+        nested(depth, [](std::size_t) { return 'o'; }),
+        nested(depth, [](std::size_t i) { return i % 2 == 0 ? 'o' : 'a'; }),
+    };
+    for (const nested_t& shape : shapes) {
+        SCOPED_TRACE(shape.dump.substr(0, 12));
+        std::size_t stopped = 0;
+        node_t root = parse(shape.doc, false, &stopped);
+        EXPECT_EQ(stopped, shape.doc.size());
+        EXPECT_EQ(depth_of(root), depth);
+
+        const node_t copy = root;
+        root = node_t();  // freed while the copy lives
+        EXPECT_EQ(depth_of(copy), depth);
+        EXPECT_EQ(dump(copy), shape.dump);
+    }
 }
 
 TEST(ValueNode, DumpWritesEveryKindOfValue) {

@@ -1,6 +1,7 @@
 // gametool lang: language resource files ("lang_" + tag + ".bin") from
 // readable JSON sources.
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "tools/gametool/game_files.h"
 
 namespace gametool {
 namespace {
@@ -21,7 +23,8 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         return usage_error(lang_topic(), lang_topic().verbs[0], err);
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
-        err << "gametool lang build: cannot read \"" << args[0] << "\"\n";
+        err << "gametool lang build: cannot read \"" << args[0] << "\": " << errno_words(errno)
+            << "\n";
         return 1;
     }
     nlohmann::json doc;
@@ -41,7 +44,8 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                static_cast<std::streamsize>(cbor.size()));
     file.close();
     if (!file) {
-        err << "gametool lang build: cannot write \"" << args[1] << "\"\n";
+        err << "gametool lang build: cannot write \"" << args[1] << "\": " << errno_words(errno)
+            << "\n";
         return 1;
     }
     out << args[1] << ": " << cbor.size() << " bytes\n";

@@ -1,6 +1,7 @@
 // gametool picture: pictures for the game's data drawn from a readable
 // description (tools/content/picture_draw.h), on the processor.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include "command.h"
 #include "platform/png_writer.h"
 #include "tools/content/picture_draw.h"
+#include "tools/gametool/game_files.h"
 
 namespace gametool {
 namespace {
@@ -22,7 +24,8 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
-        err << "gametool picture draw: cannot read \"" << args[0] << "\"\n";
+        err << "gametool picture draw: cannot read \"" << args[0] << "\": " << errno_words(errno)
+            << "\n";
         return 1;
     }
     std::ostringstream text;

@@ -2,6 +2,7 @@
 // made from text.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/files/pak_archive.h"
 #include "base/log.h"
@@ -21,6 +23,7 @@
 #include "device/sound/sound_by_name.h"
 #include "platform/audio_mixer.h"
 #include "platform/event.h"
+#include "platform/local_memory.h"
 #include "platform/path.h"
 #include "platform/timer_queue.h"
 #include "platform/wav_writer.h"
@@ -31,6 +34,7 @@ namespace gametool {
 namespace {
 
 constexpr std::uint32_t kRate = 44100;
+constexpr std::int32_t kSoundKind = 8;  // "sound\NAME", ".ogg" else ".wav"
 
 // Mixes until every sound of the list has stopped; the silence after their
 // end in the last slice is dropped.
@@ -100,8 +104,29 @@ int run_sound_by_name(const std::vector<std::string>& args, std::ostream& out, s
     std::vector<DSSound*> sounds;
     const tavrin::sound::buffer_ptr played = tavrin::sound::play(name.c_str(), 1.0f, 0.0f, &sounds);
     if (!played) {
-        err << "gametool sound name: no sound \"" << positional[0] << "\" below "
-            << platform::to_native(platform::program_folder()) << "\n";
+        // The file the game would play, when there is one: then it is there
+        // but does not read or decode, and decoding it again here (with the
+        // log on) puts the reader's own reason on standard error.
+        const char16_t* path = CreateFileName(GetReadKindTable(), kSoundKind, name.c_str());
+        if (path && path[0] && FileExists(path, nullptr, nullptr)) {
+            const std::u16string file(path);
+            PCMWAVEFORMAT format{};
+            void* block = nullptr;
+            const bool decodes =
+                DirectSound::DecodeFile(file.c_str(), &format, &block, 0, 1.0f) != 0 && block;
+            if (block)
+                LocalFree(block);
+            if (decodes) {
+                err << "gametool sound name: the sound \"" << positional[0]
+                    << "\" decodes but cannot be played\n";
+            } else {
+                err << "gametool sound name: the sound \"" << positional[0] << "\" is damaged: \""
+                    << platform::to_native(file) << "\" does not read or decode\n";
+            }
+        } else {
+            err << "gametool sound name: no sound \"" << positional[0] << "\" below "
+                << platform::to_native(platform::program_folder()) << "\n";
+        }
         g_DirectSound->Shutdown();
         return 1;
     }
@@ -129,7 +154,8 @@ int run_sound_synth(const std::vector<std::string>& args, std::ostream& out, std
     }
     std::ifstream in(args[0]);
     if (!in) {
-        err << "gametool sound synth: cannot read \"" << args[0] << "\"\n";
+        err << "gametool sound synth: cannot read \"" << args[0] << "\": " << errno_words(errno)
+            << "\n";
         return 1;
     }
     // Each note fades in and out over 5 ms, so that it starts and ends

@@ -1,6 +1,7 @@
 // gametool sprite build and sprite info: sprite files made from their
 // readable sources, and a loaded sprite's animations and points listed.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -59,7 +60,8 @@ int run_sprite_build(const std::vector<std::string>& args, std::ostream& out, st
     }
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
-        err << "gametool sprite build: cannot read \"" << args[0] << "\"\n";
+        err << "gametool sprite build: cannot read \"" << args[0] << "\": " << errno_words(errno)
+            << "\n";
         return 1;
     }
     std::ostringstream text;
@@ -78,7 +80,8 @@ int run_sprite_build(const std::vector<std::string>& args, std::ostream& out, st
     if (!file) {
         std::error_code ignored;
         std::filesystem::remove(args[1], ignored);
-        err << "gametool sprite build: cannot write \"" << args[1] << "\"\n";
+        err << "gametool sprite build: cannot write \"" << args[1] << "\": " << errno_words(errno)
+            << "\n";
         return 1;
     }
     out << "wrote " << args[1] << " (" << content.textures.size() << " textures, "

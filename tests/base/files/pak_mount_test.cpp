@@ -10,6 +10,7 @@
 #include "base/files/pak_writer.h"
 #include "platform/codepage.h"
 #include "platform/event.h"
+#include "support/log_capture.h"
 #include "support/pak_fixture.h"
 
 namespace {
@@ -79,6 +80,7 @@ TEST(PakMount, OneRejectedArchiveStopsTheRestInNameOrder) {
     folder.Write("B.pak", Rejected(ArchiveWith(u"b.txt", "b")));
     folder.Write("a.pak", ArchiveWith(u"a.txt", "a"));
 
+    testing_support::log_capture log;
     EXPECT_EQ(MountPakArchives(folder.Windows() + u"*.pak"), 0);
     const std::vector<platform::event*> events = GetPakArchiveEvents();
     ASSERT_EQ(events.size(), 2u);  // c.pak was never tried
@@ -86,6 +88,15 @@ TEST(PakMount, OneRejectedArchiveStopsTheRestInNameOrder) {
     EXPECT_EQ(ReadText(u"a.txt"), "a");
     EXPECT_EQ(ReadText(u"b.txt"), "<missing>");
     EXPECT_EQ(ReadText(u"c.txt"), "<missing>");
+    // Why B.pak was refused, and that c.pak was left out because of it.
+    const std::string where = platform::utf16_to_utf8(folder.Windows()).value();
+    EXPECT_TRUE(log.has("OpenPakArchive: \"" + where +
+                        "B.pak\" is not mounted: the header's must-be-0 field is not 0"))
+        << log.text();
+    EXPECT_TRUE(log.has("MountPakArchives: \"" + where +
+                        "c.pak\" is not mounted: mounting stopped at \"" + where + "B.pak\""))
+        << log.text();
+    EXPECT_FALSE(log.has("a.pak")) << log.text();
 }
 
 TEST(PakMount, OpenWithoutAnEventReturnsAfterTheParse) {

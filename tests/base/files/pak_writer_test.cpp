@@ -23,8 +23,8 @@ using pak_testing::ToBytes;
 std::vector<std::string> Outline(const Bytes& archive) {
     const pak_testing::PakParts parts = Split(archive);
     std::vector<std::string> lines;
-    const bool whole = WalkPakIndex(
-        parts.index, parts.block.root_count, parts.data.size(), [&](const PakIndexItem& item) {
+    const bool whole =
+        WalkPakIndex(parts.index, parts.block.root_count, [&](const PakIndexItem& item) {
             lines.push_back(std::string(item.depth * 2, ' ') + std::string(item.name) +
                             (item.entry.IsFolder() ? "/" : "") + " " +
                             std::to_string(item.entry.size));
@@ -75,7 +75,7 @@ TEST(PakWriter, EntriesPointAtTheirOwnDeflatedData) {
     ASSERT_TRUE(writer.AddFile(u"two", ToBytes("second file"), 22));
     const pak_testing::PakParts parts = Split(Build(writer));
     std::vector<PakEntry> entries;
-    WalkPakIndex(parts.index, parts.block.root_count, parts.data.size(),
+    WalkPakIndex(parts.index, parts.block.root_count,
                  [&](const PakIndexItem& item) { entries.push_back(item.entry); });
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].data_offset, 0u);

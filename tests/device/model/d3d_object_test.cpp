@@ -433,6 +433,33 @@ TEST_F(ModelTest, ADamagedFileFailsWithTheReason) {
     EXPECT_TRUE(HasLine(lines, ": D3DXFERR_PARSEERROR \"mesh\\broken.x\""));
 }
 
+// Exporters write some standard template names in their own case.
+TEST_F(ModelTest, StandardTemplateNamesInAnotherCaseLoad) {
+    const std::vector<std::uint32_t> pixels(4, 0xFF808080u);
+    ASSERT_TRUE(platform::write_png(tree_.Path() / "mesh/body.png", 2, 2, pixels, false));
+    const std::string text = R"(xof 0303txt 0032
+frame Quad {
+ Mesh Quad {
+  4; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;;
+  1; 4; 0,3,2,1;;
+  MeshMaterialList {
+   1; 1; 0;;
+   material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFileName { "body.png"; } }
+  }
+ }
+}
+)";
+    D3DObject* object = nullptr;
+    ASSERT_EQ(LoadText("mesh/exported.x", text, &object), S_OK) << Joined(Log());
+    EXPECT_STREQ(object->root->Name, "Quad");
+    D3DMesh* mesh = FirstMesh(object);
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->NumMaterials, 1u);
+    ASSERT_TRUE(mesh->textures[0]);
+    EXPECT_EQ(*mesh->textures[0]->path, u"mesh\\body.png");
+    object->Release();
+}
+
 TEST_F(ModelTest, ADamagedMeshFailsWithTheReason) {
     D3DObject* object = nullptr;
     // A face that names a vertex the mesh does not have.
@@ -449,6 +476,11 @@ TEST_F(ModelTest, AMissingBoneFrameFailsTheLoad) {
     D3DObject* object = nullptr;
     EXPECT_EQ(LoadText("mesh/no_bone.x", FixtureWith("\"Bone2\";", "\"Bone9\";"), &object), E_FAIL);
     EXPECT_EQ(object, nullptr);
+    // The log says which bone, before the load's own line.
+    const auto lines = Log();
+    EXPECT_TRUE(HasLine(lines, "D3DObject::BindBones: bone frame \"Bone9\" not found"))
+        << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, ": E_FAIL \"mesh\\no_bone.x\"")) << Joined(lines);
 }
 
 TEST_F(ModelTest, AStaticModelHasNoControllerAndNoAnimations) {

@@ -345,6 +345,37 @@ TEST(XFileReader, SurvivesDamagedBytes) {
     }
 }
 
+// A name no template has in its exact spelling finds the template spelled
+// in another case ("TextureFileName" for TextureFilename), in both forms; a
+// template of the exact spelling always wins.
+TEST(XFileReader, TemplateNamesInAnotherCaseFindTheTemplate) {
+    const std::string text = kHeader +
+                             "template texturefilename {\n"
+                             " <11111111-2222-3333-4444-555555555555>\n DWORD n;\n}\n"
+                             "template Gizmo {\n"
+                             " <11111111-2222-3333-4444-666666666666>\n WORD w;\n}\n"
+                             "TextureFilename { \"a.png\"; }\n"
+                             "texturefilename { 7; }\n"
+                             "ANIMTICKSPERSECOND { 30; }\n"
+                             "GIZMO { 5; }\n";
+    XFileError error;
+    const auto doc = Open(text.data(), text.size(), &error);
+    ASSERT_TRUE(doc) << error.text;
+    ASSERT_EQ(doc->Objects().size(), 4u);
+    EXPECT_EQ(doc->Objects()[0]->Type(), xguid::kTextureFilename);
+    EXPECT_EQ(doc->Objects()[0]->Bytes(), Bytes(std::string("a.png", 6)));
+    EXPECT_EQ(doc->Objects()[1]->Template().name, "texturefilename");
+    EXPECT_EQ(Dword(doc->Objects()[1]->Bytes(), 0), 7u);
+    EXPECT_EQ(doc->Objects()[2]->Type(), xguid::kAnimTicksPerSecond);
+    EXPECT_EQ(doc->Objects()[3]->Template().name, "Gizmo");
+    EXPECT_EQ(doc->Objects()[3]->Bytes().size(), 2u);
+
+    const std::vector<std::uint8_t> binary = BinaryOf(text);
+    const auto from_binary = Open(binary.data(), binary.size(), &error);
+    ASSERT_TRUE(from_binary) << error.text;
+    ExpectSameDocument(*doc, *from_binary);
+}
+
 TEST(XFileReader, RegistersTemplatesForLaterFiles) {
     XFile file;
     ASSERT_EQ(file.RegisterStandardTemplates(), S_OK);

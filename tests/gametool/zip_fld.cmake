@@ -1,0 +1,60 @@
+# "gametool zip unpack" of a zipped block our own ByteToZip wrote, and of a
+# file that is no block; "gametool fld dump" of a table file our own writer
+# wrote, and of a copy whose stored size no longer matches.
+#   cmake -DGAMETOOL=path -DBLOCK=file -DTABLE=file -DNOT_A_BLOCK=file -DWORK=folder -P zip_fld.cmake
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(run)
+  execute_process(COMMAND "${GAMETOOL}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+run(zip unpack "${BLOCK}" "${WORK}/block.txt")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^unpacked 1750 bytes from 162 into ")
+  message(FATAL_ERROR "zip unpack (${rc}): ${out}${err}")
+endif()
+file(STRINGS "${WORK}/block.txt" lines)
+list(LENGTH lines count)
+list(GET lines 39 last)
+if(NOT count EQUAL 40 OR NOT last STREQUAL "line 39: the slime guards the dungeon floor")
+  message(FATAL_ERROR "unpacked text: ${count} lines, the last \"${last}\"")
+endif()
+
+# Text is no block: the reader's own line and a failing exit code.
+run(zip unpack "${NOT_A_BLOCK}" "${WORK}/never.bin")
+if(rc EQUAL 0 OR NOT err MATCHES "ZipToByte:_CZip::flush: error\\. Data error\\(-3\\)"
+   OR EXISTS "${WORK}/never.bin")
+  message(FATAL_ERROR "zip unpack of text: rc ${rc}, out \"${out}\", err \"${err}\"")
+endif()
+
+run(fld dump "${TABLE}")
+set(expected "^\"[^\"]*small_table\\.dat\": 40 bytes, magic 46 4c 44 31, file size 40, "
+             "recorded record size 8, recorded count 3\n"
+             "3 records of 8 bytes\n"
+             "0: 01 00 00 00 01 00 00 00\n"
+             "1: 02 00 00 00 04 00 00 00\n"
+             "2: 03 00 00 00 09 00 00 00\n$")
+string(CONCAT expected ${expected})
+if(NOT rc EQUAL 0 OR NOT out MATCHES "${expected}")
+  message(FATAL_ERROR "fld dump (${rc}):\n${out}${err}")
+endif()
+# Records of another size than the file's: the check refuses them.
+run(fld dump "${TABLE}" --record-size 12)
+if(rc EQUAL 0 OR NOT err MATCHES "error: element size\\. +request size:12 recorded size:8")
+  message(FATAL_ERROR "fld dump with another record size: rc ${rc}, out \"${out}\", err \"${err}\"")
+endif()
+
+# A copy with a byte more than its header says: the check's own reason.
+file(READ "${TABLE}" table HEX)
+file(COPY "${TABLE}" DESTINATION "${WORK}")
+file(APPEND "${WORK}/small_table.dat" "x")
+run(fld dump "${WORK}/small_table.dat")
+if(rc EQUAL 0 OR NOT err MATCHES "error: file size\\. read size:41 wrote size:40")
+  message(FATAL_ERROR "fld dump of a longer file: rc ${rc}, out \"${out}\", err \"${err}\"")
+endif()
+file(REMOVE_RECURSE "${WORK}")
