@@ -10,7 +10,7 @@
 #include "device/gfx/d3d_application.h"
 #include "device/texture/d3dx_effect.h"
 #include "device/texture/effect_port.h"
-#include "platform/local_memory.h"
+#include "platform/local_buffer.h"
 
 D3DEffect* D3D_CurrentEffect = nullptr;
 
@@ -72,14 +72,12 @@ HRESULT D3DEffect::Load(const char16_t* new_path) {
         effect->Release();
         effect = nullptr;
     }
-    std::uint32_t size = 0;
-    void* bytes = new_path ? LoadLocalizedFile(new_path, &size, 0) : nullptr;
-    if (!bytes) {
+    // The file's shader code cannot run here; its port stands in for it, so
+    // the file is only read to see that it is there.
+    if ((new_path ? LoadLocalizedFileOwned(new_path) : platform::local_buffer()).empty()) {
         LogEffectFailure(E_OUTOFMEMORY, new_path);
         return E_OUTOFMEMORY;
     }
-    // The file's shader code cannot run here; its port stands in for it.
-    LocalFree(bytes);
 
     HRESULT hr = E_FAIL;
     std::string errors;
