@@ -27,6 +27,16 @@ BufferSurface* OwnBuffer(Surface* surface, const Device* device) {
     return own && own->owner() == device ? own : nullptr;
 }
 
+void DescribeBuffers(const D3DPRESENT_PARAMETERS& params, BufferSurface* back,
+                     BufferSurface* depth) {
+    back->set_desc({params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
+                    D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
+                    params.BackBufferWidth, params.BackBufferHeight});
+    depth->set_desc({params.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
+                     D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
+                     params.BackBufferWidth, params.BackBufferHeight});
+}
+
 void TargetBinding::Set(Surface* target, BufferSurface* depth) {
     // References first, so that rebinding the same objects keeps them.
     target_ = Ref<Surface>::share(target);
@@ -156,6 +166,13 @@ HRESULT CheckBufferFill(const BufferSurface* surface, const RECT* rect, RECT* ou
     if (!surface || !surface->IsRenderTarget() || !FillRectWithin(surface->desc(), rect, out))
         return D3DERR_INVALIDCALL;
     return D3D_OK;
+}
+
+HRESULT CheckStoredCopy(Unknown* source, Unknown* destination, const ResourceHost* host,
+                        StoredResource** from, StoredResource** to) {
+    *from = OwnStored(source, host);
+    *to = OwnStored(destination, host);
+    return *from && *to ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT CheckTextureBinding(BaseTexture* texture, const ResourceHost* host) {

@@ -50,6 +50,9 @@ private:
 
 // The buffer surface of `device` behind `surface`; null for anything else.
 BufferSurface* OwnBuffer(Surface* surface, const Device* device);
+// Describes the back buffer and the depth-stencil buffer made for `params`.
+void DescribeBuffers(const D3DPRESENT_PARAMETERS& params, BufferSurface* back,
+                     BufferSurface* depth);
 
 // The render target and the depth-stencil surface in use, each held with a
 // reference.
@@ -124,6 +127,11 @@ bool FillRectWithin(const D3DSURFACE_DESC& d, const RECT* rect, RECT* out);
 // ColorFill of a buffer surface: a render-target buffer of the device and a
 // rectangle inside it (`out`, the filled rectangle).
 HRESULT CheckBufferFill(const BufferSurface* surface, const RECT* rect, RECT* out);
+
+// UpdateSurface and UpdateTexture: both are textures or plain surfaces of
+// `host`, given back in `from` and `to`.
+HRESULT CheckStoredCopy(Unknown* source, Unknown* destination, const ResourceHost* host,
+                        StoredResource** from, StoredResource** to);
 
 // SetTexture: null (unbinds), or a texture of `host`'s device in the default
 // or managed pool.

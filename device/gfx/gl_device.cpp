@@ -184,12 +184,7 @@ HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 
     params_ = params;
-    back_buffer_->set_desc({params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                            D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                            params.BackBufferWidth, params.BackBufferHeight});
-    depth_->set_desc({params.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
-                      D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                      params.BackBufferWidth, params.BackBufferHeight});
+    DescribeBuffers(params, back_buffer_.get(), depth_.get());
     targets_.Set(back_buffer_.get(), params.EnableAutoDepthStencil ? depth_.get() : nullptr);
     state_.Reset(params.EnableAutoDepthStencil != 0, params.BackBufferWidth,
                  params.BackBufferHeight);

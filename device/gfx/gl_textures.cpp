@@ -104,10 +104,10 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t
 HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* source_rect, Surface* destination,
                                 const POINT* destination_point) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    StoredResource* from = OwnStored(source, this);
-    StoredResource* to = OwnStored(destination, this);
-    if (!from || !to)
-        return D3DERR_INVALIDCALL;
+    StoredResource* from = nullptr;
+    StoredResource* to = nullptr;
+    if (const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to); FAILED(hr))
+        return hr;
     // What was drawn into a render target must not be lost to the upload.
     if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
         return synced;
@@ -116,10 +116,10 @@ HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* source_rect, Surfac
 
 HRESULT GlDevice::UpdateTexture(BaseTexture* source, BaseTexture* destination) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    StoredResource* from = OwnStored(source, this);
-    StoredResource* to = OwnStored(destination, this);
-    if (!from || !to)
-        return D3DERR_INVALIDCALL;
+    StoredResource* from = nullptr;
+    StoredResource* to = nullptr;
+    if (const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to); FAILED(hr))
+        return hr;
     if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
         return synced;
     return StoredUpdateTexture(from, to);

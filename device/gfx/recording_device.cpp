@@ -230,21 +230,20 @@ public:
         return journal_->Run(
             MakeCall("UpdateSurface", {source_rect ? 1u : 0u, destination_point ? 1u : 0u}),
             [&](RecordedCall&) {
-                StoredResource* from = OwnStored(source, this);
-                StoredResource* to = OwnStored(destination, this);
-                if (!from || !to)
-                    return D3DERR_INVALIDCALL;
-                return StoredUpdateSurface(from, source_rect, to, destination_point);
+                StoredResource* from = nullptr;
+                StoredResource* to = nullptr;
+                const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to);
+                return FAILED(hr) ? hr
+                                  : StoredUpdateSurface(from, source_rect, to, destination_point);
             });
     }
 
     HRESULT UpdateTexture(BaseTexture* source, BaseTexture* destination) override {
         return journal_->Run(MakeCall("UpdateTexture"), [&](RecordedCall&) {
-            StoredResource* from = OwnStored(source, this);
-            StoredResource* to = OwnStored(destination, this);
-            if (!from || !to)
-                return D3DERR_INVALIDCALL;
-            return StoredUpdateTexture(from, to);
+            StoredResource* from = nullptr;
+            StoredResource* to = nullptr;
+            const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to);
+            return FAILED(hr) ? hr : StoredUpdateTexture(from, to);
         });
     }
 
@@ -602,12 +601,7 @@ private:
 
     void ApplyParameters(const D3DPRESENT_PARAMETERS& params) {
         params_ = params;
-        back_buffer_->set_desc({params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                                D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                                params.BackBufferWidth, params.BackBufferHeight});
-        depth_->set_desc({params.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
-                          D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                          params.BackBufferWidth, params.BackBufferHeight});
+        DescribeBuffers(params, back_buffer_.get(), depth_.get());
         targets_.Set(back_buffer_.get(), params.EnableAutoDepthStencil ? depth_.get() : nullptr);
         streams_.Reset();
         std::lock_guard<std::mutex> lock(state_mutex_);

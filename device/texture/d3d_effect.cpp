@@ -51,8 +51,7 @@ D3DEffect::~D3DEffect() {
     CCriticalSectionScope lock(D3DResourceLock);
     if (D3D_CurrentEffect == this)
         EndCurrent(this);
-    if (effect)
-        effect->Release();
+    effect.reset();
     D3D_EffectSet().erase(this);
 }
 
@@ -68,10 +67,7 @@ std::int32_t D3DEffect::Release() {
 }
 
 HRESULT D3DEffect::Load(const char16_t* new_path) {
-    if (effect) {
-        effect->Release();
-        effect = nullptr;
-    }
+    effect.reset();
     // The file's shader code cannot run here; its port stands in for it, so
     // the file is only read to see that it is there.
     if ((new_path ? LoadLocalizedFileOwned(new_path) : platform::local_buffer()).empty()) {
@@ -84,8 +80,8 @@ HRESULT D3DEffect::Load(const char16_t* new_path) {
     if (g_D3DApplication && g_D3DApplication->device) {
         if (const auto port = gfx::FindEffectPort(new_path)) {
             hr = D3DXCreateEffectFromPort(g_D3DApplication->device, *port,
-                                          D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION, &effect,
-                                          &errors);
+                                          D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION,
+                                          effect.out(), &errors);
         } else {
             hr = E_NOTIMPL;
             errors = "no port of this effect exists on this system";

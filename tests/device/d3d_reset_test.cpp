@@ -176,7 +176,7 @@ TEST_F(DeviceReset, PlaneSurfacesComeBackFromTheirShadows) {
     auto* plane = new D3DPlane();
     ASSERT_EQ(plane->CreateSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, u"plane"), D3D_OK);
     ASSERT_NE(plane->shadow_surface, nullptr);
-    gfx::Surface* shadow = plane->shadow_surface;
+    gfx::Surface* shadow = plane->shadow_surface.get();
     recorder_.ClearCalls();
 
     EXPECT_EQ(g_D3DApplication->Reset(nullptr), D3D_OK);
@@ -288,7 +288,7 @@ TEST_F(OwnerTest, TeardownLeavesHeldObjectsAsEmptyShells) {
     ASSERT_EQ(D3D_CreatePlaneFromTexture(texture, &plane, nullptr), D3D_OK);
     auto* surface = new D3DSurface();
     ASSERT_EQ(g_D3DApplication->device->CreateOffscreenPlainSurface(
-                  4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &surface->surface),
+                  4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, surface->surface.out()),
               D3D_OK);
 
     delete g_D3DApplication;

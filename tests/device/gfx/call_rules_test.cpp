@@ -344,6 +344,25 @@ const Case kBadCalls[] = {
              d, [&](gfx::Surface* back) { return d->GetRenderTargetData(back, copy.get()); });
      },
      D3DERR_INVALIDCALL},
+    {"UpdateSurface: from the back buffer",
+     [](gfx::Device* d, gfx::Device*) {
+         Ref<gfx::Surface> copy;
+         d->CreateOffscreenPlainSurface(64, 48, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, copy.out());
+         return WithBackBuffer(d, [&](gfx::Surface* back) {
+             return d->UpdateSurface(back, nullptr, copy.get(), nullptr);
+         });
+     },
+     D3DERR_INVALIDCALL},
+    {"UpdateTexture: no source",
+     [](gfx::Device* d, gfx::Device*) {
+         gfx::Texture* texture = nullptr;
+         const Ref<gfx::Surface> level =
+             Ref<gfx::Surface>::adopt(LevelOf(d, 0, D3DPOOL_DEFAULT, &texture));
+         const HRESULT hr = d->UpdateTexture(nullptr, texture);
+         texture->Release();
+         return hr;
+     },
+     D3DERR_INVALIDCALL},
     {"SetViewport: past the render target",
      [](gfx::Device* d, gfx::Device*) {
          const D3DVIEWPORT9 vp{0, 0, 65, 48, 0.0f, 1.0f};
