@@ -50,7 +50,7 @@ std::string TopName() {
 // The step since the time base, which is reset to now first when it is 0 or
 // time does not run, so a paused game does not jump on resuming.
 double StepSince(double& time_base, double now) {
-    if (time_base == 0.0 || RunFlag == 0 || TimeStopFlag != 0)
+    if (time_base == 0.0 || Shell.RunFlag == 0 || Shell.TimeStopFlag != 0)
         time_base = now;
     return now - time_base;
 }
@@ -59,14 +59,14 @@ double StepSince(double& time_base, double now) {
 // the frame ends here (a lost device).
 bool KeepDeviceUsable(gfx::Device* device) {
     const HRESULT hr = device->TestCooperativeLevel();
-    if (SUCCEEDED(hr) && ResetRequest == 0)
+    if (SUCCEEDED(hr) && Shell.ResetRequest == 0)
         return true;
     if (hr == D3DERR_DEVICELOST)
         return false;  // tested again next frame
     std::int32_t mode = 0;
-    if (ResetRequest == -1) {
+    if (Shell.ResetRequest == -1) {
         mode = 1;
-    } else if (ResetRequest == 1) {
+    } else if (Shell.ResetRequest == 1) {
         mode = 0;
     } else {
         mode = g_D3DApplication->present_parameters.Windowed ? 0 : 1;
@@ -79,9 +79,9 @@ bool KeepDeviceUsable(gfx::Device* device) {
     }
     if (hooks.select_cursor)
         hooks.select_cursor(4);
-    if (ResetRequest != 0) {
-        ResetRequest = 0;
-        platform::window::post_message(MainWindow, kMsgScreenModeFailed, 0, mode);
+    if (Shell.ResetRequest != 0) {
+        Shell.ResetRequest = 0;
+        platform::window::post_message(Shell.MainWindow, kMsgScreenModeFailed, 0, mode);
     }
     return true;
 }
@@ -89,7 +89,7 @@ bool KeepDeviceUsable(gfx::Device* device) {
 // One or more passes over the process stack, after input and before drawing.
 void UpdateProcesses(double step, std::string& previous_top) {
     for (;;) {
-        ++Frame.update_count;
+        ++Shell.Frame.update_count;
         const platform::fpu_precision_53 precision;
         CProcess::Stack& stack = CProcess::GetStack();
         if (!stack.empty()) {
@@ -168,7 +168,7 @@ void Present(gfx::Device* device) {
 void DrawPhase(gfx::Device* device, double step, double now) {
     const FrameHooks& hooks = ShellHooks().frame;
     const ScriptHostHooks& script = ShellHooks().script;
-    ++Frame.draw_count;
+    ++Shell.Frame.draw_count;
     const bool has_script = script.has_script_stack && script.has_script_stack();
     if (!has_script) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
@@ -177,31 +177,26 @@ void DrawPhase(gfx::Device* device, double step, double now) {
     }
     SetOverlayStates(device);
     D3D_DrawOverlayPlanes();
-    if (hooks.draw_sprites)
-        hooks.draw_sprites();
-    if (hooks.draw_menus)
-        hooks.draw_menus();
+    hooks.draw_sprites();
+    hooks.draw_menus();
     DrawToplevelList();
-    if (hooks.draw_snapshot_overlay)
-        hooks.draw_snapshot_overlay();
+    hooks.draw_snapshot_overlay();
 
-    if (Frame.second_start == 0.0)
-        Frame.second_start = now;
-    FrameStepRequest = 0;
-    if (hooks.draw_frame_overlay)
-        hooks.draw_frame_overlay();
-    if (now - Frame.second_start > 1.0) {
-        Frame.frames_per_second = Frame.frames_this_second;
-        Frame.last_second_length = now - Frame.second_start;
-        Frame.second_start = now;
-        Frame.frames_this_second = 1;
+    if (Shell.Frame.second_start == 0.0)
+        Shell.Frame.second_start = now;
+    Shell.FrameStepRequest = 0;
+    hooks.draw_frame_overlay();
+    if (now - Shell.Frame.second_start > 1.0) {
+        Shell.Frame.frames_per_second = Shell.Frame.frames_this_second;
+        Shell.Frame.last_second_length = now - Shell.Frame.second_start;
+        Shell.Frame.second_start = now;
+        Shell.Frame.frames_this_second = 1;
     } else {
-        ++Frame.frames_this_second;
+        ++Shell.Frame.frames_this_second;
     }
 
-    if (hooks.update_cursor)
-        hooks.update_cursor(step);
-    if (DialogModeFlag == 0 && hooks.draw_cursor)
+    hooks.update_cursor(step);
+    if (Shell.DialogModeFlag == 0)
         hooks.draw_cursor();
 
     bool present = true;
@@ -224,7 +219,7 @@ void PollInput() {
     const bool down = input->pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
     const bool was_down = input->previous_pad.joy.rgbButtons[kSystemMenuPadButton] & 0x80;
     if (down && !was_down) {
-        platform::window::post_message(MainWindow, WM_COMMAND, kCmdSystemMenu, 0);
+        platform::window::post_message(Shell.MainWindow, WM_COMMAND, kCmdSystemMenu, 0);
     }
 }
 
@@ -245,28 +240,28 @@ double MeasureFrameStep(double& time_base) {
 void FrameProc(bool real) {
     const FrameHooks& hooks = ShellHooks().frame;
     std::string previous_top = TopName();
-    if (TimeStopFlag == 0 && hooks.disguise_up && hooks.disguise_up())
-        TimeStopFlag = 1;
+    if (Shell.TimeStopFlag == 0 && hooks.disguise_up && hooks.disguise_up())
+        Shell.TimeStopFlag = 1;
 
-    double step = MeasureFrameStep(Frame.last_time);
-    const double now = Frame.last_time;
+    double step = MeasureFrameStep(Shell.Frame.last_time);
+    const double now = Shell.Frame.last_time;
 
     D3DApplication* app = g_D3DApplication;
-    if (!app || !app->device || platform::window::is_minimized(MainWindow) ||
-        !platform::window::is_visible(MainWindow)) {
+    if (!app || !app->device || platform::window::is_minimized(Shell.MainWindow) ||
+        !platform::window::is_visible(Shell.MainWindow)) {
         return;
     }
     gfx::Device* device = app->device;
 
     if (real && step <= 0.0)
         step = kSmallestStep;
-    if (DialogModeFlag != 0 || TimeStopFlag != 0 || !real)
+    if (Shell.DialogModeFlag != 0 || Shell.TimeStopFlag != 0 || !real)
         step = 0.0;
-    if (FrameStepRequest != 0) {
+    if (Shell.FrameStepRequest != 0) {
         step = kSingleFrameStep;
-        TimeStopFlag = 1;
+        Shell.TimeStopFlag = 1;
     }
-    Frame.last_step = step;
+    Shell.Frame.last_step = step;
 
     if (!KeepDeviceUsable(device))
         return;
@@ -281,16 +276,14 @@ void FrameProc(bool real) {
     // Sound fades run on each sound's own timer in this device layer, so
     // there is nothing to advance here.
     D3D_RunPlaneCallbacks(step);
-    if (hooks.update_menus)
-        hooks.update_menus(step);
-    if (hooks.clear_balloon_marks)
-        hooks.clear_balloon_marks();
+    hooks.update_menus(step);
+    hooks.clear_balloon_marks();
 
     device->BeginScene();
     UpdateProcesses(step, previous_top);
 
-    if (SkipDrawRequest != 0) {
-        SkipDrawRequest = 0;
+    if (Shell.SkipDrawRequest != 0) {
+        Shell.SkipDrawRequest = 0;
         EndSceneLogged(device);
         return;
     }
@@ -300,8 +293,8 @@ void FrameProc(bool real) {
 void RunFrame(bool real) {
     const platform::fpu_precision_53 precision;
     FrameProc(real);
-    if (SecondFrameRequest != 0) {
-        SecondFrameRequest = 0;
+    if (Shell.SecondFrameRequest != 0) {
+        Shell.SecondFrameRequest = 0;
         FrameProc(real);
     }
 }

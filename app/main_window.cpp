@@ -18,7 +18,7 @@ bool CloseMainWindow(void* window) {
     // Win32 destroys the window here; ours stays (hidden) until the device
     // that draws into it is gone, and the loop ends at once.
     platform::window::show_window(window, SW_HIDE);
-    Quitting = true;
+    Shell.Quitting = true;
     platform::window::post_quit_message(0);
     return true;
 }
@@ -70,7 +70,7 @@ std::intptr_t MainWndProc(void* window, std::uint32_t message, std::uintptr_t wp
                 platform::window::post_message(window, WM_CLOSE, 0, 0);
             return 0;
         case WM_DESTROY:
-            Quitting = true;
+            Shell.Quitting = true;
             return 0;
         default:
             return 0;
@@ -85,8 +85,8 @@ void* CreateMainWindow() {
     if (!platform::window::acquire_instance(InstanceLockPath()))
         return nullptr;  // another copy runs: it keeps the window
     platform::window::create_params params;
-    params.width = ScreenWidth;
-    params.height = ScreenHeight;
+    params.width = Shell.ScreenWidth;
+    params.height = Shell.ScreenHeight;
     // Only the OpenGL back end draws into the window (a test's recorder does
     // not).
     params.drawable = &gfx::CurrentEntryPoints() == &gfx::OpenGlEntryPoints();
@@ -110,9 +110,9 @@ void* CreateMainWindow() {
 }
 
 void DestroyMainWindow() {
-    if (MainWindow) {
-        platform::window::destroy_window(MainWindow);
-        MainWindow = nullptr;
+    if (Shell.MainWindow) {
+        platform::window::destroy_window(Shell.MainWindow);
+        Shell.MainWindow = nullptr;
     }
     platform::window::release_instance();
 }

@@ -14,7 +14,7 @@ namespace {
 bool accelerators_loaded = false;
 
 void SetInFrame(std::int32_t value) {
-    InFrameFlag = value;
+    Shell.InFrameFlag = value;
     WorkStringBufferPhase = static_cast<std::uint32_t>(value);
 }
 
@@ -27,7 +27,7 @@ void LoadMainAccelerators() {
 int RunMessageLoop() {
     for (;;) {
         platform::window::message m;
-        bool run_frame = TimeStopFlag == 0 && !platform::window::peek_message(&m, false);
+        bool run_frame = Shell.TimeStopFlag == 0 && !platform::window::peek_message(&m, false);
         if (!run_frame) {
             SetInFrame(0);
             const int got = platform::window::get_message(&m);
@@ -52,8 +52,7 @@ int RunMessageLoop() {
             SetInFrame(1);
             RefreshWorkStringBuffer();
             RunFrame(true);
-            if (const auto& after = ShellHooks().frame.after_frame)
-                after();
+            ShellHooks().frame.after_frame();
         }
     }
 }

@@ -8,64 +8,133 @@
 // answer of a program that does not have that component yet, which start-up
 // says in the log where it matters.
 //
+// Two kinds of hook: a HookList, which several parts may fill (each added
+// function runs, in the order added; none replaces another), and a HookSlot,
+// whose one answer belongs to one part (a second filler is a wiring fault,
+// base/wiring_fault.h).
+//
 // The owners fill the hooks before start-up (ShellHooks() returns the one
 // process-wide set).
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <string>
+#include <utility>
+
+// Functions run in the order they were added.
+template <class... Args>
+class HookList {
+public:
+    using Function = std::function<void(Args...)>;
+
+    // An empty function is not added.
+    void Add(Function function) {
+        if (function)
+            functions_.push_back(std::move(function));
+    }
+    // Runs every function; one added while they run waits for the next run
+    // (a deque keeps the running function in place while another is added).
+    void operator()(Args... args) const {
+        const std::size_t count = functions_.size();
+        for (std::size_t i = 0; i < count && i < functions_.size(); ++i)
+            functions_[i](args...);
+    }
+    bool empty() const { return functions_.empty(); }
+    std::size_t size() const { return functions_.size(); }
+    void Clear() { functions_.clear(); }
+
+private:
+    std::deque<Function> functions_;
+};
+
+// Reports a second filler of the slot `name` (base/wiring_fault.h).
+void ReportHookReplaced(const char* name);
+
+template <class Signature>
+class HookSlot;
+
+// One function that answers; empty until set.
+template <class R, class... Args>
+class HookSlot<R(Args...)> {
+public:
+    using Function = std::function<R(Args...)>;
+
+    explicit HookSlot(const char* name) : name_(name) {}
+
+    // Setting a slot that holds a function already is a wiring fault; Clear
+    // first to change it on purpose.
+    void Set(Function function) {
+        if (function_ && function)
+            ReportHookReplaced(name_);
+        function_ = std::move(function);
+    }
+    void Clear() { function_ = nullptr; }
+    explicit operator bool() const { return static_cast<bool>(function_); }
+    // Only when set.
+    R operator()(Args... args) const { return function_(std::forward<Args>(args)...); }
+
+private:
+    const char* name_;
+    Function function_;
+};
 
 // The script host as the shell uses it.
 struct ScriptHostHooks {
     // Creates the script engine and runs `label` of the entry script
     // "trial"; failures are not reported to the shell.
-    std::function<void(const char* label)> start_entry_script;
+    HookSlot<void(const char* label)> start_entry_script{"start_entry_script"};
     // True when a script engine exists and its script stack is not empty.
-    std::function<bool()> has_script_stack;
+    HookSlot<bool()> has_script_stack{"has_script_stack"};
     // Clears the script variables and the save-snapshot state and resets the
-    // game data.
-    std::function<void()> init_script_variables;
-    std::function<void()> shutdown_scenario;
-    std::function<void()> shutdown_script_engine;
+    // game data: each owner adds its part.
+    HookList<> init_script_variables;
+    // Shut-down, in the order added.
+    HookList<> shutdown_scenario;
+    HookList<> shutdown_script_engine;
 };
 
 // The dialogs of start-up; each returns the dialog's result.
 struct StartupDialogHooks {
     // The safe-start notice after an unclean exit: 2 ends the program.
-    std::function<int()> safe_start;
+    HookSlot<int()> safe_start{"safe_start"};
     // The language choice: 1 relaunches, 2 ends the program, others go on.
-    std::function<int()> choose_language;
+    HookSlot<int()> choose_language{"choose_language"};
     // Starts the program again in the chosen language; true when it started.
-    std::function<bool()> relaunch;
+    HookSlot<bool()> relaunch{"relaunch"};
     // The update check: true when an update was started (the program ends).
-    std::function<bool()> check_update;
+    HookSlot<bool()> check_update{"check_update"};
     // The start-up configuration dialog: 2 (Cancel) ends the program; -1
     // when it could not be shown.
-    std::function<int()> startup_configuration;
+    HookSlot<int()> startup_configuration{"startup_configuration"};
     // Reads the message font ("MessageFont").
-    std::function<void()> load_message_font;
+    HookList<> load_message_font;
+    // Lines of the parts above the shell for the start-up log, written once
+    // after the log header and the system report.
+    HookList<> log_startup_report;
 };
 
 // The presentation components of the frame function.
 struct FrameHooks {
-    std::function<void(double step)> update_menus;   // the older menus, then the widgets
-    std::function<void()> draw_menus;                // the older menus, widgets and balloons
-    std::function<void()> clear_balloon_marks;       // drawn-this-frame marks
-    std::function<bool()> system_window_open;        // the top-level draw list waits
-    std::function<void()> draw_snapshot_overlay;     // the scenario's snapshot overlay
-    std::function<void()> draw_frame_overlay;        // frame counter and friends
-    std::function<void(double step)> update_cursor;  // cursor update and auto-move
-    std::function<void()> draw_cursor;               // the software cursor
-    std::function<bool()> disguise_up;               // the disguise window is shown
-    std::function<bool()> disguise_after_draw;       // whether to present
-    std::function<void(std::int32_t shape)> select_cursor;
+    HookList<double> update_menus;   // (step) the older menus, then the widgets
+    HookList<> draw_menus;           // the older menus, widgets and balloons
+    HookList<> clear_balloon_marks;  // drawn-this-frame marks
+    // The top-level draw list waits while a system window is open.
+    HookSlot<bool()> system_window_open{"system_window_open"};
+    HookList<> draw_snapshot_overlay;             // the scenario's snapshot overlay
+    HookList<> draw_frame_overlay;                // frame counter and friends
+    HookList<double> update_cursor;               // (step) cursor update and auto-move
+    HookList<> draw_cursor;                       // the software cursor
+    HookSlot<bool()> disguise_up{"disguise_up"};  // the disguise window is shown
+    HookSlot<bool()> disguise_after_draw{"disguise_after_draw"};  // whether to present
+    HookSlot<void(std::int32_t shape)> select_cursor{"select_cursor"};
     // The full screen-mode switch with device reset; absent, the device is
     // reset with its present parameters.
-    std::function<bool(std::int32_t mode)> set_screen_mode;
-    std::function<void()> draw_sprites;  // the global sprite list
+    HookSlot<bool(std::int32_t mode)> set_screen_mode{"set_screen_mode"};
+    HookList<> draw_sprites;  // the global sprite list
     // Called by the message loop after each frame it ran (the headless run
     // counts its frames here).
-    std::function<void()> after_frame;
+    HookList<> after_frame;
 };
 
 struct ShellHookSet {

@@ -2,44 +2,12 @@
 
 // Process-wide values of the application shell: what start-up establishes
 // for the rest of the program, and the flags and counters of the message
-// loop and the frame function. All are used on the user-interface thread.
+// loop and the frame function, in one owner, `Shell`. All are used on the
+// user-interface thread.
 
 #include <cstdint>
 
 #include "platform/win32_types.h"
-
-// --- Start-up ---------------------------------------------------------------
-extern void* MainWindow;           // the main window; null until created
-extern bool D3D9On12Available;     // never on this system
-extern std::int32_t ScreenWidth;   // 1280 unless a larger size is chosen
-extern std::int32_t ScreenHeight;  // 720 unless a larger size is chosen
-extern double ScreenScale;         // min(width / 1280, height / 720)
-extern RECT ContentRect;           // the centred 1280:720 area of the screen
-extern double ContentAspect;       // content width / content height
-extern std::int32_t InterfaceFontHeight;
-extern bool ScriptStarted;  // the entry label has run; paint then runs a frame
-extern bool Quitting;       // the main window is gone or shut-down has begun
-extern bool PadAvailable;   // a pad device was opened
-
-// The screen scale, content rectangle and aspect for a screen of
-// `width` x `height`.
-void ComputeContentRect(std::int32_t width, std::int32_t height);
-// The whole part of 25 x min(width / 1280, height / 720).
-std::int32_t InterfaceFontHeightFor(std::int32_t width, std::int32_t height);
-
-// --- Message loop and frame function ------------------------------------------
-extern std::int32_t TimeStopFlag;    // time stands still; the loop waits for messages
-extern std::int32_t DialogModeFlag;  // a modal dialog is open over the device
-extern std::int32_t RunFlag;         // 0: no time accumulates
-extern std::int32_t FrameStepRequest;
-extern std::int32_t ResetRequest;  // -1 after a failed switch to windowed, 1 to fullscreen
-extern std::int32_t SkipDrawRequest;
-extern std::int32_t SecondFrameRequest;
-extern std::int32_t InFrameFlag;  // 1 while the loop is not blocked in its message wait
-
-// A modal shell dialog or the disguise window is up: the frame time is 0,
-// and a mode that becomes active re-reads its keys as released.
-bool ShellPaused();
 
 struct FrameCounters {
     double last_time = 0.0;  // time base of the frame step, seconds
@@ -51,7 +19,45 @@ struct FrameCounters {
     double last_second_length = 0.0;
     double last_step = 0.0;  // the step of the last frame's update phase
 };
-extern FrameCounters Frame;
+
+struct ShellState {
+    // --- Start-up -------------------------------------------------------------
+    void* MainWindow = nullptr;             // the main window; null until created
+    bool D3D9On12Available = false;         // never on this system
+    std::int32_t ScreenWidth = 1280;        // 1280 unless a larger size is chosen
+    std::int32_t ScreenHeight = 720;        // 720 unless a larger size is chosen
+    double ScreenScale = 1.0;               // min(width / 1280, height / 720)
+    RECT ContentRect{0, 0, 1280, 720};      // the centred 1280:720 area of the screen
+    double ContentAspect = 1280.0 / 720.0;  // content width / content height
+    std::int32_t InterfaceFontHeight = 25;
+    bool ScriptStarted = false;  // the entry label has run; paint then runs a frame
+    bool Quitting = false;       // the main window is gone or shut-down has begun
+    bool PadAvailable = false;   // a pad device was opened
+
+    // --- Message loop and frame function --------------------------------------
+    std::int32_t TimeStopFlag = 0;    // time stands still; the loop waits for messages
+    std::int32_t DialogModeFlag = 0;  // a modal dialog is open over the device
+    std::int32_t RunFlag = 1;         // 0: no time accumulates
+    std::int32_t FrameStepRequest = 0;
+    std::int32_t ResetRequest = 0;  // -1 after a failed switch to windowed, 1 to fullscreen
+    std::int32_t SkipDrawRequest = 0;
+    std::int32_t SecondFrameRequest = 0;
+    std::int32_t InFrameFlag = 0;  // 1 while the loop is not blocked in its message wait
+    FrameCounters Frame;
+};
+
+// The one shell state; ResetShellState returns it to its first values.
+extern ShellState Shell;
+
+// The screen scale, content rectangle and aspect for a screen of
+// `width` x `height`.
+void ComputeContentRect(std::int32_t width, std::int32_t height);
+// The whole part of 25 x min(width / 1280, height / 720).
+std::int32_t InterfaceFontHeightFor(std::int32_t width, std::int32_t height);
+
+// A modal shell dialog or the disguise window is up: the frame time is 0,
+// and a mode that becomes active re-reads its keys as released.
+bool ShellPaused();
 
 // Every value above back to its state at program start (for tests).
 void ResetShellState();

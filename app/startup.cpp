@@ -88,8 +88,8 @@ void EmptyLogFile() {
 void InitPresentParameters(void* window) {
     D3DPRESENT_PARAMETERS& pp = g_D3DApplication->present_parameters;
     pp = D3DPRESENT_PARAMETERS{};
-    pp.BackBufferWidth = static_cast<std::uint32_t>(ScreenWidth);
-    pp.BackBufferHeight = static_cast<std::uint32_t>(ScreenHeight);
+    pp.BackBufferWidth = static_cast<std::uint32_t>(Shell.ScreenWidth);
+    pp.BackBufferHeight = static_cast<std::uint32_t>(Shell.ScreenHeight);
     pp.BackBufferFormat = D3DFMT_X8R8G8B8;
     pp.BackBufferCount = 1;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -115,7 +115,7 @@ void StartInput(void* window) {
         HRESULT hr = DIApplication::SetPadDevice(nullptr, 4);
         if (FAILED(hr) || hr == S_FALSE)
             hr = DIApplication::SetPadDevice(nullptr, 0);
-        PadAvailable = SUCCEEDED(hr);
+        Shell.PadAvailable = SUCCEEDED(hr);
     }
     ReportInputDevices();
     LogPrintfW(u"");
@@ -125,7 +125,7 @@ void StartInput(void* window) {
 void SetInterfaceFont() {
     if (const FontSet* set = GetInterfaceFontSpec()) {
         InterfaceFont = (*set)[1];
-        InterfaceFont.logfont.lfHeight = InterfaceFontHeight;
+        InterfaceFont.logfont.lfHeight = Shell.InterfaceFontHeight;
     }
     if (const auto& select = ShellHooks().frame.select_cursor)
         select(0);
@@ -141,13 +141,13 @@ void InstallFrameLimit(LaunchOptions options) {
         options.screenshot = platform::to_native(GetWriteRootFolder(1) + u"ss\\headless.png");
     }
     auto count = std::make_shared<std::uint32_t>(0);
-    ShellHooks().frame.after_frame = [count, options]() {
+    ShellHooks().frame.after_frame.Add([count, options]() {
         if (++*count != options.frame_limit)
             return;
         if (!options.screenshot.empty())
             SaveBackBufferPng(options.screenshot);
-        platform::window::post_message(MainWindow, kMsgCloseNow, 0, 0);
-    };
+        platform::window::post_message(Shell.MainWindow, kMsgCloseNow, 0, 0);
+    });
 }
 
 bool font_callback_added = false;
@@ -156,11 +156,9 @@ bool font_callback_added = false;
 // safe-start notice.
 void ShutDown() {
     ScriptHostHooks& script = ShellHooks().script;
-    if (script.shutdown_scenario)
-        script.shutdown_scenario();
-    if (script.shutdown_script_engine)
-        script.shutdown_script_engine();
-    Quitting = true;
+    script.shutdown_scenario();
+    script.shutdown_script_engine();
+    Shell.Quitting = true;
     DestroyAllFonts();
     if (font_callback_added) {
         D3D_RemoveDeviceCallback(RestoreFontTextures, nullptr);
@@ -178,7 +176,7 @@ void ShutDown() {
         delete sound;
         g_DirectSound = nullptr;
     }
-    ShellHooks().frame.after_frame = nullptr;
+    ShellHooks().frame.after_frame.Clear();
     platform::window::stop();
 }
 
@@ -190,19 +188,20 @@ bool StartUp() {
     MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
     // ChooseScreenSize: the game's own 1280 x 720 (larger sizes for very
     // large desktops come with the screen-mode work).
-    ScreenWidth = 1280;
-    ScreenHeight = 720;
+    Shell.ScreenWidth = 1280;
+    Shell.ScreenHeight = 720;
     GetSystemInformation();
     WriteLogHeader();
+    ShellHooks().dialogs.log_startup_report();
 
     std::int32_t d3d9on12 = 0;
     StoredDword(u"D3D9On12", &d3d9on12);
-    if (!D3D9On12Available)
+    if (!Shell.D3D9On12Available)
         d3d9on12 = 0;
     if (!D3D_CreateDirect3D(d3d9on12 != 0))
         return false;
 
-    LoadStartupSettings(D3D9On12Available);
+    LoadStartupSettings(Shell.D3D9On12Available);
     if (!SettleLanguage())
         return false;
     if (!SettleNetworkConsent())
@@ -218,9 +217,8 @@ bool StartUp() {
             u"settings.");
     }
 
-    InterfaceFontHeight = InterfaceFontHeightFor(ScreenWidth, ScreenHeight);
-    if (dialogs.load_message_font)
-        dialogs.load_message_font();
+    Shell.InterfaceFontHeight = InterfaceFontHeightFor(Shell.ScreenWidth, Shell.ScreenHeight);
+    dialogs.load_message_font();
 
     RegWriteDword(1, kMain, u"SafetyQuit");
     std::string error;
@@ -228,22 +226,23 @@ bool StartUp() {
         LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
         return false;
     }
-    MainWindow = CreateMainWindow();
-    if (!MainWindow)
+    Shell.MainWindow = CreateMainWindow();
+    if (!Shell.MainWindow)
         return false;
-    D3DApp::SetMainWindow(MainWindow);
+    D3DApp::SetMainWindow(Shell.MainWindow);
 
     LogPrintfW(u"\r\n[DirectSound]");
     DirectSound::Initialize();
     CreateMusicWindow();
 
     LogPrintfW(u"\r\n[Direct3D]");
-    InitPresentParameters(MainWindow);
+    InitPresentParameters(Shell.MainWindow);
     std::int32_t shader_enable = 1;
     StoredDword(u"ShaderEnable", &shader_enable);
     D3D_ShaderEnableSetting = shader_enable;
     if (FAILED(D3DApp::SetDevice(nullptr, D3DDEVTYPE_HAL))) {
-        platform::window::message_box(MainWindow, SystemText(47), SystemText(235), MB_ICONERROR);
+        platform::window::message_box(Shell.MainWindow, SystemText(47), SystemText(235),
+                                      MB_ICONERROR);
         return false;
     }
     gfx::Device* device = g_D3DApplication->device;
@@ -253,11 +252,11 @@ bool StartUp() {
     }
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
 
-    ComputeContentRect(ScreenWidth, ScreenHeight);
-    GameViewRect = ContentRect;
-    DisplayScale = static_cast<float>(ScreenScale);
+    ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
+    GameViewRect = Shell.ContentRect;
+    DisplayScale = static_cast<float>(Shell.ScreenScale);
 
-    StartInput(MainWindow);
+    StartInput(Shell.MainWindow);
 
     if (!GDIPLUS::Initialize() || !g_D3DApplication || !g_D3DApplication->device)
         return false;
@@ -269,15 +268,14 @@ bool StartUp() {
     LoadTextureFilterSettings();
 
     ScriptHostHooks& script = ShellHooks().script;
-    if (script.init_script_variables)
-        script.init_script_variables();
+    script.init_script_variables();
     LoadVoiceSettings();
     if (script.start_entry_script) {
         script.start_entry_script("top");
     } else {
         LogPrintfW(u"No script host: the loop runs without a script.");
     }
-    ScriptStarted = true;
+    Shell.ScriptStarted = true;
     LoadMainAccelerators();
     return true;
 }
@@ -344,7 +342,7 @@ bool SettleNetworkConsent() {
 
 int RunApplication(const LaunchOptions& options) {
     // COM and the 9-on-12 probe have nothing to do on this system.
-    D3D9On12Available = false;
+    Shell.D3D9On12Available = false;
     InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
     if (!OfferSafeStart())
         return 0;

@@ -15,15 +15,28 @@ if(SANITIZE)
   target_link_options(tavrin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# tavrin_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
+# The scenario's ports (script/scenario_ports.h), by the names the program
+# logs; tests/script/scenario_ports_test.cpp holds the two lists equal.
+set(TAVRIN_SCENARIO_PORT_NAMES history voice layers links snapshot choices frame_menus
+    system_windows effects dialogs)
+
+# tavrin_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [PORTS names...])
 # One static library from the .cpp files of the current folder (not its sub-folders,
-# which hold their own libraries).
+# which hold their own libraries). PORTS names the scenario ports whose
+# implementation the library holds: the whole-program test
+# (tests/app/scenario_ports_run.cmake) fails while one of them is not installed.
 function(tavrin_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;PORTS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs})
   set_property(GLOBAL APPEND PROPERTY TAVRIN_LIBRARIES ${name})
   target_link_libraries(${name} PUBLIC tavrin_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  foreach(port ${ARG_PORTS})
+    if(NOT port IN_LIST TAVRIN_SCENARIO_PORT_NAMES)
+      message(FATAL_ERROR "${name}: \"${port}\" is not a scenario port (${TAVRIN_SCENARIO_PORT_NAMES})")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_SCENARIO_PORTS ${ARG_PORTS})
 endfunction()
 
 # Writes the libraries, their folders and direct dependencies to FILE, for

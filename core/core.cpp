@@ -87,7 +87,7 @@ core_t::core_t(std::weak_ptr<core_t> self, has_3d_t* scene, has_adv_t* script_ca
     accepting_ = true;
 
     RECT bars[2];
-    if (letterbox_bars(GameViewRect, ScreenWidth, ScreenHeight, bars)) {
+    if (letterbox_bars(GameViewRect, Shell.ScreenWidth, Shell.ScreenHeight, bars)) {
         auto letterbox = std::make_shared<letterbox_t>(bars);
         draws_.push_back(letterbox);
         suicider::attach(owned_nodes, letterbox);
@@ -146,7 +146,7 @@ void core_t::release_kept_alive() {
 
 bool core_t::message(void* window, std::uint32_t id, std::uintptr_t wparam, CProcess*) {
     if (id == WM_ACTIVATE) {
-        if (window == MainWindow)
+        if (window == Shell.MainWindow)
             clock_->activate(wparam);
     } else if (id == WM_SETTINGS_CHANGED) {
         for (std::size_t i = 0; i < settings_listeners_.size();) {

@@ -41,7 +41,7 @@ bool DefaultSkipDown(const DIApplication& app) {
 }
 
 bool MainWindowActive() {
-    return MainWindow != nullptr && platform::input::is_active_window(MainWindow);
+    return Shell.MainWindow != nullptr && platform::input::is_active_window(Shell.MainWindow);
 }
 
 bool SystemWindowOpen() {
@@ -68,7 +68,7 @@ std::shared_ptr<state_maker_t> state_maker_t::acquire() {
         return live;
     auto clock = std::make_shared<state_maker_t>();
     clock->foreground =
-        MainWindow != nullptr && platform::window::foreground_window() == MainWindow;
+        Shell.MainWindow != nullptr && platform::window::foreground_window() == Shell.MainWindow;
     global = clock;
     return clock;
 }

@@ -2,6 +2,7 @@
 // walks over the registries of textures, planes, effects and surfaces.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/hresult.h"
@@ -75,11 +76,12 @@ HRESULT RestoreDeviceObjects(gfx::Device* device) {
             hr = plane->shadow_surface->GetDesc(&shadow);
             if (SUCCEEDED(hr)) {
                 hr = device->CreateOffscreenPlainSurface(shadow.Width, shadow.Height, shadow.Format,
-                                                         D3DPOOL_DEFAULT, &plane->surface);
+                                                         D3DPOOL_DEFAULT, plane->surface.out());
             }
         }
         if (SUCCEEDED(hr))
-            hr = device->UpdateSurface(plane->shadow_surface, nullptr, plane->surface, nullptr);
+            hr = device->UpdateSurface(plane->shadow_surface.get(), nullptr, plane->surface.get(),
+                                       nullptr);
         if (FAILED(hr)) {
             LogNamedObjectFailure(hr, plane->name.value_or(u""));
             return hr;
@@ -93,17 +95,17 @@ HRESULT RestoreDeviceObjects(gfx::Device* device) {
         if (surface->lockable != -1) {
             hr = device->CreateRenderTarget(d.Width, d.Height, d.Format, d.MultiSampleType,
                                             d.MultiSampleQuality, surface->lockable != 0,
-                                            &surface->surface);
+                                            surface->surface.out());
         } else if (surface->discard != -1) {
             hr = device->CreateDepthStencilSurface(d.Width, d.Height, d.Format, d.MultiSampleType,
                                                    d.MultiSampleQuality, surface->discard != 0,
-                                                   &surface->surface);
+                                                   surface->surface.out());
         } else {
             hr = device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_DEFAULT,
-                                                     &surface->surface);
+                                                     surface->surface.out());
         }
         if (FAILED(hr)) {
-            surface->surface = nullptr;
+            surface->surface.reset();
             LogNamedObjectFailure(hr, surface->name);
             return hr;
         }
@@ -119,16 +121,12 @@ void ReleaseDeviceObjects() {
             effect->effect->OnLostDevice();
     }
     for (D3DSurface* surface : D3D_SurfaceSet()) {
-        if (surface->surface && surface->description.Pool == D3DPOOL_DEFAULT) {
-            surface->surface->Release();
-            surface->surface = nullptr;
-        }
+        if (surface->description.Pool == D3DPOOL_DEFAULT)
+            surface->surface.reset();
     }
     for (D3DPlane* plane : D3D_PlaneList()) {
-        if (HasDefaultPoolSurfaces(*plane) && plane->surface) {
-            plane->surface->Release();
-            plane->surface = nullptr;
-        }
+        if (HasDefaultPoolSurfaces(*plane))
+            plane->surface.reset();
     }
     for (D3DTexture* texture : Snapshot(D3D_TextureSet())) {
         if (!texture->texture || texture->pool != D3DPOOL_DEFAULT)
@@ -144,36 +142,24 @@ void ReleaseDeviceObjects() {
 void EmptyEffect(D3DEffect* effect) {
     if (D3D_CurrentEffect == effect)
         effect->End();
-    if (effect->effect) {
-        effect->effect->Release();
-        effect->effect = nullptr;
-    }
+    effect->effect.reset();
     D3D_EffectSet().erase(effect);
 }
 
 void EmptySurface(D3DSurface* surface) {
-    if (surface->surface) {
-        surface->surface->Release();
-        surface->surface = nullptr;
-    }
+    surface->surface.reset();
     D3D_SurfaceSet().erase(surface);
 }
 
 void EmptyPlane(D3DPlane* plane) {
-    if (plane->surface) {
-        plane->surface->Release();
-        plane->surface = nullptr;
-    }
-    if (plane->shadow_surface) {
-        plane->shadow_surface->Release();
-        plane->shadow_surface = nullptr;
-    }
+    plane->surface.reset();
+    plane->shadow_surface.reset();
     plane->ReleaseVB();
-    D3DTexture* texture = plane->texture;
-    plane->texture = nullptr;
+    // The texture goes after the plane lets go of it: its release may empty
+    // the texture's registry entry.
+    Ref<D3DTexture> texture = std::move(plane->texture);
     plane->flags &= ~(D3DPlane::kHasTexture | D3DPlane::kHasSurfaces);
-    if (texture)
-        texture->Release();
+    texture.reset();
     D3DPlaneList& list = D3D_PlaneList();
     list.remove(plane);
 }
@@ -183,10 +169,7 @@ void EmptyTexture(D3DTexture* texture) {
         texture->texture->Release();
         texture->texture = nullptr;
     }
-    if (texture->saved) {
-        texture->saved->Release();
-        texture->saved = nullptr;
-    }
+    texture->saved.reset();
     texture->Unregister();
     D3D_TextureSet().erase(texture);
 }

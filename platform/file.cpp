@@ -23,10 +23,6 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 constexpr mode_t kNewFolderMode = 0777;
 
-bool is_separator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
 bool fail(std::uint32_t error) {
     set_last_error(error);
     return false;
@@ -268,11 +264,11 @@ void file::close() {
 bool create_folders(std::u16string_view folder) {
     if (folder.size() >= 2 && folder[1] == u':')
         folder.remove_prefix(2);  // a drive
-    const bool absolute = !folder.empty() && is_separator(folder.front());
+    const bool absolute = !folder.empty() && is_path_separator(folder.front());
     std::vector<std::u16string_view> parts;
     for (std::size_t i = 0; i < folder.size();) {
         std::size_t j = i;
-        while (j < folder.size() && !is_separator(folder[j]))
+        while (j < folder.size() && !is_path_separator(folder[j]))
             ++j;
         if (j > i)
             parts.push_back(folder.substr(i, j - i));

@@ -27,26 +27,6 @@ struct layout {
     image_pixel_kind kind = image_pixel_kind::argb8;
 };
 
-// A channel through its mask, scaled to 8 bits; 255 for alpha without a mask.
-struct channel {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    std::uint32_t max = 0;
-
-    explicit channel(std::uint32_t m) : mask(m) {
-        if (m) {
-            shift = std::countr_zero(m);
-            max = m >> shift;
-        }
-    }
-    std::uint32_t get(std::uint32_t v, std::uint32_t absent) const {
-        if (!mask)
-            return absent;
-        const std::uint32_t raw = (v & mask) >> shift;
-        return static_cast<std::uint32_t>((std::uint64_t{raw} * 255 + max / 2) / max);
-    }
-};
-
 bool contiguous(std::uint32_t mask) {
     if (!mask)
         return true;
@@ -190,7 +170,7 @@ bool bmp_decode(bytes_t bytes, image* out, std::string* error) {
         const std::uint8_t* e = bytes.data() + l.palette_at + std::uint64_t{i} * l.palette_entry;
         palette[i] = 0xFF000000u | (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
     }
-    const channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]), a(l.masks[3]);
+    const mask_channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]), a(l.masks[3]);
     make_image(out, l.width, l.height);
     for (std::uint32_t row = 0; row < l.height; ++row) {
         const std::uint32_t y = l.top_down ? row : l.height - 1 - row;

@@ -158,25 +158,6 @@ std::uint64_t level_offset(const layout& l, std::uint32_t face, std::uint32_t le
     return at;
 }
 
-struct channel {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    std::uint32_t max = 0;
-
-    explicit channel(std::uint32_t m) : mask(m) {
-        if (m) {
-            shift = std::countr_zero(m);
-            max = m >> shift;
-        }
-    }
-    std::uint32_t get(std::uint32_t v, std::uint32_t absent) const {
-        if (!mask)
-            return absent;
-        return static_cast<std::uint32_t>((std::uint64_t{(v & mask) >> shift} * 255 + max / 2) /
-                                          max);
-    }
-};
-
 }  // namespace
 
 bool looks_like_dds(bytes_t bytes) {
@@ -211,7 +192,7 @@ bool dds_decode(bytes_t bytes, std::uint32_t face, image* out, std::string* erro
         return true;
     }
     const std::uint32_t pixel_bytes = l.bits / 8;
-    const channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]), a(l.masks[3]);
+    const mask_channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]), a(l.masks[3]);
     for (std::size_t i = 0; i < out->argb.size(); ++i) {
         const std::uint8_t* p = src + i * pixel_bytes;
         std::uint32_t v = 0;

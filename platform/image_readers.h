@@ -3,6 +3,7 @@
 // Inside the image readers (platform/image.h): one reader per file kind and
 // the little-endian accessors they share. Not for use outside platform/.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -27,6 +28,28 @@ inline std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
+
+// A colour channel of a masked pixel format (BMP bit fields, DDS masks): the
+// channel's bits through its mask, scaled to 8 bits with rounding; `absent`
+// for a channel without a mask.
+struct mask_channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t max = 0;
+
+    explicit mask_channel(std::uint32_t m) : mask(m) {
+        if (m) {
+            shift = std::countr_zero(m);
+            max = m >> shift;
+        }
+    }
+    std::uint32_t get(std::uint32_t v, std::uint32_t absent) const {
+        if (!mask)
+            return absent;
+        const std::uint32_t raw = (v & mask) >> shift;
+        return static_cast<std::uint32_t>((std::uint64_t{raw} * 255 + max / 2) / max);
+    }
+};
 
 // Width and height both in 1..kMaxImageEdge.
 inline bool size_ok(std::uint64_t width, std::uint64_t height) {

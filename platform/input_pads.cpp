@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/hex_digit.h"
 #include "platform/input_events.h"
 
 namespace platform::input {
@@ -173,19 +174,10 @@ std::string to_string(const device_guid& guid) {
 std::optional<device_guid> guid_from_string(std::string_view text) {
     if (text.size() != 32)
         return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     device_guid guid;
     for (std::size_t i = 0; i < 16; ++i) {
-        const int hi = digit(text[2 * i]);
-        const int lo = digit(text[2 * i + 1]);
+        const int hi = hex_digit(text[2 * i]);
+        const int lo = hex_digit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         guid.bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);

@@ -16,17 +16,8 @@ namespace platform {
 
 namespace {
 
-bool is_separator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-bool has_drive(std::u16string_view p) {
-    return p.size() >= 2 && p[1] == u':' &&
-           ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'));
-}
-
 std::u16string with_trailing_separator(std::u16string folder) {
-    if (folder.empty() || !is_separator(folder.back()))
+    if (folder.empty() || !is_path_separator(folder.back()))
         folder += u'\\';
     return folder;
 }
@@ -65,6 +56,24 @@ std::u16string default_program_folder() {
 std::mutex g_program_folder_mutex;
 std::u16string g_program_folder;  // empty until first use or after a reset
 
+std::string xdg_folder(const char* variable, const char* under_home) {
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return without_trailing_slashes(value);
+    return home_folder() + "/" + under_home;
+}
+
+}  // namespace
+
+bool is_path_separator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+bool has_drive_letter(std::u16string_view p) {
+    return p.size() >= 2 && p[1] == u':' &&
+           ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'));
+}
+
 std::string home_folder() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
@@ -76,20 +85,11 @@ std::string home_folder() {
         found->pw_dir && found->pw_dir[0] == '/') {
         return without_trailing_slashes(found->pw_dir);
     }
-    return "/tmp";  // no home at all: somewhere writable rather than a relative path
+    return "/tmp";
 }
-
-std::string xdg_folder(const char* variable, const char* under_home) {
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/')
-        return without_trailing_slashes(value);
-    return home_folder() + "/" + under_home;
-}
-
-}  // namespace
 
 std::string to_native(std::u16string_view windows_path) {
-    if (has_drive(windows_path))
+    if (has_drive_letter(windows_path))
         windows_path.remove_prefix(2);
     std::string native = utf16_to_utf8(windows_path).value_or(std::string());
     std::replace(native.begin(), native.end(), '\\', '/');

@@ -15,6 +15,11 @@
 
 namespace platform {
 
+// '\' or '/': either separates the components of a Windows-style path.
+bool is_path_separator(char16_t c);
+// The path begins with a drive letter and a colon ("C:").
+bool has_drive_letter(std::u16string_view path);
+
 // Windows form to native form: UTF-8, '\' becomes '/', and a leading drive
 // ("C:") is dropped. Unpaired surrogates become U+FFFD.
 std::string to_native(std::u16string_view windows_path);
@@ -54,5 +59,9 @@ void set_program_folder(std::u16string_view windows_folder);
 // variable that is empty or not absolute is ignored, as the XDG rules say.
 std::string user_data_folder();
 std::string user_config_folder();
+// The user's home folder (native, without a trailing '/'): $HOME when it is
+// absolute, else the password entry's folder, else "/tmp" (somewhere
+// writable rather than a relative path).
+std::string home_folder();
 
 }  // namespace platform

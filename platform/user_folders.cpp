@@ -1,13 +1,9 @@
 #include "platform/user_folders.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "platform/path.h"
 
@@ -26,19 +22,6 @@ std::optional<std::string> absolute_variable(const char* name) {
     if (value && value[0] == '/')
         return without_trailing_slashes(value);
     return std::nullopt;
-}
-
-std::string home_folder() {
-    if (std::optional<std::string> home = absolute_variable("HOME"))
-        return *home;
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/') {
-        return without_trailing_slashes(found->pw_dir);
-    }
-    return "/tmp";
 }
 
 // One value of user-dirs.dirs: a double-quoted shell word that is either

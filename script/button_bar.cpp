@@ -11,7 +11,10 @@
 #include "device/sprite/sprite.h"
 #include "platform/win32_input.h"
 #include "script/button_bar_local.h"
+#include "script/frame_menu_port.h"
+#include "script/history_port.h"
 #include "script/scenario_state.h"
+#include "script/system_window_port.h"
 #include "script/window_bar.h"
 
 namespace {
@@ -122,22 +125,20 @@ void ResetButtonBarCaches(ButtonBar& bar) {
 }
 
 void DestroyWindowButtons() {
-    for (ISprite*& sprite : GetButtonBar().sprites) {
-        delete sprite;
-        sprite = nullptr;
-    }
+    for (Ref<ISprite>& sprite : GetButtonBar().sprites)
+        sprite.reset();
 }
 
 void CreateWindowButtons(const std::u16string& name, const ISprite& frame) {
     DestroyWindowButtons();
     ButtonBar& bar = GetButtonBar();
-    const auto left = static_cast<float>(ContentRect.left);
-    const auto bottom = static_cast<float>(ContentRect.bottom);
+    const auto left = static_cast<float>(Shell.ContentRect.left);
+    const auto bottom = static_cast<float>(Shell.ContentRect.bottom);
     for (int i = 0; i < kWindowButtonCount; ++i) {
         ISprite* sprite = ISprite::Create(name.c_str(), 1);
         if (!sprite)
             continue;
-        bar.sprites[i] = sprite;
+        bar.sprites[i].reset(sprite);
         UpdateButtonPicture(i);
         if (bar.states[i] == kButtonOver)
             PlayHoverSoundIfDue(i);
@@ -166,7 +167,7 @@ void UpdateButtonPicture(int button) {
     if (!ValidButton(button))
         return;
     ButtonBar& bar = GetButtonBar();
-    ISprite* sprite = bar.sprites[button];
+    ISprite* sprite = bar.sprites[button].get();
     if (!sprite)
         return;
     const std::int32_t state = std::clamp(bar.states[button], 0, 3);
@@ -188,7 +189,7 @@ bool GetButtonRect(int button, bool keep, RECT* rect) {
         // An empty measurement leaves the cache unset: its left edge is the
         // largest int.
         RECT measured = EmptyBounds();
-        if (const ISprite* sprite = bar.sprites[button]) {
+        if (const ISprite* sprite = bar.sprites[button].get()) {
             sprite->GetBounds(&measured);
             if (!Counts(measured))
                 measured = LayOutBounds(*sprite);
@@ -247,8 +248,8 @@ std::int32_t GetButtonBarSide() {
 
 void PlaceButtonBar() {
     ButtonBar& bar = GetButtonBar();
-    float x = static_cast<float>(ContentRect.left);
-    float y = static_cast<float>(ContentRect.bottom);
+    float x = static_cast<float>(Shell.ContentRect.left);
+    float y = static_cast<float>(Shell.ContentRect.bottom);
     if (bar.alpha < 1.0) {
         const double out = 1.0 - std::clamp(bar.alpha, 0.0, 1.0);
         const RECT all = GetButtonBarRect();
@@ -271,44 +272,43 @@ void PlaceButtonBar() {
                 break;
         }
     }
-    for (ISprite* sprite : bar.sprites)
-        PlaceAt(sprite, x, y);
+    for (const Ref<ISprite>& sprite : bar.sprites)
+        PlaceAt(sprite.get(), x, y);
 }
 
 bool IsButtonBarUsable() {
     ScenarioState& scenario = Scenario();
     const int current = scenario.display.current & 1;
     const MessageSlot& slot = scenario.slots[current];
-    return scenario.display.state[current] == 2 && slot.layers.texture != nullptr &&
-           slot.page_counter > 0 && !(scenario.display.fade_time > 0.0) &&
-           !Services().BacklogShown();
+    return scenario.display.state[current] == kDisplayShownCurrent &&
+           slot.layers.texture != nullptr && slot.page_counter > 0 &&
+           !(scenario.display.fade_time > 0.0) && !History().BacklogShown();
 }
 
 bool IsButtonEnabled(int index) {
-    ScenarioServices& services = Services();
-    const bool base =
-        CProcess::IsTop("Script") && !services.SystemWindowOpen() && !services.SaveOrLoadMenuOpen();
+    const bool base = CProcess::IsTop("Script") && !SystemWindows().SystemWindowOpen() &&
+                      !SystemWindows().SaveOrLoadMenuOpen();
     const bool input = base && !GetSystemFlag(kFlagDisableInput);
     switch (index) {
         case kButtonSkip:
             return GetSystemFlag(kFlagMsgSkipMode) ||
-                   (input && !GetSystemFlag(kFlagDisableSkip) && !services.BacklogShown() &&
-                    services.AllMenusHidden());
+                   (input && !GetSystemFlag(kFlagDisableSkip) && !History().BacklogShown() &&
+                    FrameMenus().AllMenusHidden());
         case kButtonAuto:
             return GetSystemFlag(kFlagMsgAutoMode) ||
-                   (input && !services.BacklogShown() && services.AllMenusHidden());
+                   (input && !History().BacklogShown() && FrameMenus().AllMenusHidden());
         case kButtonLog:
-            return input && !GetSystemFlag(kFlagDisableLog) && services.BacklogEntries() > 0;
+            return input && !GetSystemFlag(kFlagDisableLog) && History().BacklogEntries() > 0;
         case kButtonMenu:
-            return base && services.CanOpenSystemMenu();
+            return base && SystemWindows().CanOpenSystemMenu();
         case kButtonSave:
-            return base && services.CanOpenSystemMenu() && GetSystemFlag(kFlagSaveEnable);
+            return base && SystemWindows().CanOpenSystemMenu() && GetSystemFlag(kFlagSaveEnable);
         case kButtonQuickSave:
             return base && GetSystemFlag(kFlagSaveEnable);
         case kButtonLoad:
-            return base && services.CanOpenSystemMenu() && GetSystemFlag(kFlagLoadEnable);
+            return base && SystemWindows().CanOpenSystemMenu() && GetSystemFlag(kFlagLoadEnable);
         case kButtonQuickLoad:
-            return base && GetSystemFlag(kFlagLoadEnable) && services.QuickSaveExists();
+            return base && GetSystemFlag(kFlagLoadEnable) && SystemWindows().QuickSaveExists();
         default:
             return false;
     }
@@ -364,7 +364,7 @@ void DrawWindowButtons(std::int32_t alpha) {
     const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
     ButtonBar& bar = GetButtonBar();
     for (int i = kWindowButtonCount - 1; i >= 0; --i) {
-        if (ISprite* sprite = bar.sprites[i]) {
+        if (ISprite* sprite = bar.sprites[i].get()) {
             sprite->color = (a << 24) | 0x00FFFFFFu;
             sprite->Draw(true);
         }

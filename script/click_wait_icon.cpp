@@ -31,15 +31,15 @@ bool DiboExists() {
 class IconSprite final : public ModeIndicatorSprite {
 public:
     bool Visible() override {
-        ISprite* s = Scenario().click_icon;
+        ISprite* s = Scenario().click_icon.get();
         return s && (s->flags & ISprite::kShown);
     }
     void SetVisible(bool visible) override {
-        if (ISprite* s = Scenario().click_icon)
+        if (ISprite* s = Scenario().click_icon.get())
             s->flags = visible ? (s->flags | ISprite::kShown) : (s->flags & ~ISprite::kShown);
     }
     std::string CurrentAnimation() override {
-        ISprite* s = Scenario().click_icon;
+        ISprite* s = Scenario().click_icon.get();
         if (!s || !(s->flags & ISprite::kPlaying))
             return {};
         return s->animation_name;
@@ -49,7 +49,7 @@ public:
     // bit. A missing animation starts the first one.
     void StartAnimation(const std::string& name, std::uint32_t flags) override {
         static_cast<void>(flags);
-        ISprite* s = Scenario().click_icon;
+        ISprite* s = Scenario().click_icon.get();
         if (!s || !s->shared || s->shared->animations.empty())
             return;
         const bool once = name.ends_with("_BEGIN") || name.ends_with("_END");
@@ -80,8 +80,7 @@ std::int32_t EndCallback(ISprite*, double, void*) {
 
 void ReleaseClickWaitIcon() {
     ScenarioState& s = Scenario();
-    delete s.click_icon;
-    s.click_icon = nullptr;
+    s.click_icon.reset();
 }
 
 bool CreateClickWaitIcon() {
@@ -93,14 +92,14 @@ bool CreateClickWaitIcon() {
     ISprite* sprite = ISprite::Create(u"dibo", 1);
     if (!sprite)
         return false;
-    s.click_icon = sprite;
+    s.click_icon.reset(sprite);
     sprite->owner_driven = 0;
     sprite->end_callback = EndCallback;
     const POINT at = s.Current().points[0];
     sprite->position = D3DXVECTOR3(static_cast<float>(at.x), static_cast<float>(at.y), 0.0f);
-    sprite->scale =
-        D3DXVECTOR3(static_cast<float>(ScreenScale), static_cast<float>(ScreenScale), 1.0f);
-    sprite->texture_filter = ScreenScale == 1.0 ? 1 : 2;
+    sprite->scale = D3DXVECTOR3(static_cast<float>(Shell.ScreenScale),
+                                static_cast<float>(Shell.ScreenScale), 1.0f);
+    sprite->texture_filter = Shell.ScreenScale == 1.0 ? 1 : 2;
     sprite->color = 0xFFFFFFFFu;
     Sprite().StartAnimation("STANDARD", 0);
     return true;
@@ -114,7 +113,7 @@ void SetClickWaitShown(bool shown) {
 
 void SetClickWaitReady(bool ready) {
     ScenarioState& s = Scenario();
-    if (ISprite* sprite = s.click_icon)
+    if (ISprite* sprite = s.click_icon.get())
         sprite->flags =
             ready ? (sprite->flags | ISprite::kShown) : (sprite->flags & ~ISprite::kShown);
     s.click_flags = ready ? (s.click_flags | 2u) : (s.click_flags & ~2u);
@@ -143,8 +142,9 @@ void DrawClickWaitIcon() {
     POINT at = slot.points[0];
     const std::int32_t l = SlotFontHeight();
     if (s.icon_follow_text && !s.Modes().skip_now && s.page.anchor_set) {
-        const D3DPlane* word = slot.layers.planes[2];
-        const POINT origin = word ? slot.layers.top_left : POINT{ContentRect.left, ContentRect.top};
+        const D3DPlane* word = slot.layers.planes[2].get();
+        const POINT origin =
+            word ? slot.layers.top_left : POINT{Shell.ContentRect.left, Shell.ContentRect.top};
         at = POINT{s.page.anchor.x + origin.x, s.page.anchor.y + origin.y};
         if (s.click_icon)
             at.y += static_cast<std::int32_t>(std::trunc(0.35 * l));
@@ -164,8 +164,8 @@ void DrawClickWaitIcon() {
     if (!glyph || !*glyph || !slot.font->shared)
         return;
     const double ms = GetHighResolutionTime() * 1000.0;
-    const std::int32_t bob =
-        static_cast<std::int32_t>(std::trunc(4.0 * ScreenScale * std::fabs(std::sin(ms / 333.0))));
+    const std::int32_t bob = static_cast<std::int32_t>(
+        std::trunc(4.0 * Shell.ScreenScale * std::fabs(std::sin(ms / 333.0))));
     const std::u16string_view text(glyph);
     D3DFont::Draw(slot.font->shared.get(), at.x - l / 2, at.y - l + bob, nullptr, 0, text.data(),
                   text.data() + text.size(), nullptr, slot.font->flags, 0xFFFFFFFFu, nullptr,

@@ -1,6 +1,7 @@
 #include "script/message_layers.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
@@ -62,15 +63,13 @@ MessagePlaneLook MessagePlaneLookFor(double fade_time, bool current_slot_shown, 
     return look;
 }
 
+MessageSlotLayers::MessageSlotLayers() = default;
+MessageSlotLayers::~MessageSlotLayers() = default;
+
 void MessageSlotLayers::Release() {
-    for (D3DPlane*& plane : planes) {
-        if (plane)
-            plane->Release();
-        plane = nullptr;
-    }
-    if (texture)
-        texture->Release();
-    texture = nullptr;
+    for (Ref<D3DPlane>& plane : planes)
+        plane.reset();
+    texture.reset();
 }
 
 std::int32_t MessagePlaneCallback(D3DPlane* plane, double, void* data) {
@@ -81,7 +80,7 @@ std::int32_t MessagePlaneCallback(D3DPlane* plane, double, void* data) {
     bool shown = true;
     if (b->display) {
         fade = b->display->fade_time;
-        shown = b->display->state[b->display->current] == 2;
+        shown = b->display->state[b->display->current] == kDisplayShownCurrent;
     }
     const MessagePlaneLook look = MessagePlaneLookFor(fade, shown, b->index);
     plane->position[0] = b->base_x + static_cast<float>(look.offset);
@@ -106,29 +105,30 @@ bool PrepareMessageLayers(MessageSlotLayers& layers, const MessageLayerPlacement
             static_cast<std::uint32_t>(placement.screen_width),
             static_cast<std::uint32_t>(2 * half), (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0,
             (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0);
-        D3DTexture* texture = nullptr;
-        HRESULT hr = D3D_CreateTexture(size.width, &texture, size.height, D3DUSAGE_RENDERTARGET,
-                                       D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
+        Ref<D3DTexture> texture;
+        HRESULT hr = D3D_CreateTexture(size.width, texture.out(), size.height,
+                                       D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
         if (FAILED(hr))
-            hr = D3D_CreateTexture(size.width, &texture, size.height, D3DUSAGE_RENDERTARGET,
+            hr = D3D_CreateTexture(size.width, texture.out(), size.height, D3DUSAGE_RENDERTARGET,
                                    D3DFMT_UNKNOWN, D3DPOOL_DEFAULT);
         if (FAILED(hr) || !texture)
             return false;
         texture->SetName(slot == 0 ? u"MSG" : u"UpperMSG");
         texture->ColorFill(nullptr, kPageColour);
-        layers.texture = texture;
+        layers.texture = std::move(texture);
         layers.half_height = half;
         layers.top_left = placement.top_left;
         const std::int32_t w = placement.screen_width;
         const RECT sources[3] = {RECT{0, 0, w, half}, RECT{0, 0, w, half},
                                  RECT{0, half, w, 2 * half}};
         for (int i = 0; i < 3; ++i) {
-            D3DPlane* plane = nullptr;
-            if (FAILED(D3D_CreatePlaneFromTexture(texture, &plane, &sources[i])) || !plane) {
+            Ref<D3DPlane>& plane = layers.planes[i];
+            if (FAILED(
+                    D3D_CreatePlaneFromTexture(layers.texture.get(), plane.out(), &sources[i])) ||
+                !plane) {
                 layers.Release();
                 return false;
             }
-            layers.planes[i] = plane;
             plane->name = std::u16string(kPlaneNames[slot][i]);
             const float shift = i == 0 ? 2.0f : 0.0f;
             MessagePlaneBinding& b = g_bindings[slot][i];
@@ -145,12 +145,10 @@ bool PrepareMessageLayers(MessageSlotLayers& layers, const MessageLayerPlacement
         }
     }
     gfx::Texture* texture2d = layers.texture->texture2d();
-    gfx::Surface* surface = nullptr;
-    if (!texture2d || FAILED(texture2d->GetSurfaceLevel(0, &surface)) || !surface)
+    Ref<gfx::Surface> surface;
+    if (!texture2d || FAILED(texture2d->GetSurfaceLevel(0, surface.out())) || !surface)
         return false;
-    const HRESULT hr = device->SetRenderTarget(0, surface);
-    surface->Release();
-    if (FAILED(hr))
+    if (FAILED(device->SetRenderTarget(0, surface.get())))
         return false;
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
@@ -200,11 +198,13 @@ void DrawMessageString(D3DFont* font, std::uint32_t colour, POINT& pen, std::u16
         device->SetRenderState(D3DRS_ALPHAREF, saved_reference);
 }
 
+MessageEventQueue::MessageEventQueue() = default;
+MessageEventQueue::~MessageEventQueue() = default;
+
 void MessageEventQueue::Add(double due, std::int32_t x, std::int32_t y, D3DFont* font,
                             std::uint32_t colour, std::u16string text) {
-    if (font)
-        font->AddRef();
-    events_.push_back(MessageEvent{due, x, y, font, colour, std::move(text), 0});
+    events_.push_back(
+        MessageEvent{due, x, y, Ref<D3DFont>::share(font), colour, std::move(text), 0});
 }
 
 std::size_t MessageEventQueue::Fire(double clock, bool layers_ready, std::int32_t half_height) {
@@ -215,7 +215,7 @@ std::size_t MessageEventQueue::Fire(double clock, bool layers_ready, std::int32_
         if (e.due < 0.0 || e.due > clock)
             continue;
         POINT pen{e.x, e.y};
-        DrawMessageString(e.font, e.colour, pen, e.text, 0, half_height);
+        DrawMessageString(e.font.get(), e.colour, pen, e.text, 0, half_height);
         e.due = -1.0;
         ++fired;
     }
@@ -236,8 +236,5 @@ bool MessageEventQueue::AllMessageEventsDone() const {
 }
 
 void MessageEventQueue::Clear() {
-    for (MessageEvent& e : events_)
-        if (e.font)
-            e.font->Release();
     events_.clear();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ref.h"
 #include "device/gfx/d3d_records.h"  // POINT
 
 class D3DFont;
@@ -36,10 +37,15 @@ MessagePlaneLook MessagePlaneLookFor(double fade_time, bool current_slot_shown, 
 
 // The layer objects of one slot.
 struct MessageSlotLayers {
-    D3DTexture* texture = nullptr;
-    D3DPlane* planes[3] = {};      // shadow, mask, word
+    Ref<D3DTexture> texture;
+    Ref<D3DPlane> planes[3];       // shadow, mask, word
     std::int32_t half_height = 0;  // the upper half's height in pixels
     POINT top_left{0, 0};          // the slot's top-left on the screen
+
+    MessageSlotLayers();
+    ~MessageSlotLayers();
+    MessageSlotLayers(const MessageSlotLayers&) = delete;
+    MessageSlotLayers& operator=(const MessageSlotLayers&) = delete;
 
     // Releases the planes and the texture.
     void Release();
@@ -76,7 +82,7 @@ struct MessageEvent {
     double due = -1.0;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    D3DFont* font = nullptr;  // one reference held
+    Ref<D3DFont> font;
     std::uint32_t colour = 0;
     std::u16string text;
     std::int32_t extra = 0;
@@ -84,8 +90,8 @@ struct MessageEvent {
 
 class MessageEventQueue {
 public:
-    MessageEventQueue() = default;
-    ~MessageEventQueue() { Clear(); }
+    MessageEventQueue();
+    ~MessageEventQueue();
     MessageEventQueue(const MessageEventQueue&) = delete;
     MessageEventQueue& operator=(const MessageEventQueue&) = delete;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell_state.h"
@@ -39,8 +40,8 @@ POINT UnpackPoint(std::uint32_t packed) {
 }
 
 struct CachedFont {
-    D3DFont* font = nullptr;  // one reference held
-    double last_use = 0.0;    // GetHighResolutionTime seconds
+    Ref<D3DFont> font;
+    double last_use = 0.0;  // GetHighResolutionTime seconds
 };
 
 std::vector<CachedFont>& FontCache() {
@@ -58,14 +59,11 @@ bool DescriptionOf(const D3DFont* font, FontSpec* out) {
     return true;
 }
 
-// A new font for `description`, or null when it cannot be made.
-D3DFont* MakeFont(const FontSpec& description) {
-    D3DFont* font = nullptr;
-    if (D3D_CreateFont(description, &font, 0) != S_OK) {
-        if (font)
-            font->Release();
-        return nullptr;
-    }
+// A new font for `description`, or empty when it cannot be made.
+Ref<D3DFont> MakeFont(const FontSpec& description) {
+    Ref<D3DFont> font;
+    if (D3D_CreateFont(description, font.out(), 0) != S_OK)
+        font.reset();
     return font;
 }
 
@@ -84,10 +82,12 @@ void LayOutDefaultGeometry(MessageSlot& slot, int index) {
     const std::int32_t c = SlotFontHeight();
     const std::int32_t p = TruncateToInt(c * 1.45);
     const std::int32_t w = BackBufferWidth();
-    slot.base_x = ContentRect.left;
-    slot.base_y = index == 0 ? ContentRect.bottom : ContentRect.top + 4 * p + p / 2 - c / 2 + 3 * c;
+    slot.base_x = Shell.ContentRect.left;
+    slot.base_y = index == 0 ? Shell.ContentRect.bottom
+                             : Shell.ContentRect.top + 4 * p + p / 2 - c / 2 + 3 * c;
     const std::int32_t left = (w - 28 * c) / 2;
-    slot.points[0] = POINT{left + 29 * c, slot.base_y - p / 2 + TruncateToInt(2 * ScreenScale)};
+    slot.points[0] =
+        POINT{left + 29 * c, slot.base_y - p / 2 + TruncateToInt(2 * Shell.ScreenScale)};
     slot.points[1] = POINT{left, slot.base_y - p / 2 - 3 * p + c / 2 - p};
     slot.points[2] = POINT{left, slot.base_y - p / 2 - 3 * p};
     slot.layout_flag = false;
@@ -95,7 +95,7 @@ void LayOutDefaultGeometry(MessageSlot& slot, int index) {
 
 // The frame points of the sprite's current frame replace the geometry.
 void ApplyFramePoints(MessageSlot& slot) {
-    const ISprite* frame = slot.frame;
+    const ISprite* frame = slot.frame.get();
     if (!frame || !frame->shared || frame->current_frame < 0)
         return;
     const auto& lists = frame->shared->lists;
@@ -103,7 +103,7 @@ void ApplyFramePoints(MessageSlot& slot) {
     if (index >= lists.size() || !lists[index].values)
         return;
     const std::int32_t count = std::min(lists[index].count, 4);
-    const double scale = ScreenScale;
+    const double scale = Shell.ScreenScale;
     const std::int32_t half_c = SlotFontHeight() / 2;
     for (std::int32_t i = 0; i < count; ++i) {
         const POINT raw = UnpackPoint(lists[index].values[i]);
@@ -112,7 +112,7 @@ void ApplyFramePoints(MessageSlot& slot) {
         switch (i) {
             case 0:
             case 3:
-                slot.points[i] = POINT{x + ContentRect.left, y + slot.base_y};
+                slot.points[i] = POINT{x + Shell.ContentRect.left, y + slot.base_y};
                 break;
             case 1:
                 slot.points[i] = POINT{x, y - half_c + slot.base_y};
@@ -143,9 +143,9 @@ bool PrepareSlotFrame(int index) {
         name = kDefaultFrameName;
     // A frame that could not be made is not tried again every frame (each
     // try logs); a new frame name tries again.
-    ISprite* frame = nullptr;
+    Ref<ISprite> frame;
     if (!name.empty() && name != kNoFrameName && name != slot.failed_frame) {
-        frame = ISprite::Create(name.c_str(), 1);
+        frame.reset(ISprite::Create(name.c_str(), 1));
         if (!frame)
             slot.failed_frame = name;
     }
@@ -156,20 +156,21 @@ bool PrepareSlotFrame(int index) {
         return false;
     }
     frame->SetAnimation("FRAME", kFrameAnimationFlags, 0.0);
-    const auto scale = static_cast<float>(ScreenScale);
+    const auto scale = static_cast<float>(Shell.ScreenScale);
     frame->scale = D3DXVECTOR3(scale, scale, 1.0f);
-    frame->texture_filter = ScreenScale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
-    frame->position =
-        D3DXVECTOR3(static_cast<float>(ContentRect.left), static_cast<float>(slot.base_y), 0.0f);
-    slot.frame = frame;
+    frame->texture_filter = Shell.ScreenScale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+    frame->position = D3DXVECTOR3(static_cast<float>(Shell.ContentRect.left),
+                                  static_cast<float>(slot.base_y), 0.0f);
+    slot.frame = std::move(frame);
 
     if (index == 0)
-        CreateWindowButtons(name, *frame);
+        CreateWindowButtons(name, *slot.frame);
     ApplyFramePoints(slot);
     if (index == 0) {
         const std::int32_t p = TruncateToInt(SlotFontHeight() * 1.45);
         bar.threshold_y = slot.points[2].y + p;
-        bar.second_value = 2 * std::min(slot.points[1].y, slot.points[2].y) - ContentRect.bottom;
+        bar.second_value =
+            2 * std::min(slot.points[1].y, slot.points[2].y) - Shell.ContentRect.bottom;
     }
     return true;
 }
@@ -179,25 +180,16 @@ bool PrepareSlotFrame(int index) {
 std::int32_t BackBufferWidth() {
     if (g_D3DApplication && g_D3DApplication->present_parameters.BackBufferWidth > 0)
         return static_cast<std::int32_t>(g_D3DApplication->present_parameters.BackBufferWidth);
-    return ScreenWidth;
+    return Shell.ScreenWidth;
 }
 
 void MessageSlot::ReleaseObjects() {
-    if (font)
-        font->Release();
-    font = nullptr;
-    if (ruby_font)
-        ruby_font->Release();
-    ruby_font = nullptr;
-    delete frame;
-    frame = nullptr;
-    if (back_plane)
-        back_plane->Release();
-    back_plane = nullptr;
+    font.reset();
+    ruby_font.reset();
+    frame.reset();
+    back_plane.reset();
     layers.Release();
-    if (surface_plane)
-        surface_plane->Release();
-    surface_plane = nullptr;
+    surface_plane.reset();
 }
 
 void MessageSlot::Reset() {
@@ -213,7 +205,6 @@ void MessageSlot::Reset() {
         points[i] = POINT{0, 0};
     points[3] = POINT{-1, -1};
     layout_flag = false;
-    surface_plane = nullptr;
     font_desc = MessageFontDescription();
     text_colour = 0xFFFFFFFFu;
     use_own_font = true;
@@ -222,12 +213,12 @@ void MessageSlot::Reset() {
     MessageWindowDisplay& display = Scenario().display;
     for (int i = 0; i < 2; ++i) {
         if (&Scenario().slots[i] == this)
-            display.state[i] = 0;
+            display.state[i] = kDisplayHidden;
     }
 }
 
 std::int32_t MessageFontSize() {
-    return TruncateToInt(25 * ScreenScale);
+    return TruncateToInt(25 * Shell.ScreenScale);
 }
 
 std::int32_t SlotFontHeight() {
@@ -265,20 +256,17 @@ bool EnsureSlotFont() {
         return true;
     slot.font = MakeFont(MessageFontDescription());
     if (slot.font && slot.use_own_font)
-        DescriptionOf(slot.font, &slot.font_desc);
+        DescriptionOf(slot.font.get(), &slot.font_desc);
     return slot.font != nullptr;
 }
 
 void RecreateSlotFont() {
     MessageSlot& slot = Scenario().Current();
-    if (D3DFont* made = MakeFont(MessageFontDescription())) {
-        if (slot.font)
-            slot.font->Release();
-        slot.font = made;
-    }
+    if (Ref<D3DFont> made = MakeFont(MessageFontDescription()))
+        slot.font = std::move(made);
     if (!slot.use_own_font)
         return;
-    if (!DescriptionOf(slot.font, &slot.font_desc))
+    if (!DescriptionOf(slot.font.get(), &slot.font_desc))
         slot.font_desc = MessageFontDescription();
     if (slot.font_desc.logfont.lfHeight == 0)
         slot.font_desc.logfont.lfHeight = SlotFontHeight();
@@ -289,8 +277,8 @@ bool FontDescEquals(const FontSpec& a, const FontSpec& b) {
     if (height == 0) {
         const MessageSlot& slot = Scenario().Current();
         FontSpec own{};
-        height =
-            DescriptionOf(slot.font, &own) ? own.logfont.lfHeight : slot.font_desc.logfont.lfHeight;
+        height = DescriptionOf(slot.font.get(), &own) ? own.logfont.lfHeight
+                                                      : slot.font_desc.logfont.lfHeight;
     }
     const LOGFONTW& la = a.logfont;
     const LOGFONTW& lb = b.logfont;
@@ -310,31 +298,30 @@ bool FontDescEquals(const FontSpec& a, const FontSpec& b) {
 D3DFont* FindCachedFont(const FontSpec& description) {
     FontSpec own{};
     for (CachedFont& entry : FontCache()) {
-        if (DescriptionOf(entry.font, &own) && FontDescEquals(description, own)) {
+        if (DescriptionOf(entry.font.get(), &own) && FontDescEquals(description, own)) {
             entry.last_use = GetHighResolutionTime();
-            return entry.font;
+            return entry.font.get();
         }
     }
-    D3DFont* slot_font = Scenario().Current().font;
+    D3DFont* slot_font = Scenario().Current().font.get();
     if (DescriptionOf(slot_font, &own) && FontDescEquals(description, own))
         return slot_font;
     return nullptr;
 }
 
-D3DFont* CreateFontForDescription(const FontSpec& description) {
+Ref<D3DFont> CreateFontForDescription(const FontSpec& description) {
     FontSpec own{};
-    if (!DescriptionOf(Scenario().Current().font, &own) || FontDescEquals(description, own))
+    if (!DescriptionOf(Scenario().Current().font.get(), &own) || FontDescEquals(description, own))
         return nullptr;
     FontSpec copy = description;
     copy.logfont.lfWidth = 0;
     return MakeFont(copy);
 }
 
-void AddCachedFont(D3DFont* font) {
+void AddCachedFont(Ref<D3DFont> font) {
     if (!font)
         return;
-    font->AddRef();
-    FontCache().push_back(CachedFont{font, GetHighResolutionTime()});
+    FontCache().push_back(CachedFont{std::move(font), GetHighResolutionTime()});
 }
 
 void TrimFontCache() {
@@ -343,16 +330,12 @@ void TrimFontCache() {
         const auto oldest = std::min_element(
             cache.begin(), cache.end(),
             [](const CachedFont& a, const CachedFont& b) { return a.last_use < b.last_use; });
-        oldest->font->Release();
         cache.erase(oldest);
     }
 }
 
 void ClearFontCache() {
-    std::vector<CachedFont>& cache = FontCache();
-    for (CachedFont& entry : cache)
-        entry.font->Release();
-    cache.clear();
+    FontCache().clear();
 }
 
 std::size_t CachedFontCount() {

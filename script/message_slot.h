@@ -12,6 +12,7 @@
 
 #include "base/text/logfont.h"
 #include "device/gfx/d3d_records.h"  // POINT
+#include "device/sprite/sprite_ref.h"
 #include "platform/win32_types.h"
 
 class D3DFont;
@@ -28,7 +29,7 @@ enum ButtonState : std::int32_t {
 inline constexpr int kWindowButtonCount = 8;
 
 struct ButtonBar {
-    ISprite* sprites[kWindowButtonCount] = {};
+    Ref<ISprite> sprites[kWindowButtonCount];
     std::int32_t states[kWindowButtonCount] = {};
     bool enabled[kWindowButtonCount] = {true, true, true, true, true, true, true, true};
     RECT rects[kWindowButtonCount];  // left 0x7FFFFFFF: not cached
@@ -57,11 +58,11 @@ bool FontDescEquals(const FontSpec& a, const FontSpec& b);
 // The first cached font equal to `description` (its last use becomes now),
 // else the current slot's font when equal, else null. No reference is taken.
 D3DFont* FindCachedFont(const FontSpec& description);
-// A new font for `description` (one reference, the caller's), or null when
-// the slot has no font, the description is the slot font's or creation fails.
-D3DFont* CreateFontForDescription(const FontSpec& description);
-// Appends `font` (taking one reference) with the current time.
-void AddCachedFont(D3DFont* font);
+// A new font for `description`, or empty when the slot has no font, the
+// description is the slot font's or creation fails.
+Ref<D3DFont> CreateFontForDescription(const FontSpec& description);
+// Appends `font` with the current time; the cache holds the reference.
+void AddCachedFont(Ref<D3DFont> font);
 void TrimFontCache();
 void ClearFontCache();
 std::size_t CachedFontCount();

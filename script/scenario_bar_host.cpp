@@ -7,8 +7,13 @@
 #include "device/sound/sound_by_name.h"
 #include "device/sprite/sprite.h"
 #include "platform/window.h"
+#include "script/frame_menu_port.h"
+#include "script/history_port.h"
+#include "script/link_port.h"
 #include "script/message_slot.h"
 #include "script/scenario_state.h"
+#include "script/snapshot_port.h"
+#include "script/system_window_port.h"
 #include "script/window_bar.h"
 
 namespace {
@@ -18,24 +23,24 @@ public:
     bool SystemFlag(int flag) override { return GetSystemFlag(flag); }
     void ClearSystemFlag(int flag) override { SetSystemFlag(flag, false); }
     bool TopProcessIsScript() override { return CProcess::IsTop("Script"); }
-    bool SystemWindowOpen() override { return Services().SystemWindowOpen(); }
-    bool SaveOrLoadMenuOpen() override { return Services().SaveOrLoadMenuOpen(); }
-    bool MessageWasRead() override { return Services().MessageWasRead(); }
-    bool AllMenusHidden() override { return Services().AllMenusHidden(); }
+    bool SystemWindowOpen() override { return SystemWindows().SystemWindowOpen(); }
+    bool SaveOrLoadMenuOpen() override { return SystemWindows().SaveOrLoadMenuOpen(); }
+    bool MessageWasRead() override { return Snapshots().MessageWasRead(); }
+    bool AllMenusHidden() override { return FrameMenus().AllMenusHidden(); }
     bool MessageWindowReady() override { return IsButtonBarUsable(); }
-    bool LinksExist() override { return Services().LinksExist(); }
+    bool LinksExist() override { return Links().LinksExist(); }
     bool MainWindowForeground() override { return Scenario().input.main_window_active; }
 
-    std::size_t BacklogEntries() override { return Services().BacklogEntries(); }
-    bool BacklogShown() override { return Services().BacklogShown(); }
-    void OpenBacklog() override { Services().OpenBacklog(); }
-    void CloseBacklog() override { Services().CloseBacklog(); }
-    bool ToggleSystemMenu() override { return Services().ToggleSystemMenu(); }
-    bool CloseSystemWindows() override { return Services().CloseSystemWindows(); }
-    void OpenSaveMenu() override { Services().OpenSaveMenu(); }
-    void OpenLoadMenu() override { Services().OpenLoadMenu(); }
-    void QuickSave() override { Services().QuickSave(); }
-    void QuickLoad() override { Services().QuickLoad(); }
+    std::size_t BacklogEntries() override { return History().BacklogEntries(); }
+    bool BacklogShown() override { return History().BacklogShown(); }
+    void OpenBacklog() override { History().OpenBacklog(); }
+    void CloseBacklog() override { History().CloseBacklog(); }
+    bool ToggleSystemMenu() override { return SystemWindows().ToggleSystemMenu(); }
+    bool CloseSystemWindows() override { return SystemWindows().CloseSystemWindows(); }
+    void OpenSaveMenu() override { SystemWindows().OpenSaveMenu(); }
+    void OpenLoadMenu() override { SystemWindows().OpenLoadMenu(); }
+    void QuickSave() override { SystemWindows().QuickSave(); }
+    void QuickLoad() override { SystemWindows().QuickLoad(); }
     void CancelPointerGlide() override {}
 
     void PlaySound(const char16_t* name) override { tavrin::sound::play(name, 1.0f, 0.0f); }
@@ -52,8 +57,7 @@ public:
     int BarSide() override { return GetButtonBarSide(); }
     RECT BarFrameRect() override {
         RECT r{0, 0, 0, 0};
-        ISprite* frame = Scenario().slots[0].frame;
-        if (frame)
+        if (const ISprite* frame = Scenario().slots[0].frame.get())
             frame->GetBounds(&r);
         return r;
     }
@@ -89,20 +93,21 @@ public:
     // The pointer moves at once: there is no glide of the cursor yet.
     bool MovePointer(POINT to, bool at_once) override {
         static_cast<void>(at_once);
-        if (MainWindow)
-            platform::window::warp_pointer(MainWindow, platform::window::point{to.x, to.y});
+        if (Shell.MainWindow)
+            platform::window::warp_pointer(Shell.MainWindow, platform::window::point{to.x, to.y});
         ScenarioInput& in = Scenario().input;
         in.cursor = to;
-        in.cursor_inside = to.x >= 0 && to.y >= 0 && to.x < ::ScreenWidth && to.y < ::ScreenHeight;
+        in.cursor_inside =
+            to.x >= 0 && to.y >= 0 && to.x < Shell.ScreenWidth && to.y < Shell.ScreenHeight;
         return in.cursor_inside;
     }
     std::int32_t WheelAccumulator() override { return Scenario().wheel; }
     std::int32_t WheelHalfNotch() override { return Scenario().input.wheel_half_notch; }
     double WheelHoldOff() override { return Scenario().wheel_hold_off; }
 
-    std::int32_t ScreenWidth() override { return ::ScreenWidth; }
-    std::int32_t ScreenHeight() override { return ::ScreenHeight; }
-    double ScreenScale() override { return ::ScreenScale; }
+    std::int32_t ScreenWidth() override { return Shell.ScreenWidth; }
+    std::int32_t ScreenHeight() override { return Shell.ScreenHeight; }
+    double ScreenScale() override { return Shell.ScreenScale; }
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "device/sprite/sprite.h"
 #include "device/texture/d3d_plane.h"
 #include "script/click_wait_icon.h"
+#include "script/history_port.h"
+#include "script/layer_port.h"
 #include "script/message_slot.h"
 #include "script/message_text.h"
 #include "script/scenario_page.h"
@@ -34,7 +36,7 @@ std::int32_t Clamp255(std::int32_t v) {
 }
 
 double FadeFraction(const ScenarioState& s, int n) {
-    return WindowFadeFraction(s.display.fade_time, s.display.state[n] == 2);
+    return WindowFadeFraction(s.display.fade_time, s.display.state[n] == kDisplayShownCurrent);
 }
 
 // Runs `work` with slot `n` as the current slot.
@@ -75,45 +77,41 @@ bool DrawBackAndFrame(ScenarioState& s, int n) {
     const double f = FadeFraction(s, n);
     const std::u16string name = slot.back_name.empty() ? u"MsgBack.png" : slot.back_name;
     if (!name.empty() && name[0] == u'*') {
-        if (slot.back_plane) {
-            slot.back_plane->Release();
-            slot.back_plane = nullptr;
-        }
+        slot.back_plane.reset();
     } else if (!slot.back_plane) {
         if (WithSlot(n, [] { return PrepareWindowFrame(); })) {
             // A picture that cannot be loaded leaves the plane without a
             // texture (and it is not tried again until the plane goes).
             const char16_t* path = CreateFileName(GetReadKindTable(), 5, name.c_str());
-            D3DPlane* plane = nullptr;
-            D3D_CreatePlane(path ? path : u"", &plane, true, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
-            slot.back_plane = plane;
+            D3D_CreatePlane(path ? path : u"", slot.back_plane.out(), true, 0, D3DFMT_UNKNOWN,
+                            D3DPOOL_MANAGED);
         }
     }
     const bool ready = WithSlot(n, [] { return PrepareWindowFrame(); });
-    if (D3DPlane* plane = slot.back_plane) {
+    if (D3DPlane* plane = slot.back_plane.get()) {
         const std::uint32_t colour = Settings.WndColor;
         const std::uint32_t alpha =
             (colour >> 24) * static_cast<std::uint32_t>(255 - SaturatingTruncate(f * 255.0)) / 255;
         plane->color = (std::min<std::uint32_t>(alpha, 255) << 24) | (colour & 0xFFFFFFu);
         plane->flags |= D3DPlane::kColorChanged;
         const POINT at = slot.points[3];
-        const float scale = static_cast<float>(ScreenScale);
+        const float scale = static_cast<float>(Shell.ScreenScale);
         if (at.x >= 0 || at.y >= 0) {
             plane->position[0] = static_cast<float>(at.x);
             plane->position[1] = static_cast<float>(at.y);
         } else {
-            std::int32_t base = ContentRect.bottom;
+            std::int32_t base = Shell.ContentRect.bottom;
             if (n == 1) {
-                const std::int32_t m = SaturatingTruncate(-1.1 * InterfaceFontHeight);
+                const std::int32_t m = SaturatingTruncate(-1.1 * Shell.InterfaceFontHeight);
                 const std::int32_t k = SaturatingTruncate(1.45 * m);
-                base = ContentRect.top - 4 * k - k / 2 + m / 2 - 3 * m;
+                base = Shell.ContentRect.top - 4 * k - k / 2 + m / 2 - 3 * m;
             }
-            plane->position[0] = static_cast<float>(ContentRect.left);
+            plane->position[0] = static_cast<float>(Shell.ContentRect.left);
             plane->position[1] = static_cast<float>(
-                base - SaturatingTruncate(static_cast<double>(plane->height) * ScreenScale));
+                base - SaturatingTruncate(static_cast<double>(plane->height) * Shell.ScreenScale));
         }
         plane->scale[0] = plane->scale[1] = scale;
-        plane->filter = ScreenScale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+        plane->filter = Shell.ScreenScale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
         plane->flags |= D3DPlane::kTransformChanged;
         if ((slot.HoldsPage() || s.display.dual) && slot.layers.texture && plane->texture)
             plane->Draw(true);
@@ -135,7 +133,7 @@ void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
     const D3DTEXTUREFILTERTYPE filter = fading ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     d->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
     d->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
-    D3DPlane* word = slot.layers.planes[2];
+    D3DPlane* word = slot.layers.planes[2].get();
     std::uint32_t saved_colour = word ? word->color : 0;
     if (word && n != (s.display.current & 1)) {
         const std::uint32_t c = word->color;
@@ -143,12 +141,13 @@ void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
         word->flags |= D3DPlane::kColorChanged;
     }
     if (s.text_draw_x != 0x7FFFFFFF) {
-        const std::int32_t r = RubyHeightFor(SaturatingTruncate(1.1 * InterfaceFontHeight));
+        const std::int32_t r = RubyHeightFor(SaturatingTruncate(1.1 * Shell.InterfaceFontHeight));
         const std::int32_t g = RubyMarginFor(r);
-        const POINT p{SaturatingTruncate(s.text_draw_x * ScreenScale + ContentRect.left),
-                      SaturatingTruncate(s.text_draw_y * ScreenScale + ContentRect.top)};
+        const POINT p{
+            SaturatingTruncate(s.text_draw_x * Shell.ScreenScale + Shell.ContentRect.left),
+            SaturatingTruncate(s.text_draw_y * Shell.ScreenScale + Shell.ContentRect.top)};
         for (int i = 0; i < 3; ++i) {
-            D3DPlane* plane = slot.layers.planes[i];
+            D3DPlane* plane = slot.layers.planes[i].get();
             if (!plane)
                 continue;
             const float saved[3] = {plane->position[0], plane->position[1], plane->position[2]};
@@ -164,7 +163,7 @@ void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
             plane->RunCallback(0.0);
         }
     } else {
-        for (D3DPlane* plane : slot.layers.planes)
+        for (const Ref<D3DPlane>& plane : slot.layers.planes)
             if (plane)
                 plane->Draw(true);
     }
@@ -172,8 +171,9 @@ void DrawTextPlanes(ScenarioState& s, int n, gfx::Device* d) {
         word->color = saved_colour;
         word->flags |= D3DPlane::kColorChanged;
     }
-    if (s.display.state[n] == 2 && !Services().BacklogShown() && !GetSystemFlag(kFlagDisableRecord))
-        Services().CommitBacklogEntry();
+    if (s.display.state[n] == kDisplayShownCurrent && !History().BacklogShown() &&
+        !GetSystemFlag(kFlagDisableRecord))
+        History().CommitBacklogEntry();
 }
 
 }  // namespace
@@ -186,17 +186,15 @@ void ResetRenderTargetToBackBuffer() {
     gfx::Device* d = Device();
     if (!d)
         return;
-    gfx::Surface* back = nullptr;
-    if (SUCCEEDED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
-        d->SetRenderTarget(0, back);
-        back->Release();
-    }
+    Ref<gfx::Surface> back;
+    if (SUCCEEDED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.out())) && back)
+        d->SetRenderTarget(0, back.get());
 }
 
 void RefreshMessagePlanes() {
     for (MessageSlot& slot : Scenario().slots) {
-        D3DPlane* planes[4] = {slot.back_plane, slot.layers.planes[0], slot.layers.planes[1],
-                               slot.layers.planes[2]};
+        D3DPlane* planes[4] = {slot.back_plane.get(), slot.layers.planes[0].get(),
+                               slot.layers.planes[1].get(), slot.layers.planes[2].get()};
         for (D3DPlane* plane : planes) {
             if (!plane || !plane->callback)
                 continue;
@@ -215,19 +213,18 @@ bool PrepareCurrentLayers() {
     PrepareWindowFrame();  // a window without frame still has its layers
     MessageLayerPlacement placement;
     placement.slot = s.display.current & 1;
-    placement.screen_width = ScreenWidth;
-    placement.back_buffer_height = ScreenHeight;
+    placement.screen_width = Shell.ScreenWidth;
+    placement.back_buffer_height = Shell.ScreenHeight;
     if (g_D3DApplication && g_D3DApplication->device) {
-        gfx::Surface* back = nullptr;
-        if (SUCCEEDED(
-                g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+        Ref<gfx::Surface> back;
+        if (SUCCEEDED(g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
+                                                              back.out())) &&
             back) {
             D3DSURFACE_DESC desc{};
             if (SUCCEEDED(back->GetDesc(&desc))) {
                 placement.screen_width = static_cast<std::int32_t>(desc.Width);
                 placement.back_buffer_height = static_cast<std::int32_t>(desc.Height);
             }
-            back->Release();
         }
     }
     placement.slot_top = std::min(slot.points[1].y, slot.points[2].y);
@@ -241,7 +238,7 @@ void ClearScenarioDisplay(bool keep_layers) {
         slot.ReleaseObjects();
         slot.page_counter = -1;
     }
-    s.display.state[0] = s.display.state[1] = 0;
+    s.display.state[0] = s.display.state[1] = kDisplayHidden;
     s.page.events.Clear();
     DestroyWindowButtons();
     ReleaseClickWaitIcon();
@@ -256,10 +253,10 @@ void DrawScenario() {
     ResetRenderTargetToBackBuffer();
     if (d)
         d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, s.background, 1.0f, 0);
-    Services().DrawScenarioLayers();
+    Layers().DrawScenarioLayers();
     // The periodic layer step, the history window, the buttons and the icon's mode.
-    Services().RunPeriodicLayerStep(s.frame_dt);
-    Services().DrawBacklog();
+    Layers().RunPeriodicLayerStep(s.frame_dt);
+    History().DrawBacklog();
     RefreshButtonEnabled();
     SyncModeIndicator();
     if (!d)

@@ -6,14 +6,17 @@
 #include "app/shell_hooks.h"
 #include "device/sprite/sprite.h"
 #include "script/click_wait_icon.h"
+#include "script/layer_port.h"
 #include "script/message_slot.h"
 #include "script/scenario_link.h"
 #include "script/scenario_page.h"
+#include "script/scenario_ports.h"
 #include "script/scenario_process.h"
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
 #include "script/script_variables.h"
+#include "script/voice_port.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ public:
     void LeavePageBeforeStep() override {
         ScenarioState& s = Scenario();
         WindowBarState& m = s.Modes();
-        if (!m.page_wait || s.display.state[s.display.current & 1] != 2)
+        if (!m.page_wait || s.display.state[s.display.current & 1] != kDisplayShownCurrent)
             return;
         if (s.display.dual) {
             m.page_wait = false;
@@ -39,8 +42,8 @@ public:
             if (s.error != 0)
                 s.error = -1;
             s.slots[(s.display.current + 1) & 1].page_counter = -1;
-            if (Settings.VoiceSkip && Services().VoicesPlaying())
-                Services().StopAllVoices();
+            if (Settings.VoiceSkip && Voices().VoicesPlaying())
+                Voices().StopAllVoices();
             return;
         }
         LeaveScenarioPage(true);
@@ -52,9 +55,7 @@ public:
         s.step_time = 0.0;
     }
     double ScriptStepTime() override { return Scenario().step_time; }
-    void UpdateLayerAnimations(double seconds) override {
-        Services().UpdateLayerAnimations(seconds);
-    }
+    void UpdateLayerAnimations(double seconds) override { Layers().UpdateLayerAnimations(seconds); }
 };
 
 }  // namespace
@@ -82,17 +83,16 @@ void InstallScenario() {
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;
-    hooks.start_entry_script = [](const char* label) { StartEntryScript(label); };
-    hooks.has_script_stack = [] {
+    hooks.start_entry_script.Set([](const char* label) { StartEntryScript(label); });
+    hooks.has_script_stack.Set([] {
         const ScriptEngine* engine = GetScriptEngine();
         return engine && !engine->stack.empty();
-    };
-    hooks.shutdown_scenario = [] {
+    });
+    hooks.shutdown_scenario.Add([] {
         ShutdownScenarioDisplay();
         Scenario().flags[kFlagDisableSystemMenu] = true;
-    };
-    hooks.shutdown_script_engine = [] { ShutdownScriptEngine(); };
-    FrameHooks& frame = ShellHooks().frame;
-    if (!frame.draw_sprites)
-        frame.draw_sprites = [] { ISprite::DrawAll(); };
+    });
+    hooks.shutdown_script_engine.Add([] { ShutdownScriptEngine(); });
+    ShellHooks().frame.draw_sprites.Add([] { ISprite::DrawAll(); });
+    ShellHooks().dialogs.log_startup_report.Add([] { LogAbsentScenarioPorts(); });
 }

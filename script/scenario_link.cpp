@@ -1,10 +1,16 @@
 #include "script/scenario_link.h"
 
+#include <vector>
+
 namespace {
 
 ScriptEngineHook g_hook = nullptr;
-ScriptHostExtensionRegistrar g_registrar = nullptr;
 ScenarioLink* g_link = nullptr;
+
+std::vector<ScriptHostExtensionRegistrar>& Registrars() {
+    static std::vector<ScriptHostExtensionRegistrar> registrars;
+    return registrars;
+}
 
 }  // namespace
 
@@ -16,12 +22,20 @@ ScriptEngineHook GetScenarioScriptHook() {
     return g_hook;
 }
 
-void SetScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar) {
-    g_registrar = registrar;
+void AddScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar) {
+    if (registrar)
+        Registrars().push_back(registrar);
 }
 
-ScriptHostExtensionRegistrar GetScriptHostExtensionRegistrar() {
-    return g_registrar;
+void RegisterScriptHostExtensions(lua_State* state) {
+    // A copy: a registrar may add another, which runs from the next state on.
+    const std::vector<ScriptHostExtensionRegistrar> registrars = Registrars();
+    for (const ScriptHostExtensionRegistrar registrar : registrars)
+        registrar(state);
+}
+
+void ClearScriptHostExtensionRegistrars() {
+    Registrars().clear();
 }
 
 void ScenarioLink::ShutdownScenario() {

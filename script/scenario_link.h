@@ -1,8 +1,8 @@
 #pragma once
 
 // What the script host needs of the scenario side that builds on it: the hook
-// that keeps one scenario process per script-stack entry, the registration of
-// the host extension functions, and the scenario values that the per-frame
+// that keeps one scenario process per script-stack entry, the registrations
+// of the host extension functions, and the scenario values that the per-frame
 // script step touches. The scenario installs its pieces at start-up; until
 // then the host runs with none of them (no hook, no extensions) and with the
 // plain behaviour of ScenarioLink's defaults.
@@ -13,11 +13,14 @@
 void SetScenarioScriptHook(ScriptEngineHook hook);
 ScriptEngineHook GetScenarioScriptHook();
 
-// Registers the host extension functions in a state; InitScriptEngine calls it
-// after the script "_global" has been loaded. Null: nothing is registered.
+// Registers host extension functions in a state. Several parts may add one;
+// InitScriptEngine runs them all, in the order added, after the script
+// "_global" has been loaded. A null registrar is not added.
 using ScriptHostExtensionRegistrar = void (*)(lua_State* state);
-void SetScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar);
-ScriptHostExtensionRegistrar GetScriptHostExtensionRegistrar();
+void AddScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar);
+void RegisterScriptHostExtensions(lua_State* state);
+// Forgets every registrar. For tests.
+void ClearScriptHostExtensionRegistrars();
 
 // The scenario values of the script step and the restart.
 class ScenarioLink {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/settings.h"
 #include "app/shell_state.h"
@@ -14,7 +15,10 @@
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_plane.h"
 #include "platform/format.h"
+#include "script/choice_port.h"
 #include "script/click_wait_icon.h"
+#include "script/history_port.h"
+#include "script/layer_port.h"
 #include "script/message_slot.h"
 #include "script/message_text.h"
 #include "script/scenario_link.h"
@@ -22,6 +26,8 @@
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
+#include "script/snapshot_port.h"
+#include "script/voice_port.h"
 
 namespace {
 
@@ -36,9 +42,9 @@ MessageShowOptions ShowOptions(bool layers_ready) {
     ScenarioState& s = Scenario();
     MessageShowOptions o;
     o.message_font_size = MessageFontSize();
-    o.message_read = Services().MessageWasRead();
-    o.has_voice = Services().VoicesPlaying();
-    o.backlog_exists = Services().BacklogShown();
+    o.message_read = Snapshots().MessageWasRead();
+    o.has_voice = Voices().VoicesPlaying();
+    o.backlog_exists = History().BacklogShown();
     o.skip_or_wheel = s.Modes().skip_now || s.bar->IsWheelAdvance();
     o.layers_ready = layers_ready;
     o.text_speed = Settings.TextSpeed;
@@ -60,8 +66,8 @@ MessageShowOptions ShowOptions(bool layers_ready) {
 
 MessageSlotText SlotText(MessageSlot& slot) {
     MessageSlotText t;
-    t.font = slot.font;
-    t.ruby_font = slot.ruby_font;
+    t.font = slot.font.get();
+    t.ruby_font = slot.ruby_font.get();
     t.colour = slot.text_colour;
     t.text_origin_x = slot.points[2].x - slot.layers.top_left.x;
     t.text_top_offset = slot.points[2].y - slot.layers.top_left.y;
@@ -72,7 +78,7 @@ MessageSlotText SlotText(MessageSlot& slot) {
 
 // The speaker's name plate, centred on the slot's name position.
 void DrawNamePlate(MessageSlot& slot, D3DFont* font) {
-    ScenarioServices::SpeakerStyle style = Services().Speaker(slot.speaker);
+    VoicePort::SpeakerStyle style = Voices().Speaker(slot.speaker);
     std::u16string name = slot.speaker;
     if (!style.format.empty()) {
         char16_t buffer[256];
@@ -81,7 +87,7 @@ void DrawNamePlate(MessageSlot& slot, D3DFont* font) {
     }
     D3DFontMetrics metrics(font);
     const std::int32_t width = metrics.TextWidth(name);
-    const double shift = style.line_offset * 1.1 * InterfaceFontHeight;
+    const double shift = style.line_offset * 1.1 * Shell.InterfaceFontHeight;
     POINT pen{SaturatingTruncate(slot.points[1].x - slot.layers.top_left.x - width / 2.0 + shift),
               slot.points[1].y - slot.layers.top_left.y};
     DrawMessageString(font, slot.text_colour, pen, name, 0, slot.layers.half_height);
@@ -94,21 +100,21 @@ bool ShowOneText(const std::u16string& t) {
     ScenarioState& s = Scenario();
     MessageSlot& slot = s.Current();
     const std::u16string expanded = ExpandGlobalWords(t);
-    const bool backlog = Services().BacklogShown();
+    const bool backlog = History().BacklogShown();
     if (!backlog) {
         if (slot.speaker.empty() || slot.speaker[0] != u'*')
-            Services().BacklogSetSpeaker(slot.speaker);
-        Services().BacklogAppendLine(expanded);
+            History().BacklogSetSpeaker(slot.speaker);
+        History().BacklogAppendLine(expanded);
     }
-    if (s.page_text_reset || Services().Replaying()) {
+    if (s.page_text_reset || Choices().Replaying()) {
         s.page_text.clear();
         s.page_text_reset = false;
     }
     s.page_text += expanded;
     EnsureSlotFont();
-    D3DFont* font = slot.font;
+    D3DFont* font = slot.font.get();
     if (font && !backlog)
-        Services().BacklogSetStyle(font->shared ? font->shared->description : slot.font_desc);
+        History().BacklogSetStyle(font->shared ? font->shared->description : slot.font_desc);
     const std::uint32_t base =
         slot.HoldsPage() ? s.page.auto_wait
                          : static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval));
@@ -116,11 +122,9 @@ bool ShowOneText(const std::u16string& t) {
         // The condensed interface font at the ruby height, once per slot.
         FontSpec ruby = (*GetCondensedFontSpec())[0];
         ruby.logfont.lfHeight = RubyHeightFor(SlotFontHeight());
-        D3DFont* made = nullptr;
-        if (SUCCEEDED(D3D_CreateFont(ruby, &made, 0)))
-            slot.ruby_font = made;
-        else if (made)
-            made->Release();
+        Ref<D3DFont> made;
+        if (SUCCEEDED(D3D_CreateFont(ruby, made.out(), 0)))
+            slot.ruby_font = std::move(made);
     }
     bool shown = false;
     if (PrepareCurrentLayers()) {
@@ -145,7 +149,7 @@ bool ShowOneText(const std::u16string& t) {
         if (LogEnabled.load())
             LogPrintfW(u"");
         LogPrintfW(u"%s:%s: warning. %s", u"script", u"_text", t.c_str());
-        Services().DumpBacklog();
+        History().DumpBacklog();
         if (LogEnabled.load())
             LogPrintfW(u"");
     }
@@ -185,16 +189,16 @@ double TextDelaySeconds() {
 void EndPage(std::int32_t position, bool record, double seconds) {
     ScenarioState& s = Scenario();
     WindowBarState& m = s.Modes();
-    Services().CountPage();
+    Choices().CountPage();
     if (record) {
         if (const ScriptStackEntry* top = TopEntry()) {
             const ScriptEngine* engine = GetScriptEngine();
-            Services().RecordReadPosition(top->label, position,
-                                          static_cast<std::int32_t>(engine->stack.size()) - 1);
+            Snapshots().RecordReadPosition(top->label, position,
+                                           static_cast<std::int32_t>(engine->stack.size()) - 1);
         }
     }
     ShowQueuedTexts();
-    Services().SaveSnapshotTrigger();
+    Snapshots().SaveSnapshotTrigger();
     s.page_ready = true;
     s.Current().speaker.clear();
     if (s.error != 0)
@@ -216,8 +220,8 @@ void EndPage(std::int32_t position, bool record, double seconds) {
     } else if (m.auto_mode) {
         const auto interval = static_cast<std::uint32_t>(std::max(0, Settings.MsgAutoInterval));
         std::uint32_t wait = interval;
-        if (!Services().FirstVoicePlays()) {
-            wait = Services().VoiceWait();
+        if (!Voices().FirstVoicePlays()) {
+            wait = Voices().VoiceWait();
             if (!Settings.MsgAutoNoVoiceToSkip)
                 wait = std::max(wait, t + interval);
         }
@@ -238,13 +242,9 @@ void SetMessageFrame(std::u16string_view frame, std::u16string_view back, bool f
     current.frame_name = frame;
     current.back_name = back;
     for (MessageSlot& slot : s.slots) {
-        delete slot.frame;
-        slot.frame = nullptr;
+        slot.frame.reset();
         slot.failed_frame.clear();
-        if (slot.back_plane) {
-            slot.back_plane->Release();
-            slot.back_plane = nullptr;
-        }
+        slot.back_plane.reset();
         slot.base_x = slot.base_y = 0;
         for (int i = 0; i < 3; ++i)
             slot.points[i] = POINT{0, 0};
@@ -258,12 +258,12 @@ void QueueEffect(const EffectRequest& r) {
     double duration = Settings.AdvEffectEnable ? r.duration : 0.0;
     if (r.kind == 0) {
         const std::int32_t number = r.x >= 1.0 ? SaturatingTruncate(r.x) : 0;
-        Services().StartLayerAnimation(r.name, number);
+        Layers().StartLayerAnimation(r.name, number);
         return;
     }
     ScenarioEffectStep step;
     step.kind = r.kind;
-    const double scale = ScreenScale;
+    const double scale = Shell.ScreenScale;
     switch (r.kind) {
         case 1:
         case 3:
@@ -271,8 +271,8 @@ void QueueEffect(const EffectRequest& r) {
             step.values[1] = ToFloat(r.y * 720.0 * scale);
             break;
         case 2:
-            step.values[0] = ToFloat(r.x * 1280.0 * scale + ContentRect.left);
-            step.values[1] = ToFloat(r.y * 720.0 * scale + ContentRect.top);
+            step.values[0] = ToFloat(r.x * 1280.0 * scale + Shell.ContentRect.left);
+            step.values[1] = ToFloat(r.y * 720.0 * scale + Shell.ContentRect.top);
             break;
         case 4:
             step.values[0] = ToFloat(std::trunc(r.x * 255.0));
@@ -332,6 +332,6 @@ void QueueEffect(const EffectRequest& r) {
     step.duration = duration;
     step.curve = r.curve == 1000 ? 0 : r.curve;
     s.steps.push_back(step);
-    if (Services().Replaying() && !GetSystemFlag(kFlagCancelLoadSkip))
+    if (Choices().Replaying() && !GetSystemFlag(kFlagCancelLoadSkip))
         s.step_time += duration;
 }

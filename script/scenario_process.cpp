@@ -11,13 +11,23 @@
 #include "device/texture/d3d_plane.h"
 #include "platform/win32_input.h"
 #include "platform/window.h"
+#include "script/choice_port.h"
 #include "script/click_wait_icon.h"
+#include "script/dialog_port.h"
+#include "script/effect_port.h"
+#include "script/frame_menu_port.h"
+#include "script/history_port.h"
+#include "script/layer_port.h"
+#include "script/link_port.h"
 #include "script/message_slot.h"
 #include "script/scenario_link.h"
 #include "script/scenario_page.h"
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
+#include "script/snapshot_port.h"
+#include "script/system_window_port.h"
+#include "script/voice_port.h"
 
 namespace {
 
@@ -63,8 +73,8 @@ void ShowWindow() {
 }
 
 void StopVoicesOnSkip() {
-    if (Settings.VoiceSkip && Services().VoicesPlaying())
-        Services().StopAllVoices();
+    if (Settings.VoiceSkip && Voices().VoicesPlaying())
+        Voices().StopAllVoices();
 }
 
 struct FrameFlags {
@@ -75,7 +85,7 @@ struct FrameFlags {
 void PadToKeys(ScenarioState& s, double dt) {
     const ScenarioInput& in = s.input;
     if (!in.pad_triggered[1] && !in.KeyDown(VK_SPACE) && !in.KeyDown(VK_ESCAPE))
-        Services().ReleaseLinkCancelLock();
+        Links().ReleaseLinkCancelLock();
     const std::int32_t t = StickThreshold(in);
     std::int32_t key = 0;
     if (in.pad_triggered[0] || in.pad_triggered[3])
@@ -98,9 +108,9 @@ void PadToKeys(ScenarioState& s, double dt) {
         s.repeat_key = key;
     }
     if (key != 0 && (fresh || s.repeat_timer <= 0.0)) {
-        if (MainWindow)
-            platform::window::post_message(MainWindow, WM_KEYDOWN, static_cast<std::uintptr_t>(key),
-                                           fresh ? 0x4001 : 1);
+        if (Shell.MainWindow)
+            platform::window::post_message(Shell.MainWindow, WM_KEYDOWN,
+                                           static_cast<std::uintptr_t>(key), fresh ? 0x4001 : 1);
         s.repeat_timer = fresh ? in.repeat_delay : in.repeat_interval;
     }
     if (s.repeat_timer <= 0.0)
@@ -119,7 +129,7 @@ void Advance(ScenarioState& s, FrameFlags& f, bool by_wheel) {
     bool inside = s.input.cursor_inside;
     s.bar->MovePointerOffButton(s.input.cursor, inside);
     s.pending_advance = false;
-    if (s.display.state[s.display.current] == 2) {
+    if (s.display.state[s.display.current] == kDisplayShownCurrent) {
         if (m.page_wait) {
             if (!s.page.events.AllMessageEventsDone()) {
                 s.page.events.MakeDue(s.page.clock);
@@ -134,13 +144,13 @@ void Advance(ScenarioState& s, FrameFlags& f, bool by_wheel) {
             } else {
                 LeaveScenarioPage(true);
                 if (!s.input.left_down)
-                    Services().SelectCursor(0);
+                    SelectCursorShape(0);
             }
         }
     } else {
         ShowWindow();
     }
-    if (!(Settings.MsgSkipLowCancel && Services().ChoiceOpen()))
+    if (!(Settings.MsgSkipLowCancel && Choices().ChoiceOpen()))
         m.skip_latch = false;
     f.busy = true;
     s.wheel = s.input.wheel_rest;
@@ -174,11 +184,11 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
         s.stick_inside = true;
     }
     // Turning the page.
-    if (allowed && !f.busy && !system_window && !Services().BacklogShown()) {
+    if (allowed && !f.busy && !system_window && !History().BacklogShown()) {
         const std::int32_t half = in.wheel_half_notch;
         const bool wheel_towards =
             in.main_window_active && s.wheel < -half && s.wheel_hold_off <= 0.0;
-        const bool shown_current = s.display.state[s.display.current] == 2;
+        const bool shown_current = s.display.state[s.display.current] == kDisplayShownCurrent;
         const bool other =
             stick_down || s.pending_advance || (in.left_triggered && in.cursor_inside) ||
             (!shown_current && (in.KeyTriggered(VK_ESCAPE) || in.KeyTriggered(VK_BACK) ||
@@ -200,24 +210,24 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
     SetClickWaitReady(s.page.events.AllMessageEventsDone());
     // Hiding the window, or stopping skip and auto mode.
     if (allowed && !f.busy && !system_window &&
-        (s.Current().HoldsPage() || Services().BacklogShown()) &&
+        (s.Current().HoldsPage() || History().BacklogShown()) &&
         ((in.right_triggered && in.cursor_inside) || in.KeyTriggered(VK_SPACE) ||
          in.KeyTriggered(VK_ESCAPE) || in.CustomKeyTriggered(kCustomEscape) ||
          in.pad_triggered[1])) {
         if (!m.skip_latch && !m.auto_mode) {
-            if (Services().BacklogShown()) {
-                Services().CloseBacklog();
+            if (History().BacklogShown()) {
+                History().CloseBacklog();
                 PlaySe(u"se002");
             } else if (m.page_wait) {
                 // Hide and show act on every slot at once; the current
                 // slot's state decides.
-                if (s.display.state[s.display.current & 1] == 2)
+                if (s.display.state[s.display.current & 1] == kDisplayShownCurrent)
                     HideWindow(false);
                 else
                     ShowWindow();
-                SetClickWaitShown(s.display.state[s.display.current] == 2);
+                SetClickWaitShown(s.display.state[s.display.current] == kDisplayShownCurrent);
                 if (Settings.VoiceSkip)
-                    Services().StopAllVoices();
+                    Voices().StopAllVoices();
             }
         } else {
             m.skip_latch = false;
@@ -234,13 +244,13 @@ void WaitsAndScriptStep(ScenarioState& s, std::uint32_t elapsed_ms, bool system_
     s.curtain = skip ? 0.0 : std::max(0.0, s.curtain - s.frame_dt);
     if (!InputAllowed() || GetSystemFlag(kFlagDisableSkip))
         m.skip_latch = false;
-    if (s.curtain != 0.0 || Services().LinkSelectionPending() || Services().FrameMenuHolds() ||
-        system_window || Services().BacklogShown())
+    if (s.curtain != 0.0 || Links().LinkSelectionPending() || FrameMenus().FrameMenuHolds() ||
+        system_window || History().BacklogShown())
         return;
     if (m.auto_mode && m.auto_wait > 0) {
-        if (Services().VoicesPlaying())
+        if (Voices().VoicesPlaying())
             return;
-        Services().StopAllVoices();
+        Voices().StopAllVoices();
     }
     if (!skip) {
         if (elapsed_ms < m.auto_wait) {
@@ -277,19 +287,19 @@ void WaitsAndScriptStep(ScenarioState& s, std::uint32_t elapsed_ms, bool system_
         }
         if (!skip)
             return;
-        if (Services().BacklogShown()) {
-            Services().CloseBacklog();
+        if (History().BacklogShown()) {
+            History().CloseBacklog();
             return;
         }
         LeaveScenarioPage(false);
-        Services().SelectCursor(0);
+        SelectCursorShape(0);
     }
     m.auto_remembered = false;
     m.remembered_page_wait = false;
     s.remembered_auto_wait = 0;
-    Services().WriteReadRecordsIfAsked();
-    if (Services().VariableDialogOpen())
-        Services().RefreshVariableDialog();
+    Snapshots().WriteReadRecordsIfAsked();
+    if (Dialogs().VariableDialogOpen())
+        Dialogs().RefreshVariableDialog();
     if (GetScriptEngine())
         RunScript();
 }
@@ -297,10 +307,10 @@ void WaitsAndScriptStep(ScenarioState& s, std::uint32_t elapsed_ms, bool system_
 // What runs every frame, also behind another window: animations, the
 // snapshot, background voices, the hand-over to another mode, a restart.
 void EndPhase(ScenarioState& s, double dt) {
-    Services().RunLayerPrograms(dt);
+    Layers().RunLayerPrograms(dt);
     ResetRenderTargetToBackBuffer();
-    Services().UpdateSnapshotState();
-    Services().UpdateBackVoices(dt);
+    Snapshots().UpdateSnapshotState();
+    Voices().UpdateBackVoices(dt);
     if (!CProcess::IsTop("Script") && !CProcess::IsTop("SystemMenu") && CProcess::Top()) {
         ClearScenarioDisplay(CProcess::IsTop("Camp"));
         s.input_latch = true;
@@ -367,7 +377,7 @@ int CScriptProcess::Update(double seconds) {
     }
     if (s.wheel_hold_off > 0.0)
         s.wheel_hold_off -= dt;
-    const bool system_window = Services().SystemWindowOpen();
+    const bool system_window = SystemWindows().SystemWindowOpen();
     // The wheel.
     if (s.wheel_enable && in.wheel_half_notch > 0) {
         if (!InputAllowed() || f.busy || system_window)
@@ -376,20 +386,20 @@ int CScriptProcess::Update(double seconds) {
             s.wheel += in.wheel;
     }
     // Effects.
-    Services().UpdateEffects(dt);
+    Effects().UpdateEffects(dt);
     const std::uint32_t elapsed_ms =
         dt > 0.0 ? std::max<std::uint32_t>(1, static_cast<std::uint32_t>(dt * 1000.0)) : 0;
     // Another window of the program in front: only the end phase.
     if (!in.other_window_active) {
         // The variable dialog.
-        if (in.windowed && !Services().VariableDialogOpen() && s.typed.size() >= 8) {
+        if (in.windowed && !Dialogs().VariableDialogOpen() && s.typed.size() >= 8) {
             std::u16string tail = s.typed.substr(s.typed.size() - 8);
             for (char16_t& c : tail)
                 if (c >= u'A' && c <= u'Z')
                     c = static_cast<char16_t>(c - u'A' + u'a');
             if (tail == u"checkvar") {
                 s.typed.clear();
-                Services().OpenVariableDialog();
+                Dialogs().OpenVariableDialog();
             }
         }
         // The click-wait icon.
@@ -410,8 +420,8 @@ int CScriptProcess::Update(double seconds) {
             break;
         }
         // Touch areas and idle labels; the pad for links.
-        Services().RunTouchAreas(dt);
-        if (Services().LinksExist())
+        Links().RunTouchAreas(dt);
+        if (Links().LinksExist())
             PadToKeys(s, dt);
         // Pad button 3 toggles skip.
         if (!f.busy && !system_window && in.pad_triggered[3]) {
@@ -449,7 +459,7 @@ int CScriptProcess::Update(double seconds) {
         }
         double step = dt;
         if (!s.input_latch) {
-            Services().UpdateBacklog(in.cursor, step, f.busy);
+            History().UpdateBacklog(in.cursor, step, f.busy);
             bool handled = false;
             bool inside = in.cursor_inside;
             s.bar->HandleWindowButtonInput(handled, inside);
@@ -475,7 +485,7 @@ int CScriptProcess::Draw() {
 
 int CScriptProcess::HandleMessage(void* window, std::uint32_t message, std::uintptr_t wparam,
                                   std::intptr_t lparam) {
-    if (DialogModeFlag)
+    if (Shell.DialogModeFlag)
         return 1;
     ScenarioState& s = Scenario();
     switch (message) {
@@ -499,12 +509,12 @@ int CScriptProcess::HandleMessage(void* window, std::uint32_t message, std::uint
             return 1;
         }
         case WM_MOUSEMOVE:
-            Services().SelectCursor(1);
-            Services().HandleLinkMessage(message, wparam, lparam);
+            SelectCursorShape(1);
+            Links().HandleLinkMessage(message, wparam, lparam);
             return 0;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-            Services().HandleLinkMessage(message, wparam, lparam);
+            Links().HandleLinkMessage(message, wparam, lparam);
             return 0;
         case WM_KEYDOWN: {
             if (!InputAllowed())
@@ -517,7 +527,7 @@ int CScriptProcess::HandleMessage(void* window, std::uint32_t message, std::uint
                 case VK_RIGHT:
                 case VK_UP:
                 case VK_DOWN:
-                    Services().HandleLinkMessage(message, wparam, lparam);
+                    Links().HandleLinkMessage(message, wparam, lparam);
                     return 0;
                 default:
                     return 1;

@@ -42,8 +42,11 @@ void SetCancelLabel(const char* label);
 const char* GetCancelLabel();
 bool IsCancelInput();
 
-// Installs the scenario into the script host: the process hook and the
-// scenario's side of the script step.
+// Installs the scenario into the script host and the shell: the process
+// hook, the scenario's side of the script step, the shell's script hooks, the
+// sprite list's drawing and the start-up log line that names the absent
+// scenario ports. Once per program: the shell's hook lists would otherwise
+// run the scenario's parts twice.
 void InstallScenario();
 
 // Releases what the scenario shows and empties its queues (scenario shutdown).

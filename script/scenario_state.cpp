@@ -11,15 +11,17 @@
 #include "base/store/registry.h"
 #include "device/input/input_devices.h"
 #include "device/sprite/sprite.h"
+#include "device/text/d3d_font.h"
+#include "device/texture/d3d_plane.h"
+#include "device/texture/d3d_texture.h"
 #include "platform/window.h"
 #include "script/click_wait_icon.h"
+#include "script/history_port.h"
 #include "script/message_slot.h"
 #include "script/scenario_bar_host.h"
 
 namespace {
 
-ScenarioServices g_default_services;
-ScenarioServices* g_services = nullptr;
 ScenarioInputSource g_input_source = nullptr;
 
 // The time stored by `EnableRealtimeScene`, twice (start and last).
@@ -43,27 +45,10 @@ void SetDualMode(ScenarioState& s, bool dual) {
 
 }  // namespace
 
-bool ScenarioServices::SystemWindowOpen() {
-    const auto& hook = ShellHooks().frame.system_window_open;
-    return hook && hook();
-}
-
-void ScenarioServices::RunLayerPrograms(double dt) {
-    ISprite::UpdateAll(dt);
-}
-
-void ScenarioServices::SelectCursor(std::int32_t shape) {
+void SelectCursorShape(std::int32_t shape) {
     const auto& hook = ShellHooks().frame.select_cursor;
     if (hook)
         hook(shape);
-}
-
-void SetScenarioServices(ScenarioServices* services) {
-    g_services = services;
-}
-
-ScenarioServices& Services() {
-    return g_services ? *g_services : g_default_services;
 }
 
 bool ScenarioInput::CustomKeyTriggered(int key) const {
@@ -83,8 +68,8 @@ void ReadScenarioInput(ScenarioInput& input) {
     input = ScenarioInput{};
     input.main_window_active = true;
     void* foreground = platform::window::foreground_window();
-    input.other_window_active = foreground && MainWindow && foreground != MainWindow;
-    input.main_window_active = !MainWindow || !foreground || foreground == MainWindow;
+    input.other_window_active = foreground && Shell.MainWindow && foreground != Shell.MainWindow;
+    input.main_window_active = !Shell.MainWindow || !foreground || foreground == Shell.MainWindow;
     const DIApplication* di = g_DIApplication;
     if (!di)
         return;
@@ -111,13 +96,14 @@ void ReadScenarioInput(ScenarioInput& input) {
     input.repeat_delay = di->repeat_delay;
     input.repeat_interval = di->repeat_interval;
     platform::window::point at{};
-    if (MainWindow && platform::window::pointer_position(MainWindow, &at)) {
+    if (Shell.MainWindow && platform::window::pointer_position(Shell.MainWindow, &at)) {
         input.cursor = POINT{at.x, at.y};
     } else if (di->mouse) {
         input.cursor = POINT{di->mouse->last_x, di->mouse->last_y};
     }
-    const auto size = MainWindow ? platform::window::client_size(MainWindow)
-                                 : platform::window::size{ScreenWidth, ScreenHeight};
+    const auto size = Shell.MainWindow
+                          ? platform::window::client_size(Shell.MainWindow)
+                          : platform::window::size{Shell.ScreenWidth, Shell.ScreenHeight};
     input.cursor_inside = input.cursor.x >= 0 && input.cursor.y >= 0 &&
                           input.cursor.x < size.width && input.cursor.y < size.height;
 }
@@ -189,8 +175,8 @@ bool SetSystemFlag(std::int32_t n, bool value) {
                 m.skip_latch = false;
             break;
         case kFlagDisableLog:
-            if (value && Services().BacklogShown())
-                Services().CloseBacklog();
+            if (value && History().BacklogShown())
+                History().CloseBacklog();
             s.flags[n] = value;
             break;
         case kFlagDisableInput:
@@ -213,7 +199,7 @@ bool SetSystemFlag(std::int32_t n, bool value) {
             break;
         case kFlagSkipRender:
             s.flags[n] = value;
-            SkipDrawRequest = value ? 1 : 0;
+            Shell.SkipDrawRequest = value ? 1 : 0;
             break;
         case kFlagMsgUpper:
             s.display.current = value ? 1 : 0;

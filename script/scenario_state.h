@@ -8,8 +8,8 @@
 //
 // The neighbours of the scenario (the message history and its window, the
 // voices, the layers, links and touch areas, the save snapshot, the choice
-// and frame menus, the system windows) are reached through ScenarioServices;
-// a program without one of them runs with the plain answers of the defaults.
+// and frame menus, the system windows, the effects and the dialogs) are
+// reached through one port each (script/scenario_ports.h).
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ref.h"
 #include "base/text/logfont.h"
 #include "device/gfx/d3d_records.h"  // POINT
+#include "device/sprite/sprite_ref.h"
 #include "script/message_layers.h"
 #include "script/message_show.h"
 #include "script/window_bar.h"
@@ -32,7 +34,7 @@ class ISprite;
 struct MessageSlot {
     std::u16string frame_name;    // sprite file of the frame; "" the default, "*" none
     std::u16string back_name;     // back picture; "" "MsgBack.png", leading "*" none
-    ISprite* frame = nullptr;     // null: the next use prepares the frame
+    Ref<ISprite> frame;           // empty: the next use prepares the frame
     std::u16string failed_frame;  // a frame sprite that could not be made: not tried again
     // Geometry in back-buffer pixels: point 0 the click-wait position,
     // point 1 the name position, point 2 the text's top-left (its y 0 marks
@@ -41,11 +43,11 @@ struct MessageSlot {
     std::int32_t base_y = 0;
     POINT points[4] = {{0, 0}, {0, 0}, {0, 0}, {-1, -1}};
     bool layout_flag = false;  // cleared when the default geometry is laid out
-    D3DPlane* back_plane = nullptr;
+    Ref<D3DPlane> back_plane;
     MessageSlotLayers layers;  // the message texture and its three text planes
-    D3DPlane* surface_plane = nullptr;
-    D3DFont* font = nullptr;  // the message font, one reference
-    D3DFont* ruby_font = nullptr;
+    Ref<D3DPlane> surface_plane;
+    Ref<D3DFont> font;  // the message font
+    Ref<D3DFont> ruby_font;
     FontSpec font_desc{};
     std::uint32_t text_colour = 0xFFFFFFFFu;
     bool use_own_font = true;
@@ -102,111 +104,9 @@ bool GetSystemFlag(std::int32_t n);
 // nothing.
 void ResetSystemFlag(std::int32_t n);
 
-// The parts of the scenario's neighbours that the scenario calls. Every
-// operation has the answer of a program without that neighbour.
-class ScenarioServices {
-public:
-    virtual ~ScenarioServices() = default;
-
-    // The message history and its window.
-    virtual bool BacklogShown() { return false; }
-    virtual std::size_t BacklogEntries() { return 0; }
-    virtual void OpenBacklog() {}
-    virtual void CloseBacklog() {}
-    // One update of the history window; may replace a positive `dt` by the
-    // smallest positive double while the window is open.
-    virtual void UpdateBacklog(POINT cursor, double& dt, bool busy) {
-        static_cast<void>(cursor), static_cast<void>(dt), static_cast<void>(busy);
-    }
-    virtual void DrawBacklog() {}
-    // The pending history entry.
-    virtual void BacklogSetSpeaker(std::u16string_view name) { static_cast<void>(name); }
-    virtual void BacklogAppendLine(std::u16string_view line) { static_cast<void>(line); }
-    virtual void BacklogSetStyle(const FontSpec& style) { static_cast<void>(style); }
-    virtual void CommitBacklogEntry() {}
-    virtual void DumpBacklog() {}
-
-    // Voices.
-    virtual bool VoicesPlaying() { return false; }
-    virtual bool FirstVoicePlays() { return false; }
-    virtual std::uint32_t VoiceWait() { return 0; }  // milliseconds
-    virtual void StopAllVoices() {}
-    virtual void UpdateBackVoices(double dt) { static_cast<void>(dt); }
-
-    // Effects, layers, links and touch areas.
-    virtual void UpdateEffects(double dt) { static_cast<void>(dt); }
-    virtual void DrawScenarioLayers() {}
-    virtual void RunPeriodicLayerStep(double dt) { static_cast<void>(dt); }
-    // Every layer and sprite runs its animation program; the default
-    // advances the sprites.
-    virtual void RunLayerPrograms(double dt);
-    virtual void UpdateLayerAnimations(double seconds) { static_cast<void>(seconds); }
-    // `_effect` kind 0: starts animation `number` on the layer entry `name`
-    // and hands the pending steps over.
-    virtual void StartLayerAnimation(std::u16string_view name, std::int32_t number) {
-        static_cast<void>(name), static_cast<void>(number);
-    }
-    virtual bool LinksExist() { return false; }
-    virtual bool LinkSelectionPending() { return false; }
-    virtual void ReleaseLinkCancelLock() {}
-    // A window message for the links: 0 when used.
-    virtual int HandleLinkMessage(std::uint32_t message, std::uintptr_t wparam,
-                                  std::intptr_t lparam) {
-        static_cast<void>(message), static_cast<void>(wparam), static_cast<void>(lparam);
-        return 1;
-    }
-    virtual void RunTouchAreas(double dt) { static_cast<void>(dt); }
-
-    // The save snapshot, read records, replay and the reset of the display.
-    virtual void SaveSnapshotTrigger() {}
-    virtual void UpdateSnapshotState() {}
-    virtual bool MessageWasRead() { return false; }
-    virtual void RecordReadPosition(std::string_view label, std::int32_t position,
-                                    std::int32_t depth) {
-        static_cast<void>(label), static_cast<void>(position), static_cast<void>(depth);
-    }
-    virtual void WriteReadRecordsIfAsked() {}
-    virtual bool Replaying() { return false; }
-    virtual void CountPage() {}
-
-    // Menus and windows.
-    virtual bool ChoiceOpen() { return false; }
-    virtual bool FrameMenuHolds() { return false; }
-    virtual bool AllMenusHidden() { return true; }
-    // True when a system window (the system menu and its pages) is open; the
-    // default asks the shell's hook.
-    virtual bool SystemWindowOpen();
-    virtual bool SaveOrLoadMenuOpen() { return false; }
-    virtual bool CanOpenSystemMenu() { return false; }
-    virtual bool QuickSaveExists() { return false; }
-    virtual bool ToggleSystemMenu() { return false; }
-    virtual bool CloseSystemWindows() { return false; }
-    virtual void OpenSaveMenu() {}
-    virtual void OpenLoadMenu() {}
-    virtual void QuickSave() {}
-    virtual void QuickLoad() {}
-    virtual void OpenVariableDialog() {}
-    virtual bool VariableDialogOpen() { return false; }
-    virtual void RefreshVariableDialog() {}
-    // The cursor shape; the default asks the shell's hook.
-    virtual void SelectCursor(std::int32_t shape);
-
-    // The speaker's record: the display format of the name ("" none), the
-    // line offset of the name plate.
-    struct SpeakerStyle {
-        std::u16string format;
-        double line_offset = 0.0;
-    };
-    virtual SpeakerStyle Speaker(std::u16string_view name) {
-        static_cast<void>(name);
-        return {};
-    }
-};
-
-// The services in use; never null. Setting null returns to the defaults. The
-// caller keeps the object alive while it is set.
-void SetScenarioServices(ScenarioServices* services);
-ScenarioServices& Services();
+// Selects cursor shape `shape` through the shell's cursor hook (nothing
+// without one).
+void SelectCursorShape(std::int32_t shape);
 
 // One frame's input as the scenario reads it.
 struct ScenarioInput {
@@ -300,7 +200,7 @@ struct ScenarioState {
     std::vector<ScenarioEffectStep> steps;  // pending effect steps
 
     // The click-wait icon.
-    ISprite* click_icon = nullptr;
+    Ref<ISprite> click_icon;
     std::uint32_t click_flags = 0;  // bit 0 may show, bit 1 shown
     bool icon_enabled = true;
     bool icon_follow_text = false;

@@ -82,10 +82,8 @@ bool InitScriptEngine() {
     const std::u16string global = CreateFileNameA(6, "_global");
     LoadScript(engine, global.c_str());
 
-    if (const ScriptHostExtensionRegistrar registrar = GetScriptHostExtensionRegistrar();
-        registrar && engine->state) {
-        registrar(engine->state);
-    }
+    if (engine->state)
+        RegisterScriptHostExtensions(engine->state);
     CallScriptFunction(engine, "reload", nullptr, 0, nullptr);
     if (!g_initialized_once) {
         CallScriptFunction(engine, "init", nullptr, 0, nullptr);

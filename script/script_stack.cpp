@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "base/text/grapheme.h"
 #include "platform/codepage.h"
-#include "platform/local_memory.h"
+#include "platform/local_buffer.h"
 #include "script/script_call.h"
 #include "script/script_engine.h"
 
@@ -68,16 +68,14 @@ bool LoadScript(ScriptEngine* engine, const char16_t* path) {
     const std::u16string key = path ? path : u"";
     if (engine->loaded_scripts.count(key))
         return true;
-    std::uint32_t size = 0;
-    void* buffer = path ? LoadLocalizedFile(path, &size, 0) : nullptr;
-    if (!buffer || size == 0) {
-        if (buffer)
-            LocalFree(buffer);
+    const platform::local_buffer buffer =
+        path ? LoadLocalizedFileOwned(path) : platform::local_buffer();
+    if (buffer.empty() || buffer.size() == 0) {
         LogPrintfW(u"error: LoadScript: script is not found. %s", key);
         return false;
     }
-    const bool ok = RunScriptChunk(engine, static_cast<const char*>(buffer), size, path);
-    LocalFree(buffer);
+    const bool ok =
+        RunScriptChunk(engine, reinterpret_cast<const char*>(buffer.data()), buffer.size(), path);
     if (ok)
         engine->loaded_scripts.insert(key);
     return ok;

@@ -88,14 +88,14 @@ double WindowFadeFraction(double fade_time, bool shown) {
 
 bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect) {
     if (!d.dual) {
-        d.state[0] = d.state[1] = 0;
-    } else if (d.state[d.current] == 2) {
+        d.state[0] = d.state[1] = kDisplayHidden;
+    } else if (d.state[d.current] == kDisplayShownCurrent) {
         for (std::int32_t& s : d.state)
-            s = s == 2 ? 1 : 0;
+            s = s == kDisplayShownCurrent ? kDisplayShownNotCurrent : kDisplayHidden;
     } else {
         for (std::int32_t& s : d.state)
-            if (s == 2)
-                s = 1;
+            if (s == kDisplayShownCurrent)
+                s = kDisplayShownNotCurrent;
     }
     if (at_once)
         return true;
@@ -105,16 +105,16 @@ bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect) {
 
 void ShowMessageWindow(MessageWindowDisplay& d, bool adv_effect) {
     for (std::int32_t& s : d.state)
-        if (s == 1)
-            s = d.dual ? 2 : 0;
-    d.state[d.current] = 2;
+        if (s == kDisplayShownNotCurrent)
+            s = d.dual ? kDisplayShownCurrent : kDisplayHidden;
+    d.state[d.current] = kDisplayShownCurrent;
     d.fade_time = WindowFadeSeconds(adv_effect);
 }
 
 bool ShowMessageWindowNow(MessageWindowDisplay& d) {
     for (std::int32_t& s : d.state)
-        if (s == 1)
-            s = d.dual ? 2 : 0;
-    d.state[d.current] = 2;
+        if (s == kDisplayShownNotCurrent)
+            s = d.dual ? kDisplayShownCurrent : kDisplayHidden;
+    d.state[d.current] = kDisplayShownCurrent;
     return true;
 }

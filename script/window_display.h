@@ -47,10 +47,17 @@ private:
     std::uint32_t generation_ = 0;
 };
 
-// The display states of the two message slots: 0 hidden, 1 shown but not
-// current, 2 shown and current.
+// The display state of a message slot.
+enum MessageDisplayState : std::int32_t {
+    kDisplayHidden = 0,
+    kDisplayShownNotCurrent = 1,
+    kDisplayShownCurrent = 2,
+};
+
+// The display states of the two message slots (MessageDisplayState), the
+// current slot, dual-window mode and the window fade.
 struct MessageWindowDisplay {
-    std::int32_t state[2] = {0, 0};
+    std::int32_t state[2] = {kDisplayHidden, kDisplayHidden};
     std::int32_t current = 0;
     bool dual = false;
     double fade_time = 0.0;  // seconds left of the window fade

@@ -4,34 +4,26 @@
 
 #include <vector>
 
+#include "platform/path.h"
+
 namespace backslash_path {
 
-namespace {
-
-bool is_separator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-bool has_drive(std::u16string_view p) {
-    return p.size() >= 2 && p[1] == u':' &&
-           ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'));
-}
-
-}  // namespace
+using platform::has_drive_letter;
+using platform::is_path_separator;
 
 bool is_unc(std::u16string_view path) {
-    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
+    return path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1]);
 }
 
 bool is_relative(std::u16string_view path) {
-    return path.empty() || (!is_separator(path[0]) && !has_drive(path));
+    return path.empty() || (!is_path_separator(path[0]) && !has_drive_letter(path));
 }
 
 std::u16string combine(std::u16string_view folder, std::u16string_view name) {
     if (!is_relative(name) || folder.empty())
         return canonicalize(name);
     std::u16string joined(folder);
-    if (!is_separator(joined.back()))
+    if (!is_path_separator(joined.back()))
         joined += u'\\';
     joined += name;
     return canonicalize(joined);
@@ -43,21 +35,21 @@ std::u16string canonicalize(std::u16string_view path) {
         root = u"\\\\";
         path.remove_prefix(2);
     } else {
-        if (has_drive(path)) {
+        if (has_drive_letter(path)) {
             root.assign(path.substr(0, 2));
             path.remove_prefix(2);
         }
-        if (!path.empty() && is_separator(path[0])) {
+        if (!path.empty() && is_path_separator(path[0])) {
             root += u'\\';
             path.remove_prefix(1);
         }
     }
-    const bool trailing = !path.empty() && is_separator(path.back());
+    const bool trailing = !path.empty() && is_path_separator(path.back());
     std::vector<std::u16string_view> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = start;
-        while (end < path.size() && !is_separator(path[end]))
+        while (end < path.size() && !is_path_separator(path[end]))
             ++end;
         const std::u16string_view part = path.substr(start, end - start);
         if (part == u"..") {
@@ -82,7 +74,7 @@ std::u16string canonicalize(std::u16string_view path) {
 std::size_t find_extension(std::u16string_view path) {
     for (std::size_t i = path.size(); i > 0; --i) {
         const char16_t c = path[i - 1];
-        if (is_separator(c))
+        if (is_path_separator(c))
             return std::u16string_view::npos;
         if (c == u'.')
             return i - 1;

@@ -111,6 +111,18 @@ void* LoadLocalizedFile(const char16_t* path, std::uint32_t* size, std::uint32_t
     return ReadWholeFile(path ? resolved.c_str() : nullptr, size, maximum);
 }
 
+platform::local_buffer ReadWholeFileOwned(const char16_t* path, std::uint32_t maximum) {
+    std::uint32_t size = 0;
+    void* block = ReadWholeFile(path, &size, maximum);
+    return platform::local_buffer::adopt(block, block ? size : 0);
+}
+
+platform::local_buffer LoadLocalizedFileOwned(const char16_t* path, std::uint32_t maximum) {
+    std::uint32_t size = 0;
+    void* block = LoadLocalizedFile(path, &size, maximum);
+    return platform::local_buffer::adopt(block, block ? size : 0);
+}
+
 LocalFileBuffer& LoadLocalizedFileBuffer(LocalFileBuffer& out, const char16_t* path) {
     std::uint32_t size = 0;
     void* block = LoadLocalizedFile(path, &size, 0);

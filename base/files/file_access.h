@@ -7,8 +7,10 @@
 // and loose files are found without regard to case.
 //
 // Whole-file buffers are fixed LocalAlloc blocks (platform/local_memory.h)
-// that the caller frees with LocalFree; each holds the file's bytes followed
-// by 4 zero bytes, so narrow, UTF-8 and UTF-16 texts in it are terminated.
+// that the caller frees with LocalFree, or, in the owning forms, a
+// platform::local_buffer that frees itself; each holds the file's bytes
+// followed by 4 zero bytes, so narrow, UTF-8 and UTF-16 texts in it are
+// terminated.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "base/files/file_find_data.h"
 #include "base/files/path_exists.h"
+#include "platform/local_buffer.h"
 
 // FileFindData with the name in the thread's ANSI code page.
 struct FileFindDataA {
@@ -50,6 +53,12 @@ void* ReadWholeFile(const char16_t* path, std::uint32_t* size, std::uint32_t max
 
 // ReadWholeFile after resolving the language placeholder.
 void* LoadLocalizedFile(const char16_t* path, std::uint32_t* size, std::uint32_t maximum);
+
+// The owning forms of ReadWholeFile and LoadLocalizedFile: the block in a
+// buffer whose size() is the file's bytes read (the 4 zero bytes follow
+// them); an empty buffer when nothing was read.
+platform::local_buffer ReadWholeFileOwned(const char16_t* path, std::uint32_t maximum = 0);
+platform::local_buffer LoadLocalizedFileOwned(const char16_t* path, std::uint32_t maximum = 0);
 
 // A whole-file block and its size; {null, 0} when nothing was read.
 using LocalFileBuffer = std::pair<void*, std::uint32_t>;

@@ -18,13 +18,8 @@
 #include "base/trans_code.h"
 #include "base/trans_code_writer.h"
 #include "platform/codepage_convert.h"
-#include "platform/local_memory.h"
 
 namespace {
-
-struct LocalFreeDeleter {
-    void operator()(void* block) const { LocalFree(block); }
-};
 
 // A conversion that failed, reported as "Could not load text file.".
 struct LoadFailure {};
@@ -122,11 +117,11 @@ std::u16string DecodeText(const char16_t* path, const std::uint8_t* bytes, std::
 }  // namespace
 
 std::u16string ReadTextFile(const char16_t* path, unsigned default_code_page, const char* pattern) {
-    std::uint32_t size = 0;
-    std::unique_ptr<void, LocalFreeDeleter> block(ReadWholeFile(path, &size, 0));
-    if (!block)
+    const platform::local_buffer block = ReadWholeFileOwned(path);
+    if (block.empty())
         return std::u16string();
-    const auto* bytes = static_cast<const std::uint8_t*>(block.get());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+    const auto size = static_cast<std::uint32_t>(block.size());
     try {
         return DecodeText(path, bytes, size, default_code_page, pattern);
     } catch (const std::exception& error) {

@@ -8,7 +8,6 @@
 #include "base/trans_code.h"
 #include "platform/codepage.h"
 #include "platform/lead_byte.h"
-#include "platform/local_memory.h"
 
 namespace {
 
@@ -53,22 +52,11 @@ bool CTextLoader::IsNumberChar(const char* token) {
 }
 
 bool CTextLoader::Load(const char16_t* path) {
-    std::uint32_t size = 0;
-    void* block = LoadLocalizedFile(path, &size, 0);
-    if (!block || size == 0) {
-        LocalFree(block);
+    const platform::local_buffer block = LoadLocalizedFileOwned(path);
+    if (block.empty() || block.size() == 0)
         return false;
-    }
     file_name_ = path;
-    bool ok = false;
-    try {
-        ok = ParseText(block, size);
-    } catch (...) {
-        LocalFree(block);
-        throw;
-    }
-    LocalFree(block);
-    return ok;
+    return ParseText(block.data(), block.size());
 }
 
 bool CTextLoader::ParseText(const void* bytes, std::size_t count) {

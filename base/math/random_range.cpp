@@ -11,16 +11,20 @@ Xorshift::xorshift_t<32>& random_range_generator() {
     return generator;
 }
 
-double random_double_range(double low, double high) {
+double random_double_range(Xorshift::xorshift_t<32>& generator, double low, double high) {
     const platform::fpu_precision_53 precision;
     if (low == high)
         return low;
     if (high < low)
         std::swap(low, high);
-    const double r = random_range_generator().uniform_real();
+    const double r = generator.uniform_real();
     const double result = low + r * (high - low);
     // r is below 1, but the product and sum round: keep the upper bound out.
     return result < high ? result : std::nextafter(high, low);
+}
+
+double random_double_range(double low, double high) {
+    return random_double_range(random_range_generator(), low, high);
 }
 
 float remap(const float& value, const float& a, const float& b, const float& c, const float& d) {

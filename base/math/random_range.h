@@ -10,14 +10,18 @@
 
 namespace tavrin {
 
-// The 32-bit xorshift state behind random_double_range; the battle's action
-// performer seeds it and draws from it as well. Seeded from a fresh random
-// identifier on first use. User-interface thread only.
+// A uniform double between the bounds, in either order: [min, max) of the
+// two, drawn from `generator`. Equal bounds give that bound without a draw.
+// Two outputs of the generator make one draw, computed at double precision.
+double random_double_range(Xorshift::xorshift_t<32>& generator, double low, double high);
+
+// The default generator of the form below: one process-wide 32-bit xorshift
+// state, which the battle's action performer seeds and draws from as well.
+// Seeded from a fresh random identifier on first use. User-interface thread
+// only; new callers own a generator and use the form above.
 Xorshift::xorshift_t<32>& random_range_generator();
 
-// A uniform double between the bounds, in either order: [min, max) of the
-// two. Equal bounds give that bound without a draw. Two outputs of the
-// generator make one draw, computed at double precision.
+// random_double_range drawn from random_range_generator().
 double random_double_range(double low, double high);
 
 // `value` mapped linearly from [a, b] onto [c, d]; a == b counts as the end

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/hex_digit.h"
 
 namespace settings_file {
 namespace {
@@ -22,15 +23,7 @@ bool is_blank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
-int hex_digit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
+using platform::hex_digit;
 
 // A cursor over one line of UTF-16 text.
 class reader {

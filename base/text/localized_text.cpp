@@ -9,6 +9,7 @@
 
 #include "base/lang/language_bin.h"
 #include "base/log.h"
+#include "base/text/text_table_load.h"
 #include "base/text/text_table_log.h"
 #include "base/text/text_table_value.h"
 
@@ -88,14 +89,8 @@ void LocalizedTextTable::load() {
 }
 
 void LocalizedTextTable::load(const nlohmann::json* document) {
-    try {
-        const nlohmann::json* section = nullptr;
-        if (document && document->is_object()) {
-            const auto it = document->find(section_);
-            if (it != document->end() && (it->is_array() || it->is_object()))
-                section = &*it;
-        }
-        if (section) {
+    LoadTextTableOnce(state_, lock_, [&](auto publish) {
+        if (const nlohmann::json* section = FindTextSection(document, section_, true)) {
             std::unique_ptr<Entry[]> entries;
             std::size_t count = 0;
             const nlohmann::json* values = &SharedNull();
@@ -115,22 +110,13 @@ void LocalizedTextTable::load(const nlohmann::json* document) {
             // An array longer than the id range cannot be reached beyond it.
             if (count > UINT32_MAX)
                 count = UINT32_MAX;
-            CCriticalSectionScope scope(lock_);
-            if (state_.load(std::memory_order_relaxed) == 0) {
+            publish([&] {
                 entries_ = std::move(entries);
                 count_ = static_cast<std::uint32_t>(count);
                 values_ = values;
-                state_.store(1, std::memory_order_release);
-            }
+            });
         }
-    } catch (...) {
-        // Out of memory while building: the table serves its built-in texts.
-    }
-    if (state_.load(std::memory_order_acquire) == 0) {
-        CCriticalSectionScope scope(lock_);
-        if (state_.load(std::memory_order_relaxed) == 0)
-            state_.store(-1, std::memory_order_release);
-    }
+    });
 }
 
 const char16_t* LocalizedTextTable::find(std::uint32_t index, bool& missing) {

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/text/builtin_texts.h"
 #include "base/text/localized_text_testing.h"
+#include "base/text/text_table_load.h"
 #include "base/text/text_table_log.h"
 #include "base/text/text_table_value.h"
 
@@ -39,14 +40,8 @@ void NamedTextTable::load() {
 }
 
 void NamedTextTable::load(const nlohmann::json* document) {
-    try {
-        const nlohmann::json* section = nullptr;
-        if (document && document->is_object()) {
-            const auto it = document->find(section_);
-            if (it != document->end() && it->is_object())
-                section = &*it;
-        }
-        if (section) {
+    LoadTextTableOnce(state_, lock_, [&](auto publish) {
+        if (const nlohmann::json* section = FindTextSection(document, section_, false)) {
             std::unordered_map<std::string_view, Member> raw;
             for (const auto& member : section->get_ref<const nlohmann::json::object_t&>()) {
                 const auto [it, added] =
@@ -57,21 +52,12 @@ void NamedTextTable::load(const nlohmann::json* document) {
                                       it->second.name);
                 }
             }
-            CCriticalSectionScope scope(lock_);
-            if (state_.load(std::memory_order_relaxed) == 0) {
+            publish([&] {
                 cache_.clear();
                 raw_ = std::move(raw);
-                state_.store(1, std::memory_order_release);
-            }
+            });
         }
-    } catch (...) {
-        // Out of memory while building: only the built-in texts serve.
-    }
-    if (state_.load(std::memory_order_acquire) == 0) {
-        CCriticalSectionScope scope(lock_);
-        if (state_.load(std::memory_order_relaxed) == 0)
-            state_.store(-1, std::memory_order_release);
-    }
+    });
 }
 
 const char16_t* NamedTextTable::find(std::string_view name, bool& missing) {

@@ -54,30 +54,14 @@ GLenum DepthStorageOf(D3DFORMAT format) {
 
 }  // namespace
 
-HRESULT GlSurface::GetDesc(D3DSURFACE_DESC* desc) {
-    if (!desc)
-        return D3DERR_INVALIDCALL;
-    *desc = desc_;
-    return D3D_OK;
-}
-
-HRESULT GlSurface::GetDevice(Device** out) {
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    owner_->AddRef();
-    *out = owner_;
-    return D3D_OK;
-}
-
 GlDevice::GlDevice(Direct3D* parent, const GlAdapter& adapter)
-    : parent_(parent),
+    : parent_(Ref<Direct3D>::share(parent)),
       adapter_(adapter),
       gl_thread_(std::this_thread::get_id()),
       link_(std::make_shared<HostLink>()) {
     link_->host = this;
-    parent_->AddRef();
-    back_buffer_ = new GlSurface(this, GlSurface::Kind::kBackBuffer);
-    depth_ = new GlSurface(this, GlSurface::Kind::kDepthStencil);
+    back_buffer_.reset(new BufferSurface(this, {}));
+    depth_.reset(new BufferSurface(this, {}));
 }
 
 GlDevice::~GlDevice() {
@@ -86,9 +70,9 @@ GlDevice::~GlDevice() {
         std::lock_guard<std::recursive_mutex> lock(link_->mutex);
         link_->host = nullptr;
     }
-    SetTargets(nullptr, nullptr);
-    back_buffer_->Release();
-    depth_->Release();
+    targets_.Clear();
+    back_buffer_.reset();
+    depth_.reset();
     state_.Reset(false, 0, 0);  // lets go of bound textures
     ReleaseStreamsAndPrograms();
     if (context_) {
@@ -107,7 +91,7 @@ GlDevice::~GlDevice() {
     }
     if (own_window_ && window_)
         SDL_DestroyWindow(AsWindow(window_));
-    parent_->Release();
+    parent_.reset();
 }
 
 HRESULT GlDevice::Create(Direct3D* parent, const GlAdapter& adapter, void* window,
@@ -200,13 +184,8 @@ HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 
     params_ = params;
-    back_buffer_->set_desc({params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                            D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                            params.BackBufferWidth, params.BackBufferHeight});
-    depth_->set_desc({params.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
-                      D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                      params.BackBufferWidth, params.BackBufferHeight});
-    SetTargets(back_buffer_, params.EnableAutoDepthStencil ? depth_ : nullptr);
+    DescribeBuffers(params, back_buffer_.get(), depth_.get());
+    targets_.Set(back_buffer_.get(), params.EnableAutoDepthStencil ? depth_.get() : nullptr);
     state_.Reset(params.EnableAutoDepthStencil != 0, params.BackBufferWidth,
                  params.BackBufferHeight);
     streams_.Reset();
@@ -225,7 +204,7 @@ HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT |
-            (depth_target_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+            (targets_.depth() ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
     return D3D_OK;
 }
 
@@ -241,34 +220,6 @@ HRESULT GlDevice::EnterGl() {
         SDL_GL_MakeCurrent(AsWindow(window_), context_) != 0)
         return D3DERR_DRIVERINTERNALERROR;
     return D3D_OK;
-}
-
-GlSurface* GlDevice::Own(Surface* surface) const {
-    auto* own = dynamic_cast<GlSurface*>(surface);
-    return own && own->owner() == this ? own : nullptr;
-}
-
-void GlDevice::SetTargets(Surface* target, GlSurface* depth) {
-    if (target)
-        target->AddRef();
-    if (depth)
-        depth->AddRef();
-    if (target_)
-        target_->Release();
-    if (depth_target_)
-        depth_target_->Release();
-    target_ = target;
-    target_desc_ = {};
-    if (target_)
-        target_->GetDesc(&target_desc_);
-    depth_target_ = depth;
-}
-
-std::uint32_t GlDevice::TargetWidth() const {
-    return target_ ? target_desc_.Width : 0;
-}
-std::uint32_t GlDevice::TargetHeight() const {
-    return target_ ? target_desc_.Height : 0;
 }
 
 // --- Lifecycle -------------------------------------------------------------
@@ -328,26 +279,16 @@ HRESULT GlDevice::PresentEx(std::uint32_t) {
 
 HRESULT GlDevice::BeginScene() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (in_scene_)
-        return D3DERR_INVALIDCALL;
-    in_scene_ = true;
-    return D3D_OK;
+    return BeginSceneRule(in_scene_);
 }
 
 HRESULT GlDevice::EndScene() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!in_scene_)
-        return D3DERR_INVALIDCALL;
-    in_scene_ = false;
-    return D3D_OK;
+    return EndSceneRule(in_scene_);
 }
 
 HRESULT GlDevice::GetDirect3D(Direct3D** out) {
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    parent_->AddRef();
-    *out = parent_;
-    return D3D_OK;
+    return HandOut(parent_.get(), out);
 }
 
 HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps) {
@@ -359,8 +300,8 @@ HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps) {
 
 HRESULT GlDevice::GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (swap_chain != 0 || !mode)
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = CheckGetDisplayMode(swap_chain, mode); FAILED(hr))
+        return hr;
     if (params_.Windowed)
         return parent_->GetAdapterDisplayMode(adapter_.index, mode);
     SDL_DisplayMode m{};
@@ -377,50 +318,32 @@ HRESULT GlDevice::GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode)
 HRESULT GlDevice::GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index, D3DBACKBUFFER_TYPE,
                                 Surface** out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (out)
-        *out = nullptr;
-    if (swap_chain != 0 || index >= params_.BackBufferCount || !out)
-        return D3DERR_INVALIDCALL;
-    back_buffer_->AddRef();
-    *out = back_buffer_;
-    return D3D_OK;
+    const HRESULT hr = CheckGetBackBuffer(swap_chain, index, params_.BackBufferCount, out);
+    if (FAILED(hr))
+        return hr;
+    return HandOut<Surface>(back_buffer_.get(), out);
 }
 
 HRESULT GlDevice::GetRenderTarget(std::uint32_t index, Surface** out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (out)
-        *out = nullptr;
-    if (index != 0 || !out)
-        return D3DERR_INVALIDCALL;
-    if (!target_)
-        return D3DERR_NOTFOUND;
-    target_->AddRef();
-    *out = target_;
-    return D3D_OK;
+    return targets_.GetRenderTarget(index, out);
 }
 
 HRESULT GlDevice::GetDepthStencilSurface(Surface** out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (out)
-        *out = nullptr;
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    if (!depth_target_)
-        return D3DERR_NOTFOUND;
-    depth_target_->AddRef();
-    *out = depth_target_;
-    return D3D_OK;
+    return targets_.GetDepthStencilSurface(out);
 }
 
 HRESULT GlDevice::SetDepthStencilSurface(Surface* surface) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    GlSurface* own = Own(surface);
-    if (surface && (!own || !(own->desc().Usage & D3DUSAGE_DEPTHSTENCIL)))
-        return D3DERR_INVALIDCALL;
-    const HRESULT hr = EnterGl();
+    BufferSurface* depth = nullptr;
+    HRESULT hr = CheckSetDepthStencil(surface, this, &depth);
     if (FAILED(hr))
         return hr;
-    SetTargets(target_, own);
+    hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    targets_.Set(targets_.target(), depth);
     AttachTargets();
     return D3D_OK;
 }
@@ -493,12 +416,8 @@ HRESULT GlDevice::GetFVF(std::uint32_t* fvf) {
 }
 HRESULT GlDevice::SetTexture(std::uint32_t sampler, BaseTexture* texture) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (texture) {
-        StoredResource* own = OwnStored(texture, this);
-        if (!own || own->Store()->pool() > D3DPOOL_MANAGED)
-            return D3DERR_INVALIDCALL;
-    }
-    return state_.SetTexture(sampler, texture);
+    const HRESULT hr = CheckTextureBinding(texture, this);
+    return FAILED(hr) ? hr : state_.SetTexture(sampler, texture);
 }
 HRESULT GlDevice::GetTexture(std::uint32_t sampler, BaseTexture** out) {
     GL_DEVICE_STATE_CALL(GetTexture(sampler, out));

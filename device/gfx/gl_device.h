@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/ref.h"
+#include "device/gfx/call_rules.h"
 #include "device/gfx/device_state.h"
 #include "device/gfx/fvf.h"
 #include "device/gfx/gfx.h"
@@ -26,32 +28,10 @@ struct GlAdapter {
     D3DCAPS9 caps{};
 };
 
-class GlDevice;
 struct GlProgramOwner;
 
-class GlSurface final : public Surface {
-public:
-    enum class Kind { kBackBuffer, kDepthStencil };
-
-    GlSurface(GlDevice* owner, Kind kind) : owner_(owner), kind_(kind) {}
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
-    HRESULT GetDevice(Device** out) override;
-    // Back and depth buffers are never lockable.
-    HRESULT LockRect(D3DLOCKED_RECT*, const RECT*, std::uint32_t) override {
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
-
-    const GlDevice* owner() const { return owner_; }
-    Kind kind() const { return kind_; }
-    const D3DSURFACE_DESC& desc() const { return desc_; }
-    void set_desc(const D3DSURFACE_DESC& desc) { desc_ = desc; }
-
-private:
-    GlDevice* owner_;  // not counted: the device owns its buffers
-    Kind kind_;
-    D3DSURFACE_DESC desc_{};
-};
+// A colour as OpenGL's red, green, blue and alpha in 0..1.
+void ColorOf(D3DCOLOR c, float out[4]);
 
 // Textures and plain surfaces are stored resources (device/stored_resources.h)
 // whose changed levels are uploaded when a draw binds them; every texture is
@@ -60,11 +40,6 @@ private:
 // read back).
 // Sampler s's texture is bound to texture unit s (2D or cube map, for
 // programs); the fixed-function stages read cube maps from unit 16 + s.
-// The rectangle a colour fill of a `d`-sized surface covers: the whole
-// surface for a null `rect`; false for a rectangle that is reversed or
-// leaves the surface.
-bool FillRectWithin(const D3DSURFACE_DESC& d, const RECT* rect, RECT* out);
-
 class GlDevice final : public Device, public ResourceHost {
 public:
     // Makes the device on `window` (an SDL window made with OpenGL, or null
@@ -194,11 +169,8 @@ private:
     bool TargetHasAlpha() const;
     // Sets the OpenGL state that the draw needs from the device state.
     void ApplyDrawState(bool pretransformed);
-    GlSurface* Own(Surface* surface) const;
-    // `target` is the back buffer or a render-target texture's level.
-    void SetTargets(Surface* target, GlSurface* depth);
-    std::uint32_t TargetWidth() const;
-    std::uint32_t TargetHeight() const;
+    std::uint32_t TargetWidth() const { return targets_.width(); }
+    std::uint32_t TargetHeight() const { return targets_.height(); }
 
     // Render-target textures (gl_targets.cpp). Their OpenGL texture holds
     // Direct3D's top row first, as the back buffer does, so pixel
@@ -217,7 +189,7 @@ private:
     // ColorFill of a render-target texture's level, in OpenGL.
     HRESULT FillTargetLevel(StoredResource* level, const RECT* rect, D3DCOLOR color);
 
-    Direct3D* parent_;
+    Ref<Direct3D> parent_;
     GlAdapter adapter_;
     std::thread::id gl_thread_;
     std::recursive_mutex mutex_;
@@ -247,11 +219,11 @@ private:
     // it to be deleted on the device's thread.
     std::shared_ptr<GlProgramOwner> program_owner_;
 
-    GlSurface* back_buffer_ = nullptr;
-    GlSurface* depth_ = nullptr;
-    Surface* target_ = nullptr;  // holds a reference
-    D3DSURFACE_DESC target_desc_{};
-    GlSurface* depth_target_ = nullptr;
+    Ref<BufferSurface> back_buffer_;
+    Ref<BufferSurface> depth_;
+    // The back buffer or a render-target texture's level, and the depth
+    // buffer when one is set.
+    TargetBinding targets_;
     // The depth buffer is attached only while it covers the target.
     bool depth_attached_ = false;
     // For fills, blits and read-backs outside the current targets.

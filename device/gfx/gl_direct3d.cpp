@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "device/common/d3d_log.h"
 #include "device/gfx/backend.h"
+#include "device/gfx/call_rules.h"
 #include "device/gfx/gl_backend.h"
 #include "device/gfx/gl_device.h"
 #include "device/gfx/present_rules.h"
@@ -125,36 +126,8 @@ bool RunProbe(Probe* probe, std::string* error) {
 }
 
 D3DCAPS9 CapsFrom(const Probe& probe) {
-    D3DCAPS9 caps{};
-    caps.DeviceType = D3DDEVTYPE_HAL;
-    caps.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
-    caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    caps.ZCmpCaps = 0xFF;  // every comparison
-    caps.AlphaCmpCaps = 0xFF;
-    caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
-    caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
-                             D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR |
-                             D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
-    if (probe.max_anisotropy > 1) {
-        caps.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
-    }
-    caps.MaxTextureWidth = probe.max_texture_size;
-    caps.MaxTextureHeight = probe.max_texture_size;
-    caps.MaxAnisotropy = probe.max_anisotropy;
-    caps.MaxTextureBlendStages = kTextureStageCount;
-    caps.MaxSimultaneousTextures = kTextureStageCount;
-    caps.MaxActiveLights = kMaxActiveLights;
-    caps.MaxPointSize = probe.max_point_size;
-    caps.MaxPrimitiveCount = 0xFFFFF;
-    caps.MaxVertexIndex = 0xFFFFFF;
-    caps.MaxStreams = 16;
-    caps.MaxStreamStride = 255;
-    caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
-    caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
-    caps.NumSimultaneousRTs = 1;
-    caps.NumberOfAdaptersInGroup = 1;
-    return caps;
+    return DeviceCapsFor(
+        AdapterLimits{probe.max_texture_size, probe.max_anisotropy, probe.max_point_size});
 }
 
 class GlDirect3D final : public Direct3D {

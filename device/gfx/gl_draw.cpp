@@ -118,17 +118,14 @@ GLenum PrimitiveOf(D3DPRIMITIVETYPE type) {
     }
 }
 
+}  // namespace
+
 void ColorOf(D3DCOLOR c, float out[4]) {
     out[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
     out[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
     out[2] = static_cast<float>(c & 0xFF) / 255.0f;
     out[3] = static_cast<float>(c >> 24) / 255.0f;
 }
-
-// Draws of more vertex bytes than this are refused.
-constexpr std::uint64_t kMaxDrawBytes = std::uint64_t{1} << 28;
-
-}  // namespace
 
 void GlDevice::ApplyDrawState(bool pretransformed) {
     const DeviceState& s = state_;
@@ -228,38 +225,18 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
     glUniform1f(program_.alpha_ref, static_cast<float>(s.render_state(D3DRS_ALPHAREF) & 0xFF));
 }
 
-bool FillRectWithin(const D3DSURFACE_DESC& d, const RECT* rect, RECT* out) {
-    if (!rect) {
-        *out = RECT{0, 0, static_cast<std::int32_t>(d.Width), static_cast<std::int32_t>(d.Height)};
-        return true;
-    }
-    if (rect->left < 0 || rect->top < 0 || rect->left > rect->right || rect->top > rect->bottom ||
-        static_cast<std::uint32_t>(rect->right) > d.Width ||
-        static_cast<std::uint32_t>(rect->bottom) > d.Height)
-        return false;
-    *out = *rect;
-    return true;
-}
-
 HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
                         D3DCOLOR color, float z, std::uint32_t stencil) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if ((rect_count != 0) != (rects != nullptr))
-        return D3DERR_INVALIDCALL;
-    if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
-        return D3DERR_INVALIDCALL;
-    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_target_)
-        return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && StencilBitsOf(depth_target_->desc().Format) == 0)
-        return D3DERR_INVALIDCALL;
-    if (!(z >= 0.0f && z <= 1.0f))
-        return D3DERR_INVALIDCALL;
-    const HRESULT hr = EnterGl();
+    HRESULT hr = CheckClear(rect_count, rects, flags, z, targets_.depth());
+    if (FAILED(hr))
+        return hr;
+    hr = EnterGl();
     if (FAILED(hr))
         return hr;
 
     GLbitfield bits = 0;
-    if ((flags & D3DCLEAR_TARGET) && target_) {
+    if ((flags & D3DCLEAR_TARGET) && targets_.target()) {
         float c[4];
         ColorOf(color, c);
         glClearColor(c[0], c[1], c[2], TargetHasAlpha() ? c[3] : 1.0f);
@@ -284,24 +261,10 @@ HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uin
     if (bits == 0)
         return D3D_OK;
 
-    // The viewport, or each rectangle cut to it.
-    const D3DVIEWPORT9& vp = state_.viewport();
-    const std::int64_t vl = vp.X, vt = vp.Y;
-    const std::int64_t vr = vl + vp.Width, vb = vt + vp.Height;
     glEnable(GL_SCISSOR_TEST);
-    const std::uint32_t count = rects ? rect_count : 1;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::int64_t l = vl, t = vt, r = vr, b = vb;
-        if (rects) {
-            l = std::max<std::int64_t>(l, rects[i].x1);
-            t = std::max<std::int64_t>(t, rects[i].y1);
-            r = std::min<std::int64_t>(r, rects[i].x2);
-            b = std::min<std::int64_t>(b, rects[i].y2);
-        }
-        if (r <= l || b <= t)
-            continue;
-        glScissor(static_cast<GLint>(l), static_cast<GLint>(t), static_cast<GLsizei>(r - l),
-                  static_cast<GLsizei>(b - t));
+    for (const RECT& r :
+         ClearAreas(state_.viewport(), TargetWidth(), TargetHeight(), rect_count, rects)) {
+        glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
         glClear(bits);
     }
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
@@ -314,14 +277,11 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
             return FillTargetLevel(stored, rect, color);
         return StoredColorFill(stored, rect, color);  // uploaded when next drawn
     }
-    GlSurface* own = Own(surface);
-    if (!own || own->kind() != GlSurface::Kind::kBackBuffer)
-        return D3DERR_INVALIDCALL;
-    const D3DSURFACE_DESC& d = own->desc();
     RECT r{};
-    if (!FillRectWithin(d, rect, &r))
-        return D3DERR_INVALIDCALL;
-    const HRESULT hr = EnterGl();
+    HRESULT hr = CheckBufferFill(OwnBuffer(surface, this), rect, &r);
+    if (FAILED(hr))
+        return hr;
+    hr = EnterGl();
     if (FAILED(hr))
         return hr;
     if (r.right == r.left || r.bottom == r.top)
@@ -371,16 +331,17 @@ HRESULT GlDevice::ReadBackBuffer(Image* out) {
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
                                   const void* vertices, std::uint32_t stride) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const FvfLayout layout = DecodeFvf(state_.fvf());
-    const std::uint64_t count = VertexCountOf(type, primitive_count);
-    if (!vertices || count == 0 || !layout.valid || layout.position_floats == 0 ||
-        stride < layout.size || count * stride > kMaxDrawBytes)
-        return D3DERR_INVALIDCALL;
-    const HRESULT hr = EnterGl();
+    DrawShape shape;
+    HRESULT hr = CheckDraw(type, primitive_count, vertices, stride, state_.fvf(), &shape);
     if (FAILED(hr))
         return hr;
-    if (!target_)
+    hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    if (!targets_.target())
         return D3DERR_INVALIDCALL;
+    const FvfLayout& layout = shape.layout;
+    const std::uint64_t count = shape.vertex_count;
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glBindVertexArray(vertex_array_);

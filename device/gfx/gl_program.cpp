@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "device/gfx/gl_compile.h"
+
 namespace gfx {
 namespace {
 
@@ -172,21 +174,6 @@ constexpr const char* kFragmentTail =
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source, std::string* error) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
-        return shader;
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-    *error = log;
-    glDeleteShader(shader);
-    return 0;
-}
-
 }  // namespace
 
 bool BuildFixedFunctionProgram(GlProgram* out, std::string* error) {
@@ -195,29 +182,10 @@ bool BuildFixedFunctionProgram(GlProgram* out, std::string* error) {
         fragment += StageBlock(i);
     fragment += kFragmentTail;
 
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs)
+    error->clear();
+    const GLuint program = CompileAndLinkProgram(kVertexShader, fragment, error);
+    if (!program)
         return false;
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program, sizeof(log) - 1, nullptr, log);
-        *error = log;
-        glDeleteProgram(program);
-        return false;
-    }
     out->program = program;
     out->pretransformed = glGetUniformLocation(program, "u_pretransformed");
     out->target_size = glGetUniformLocation(program, "u_target_size");

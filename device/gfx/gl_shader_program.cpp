@@ -13,6 +13,7 @@
 
 #include "device/gfx/gfx_buffers.h"
 #include "device/gfx/gfx_program.h"
+#include "device/gfx/gl_compile.h"
 #include "device/gfx/gl_device.h"
 
 namespace gfx {
@@ -63,26 +64,6 @@ struct Uniform {
     GLenum type = 0;
     GLint size = 0;
 };
-
-GLuint CompileStage(GLenum kind, const std::string& source, std::string* errors) {
-    const GLuint shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
-        return shader;
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    if (errors)
-        *errors += (kind == GL_VERTEX_SHADER ? "vertex program: " : "pixel program: ") + log;
-    glDeleteShader(shader);
-    return 0;
-}
 
 class GlShaderProgram final : public Program {
 public:
@@ -232,10 +213,7 @@ HRESULT GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D
 HRESULT GlDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
                                   std::uint32_t stride) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto* own = dynamic_cast<MemoryVertexBuffer*>(buffer);
-    if (buffer && (!own || own->owner() != this))
-        return D3DERR_INVALIDCALL;
-    return streams_.SetStreamSource(stream, buffer, offset, stride);
+    return streams_.SetStreamSource(stream, buffer, offset, stride, this);
 }
 
 HRESULT GlDevice::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
@@ -246,10 +224,7 @@ HRESULT GlDevice::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
 
 HRESULT GlDevice::SetIndices(IndexBuffer* buffer) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto* own = dynamic_cast<MemoryIndexBuffer*>(buffer);
-    if (buffer && (!own || own->owner() != this))
-        return D3DERR_INVALIDCALL;
-    return streams_.SetIndices(buffer);
+    return streams_.SetIndices(buffer, this);
 }
 
 HRESULT GlDevice::GetIndices(IndexBuffer** out) {
@@ -260,15 +235,13 @@ HRESULT GlDevice::GetIndices(IndexBuffer** out) {
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
                                 std::uint32_t primitive_count) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const StreamState::Stream& s = streams_.stream(0);
-    const auto* buffer = static_cast<const MemoryVertexBuffer*>(s.buffer);
-    const std::uint64_t count = VertexCountOf(type, primitive_count);
-    if (!buffer || s.stride == 0 || count == 0)
-        return D3DERR_INVALIDCALL;
-    const std::uint64_t first = std::uint64_t{s.offset} + std::uint64_t{start_vertex} * s.stride;
-    if (first + count * s.stride > buffer->bytes().size())
-        return D3DERR_INVALIDCALL;
-    return DrawPrimitiveUP(type, primitive_count, buffer->bytes().data() + first, s.stride);
+    DrawShape shape;
+    const std::uint8_t* first = nullptr;
+    const HRESULT hr = CheckStreamDraw(streams_, type, start_vertex, primitive_count, state_.fvf(),
+                                       &shape, &first);
+    if (FAILED(hr))
+        return hr;
+    return DrawPrimitiveUP(type, primitive_count, first, streams_.stream(0).stride);
 }
 
 HRESULT GlDevice::CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
@@ -283,31 +256,11 @@ HRESULT GlDevice::CreateProgram(const char* vertex_source, const char* pixel_sou
     if (FAILED(hr))
         return hr;
     DeleteForgottenPrograms();
-    const GLuint vs = CompileStage(
-        GL_VERTEX_SHADER, std::string(kCommonPreamble) + kVertexInputs + vertex_source, errors);
-    const GLuint fs = CompileStage(
-        GL_FRAGMENT_SHADER, std::string(kCommonPreamble) + "#line 1\n" + pixel_source, errors);
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+    const GLuint program =
+        CompileAndLinkProgram(std::string(kCommonPreamble) + kVertexInputs + vertex_source,
+                              std::string(kCommonPreamble) + "#line 1\n" + pixel_source, errors);
+    if (!program)
         return E_FAIL;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program, sizeof(log) - 1, nullptr, log);
-        if (errors)
-            *errors += std::string("link: ") + log;
-        glDeleteProgram(program);
-        return E_FAIL;
-    }
     if (!program_owner_)
         program_owner_ = std::make_shared<GlProgramOwner>(GlProgramOwner{this, {}});
     *out = new GlShaderProgram(program_owner_, program, ActiveUniforms(program));

@@ -17,13 +17,6 @@
 namespace gfx {
 namespace {
 
-void ColorOf(D3DCOLOR c, GLfloat out[4]) {
-    out[0] = static_cast<GLfloat>((c >> 16) & 0xFF) / 255.0f;
-    out[1] = static_cast<GLfloat>((c >> 8) & 0xFF) / 255.0f;
-    out[2] = static_cast<GLfloat>(c & 0xFF) / 255.0f;
-    out[3] = static_cast<GLfloat>(c >> 24) / 255.0f;
-}
-
 // Whether pixels of `format` keep the alpha that is drawn into them.
 bool KeepsAlpha(D3DFORMAT format) {
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
@@ -32,13 +25,13 @@ bool KeepsAlpha(D3DFORMAT format) {
 }  // namespace
 
 bool GlDevice::TargetHasAlpha() const {
-    return target_ && KeepsAlpha(target_desc_.Format);
+    return targets_.target() && KeepsAlpha(targets_.target_desc().Format);
 }
 
 StoredResource* GlDevice::TargetLevel() const {
-    if (!target_ || target_ == back_buffer_)
+    if (!targets_.target() || targets_.target() == back_buffer_.get())
         return nullptr;
-    return OwnStored(target_, this);
+    return OwnStored(targets_.target(), this);
 }
 
 void GlDevice::AttachTargets() {
@@ -51,14 +44,14 @@ void GlDevice::AttachTargets() {
                                level->Store()->backend_name, 0);
     } else {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  target_ ? color_buffer_ : 0);
+                                  targets_.target() ? color_buffer_ : 0);
     }
     // OpenGL would cut every draw to the smaller attachment; a depth buffer
     // smaller than the target stays off instead.
-    depth_attached_ =
-        depth_target_ && (!target_ || (depth_target_->desc().Width >= TargetWidth() &&
-                                       depth_target_->desc().Height >= TargetHeight()));
-    const bool stencil = depth_attached_ && StencilBitsOf(depth_target_->desc().Format) > 0;
+    const BufferSurface* depth = targets_.depth();
+    depth_attached_ = depth && (!targets_.target() || (depth->desc().Width >= TargetWidth() &&
+                                                       depth->desc().Height >= TargetHeight()));
+    const bool stencil = depth_attached_ && StencilBitsOf(depth->desc().Format) > 0;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth_attached_) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER,
@@ -143,19 +136,16 @@ HRESULT GlDevice::FillTargetLevel(StoredResource* level, const RECT* rect, D3DCO
 
 HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    GlSurface* own = Own(target);
-    StoredResource* level = own ? nullptr : OwnStored(target, this);
-    const bool usable = (own && (own->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
-                        (level && IsRenderTargetLevel(level));
-    if (index != 0 || !usable)
-        return D3DERR_INVALIDCALL;
-    const HRESULT hr = EnterGl();
+    HRESULT hr = CheckSetRenderTarget(index, target, this, this);
     if (FAILED(hr))
         return hr;
-    SetTargets(target, depth_target_);
+    hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    targets_.Set(target, targets_.depth());
     AttachTargets();
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        SetTargets(back_buffer_, depth_target_);
+        targets_.Set(back_buffer_.get(), targets_.depth());
         AttachTargets();
         state_.set_viewport_unchecked({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
         return D3DERR_NOTAVAILABLE;
@@ -167,36 +157,17 @@ HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
 HRESULT GlDevice::StretchRect(Surface* source, const RECT* source_rect, Surface* destination,
                               const RECT* destination_rect, D3DTEXTUREFILTERTYPE filter) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    // Sources: the back buffer, a render-target texture's level or a
-    // default-pool off-screen surface; destinations: the back buffer or a
-    // render-target texture's level.
-    GlSurface* own_source = Own(source);
-    GlSurface* own_destination = Own(destination);
-    StoredResource* stored_source = own_source ? nullptr : OwnStored(source, this);
-    StoredResource* stored_destination = own_destination ? nullptr : OwnStored(destination, this);
-    const bool source_ok = (own_source && own_source->kind() == GlSurface::Kind::kBackBuffer) ||
-                           (stored_source && stored_source->Store()->pool() == D3DPOOL_DEFAULT &&
-                            (IsRenderTargetLevel(stored_source) ||
-                             stored_source->Store()->type() == D3DRTYPE_SURFACE) &&
-                            !IsBlockFormat(stored_source->Store()->format()));
-    const bool destination_ok =
-        (own_destination && own_destination->kind() == GlSurface::Kind::kBackBuffer) ||
-        IsRenderTargetLevel(stored_destination);
-    if (!source_ok || !destination_ok)
-        return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC from{};
-    D3DSURFACE_DESC to{};
-    source->GetDesc(&from);
-    destination->GetDesc(&to);
-    const bool same = (own_source && own_source == own_destination) ||
-                      (stored_source && stored_destination &&
-                       stored_source->Store() == stored_destination->Store() &&
-                       stored_source->StoreLevel() == stored_destination->StoreLevel());
-    RECT s{};
-    RECT t{};
-    HRESULT hr = CheckStretch(from, source_rect, to, destination_rect, same, filter, &s, &t);
+    StretchEnds ends;
+    HRESULT hr = CheckStretchRect(source, source_rect, destination, destination_rect, filter, this,
+                                  this, &ends);
     if (FAILED(hr))
         return hr;
+    StoredResource* stored_source = ends.source_level;
+    StoredResource* stored_destination = ends.destination_level;
+    const RECT& s = ends.source_rect;
+    const RECT& t = ends.destination_rect;
+    D3DSURFACE_DESC to{};
+    destination->GetDesc(&to);
     hr = EnterGl();
     if (FAILED(hr))
         return hr;

@@ -74,13 +74,6 @@ bool ReadsTexture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std:
            ((used & 4) && is_texture(arg0));
 }
 
-void ColorOf(D3DCOLOR c, GLfloat out[4]) {
-    out[0] = static_cast<GLfloat>((c >> 16) & 0xFF) / 255.0f;
-    out[1] = static_cast<GLfloat>((c >> 8) & 0xFF) / 255.0f;
-    out[2] = static_cast<GLfloat>(c & 0xFF) / 255.0f;
-    out[3] = static_cast<GLfloat>(c >> 24) / 255.0f;
-}
-
 const void* At(int offset) {
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
 }
@@ -111,10 +104,10 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t
 HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* source_rect, Surface* destination,
                                 const POINT* destination_point) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    StoredResource* from = OwnStored(source, this);
-    StoredResource* to = OwnStored(destination, this);
-    if (!from || !to)
-        return D3DERR_INVALIDCALL;
+    StoredResource* from = nullptr;
+    StoredResource* to = nullptr;
+    if (const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to); FAILED(hr))
+        return hr;
     // What was drawn into a render target must not be lost to the upload.
     if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
         return synced;
@@ -123,10 +116,10 @@ HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* source_rect, Surfac
 
 HRESULT GlDevice::UpdateTexture(BaseTexture* source, BaseTexture* destination) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    StoredResource* from = OwnStored(source, this);
-    StoredResource* to = OwnStored(destination, this);
-    if (!from || !to)
-        return D3DERR_INVALIDCALL;
+    StoredResource* from = nullptr;
+    StoredResource* to = nullptr;
+    if (const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to); FAILED(hr))
+        return hr;
     if (const HRESULT synced = SyncBeforeStoredAccess(to); FAILED(synced))
         return synced;
     return StoredUpdateTexture(from, to);
@@ -134,22 +127,19 @@ HRESULT GlDevice::UpdateTexture(BaseTexture* source, BaseTexture* destination) {
 
 HRESULT GlDevice::GetRenderTargetData(Surface* source, Surface* destination) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    BufferSurface* buffer = nullptr;
+    StoredResource* from = nullptr;
+    HRESULT hr = CheckRenderTargetData(source, destination, this, this, &buffer, &from);
+    if (FAILED(hr))
+        return hr;
     StoredResource* to = OwnStored(destination, this);
-    if (!to)
-        return D3DERR_INVALIDCALL;
-    if (GlSurface* own = Own(source)) {
-        if (own->kind() != GlSurface::Kind::kBackBuffer ||
-            to->Store()->format() != own->desc().Format)
-            return D3DERR_INVALIDCALL;
+    if (buffer) {
         Image image;
-        const HRESULT hr = ReadBackBuffer(&image);
+        hr = ReadBackBuffer(&image);
         if (FAILED(hr))
             return hr;
         return StoredWriteArgb(to, image.width, image.height, image.pixels.data());
     }
-    StoredResource* from = OwnStored(source, this);
-    if (!from)
-        return D3DERR_INVALIDCALL;
     if (const HRESULT synced = SyncBeforeStoredAccess(from); FAILED(synced))
         return synced;
     return StoredCopySurface(from, to);

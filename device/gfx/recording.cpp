@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/gfx/call_rules.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "device/gfx/recording_journal.h"
@@ -30,26 +31,10 @@ VertexFields RecordedCall::Vertex(std::uint32_t index) const {
     return ReadVertex(vertices.data(), stride, DecodeFvf(fvf), index);
 }
 
-RecordingAdapter::RecordingAdapter() : caps{}, identifier{}, display_mode{} {
-    caps.DeviceType = D3DDEVTYPE_HAL;
-    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
-    caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
-                             D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR |
-                             D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
-    caps.MaxTextureWidth = 4096;
-    caps.MaxTextureHeight = 4096;
-    caps.MaxAnisotropy = 1;
-    caps.MaxTextureBlendStages = 8;
-    caps.MaxSimultaneousTextures = 8;
-    caps.MaxActiveLights = 8;
-    caps.MaxPrimitiveCount = 0xFFFFF;
-    caps.MaxVertexIndex = 0xFFFFFF;
-    caps.MaxStreams = 16;
-    caps.MaxStreamStride = 255;
-    caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
-    caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
-    caps.NumSimultaneousRTs = 1;
+// The capabilities of the OpenGL back end on a 4096-texel adapter without
+// anisotropic filtering.
+RecordingAdapter::RecordingAdapter()
+    : caps(DeviceCapsFor(AdapterLimits{})), identifier{}, display_mode{} {
     std::strcpy(identifier.Driver, "recording.drv");
     std::strcpy(identifier.Description, "Recording Adapter");
     std::strcpy(identifier.DeviceName, "DISPLAY1");

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "device/gfx/call_rules.h"
 #include "device/gfx/device_state.h"
 #include "device/gfx/fvf.h"
 #include "device/gfx/gfx.h"
@@ -20,58 +21,21 @@ std::uint32_t Bits(float f) {
     return std::bit_cast<std::uint32_t>(f);
 }
 
-class RecordingSurface final : public Surface {
-public:
-    RecordingSurface(Device* owner, const D3DSURFACE_DESC& desc) : owner_(owner), desc_(desc) {}
-
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
-        if (!desc)
-            return D3DERR_INVALIDCALL;
-        *desc = desc_;
-        return D3D_OK;
-    }
-    HRESULT GetDevice(Device** out) override {
-        if (!out)
-            return D3DERR_INVALIDCALL;
-        owner_->AddRef();
-        *out = owner_;
-        return D3D_OK;
-    }
-    // Back and depth buffers are never lockable.
-    HRESULT LockRect(D3DLOCKED_RECT*, const RECT*, std::uint32_t) override {
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
-
-    const Device* owner() const { return owner_; }
-    const D3DSURFACE_DESC& desc() const { return desc_; }
-    void set_desc(const D3DSURFACE_DESC& desc) { desc_ = desc; }
-
-private:
-    Device* owner_;  // not counted: the device owns its buffers
-    D3DSURFACE_DESC desc_;
-};
-
 class RecordingDevice final : public Device, public ResourceHost {
 public:
     RecordingDevice(JournalPtr journal, Direct3D* parent, const D3DPRESENT_PARAMETERS& params)
-        : journal_(std::move(journal)), parent_(parent), link_(std::make_shared<HostLink>()) {
+        : journal_(std::move(journal)),
+          parent_(Ref<Direct3D>::share(parent)),
+          link_(std::make_shared<HostLink>()) {
         link_->host = this;
-        parent_->AddRef();
-        back_buffer_ = new RecordingSurface(this, {});
-        depth_ = new RecordingSurface(this, {});
+        back_buffer_.reset(new BufferSurface(this, {}));
+        depth_.reset(new BufferSurface(this, {}));
         ApplyParameters(params);
     }
 
     ~RecordingDevice() override {
-        {
-            std::lock_guard<std::recursive_mutex> lock(link_->mutex);
-            link_->host = nullptr;
-        }
-        SetTargets(nullptr, nullptr);
-        back_buffer_->Release();
-        depth_->Release();
-        parent_->Release();
+        std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+        link_->host = nullptr;
     }
 
     // --- Lifecycle ---------------------------------------------------------
@@ -106,31 +70,18 @@ public:
     }
 
     HRESULT BeginScene() override {
-        return journal_->Run(MakeCall("BeginScene"), [&](RecordedCall&) {
-            if (in_scene_)
-                return D3DERR_INVALIDCALL;
-            in_scene_ = true;
-            return D3D_OK;
-        });
+        return journal_->Run(MakeCall("BeginScene"),
+                             [&](RecordedCall&) { return BeginSceneRule(in_scene_); });
     }
 
     HRESULT EndScene() override {
-        return journal_->Run(MakeCall("EndScene"), [&](RecordedCall&) {
-            if (!in_scene_)
-                return D3DERR_INVALIDCALL;
-            in_scene_ = false;
-            return D3D_OK;
-        });
+        return journal_->Run(MakeCall("EndScene"),
+                             [&](RecordedCall&) { return EndSceneRule(in_scene_); });
     }
 
     HRESULT GetDirect3D(Direct3D** out) override {
-        return journal_->Run(MakeCall("GetDirect3D"), [&](RecordedCall&) {
-            if (!out)
-                return D3DERR_INVALIDCALL;
-            parent_->AddRef();
-            *out = parent_;
-            return D3D_OK;
-        });
+        return journal_->Run(MakeCall("GetDirect3D"),
+                             [&](RecordedCall&) { return HandOut(parent_.get(), out); });
     }
 
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override {
@@ -147,8 +98,8 @@ public:
     // the back buffer's size and format.
     HRESULT GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) override {
         return journal_->Run(MakeCall("GetDisplayMode", {swap_chain}), [&](RecordedCall&) {
-            if (swap_chain != 0 || !mode)
-                return D3DERR_INVALIDCALL;
+            if (const HRESULT hr = CheckGetDisplayMode(swap_chain, mode); FAILED(hr))
+                return hr;
             *mode = Adapter().display_mode;
             if (!params_.Windowed) {
                 mode->Width = params_.BackBufferWidth;
@@ -169,72 +120,54 @@ public:
                           Surface** out) override {
         if (out)
             *out = nullptr;
-        return journal_->Run(MakeCall("GetBackBuffer", {swap_chain, index, type}),
-                             [&](RecordedCall&) {
-                                 if (swap_chain != 0 || index >= params_.BackBufferCount || !out)
-                                     return D3DERR_INVALIDCALL;
-                                 back_buffer_->AddRef();
-                                 *out = back_buffer_;
-                                 return D3D_OK;
-                             });
+        return journal_->Run(
+            MakeCall("GetBackBuffer", {swap_chain, index, type}), [&](RecordedCall&) {
+                const HRESULT hr =
+                    CheckGetBackBuffer(swap_chain, index, params_.BackBufferCount, out);
+                return FAILED(hr) ? hr : HandOut<Surface>(back_buffer_.get(), out);
+            });
     }
 
     HRESULT GetRenderTarget(std::uint32_t index, Surface** out) override {
         if (out)
             *out = nullptr;
-        return journal_->Run(MakeCall("GetRenderTarget", {index}), [&](RecordedCall&) {
-            if (index != 0 || !out)
-                return D3DERR_INVALIDCALL;
-            if (!target_)
-                return D3DERR_NOTFOUND;
-            target_->AddRef();
-            *out = target_;
-            return D3D_OK;
-        });
+        return journal_->Run(MakeCall("GetRenderTarget", {index}),
+                             [&](RecordedCall&) { return targets_.GetRenderTarget(index, out); });
     }
 
     // Records: index, 1 for a surface or 0 for none. Takes the back buffer,
     // a target surface or a render-target texture's level.
     HRESULT SetRenderTarget(std::uint32_t index, Surface* target) override {
-        return journal_->Run(
-            MakeCall("SetRenderTarget", {index, target ? 1u : 0u}), [&](RecordedCall&) {
-                auto* surface = Own(target);
-                const bool usable = (surface && (surface->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
-                                    (!surface && IsRenderTargetLevel(OwnStored(target, this)));
-                if (index != 0 || !usable)
-                    return D3DERR_INVALIDCALL;
-                SetTargets(target, depth_target_);
-                std::lock_guard<std::mutex> lock(state_mutex_);
-                state_.set_viewport_unchecked(
-                    {0, 0, target_desc_.Width, target_desc_.Height, 0.0f, 1.0f});
-                return D3D_OK;
-            });
+        return journal_->Run(MakeCall("SetRenderTarget", {index, target ? 1u : 0u}),
+                             [&](RecordedCall&) {
+                                 const HRESULT hr = CheckSetRenderTarget(index, target, this, this);
+                                 if (FAILED(hr))
+                                     return hr;
+                                 targets_.Set(target, targets_.depth());
+                                 std::lock_guard<std::mutex> lock(state_mutex_);
+                                 state_.set_viewport_unchecked(
+                                     {0, 0, targets_.width(), targets_.height(), 0.0f, 1.0f});
+                                 return D3D_OK;
+                             });
     }
 
     HRESULT GetDepthStencilSurface(Surface** out) override {
         if (out)
             *out = nullptr;
-        return journal_->Run(MakeCall("GetDepthStencilSurface"), [&](RecordedCall&) {
-            if (!out)
-                return D3DERR_INVALIDCALL;
-            if (!depth_target_)
-                return D3DERR_NOTFOUND;
-            depth_target_->AddRef();
-            *out = depth_target_;
-            return D3D_OK;
-        });
+        return journal_->Run(MakeCall("GetDepthStencilSurface"),
+                             [&](RecordedCall&) { return targets_.GetDepthStencilSurface(out); });
     }
 
     // Records: 1 for a surface or 0 for none.
     HRESULT SetDepthStencilSurface(Surface* surface) override {
-        return journal_->Run(
-            MakeCall("SetDepthStencilSurface", {surface ? 1u : 0u}), [&](RecordedCall&) {
-                auto* own = Own(surface);
-                if (surface && (!own || !(own->desc().Usage & D3DUSAGE_DEPTHSTENCIL)))
-                    return D3DERR_INVALIDCALL;
-                SetTargets(target_, own);
-                return D3D_OK;
-            });
+        return journal_->Run(MakeCall("SetDepthStencilSurface", {surface ? 1u : 0u}),
+                             [&](RecordedCall&) {
+                                 BufferSurface* depth = nullptr;
+                                 const HRESULT hr = CheckSetDepthStencil(surface, this, &depth);
+                                 if (SUCCEEDED(hr))
+                                     targets_.Set(targets_.target(), depth);
+                                 return hr;
+                             });
     }
 
     // Records: rectangle count, flags, colour, z bits, stencil, then each
@@ -251,19 +184,10 @@ public:
             }
         }
         return journal_->Run(MakeCall("Clear", std::move(args)), [&](RecordedCall&) {
-            if ((rect_count != 0) != (rects != nullptr))
-                return D3DERR_INVALIDCALL;
-            if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
-                return D3DERR_INVALIDCALL;
-            if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_target_)
-                return D3DERR_INVALIDCALL;
-            if ((flags & D3DCLEAR_STENCIL) && StencilBitsOf(depth_target_->desc().Format) == 0)
-                return D3DERR_INVALIDCALL;
-            if (z < 0.0f || z > 1.0f)
-                return D3DERR_INVALIDCALL;
-            if (flags & D3DCLEAR_TARGET)
+            const HRESULT hr = CheckClear(rect_count, rects, flags, z, targets_.depth());
+            if (SUCCEEDED(hr) && (flags & D3DCLEAR_TARGET))
                 ClearTargetLevel(rect_count, rects, color);
-            return D3D_OK;
+            return hr;
         });
     }
 
@@ -281,17 +205,8 @@ public:
         return journal_->Run(MakeCall("ColorFill", std::move(args)), [&](RecordedCall&) {
             if (StoredResource* stored = OwnStored(surface, this))
                 return StoredColorFill(stored, rect, color);
-            auto* own = Own(surface);
-            if (!own || !(own->desc().Usage & D3DUSAGE_RENDERTARGET))
-                return D3DERR_INVALIDCALL;
-            if (rect) {
-                const D3DSURFACE_DESC& d = own->desc();
-                if (rect->left < 0 || rect->top < 0 || rect->left > rect->right ||
-                    rect->top > rect->bottom || static_cast<std::uint32_t>(rect->right) > d.Width ||
-                    static_cast<std::uint32_t>(rect->bottom) > d.Height)
-                    return D3DERR_INVALIDCALL;
-            }
-            return D3D_OK;
+            RECT filled{};
+            return CheckBufferFill(OwnBuffer(surface, this), rect, &filled);
         });
     }
 
@@ -315,34 +230,35 @@ public:
         return journal_->Run(
             MakeCall("UpdateSurface", {source_rect ? 1u : 0u, destination_point ? 1u : 0u}),
             [&](RecordedCall&) {
-                StoredResource* from = OwnStored(source, this);
-                StoredResource* to = OwnStored(destination, this);
-                if (!from || !to)
-                    return D3DERR_INVALIDCALL;
-                return StoredUpdateSurface(from, source_rect, to, destination_point);
+                StoredResource* from = nullptr;
+                StoredResource* to = nullptr;
+                const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to);
+                return FAILED(hr) ? hr
+                                  : StoredUpdateSurface(from, source_rect, to, destination_point);
             });
     }
 
     HRESULT UpdateTexture(BaseTexture* source, BaseTexture* destination) override {
         return journal_->Run(MakeCall("UpdateTexture"), [&](RecordedCall&) {
-            StoredResource* from = OwnStored(source, this);
-            StoredResource* to = OwnStored(destination, this);
-            if (!from || !to)
-                return D3DERR_INVALIDCALL;
-            return StoredUpdateTexture(from, to);
+            StoredResource* from = nullptr;
+            StoredResource* to = nullptr;
+            const HRESULT hr = CheckStoredCopy(source, destination, this, &from, &to);
+            return FAILED(hr) ? hr : StoredUpdateTexture(from, to);
         });
     }
 
     // The back buffer has no pixels here: D3DERR_NOTAVAILABLE.
     HRESULT GetRenderTargetData(Surface* source, Surface* destination) override {
         return journal_->Run(MakeCall("GetRenderTargetData"), [&](RecordedCall&) {
-            StoredResource* to = OwnStored(destination, this);
-            if (!to)
-                return D3DERR_INVALIDCALL;
-            if (Own(source))
+            BufferSurface* buffer = nullptr;
+            StoredResource* from = nullptr;
+            const HRESULT hr =
+                CheckRenderTargetData(source, destination, this, this, &buffer, &from);
+            if (FAILED(hr))
+                return hr;
+            if (buffer)
                 return D3DERR_NOTAVAILABLE;
-            StoredResource* from = OwnStored(source, this);
-            return from ? StoredCopySurface(from, to) : D3DERR_INVALIDCALL;
+            return StoredCopySurface(from, OwnStored(destination, this));
         });
     }
 
@@ -364,33 +280,13 @@ public:
         }
         args.push_back(filter);
         return journal_->Run(MakeCall("StretchRect", std::move(args)), [&](RecordedCall&) {
-            RecordingSurface* own_source = Own(source);
-            RecordingSurface* own_destination = Own(destination);
-            StoredResource* from = own_source ? nullptr : OwnStored(source, this);
-            StoredResource* to = own_destination ? nullptr : OwnStored(destination, this);
-            const bool source_ok =
-                (own_source && (own_source->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
-                (from && from->Store()->pool() == D3DPOOL_DEFAULT &&
-                 (IsRenderTargetLevel(from) || from->Store()->type() == D3DRTYPE_SURFACE));
-            const bool destination_ok =
-                (own_destination && (own_destination->desc().Usage & D3DUSAGE_RENDERTARGET)) ||
-                IsRenderTargetLevel(to);
-            if (!source_ok || !destination_ok)
-                return D3DERR_INVALIDCALL;
-            D3DSURFACE_DESC a{};
-            D3DSURFACE_DESC b{};
-            source->GetDesc(&a);
-            destination->GetDesc(&b);
-            const bool same = (own_source && own_source == own_destination) ||
-                              (from && to && from->Store() == to->Store() &&
-                               from->StoreLevel() == to->StoreLevel());
-            RECT s{};
-            RECT t{};
-            const HRESULT hr =
-                CheckStretch(a, source_rect, b, destination_rect, same, filter, &s, &t);
-            if (FAILED(hr) || !from || !to)
+            StretchEnds ends;
+            const HRESULT hr = CheckStretchRect(source, source_rect, destination, destination_rect,
+                                                filter, this, this, &ends);
+            if (FAILED(hr) || !ends.source_level || !ends.destination_level)
                 return hr;
-            return StoredStretch(from, s, to, t, filter);
+            return StoredStretch(ends.source_level, ends.source_rect, ends.destination_level,
+                                 ends.destination_rect, filter);
         });
     }
 
@@ -452,7 +348,7 @@ public:
                     viewport->Height, Bits(viewport->MinZ), Bits(viewport->MaxZ)};
         }
         return Record("SetViewport", std::move(args), [&] {
-            return state_.SetViewport(viewport, target_desc_.Width, target_desc_.Height);
+            return state_.SetViewport(viewport, targets_.width(), targets_.height());
         });
     }
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override {
@@ -489,12 +385,8 @@ public:
     // Records: sampler, 1 for a texture or 0 for none.
     HRESULT SetTexture(std::uint32_t sampler, BaseTexture* texture) override {
         return Record("SetTexture", {sampler, texture ? 1u : 0u}, [&] {
-            if (texture) {
-                StoredResource* own = OwnStored(texture, this);
-                if (!own || own->Store()->pool() > D3DPOOL_MANAGED)
-                    return D3DERR_INVALIDCALL;
-            }
-            return state_.SetTexture(sampler, texture);
+            const HRESULT hr = CheckTextureBinding(texture, this);
+            return FAILED(hr) ? hr : state_.SetTexture(sampler, texture);
         });
     }
 
@@ -550,18 +442,18 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
                             const void* vertices, std::uint32_t stride) override {
         RecordedCall call = MakeCall("DrawPrimitiveUP", {type, primitive_count, stride});
-        call.fvf = state_.fvf();
-        call.stride = stride;
-        const FvfLayout layout = DecodeFvf(call.fvf);
-        const std::uint64_t count = VertexCountOf(type, primitive_count);
-        const bool valid = vertices && count > 0 && layout.valid && layout.position_floats > 0 &&
-                           stride >= layout.size && count * stride <= (std::uint64_t{1} << 28);
-        if (valid) {
-            const auto* bytes = static_cast<const std::uint8_t*>(vertices);
-            call.vertices.assign(bytes, bytes + count * stride);
+        {
+            std::lock_guard<std::mutex> lock(state_mutex_);
+            call.fvf = state_.fvf();
         }
-        return journal_->Run(std::move(call),
-                             [&](RecordedCall&) { return valid ? D3D_OK : D3DERR_INVALIDCALL; });
+        call.stride = stride;
+        DrawShape shape;
+        const HRESULT rule = CheckDraw(type, primitive_count, vertices, stride, call.fvf, &shape);
+        if (SUCCEEDED(rule)) {
+            const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+            call.vertices.assign(bytes, bytes + shape.vertex_count * stride);
+        }
+        return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
     }
 
     // --- Vertex streams and programs: recording_streams.h -------------------
@@ -671,11 +563,6 @@ private:
         return edge ? edge : 4096;
     }
 
-    RecordingSurface* Own(Surface* surface) const {
-        auto* own = dynamic_cast<RecordingSurface*>(surface);
-        return own && own->owner() == static_cast<const Device*>(this) ? own : nullptr;
-    }
-
     HRESULT CreateTargetSurface(const char* call, std::uint32_t usage, std::uint32_t width,
                                 std::uint32_t height, D3DFORMAT format,
                                 D3DMULTISAMPLE_TYPE multisample, std::uint32_t quality, bool flag,
@@ -689,33 +576,17 @@ private:
                     return D3DERR_INVALIDCALL;
                 if (RecordingFormatRefused(*journal_, format))
                     return D3DERR_NOTAVAILABLE;
-                *out = new RecordingSurface(this, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
-                                                   multisample, quality, width, height});
+                *out = new BufferSurface(this, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
+                                                multisample, quality, width, height});
                 return D3D_OK;
             });
-    }
-
-    // `target` is a surface of ours or a render-target texture's level.
-    void SetTargets(Surface* target, RecordingSurface* depth) {
-        if (target)
-            target->AddRef();
-        if (depth)
-            depth->AddRef();
-        if (target_)
-            target_->Release();
-        if (depth_target_)
-            depth_target_->Release();
-        target_ = target;
-        target_desc_ = {};
-        if (target_)
-            target_->GetDesc(&target_desc_);
-        depth_target_ = depth;
     }
 
     // A clear of a render-target texture's level fills its pixels: the
     // viewport, or each rectangle cut to it.
     void ClearTargetLevel(std::uint32_t rect_count, const D3DRECT* rects, D3DCOLOR color) {
-        StoredResource* level = Own(target_) ? nullptr : OwnStored(target_, this);
+        Surface* target = targets_.target();
+        StoredResource* level = OwnBuffer(target, this) ? nullptr : OwnStored(target, this);
         if (!IsRenderTargetLevel(level))
             return;
         D3DVIEWPORT9 vp{};
@@ -723,36 +594,15 @@ private:
             std::lock_guard<std::mutex> lock(state_mutex_);
             vp = state_.viewport();
         }
-        const std::int64_t vl = vp.X, vt = vp.Y;
-        const std::int64_t vr = vl + vp.Width, vb = vt + vp.Height;
-        const std::uint32_t count = rects ? rect_count : 1;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::int64_t l = vl, t = vt, r = vr, b = vb;
-            if (rects) {
-                l = std::max<std::int64_t>(l, rects[i].x1);
-                t = std::max<std::int64_t>(t, rects[i].y1);
-                r = std::min<std::int64_t>(r, rects[i].x2);
-                b = std::min<std::int64_t>(b, rects[i].y2);
-            }
-            r = std::min<std::int64_t>(r, target_desc_.Width);
-            b = std::min<std::int64_t>(b, target_desc_.Height);
-            if (r <= l || b <= t)
-                continue;
-            const RECT cut = {static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
-                              static_cast<std::int32_t>(r), static_cast<std::int32_t>(b)};
+        for (const RECT& cut :
+             ClearAreas(vp, targets_.width(), targets_.height(), rect_count, rects))
             StoredColorFill(level, &cut, color);
-        }
     }
 
     void ApplyParameters(const D3DPRESENT_PARAMETERS& params) {
         params_ = params;
-        back_buffer_->set_desc({params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                                D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                                params.BackBufferWidth, params.BackBufferHeight});
-        depth_->set_desc({params.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
-                          D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality,
-                          params.BackBufferWidth, params.BackBufferHeight});
-        SetTargets(back_buffer_, params.EnableAutoDepthStencil ? depth_ : nullptr);
+        DescribeBuffers(params, back_buffer_.get(), depth_.get());
+        targets_.Set(back_buffer_.get(), params.EnableAutoDepthStencil ? depth_.get() : nullptr);
         streams_.Reset();
         std::lock_guard<std::mutex> lock(state_mutex_);
         state_.Reset(params.EnableAutoDepthStencil != 0, params.BackBufferWidth,
@@ -761,16 +611,14 @@ private:
 
     JournalPtr journal_;
     RecordingStreams streams_{journal_, this};
-    Direct3D* parent_;
+    Ref<Direct3D> parent_;
     HostLinkPtr link_;
     D3DPRESENT_PARAMETERS params_{};
     std::mutex state_mutex_;
     DeviceState state_;
-    RecordingSurface* back_buffer_ = nullptr;
-    RecordingSurface* depth_ = nullptr;
-    Surface* target_ = nullptr;  // holds a reference
-    D3DSURFACE_DESC target_desc_{};
-    RecordingSurface* depth_target_ = nullptr;
+    Ref<BufferSurface> back_buffer_;
+    Ref<BufferSurface> depth_;
+    TargetBinding targets_;
     bool in_scene_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "device/gfx/call_rules.h"
 #include "device/gfx/fvf.h"
 #include "device/gfx/gfx_buffers.h"
 #include "device/gfx/gfx_program.h"
@@ -71,11 +72,8 @@ HRESULT RecordingStreams::SetStreamSource(std::uint32_t stream, VertexBuffer* bu
                                           std::uint32_t offset, std::uint32_t stride) {
     return journal_->Run(MakeCall("SetStreamSource", {stream, buffer ? 1u : 0u, offset, stride}),
                          [&](RecordedCall&) {
-                             auto* own = dynamic_cast<MemoryVertexBuffer*>(buffer);
-                             if (buffer && (!own || own->owner() != owner_))
-                                 return D3DERR_INVALIDCALL;
                              std::lock_guard<std::mutex> lock(mutex_);
-                             return state_.SetStreamSource(stream, buffer, offset, stride);
+                             return state_.SetStreamSource(stream, buffer, offset, stride, owner_);
                          });
 }
 
@@ -91,11 +89,8 @@ HRESULT RecordingStreams::GetStreamSource(std::uint32_t stream, VertexBuffer** b
 
 HRESULT RecordingStreams::SetIndices(IndexBuffer* buffer) {
     return journal_->Run(MakeCall("SetIndices", {buffer ? 1u : 0u}), [&](RecordedCall&) {
-        auto* own = dynamic_cast<MemoryIndexBuffer*>(buffer);
-        if (buffer && (!own || own->owner() != owner_))
-            return D3DERR_INVALIDCALL;
         std::lock_guard<std::mutex> lock(mutex_);
-        return state_.SetIndices(buffer);
+        return state_.SetIndices(buffer, owner_);
     });
 }
 
@@ -112,25 +107,17 @@ HRESULT RecordingStreams::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t sta
                                         std::uint32_t primitive_count, std::uint32_t fvf) {
     RecordedCall call = MakeCall("DrawPrimitive", {type, start_vertex, primitive_count});
     call.fvf = fvf;
-    bool valid = false;
+    HRESULT rule = D3D_OK;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const StreamState::Stream& s = state_.stream(0);
-        const auto* buffer = static_cast<const MemoryVertexBuffer*>(s.buffer);
-        const FvfLayout layout = DecodeFvf(fvf);
-        const std::uint64_t count = VertexCountOf(type, primitive_count);
-        const std::uint64_t first =
-            std::uint64_t{s.offset} + std::uint64_t{start_vertex} * s.stride;
-        valid = buffer && count > 0 && layout.valid && layout.position_floats > 0 &&
-                s.stride >= layout.size && first + count * s.stride <= buffer->bytes().size();
-        call.stride = s.stride;
-        if (valid) {
-            const std::uint8_t* bytes = buffer->bytes().data() + first;
-            call.vertices.assign(bytes, bytes + count * s.stride);
-        }
+        DrawShape shape;
+        const std::uint8_t* first = nullptr;
+        rule = CheckStreamDraw(state_, type, start_vertex, primitive_count, fvf, &shape, &first);
+        call.stride = state_.stream(0).stride;
+        if (SUCCEEDED(rule))
+            call.vertices.assign(first, first + shape.vertex_count * call.stride);
     }
-    return journal_->Run(std::move(call),
-                         [&](RecordedCall&) { return valid ? D3D_OK : D3DERR_INVALIDCALL; });
+    return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
 }
 
 HRESULT RecordingStreams::CreateProgram(const char* vertex_source, const char* pixel_source,

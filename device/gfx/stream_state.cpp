@@ -1,42 +1,28 @@
 #include "device/gfx/stream_state.h"
 
+#include "device/gfx/call_rules.h"
 #include "device/gfx/gfx_buffers.h"
 #include "device/gfx/gfx_program.h"
 
 namespace gfx {
-namespace {
-
-// Stores `next` in `slot`, keeping one reference to it and dropping the one
-// to the old object.
-template <class T>
-void Rebind(T*& slot, T* next) {
-    if (next)
-        next->AddRef();
-    if (slot)
-        slot->Release();
-    slot = next;
-}
-
-template <class T>
-void HandOut(T* object, T** out) {
-    if (object)
-        object->AddRef();
-    *out = object;
-}
-
-}  // namespace
+StreamState::StreamState() = default;
+StreamState::~StreamState() = default;
 
 HRESULT StreamState::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
-                                     std::uint32_t offset, std::uint32_t stride) {
+                                     std::uint32_t offset, std::uint32_t stride,
+                                     const void* owner) {
     if (stream >= kStreamCount)
         return D3DERR_INVALIDCALL;
     if (buffer) {
+        const auto* own = dynamic_cast<const MemoryVertexBuffer*>(buffer);
+        if (!own || own->owner() != owner)
+            return D3DERR_INVALIDCALL;
         D3DVERTEXBUFFER_DESC desc{};
         if (FAILED(buffer->GetDesc(&desc)) || offset >= desc.Size)
             return D3DERR_INVALIDCALL;
     }
     Stream& s = streams_[stream];
-    Rebind(s.buffer, buffer);
+    s.buffer = Ref<VertexBuffer>::share(buffer);
     s.offset = buffer ? offset : 0;
     s.stride = buffer ? stride : 0;
     return D3D_OK;
@@ -47,44 +33,38 @@ HRESULT StreamState::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer
     if (stream >= kStreamCount || !buffer || !offset || !stride)
         return D3DERR_INVALIDCALL;
     const Stream& s = streams_[stream];
-    HandOut(s.buffer, buffer);
+    HandOut(s.buffer.get(), buffer);
     *offset = s.offset;
     *stride = s.stride;
     return D3D_OK;
 }
 
-HRESULT StreamState::SetIndices(IndexBuffer* buffer) {
-    Rebind(indices_, buffer);
+HRESULT StreamState::SetIndices(IndexBuffer* buffer, const void* owner) {
+    const auto* own = dynamic_cast<const MemoryIndexBuffer*>(buffer);
+    if (buffer && (!own || own->owner() != owner))
+        return D3DERR_INVALIDCALL;
+    indices_ = Ref<IndexBuffer>::share(buffer);
     return D3D_OK;
 }
 
 HRESULT StreamState::GetIndices(IndexBuffer** out) const {
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    HandOut(indices_, out);
-    return D3D_OK;
+    return HandOut(indices_.get(), out);
 }
 
 HRESULT StreamState::SetProgram(Program* program) {
-    Rebind(program_, program);
+    program_ = Ref<Program>::share(program);
     return D3D_OK;
 }
 
 HRESULT StreamState::GetProgram(Program** out) const {
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    HandOut(program_, out);
-    return D3D_OK;
+    return HandOut(program_.get(), out);
 }
 
 void StreamState::Reset() {
-    for (Stream& s : streams_) {
-        Rebind(s.buffer, static_cast<VertexBuffer*>(nullptr));
-        s.offset = 0;
-        s.stride = 0;
-    }
-    Rebind(indices_, static_cast<IndexBuffer*>(nullptr));
-    Rebind(program_, static_cast<Program*>(nullptr));
+    for (Stream& s : streams_)
+        s = Stream{};
+    indices_.reset();
+    program_.reset();
 }
 
 }  // namespace gfx

@@ -101,7 +101,7 @@ D3DObject* D3DObject::Duplicate() {
             t->events = table->events;
             for (D3DObjectEvent& e : t->events) {
                 if (e.key.sound)
-                    ++e.key.sound->reference_count;
+                    e.key.sound->AddRef();
             }
             copy->event_tables[animation] = std::move(t);
         }

@@ -6,18 +6,9 @@
 #include <cstring>
 
 #include "device/model/x_file.h"
+#include "platform/hex_digit.h"
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -41,8 +32,8 @@ bool ParseXGuid(std::string_view text, XGuid* out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == 8 || i == 13 || i == 18 || i == 23)
             continue;
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
+        const int hi = platform::hex_digit(text[i]);
+        const int lo = platform::hex_digit(text[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[n++] = static_cast<std::uint8_t>(hi * 16 + lo);

@@ -66,6 +66,8 @@ public:
     // a later PlayAndDelete or PlayAndRelease replaces the fade.
     void FadeTo(std::int32_t target, std::uint32_t milliseconds);
 
+    // Adds one reference (a holder's Ref<DSSound>); returns the new count.
+    std::int32_t AddRef() { return ++reference_count; }
     // Drops one reference; the last one destroys the sound. Returns the
     // count left.
     std::int32_t Release();

@@ -21,6 +21,7 @@
 
 #include "base/math/d3dx_math.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/sprite/sprite_ref.h"
 #include "platform/win32_types.h"
 
 class D3DTexture;

@@ -20,7 +20,7 @@
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_script.h"
 #include "device/texture/d3d_texture.h"
-#include "platform/local_memory.h"
+#include "platform/local_buffer.h"
 
 namespace {
 
@@ -442,13 +442,11 @@ std::uint32_t ISprite::SSharedData::FirstOpcode(std::int32_t index) const {
 
 int ISprite::SSharedData::LoadFile(const char16_t* path, std::int32_t mipLevels,
                                    const char16_t* spriteName) {
-    std::uint32_t size = 0;
-    void* block = LoadLocalizedFile(path, &size, 0);
-    if (!block)
+    const platform::local_buffer block = LoadLocalizedFileOwned(path);
+    if (block.empty())
         return 0;
-    const Bytes bytes(static_cast<const std::uint8_t*>(block), size);
+    const Bytes bytes(reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
     const char* error = Loader(*this, bytes, path ? path : u"", mipLevels).Run(spriteName);
-    LocalFree(block);
     if (error && *error)
         LogPrintfW(u"error: ISprite::SSharedData::LoadFile: %S \"%s\"", error,
                    path ? path : u"(NULL)");

@@ -39,6 +39,10 @@ ISprite::~ISprite() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+void RefTraits<ISprite>::Release(ISprite* sprite) {
+    delete sprite;
+}
+
 ISprite* ISprite::Create(const char16_t* name, std::int32_t mipLevels) {
     auto* sprite = new ISprite;
     if (!sprite->Load(name, mipLevels)) {

@@ -3,21 +3,12 @@
 #include <algorithm>
 
 #include "device/text/d3d_font.h"
+#include "platform/hex_digit.h"
 
 namespace {
 
 bool IsTagSpace(char16_t c) {
     return c == u' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -30,13 +21,13 @@ std::uint32_t ParseTagHex(std::u16string_view text) {
     if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
         negative = text[at++] == u'-';
     if (at + 2 < text.size() && text[at] == u'0' &&
-        (text[at + 1] == u'x' || text[at + 1] == u'X') && HexDigit(text[at + 2]) >= 0) {
+        (text[at + 1] == u'x' || text[at + 1] == u'X') && platform::hex_digit(text[at + 2]) >= 0) {
         at += 2;
     }
     std::uint64_t value = 0;
     bool saturated = false;
-    for (; at < text.size() && HexDigit(text[at]) >= 0; ++at) {
-        value = value * 16 + static_cast<std::uint64_t>(HexDigit(text[at]));
+    for (; at < text.size() && platform::hex_digit(text[at]) >= 0; ++at) {
+        value = value * 16 + static_cast<std::uint64_t>(platform::hex_digit(text[at]));
         if (value > 0xFFFFFFFFu) {
             saturated = true;
             value = 0xFFFFFFFFu;

@@ -10,7 +10,7 @@
 #include "device/gfx/d3d_application.h"
 #include "device/texture/d3dx_effect.h"
 #include "device/texture/effect_port.h"
-#include "platform/local_memory.h"
+#include "platform/local_buffer.h"
 
 D3DEffect* D3D_CurrentEffect = nullptr;
 
@@ -51,8 +51,7 @@ D3DEffect::~D3DEffect() {
     CCriticalSectionScope lock(D3DResourceLock);
     if (D3D_CurrentEffect == this)
         EndCurrent(this);
-    if (effect)
-        effect->Release();
+    effect.reset();
     D3D_EffectSet().erase(this);
 }
 
@@ -68,26 +67,21 @@ std::int32_t D3DEffect::Release() {
 }
 
 HRESULT D3DEffect::Load(const char16_t* new_path) {
-    if (effect) {
-        effect->Release();
-        effect = nullptr;
-    }
-    std::uint32_t size = 0;
-    void* bytes = new_path ? LoadLocalizedFile(new_path, &size, 0) : nullptr;
-    if (!bytes) {
+    effect.reset();
+    // The file's shader code cannot run here; its port stands in for it, so
+    // the file is only read to see that it is there.
+    if ((new_path ? LoadLocalizedFileOwned(new_path) : platform::local_buffer()).empty()) {
         LogEffectFailure(E_OUTOFMEMORY, new_path);
         return E_OUTOFMEMORY;
     }
-    // The file's shader code cannot run here; its port stands in for it.
-    LocalFree(bytes);
 
     HRESULT hr = E_FAIL;
     std::string errors;
     if (g_D3DApplication && g_D3DApplication->device) {
         if (const auto port = gfx::FindEffectPort(new_path)) {
             hr = D3DXCreateEffectFromPort(g_D3DApplication->device, *port,
-                                          D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION, &effect,
-                                          &errors);
+                                          D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION,
+                                          effect.out(), &errors);
         } else {
             hr = E_NOTIMPL;
             errors = "no port of this effect exists on this system";

@@ -49,7 +49,7 @@ public:
     std::int32_t reference_count = 1;
     std::optional<std::u16string> path;
     std::optional<std::u16string> file_name;
-    gfx::Effect* effect = nullptr;  // one reference; null until loaded
+    Ref<gfx::Effect> effect;  // empty until loaded
 
 private:
     ~D3DEffect();

@@ -105,22 +105,13 @@ void D3DPlane::LogFailure(HRESULT hr) const {
 }
 
 void D3DPlane::ReleaseTexture() {
-    if (texture) {
-        texture->Release();
-        texture = nullptr;
-    }
+    texture.reset();
     flags &= ~kHasTexture;
 }
 
 void D3DPlane::ReleaseSurfaces() {
-    if (surface) {
-        surface->Release();
-        surface = nullptr;
-    }
-    if (shadow_surface) {
-        shadow_surface->Release();
-        shadow_surface = nullptr;
-    }
+    surface.reset();
+    shadow_surface.reset();
     flags &= ~kHasSurfaces;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ref.h"
 #include "device/gfx/d3d_constants.h"
 #include "device/texture/d3dx_texture.h"  // PALETTEENTRY
 
@@ -114,8 +115,8 @@ public:
     std::int32_t reference_count = 1;
     std::uint32_t flags = 0;
     std::optional<std::u16string> name;  // for messages
-    gfx::Surface* surface = nullptr;
-    gfx::Surface* shadow_surface = nullptr;  // system-memory copy of a default-pool surface
+    Ref<gfx::Surface> surface;
+    Ref<gfx::Surface> shadow_surface;  // system-memory copy of a default-pool surface
     PALETTEENTRY palette[256] = {};
     D3DPRIMITIVETYPE primitive_type = D3DPT_POINTLIST;
     std::uint32_t vertex_stride = 0;
@@ -123,7 +124,7 @@ public:
     std::vector<std::uint8_t> vertex_copy;  // the vertices as given
     gfx::VertexBuffer* vertex_buffer = nullptr;
     std::uint32_t vertex_count = 0;
-    D3DTexture* texture = nullptr;  // one reference
+    Ref<D3DTexture> texture;
     D3DPOOL pool = D3DPOOL_DEFAULT;
     Callback callback = nullptr;
     void* user_data = nullptr;

@@ -14,7 +14,7 @@
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_texture.h"
-#include "platform/local_memory.h"
+#include "platform/local_buffer.h"
 
 namespace {
 
@@ -101,9 +101,10 @@ HRESULT D3DPlane::CreateTexture(std::uint32_t new_width, std::uint32_t new_heigh
                                 std::uint32_t usage, D3DFORMAT format, bool keep_size) {
     ReleaseTexture();
     ReleaseVB();
-    HRESULT hr = D3D_CreateTexture(new_width, &texture, new_height, usage, format, D3DPOOL_DEFAULT);
+    HRESULT hr =
+        D3D_CreateTexture(new_width, texture.out(), new_height, usage, format, D3DPOOL_DEFAULT);
     if (FAILED(hr)) {
-        texture = nullptr;
+        texture.reset();
         LogPrintfW(u"%s: %s", u"D3DPlane::CreateTexture", GetHResultText(hr));
         return hr;
     }
@@ -131,9 +132,9 @@ HRESULT D3DPlane::LoadTexture(const char16_t* path, std::uint32_t load_flags, st
                               D3DFORMAT format, D3DPOOL new_pool) {
     ReleaseTexture();
     ReleaseVB();
-    HRESULT hr = D3D_LoadTexture(path, &texture, load_flags, usage, format, new_pool);
+    HRESULT hr = D3D_LoadTexture(path, texture.out(), load_flags, usage, format, new_pool);
     if (FAILED(hr) || !texture) {
-        texture = nullptr;
+        texture.reset();
         if (SUCCEEDED(hr))
             hr = E_FAIL;
         LogNamed(hr, path);
@@ -168,11 +169,11 @@ HRESULT D3DPlane::CreateSurface(std::uint32_t new_width, std::uint32_t new_heigh
     ReleaseSurfaces();
     gfx::Device* device = CurrentDevice();
     HRESULT hr = device ? device->CreateOffscreenPlainSurface(new_width, new_height, format,
-                                                              new_pool, &surface)
+                                                              new_pool, surface.out())
                         : E_FAIL;
     if (SUCCEEDED(hr) && new_pool == D3DPOOL_DEFAULT) {
         hr = device->CreateOffscreenPlainSurface(new_width, new_height, format, D3DPOOL_SYSTEMMEM,
-                                                 &shadow_surface);
+                                                 shadow_surface.out());
     }
     if (FAILED(hr)) {
         ReleaseSurfaces();
@@ -187,10 +188,12 @@ HRESULT D3DPlane::CreateSurface(std::uint32_t new_width, std::uint32_t new_heigh
 }
 
 HRESULT D3DPlane::LoadSurface(const char16_t* path, D3DFORMAT format, D3DPOOL new_pool) {
-    std::uint32_t size = 0;
-    void* bytes = path ? LoadLocalizedFile(path, &size, 0) : nullptr;
-    if (!bytes)
+    const platform::local_buffer file =
+        path ? LoadLocalizedFileOwned(path) : platform::local_buffer();
+    if (file.empty())
         return E_FAIL;
+    const void* bytes = file.data();
+    const auto size = static_cast<std::uint32_t>(file.size());
     HRESULT hr = S_OK;
     if (!surface) {
         D3DXIMAGE_INFO info{};
@@ -201,23 +204,19 @@ HRESULT D3DPlane::LoadSurface(const char16_t* path, D3DFORMAT format, D3DPOOL ne
         if (SUCCEEDED(hr)) {
             hr = CreateSurface(info.Width, info.Height, chosen,
                                new_pool == D3DPOOL_MANAGED ? D3DPOOL_DEFAULT : new_pool, path);
-            if (FAILED(hr)) {
-                // CreateSurface has logged it.
-                LocalFree(bytes);
-                return hr;
-            }
+            if (FAILED(hr))
+                return hr;  // CreateSurface has logged it
         }
     }
     if (SUCCEEDED(hr)) {
-        hr = D3DXLoadSurfaceFromFileInMemory(shadow_surface ? shadow_surface : surface, palette,
-                                             nullptr, bytes, size, nullptr, D3DX_FILTER_NONE, 0,
-                                             nullptr);
+        hr = D3DXLoadSurfaceFromFileInMemory(shadow_surface ? shadow_surface.get() : surface.get(),
+                                             palette, nullptr, bytes, size, nullptr,
+                                             D3DX_FILTER_NONE, 0, nullptr);
     }
     if (SUCCEEDED(hr) && shadow_surface)
-        hr = CurrentDevice()
-                 ? CurrentDevice()->UpdateSurface(shadow_surface, nullptr, surface, nullptr)
-                 : E_FAIL;
-    LocalFree(bytes);
+        hr = CurrentDevice() ? CurrentDevice()->UpdateSurface(shadow_surface.get(), nullptr,
+                                                              surface.get(), nullptr)
+                             : E_FAIL;
     if (FAILED(hr)) {
         ReleaseSurfaces();
         LogNamed(hr, path);
@@ -251,8 +250,7 @@ HRESULT D3D_CreatePlaneFromTexture(D3DTexture* texture, D3DPlane** out, const RE
     const RECT r = source ? *source
                           : RECT{0, 0, static_cast<std::int32_t>(texture->texture_width),
                                  static_cast<std::int32_t>(texture->texture_height)};
-    texture->AddRef();
-    plane->texture = texture;
+    plane->texture = Ref<D3DTexture>::share(texture);
     plane->flags |= D3DPlane::kHasTexture;
     const std::int64_t rw = std::int64_t{r.right} - r.left;
     const std::int64_t rh = std::int64_t{r.bottom} - r.top;

@@ -37,9 +37,7 @@ std::int32_t D3DSurface::Release() {
     CCriticalSectionScope lock(D3DResourceLock);
     const std::int32_t left = --reference_count;
     if (left == 0) {
-        if (surface)
-            surface->Release();
-        surface = nullptr;
+        surface.reset();
         D3D_SurfaceSet().erase(this);
         delete this;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/ref.h"
 #include "device/gfx/d3d_records.h"
 
 namespace gfx {
@@ -32,7 +33,7 @@ public:
 
     std::int32_t reference_count = 1;
     std::u16string name;  // empty: none
-    gfx::Surface* surface = nullptr;
+    Ref<gfx::Surface> surface;
     D3DSURFACE_DESC description{};
     // -1 unless a render target: the Lockable argument of its creation.
     std::int32_t lockable = -1;

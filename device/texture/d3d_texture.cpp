@@ -54,9 +54,7 @@ D3DTexture::~D3DTexture() {
     if (texture)
         texture->Release();
     texture = nullptr;
-    if (saved)
-        saved->Release();
-    saved = nullptr;
+    saved.reset();
     path.reset();
     name.reset();
     Unregister();

@@ -161,7 +161,7 @@ public:
     std::optional<std::u16string> name;   // nullopt: none
     std::u16string key;                   // non-empty only while registered
     gfx::BaseTexture* texture = nullptr;  // gfx::Texture or gfx::CubeTexture; may be null
-    gfx::BaseTexture* saved = nullptr;    // system-memory copy made by Save
+    Ref<gfx::BaseTexture> saved;          // system-memory copy made by Save
     std::uint32_t usage = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
     D3DPOOL pool = D3DPOOL_DEFAULT;

@@ -328,16 +328,16 @@ HRESULT D3DTexture::Save() {
             gfx::CubeTexture* copy = nullptr;
             hr = D3DXCreateCubeTexture(device, texture_width, 1, 0, format, D3DPOOL_SYSTEMMEM,
                                        &copy);
-            saved = copy;
+            saved.reset(copy);
         } else {
             gfx::Texture* copy = nullptr;
             hr = D3DXCreateTexture(device, texture_width, texture_height, 1, 0, format,
                                    D3DPOOL_SYSTEMMEM, &copy);
-            saved = copy;
+            saved.reset(copy);
         }
     }
     if (SUCCEEDED(hr))
-        hr = CopyLevel0(texture, saved, cube);
+        hr = CopyLevel0(texture, saved.get(), cube);
     if (FAILED(hr))
         LogNamedFailure(hr, DisplayName(u"no name"));
     return hr;
@@ -362,7 +362,7 @@ HRESULT D3DTexture::Restore() {
         }
     }
     if (SUCCEEDED(hr))
-        hr = saved ? CopyLevel0(saved, texture, cube) : ColorFill(nullptr, 0xFF000000u);
+        hr = saved ? CopyLevel0(saved.get(), texture, cube) : ColorFill(nullptr, 0xFF000000u);
     if (FAILED(hr))
         LogNamedFailure(hr, DisplayName(u"no name"));
     return hr;

@@ -1,5 +1,7 @@
 // The scenario engine's side of the scenario text bindings.
 
+#include <utility>
+
 #include "device/text/d3d_font.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/script_api.h"
@@ -23,14 +25,9 @@ public:
         slot.font_desc = font.font;
         slot.text_colour = font.colour;
         slot.use_own_font = font.font_setting;
-        D3DFont* made = nullptr;
-        if (SUCCEEDED(D3D_CreateFont(font.font, &made, 0)) && made) {
-            if (slot.font)
-                slot.font->Release();
-            slot.font = made;
-        } else if (made) {
-            made->Release();
-        }
+        Ref<D3DFont> made;
+        if (SUCCEEDED(D3D_CreateFont(font.font, made.out(), 0)) && made)
+            slot.font = std::move(made);
     }
 
     void SetMessageFrame(std::u16string_view frame, std::u16string_view back, bool force) override {

@@ -76,7 +76,7 @@ protected:
         params.drawable = false;  // the recorder draws nothing
         window_ = platform::window::create_window(params, MainWndProc, &error);
         ASSERT_NE(window_, nullptr) << error;
-        MainWindow = window_;
+        Shell.MainWindow = window_;
         ASSERT_TRUE(D3D_CreateDirect3D(false));
         D3DPRESENT_PARAMETERS p{};
         p.BackBufferWidth = 320;
@@ -151,12 +151,12 @@ TEST_F(FrameTest, StepIsClampedToItsRange) {
 TEST_F(FrameTest, TimeStopAndDialogModeGiveZeroSteps) {
     NoteProcess p("Title", nullptr);
     Prime();
-    TimeStopFlag = 1;
+    Shell.TimeStopFlag = 1;
     FrameAfter(16000);
-    TimeStopFlag = 0;
-    DialogModeFlag = 1;
+    Shell.TimeStopFlag = 0;
+    Shell.DialogModeFlag = 1;
     FrameAfter(16000);
-    DialogModeFlag = 0;
+    Shell.DialogModeFlag = 0;
     FrameAfter(16000, false);
     ASSERT_EQ(p.steps.size(), 4u);
     EXPECT_EQ(p.steps[1], 0.0);
@@ -167,14 +167,14 @@ TEST_F(FrameTest, TimeStopAndDialogModeGiveZeroSteps) {
 TEST_F(FrameTest, SpaceWhilePausedAdvancesExactlyOneThirtiethOfASecond) {
     NoteProcess p("Title", nullptr);
     Prime();
-    TimeStopFlag = 1;
+    Shell.TimeStopFlag = 1;
     // Space clears the flag and asks for one frame.
-    TimeStopFlag = 0;
-    FrameStepRequest = 1;
+    Shell.TimeStopFlag = 0;
+    Shell.FrameStepRequest = 1;
     FrameAfter(16000);
     EXPECT_DOUBLE_EQ(p.steps.back(), kSingleFrameStep);
-    EXPECT_EQ(TimeStopFlag, 1);
-    EXPECT_EQ(FrameStepRequest, 0);
+    EXPECT_EQ(Shell.TimeStopFlag, 1);
+    EXPECT_EQ(Shell.FrameStepRequest, 0);
     FrameAfter(16000);
     EXPECT_EQ(p.steps.back(), 0.0);
 }
@@ -242,21 +242,21 @@ TEST_F(FrameTest, MinimisedWindowOnlyMeasuresTime) {
     FrameAfter(16000);
     EXPECT_EQ(Count("BeginScene"), 0u);
     EXPECT_EQ(Count("PresentEx"), 0u);
-    EXPECT_EQ(Frame.last_time, GetHighResolutionTime()) << "the time base still moves";
+    EXPECT_EQ(Shell.Frame.last_time, GetHighResolutionTime()) << "the time base still moves";
 }
 
 TEST_F(FrameTest, SkipDrawEndsAfterTheUpdateAndTheSecondFrameDraws) {
     NoteProcess p("Title", nullptr);
     Prime();
-    SkipDrawRequest = 1;
-    SecondFrameRequest = 1;
+    Shell.SkipDrawRequest = 1;
+    Shell.SecondFrameRequest = 1;
     now_us_ += 16000;
     RunFrame(true);
     EXPECT_EQ(Count("BeginScene"), 2u);
     EXPECT_EQ(Count("EndScene"), 2u);
     EXPECT_EQ(Count("PresentEx"), 1u);
-    EXPECT_EQ(SkipDrawRequest, 0);
-    EXPECT_EQ(SecondFrameRequest, 0);
+    EXPECT_EQ(Shell.SkipDrawRequest, 0);
+    EXPECT_EQ(Shell.SecondFrameRequest, 0);
 }
 
 TEST_F(FrameTest, LostDeviceSkipsTheWholeFrame) {
@@ -272,17 +272,17 @@ TEST_F(FrameTest, LostDeviceSkipsTheWholeFrame) {
 
 TEST_F(FrameTest, DeviceNotResetGoesThroughTheScreenModeSwitch) {
     std::vector<std::int32_t> modes;
-    ShellHooks().frame.set_screen_mode = [&](std::int32_t mode) {
+    ShellHooks().frame.set_screen_mode.Set([&](std::int32_t mode) {
         modes.push_back(mode);
         return true;
-    };
+    });
     Prime();
     recorder_.FailCall("TestCooperativeLevel", D3DERR_DEVICENOTRESET, 0, 1);
     FrameAfter(16000);
-    ResetRequest = -1;
+    Shell.ResetRequest = -1;
     FrameAfter(16000);
     EXPECT_EQ(modes, (std::vector<std::int32_t>{0, 1}));
-    EXPECT_EQ(ResetRequest, 0);
+    EXPECT_EQ(Shell.ResetRequest, 0);
     platform::window::message m;
     bool failure_notice = false;
     while (platform::window::peek_message(&m, true))
@@ -310,7 +310,7 @@ TEST_F(FrameTest, DriverInternalErrorOnPresentResetsTheDevice) {
 
 TEST_F(FrameTest, ScriptStackMakesTheTopProcessDrawInsteadOfTheClear) {
     NoteProcess p("Script", nullptr);
-    ShellHooks().script.has_script_stack = [] { return true; };
+    ShellHooks().script.has_script_stack.Set([] { return true; });
     Prime();
     FrameAfter(16000);
     EXPECT_EQ(Count("Clear"), 0u);

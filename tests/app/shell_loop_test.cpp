@@ -51,7 +51,7 @@ protected:
         params.drawable = false;
         window_ = platform::window::create_window(params, MainWndProc, &error);
         ASSERT_NE(window_, nullptr) << error;
-        MainWindow = window_;
+        Shell.MainWindow = window_;
         ASSERT_TRUE(D3D_CreateDirect3D(false));
         D3DPRESENT_PARAMETERS p{};
         p.BackBufferWidth = 320;
@@ -84,10 +84,10 @@ protected:
     }
     // Closes the window after `frames` frames of the loop.
     void CloseAfter(int frames) {
-        ShellHooks().frame.after_frame = [this, frames] {
+        ShellHooks().frame.after_frame.Add([this, frames] {
             if (++frames_run_ == frames)
-                platform::window::post_message(MainWindow, kMsgCloseNow, 0, 0);
-        };
+                platform::window::post_message(Shell.MainWindow, kMsgCloseNow, 0, 0);
+        });
     }
     std::size_t Presents() const { return recorder_.Calls("PresentEx").size(); }
 
@@ -102,9 +102,9 @@ TEST_F(MessageLoop, RunsFramesUntilMessage1034EndsIt) {
     EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_EQ(frames_run_, 3);
     EXPECT_EQ(Presents(), 3u);
-    EXPECT_TRUE(Quitting);
+    EXPECT_TRUE(Shell.Quitting);
     EXPECT_FALSE(platform::window::is_visible(window_));
-    EXPECT_EQ(InFrameFlag, 0) << "the loop ended in its message wait";
+    EXPECT_EQ(Shell.InFrameFlag, 0) << "the loop ended in its message wait";
     EXPECT_EQ(WorkStringBufferPhase.load(), 0u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(MessageLoop, StoppedTimeRunsFramesOnlyForInputChanges) {
     // Keys through window messages (raw input refused), as the test posts them.
     platform::input::testing::fail_raw_input_registration(5);
     DIApplication::SetKeyboardDevice();
-    TimeStopFlag = 1;
+    Shell.TimeStopFlag = 1;
     // A guard that ends the loop should no frame ever run.
     platform::window::set_timer(window_, 1, 5000, [this](void* w, std::uintptr_t) {
         guard_fired_ = true;
@@ -151,13 +151,13 @@ TEST_F(MessageLoop, StoppedTimeRunsFramesOnlyForInputChanges) {
 
 TEST_F(MessageLoop, ExitCommandClosesThroughWmClose) {
     platform::window::post_message(window_, WM_COMMAND, kCmdExit, 0);
-    TimeStopFlag = 1;
+    Shell.TimeStopFlag = 1;
     platform::window::set_timer(window_, 1, 5000, [this](void* w, std::uintptr_t) {
         guard_fired_ = true;
         platform::window::post_message(w, kMsgCloseNow, 0, 0);
     });  // no frames: only the messages end the loop
     EXPECT_EQ(RunMessageLoop(), 0);
-    EXPECT_TRUE(Quitting);
+    EXPECT_TRUE(Shell.Quitting);
     EXPECT_FALSE(guard_fired_);
     EXPECT_EQ(Presents(), 0u);
 }

@@ -23,14 +23,14 @@ TEST_F(ScreenValues, ContentRectangleIsTheCentredSixteenByNineArea) {
     };
     for (const Case& c : cases) {
         ComputeContentRect(c.width, c.height);
-        EXPECT_DOUBLE_EQ(ScreenScale, c.scale) << c.width << "x" << c.height;
-        EXPECT_EQ(ContentRect.left, c.content.left) << c.width << "x" << c.height;
-        EXPECT_EQ(ContentRect.top, c.content.top) << c.width << "x" << c.height;
-        EXPECT_EQ(ContentRect.right, c.content.right) << c.width << "x" << c.height;
-        EXPECT_EQ(ContentRect.bottom, c.content.bottom) << c.width << "x" << c.height;
+        EXPECT_DOUBLE_EQ(Shell.ScreenScale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(Shell.ContentRect.left, c.content.left) << c.width << "x" << c.height;
+        EXPECT_EQ(Shell.ContentRect.top, c.content.top) << c.width << "x" << c.height;
+        EXPECT_EQ(Shell.ContentRect.right, c.content.right) << c.width << "x" << c.height;
+        EXPECT_EQ(Shell.ContentRect.bottom, c.content.bottom) << c.width << "x" << c.height;
     }
     ComputeContentRect(1920, 1080);
-    EXPECT_DOUBLE_EQ(ContentAspect, 1920.0 / 1080.0);
+    EXPECT_DOUBLE_EQ(Shell.ContentAspect, 1920.0 / 1080.0);
 }
 
 TEST_F(ScreenValues, InterfaceFontHeightIsTheWholePartOfTheScaledSize) {

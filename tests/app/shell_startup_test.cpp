@@ -88,10 +88,10 @@ TEST_F(StartupSteps, OneLanguageIsStoredWithoutTheDialog) {
     tree.WriteSettings("en-US", {{"1033", lang_testing::Entry("English", "en-US", 1033)}});
     tree.AddLanguageFolder("en-US");
     bool asked = false;
-    ShellHooks().dialogs.choose_language = [&] {
+    ShellHooks().dialogs.choose_language.Set([&] {
         asked = true;
         return 0;
-    };
+    });
     EXPECT_TRUE(SettleLanguage());
     EXPECT_FALSE(asked);
     EXPECT_EQ(Stored(u"Language"), 1033);
@@ -105,10 +105,10 @@ protected:
         tree_.WriteSettings("ja-JP", {{"1041", lang_testing::Entry("Japanese", "ja-JP", 1041)}});
         tree_.AddLanguageFolder("en-US");
         tree_.AddLanguageFolder("ja-JP");
-        ShellHooks().dialogs.choose_language = [this] {
+        ShellHooks().dialogs.choose_language.Set([this] {
             ++asked_;
             return answer_;
-        };
+        });
     }
     lang_testing::LangTree tree_;
     int asked_ = 0;
@@ -134,19 +134,20 @@ TEST_F(LanguageChoice, CancelEndsStartUpAndAFailedRelaunchWarnsAndGoesOn) {
     answer_ = 2;
     EXPECT_FALSE(SettleLanguage());
     answer_ = 1;
-    ShellHooks().dialogs.relaunch = [] { return false; };
+    ShellHooks().dialogs.relaunch.Set([] { return false; });
     EXPECT_TRUE(SettleLanguage());
-    ShellHooks().dialogs.relaunch = [] { return true; };
+    ShellHooks().dialogs.relaunch.Clear();
+    ShellHooks().dialogs.relaunch.Set([] { return true; });
     EXPECT_FALSE(SettleLanguage());
 }
 
 TEST_F(StartupSteps, AbsentNetworkConsentAsksOnceAndAutoUpdateCopiesTheAnswer) {
     shell_testing::UserFolders folders;
     int checks = 0;
-    ShellHooks().dialogs.check_update = [&] {
+    ShellHooks().dialogs.check_update.Set([&] {
         ++checks;
         return false;
-    };
+    });
     platform::window::script_message_box_answers({IDNO});
     EXPECT_TRUE(SettleNetworkConsent());
     EXPECT_EQ(Stored(u"ConnectNetwork"), 0);
@@ -160,7 +161,7 @@ TEST_F(StartupSteps, AbsentNetworkConsentAsksOnceAndAutoUpdateCopiesTheAnswer) {
 
 TEST_F(StartupSteps, BothSwitchesOnRunTheUpdateCheck) {
     shell_testing::UserFolders folders;
-    ShellHooks().dialogs.check_update = [] { return true; };
+    ShellHooks().dialogs.check_update.Set([] { return true; });
     platform::window::script_message_box_answers({IDYES});
     EXPECT_FALSE(SettleNetworkConsent()) << "an update that started ends start-up";
     EXPECT_EQ(Stored(u"ConnectNetwork"), 1);
@@ -207,7 +208,7 @@ TEST_F(HeadlessRun, RunsBlackFramesWithAnEmptyStackAndEndsCleanly) {
     const auto clears = recorder_.Calls("Clear");
     ASSERT_GE(clears.size(), 4u);
     EXPECT_EQ(clears.back().args[2], 0xFF000000u);
-    EXPECT_TRUE(Quitting);
+    EXPECT_TRUE(Shell.Quitting);
     EXPECT_EQ(GetInterfaceFontRecord().logfont.lfHeight, 25);
 
     const auto lines = LogLines();
@@ -240,10 +241,10 @@ TEST_F(HeadlessRun, SafetyQuitIsOneWhileRunningAndZeroAfterTheNormalEnd) {
     std::int32_t during = -1;
     LaunchOptions options;
     options.frame_limit = 2;
-    ShellHooks().script.start_entry_script = [&](const char* label) {
+    ShellHooks().script.start_entry_script.Set([&](const char* label) {
         EXPECT_STREQ(label, "top");
         during = Stored(u"SafetyQuit");
-    };
+    });
     RunApplication(options);
     EXPECT_EQ(during, 1);
     EXPECT_EQ(Stored(u"SafetyQuit"), 0);
@@ -253,10 +254,10 @@ TEST_F(HeadlessRun, SafeStartCancelEndsBeforeAnyLogLine) {
     ASSERT_TRUE(RegWriteDword(1, u"main", u"SafetyQuit"));
     ASSERT_TRUE(RegWriteDword(1, u"main", u"SafetyPause"));
     int shown = 0;
-    ShellHooks().dialogs.safe_start = [&] {
+    ShellHooks().dialogs.safe_start.Set([&] {
         ++shown;
         return 2;
-    };
+    });
     EXPECT_EQ(RunApplication(LaunchOptions{}), 0);
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(std::filesystem::exists(LogFile()));
@@ -266,7 +267,7 @@ TEST_F(HeadlessRun, SafeStartCancelEndsBeforeAnyLogLine) {
 }
 
 TEST_F(HeadlessRun, CancelledConfigurationLeavesSafetyQuitAsItWas) {
-    ShellHooks().dialogs.startup_configuration = [] { return 2; };
+    ShellHooks().dialogs.startup_configuration.Set([] { return 2; });
     EXPECT_EQ(RunApplication(LaunchOptions{}), 0);
     EXPECT_EQ(Stored(u"SafetyQuit"), -1);
     EXPECT_TRUE(recorder_.Calls("CreateDeviceEx").empty());

@@ -205,11 +205,11 @@ TEST_F(Clock, ActivationHoldsInputBackForAQuarterSecondOfFrameTime) {
     ActivateMainWindow();
     Start();
     Step(0.1);
-    core_->message(MainWindow, WM_ACTIVATE, WA_INACTIVE, &body_);
+    core_->message(Shell.MainWindow, WM_ACTIVATE, WA_INACTIVE, &body_);
     EXPECT_FALSE(core_->clock().foreground);
     Step(0.1);  // interrupted: the window counts as inactive once
     EXPECT_FALSE(recorder_->states.back().window_active);
-    core_->message(MainWindow, WM_ACTIVATE, WA_ACTIVE, &body_);
+    core_->message(Shell.MainWindow, WM_ACTIVATE, WA_ACTIVE, &body_);
     EXPECT_TRUE(core_->clock().foreground);
     for (int i = 0; i < 4; ++i)
         Step(0.1);
@@ -223,7 +223,7 @@ TEST_F(Clock, ActivationHoldsInputBackForAQuarterSecondOfFrameTime) {
 TEST_F(Clock, ADroppedFrameTakesNothingOffTheCountdown) {
     ActivateMainWindow();
     Start();
-    core_->message(MainWindow, WM_ACTIVATE, WA_ACTIVE, &body_);
+    core_->message(Shell.MainWindow, WM_ACTIVATE, WA_ACTIVE, &body_);
     Step(0.1);  // dropped: time 0
     EXPECT_DOUBLE_EQ(core_->clock().countdown, 0.25);
     Step(0.1);
@@ -260,7 +260,7 @@ TEST_F(Clock, ASystemMenuWindowStopsTheModeAndItsClosingHoldsInputBack) {
     ASSERT_EQ(menu.listeners.size(), 1u);
     Step(0.1);
     bool window_open = false;
-    ShellHooks().frame.system_window_open = [&] { return window_open; };
+    ShellHooks().frame.system_window_open.Set([&] { return window_open; });
 
     window_open = true;
     menu.tell(true);
@@ -297,7 +297,7 @@ TEST_F(Clock, AnInputInterruptionEndsInputForTheStepAndAQuarterSecond) {
     ActivateMainWindow();
     Start();
     Step(0.1);
-    core_->message(MainWindow, WM_ACTIVATE, WA_ACTIVE, &body_);
+    core_->message(Shell.MainWindow, WM_ACTIVATE, WA_ACTIVE, &body_);
     Step(0.1);
     Step(0.1);
     Step(0.1);  // the activation's countdown has run out
@@ -316,7 +316,7 @@ TEST_F(Clock, AnInputInterruptionEndsInputForTheStepAndAQuarterSecond) {
     EXPECT_FALSE(recorder_->states.back().window_active);
     EXPECT_EQ(probe_->enabled, (std::vector<bool>{true, false}));
     // Without the foreground flag only the step in progress loses its input.
-    core_->message(MainWindow, WM_ACTIVATE, WA_INACTIVE, &body_);
+    core_->message(Shell.MainWindow, WM_ACTIVATE, WA_INACTIVE, &body_);
     core_->clock().countdown = 0.0;
     core_->interrupt_input();
     EXPECT_EQ(core_->clock().countdown, 0.0);

@@ -143,11 +143,11 @@ protected:
         ASSERT_TRUE(D3D_CreateDirect3D(false));
         const D3DPRESENT_PARAMETERS p = Parameters(width, height);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
-        ScreenWidth = static_cast<std::int32_t>(width);
-        ScreenHeight = static_cast<std::int32_t>(height);
-        ComputeContentRect(ScreenWidth, ScreenHeight);
-        GameViewRect = ContentRect;
-        DisplayScale = static_cast<float>(ScreenScale);
+        Shell.ScreenWidth = static_cast<std::int32_t>(width);
+        Shell.ScreenHeight = static_cast<std::int32_t>(height);
+        ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
+        GameViewRect = Shell.ContentRect;
+        DisplayScale = static_cast<float>(Shell.ScreenScale);
     }
     void TearDown() override {
         cores_.clear();

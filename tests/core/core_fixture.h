@@ -116,7 +116,7 @@ protected:
         if (!window_)
             window_ = platform::input::testing::create_window();
         ASSERT_NE(window_, nullptr);
-        MainWindow = window_;
+        Shell.MainWindow = window_;
         ASSERT_TRUE(platform::input::testing::push_focus(window_, true));
         platform::input::pump_messages([](const platform::input::message&) {});
         ASSERT_TRUE(platform::input::is_active_window(window_));

@@ -286,11 +286,11 @@ TEST_F(FrameStep, SettingsListenersAreCalledWhileTheirTokenLives) {
     auto empty = core_->add_settings_listener({});
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, 0);
-    EXPECT_TRUE(core_->message(MainWindow, WM_SETTINGS_CHANGED, 0, &body_));
+    EXPECT_TRUE(core_->message(Shell.MainWindow, WM_SETTINGS_CHANGED, 0, &body_));
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
     first.reset();
     calls.clear();
-    core_->message(MainWindow, WM_SETTINGS_CHANGED, 0, &body_);
+    core_->message(Shell.MainWindow, WM_SETTINGS_CHANGED, 0, &body_);
     EXPECT_EQ(calls, std::vector<int>{2});
 }
 

@@ -215,7 +215,7 @@ TEST_F(InputSubStep, PollAdvancesTheClockPollsAndPostsTheSystemMenuOnAPadEdge) {
         [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) -> std::intptr_t { return 0; },
         &error);
     ASSERT_NE(window, nullptr) << error;
-    MainWindow = window;
+    Shell.MainWindow = window;
     platform::window::message drained;
     while (platform::window::peek_message(&drained, true)) {
     }

@@ -100,7 +100,7 @@ TEST_F(Bodies, TheBodyForwardsToItsCore) {
     CProcess* body = camp.body;
     EXPECT_EQ(body->Update(0.1), 1);
     EXPECT_EQ(made_->current_body(), body);
-    EXPECT_EQ(body->HandleMessage(MainWindow, WM_ACTIVATE, 0, 0), 1);
+    EXPECT_EQ(body->HandleMessage(Shell.MainWindow, WM_ACTIVATE, 0, 0), 1);
     EXPECT_FALSE(made_->clock().foreground);
     auto token = std::make_shared<int>(0);
     made_->life.push_back(token);

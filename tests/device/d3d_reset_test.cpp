@@ -87,6 +87,19 @@ protected:
         return pixel;
     }
 
+    // Whether a 4x4 default-pool texture of `usage` was created since the
+    // calls were last cleared. The reset makes a texture again; its old
+    // object is gone and the new one may well take its address, so the
+    // pointers prove nothing.
+    bool MadeAgain(std::uint32_t usage) const {
+        const std::vector<std::uint32_t> args = {4, 4, 1, usage, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT};
+        for (const gfx::RecordedCall& call : recorder_.Calls("CreateTexture")) {
+            if (call.args == args)
+                return true;
+        }
+        return false;
+    }
+
     CallbackLog callbacks_;
 };
 
@@ -101,7 +114,6 @@ TEST_F(DeviceReset, ALostDeviceRunsNoCallbackAndResetsNothing) {
 TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     D3DTexture* texture = FilledTexture(0xFF336699u);
     ASSERT_NE(texture, nullptr);
-    gfx::BaseTexture* before = texture->texture;
     recorder_.ClearCalls();
 
     D3DPRESENT_PARAMETERS p = device_testing::OwnerParameters();
@@ -113,7 +125,7 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     EXPECT_EQ(g_D3DApplication->present_parameters.BackBufferWidth, 800u);
     ASSERT_EQ(recorder_.Calls("ResetEx").size(), 1u);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_NE(texture->texture, before);
+    EXPECT_TRUE(MadeAgain(0));
     EXPECT_EQ(FirstPixel(texture), 0xFF336699u);
     EXPECT_TRUE(Logged("Changed windowed mode: 800x600x32:60Hz"))
         << ::testing::PrintToString(Lines());
@@ -125,10 +137,10 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
 TEST_F(DeviceReset, RenderTargetTexturesComeBackAsTargetsWithTheirPixels) {
     D3DTexture* texture = FilledTexture(0xFF445566u, D3DUSAGE_RENDERTARGET);
     ASSERT_NE(texture, nullptr);
-    gfx::BaseTexture* before = texture->texture;
+    recorder_.ClearCalls();
     EXPECT_EQ(g_D3DApplication->Reset(nullptr), D3D_OK);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_NE(texture->texture, before);
+    EXPECT_TRUE(MadeAgain(D3DUSAGE_RENDERTARGET));
     D3DSURFACE_DESC d{};
     ASSERT_EQ(texture->texture2d()->GetLevelDesc(0, &d), D3D_OK);
     EXPECT_TRUE(d.Usage & D3DUSAGE_RENDERTARGET);
@@ -176,7 +188,7 @@ TEST_F(DeviceReset, PlaneSurfacesComeBackFromTheirShadows) {
     auto* plane = new D3DPlane();
     ASSERT_EQ(plane->CreateSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, u"plane"), D3D_OK);
     ASSERT_NE(plane->shadow_surface, nullptr);
-    gfx::Surface* shadow = plane->shadow_surface;
+    gfx::Surface* shadow = plane->shadow_surface.get();
     recorder_.ClearCalls();
 
     EXPECT_EQ(g_D3DApplication->Reset(nullptr), D3D_OK);
@@ -288,7 +300,7 @@ TEST_F(OwnerTest, TeardownLeavesHeldObjectsAsEmptyShells) {
     ASSERT_EQ(D3D_CreatePlaneFromTexture(texture, &plane, nullptr), D3D_OK);
     auto* surface = new D3DSurface();
     ASSERT_EQ(g_D3DApplication->device->CreateOffscreenPlainSurface(
-                  4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &surface->surface),
+                  4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, surface->surface.out()),
               D3D_OK);
 
     delete g_D3DApplication;

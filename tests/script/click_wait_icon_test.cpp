@@ -48,7 +48,7 @@ TEST_F(ClickWaitIconTest, TheIconStandsAtTheSlotsClickWaitPoint) {
     WriteDibo();
     Scenario().slots[0].points[0] = POINT{1045, 703};
     ASSERT_TRUE(CreateClickWaitIcon());
-    ISprite* icon = Scenario().click_icon;
+    ISprite* icon = Scenario().click_icon.get();
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(Scenario().click_flags, 3u);
     EXPECT_FLOAT_EQ(icon->position.x, 1045.0f);
@@ -63,7 +63,7 @@ TEST_F(ClickWaitIconTest, TheIconStandsAtTheSlotsClickWaitPoint) {
 TEST_F(ClickWaitIconTest, ShownBitsFollowThePage) {
     WriteDibo();
     ASSERT_TRUE(CreateClickWaitIcon());
-    ISprite* icon = Scenario().click_icon;
+    ISprite* icon = Scenario().click_icon.get();
     ASSERT_NE(icon, nullptr);
     SetClickWaitReady(false);
     EXPECT_EQ(Scenario().click_flags & 2u, 0u);
@@ -76,7 +76,7 @@ TEST_F(ClickWaitIconTest, ShownBitsFollowThePage) {
 TEST_F(ClickWaitIconTest, AutoModeStartsTheAutoSequence) {
     WriteDibo();
     ASSERT_TRUE(CreateClickWaitIcon());
-    ISprite* icon = Scenario().click_icon;
+    ISprite* icon = Scenario().click_icon.get();
     ASSERT_NE(icon, nullptr);
     SetClickWaitReady(true);
     Scenario().Modes().auto_mode = true;

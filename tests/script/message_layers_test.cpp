@@ -78,7 +78,7 @@ TEST_F(MessageLayersTest, ALayerTextureThatCannotBeMadeLeavesNothingBehind) {
     recorder_.FailCall("CreateTexture", D3DERR_NOTAVAILABLE);
     EXPECT_FALSE(PrepareMessageLayers(layers_, Placement(), &display_));
     EXPECT_EQ(layers_.texture, nullptr);
-    for (D3DPlane* plane : layers_.planes)
+    for (const Ref<D3DPlane>& plane : layers_.planes)
         EXPECT_EQ(plane, nullptr);
     const auto calls = recorder_.Calls("CreateTexture");
     ASSERT_EQ(calls.size(), 2u);
@@ -101,7 +101,7 @@ TEST_F(MessageLayersTest, ALayerTextureThatCannotBeMadeLeavesNothingBehind) {
 TEST_F(MessageLayersTest, LayersAreMadeOnceAndBoundAsTheTargetEachTime) {
     ASSERT_TRUE(PrepareMessageLayers(layers_, Placement(), &display_));
     ASSERT_NE(layers_.texture, nullptr);
-    for (D3DPlane* plane : layers_.planes)
+    for (const Ref<D3DPlane>& plane : layers_.planes)
         EXPECT_NE(plane, nullptr);
     EXPECT_EQ(layers_.half_height, 220);
     EXPECT_EQ(recorder_.Calls("CreateTexture").size(), 1u);
@@ -128,14 +128,14 @@ TEST_F(MessageLayersTest, LayersAreMadeOnceAndBoundAsTheTargetEachTime) {
 TEST_F(MessageLayersTest, TheFadeCallbackColoursAndMovesThePlanes) {
     D3DPlane* plane = new D3DPlane();
     MessagePlaneBinding binding{&display_, 0, 0, 2.0f, 502.0f};
-    display_.state[0] = 2;
+    display_.state[0] = kDisplayShownCurrent;
     display_.fade_time = 0.1;
     EXPECT_EQ(MessagePlaneCallback(plane, 0.0, &binding), 1);
     EXPECT_EQ(plane->position[0], 0.0f);  // 2 - 4 x 0.5
     EXPECT_EQ(plane->position[1], 500.0f);
     EXPECT_EQ(plane->color, 0xFF7F7F7Fu);
     binding.index = 2;
-    display_.state[0] = 0;
+    display_.state[0] = kDisplayHidden;
     display_.fade_time = 0.0;
     EXPECT_EQ(MessagePlaneCallback(plane, 0.0, &binding), 1);
     EXPECT_EQ(plane->position[0], 6.0f);  // hidden: 4 pixels out

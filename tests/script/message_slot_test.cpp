@@ -18,6 +18,7 @@
 #include "device/sprite_fixture.h"
 #include "device/texture/d3d_texture.h"
 #include "script/message_slot.h"
+#include "script/port_fakes.h"
 #include "script/scenario_page.h"
 #include "script/scenario_state.h"
 #include "support/temp_dir.h"
@@ -29,25 +30,7 @@ using sprite_testing::Point;
 const char* const kButtons[] = {"SKIP", "AUTO", "LOG", "MENU", "SAVE", "QSAVE", "LOAD", "QLOAD"};
 const char* const kPictures[] = {"ENABLE", "OVER", "DOWN", "DISABLE"};
 
-// Neighbours whose answers a test sets.
-class FakeServices : public ScenarioServices {
-public:
-    bool backlog_shown = false;
-    std::size_t entries = 0;
-    bool menus_hidden = true;
-    bool system_window = false;
-    bool save_load_menu = false;
-    bool can_open_menu = false;
-    bool quick_save = false;
-
-    bool BacklogShown() override { return backlog_shown; }
-    std::size_t BacklogEntries() override { return entries; }
-    bool AllMenusHidden() override { return menus_hidden; }
-    bool SystemWindowOpen() override { return system_window; }
-    bool SaveOrLoadMenuOpen() override { return save_load_menu; }
-    bool CanOpenSystemMenu() override { return can_open_menu; }
-    bool QuickSaveExists() override { return quick_save; }
-};
+using scenario_testing::FakeNeighbours;
 
 // The mode flags live with the window bar; the others in the flag table.
 void SetFlag(std::int32_t n, bool value) {
@@ -71,12 +54,12 @@ protected:
         setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         ComputeContentRect(1280, 720);
         ResetScenario();
-        SetScenarioServices(&services_);
+        services_.Install();
         WriteMessageSprite({});
     }
     void TearDown() override {
         ResetScenario();
-        SetScenarioServices(nullptr);
+        ResetScenarioPortsForTesting();
         ResetHighResolutionClockForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
@@ -126,13 +109,13 @@ protected:
     // The current slot shows a page, so that the bar takes the pointer.
     void ShowPage() {
         ScenarioState& s = Scenario();
-        s.display.state[0] = 2;
-        s.slots[0].layers.texture = new D3DTexture();
+        s.display.state[0] = kDisplayShownCurrent;
+        s.slots[0].layers.texture.reset(new D3DTexture());
         s.slots[0].page_counter = 1;
     }
 
     static std::string Picture(int button) {
-        const ISprite* sprite = GetButtonBar().sprites[button];
+        const ISprite* sprite = GetButtonBar().sprites[button].get();
         return sprite ? sprite->animation_name : std::string("(none)");
     }
 
@@ -152,7 +135,7 @@ protected:
         tavrin::sound::detail::clear_cache();
     }
 
-    FakeServices services_;
+    FakeNeighbours services_;
     testing_support::temp_dir config_;
     std::optional<std::string> saved_config_;
 };
@@ -208,7 +191,7 @@ TEST_F(MessageSlotTest, WithoutAFrameBothSlotsGetTheDefaultGeometry) {
         EXPECT_FALSE(slot.layout_flag);
     }
     // No frame, no buttons.
-    for (ISprite* sprite : GetButtonBar().sprites)
+    for (const Ref<ISprite>& sprite : GetButtonBar().sprites)
         EXPECT_EQ(sprite, nullptr);
 }
 
@@ -274,7 +257,7 @@ TEST_F(MessageSlotTest, AHiddenBarMovesOutByItsSizeTowardsItsSide) {
     EXPECT_EQ(bar.sprites[3]->position.y, 720.0f);
     // Drawn with the bar's alpha; a drawing measures the same rectangles.
     DrawWindowButtons(300);
-    for (ISprite* sprite : bar.sprites) {
+    for (const Ref<ISprite>& sprite : bar.sprites) {
         EXPECT_EQ(sprite->color, 0xFFFFFFFFu);
         EXPECT_EQ(sprite->drawn, 1u);
     }
@@ -351,8 +334,7 @@ TEST_F(MessageSlotTest, TrimmingFiveCachedFontsDropsTheLeastRecentlyUsed) {
         D3DFont* font = MakeFontFor(specs.back());
         ASSERT_NE(font, nullptr);
         ms += 1000;
-        AddCachedFont(font);
-        font->Release();  // the cache holds the only reference
+        AddCachedFont(Ref<D3DFont>::adopt(font));  // the cache holds the only reference
     }
     ms += 1000;
     EXPECT_NE(FindCachedFont(specs[0]), nullptr);  // the oldest is used again
@@ -370,7 +352,7 @@ TEST_F(MessageSlotTest, TrimmingFiveCachedFontsDropsTheLeastRecentlyUsed) {
 TEST_F(MessageSlotTest, FontDescriptionsCompareByStyleWithHeightZeroMeaningTheSlotFont) {
     MessageSlot& slot = Scenario().Current();
     const FontSpec own = device_testing::MakeFontSpec(u"DejaVu Sans", 30, 0);
-    slot.font = MakeFontFor(own);
+    slot.font.reset(MakeFontFor(own));
     ASSERT_NE(slot.font, nullptr);
     struct Case {
         const char* what;
@@ -409,17 +391,16 @@ TEST_F(MessageSlotTest, FontDescriptionsCompareByStyleWithHeightZeroMeaningTheSl
     bold.logfont.lfWeight = 700;
     bold.logfont.lfWidth = 9;
     EXPECT_EQ(FindCachedFont(bold), nullptr);
-    D3DFont* made = CreateFontForDescription(bold);
+    const Ref<D3DFont> made = CreateFontForDescription(bold);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->shared->description.logfont.lfWidth, 15);  // width 0 asked: half the height
-    made->Release();
 }
 
 TEST_F(MessageSlotTest, EnsureSlotFontMakesTheMessageFontOnce) {
     MessageSlot& slot = Scenario().Current();
     ASSERT_TRUE(EnsureSlotFont());
     ASSERT_NE(slot.font, nullptr);
-    D3DFont* first = slot.font;
+    D3DFont* first = slot.font.get();
     EXPECT_EQ(MessageFontDescription().logfont.lfHeight, 27);
     // The slot keeps the description the font was made with.
     EXPECT_EQ(slot.font_desc.logfont.lfHeight, first->shared->description.logfont.lfHeight);
@@ -505,49 +486,53 @@ TEST_F(MessageSlotTest, ButtonsAreEnabledByTheScenarioStateAndTheFlags) {
     struct Case {
         const char* what;
         bool script_on_top;
-        void (*setup)(FakeServices&);
+        void (*setup)(FakeNeighbours&);
         std::vector<std::int32_t> flags;
         unsigned expected;
     };
     const Case cases[] = {
-        {"another mode on top", false, [](FakeServices&) {}, {}, 0x00},
+        {"another mode on top", false, [](FakeNeighbours&) {}, {}, 0x00},
         {"latches work from anywhere",
          false,
-         [](FakeServices&) {},
+         [](FakeNeighbours&) {},
          {kFlagMsgSkipMode, kFlagMsgAutoMode},
          0x03},
-        {"plain scenario", true, [](FakeServices&) {}, {}, 0x03},
-        {"history", true, [](FakeServices& s) { s.entries = 2; }, {}, 0x07},
+        {"plain scenario", true, [](FakeNeighbours&) {}, {}, 0x03},
+        {"history", true, [](FakeNeighbours& s) { s.entries = 2; }, {}, 0x07},
         {"backlog forbidden",
          true,
-         [](FakeServices& s) { s.entries = 2; },
+         [](FakeNeighbours& s) { s.entries = 2; },
          {kFlagDisableLog},
          0x03},
-        {"input disabled", true, [](FakeServices& s) { s.entries = 2; }, {kFlagDisableInput}, 0x00},
-        {"skip forbidden", true, [](FakeServices&) {}, {kFlagDisableSkip}, 0x02},
-        {"a menu shown", true, [](FakeServices& s) { s.menus_hidden = false; }, {}, 0x00},
+        {"input disabled",
+         true,
+         [](FakeNeighbours& s) { s.entries = 2; },
+         {kFlagDisableInput},
+         0x00},
+        {"skip forbidden", true, [](FakeNeighbours&) {}, {kFlagDisableSkip}, 0x02},
+        {"a menu shown", true, [](FakeNeighbours& s) { s.menus_hidden = false; }, {}, 0x00},
         {"backlog open",
          true,
-         [](FakeServices& s) {
+         [](FakeNeighbours& s) {
              s.backlog_shown = true;
              s.entries = 2;
          },
          {},
          0x04},
-        {"system menu", true, [](FakeServices& s) { s.can_open_menu = true; }, {}, 0x0B},
+        {"system menu", true, [](FakeNeighbours& s) { s.can_open_menu = true; }, {}, 0x0B},
         {"save and load",
          true,
-         [](FakeServices& s) { s.can_open_menu = true; },
+         [](FakeNeighbours& s) { s.can_open_menu = true; },
          {kFlagSaveEnable, kFlagLoadEnable},
          0x7B},
         {"quick saves",
          true,
-         [](FakeServices& s) { s.quick_save = true; },
+         [](FakeNeighbours& s) { s.quick_save = true; },
          {kFlagSaveEnable, kFlagLoadEnable},
          0xA3},
         {"system window open",
          true,
-         [](FakeServices& s) {
+         [](FakeNeighbours& s) {
              s.system_window = true;
              s.can_open_menu = true;
          },
@@ -555,12 +540,12 @@ TEST_F(MessageSlotTest, ButtonsAreEnabledByTheScenarioStateAndTheFlags) {
          0x00},
         {"save menu open",
          true,
-         [](FakeServices& s) { s.save_load_menu = true; },
+         [](FakeNeighbours& s) { s.save_load_menu = true; },
          {kFlagSaveEnable},
          0x00},
     };
     for (const Case& c : cases) {
-        services_ = FakeServices{};
+        services_ = FakeNeighbours{};
         c.setup(services_);
         for (std::int32_t n = 0; n < kSystemFlagCount; ++n)
             SetFlag(n, false);

@@ -12,6 +12,7 @@
 #include "app/process.h"
 #include "app/settings.h"
 #include "platform/win32_input.h"
+#include "script/port_fakes.h"
 #include "script/scenario_process.h"
 #include "script/scenario_state.h"
 
@@ -26,34 +27,6 @@ inline void ReadTestInput(ScenarioInput& input) {
     input = TestInput();
 }
 
-// Neighbours that count and record the calls the scenario makes.
-class RecordingServices : public ScenarioServices {
-public:
-    bool voices_playing = false;
-    bool backlog_shown = false;
-    int touch_runs = 0;
-    int snapshot_updates = 0;
-    int back_voice_updates = 0;
-    int voice_stops = 0;
-    std::vector<std::u16string> lines;
-    std::vector<std::u16string> speakers;
-    int dumps = 0;
-    int variable_dialogs = 0;
-
-    bool VoicesPlaying() override { return voices_playing; }
-    bool FirstVoicePlays() override { return voices_playing; }
-    void StopAllVoices() override { ++voice_stops; }
-    bool BacklogShown() override { return backlog_shown; }
-    void RunTouchAreas(double) override { ++touch_runs; }
-    void UpdateSnapshotState() override { ++snapshot_updates; }
-    void UpdateBackVoices(double) override { ++back_voice_updates; }
-    void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
-    void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
-    void DumpBacklog() override { ++dumps; }
-    void OpenVariableDialog() override { ++variable_dialogs; }
-    bool SystemWindowOpen() override { return false; }
-};
-
 class ScenarioTest : public ::testing::Test {
 protected:
     ScenarioTest() {
@@ -65,12 +38,12 @@ protected:
         TestInput().wheel_half_notch = 60;
         TestInput().wheel_rest = 59;
         SetScenarioInputSource(ReadTestInput);
-        SetScenarioServices(&services_);
+        services_.Install();
     }
     ~ScenarioTest() override {
         while (!CProcess::GetStack().empty())
             delete CProcess::GetStack().back();
-        SetScenarioServices(nullptr);
+        ResetScenarioPortsForTesting();
         SetScenarioInputSource(nullptr);
         ResetScenarioForTesting();
         Settings = saved_settings_;
@@ -80,7 +53,7 @@ protected:
     static void WaitingPage() {
         ScenarioState& s = Scenario();
         s.Current().page_counter = 2;
-        s.display.state[s.display.current] = 2;
+        s.display.state[s.display.current] = kDisplayShownCurrent;
         s.Modes().page_wait = true;
     }
 
@@ -99,7 +72,7 @@ protected:
         in.wheel = 0;
     }
 
-    RecordingServices services_;
+    FakeNeighbours services_;
     ShellSettings saved_settings_;
 };
 

@@ -106,8 +106,8 @@ struct EffectCase {
 };
 
 TEST_F(ScenarioPageTest, EffectValuesByKind) {
-    ScreenScale = 1.0;
-    ContentRect = RECT{10, 20, 1290, 740};
+    Shell.ScreenScale = 1.0;
+    Shell.ContentRect = RECT{10, 20, 1290, 740};
     const EffectCase cases[] = {
         {1, 0.5, 0.25, 640.0f, 180.0f}, {2, 0.5, 0.25, 650.0f, 200.0f},
         {3, 1.0, 1.0, 1280.0f, 720.0f}, {4, 0.5, 0.0, 127.0f, 0.0f},
@@ -126,7 +126,7 @@ TEST_F(ScenarioPageTest, EffectValuesByKind) {
         EXPECT_FLOAT_EQ(Scenario().steps[0].values[0], c.want0) << "kind " << c.kind;
         EXPECT_FLOAT_EQ(Scenario().steps[0].values[1], c.want1) << "kind " << c.kind;
     }
-    ContentRect = RECT{0, 0, 1280, 720};
+    Shell.ContentRect = RECT{0, 0, 1280, 720};
 }
 
 TEST_F(ScenarioPageTest, EffectDurationsAndCurves) {

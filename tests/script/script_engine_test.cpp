@@ -115,7 +115,7 @@ int NestedHostError(lua_State*) {
 }
 
 TEST_F(ScriptEngineTest, ErrorReportedInsideASuccessfulCallFailsTheCall) {
-    SetScriptHostExtensionRegistrar(
+    AddScriptHostExtensionRegistrar(
         [](lua_State* state) { lua_register(state, "host_call", NestedHostError); });
     WriteScript("_global", R"(
 function reload() end
@@ -130,8 +130,28 @@ function calls_host() host_call() return 1 end
               "found.");
 }
 
+TEST_F(ScriptEngineTest, EveryHostExtensionRegistrarRunsInTheOrderAdded) {
+    AddScriptHostExtensionRegistrar([](lua_State* state) {
+        lua_pushstring(state, "first");
+        lua_setglobal(state, "host_value");
+    });
+    AddScriptHostExtensionRegistrar(nullptr);
+    AddScriptHostExtensionRegistrar([](lua_State* state) {
+        lua_getglobal(state, "host_value");
+        lua_pushstring(state, " then second");
+        lua_concat(state, 2);
+        lua_setglobal(state, "host_value");
+    });
+    WriteScript("_global", R"(
+function reload() print(host_value) end
+function init() end
+)");
+    Start();
+    EXPECT_EQ(Logged(), (Lines{"first then second"}));
+}
+
 TEST_F(ScriptEngineTest, HostExtensionsAreRegisteredAfterTheGlobalScript) {
-    SetScriptHostExtensionRegistrar([](lua_State* state) {
+    AddScriptHostExtensionRegistrar([](lua_State* state) {
         lua_pushstring(state, "extension");
         lua_setglobal(state, "host_value");
     });

@@ -49,7 +49,7 @@ inline void ResetScriptHost() {
     ResetScriptInitOnceForTesting();
     SetScenarioScriptHook(nullptr);
     SetScenarioLink(nullptr);
-    SetScriptHostExtensionRegistrar(nullptr);
+    ClearScriptHostExtensionRegistrars();
     ScriptErrorCount() = 0;
     RecordedHookEvents().clear();
     ScenarioOnTopAnswer() = 1;

@@ -304,8 +304,8 @@ TEST(ModeIndicatorTest, ABeginRunsIntoItsLoop) {
 
 TEST(MessageWindowDisplayTest, HideAndShowFollowTheDisplayStates) {
     MessageWindowDisplay d;
-    d.state[0] = 2;
-    d.state[1] = 1;
+    d.state[0] = kDisplayShownCurrent;
+    d.state[1] = kDisplayShownNotCurrent;
     EXPECT_FALSE(HideMessageWindow(d, false, true));
     EXPECT_EQ(d.state[0], 0);
     EXPECT_EQ(d.state[1], 0);
@@ -316,8 +316,8 @@ TEST(MessageWindowDisplayTest, HideAndShowFollowTheDisplayStates) {
 
     d.dual = true;
     d.current = 1;
-    d.state[0] = 2;
-    d.state[1] = 2;
+    d.state[0] = kDisplayShownCurrent;
+    d.state[1] = kDisplayShownCurrent;
     EXPECT_TRUE(HideMessageWindow(d, true, true));
     EXPECT_EQ(d.state[0], 1);
     EXPECT_EQ(d.state[1], 1);

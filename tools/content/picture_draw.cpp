@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/hex_digit.h"
 #include "tools/content/picture_local.h"
 
 namespace content {
@@ -154,15 +155,7 @@ std::string number_text(double v) {
     return s.str();
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using platform::hex_digit;
 
 }  // namespace
 

@@ -47,6 +47,19 @@ TEST(RandomDoubleRange, UsesTwoOutputsOfTheSharedState) {
     EXPECT_EQ(tavrin::random_range_generator().state(), 67634689u);
 }
 
+TEST(RandomDoubleRange, AGeneratorOfItsOwnLeavesTheDefaultAlone) {
+    GeneratorScope scope;
+    tavrin::random_range_generator().set_state(99);
+    tavrin::Xorshift::xorshift_t<32> own(1);
+    tavrin::Xorshift::xorshift_t<32> same(1);
+    const double a = tavrin::random_double_range(own, 10.0, 20.0);
+    EXPECT_EQ(own.state(), 67634689u);
+    EXPECT_EQ(tavrin::random_range_generator().state(), 99u);
+    // The default form is the same draw from the default generator.
+    tavrin::random_range_generator() = same;
+    EXPECT_EQ(tavrin::random_double_range(10.0, 20.0), a);
+}
+
 TEST(RandomFloatRangeWith, StateOneBecomes270369AfterOneCall) {
     std::uint32_t state = 1;
     const float r = RandomFloatRangeWith({0.0f, 1.0f}, &state);

@@ -30,8 +30,7 @@ TEST_F(OwnerTest, SurfaceJoinsTheSetAndLeavesItWithItsLastReference) {
         return back->Release();
     };
     const std::uint32_t before = count();
-    back->AddRef();  // the surface object's own reference
-    s->surface = back;
+    s->surface = Ref<gfx::Surface>::share(back);  // the surface object's own reference
     ++s->reference_count;
     EXPECT_EQ(s->Release(), 1);
     EXPECT_EQ(count(), before + 1);  // still held

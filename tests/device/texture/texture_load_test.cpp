@@ -24,7 +24,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 // Pixel (x, y) of level 0 of a texture, through Save's system-memory copy.
 std::uint32_t SavedPixel(D3DTexture* t, std::uint32_t x, std::uint32_t y) {
     EXPECT_EQ(t->Save(), D3D_OK);
-    auto* saved = static_cast<gfx::Texture*>(t->saved);
+    auto* saved = static_cast<gfx::Texture*>(t->saved.get());
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(saved->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(

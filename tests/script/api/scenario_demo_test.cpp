@@ -37,6 +37,7 @@
 #include "platform/window.h"
 #include "script/api/script_api.h"
 #include "script/message_slot.h"
+#include "script/port_fakes.h"
 #include "script/scenario_link.h"
 #include "script/scenario_page.h"
 #include "script/scenario_process.h"
@@ -67,13 +68,7 @@ void ReadClicks(ScenarioInput& input) {
 }
 
 // Counts the history calls: one speaker per page with a name plate.
-class CountingServices : public ScenarioServices {
-public:
-    std::vector<std::u16string> speakers;
-    std::vector<std::u16string> lines;
-    void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
-    void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
-};
+using scenario_testing::FakeNeighbours;
 
 class ScenarioDemoTest : public ::testing::Test {
 protected:
@@ -106,9 +101,9 @@ protected:
         params.height = 720;
         window_ = platform::window::create_window(params, MainWndProc, &error);
         ASSERT_NE(window_, nullptr) << error;
-        MainWindow = window_;
+        Shell.MainWindow = window_;
         ComputeContentRect(1280, 720);
-        InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
+        Shell.InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
         ASSERT_TRUE(D3D_CreateDirect3D(false));
         const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(1280, 720);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
@@ -119,7 +114,7 @@ protected:
         Clicks().cursor = POINT{640, 360};
         Clicks().cursor_inside = true;
         SetScenarioInputSource(ReadClicks);
-        SetScenarioServices(&services_);
+        services_.Install();
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
         StartEntryScript("top");
@@ -139,12 +134,11 @@ protected:
                 std::fprintf(stderr, "log: %s\n", narrow.c_str());
             }
         }
-        if (const auto& shutdown = ShellHooks().script.shutdown_scenario)
-            shutdown();
+        ShellHooks().script.shutdown_scenario();
         ShutdownScriptEngine();
         SetScenarioScriptHook(nullptr);
         SetScenarioLink(nullptr);
-        SetScenarioServices(nullptr);
+        ResetScenarioPortsForTesting();
         SetScenarioInputSource(nullptr);
         ResetScenarioForTesting();
         CProcess::GetStack().clear();
@@ -183,7 +177,7 @@ protected:
         return image;
     }
 
-    CountingServices services_;
+    FakeNeighbours services_;
     testing_support::temp_dir dir_;
     std::int64_t now_us_ = 1000000;
     void* window_ = nullptr;

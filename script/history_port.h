@@ -1,0 +1,41 @@
+#pragma once
+
+// The scenario's port to the message history and its backlog window: the
+// page layout records each page's speaker, lines and style, the page end
+// commits the entry, the process opens, updates and closes the window, and
+// the window bar's "LOG" button and keys ask whether there is a history.
+// Absent, there is no history: nothing is recorded and no window opens.
+
+#include <cstddef>
+#include <string_view>
+
+#include "base/text/logfont.h"
+#include "device/gfx/d3d_records.h"  // POINT
+#include "script/scenario_ports.h"
+
+class HistoryPort {
+public:
+    static constexpr ScenarioPortId kId = ScenarioPortId::kHistory;
+    static HistoryPort& Plain();
+
+    virtual ~HistoryPort() = default;
+
+    virtual bool BacklogShown() = 0;
+    virtual std::size_t BacklogEntries() = 0;
+    virtual void OpenBacklog() = 0;
+    virtual void CloseBacklog() = 0;
+    // One update of the history window; may replace a positive `dt` by the
+    // smallest positive double while the window is open.
+    virtual void UpdateBacklog(POINT cursor, double& dt, bool busy) = 0;
+    virtual void DrawBacklog() = 0;
+    // The pending history entry.
+    virtual void BacklogSetSpeaker(std::u16string_view name) = 0;
+    virtual void BacklogAppendLine(std::u16string_view line) = 0;
+    virtual void BacklogSetStyle(const FontSpec& style) = 0;
+    virtual void CommitBacklogEntry() = 0;
+    virtual void DumpBacklog() = 0;
+};
+
+inline HistoryPort& History() {
+    return ScenarioPort<HistoryPort>();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The scenario's port to its picture layers and their animation programs:
+// drawing the layers under the message window, the periodic layer step of a
+// capture, the per-frame animation programs, the catch-up after a script
+// step and the layer animation that `_effect` starts. Absent, there are no
+// layers; the sprites of the global list still advance every frame.
+
+#include <cstdint>
+#include <string_view>
+
+#include "script/scenario_ports.h"
+
+class LayerPort {
+public:
+    static constexpr ScenarioPortId kId = ScenarioPortId::kLayers;
+    static LayerPort& Plain();
+
+    virtual ~LayerPort() = default;
+
+    virtual void DrawScenarioLayers() = 0;
+    virtual void RunPeriodicLayerStep(double dt) = 0;
+    // Every layer and sprite runs its animation program.
+    virtual void RunLayerPrograms(double dt) = 0;
+    virtual void UpdateLayerAnimations(double seconds) = 0;
+    // `_effect` kind 0: starts animation `number` on the layer entry `name`
+    // and hands the pending steps over.
+    virtual void StartLayerAnimation(std::u16string_view name, std::int32_t number) = 0;
+};
+
+inline LayerPort& Layers() {
+    return ScenarioPort<LayerPort>();
+}

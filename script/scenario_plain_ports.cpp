@@ -1,0 +1,156 @@
+// The plain answers of the scenario's ports: what the scenario sees of a
+// neighbour that the program does not have.
+
+#include "app/shell_hooks.h"
+#include "device/sprite/sprite.h"
+#include "script/choice_port.h"
+#include "script/dialog_port.h"
+#include "script/effect_port.h"
+#include "script/frame_menu_port.h"
+#include "script/history_port.h"
+#include "script/layer_port.h"
+#include "script/link_port.h"
+#include "script/snapshot_port.h"
+#include "script/system_window_port.h"
+#include "script/voice_port.h"
+
+namespace {
+
+class NoHistory final : public HistoryPort {
+public:
+    bool BacklogShown() override { return false; }
+    std::size_t BacklogEntries() override { return 0; }
+    void OpenBacklog() override {}
+    void CloseBacklog() override {}
+    void UpdateBacklog(POINT, double&, bool) override {}
+    void DrawBacklog() override {}
+    void BacklogSetSpeaker(std::u16string_view) override {}
+    void BacklogAppendLine(std::u16string_view) override {}
+    void BacklogSetStyle(const FontSpec&) override {}
+    void CommitBacklogEntry() override {}
+    void DumpBacklog() override {}
+};
+
+class NoVoices final : public VoicePort {
+public:
+    bool VoicesPlaying() override { return false; }
+    bool FirstVoicePlays() override { return false; }
+    std::uint32_t VoiceWait() override { return 0; }
+    void StopAllVoices() override {}
+    void UpdateBackVoices(double) override {}
+    SpeakerStyle Speaker(std::u16string_view) override { return {}; }
+};
+
+// Without layers the sprites of the global list still run their programs.
+class NoLayers final : public LayerPort {
+public:
+    void DrawScenarioLayers() override {}
+    void RunPeriodicLayerStep(double) override {}
+    void RunLayerPrograms(double dt) override { ISprite::UpdateAll(dt); }
+    void UpdateLayerAnimations(double) override {}
+    void StartLayerAnimation(std::u16string_view, std::int32_t) override {}
+};
+
+class NoLinks final : public LinkPort {
+public:
+    bool LinksExist() override { return false; }
+    bool LinkSelectionPending() override { return false; }
+    void ReleaseLinkCancelLock() override {}
+    int HandleLinkMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 1; }
+    void RunTouchAreas(double) override {}
+};
+
+class NoSnapshot final : public SnapshotPort {
+public:
+    void SaveSnapshotTrigger() override {}
+    void UpdateSnapshotState() override {}
+    bool MessageWasRead() override { return false; }
+    void RecordReadPosition(std::string_view, std::int32_t, std::int32_t) override {}
+    void WriteReadRecordsIfAsked() override {}
+};
+
+class NoChoices final : public ChoicePort {
+public:
+    bool ChoiceOpen() override { return false; }
+    bool Replaying() override { return false; }
+    void CountPage() override {}
+};
+
+class NoFrameMenus final : public FrameMenuPort {
+public:
+    bool FrameMenuHolds() override { return false; }
+    bool AllMenusHidden() override { return true; }
+};
+
+// Whether a system window is open stays the shell's frame hook's answer.
+class NoSystemWindows final : public SystemWindowPort {
+public:
+    bool SystemWindowOpen() override {
+        const auto& hook = ShellHooks().frame.system_window_open;
+        return hook && hook();
+    }
+    bool SaveOrLoadMenuOpen() override { return false; }
+    bool CanOpenSystemMenu() override { return false; }
+    bool QuickSaveExists() override { return false; }
+    bool ToggleSystemMenu() override { return false; }
+    bool CloseSystemWindows() override { return false; }
+    void OpenSaveMenu() override {}
+    void OpenLoadMenu() override {}
+    void QuickSave() override {}
+    void QuickLoad() override {}
+};
+
+class NoEffects final : public EffectPort {
+public:
+    void UpdateEffects(double) override {}
+};
+
+class NoDialogs final : public DialogPort {
+public:
+    void OpenVariableDialog() override {}
+    bool VariableDialogOpen() override { return false; }
+    void RefreshVariableDialog() override {}
+};
+
+}  // namespace
+
+HistoryPort& HistoryPort::Plain() {
+    static NoHistory port;
+    return port;
+}
+VoicePort& VoicePort::Plain() {
+    static NoVoices port;
+    return port;
+}
+LayerPort& LayerPort::Plain() {
+    static NoLayers port;
+    return port;
+}
+LinkPort& LinkPort::Plain() {
+    static NoLinks port;
+    return port;
+}
+SnapshotPort& SnapshotPort::Plain() {
+    static NoSnapshot port;
+    return port;
+}
+ChoicePort& ChoicePort::Plain() {
+    static NoChoices port;
+    return port;
+}
+FrameMenuPort& FrameMenuPort::Plain() {
+    static NoFrameMenus port;
+    return port;
+}
+SystemWindowPort& SystemWindowPort::Plain() {
+    static NoSystemWindows port;
+    return port;
+}
+EffectPort& EffectPort::Plain() {
+    static NoEffects port;
+    return port;
+}
+DialogPort& DialogPort::Plain() {
+    static NoDialogs port;
+    return port;
+}

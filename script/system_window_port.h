@@ -1,0 +1,35 @@
+#pragma once
+
+// The scenario's port to the system menu and its windows (save, load, quick
+// save and load): what the window bar's buttons and keys open, and whether a
+// system window holds the scenario's input. Absent, no window opens; whether
+// a system window is open is then the shell's frame hook's answer
+// (app/shell_hooks.h), which the mode core reads too.
+
+#include "script/scenario_ports.h"
+
+class SystemWindowPort {
+public:
+    static constexpr ScenarioPortId kId = ScenarioPortId::kSystemWindows;
+    static SystemWindowPort& Plain();
+
+    virtual ~SystemWindowPort() = default;
+
+    // True when a system window (the system menu and its pages) is open.
+    virtual bool SystemWindowOpen() = 0;
+    virtual bool SaveOrLoadMenuOpen() = 0;
+    virtual bool CanOpenSystemMenu() = 0;
+    virtual bool QuickSaveExists() = 0;
+    // True when the system menu opened (or its windows closed).
+    virtual bool ToggleSystemMenu() = 0;
+    // True when a system window was open.
+    virtual bool CloseSystemWindows() = 0;
+    virtual void OpenSaveMenu() = 0;
+    virtual void OpenLoadMenu() = 0;
+    virtual void QuickSave() = 0;
+    virtual void QuickLoad() = 0;
+};
+
+inline SystemWindowPort& SystemWindows() {
+    return ScenarioPort<SystemWindowPort>();
+}

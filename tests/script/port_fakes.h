@@ -1,0 +1,129 @@
+#pragma once
+
+// Scenario neighbours for tests: one object that answers as a test sets it
+// and counts what the scenario asks, installed into the scenario's ports
+// (all but the layers and the effects, which keep their plain answers).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/choice_port.h"
+#include "script/dialog_port.h"
+#include "script/frame_menu_port.h"
+#include "script/history_port.h"
+#include "script/link_port.h"
+#include "script/scenario_ports.h"
+#include "script/snapshot_port.h"
+#include "script/system_window_port.h"
+#include "script/voice_port.h"
+
+namespace scenario_testing {
+
+class FakeNeighbours : public HistoryPort,
+                       public VoicePort,
+                       public LinkPort,
+                       public SnapshotPort,
+                       public ChoicePort,
+                       public FrameMenuPort,
+                       public SystemWindowPort,
+                       public DialogPort {
+public:
+    // History.
+    bool backlog_shown = false;
+    std::size_t entries = 0;
+    std::vector<std::u16string> speakers;
+    std::vector<std::u16string> lines;
+    int dumps = 0;
+    int commits = 0;
+    // Voices.
+    bool voices_playing = false;
+    std::uint32_t voice_wait = 0;
+    int voice_stops = 0;
+    int back_voice_updates = 0;
+    // Links and touch areas.
+    bool links_exist = false;
+    int touch_runs = 0;
+    // Snapshot and read records.
+    bool message_read = false;
+    int snapshot_updates = 0;
+    // Choices, replay, menus.
+    bool choice_open = false;
+    bool replaying = false;
+    bool menus_hidden = true;
+    bool frame_menu_holds = false;
+    // System windows.
+    bool system_window = false;
+    bool save_load_menu = false;
+    bool can_open_menu = false;
+    bool quick_save = false;
+    // Dialogs.
+    int variable_dialogs = 0;
+
+    void Install() {
+        InstallScenarioPort<HistoryPort>(this);
+        InstallScenarioPort<VoicePort>(this);
+        InstallScenarioPort<LinkPort>(this);
+        InstallScenarioPort<SnapshotPort>(this);
+        InstallScenarioPort<ChoicePort>(this);
+        InstallScenarioPort<FrameMenuPort>(this);
+        InstallScenarioPort<SystemWindowPort>(this);
+        InstallScenarioPort<DialogPort>(this);
+    }
+
+    bool BacklogShown() override { return backlog_shown; }
+    std::size_t BacklogEntries() override { return entries; }
+    void OpenBacklog() override { backlog_shown = true; }
+    void CloseBacklog() override { backlog_shown = false; }
+    void UpdateBacklog(POINT, double&, bool) override {}
+    void DrawBacklog() override {}
+    void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
+    void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
+    void BacklogSetStyle(const FontSpec&) override {}
+    void CommitBacklogEntry() override { ++commits; }
+    void DumpBacklog() override { ++dumps; }
+
+    bool VoicesPlaying() override { return voices_playing; }
+    bool FirstVoicePlays() override { return voices_playing; }
+    std::uint32_t VoiceWait() override { return voice_wait; }
+    void StopAllVoices() override { ++voice_stops; }
+    void UpdateBackVoices(double) override { ++back_voice_updates; }
+    SpeakerStyle Speaker(std::u16string_view) override { return {}; }
+
+    bool LinksExist() override { return links_exist; }
+    bool LinkSelectionPending() override { return false; }
+    void ReleaseLinkCancelLock() override {}
+    int HandleLinkMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 1; }
+    void RunTouchAreas(double) override { ++touch_runs; }
+
+    void SaveSnapshotTrigger() override {}
+    void UpdateSnapshotState() override { ++snapshot_updates; }
+    bool MessageWasRead() override { return message_read; }
+    void RecordReadPosition(std::string_view, std::int32_t, std::int32_t) override {}
+    void WriteReadRecordsIfAsked() override {}
+
+    bool ChoiceOpen() override { return choice_open; }
+    bool Replaying() override { return replaying; }
+    void CountPage() override {}
+
+    bool FrameMenuHolds() override { return frame_menu_holds; }
+    bool AllMenusHidden() override { return menus_hidden; }
+
+    bool SystemWindowOpen() override { return system_window; }
+    bool SaveOrLoadMenuOpen() override { return save_load_menu; }
+    bool CanOpenSystemMenu() override { return can_open_menu; }
+    bool QuickSaveExists() override { return quick_save; }
+    bool ToggleSystemMenu() override { return false; }
+    bool CloseSystemWindows() override { return false; }
+    void OpenSaveMenu() override {}
+    void OpenLoadMenu() override {}
+    void QuickSave() override {}
+    void QuickLoad() override {}
+
+    void OpenVariableDialog() override { ++variable_dialogs; }
+    bool VariableDialogOpen() override { return false; }
+    void RefreshVariableDialog() override {}
+};
+
+}  // namespace scenario_testing
