@@ -20,6 +20,7 @@
 #include "base/pak_archive.h"
 #include "base/product_info.h"
 #include "base/registry.h"
+#include "base/save_file.h"
 #include "base/system_report.h"
 #include "base/work_buffer.h"
 #include "device/d3d_application.h"
@@ -81,6 +82,18 @@ void EmptyLogFile() {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     std::ofstream truncate(file, std::ios::binary | std::ios::trunc);
+}
+
+// The temporaries that saves cut short by a crash left in the save and
+// settings folders.
+void RemoveStaleTemporaries() {
+    std::u16string save = CreateWriteFileName(GetWriteKindTable(), 1, 0);
+    const std::size_t cut = save.find_last_of(u'\\');
+    save.resize(cut == std::u16string::npos ? 0 : cut);
+    for (const std::u16string& folder : {save, RegStoreFolder()}) {
+        if (!folder.empty())
+            RemoveStaleSaveTemporaries(folder);
+    }
 }
 
 // The present parameters of a windowed device for the screen size.
@@ -188,6 +201,7 @@ bool StartUp() {
     ScreenHeight = 720;
     GetSystemInformation();
     WriteLogHeader();
+    RemoveStaleTemporaries();
 
     std::int32_t d3d9on12 = 0;
     StoredDword(u"D3D9On12", &d3d9on12);
