@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +71,21 @@ bool OfferSafeStart() {
         return true;
     }
     return safe_start() != 2;
+}
+
+// The message for a start without data: one log line per line of it, then
+// the message box (its text on stderr when headless).
+void ReportMissingData(const std::u16string& message) {
+    std::size_t begin = 0;
+    bool first = true;
+    while (begin <= message.size()) {
+        const std::size_t end = std::min(message.find(u'\n', begin), message.size());
+        const std::u16string_view line(message.data() + begin, end - begin);
+        LogPrintfW(first ? u"error: %s" : u"%s", line);
+        first = false;
+        begin = end + 1;
+    }
+    platform::window::message_box(nullptr, message, u"orbelle_4", MB_ICONERROR);
 }
 
 // Step 5: the log file starts empty.
@@ -354,6 +370,13 @@ int RunApplication(const LaunchOptions& options) {
     // COM and the 9-on-12 probe have nothing to do on this system.
     D3D9On12Available = false;
     InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    if (!options.no_data_message.empty()) {
+        // Without data there is no game: a black window that only logs a
+        // missing script would leave the person guessing.
+        EmptyLogFile();
+        ReportMissingData(options.no_data_message);
+        return 1;
+    }
     if (!OfferSafeStart())
         return 0;
     EmptyLogFile();

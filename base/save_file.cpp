@@ -28,7 +28,7 @@ void LogFailure(const char* text) {
 }
 
 void LogTempName(const std::u16string& temp) {
-    LogPrintfW(u" + \"%s\"", temp);
+    LogPrintfW(u" + \"%s\"", platform::display_path(temp));
 }
 
 bool CallWriter(const SaveWriter& writer, _CFile& file) {

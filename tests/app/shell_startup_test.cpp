@@ -286,6 +286,21 @@ TEST_F(HeadlessRun, StartUpRemovesWhatKilledSavesLeftInTheSaveAndSettingsFolders
               2);
 }
 
+TEST_F(HeadlessRun, WithoutDataTheMessageGoesToTheLogAndStderrAndTheRunFails) {
+    LaunchOptions options;
+    options.frame_limit = 4;
+    options.no_data_message = u"The game data was not found. Looked in:\n  /nowhere\nUse --data.";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunApplication(options), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Looked in:\n  /nowhere\nUse --data."), std::string::npos) << err;
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::u16string>{u"error: The game data was not found. Looked in:",
+                                           u"  /nowhere", u"Use --data."}));
+    EXPECT_TRUE(recorder_.Calls("CreateDeviceEx").empty()) << "no window, no device";
+    EXPECT_EQ(Stored(u"SafetyQuit"), -1);
+}
+
 TEST_F(HeadlessRun, SafetyQuitIsOneWhileRunningAndZeroAfterTheNormalEnd) {
     std::int32_t during = -1;
     LaunchOptions options;
