@@ -20,6 +20,7 @@
 namespace {
 
 using device_testing::OwnerTest;
+using gfx::RecordedCall;
 
 struct CallbackLog {
     std::vector<std::pair<int, int>> calls;
@@ -87,6 +88,23 @@ protected:
         return pixel;
     }
 
+    // The default-pool textures the device made after its ResetEx, in the
+    // journal since the last ClearCalls: what the restore made again. (A
+    // new object's address is no proof: the allocator may give a freed
+    // one's again.)
+    std::vector<RecordedCall> CreatedAfterReset() const {
+        std::vector<RecordedCall> made;
+        bool reset = false;
+        for (const RecordedCall& call : recorder_.Calls()) {
+            if (call.name == "ResetEx")
+                reset = true;
+            else if (reset && call.name == "CreateTexture" && call.args.size() == 6 &&
+                     call.args[5] == D3DPOOL_DEFAULT)
+                made.push_back(call);
+        }
+        return made;
+    }
+
     CallbackLog callbacks_;
 };
 
@@ -101,7 +119,6 @@ TEST_F(DeviceReset, ALostDeviceRunsNoCallbackAndResetsNothing) {
 TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     D3DTexture* texture = FilledTexture(0xFF336699u);
     ASSERT_NE(texture, nullptr);
-    gfx::BaseTexture* before = texture->texture;
     recorder_.ClearCalls();
 
     D3DPRESENT_PARAMETERS p = device_testing::OwnerParameters();
@@ -113,7 +130,9 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     EXPECT_EQ(g_D3DApplication->present_parameters.BackBufferWidth, 800u);
     ASSERT_EQ(recorder_.Calls("ResetEx").size(), 1u);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_NE(texture->texture, before);
+    const std::vector<RecordedCall> made = CreatedAfterReset();
+    ASSERT_EQ(made.size(), 1u) << "the texture is made again after the reset";
+    EXPECT_EQ(made[0].Text(), "CreateTexture(4, 4, 1, 0, 21, 0)");
     EXPECT_EQ(FirstPixel(texture), 0xFF336699u);
     EXPECT_TRUE(Logged("Changed windowed mode: 800x600x32:60Hz"))
         << ::testing::PrintToString(Lines());
@@ -125,10 +144,12 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
 TEST_F(DeviceReset, RenderTargetTexturesComeBackAsTargetsWithTheirPixels) {
     D3DTexture* texture = FilledTexture(0xFF445566u, D3DUSAGE_RENDERTARGET);
     ASSERT_NE(texture, nullptr);
-    gfx::BaseTexture* before = texture->texture;
+    recorder_.ClearCalls();
     EXPECT_EQ(g_D3DApplication->Reset(nullptr), D3D_OK);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_NE(texture->texture, before);
+    const std::vector<RecordedCall> made = CreatedAfterReset();
+    ASSERT_EQ(made.size(), 1u) << "the target is made again after the reset";
+    EXPECT_EQ(made[0].args[3], D3DUSAGE_RENDERTARGET);
     D3DSURFACE_DESC d{};
     ASSERT_EQ(texture->texture2d()->GetLevelDesc(0, &d), D3D_OK);
     EXPECT_TRUE(d.Usage & D3DUSAGE_RENDERTARGET);
