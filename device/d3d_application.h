@@ -25,13 +25,12 @@ class D3DApplication {
 public:
     // Zero-filled: no Direct3D object, no device.
     D3DApplication();
-    // Teardown (device/d3d_reset.cpp), under D3DResourceLock: destroys the
-    // fonts and models, empties the effect set, surface set, plane list,
-    // texture set and name registry, clears the image cache, lets the image
-    // decoders go and releases the device and the Direct3D object; when
-    // this is the published owner, the global pointer becomes null. Objects
-    // that someone still holds lose their device objects and leave the
-    // registries, but live on as empty shells until their last release.
+    // Teardown (device/d3d_reset.cpp): stops the skinning workers, then,
+    // under the device locks (D3DDeviceLocks), destroys the fonts and models, empties the effect
+    // set, surface set, plane list, texture set and name registry, clears the image cache, lets the
+    // image decoders go and releases the device and the Direct3D object; when this is the published
+    // owner, the global pointer becomes null. Objects that someone still holds lose their device
+    // objects and leave the registries, but live on as empty shells until their last release.
     ~D3DApplication();
     D3DApplication(const D3DApplication&) = delete;
     D3DApplication& operator=(const D3DApplication&) = delete;
@@ -42,7 +41,8 @@ public:
     // negative and caps.DeviceType is non-zero.
     HRESULT CheckDevice(std::uint32_t adapter, D3DDEVTYPE deviceType);
 
-    // The device reset (device/d3d_reset.cpp), under D3DResourceLock. A lost
+    // The device reset (device/d3d_reset.cpp), under the device locks
+    // (D3DDeviceLocks), the callbacks included. A lost
     // device gives D3DERR_DEVICELOST and nothing else happens. Otherwise the
     // device callbacks hear (0, 0, data); every default-pool object of the
     // registries gives up its device object (textures are saved first); the
@@ -97,6 +97,28 @@ extern D3DApplication* g_D3DApplication;
 
 // Guards the owner and every device-resource registry; re-entrant.
 extern CCriticalSection D3DResourceLock;
+
+// The device layer's locks, always taken in this order: a thread that holds
+// one of them waits only for those further down the list.
+//   1. the skinning lock (D3D_SkinningLock): the job queue; a worker drops
+//      its reference to a model under it, which may free the model;
+//   2. the model lock (D3D_ModelLock): the model registries; loading,
+//      skinning and freeing models make and release textures under it;
+//   3. the font lock (D3D_FontLock): the font lists and the default icon
+//      sheet; glyph pages and icon textures are made and released under it;
+//   4. D3DResourceLock: the owner, the texture, plane, effect and surface
+//      registries and every resource's reference count.
+// The skinning workers are stopped with none of these held (a worker may be
+// waiting for the model lock). The reset, the video-memory report and the
+// teardown hold the model, font and resource locks, in this order, for
+// their whole walk over the registries.
+class D3DDeviceLocks {
+public:
+    D3DDeviceLocks();
+    ~D3DDeviceLocks();
+    D3DDeviceLocks(const D3DDeviceLocks&) = delete;
+    D3DDeviceLocks& operator=(const D3DDeviceLocks&) = delete;
+};
 
 // Tears down any owner, then creates a new one and its Direct3D object,
 // trying the 9-on-12 creation first when `prefer9On12` is set and the back
