@@ -27,11 +27,11 @@ DIApplication::~DIApplication() = default;
 namespace {
 
 constexpr double kDefaultRepeatDelay = 0.5;
+constexpr double kDefaultRepeatInterval = 0.04;
 // What reads the mouse and keyboard, for the "[Input]" report: SDL2's
 // device events, or its window events taken as window messages.
 constexpr const char16_t* kReadBySdl = u"SDL2";
 constexpr const char16_t* kReadFromWindowMessages = u"SDL2 (window messages)";
-constexpr double kDefaultRepeatInterval = 0.04;
 
 HRESULT RegisterRaw(std::uint16_t usage, const char16_t* operation, void* window) {
     const std::uint32_t error = platform::input::register_raw_input(usage, window);

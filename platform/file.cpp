@@ -381,8 +381,8 @@ bool same_letters(std::string_view a, std::string_view b) {
     return true;
 }
 
-// `prefix`, one to eight hex digits, ".tmp": the names create_temp and the
-// system this format comes from give their temporaries.
+// `prefix`, one to eight hex digits, ".tmp": the names create_temp gives
+// (six digits) and those of Windows' temporary-file naming (four).
 bool is_temp_name(std::string_view leaf, std::string_view prefix) {
     constexpr std::string_view kSuffix = ".tmp";
     if (leaf.size() < prefix.size() + 1 + kSuffix.size())
@@ -402,8 +402,8 @@ bool is_temp_name(std::string_view leaf, std::string_view prefix) {
     return true;
 }
 
-// Removes `native` when it is a regular file whose exclusive lock can be
-// taken at once, that is, when no live writer holds it.
+// Removes `leaf` of the open folder when it is a regular file whose
+// exclusive lock can be taken at once, that is, when no live writer holds it.
 bool remove_when_unheld(int folder_fd, const char* leaf) {
     const int fd = ::openat(folder_fd, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
