@@ -9,6 +9,7 @@
 #include "base/module.h"
 #include "base/text/product_info.h"
 #include "platform/format.h"
+#include "platform/path.h"
 
 std::u16string FormatStartTimeLine(const std::tm& local, bool zone_known, long utc_offset_seconds,
                                    const std::tm& utc) {
@@ -56,9 +57,12 @@ void WriteLogHeader() {
     LogPrintfW(u"%s",
                FormatStartTimeLine(local, zone_known, zone_known ? local.tm_gmtoff : 0, utc));
 
-    LogPrintfW(u"Execute Path:    %s", GetModulePath());
-    LogPrintfW(u"Write Path:      %s", CreateWriteFileName(GetWriteKindTable(), 0, u""));
-    LogPrintfW(u"Log Path:        %s", GetLogFilePath());
+    // Paths as the shell prints them, for the person reading the log.
+    LogPrintfW(u"Execute Path:    %s", platform::display_path(GetModulePath()));
+    LogPrintfW(u"Write Path:      %s",
+               platform::display_path(CreateWriteFileName(GetWriteKindTable(), 0, u"")));
+    const char16_t* log_path = GetLogFilePath();
+    LogPrintfW(u"Log Path:        %s", platform::display_path(log_path ? log_path : u""));
     const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
     if (!info)
         return;

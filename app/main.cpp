@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/data_folder.h"
 #include "app/startup.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
@@ -18,11 +19,14 @@ namespace {
 void PrintUsage() {
     std::printf(
         "usage: orbelle_4 [--data FOLDER] [--frames N] [--screenshot FILE.png] [--debug-log]\n"
-        "  --data FOLDER        the folder with the language files and packed archives\n"
+        "  --data FOLDER        the folder with the language files and packed archives;\n"
+        "                       without it: the executable's folder, the \"data\" folder\n"
+        "                       one folder up, then %s\n"
         "  --frames N           close the game after N frames (headless runs)\n"
         "  --screenshot FILE    save the last of those frames as a PNG\n"
         "  --debug-log          copy the log to stderr\n"
-        "  --version            print the version and stop\n");
+        "  --version            print the version and stop\n",
+        InstalledDataFolder().c_str());
 }
 
 }  // namespace
@@ -31,6 +35,7 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScriptApi();
     tavrin::api::InstallScenarioEngine();
     LaunchOptions options;
+    std::filesystem::path data_folder;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -43,14 +48,13 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--data") == 0 && has_value) {
             // The folder that holds the language files and the packed
-            // archives; the executable's own folder by default.
+            // archives.
             std::error_code ec;
-            const std::filesystem::path folder = std::filesystem::absolute(argv[++i], ec);
-            if (ec || !std::filesystem::is_directory(folder, ec)) {
+            data_folder = std::filesystem::absolute(argv[++i], ec);
+            if (ec || !std::filesystem::is_directory(data_folder, ec)) {
                 std::fprintf(stderr, "orbelle_4: --data: no such folder \"%s\"\n", argv[i]);
                 return 2;
             }
-            platform::set_program_folder(platform::from_native(folder.native()));
         } else if (std::strcmp(argv[i], "--frames") == 0 && has_value) {
             char* end = nullptr;
             const unsigned long frames = std::strtoul(argv[++i], &end, 10);
@@ -69,6 +73,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    // The developer's override of the program folder counts as --data.
+    const char* override_folder = std::getenv("ORBELLE_PROGRAM_FOLDER");
+    if (data_folder.empty() && override_folder && override_folder[0] != '\0') {
+        std::error_code ec;
+        data_folder = std::filesystem::absolute(override_folder, ec);
+    }
+    const DataFolderChoice data =
+        ChooseDataFolder(data_folder, ExecutableFolder(), InstalledDataFolder());
+    if (data.folder)
+        platform::set_program_folder(platform::from_native(data.folder->native()));
+    else
+        options.no_data_message = NoDataMessage(data.looked_in);
 
     // The language settings decide the process locale and the ANSI code page
     // before any file name or text conversion is made.

@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +22,7 @@
 #include "base/text/font_descriptions.h"
 #include "base/text/localized_text.h"
 #include "base/text/product_info.h"
+#include "base/store/save_file.h"
 #include "base/work_buffer.h"
 #include "device/common/game_view.h"
 #include "device/common/shell_values.h"
@@ -72,6 +74,21 @@ bool OfferSafeStart() {
     return safe_start() != 2;
 }
 
+// The message for a start without data: one log line per line of it, then
+// the message box (its text on stderr when headless).
+void ReportMissingData(const std::u16string& message) {
+    std::size_t begin = 0;
+    bool first = true;
+    while (begin <= message.size()) {
+        const std::size_t end = std::min(message.find(u'\n', begin), message.size());
+        const std::u16string_view line(message.data() + begin, end - begin);
+        LogPrintfW(first ? u"error: %s" : u"%s", line);
+        first = false;
+        begin = end + 1;
+    }
+    platform::window::message_box(nullptr, message, u"orbelle_4", MB_ICONERROR);
+}
+
 // The log file starts empty for each run.
 void EmptyLogFile() {
     const char16_t* path = GetLogFilePath();
@@ -82,6 +99,18 @@ void EmptyLogFile() {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     std::ofstream truncate(file, std::ios::binary | std::ios::trunc);
+}
+
+// The temporaries that saves cut short by a crash left in the save and
+// settings folders.
+void RemoveStaleTemporaries() {
+    std::u16string save = CreateWriteFileName(GetWriteKindTable(), 1, 0);
+    const std::size_t cut = save.find_last_of(u'\\');
+    save.resize(cut == std::u16string::npos ? 0 : cut);
+    for (const std::u16string& folder : {save, RegStoreFolder()}) {
+        if (!folder.empty())
+            RemoveStaleSaveTemporaries(folder);
+    }
 }
 
 // The present parameters of a windowed device for the screen size.
@@ -193,6 +222,7 @@ bool StartUp() {
     GetSystemInformation();
     WriteLogHeader();
     ShellHooks().dialogs.log_startup_report();
+    RemoveStaleTemporaries();
 
     std::int32_t d3d9on12 = 0;
     StoredDword(u"D3D9On12", &d3d9on12);
@@ -344,6 +374,13 @@ int RunApplication(const LaunchOptions& options) {
     // COM and the 9-on-12 probe have nothing to do on this system.
     Shell.D3D9On12Available = false;
     InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    if (!options.no_data_message.empty()) {
+        // Without data there is no game: a black window that only logs a
+        // missing script would leave the person guessing.
+        EmptyLogFile();
+        ReportMissingData(options.no_data_message);
+        return 1;
+    }
     if (!OfferSafeStart())
         return 0;
     EmptyLogFile();

@@ -17,6 +17,10 @@ struct LaunchOptions {
     // Where the last of those frames is saved as a PNG (native path); empty
     // saves nothing.
     std::string screenshot;
+    // Not empty when the game's data was not found (app/data_folder.h):
+    // start-up then only shows this message (in the log, and on stderr
+    // when headless) and ends with status 1.
+    std::u16string no_data_message;
 };
 
 // The interface font: the monospace description with height 25 at program
@@ -24,8 +28,8 @@ struct LaunchOptions {
 // font height once the device exists.
 const FontSpec& GetInterfaceFontRecord();
 
-// Runs the program. Always 0: failures are reported by message box and log,
-// not by the exit code.
+// Runs the program: 0 after a normal end and after start-up ended on a
+// dialog's answer; 1 when the game's data was not found.
 int RunApplication(const LaunchOptions& options);
 
 // The "Start Time:" line of the log header: local time with its offset from

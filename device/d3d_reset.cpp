@@ -9,9 +9,11 @@
 #include "base/log.h"
 #include "base/work_buffer.h"
 #include "device/common/d3d_log.h"
+#include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_object.h"
+#include "device/model/d3d_skinning.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_effect.h"
 #include "device/texture/d3d_image_cache.h"
@@ -189,8 +191,21 @@ void EmptyRegistry(Registry& registry, Empty empty) {
 
 }  // namespace
 
+D3DDeviceLocks::D3DDeviceLocks() {
+    D3D_ModelLock().Enter();
+    D3D_FontLock().Enter();
+    D3DResourceLock.Enter();
+}
+
+D3DDeviceLocks::~D3DDeviceLocks() {
+    D3DResourceLock.Leave();
+    D3D_FontLock().Leave();
+    D3D_ModelLock().Leave();
+}
+
 HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
-    CCriticalSectionScope lock(D3DResourceLock);
+    // The callbacks restore glyph pages (font lock) and others' objects.
+    D3DDeviceLocks locks;
     if (!device) {
         LogDeviceFailure(kResetName, E_FAIL);
         return E_FAIL;
@@ -229,7 +244,9 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
 }
 
 void D3D_DispInfo() {
-    CCriticalSectionScope lock(D3DResourceLock);
+    // The model lock first: the report also waits for a model load or
+    // skinning step in progress on another thread.
+    D3DDeviceLocks locks;
     D3DApplication* app = g_D3DApplication;
     gfx::Device* device = app ? app->device : nullptr;
     if (!device) {
@@ -266,14 +283,14 @@ void D3D_DispInfo() {
             LogPrintfW(u"%-24s: %s", row.name, GetHResultText(hr));
         }
     }
-    // Waits for a model load or skinning step in progress on another thread.
-    CCriticalSectionScope models(D3D_ModelLock());
 }
 
 D3DApplication::~D3DApplication() {
-    CCriticalSectionScope lock(D3DResourceLock);
+    // Workers first, with no lock held: one may be waiting for the model lock.
+    D3D_StopSkinWorkers();
+    D3DDeviceLocks locks;
     DestroyAllFonts();
-    D3D_ShutdownModels();
+    D3D_ReleaseAllModels();
     EmptyRegistry<D3DEffect>(D3D_EffectSet(), EmptyEffect);
     EmptyRegistry<D3DSurface>(D3D_SurfaceSet(), EmptySurface);
     EmptyRegistry<D3DPlane>(D3D_PlaneList(), EmptyPlane);

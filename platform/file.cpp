@@ -1,15 +1,18 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/path.h"
@@ -307,8 +310,9 @@ bool create_folders(std::u16string_view folder) {
     return true;
 }
 
-bool create_temp_file(std::u16string_view folder, std::u16string_view prefix,
-                      std::u16string* name) {
+bool file::create_temp(std::u16string_view folder, std::u16string_view prefix,
+                       std::u16string* name) {
+    close();
     std::string native_folder = ".";
     if (!folder.empty()) {
         std::optional<std::string> found = resolve_path(folder);
@@ -328,17 +332,120 @@ bool create_temp_file(std::u16string_view folder, std::u16string_view prefix,
         const std::string native = native_folder + "/" + leaf;
         const int fd =
             ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-        if (fd >= 0) {
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : win32_error_from_errno(errno));
+            continue;
+        }
+        // Waits out a cleaner that took the new file's lock in the moment
+        // between its creation and this call; a file it removed meanwhile is
+        // left for a new name. File systems without flock keep no locks.
+        int locked = 0;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
             ::close(fd);
-            invalidate_path_cache();
-            *name = folder.empty() ? from_native(leaf) : from_native(native);
-            return true;
+            continue;
         }
-        if (errno != EEXIST) {
-            return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : win32_error_from_errno(errno));
-        }
+        invalidate_path_cache();
+        fd_ = fd;
+        access_ = GENERIC_WRITE;
+        *name = folder.empty() ? from_native(leaf) : from_native(native);
+        set_last_error(ERROR_SUCCESS);
+        return true;
     }
     return fail(ERROR_FILE_EXISTS);
+}
+
+namespace {
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        if (std::tolower(x) != std::tolower(y))
+            return false;
+    }
+    return true;
+}
+
+// `prefix`, one to eight hex digits, ".tmp": the names create_temp gives
+// (six digits) and those of Windows' temporary-file naming (four).
+bool is_temp_name(std::string_view leaf, std::string_view prefix) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (leaf.size() < prefix.size() + 1 + kSuffix.size())
+        return false;
+    if (!same_letters(leaf.substr(0, prefix.size()), prefix) ||
+        !same_letters(leaf.substr(leaf.size() - kSuffix.size()), kSuffix)) {
+        return false;
+    }
+    const std::string_view digits =
+        leaf.substr(prefix.size(), leaf.size() - prefix.size() - kSuffix.size());
+    if (digits.size() > 8)
+        return false;
+    for (const char c : digits) {
+        if (!is_hex_digit(c))
+            return false;
+    }
+    return true;
+}
+
+// Removes `leaf` of the open folder when it is a regular file whose
+// exclusive lock can be taken at once, that is, when no live writer holds it.
+bool remove_when_unheld(int folder_fd, const char* leaf) {
+    const int fd = ::openat(folder_fd, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder_fd, leaf, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        // Still the file whose lock is held here: no writer can have it.
+        removed = ::unlinkat(folder_fd, leaf, 0) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temp_files(std::u16string_view folder, std::u16string_view prefix) {
+    std::string native_folder = ".";
+    if (!folder.empty()) {
+        std::optional<std::string> found = resolve_path(folder);
+        if (!found)
+            return 0;
+        native_folder = *found;
+    }
+    const std::string native_prefix = to_native(prefix);
+    DIR* listing = ::opendir(native_folder.c_str());
+    if (!listing)
+        return 0;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (is_temp_name(entry->d_name, native_prefix))
+            candidates.emplace_back(entry->d_name);
+    }
+    std::size_t removed = 0;
+    const int folder_fd = ::dirfd(listing);
+    for (const std::string& leaf : candidates) {
+        if (remove_when_unheld(folder_fd, leaf.c_str()))
+            ++removed;
+    }
+    ::closedir(listing);
+    if (removed > 0)
+        invalidate_path_cache();
+    return removed;
 }
 
 bool replace_file(std::u16string_view from, std::u16string_view to, bool write_through) {

@@ -6,6 +6,7 @@
 // numbers. Every failing call returns false and sets the thread's last error
 // (platform::last_error in platform/win32_types.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,6 +70,15 @@ public:
     void close();
     bool is_open() const { return fd_ >= 0; }
 
+    // Creates a new empty file named `prefix`, six hex digits and ".tmp" in
+    // the existing folder `folder` (Windows form; empty for the current
+    // folder), gives its Windows-form path and keeps it open for writing,
+    // shared with nobody. Its exclusive lock is held from before the name
+    // can be seen as free, so remove_stale_temp_files never takes a live
+    // writer's file for a dead one's. A missing folder gives
+    // ERROR_PATH_NOT_FOUND.
+    bool create_temp(std::u16string_view folder, std::u16string_view prefix, std::u16string* name);
+
 private:
     int fd_ = -1;
     std::uint32_t access_ = 0;
@@ -78,10 +88,12 @@ private:
 // under another spelling of their case are used as they are.
 bool create_folders(std::u16string_view folder);
 
-// Creates a new empty file named `prefix`, six hex digits and ".tmp" in the
-// existing folder `folder` (Windows form; empty for the current folder) and
-// gives its Windows-form path. A missing folder gives ERROR_PATH_NOT_FOUND.
-bool create_temp_file(std::u16string_view folder, std::u16string_view prefix, std::u16string* name);
+// Removes from `folder` (Windows form) the files named `prefix`, one to eight
+// hex digits and ".tmp" (in any case) that no handle holds open for writing:
+// the temporaries of writers that died midway. A file whose exclusive lock
+// is taken (a live writer's, in this or another process) stays. Returns how
+// many were removed; a missing folder removes nothing.
+std::size_t remove_stale_temp_files(std::u16string_view folder, std::u16string_view prefix);
 
 // Renames `from` over `to`, replacing a file that is there (atomically, within
 // one file system). With `write_through` the folder's entry is also written

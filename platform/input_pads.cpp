@@ -155,6 +155,14 @@ bool gamepad_connected(std::uint32_t user_index) {
     return pad && SDL_GameControllerGetAttached(pad);
 }
 
+std::string gamepad_name(std::uint32_t user_index) {
+    SDL_GameController* pad = pad_at(user_index);
+    if (!pad || !SDL_GameControllerGetAttached(pad))
+        return {};
+    const char* name = SDL_GameControllerName(pad);
+    return name ? name : "";
+}
+
 void close_gamepads() {
     for (SDL_GameController* pad : opened_pads())
         SDL_GameControllerClose(pad);

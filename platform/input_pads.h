@@ -33,6 +33,9 @@ namespace platform::input {
 std::uint32_t read_gamepad(std::uint32_t user_index, XINPUT_GAMEPAD* out);
 // True when a pad is attached at `user_index`.
 bool gamepad_connected(std::uint32_t user_index);
+// The window system's name of the pad attached at `user_index` (UTF-8);
+// empty when none is attached.
+std::string gamepad_name(std::uint32_t user_index);
 
 // --- DirectInput devices ----------------------------------------------------
 

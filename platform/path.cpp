@@ -102,6 +102,14 @@ std::u16string from_native(std::string_view native_path) {
     return wide;
 }
 
+std::u16string display_path(std::u16string_view windows_path) {
+    std::u16string shown(windows_path);
+    if (has_drive(shown))
+        shown.erase(0, 2);
+    std::replace(shown.begin(), shown.end(), u'\\', u'/');
+    return shown;
+}
+
 std::u16string program_folder() {
     std::lock_guard lock(g_program_folder_mutex);
     if (g_program_folder.empty())

@@ -28,6 +28,11 @@ std::string to_native(std::u16string_view windows_path);
 // become U+FFFD.
 std::u16string from_native(std::string_view native_path);
 
+// A Windows-form path as a person reads it on this system: the native form
+// ('/' between components, no drive) as the shell prints it, in UTF-16, for
+// log lines and messages.
+std::u16string display_path(std::u16string_view windows_path);
+
 // The native path of an existing file or folder named by `windows_path`, each
 // component matched without regard to case (simple Unicode case folding).
 // When the exact spelling exists it wins; among several entries that differ

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer programs of fuzz/ with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build/fuzz, and runs each target for a while.
-#   scripts/fuzz.sh [--seconds N] [--jobs J] [--no-build] [TARGET...]
-# Defaults: 20 seconds per target, every target, one target at a time
-# (--jobs runs that many targets side by side). Each target starts
-# from its committed seeds (fuzz/corpus/<target>/) plus what earlier runs
-# found (build/fuzz/corpus/<target>/, kept between runs); a crash, leak,
-# hang (a run over 10 s), or an allocation over 512 MB (RSS over 2 GB) stops
-# it, leaves the input in build/fuzz/artifacts/<target>/ and fails the script.
-# Replay one input: build/fuzz/fuzz/fuzz_<target> FILE
+# UndefinedBehaviorSanitizer in a build folder of their own, and runs each
+# target for a while.
+#   scripts/fuzz.sh [--build DIR] [--seconds N] [--jobs J] [--no-build] [TARGET...]
+# Defaults: the build folder build/fuzz of the checkout, 20 seconds per
+# target, every target, one target at a time (--jobs runs that many targets
+# side by side). Each target starts from its committed seeds
+# (fuzz/corpus/<target>/) plus what earlier runs found (DIR/corpus/<target>/,
+# kept between runs); a crash, leak, hang (a run over 10 s), or an allocation
+# over 512 MB (RSS over 2 GB) stops it, leaves the input in
+# DIR/artifacts/<target>/ and fails the script.
+# Replay one input: DIR/fuzz/fuzz_<target> FILE
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds=20
 jobs=1
 build=1
+dir="$root/build/fuzz"
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --build) dir="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
@@ -24,7 +28,8 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-dir="$root/build/fuzz"
+mkdir -p "$dir"
+dir="$(cd "$dir" && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 if [ ! -f "$dir/build.ninja" ]; then
   # Light optimisation and line tables only: quick to build, fast enough to
@@ -40,7 +45,7 @@ fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-# One target's run; its output goes to build/fuzz/fuzz-<target>.log.
+# One target's run; its output goes to DIR/fuzz-<target>.log.
 run_one() {
   local t="$1" corpus="$dir/corpus/$1" artifacts="$dir/artifacts/$1"
   mkdir -p "$corpus" "$artifacts"

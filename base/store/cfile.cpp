@@ -33,6 +33,15 @@ bool _CFile::open(std::u16string_view path, std::uint32_t access, std::uint32_t 
     return done(ok);
 }
 
+bool _CFile::create_temp(std::u16string_view folder, std::u16string_view prefix,
+                         std::u16string* name) {
+    close();
+    const bool ok = file_.create_temp(folder, prefix, name);
+    if (ok)
+        last_error_ = 0;
+    return done(ok);
+}
+
 bool _CFile::seek(std::uint64_t offset) {
     return done(file_.seek(offset));
 }

@@ -11,6 +11,7 @@
 // handles out (see platform/file.h).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/file.h"
@@ -29,6 +30,12 @@ public:
     // on success.
     bool open(std::u16string_view path, std::uint32_t access, std::uint32_t share,
               std::uint32_t creation, std::uint32_t flags_and_attributes);
+
+    // Closes any file the object holds, then creates a new empty temporary
+    // file `prefix` + hex digits + ".tmp" in the existing folder `folder` and
+    // holds it open for writing, shared with nobody, from the moment it
+    // exists (platform::file::create_temp). `name` receives its path.
+    bool create_temp(std::u16string_view folder, std::u16string_view prefix, std::u16string* name);
 
     // Sets the position to `offset` bytes from the start of the file.
     bool seek(std::uint64_t offset);

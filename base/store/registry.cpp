@@ -307,3 +307,8 @@ void ResetKeyCustom() {
     t.read = 0;
     std::memset(t.keys, 0, sizeof(t.keys));
 }
+
+std::u16string RegStoreFolder() {
+    const std::string folder = settings_folder();
+    return folder.empty() ? std::u16string() : platform::from_native(folder);
+}

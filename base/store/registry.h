@@ -21,6 +21,7 @@
 // may come from any thread; changes within the process are serialised.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32_types.h"  // REG_SZ, REG_BINARY, REG_DWORD
 
@@ -57,6 +58,10 @@ int RegWriteDwordUnlessDefault(RegDwordWithDefault value, const char16_t* sectio
 // Deletes the value. True when it was deleted or did not exist, and when the
 // section does not exist; false when the store could not be read or written.
 bool RegDeleteSetting(const char16_t* section, const char16_t* name);
+
+// The folder that holds the store's file (Windows form, no trailing
+// separator); empty when no user folder is known.
+std::u16string RegStoreFolder();
 
 // Number of entries of the custom key table.
 inline constexpr int kKeyCustomCount = 12;

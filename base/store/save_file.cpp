@@ -8,11 +8,13 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/local_memory.h"
+#include "platform/path.h"
 #include "platform/win32_types.h"
 
 namespace {
 
 constexpr std::uint32_t kSaveFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+constexpr std::u16string_view kTempPrefix = u"VEL";
 
 // The target's folder: the path up to its file name, without the separator.
 std::u16string_view FolderOf(std::u16string_view path) {
@@ -26,7 +28,7 @@ void LogFailure(const char* text) {
 }
 
 void LogTempName(const std::u16string& temp) {
-    LogPrintfW(u" + \"%s\"", temp);
+    LogPrintfW(u" + \"%s\"", platform::display_path(temp));
 }
 
 bool CallWriter(const SaveWriter& writer, _CFile& file) {
@@ -54,6 +56,16 @@ int StandardWriter::operator()(_CFile& file) const {
     return 1;
 }
 
+std::size_t RemoveStaleSaveTemporaries(std::u16string_view folder) {
+    const std::size_t removed = platform::remove_stale_temp_files(folder, kTempPrefix);
+    if (removed > 0) {
+        LogPrintfW(u"SaveFile: removed %u stale temporary file(s) from \"%s\"",
+                   static_cast<std::uint32_t>(removed),
+                   platform::display_path(folder.empty() ? std::u16string_view(u".") : folder));
+    }
+    return removed;
+}
+
 int SaveFile(std::u16string_view path, const SaveWriter& writer, bool flush) {
     // Without a writer there is nothing to save; handing that to the direct
     // write would empty the target.
@@ -62,28 +74,25 @@ int SaveFile(std::u16string_view path, const SaveWriter& writer, bool flush) {
         return 0;
     }
     const std::u16string_view folder = FolderOf(path);
+    // What saves killed midway left here goes first; a live writer's
+    // temporary stays, as it holds its file's lock.
+    RemoveStaleSaveTemporaries(folder);
     std::u16string temp;
-    if (!platform::create_temp_file(folder, u"VEL", &temp)) {
+    _CFile file;
+    if (!file.create_temp(folder, kTempPrefix, &temp)) {
         // A missing folder is made here, so that the save still goes through a
         // temporary file; writing the target in place is the last resort.
-        const bool retried = platform::last_error() == ERROR_PATH_NOT_FOUND &&
+        const bool retried = file.last_error() == ERROR_PATH_NOT_FOUND &&
                              platform::create_folders(folder) &&
-                             platform::create_temp_file(folder, u"VEL", &temp);
+                             file.create_temp(folder, kTempPrefix, &temp);
         if (!retried)
             return SaveFileNoTmp(path, writer, flush);
-    }
-
-    _CFile file;
-    if (!file.open(temp, GENERIC_WRITE, 0, CREATE_ALWAYS, kSaveFlags)) {
-        LogPrintf("SaveFile:_CFile::open: error. %lu", file.last_error());
-        LogTempName(temp);
-        platform::delete_file(temp);
-        return SaveFileNoTmp(path, writer, flush);
     }
     const bool written = CallWriter(writer, file);
     // Data that did not reach the disk must not replace the target.
     const bool flushed = !written || !flush || file.flush();
-    file.close();
+    // The temporary stays open, and so locked, until it has the target's name
+    // or is gone: another save's cleaning must not take it for a dead one.
     if (!written || !flushed) {
         if (!written) {
             LogFailure("SaveFile:writer: error. --");
@@ -100,6 +109,7 @@ int SaveFile(std::u16string_view path, const SaveWriter& writer, bool flush) {
         platform::delete_file(temp);
         return 0;
     }
+    file.close();
     return 1;
 }
 

@@ -8,6 +8,7 @@
 // The flush flag asks for the file's data and the rename to be written
 // through to the disk before the call returns.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -29,6 +30,13 @@ private:
     const void* data_;
     std::uint32_t size_;
 };
+
+// Removes from `folder` the temporaries ("VEL....tmp") that saves killed
+// midway left behind; the temporary of a save still running (in this or
+// another process) stays. Logs how many went, when any did. SaveFile does
+// this for its target's folder; start-up does it for the save and settings
+// folders.
+std::size_t RemoveStaleSaveTemporaries(std::u16string_view folder);
 
 // Saves through a temporary file. The target's missing folders are created
 // first; only when no temporary file can be made at all does it write the

@@ -25,13 +25,12 @@ class D3DApplication {
 public:
     // Zero-filled: no Direct3D object, no device.
     D3DApplication();
-    // Teardown (device/d3d_reset.cpp), under D3DResourceLock: destroys the
-    // fonts and models, empties the effect set, surface set, plane list,
-    // texture set and name registry, clears the image cache, lets the image
-    // decoders go and releases the device and the Direct3D object; when
-    // this is the published owner, the global pointer becomes null. Objects
-    // that someone still holds lose their device objects and leave the
-    // registries, but live on as empty shells until their last release.
+    // Teardown (device/d3d_reset.cpp): stops the skinning workers, then,
+    // under the device locks (D3DDeviceLocks), destroys the fonts and models, empties the effect
+    // set, surface set, plane list, texture set and name registry, clears the image cache, lets the
+    // image decoders go and releases the device and the Direct3D object; when this is the published
+    // owner, the global pointer becomes null. Objects that someone still holds lose their device
+    // objects and leave the registries, but live on as empty shells until their last release.
     ~D3DApplication();
     D3DApplication(const D3DApplication&) = delete;
     D3DApplication& operator=(const D3DApplication&) = delete;
@@ -42,7 +41,8 @@ public:
     // negative and caps.DeviceType is non-zero.
     HRESULT CheckDevice(std::uint32_t adapter, D3DDEVTYPE deviceType);
 
-    // The device reset (device/d3d_reset.cpp), under D3DResourceLock. A lost
+    // The device reset (device/d3d_reset.cpp), under the device locks
+    // (D3DDeviceLocks), the callbacks included. A lost
     // device gives D3DERR_DEVICELOST and nothing else happens. Otherwise the
     // device callbacks hear (0, 0, data); every default-pool object of the
     // registries gives up its device object (textures are saved first); the
@@ -95,7 +95,8 @@ public:
 // The published owner; null when there is none.
 extern D3DApplication* g_D3DApplication;
 
-// Guards the owner and every device-resource registry; re-entrant.
+// Guards the owner and every device-resource registry; re-entrant. Last in
+// the device layer's lock order (see D3DDeviceLocks in device/device_owner.h).
 extern CCriticalSection D3DResourceLock;
 
 namespace D3DApp {

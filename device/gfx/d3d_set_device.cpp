@@ -56,7 +56,7 @@ HRESULT LogDeviceReport(D3DApplication& app, const char16_t* behavior) {
                app.caps.PixelShaderVersion & 0xFF);
     LogPrintfW(u"Vertex Shader: %d.%d", (app.caps.VertexShaderVersion >> 8) & 0xFF,
                app.caps.VertexShaderVersion & 0xFF);
-    LogPrintfW(u"Backend: Direct3D %d", app.device->Uses9On12() ? 12 : 9);
+    LogPrintfU8(u8"Backend: %s", app.device->BackendName());
 
     D3DDISPLAYMODE desktop{};
     const HRESULT hr = app.d3d->GetAdapterDisplayMode(app.adapter, &desktop);

@@ -138,8 +138,9 @@ public:
     virtual HRESULT GetDirect3D(Direct3D** out) = 0;
     virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     virtual HRESULT GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) = 0;
-    // True when the device runs on the 9-on-12 layer (for the device report).
-    virtual bool Uses9On12() = 0;
+    // What draws, as a person would name it, for the device report's
+    // "Backend:" line (such as "OpenGL 4.5 core, Mesa llvmpipe (...)").
+    virtual std::string BackendName() = 0;
 
     // --- Surfaces --------------------------------------------------------
     virtual HRESULT GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index,

@@ -52,6 +52,33 @@ GLenum DepthStorageOf(D3DFORMAT format) {
     }
 }
 
+std::string GlText(GLenum name) {
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? text : "";
+}
+
+// "OpenGL 4.5 core, Mesa llvmpipe (LLVM 15.0.6, 256 bits)": the current
+// context's version and profile, vendor and renderer.
+std::string ContextName() {
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    std::string name = "OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+                       ((profile & GL_CONTEXT_CORE_PROFILE_BIT) ? " core" : "");
+    const std::string vendor = GlText(GL_VENDOR);
+    const std::string renderer = GlText(GL_RENDERER);
+    if (!vendor.empty() || !renderer.empty())
+        name += ",";
+    for (const std::string* part : {&vendor, &renderer}) {
+        if (!part->empty())
+            name += " " + *part;
+    }
+    return name;
+}
+
 }  // namespace
 
 GlDevice::GlDevice(Direct3D* parent, const GlAdapter& adapter)
@@ -130,6 +157,7 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
         LogPrintfW(u"%s: %s", u"OpenGL context", SDL_GetError());
         return D3DERR_INVALIDCALL;
     }
+    backend_name_ = ContextName();
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);
     glGenBuffers(1, &vertex_buffer_);

@@ -56,7 +56,7 @@ public:
     HRESULT GetDirect3D(Direct3D** out) override;
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode) override;
-    bool Uses9On12() override { return false; }
+    std::string BackendName() override { return backend_name_; }
 
     HRESULT GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index, D3DBACKBUFFER_TYPE type,
                           Surface** out) override;
@@ -198,6 +198,8 @@ private:
 
     void* window_ = nullptr;  // SDL_Window*
     bool own_window_ = false;
+    // The context's version, vendor and renderer, for the device report.
+    std::string backend_name_;
     void* context_ = nullptr;  // SDL_GLContext
     std::uint32_t framebuffer_ = 0;
     std::uint32_t color_buffer_ = 0;

@@ -63,9 +63,10 @@ struct RecordingAdapter {
     D3DDISPLAYMODE display_mode;
     // CheckDeviceType for full screen with X8R8G8B8 succeeds.
     bool fullscreen_x8r8g8b8 = true;
-    // The 9-on-12 creation exists, and devices say they run on it.
+    // The 9-on-12 creation exists.
     bool offers_9on12 = false;
-    bool devices_use_9on12 = false;
+    // What devices name as their back end.
+    std::string backend = "Recording";
     // Pixel formats that CheckDeviceFormat and the resource creations refuse
     // (D3DERR_NOTAVAILABLE), on top of those no back end offers.
     std::vector<D3DFORMAT> refused_formats;

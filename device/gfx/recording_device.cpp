@@ -112,7 +112,7 @@ public:
         });
     }
 
-    bool Uses9On12() override { return Adapter().devices_use_9on12; }
+    std::string BackendName() override { return Adapter().backend; }
 
     // --- Surfaces ----------------------------------------------------------
 

@@ -28,6 +28,10 @@ namespace {
 
 constexpr double kDefaultRepeatDelay = 0.5;
 constexpr double kDefaultRepeatInterval = 0.04;
+// What reads the mouse and keyboard, for the "[Input]" report: SDL2's
+// device events, or its window events taken as window messages.
+constexpr const char16_t* kReadBySdl = u"SDL2";
+constexpr const char16_t* kReadFromWindowMessages = u"SDL2 (window messages)";
 
 HRESULT RegisterRaw(std::uint16_t usage, const char16_t* operation, void* window) {
     const std::uint32_t error = platform::input::register_raw_input(usage, window);
@@ -339,14 +343,14 @@ std::uint32_t GetMouseKeyFlags() {
 void ReportInputDevices() {
     const DIApplication* app = g_DIApplication;
     if (app && app->mouse) {
-        LogPrintfW(u"Mouse: %s", app->mouse->raw ? u"RawInput" : u"WindowsMessage");
+        LogPrintfW(u"Mouse: %s", app->mouse->raw ? kReadBySdl : kReadFromWindowMessages);
         if (app->swap_buttons)
             LogPrintfW(u"  Swap the left and right buttons.");
     } else {
         LogPrintfW(u"Mouse: Uninitialized.");
     }
     if (app && app->keyboard)
-        LogPrintfW(u"Keyboard: %s", app->keyboard->raw ? u"RawInput" : u"WindowsMessage");
+        LogPrintfW(u"Keyboard: %s", app->keyboard->raw ? kReadBySdl : kReadFromWindowMessages);
     else
         LogPrintfW(u"Keyboard: Uninitialized.");
     DIApplication::ReportDevices();

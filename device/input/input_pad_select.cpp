@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/lock.h"
 #include "base/log.h"
@@ -199,12 +200,18 @@ HRESULT DIApplication::SetAcquire(std::uint32_t device_flags, bool acquire) {
 void DIApplication::ReportDevices() {
     const DIApplication* app = g_DIApplication;
     if (app && app->xinput) {
-        LogPrintfW(u"Game Controller: XInput");
+        // The controller as SDL2 names it.
+        const std::string name = platform::input::gamepad_name(app->xinput->user_index);
+        if (name.empty())
+            LogPrintfW(u"Game Controller: SDL2 game controller (not attached)");
+        else
+            LogPrintfU8(u8"Game Controller: %s", name);
         LogPrintfW(u"  User index: %d", app->xinput->user_index);
     } else if (app && app->pad_device) {
         platform::input::joystick_info info;
         app->pad_device->get_info(&info);
-        LogPrintfW(u"Game Controller: DirectInput");
+        LogPrintfU8(u8"Game Controller: %s",
+                    info.product_name.empty() ? std::string("SDL2 joystick") : info.product_name);
         LogPrintfU8(u8"  Device name: %s(%s)", info.instance_name, info.product_name);
         LogPrintfW(u"  Firmware Revision: %d", app->caps.dwFirmwareRevision);
         LogPrintfW(u"  Hardware Revision: %d", app->caps.dwHardwareRevision);

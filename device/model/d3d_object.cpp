@@ -337,6 +337,10 @@ void D3DObject::Update(double step) {
 
 void D3D_ShutdownModels() {
     D3D_StopSkinWorkers();
+    D3D_ReleaseAllModels();
+}
+
+void D3D_ReleaseAllModels() {
     Registries& r = Models();
     CCriticalSectionScope lock(r.lock);
     for (auto& [key, objects] : r.map) {

@@ -234,6 +234,9 @@ HRESULT D3D_LoadObject(const char16_t* path, D3DObject** out, std::uint32_t mesh
 // containers that holders still reference stay as empty shells until their
 // last release.
 void D3D_ShutdownModels();
+// The same without stopping the workers, for a caller that stopped them
+// before it took the model lock (see D3DDeviceLocks).
+void D3D_ReleaseAllModels();
 
 // The model lock and the registries it guards; the lists are copies taken
 // under the lock.

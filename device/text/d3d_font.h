@@ -25,6 +25,7 @@
 #include "base/text/logfont.h"
 #include "device/gfx/d3d_constants.h"
 
+class CCriticalSection;
 class D3DTexture;
 struct D3DFontDrawState;
 struct D3DFontGdiFont;
@@ -220,6 +221,9 @@ HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_
 // lose their glyph pages) and the default inline-icon sheet, and forgets
 // the per-description fixed advances.
 void DestroyAllFonts();
+// The font lock: the font list, the shared glyph objects and the default
+// icon sheet (the device layer's lock order: device/d3d_application.h).
+CCriticalSection& D3D_FontLock();
 
 // Moves `record` into the default inline-icon sheet and returns the sheet.
 // Nothing happens when `record` is the sheet itself; otherwise the four

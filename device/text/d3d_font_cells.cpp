@@ -90,8 +90,14 @@ int D3DFont::SSharedObject::RasterizeGlyph(const char16_t* text, std::uint32_t l
     const bool measured =
         gdi.font->measure_string(grapheme, render, &box) == platform::raster_status::ok;
     if (IsGlyphSpace(text[0])) {
-        if ((description.flags & kFontProportional) && measured) {
-            advance = std::min(std::floor(box.width), static_cast<float>(default_advance));
+        // A blank takes the width it takes inside a longer string: its own
+        // advance, without the layout margins of a string measured alone
+        // (those would make glyph-by-glyph text space its words twice as
+        // wide as text drawn in one piece).
+        platform::text_box blank{};
+        if ((description.flags & kFontProportional) && measured &&
+            gdi.font->measure_range(grapheme, render, &blank) == platform::raster_status::ok) {
+            advance = std::min(std::floor(blank.width), static_cast<float>(default_advance));
         } else if (length == 1 && text[0] == u' ') {
             advance = static_cast<float>(default_advance / 2);
         }

@@ -234,6 +234,10 @@ HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_
     return made->Create(spec, textureSize, drawingFlags);
 }
 
+CCriticalSection& D3D_FontLock() {
+    return FontGlobals().font_lock;
+}
+
 void DestroyAllFonts() {
     D3DFontGlobals& g = FontGlobals();
     std::vector<D3DFont*> fonts;

@@ -237,6 +237,71 @@ TEST_F(HeadlessRun, RunsBlackFramesWithAnEmptyStackAndEndsCleanly) {
     EXPECT_LT(input, static_cast<std::ptrdiff_t>(lines.size()));
 }
 
+TEST_F(HeadlessRun, TheReportNamesWhatRunsAndShowsPathsAsTheShellDoes) {
+    LaunchOptions options;
+    options.frame_limit = 1;
+    EXPECT_EQ(RunApplication(options), 0);
+    const auto lines = LogLines();
+    const auto line = [&](std::u16string_view key) {
+        const auto it = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::u16string& l) { return l.starts_with(key); });
+        return it == lines.end() ? std::u16string() : it->substr(key.size());
+    };
+    const std::string game =
+        (folders_.dir().path() / "documents" / "VelmarchWorks" / "orbelle_4_trial").string();
+    EXPECT_EQ(platform::to_native(line(u"Write Path:      ")), game + "/");
+    EXPECT_EQ(platform::to_native(line(u"Log Path:        ")), game + "/orbelle_4.log");
+    for (const char16_t* key : {u"Execute Path:    ", u"Write Path:      ", u"Log Path:        "}) {
+        const std::u16string value = line(key);
+        EXPECT_FALSE(value.empty()) << platform::to_native(key);
+        EXPECT_EQ(value.find(u'\\'), std::u16string::npos) << platform::to_native(value);
+    }
+    EXPECT_EQ(line(u"Backend: "), u"Recording");
+    EXPECT_EQ(line(u"Mouse: "), u"SDL2");
+    EXPECT_EQ(line(u"Keyboard: "), u"SDL2");
+}
+
+TEST_F(HeadlessRun, StartUpRemovesWhatKilledSavesLeftInTheSaveAndSettingsFolders) {
+    const std::filesystem::path game =
+        folders_.dir().path() / "documents" / "VelmarchWorks" / "orbelle_4_trial";
+    const std::filesystem::path config =
+        folders_.dir().path() / "config" / "VelmarchWorks" / "orbelle_4_trial";
+    std::filesystem::create_directories(game / "save");
+    std::filesystem::create_directories(config);
+    for (const std::filesystem::path& stale :
+         {game / "save" / "VEL00A1B2.tmp", config / "VEL3C4D5E.tmp"}) {
+        std::ofstream(stale) << "cut short";
+    }
+    std::ofstream(game / "save" / "save000.dat") << "kept";
+    LaunchOptions options;
+    options.frame_limit = 1;
+    EXPECT_EQ(RunApplication(options), 0);
+    EXPECT_FALSE(std::filesystem::exists(game / "save" / "VEL00A1B2.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(config / "VEL3C4D5E.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(game / "save" / "save000.dat"));
+    const auto lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::u16string& l) {
+                                return l.starts_with(u"SaveFile: removed 1 stale temporary");
+                            }),
+              2);
+}
+
+TEST_F(HeadlessRun, WithoutDataTheMessageGoesToTheLogAndStderrAndTheRunFails) {
+    LaunchOptions options;
+    options.frame_limit = 4;
+    options.no_data_message = u"The game data was not found. Looked in:\n  /nowhere\nUse --data.";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunApplication(options), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Looked in:\n  /nowhere\nUse --data."), std::string::npos) << err;
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::u16string>{u"error: The game data was not found. Looked in:",
+                                           u"  /nowhere", u"Use --data."}));
+    EXPECT_TRUE(recorder_.Calls("CreateDeviceEx").empty()) << "no window, no device";
+    EXPECT_EQ(Stored(u"SafetyQuit"), -1);
+}
+
 TEST_F(HeadlessRun, SafetyQuitIsOneWhileRunningAndZeroAfterTheNormalEnd) {
     std::int32_t during = -1;
     LaunchOptions options;

@@ -20,6 +20,7 @@
 namespace {
 
 using device_testing::OwnerTest;
+using gfx::RecordedCall;
 
 struct CallbackLog {
     std::vector<std::pair<int, int>> calls;
@@ -87,17 +88,21 @@ protected:
         return pixel;
     }
 
-    // Whether a 4x4 default-pool texture of `usage` was created since the
-    // calls were last cleared. The reset makes a texture again; its old
-    // object is gone and the new one may well take its address, so the
-    // pointers prove nothing.
-    bool MadeAgain(std::uint32_t usage) const {
-        const std::vector<std::uint32_t> args = {4, 4, 1, usage, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT};
-        for (const gfx::RecordedCall& call : recorder_.Calls("CreateTexture")) {
-            if (call.args == args)
-                return true;
+    // The default-pool textures the device made after its ResetEx, in the
+    // journal since the last ClearCalls: what the restore made again. (A
+    // new object's address is no proof: the allocator may give a freed
+    // one's again.)
+    std::vector<RecordedCall> CreatedAfterReset() const {
+        std::vector<RecordedCall> made;
+        bool reset = false;
+        for (const RecordedCall& call : recorder_.Calls()) {
+            if (call.name == "ResetEx")
+                reset = true;
+            else if (reset && call.name == "CreateTexture" && call.args.size() == 6 &&
+                     call.args[5] == D3DPOOL_DEFAULT)
+                made.push_back(call);
         }
-        return false;
+        return made;
     }
 
     CallbackLog callbacks_;
@@ -125,7 +130,9 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     EXPECT_EQ(g_D3DApplication->present_parameters.BackBufferWidth, 800u);
     ASSERT_EQ(recorder_.Calls("ResetEx").size(), 1u);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_TRUE(MadeAgain(0));
+    const std::vector<RecordedCall> made = CreatedAfterReset();
+    ASSERT_EQ(made.size(), 1u) << "the texture is made again after the reset";
+    EXPECT_EQ(made[0].Text(), "CreateTexture(4, 4, 1, 0, 21, 0)");
     EXPECT_EQ(FirstPixel(texture), 0xFF336699u);
     EXPECT_TRUE(Logged("Changed windowed mode: 800x600x32:60Hz"))
         << ::testing::PrintToString(Lines());
@@ -140,7 +147,9 @@ TEST_F(DeviceReset, RenderTargetTexturesComeBackAsTargetsWithTheirPixels) {
     recorder_.ClearCalls();
     EXPECT_EQ(g_D3DApplication->Reset(nullptr), D3D_OK);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_TRUE(MadeAgain(D3DUSAGE_RENDERTARGET));
+    const std::vector<RecordedCall> made = CreatedAfterReset();
+    ASSERT_EQ(made.size(), 1u) << "the target is made again after the reset";
+    EXPECT_EQ(made[0].args[3], D3DUSAGE_RENDERTARGET);
     D3DSURFACE_DESC d{};
     ASSERT_EQ(texture->texture2d()->GetLevelDesc(0, &d), D3D_OK);
     EXPECT_TRUE(d.Usage & D3DUSAGE_RENDERTARGET);

@@ -214,3 +214,23 @@ TEST_F(Paths, UserFoldersFollowTheXdgVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayPath, ShowsPathsAsTheShellPrintsThem) {
+    struct Case {
+        const char16_t* path;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {u"\\root\\Documents\\VelmarchWorks\\", u"/root/Documents/VelmarchWorks/"},
+        {u"C:\\game\\orbelle_4.log", u"/game/orbelle_4.log"},
+        {u"save\\save000.dat", u"save/save000.dat"},
+        {u"/already/native", u"/already/native"},
+        {u"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::display_path(c.path), c.shown) << platform::to_native(c.path);
+}
+
+}  // namespace

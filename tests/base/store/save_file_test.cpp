@@ -128,8 +128,9 @@ TEST(AtomicSave, FailingWriterLeavesTheTargetUnchanged) {
         EXPECT_EQ(dir.read("target.dat"), "old");
         EXPECT_TRUE(TempFiles(dir).empty());
         EXPECT_TRUE(log.Has("SaveFile:writer: error. --")) << log.Text();
-        // The temporary file's name follows on its own line.
-        EXPECT_TRUE(log.Has(" + \"" + *platform::utf16_to_utf8(Win(dir, "VEL")))) << log.Text();
+        // The temporary file's name follows on its own line, as the shell
+        // shows paths.
+        EXPECT_TRUE(log.Has(" + \"" + (dir.path() / "VEL").string())) << log.Text();
     }
 }
 

@@ -148,7 +148,7 @@ TEST_F(OwnerTest, SetDeviceWritesTheDeviceReport) {
                               u"Behavior: Hardware vp",
                               u"Pixel Shader: 3.0",
                               u"Vertex Shader: 3.0",
-                              u"Backend: Direct3D 9",
+                              u"Backend: Recording",
                               u"Desktop: 1280x720x32(60Hz)",
                               u"",
                               u"Changed windowed mode: 1280x720x32:60Hz",
@@ -204,14 +204,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoftwareProcessing, ::testing::ValuesIn(kSoftwar
 TEST_F(OwnerTest, ReportVariants) {
     recorder_.adapter().identifier.WHQLLevel = 1;
     recorder_.adapter().display_mode.RefreshRate = 0;
-    recorder_.adapter().devices_use_9on12 = true;
+    recorder_.adapter().backend = "OpenGL 3.3 core, Mesa llvmpipe";
     ASSERT_TRUE(D3D_CreateDirect3D(false));
     const D3DPRESENT_PARAMETERS p = OwnerParameters();
     ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
     const Lines lines = LogLines();
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[3], u"WHQL Certified.");
-    EXPECT_EQ(lines[8], u"Backend: Direct3D 12");
+    EXPECT_EQ(lines[8], u"Backend: OpenGL 3.3 core, Mesa llvmpipe");
     EXPECT_EQ(lines[9], u"Desktop: 1280x720x32");
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,15 @@ protected:
                   D3D_OK);
     }
 };
+
+TEST_F(GlDevice, NamesItsOpenGlContextForTheDeviceReport) {
+    const std::string name = device_->BackendName();
+    EXPECT_EQ(name.rfind("OpenGL ", 0), 0u) << name;
+    // The version the context gives (3.3 core asked for), then vendor and
+    // renderer.
+    EXPECT_GE(name.size(), std::string("OpenGL 3.3 core, x").size()) << name;
+    EXPECT_NE(name.find(" core, "), std::string::npos) << name;
+}
 
 TEST_F(GlDevice, ClearFillsTheWholeViewport) {
     ClearTo(0xFF336699);

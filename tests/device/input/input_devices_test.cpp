@@ -27,7 +27,7 @@ TEST_F(InputStartUp, RawInputDevicesAreReported) {
     Start();
     ReportInputDevices();
     EXPECT_EQ(LogLines(),
-              (Lines{u"Mouse: RawInput", u"Keyboard: RawInput", u"Game Controller: No devices."}));
+              (Lines{u"Mouse: SDL2", u"Keyboard: SDL2", u"Game Controller: No devices."}));
 }
 
 TEST_F(InputStartUp, RefusedRawInputFallsBackToWindowMessages) {
@@ -40,8 +40,8 @@ TEST_F(InputStartUp, RefusedRawInputFallsBackToWindowMessages) {
     EXPECT_EQ(LogLines(),
               (Lines{u"DIApplication::SetMouseDevice: RawInput initialize error. 0x80070005",
                      u"DIApplication::SetKeyboardDevice: RawInput initialize error. 0x80070005",
-                     u"Mouse: WindowsMessage", u"  Swap the left and right buttons.",
-                     u"Keyboard: WindowsMessage", u"Game Controller: No devices."}));
+                     u"Mouse: SDL2 (window messages)", u"  Swap the left and right buttons.",
+                     u"Keyboard: SDL2 (window messages)", u"Game Controller: No devices."}));
     EXPECT_EQ(App().mouse->raw, 0);
     EXPECT_EQ(App().keyboard->raw, 0);
 }

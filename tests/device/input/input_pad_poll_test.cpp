@@ -212,7 +212,7 @@ TEST_F(PadPoll, XInputPadIsReadAndReported) {
     ASSERT_NE(App().xinput, nullptr);
     EXPECT_EQ(App().xinput->user_index, 0u);
     DIApplication::ReportDevices();
-    EXPECT_EQ(LogLines(), (Lines{u"Game Controller: XInput", u"  User index: 0",
+    EXPECT_EQ(LogLines(), (Lines{u"Game Controller: Virtual Pad", u"  User index: 0",
                                  u"  Device Type: game pad (0x15, sub:0x02)", u"  Axes: 5",
                                  u"  Buttons: 10", u"  POVs: 1"}));
 
@@ -271,6 +271,11 @@ TEST_F(PadPoll, MissingXInputPadReadsNothingAndLogsNothing) {
     PollAt(0.0);
     EXPECT_EQ(App().pad.joy.rgdwPOV[0], 0xFFFFFFFFu);
     EXPECT_EQ(LogLines(), Lines{});
+    DIApplication::ReportDevices();
+    const Lines report = LogLines();
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report[0], u"Game Controller: SDL2 game controller (not attached)");
+    EXPECT_EQ(report[1], u"  User index: 2");
 }
 
 TEST_F(PadPoll, JoystickIsTheDirectInputPad) {
@@ -281,7 +286,7 @@ TEST_F(PadPoll, JoystickIsTheDirectInputPad) {
     EXPECT_EQ(App().button_count, 6u);
     DIApplication::ReportDevices();
     EXPECT_EQ(LogLines(),
-              (Lines{u"Game Controller: DirectInput", u"  Device name: Arcade Stick(Arcade Stick)",
+              (Lines{u"Game Controller: Arcade Stick", u"  Device name: Arcade Stick(Arcade Stick)",
                      u"  Firmware Revision: 0", u"  Hardware Revision: 0", u"  Driver Version: 0",
                      u"  Device Type: joystick (0x14, sub:0x02)", u"  Axes: 2", u"  Buttons: 6",
                      u"  POVs: 1"}));

@@ -298,12 +298,16 @@ TEST_F(Music, AThreadThatWillNotEndIsLeftToEndOnItsOwn) {
         EXPECT_FALSE(window_->Running());
         EXPECT_EQ(buffer->GetStatus(), 0u) << "silenced at once";
     }
-    // Once it can, the thread ends and releases its buffer.
-    for (int i = 0; i < 500 && !g_DirectSound->sounds.empty(); ++i) {
+    // Once it can, the thread ends and releases its buffer. The list is the
+    // thread's too: it is read under the sound lock only.
+    const auto sounds_left = [] {
+        CCriticalSectionScope lock(DSSoundLock);
+        return g_DirectSound->sounds.size();
+    };
+    for (int i = 0; i < 500 && sounds_left() != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    CCriticalSectionScope lock(DSSoundLock);
-    EXPECT_TRUE(g_DirectSound->sounds.empty());
+    EXPECT_EQ(sounds_left(), 0u);
 }
 
 TEST_F(Music, StopMusicSendsTheFadeTargetAsTheLevel) {

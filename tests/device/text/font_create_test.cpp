@@ -2,6 +2,7 @@
 // recording back end.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "device/text/d3d_font.h"
 #include "device/text/d3d_font_local.h"
 #include "device/texture/d3d_texture.h"
+#include "platform/font_raster.h"
 
 namespace {
 
@@ -358,6 +360,35 @@ TEST_F(FontTest, CellAdvancesFollowTheGlyphRules) {
     const int tab = m.FindOrRasterizeGlyph(u"\t", 1);
     EXPECT_EQ(m.cells[static_cast<std::size_t>(tab)].advance, 24.0f);
     mono->Release();
+}
+
+TEST_F(FontTest, ALoneBlankTakesTheWidthItTakesInsideAString) {
+    // Text drawn glyph by glyph must space its words as text laid out in one
+    // piece does: a blank's cell advance is what the blank adds to a string.
+    for (const std::int32_t height : {16, 24, 27, 40}) {
+        SCOPED_TRACE(height);
+        D3DFont* font = MakeFont(MakeFontSpec(u"DejaVu Sans", height, 0x2));
+        ASSERT_TRUE(font);
+        D3DFont::SSharedObject& s = *font->shared;
+        const D3DFontGdiFont gdi = D3DFont::GetGdiFont(s.description.logfont);
+        ASSERT_TRUE(gdi.font);
+        platform::text_box with{};
+        platform::text_box without{};
+        ASSERT_EQ(gdi.font->measure_string(u"a a", platform::text_render::antialias, &with),
+                  platform::raster_status::ok);
+        ASSERT_EQ(gdi.font->measure_string(u"aa", platform::text_render::antialias, &without),
+                  platform::raster_status::ok);
+        const int blank = s.FindOrRasterizeGlyph(u" ", 1);
+        ASSERT_GE(blank, 0);
+        EXPECT_EQ(s.cells[static_cast<std::size_t>(blank)].advance,
+                  std::floor(with.width - without.width));
+        // And about as wide as a narrow letter, not as a wide one.
+        const int i = s.FindOrRasterizeGlyph(u"i", 1);
+        ASSERT_GE(i, 0);
+        EXPECT_LE(s.cells[static_cast<std::size_t>(blank)].advance,
+                  s.cells[static_cast<std::size_t>(i)].advance + 2.0f);
+        font->Release();
+    }
 }
 
 TEST_F(FontTest, RasterisedGlyphsReachTheStagingPage) {
