@@ -104,7 +104,7 @@ std::u16string from_native(std::string_view native_path) {
 
 std::u16string display_path(std::u16string_view windows_path) {
     std::u16string shown(windows_path);
-    if (has_drive(shown))
+    if (has_drive_letter(shown))
         shown.erase(0, 2);
     std::replace(shown.begin(), shown.end(), u'\\', u'/');
     return shown;

@@ -19,6 +19,11 @@ constexpr HRESULT kInsufficientBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BU
 // Room that CreateFileName adds to its base folder for the rest of the path.
 constexpr std::size_t kNameRoom = 260;
 constexpr std::size_t kLogPathCapacity = 32768;
+
+// The log file's path; empty until GetLogFilePath names it, and again after
+// the tables are set up anew.
+char16_t g_log_path[kLogPathCapacity];
+
 // ERANGE as the C run-time numbers it.
 constexpr int kCrtErange = 34;
 // No chain of the fixed tables is longer than two kinds; this bound only
@@ -241,6 +246,7 @@ void InitFileKindTables(std::u16string_view company_product) {
     GetWriteKindTable().Swap(writes);
     SetRootSubfolder(1, company_product);
     SetRootSubfolder(3, u"");
+    g_log_path[0] = u'\0';
 }
 
 void SetRootSubfolder(std::int32_t root, std::u16string_view text) {
@@ -317,7 +323,7 @@ const char16_t* CreateFileNameA(std::int32_t kind, const char* name) {
 
 const char16_t* GetLogFilePath() {
     std::lock_guard lock(KindMutex());
-    static char16_t path[kLogPathCapacity];
+    char16_t* const path = g_log_path;
     if (path[0] == u'\0') {
         const std::u16string name = platform::format(u"%s.log", kProductKey);
         if (SUCCEEDED(CreateWriteFileNameToBuffer(path, kLogPathCapacity, GetWriteKindTable(), 0,

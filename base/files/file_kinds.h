@@ -178,7 +178,8 @@ const char16_t* CreateFileNameA(std::int32_t kind, const char* name);
 
 // Names the log file on the first call ("orbelle_4.log" in write root 1,
 // through write kind 0), hands it to the log (SetLogFilePath) and returns it;
-// later calls return the same path.
+// later calls return the same path, until InitFileKindTables sets the
+// tables up again.
 const char16_t* GetLogFilePath();
 
 // Narrow text (null counts as "") in `code_page` to wide text in `buffer` of

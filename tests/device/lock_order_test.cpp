@@ -13,10 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "base/lock.h"
-#include "device/d3d_application.h"
-#include "device/d3d_font.h"
-#include "device/d3d_object.h"
-#include "device/d3d_texture.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/model/d3d_object.h"
+#include "device/text/d3d_font.h"
+#include "device/texture/d3d_texture.h"
 #include "owner_fixture.h"
 
 namespace {

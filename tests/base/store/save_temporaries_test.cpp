@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/cfile.h"
-#include "base/save_file.h"
+#include "base/store/cfile.h"
+#include "base/store/save_file.h"
 #include "platform/path.h"
 #include "support/temp_dir.h"
 
