@@ -1,7 +1,9 @@
 // The demo scenario's first pages played headless on the OpenGL back end
 // through the shell's frame function, 600 frames of 1/60 s game time with a
 // click every 100 frames, at 1280x720. Reports the frames per second of the
-// whole run and of its median frame.
+// whole run and of its median frame, the time of the first frame, the
+// fixed-function program cache's size and hit rate over the run, and the
+// process's peak resident memory.
 //
 // Reads the demo data that the build makes in <build>/data. Run with
 // SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy (set here when unset);
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "app/frame.h"
 #include "app/main_window.h"
@@ -205,6 +208,15 @@ void BM_DemoFirstPages(benchmark::State& state) {
     state.counters["median_fps"] =
         sorted[sorted.size() / 2] > 0.0 ? 1.0 / sorted[sorted.size() / 2] : 0.0;
     state.counters["first_frame_ms"] = seconds.front() * 1000.0;
+    gfx::ProgramCacheStats programs;
+    if (SUCCEEDED(g_D3DApplication->device->GetProgramCacheStats(&programs))) {
+        state.counters["cache_programs"] = programs.programs;
+        state.counters["cache_hit_rate"] =
+            programs.lookups ? static_cast<double>(programs.hits) / programs.lookups : 0.0;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_DemoFirstPages)->Unit(benchmark::kSecond)->Iterations(1);
 
