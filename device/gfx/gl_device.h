@@ -283,8 +283,8 @@ private:
 
     // Textures, samplers and the texture stages of a draw, after
     // ApplyDrawState (gl_textures.cpp): uploads what changed in the bound
-    // textures, binds them with their sampler states, and sets the stage
-    // inputs and the combiner's uniforms.
+    // textures, binds them with their sampler states, notes what each
+    // stage's sampler holds and sets the fixed-function program's inputs.
     void ApplyStages(const FvfLayout& layout, std::uint32_t stride);
     // Uploads the changed levels of `store`, making its texture first.
     void UploadStore(PixelStore* store);

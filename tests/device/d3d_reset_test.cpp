@@ -87,6 +87,13 @@ protected:
         return pixel;
     }
 
+    // How many calls named `name` the recorder holds after its ResetEx.
+    std::size_t CallsAfterReset(const std::string& name) const {
+        const std::vector<std::string> names = CallNames();
+        auto it = std::find(names.begin(), names.end(), "ResetEx");
+        return it == names.end() ? 0 : static_cast<std::size_t>(std::count(it, names.end(), name));
+    }
+
     CallbackLog callbacks_;
 };
 
@@ -101,7 +108,6 @@ TEST_F(DeviceReset, ALostDeviceRunsNoCallbackAndResetsNothing) {
 TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     D3DTexture* texture = FilledTexture(0xFF336699u);
     ASSERT_NE(texture, nullptr);
-    gfx::BaseTexture* before = texture->texture;
     recorder_.ClearCalls();
 
     D3DPRESENT_PARAMETERS p = device_testing::OwnerParameters();
@@ -113,7 +119,9 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
     EXPECT_EQ(g_D3DApplication->present_parameters.BackBufferWidth, 800u);
     ASSERT_EQ(recorder_.Calls("ResetEx").size(), 1u);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_NE(texture->texture, before);
+    // Made again after the reset (the new object may take the old one's
+    // address, so the calls tell).
+    EXPECT_EQ(CallsAfterReset("CreateTexture"), 1u);
     EXPECT_EQ(FirstPixel(texture), 0xFF336699u);
     EXPECT_TRUE(Logged("Changed windowed mode: 800x600x32:60Hz"))
         << ::testing::PrintToString(Lines());
@@ -125,10 +133,10 @@ TEST_F(DeviceReset, TexturesKeepTheirPixelsAndTheCallbacksHearOk) {
 TEST_F(DeviceReset, RenderTargetTexturesComeBackAsTargetsWithTheirPixels) {
     D3DTexture* texture = FilledTexture(0xFF445566u, D3DUSAGE_RENDERTARGET);
     ASSERT_NE(texture, nullptr);
-    gfx::BaseTexture* before = texture->texture;
+    recorder_.ClearCalls();
     EXPECT_EQ(g_D3DApplication->Reset(nullptr), D3D_OK);
     ASSERT_NE(texture->texture, nullptr);
-    EXPECT_NE(texture->texture, before);
+    EXPECT_EQ(CallsAfterReset("CreateTexture"), 1u);
     D3DSURFACE_DESC d{};
     ASSERT_EQ(texture->texture2d()->GetLevelDesc(0, &d), D3D_OK);
     EXPECT_TRUE(d.Usage & D3DUSAGE_RENDERTARGET);
