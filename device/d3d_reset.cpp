@@ -297,6 +297,8 @@ D3DApplication::~D3DApplication() {
     EmptyRegistry<D3DTexture>(D3D_TextureSet(), EmptyTexture);
     D3D_ClearImageCache();
     D3D_ReleaseImageDecoders();
+    if (device && g_D3DApplication == this)
+        D3D_ReportProgramCache();
     if (device)
         device->Release();
     device = nullptr;

@@ -117,6 +117,12 @@ HRESULT SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType
 // Logs the current display mode, back buffer and depth buffer.
 void D3D_ReportDisplayMode();
 
+// Logs the figures of the device's cache of generated fixed-function
+// programs (how many it holds, and how many draws found theirs compiled);
+// nothing for a back end without one. Part of the device report, and
+// written again at teardown with the whole run's figures.
+void D3D_ReportProgramCache();
+
 // Logs the video-memory report: the free texture memory, then the total and
 // free bytes of each kind of video memory, as far as the driver tells them.
 void D3D_DispInfo();

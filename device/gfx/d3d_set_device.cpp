@@ -70,6 +70,7 @@ HRESULT LogDeviceReport(D3DApplication& app, const char16_t* behavior) {
     } else {
         LogPrintfW(u"Desktop: %dx%dx%d", desktop.Width, desktop.Height, bits);
     }
+    D3D_ReportProgramCache();
     return D3D_OK;
 }
 
@@ -135,6 +136,19 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
         return Fail(hr);
     D3D_ReportDisplayMode();
     return hr;
+}
+
+void D3D_ReportProgramCache() {
+    D3DApplication* app = g_D3DApplication;
+    gfx::ProgramCacheStats stats;
+    if (!app || !app->device || FAILED(app->device->GetProgramCacheStats(&stats)))
+        return;
+    // Tenths of a percent, rounded down; no draws read as 0.
+    const std::uint64_t tenths = stats.lookups ? stats.hits * 1000 / stats.lookups : 0;
+    LogPrintfW(u"Program Cache: %d programs (at most %d), hit rate %d.%d%% (%I64d of %I64d draws)",
+               stats.programs, stats.capacity, static_cast<std::int32_t>(tenths / 10),
+               static_cast<std::int32_t>(tenths % 10), static_cast<std::int64_t>(stats.hits),
+               static_cast<std::int64_t>(stats.lookups));
 }
 
 void D3D_ReportDisplayMode() {

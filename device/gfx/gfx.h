@@ -113,6 +113,14 @@ struct Image {
     std::uint32_t At(std::uint32_t x, std::uint32_t y) const { return pixels[y * width + x]; }
 };
 
+// Figures of a back end's cache of generated fixed-function programs.
+struct ProgramCacheStats {
+    std::uint32_t programs = 0;  // held now
+    std::uint32_t capacity = 0;  // held at most
+    std::uint64_t lookups = 0;   // draws that asked for their program
+    std::uint64_t hits = 0;      // of those, found already compiled
+};
+
 class Direct3D;
 // Vertex and index buffers (device/gfx_buffers.h) and programs
 // (device/gfx_program.h).
@@ -296,6 +304,14 @@ public:
     // DDSCAPS_TEXTURE); D3DERR_NOTAVAILABLE when the driver does not tell.
     virtual HRESULT GetAvailableVidMem(std::uint32_t caps, std::uint64_t* total,
                                        std::uint64_t* free) = 0;
+
+    // --- Generated programs ----------------------------------------------
+    // Back ends that carry out the fixed-function stages with programs
+    // generated from the states keep them in a cache. Its figures since the
+    // device was made; D3DERR_NOTAVAILABLE where the back end has none.
+    virtual HRESULT GetProgramCacheStats(ProgramCacheStats* stats) {
+        return stats ? D3DERR_NOTAVAILABLE : D3DERR_INVALIDCALL;
+    }
 };
 
 // The adapter-level object: adapters, modes, capabilities and device

@@ -2,14 +2,14 @@
 
 // The OpenGL 3.3 back end: a Direct3D object whose devices draw with an
 // OpenGL 3.3 core context on an SDL window, in a window or headless
-// (SDL_VIDEODRIVER=offscreen). Fixed-function states are carried out in the
-// back end's own GLSL program.
+// (SDL_VIDEODRIVER=offscreen). Fixed-function states are carried out in GLSL
+// programs the back end generates for them (device/gfx/gl_program.h).
 //
 // A device renders into a back buffer of its own (a frame buffer object);
 // PresentEx copies it into the window and swaps. A window given by the
 // caller must have been made with SDL_WINDOW_OPENGL. Without one the device
-// makes a hidden window of its own, so tests and tools draw and read pixels
-// back without a display.
+// uses the hidden window its context was made on, so tests and tools draw
+// and read pixels back without a display.
 //
 // Render-target textures are drawn into through the same frame buffer
 // (device/gl_targets.cpp).
@@ -31,11 +31,18 @@
 // created the device and give D3DERR_INVALIDCALL elsewhere. State calls may
 // come from any thread.
 
+#include <cstdint>
+
 namespace gfx {
 
 class EntryPoints;
 
 // The process's OpenGL entry points (one object, never freed).
 EntryPoints& OpenGlEntryPoints();
+
+// The OpenGL contexts made in this process so far. The entry points keep a
+// context whose device is gone for the next device (device/gfx/
+// gl_context_pool.h), so devices made one after another share one.
+std::uint32_t OpenGlContextsMade();
 
 }  // namespace gfx

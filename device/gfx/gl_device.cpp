@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/gl_context_pool.h"
 #include "device/gfx/present_rules.h"
 
 namespace gfx {
@@ -102,22 +103,30 @@ GlDevice::~GlDevice() {
     depth_.reset();
     state_.Reset(false, 0, 0);  // lets go of bound textures
     ReleaseStreamsAndPrograms();
-    if (context_) {
-        SDL_GL_MakeCurrent(AsWindow(window_), context_);
-        DestroyProgram(&program_);
-        glDeleteSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
-        glDeleteBuffers(1, &vertex_buffer_);
-        glDeleteVertexArrays(1, &vertex_array_);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteFramebuffers(1, &read_framebuffer_);
-        glDeleteFramebuffers(1, &draw_framebuffer_);
-        glDeleteRenderbuffers(1, &color_buffer_);
-        glDeleteRenderbuffers(1, &depth_buffer_);
-        SDL_GL_MakeCurrent(AsWindow(window_), nullptr);
-        SDL_GL_DeleteContext(context_);
+    if (gl_) {
+        if (SDL_GL_MakeCurrent(AsWindow(window_), context_) == 0) {
+            // The context outlives the device: every name the device made
+            // goes with it.
+            DeleteProgramsStillAlive();
+            DeleteForgottenTextures();
+            for (const std::uint32_t name : texture_names_)
+                glDeleteTextures(1, &name);
+            texture_names_.clear();
+            glDeleteSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
+            glDeleteBuffers(1, &vertex_buffer_);
+            glDeleteVertexArrays(1, &vertex_array_);
+            glDeleteFramebuffers(1, &framebuffer_);
+            glDeleteFramebuffers(1, &read_framebuffer_);
+            glDeleteFramebuffers(1, &draw_framebuffer_);
+            glDeleteRenderbuffers(1, &color_buffer_);
+            glDeleteRenderbuffers(1, &depth_buffer_);
+            if (window_ != gl_->window)
+                SDL_GL_MakeCurrent(AsWindow(gl_->window), context_);
+            adapter_.contexts->Release(std::move(gl_));
+        } else {
+            GlContextPool::Destroy(std::move(gl_));
+        }
     }
-    if (own_window_ && window_)
-        SDL_DestroyWindow(AsWindow(window_));
     parent_.reset();
 }
 
@@ -136,28 +145,24 @@ HRESULT GlDevice::Create(Direct3D* parent, const GlAdapter& adapter, void* windo
 
 HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
                        const D3DDISPLAYMODEEX* fullscreen_mode) {
-    if (!window) {
-        window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  static_cast<int>(params.BackBufferWidth),
-                                  static_cast<int>(params.BackBufferHeight),
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) {
-            LogPrintfW(u"%s: %s", u"OpenGL window", SDL_GetError());
-            return D3DERR_NOTAVAILABLE;
-        }
-        own_window_ = true;
+    std::string error;
+    gl_ = adapter_.contexts->Acquire(&error);
+    if (!gl_) {
+        // Also the answer when no window can be made.
+        LogPrintfW(u"%s: %s", u"OpenGL context", error);
+        return D3DERR_NOTAVAILABLE;
     }
-    window_ = window;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    context_ = SDL_GL_CreateContext(AsWindow(window_));
-    if (!context_) {
-        // Also the answer for a window made without SDL_WINDOW_OPENGL.
+    context_ = gl_->context;
+    own_window_ = window == nullptr;
+    window_ = own_window_ ? gl_->window : window;
+    if (!own_window_ && SDL_GL_MakeCurrent(AsWindow(window_), context_) != 0) {
+        // A window made without SDL_WINDOW_OPENGL.
         LogPrintfW(u"%s: %s", u"OpenGL context", SDL_GetError());
+        window_ = gl_->window;
         return D3DERR_INVALIDCALL;
     }
     backend_name_ = ContextName();
+    gl_->programs.ResetCounts();
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);
     glGenBuffers(1, &vertex_buffer_);
@@ -168,13 +173,11 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
     glGenRenderbuffers(1, &depth_buffer_);
     glGenSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
     anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
-    std::string error;
-    if (!BuildFixedFunctionProgram(&program_, &error)) {
-        LogPrintfW(u"%s: %s", u"OpenGL program", error);
-        return D3DERR_DRIVERINTERNALERROR;
-    }
-    glUseProgram(program_.program);
-    return ApplyParameters(params, fullscreen_mode);
+    const HRESULT hr = ApplyParameters(params, fullscreen_mode);
+    if (FAILED(hr))
+        return hr;
+    PrepareStartPrograms();
+    return D3D_OK;
 }
 
 HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,

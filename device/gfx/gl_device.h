@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ref.h"
@@ -22,10 +23,14 @@
 
 namespace gfx {
 
+class GlContextPool;
+struct GlContext;
+
 // What the device needs to know of its adapter.
 struct GlAdapter {
     std::uint32_t index = 0;
     D3DCAPS9 caps{};
+    GlContextPool* contexts = nullptr;  // where the device takes its context from
 };
 
 struct GlProgramOwner;
@@ -146,6 +151,9 @@ public:
     HRESULT GetAvailableVidMem(std::uint32_t caps, std::uint64_t* total,
                                std::uint64_t* free) override;
 
+    // The fixed-function programs (gl_fixed_function.cpp).
+    HRESULT GetProgramCacheStats(ProgramCacheStats* stats) override;
+
 private:
     GlDevice(Direct3D* parent, const GlAdapter& adapter);
     ~GlDevice() override;
@@ -196,17 +204,28 @@ private:
     DeviceState state_;
     D3DPRESENT_PARAMETERS params_{};
 
-    void* window_ = nullptr;  // SDL_Window*
+    void* window_ = nullptr;  // SDL_Window*: the caller's, or the context's own
     bool own_window_ = false;
     // The context's version, vendor and renderer, for the device report.
     std::string backend_name_;
-    void* context_ = nullptr;  // SDL_GLContext
+    // The context, from the pool and back to it when the device goes; its
+    // program cache holds the fixed-function programs.
+    std::unique_ptr<GlContext> gl_;
+    void* context_ = nullptr;  // SDL_GLContext of gl_
     std::uint32_t framebuffer_ = 0;
     std::uint32_t color_buffer_ = 0;
     std::uint32_t depth_buffer_ = 0;
     std::uint32_t vertex_array_ = 0;
     std::uint32_t vertex_buffer_ = 0;
-    GlProgram program_;
+    // The fixed-function program of the draw's state key, made current with
+    // its per-draw uniforms (gl_fixed_function.cpp); false (logged once per
+    // key) when it does not build.
+    bool ApplyFixedFunction(const FvfLayout& layout);
+    // Compiles the programs of the shell's first draws ahead of them, so
+    // that the first frame does not wait for them.
+    void PrepareStartPrograms();
+    // What each stage's sampler holds, from ApplyStages.
+    StageTexture stage_textures_[kKeyStageCount] = {};
     // The set program's part of a draw, after ApplyDrawState: the extra
     // vertex inputs of `layout` and, with a program set, the program and its
     // uniforms in place of the fixed-function one (gl_shader_program.cpp).
@@ -216,6 +235,9 @@ private:
     // Before the context goes: unbinds streams and programs, and tells the
     // programs still alive that their device is gone.
     void ReleaseStreamsAndPrograms();
+    // After ReleaseStreamsAndPrograms (the context current): deletes the
+    // names of every program the device made, released or not.
+    void DeleteProgramsStillAlive();
     StreamState streams_;
     // Shared with this device's programs, which leave their OpenGL names in
     // it to be deleted on the device's thread.
@@ -235,8 +257,8 @@ private:
 
     // Textures, samplers and the texture stages of a draw, after
     // ApplyDrawState (gl_textures.cpp): uploads what changed in the bound
-    // textures, binds them with their sampler states, and sets the stage
-    // inputs and the combiner's uniforms.
+    // textures, binds them with their sampler states, notes what each
+    // stage's sampler holds and sets the fixed-function program's inputs.
     void ApplyStages(const FvfLayout& layout, std::uint32_t stride);
     // Uploads the changed levels of `store`, making its texture first.
     void UploadStore(PixelStore* store);
@@ -249,6 +271,9 @@ private:
     bool anisotropy_ = false;                          // GL_EXT_texture_filter_anisotropic
     std::mutex forgotten_mutex_;
     std::vector<std::uint32_t> forgotten_textures_;
+    // Texture names made and not yet deleted; deleted when the device goes,
+    // as its context lives on.
+    std::unordered_set<std::uint32_t> texture_names_;
 };
 
 }  // namespace gfx

@@ -1,5 +1,7 @@
 // The OpenGL back end's entry points and Direct3D object: adapters are SDL's
-// displays, their identity comes from the OpenGL strings of a probe context.
+// displays, their identity comes from the OpenGL strings of the process's
+// first context. The entry points own the pool of contexts that devices
+// take theirs from.
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -8,6 +10,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "device/gfx/backend.h"
 #include "device/gfx/call_rules.h"
 #include "device/gfx/gl_backend.h"
+#include "device/gfx/gl_context_pool.h"
 #include "device/gfx/gl_device.h"
 #include "device/gfx/present_rules.h"
 #include "device/gfx/stored_resources.h"
@@ -90,39 +96,24 @@ struct Probe {
     float max_point_size = 1.0f;
 };
 
-bool RunProbe(Probe* probe, std::string* error) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        *error = SDL_GetError();
-        return false;
-    }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        *error = SDL_GetError();
-        SDL_DestroyWindow(window);
-        return false;
-    }
-    probe->vendor = GlString(GL_VENDOR);
-    probe->renderer = GlString(GL_RENDERER);
-    probe->version = GlString(GL_VERSION);
+// Reads the probe's figures from the current context.
+Probe ReadProbe() {
+    Probe probe;
+    probe.vendor = GlString(GL_VENDOR);
+    probe.renderer = GlString(GL_RENDERER);
+    probe.version = GlString(GL_VERSION);
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    probe->max_texture_size = static_cast<std::uint32_t>(std::max(size, 0));
+    probe.max_texture_size = static_cast<std::uint32_t>(std::max(size, 0));
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat anisotropy = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
-        probe->max_anisotropy = static_cast<std::uint32_t>(std::max(anisotropy, 1.0f));
+        probe.max_anisotropy = static_cast<std::uint32_t>(std::max(anisotropy, 1.0f));
     }
     GLfloat point_sizes[2] = {1.0f, 1.0f};
     glGetFloatv(GL_POINT_SIZE_RANGE, point_sizes);
-    probe->max_point_size = point_sizes[1];
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    return true;
+    probe.max_point_size = point_sizes[1];
+    return probe;
 }
 
 D3DCAPS9 CapsFrom(const Probe& probe) {
@@ -132,7 +123,8 @@ D3DCAPS9 CapsFrom(const Probe& probe) {
 
 class GlDirect3D final : public Direct3D {
 public:
-    GlDirect3D(const Probe& probe) : probe_(probe), caps_(CapsFrom(probe)) {}
+    GlDirect3D(const Probe& probe, GlContextPool* contexts)
+        : probe_(probe), caps_(CapsFrom(probe)), contexts_(contexts) {}
     ~GlDirect3D() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     std::uint32_t GetAdapterCount() override {
@@ -227,12 +219,14 @@ public:
         gl_adapter.index = adapter;
         gl_adapter.caps = caps_;
         gl_adapter.caps.AdapterOrdinal = adapter;
+        gl_adapter.contexts = contexts_;
         return GlDevice::Create(this, gl_adapter, window, *params, fullscreen_mode, out);
     }
 
 private:
     Probe probe_;
     D3DCAPS9 caps_;
+    GlContextPool* contexts_;
 };
 
 class GlEntryPoints final : public EntryPoints {
@@ -250,15 +244,17 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return Unavailable(reason);
         }
-        Probe probe;
         std::string error;
-        if (!RunProbe(&probe, &error)) {
+        const std::optional<Probe> probe = ProbeOnce(&error);
+        if (!probe) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return Unavailable(error);
         }
-        *out = new GlDirect3D(probe);
+        *out = new GlDirect3D(*probe, &contexts_);
         return D3D_OK;
     }
+
+    std::uint32_t contexts_made() const { return contexts_.contexts_made(); }
 
     // The 9-on-12 layer has no counterpart here.
     bool Offers9On12() override { return false; }
@@ -269,6 +265,20 @@ public:
     }
 
 private:
+    // The OpenGL strings and limits, read once per process from the first
+    // context, which then waits in the pool for the first device.
+    std::optional<Probe> ProbeOnce(std::string* error) {
+        std::lock_guard<std::mutex> lock(probe_mutex_);
+        if (probe_)
+            return probe_;
+        std::unique_ptr<GlContext> context = contexts_.Acquire(error);
+        if (!context)
+            return std::nullopt;
+        probe_ = ReadProbe();
+        contexts_.Release(std::move(context));
+        return probe_;
+    }
+
     // Holds one video and one OpenGL-library reference for the rest of the
     // process: Direct3D objects come and go (tests, the 9-on-12 switch), and
     // unloading the driver each time would cost a reload and cut its
@@ -292,13 +302,29 @@ private:
         LogDeviceFailure(u"Direct3DCreate9Ex", D3DERR_NOTAVAILABLE);
         return D3DERR_NOTAVAILABLE;
     }
+
+    std::mutex probe_mutex_;
+    std::optional<Probe> probe_;
+    GlContextPool contexts_;
 };
 
 }  // namespace
 
-EntryPoints& OpenGlEntryPoints() {
+namespace {
+
+GlEntryPoints& Entry() {
     static GlEntryPoints* entry_points = new GlEntryPoints();
     return *entry_points;
+}
+
+}  // namespace
+
+EntryPoints& OpenGlEntryPoints() {
+    return Entry();
+}
+
+std::uint32_t OpenGlContextsMade() {
+    return Entry().contexts_made();
 }
 
 }  // namespace gfx

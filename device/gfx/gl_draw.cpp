@@ -205,24 +205,6 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
     glColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
                 (mask & D3DCOLORWRITEENABLE_BLUE) != 0,
                 TargetHasAlpha() && (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
-
-    glUseProgram(program_.program);
-    glUniform1i(program_.pretransformed, pretransformed ? 1 : 0);
-    glUniform2f(program_.target_size, static_cast<float>(TargetWidth()),
-                static_cast<float>(TargetHeight()));
-    glUniform2f(program_.viewport_size, static_cast<float>(std::max<GLsizei>(vw, 1)),
-                static_cast<float>(std::max<GLsizei>(vh, 1)));
-    if (!pretransformed) {
-        D3DXMATRIX wvp = D3DXMATRIX(s.transform(D3DTS_WORLD)) *
-                         D3DXMATRIX(s.transform(D3DTS_VIEW)) *
-                         D3DXMATRIX(s.transform(D3DTS_PROJECTION));
-        glUniformMatrix4fv(program_.world_view_projection, 1, GL_FALSE, &wvp._11);
-    }
-    const bool alpha_test = s.render_state(D3DRS_ALPHATESTENABLE) != 0;
-    glUniform1i(program_.alpha_func, alpha_test
-                                         ? static_cast<GLint>(s.render_state(D3DRS_ALPHAFUNC))
-                                         : static_cast<GLint>(D3DCMP_ALWAYS));
-    glUniform1f(program_.alpha_ref, static_cast<float>(s.render_state(D3DRS_ALPHAREF) & 0xFF));
 }
 
 HRESULT GlDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags,
@@ -373,6 +355,8 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive
     }
     ApplyDrawState(layout.pretransformed);
     ApplyStages(layout, stride);
+    if (!streams_.program() && !ApplyFixedFunction(layout))
+        return D3DERR_DRIVERINTERNALERROR;
     ApplyProgram(layout, stride, layout.pretransformed);
     glDrawArrays(PrimitiveOf(type), 0, static_cast<GLsizei>(count));
     MarkTargetDrawn();

@@ -21,6 +21,7 @@ namespace gfx {
 struct GlProgramOwner {
     const GlDevice* device;  // null once the device is gone
     std::vector<GLuint> forgotten;
+    std::vector<GLuint> alive;  // names of programs not yet released
 };
 
 namespace {
@@ -73,8 +74,10 @@ public:
 
     ~GlShaderProgram() override {
         std::lock_guard<std::mutex> lock(OwnerMutex());
-        if (owner_->device)
+        if (owner_->device) {
             owner_->forgotten.push_back(name_);
+            std::erase(owner_->alive, name_);
+        }
     }
 
     HRESULT SetFloats(const char* name, const float* values, std::uint32_t count) override {
@@ -262,9 +265,12 @@ HRESULT GlDevice::CreateProgram(const char* vertex_source, const char* pixel_sou
     if (!program)
         return E_FAIL;
     if (!program_owner_)
-        program_owner_ = std::make_shared<GlProgramOwner>(GlProgramOwner{this, {}});
+        program_owner_ = std::make_shared<GlProgramOwner>(GlProgramOwner{this, {}, {}});
+    {
+        std::lock_guard<std::mutex> lock(OwnerMutex());
+        program_owner_->alive.push_back(program);
+    }
     *out = new GlShaderProgram(program_owner_, program, ActiveUniforms(program));
-    glUseProgram(program_.program);
     return D3D_OK;
 }
 
@@ -328,8 +334,22 @@ void GlDevice::ReleaseStreamsAndPrograms() {
     if (program_owner_) {
         std::lock_guard<std::mutex> lock(OwnerMutex());
         program_owner_->device = nullptr;
+    }
+}
+
+void GlDevice::DeleteProgramsStillAlive() {
+    if (!program_owner_)
+        return;
+    std::vector<GLuint> names;
+    {
+        std::lock_guard<std::mutex> lock(OwnerMutex());
+        names.swap(program_owner_->alive);
+        names.insert(names.end(), program_owner_->forgotten.begin(),
+                     program_owner_->forgotten.end());
         program_owner_->forgotten.clear();
     }
+    for (const GLuint name : names)
+        glDeleteProgram(name);
 }
 
 }  // namespace gfx

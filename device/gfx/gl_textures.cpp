@@ -45,35 +45,6 @@ GLenum MinFilterOf(std::uint32_t min, std::uint32_t mip) {
     }
 }
 
-// Which of a stage's arguments an operation reads: bit 0 arg1, bit 1 arg2,
-// bit 2 arg0.
-int ArgumentsOf(std::uint32_t op) {
-    switch (op) {
-        case D3DTOP_DISABLE:
-            return 0;
-        case D3DTOP_SELECTARG1:
-            return 1;
-        case D3DTOP_SELECTARG2:
-            return 2;
-        case D3DTOP_MULTIPLYADD:
-        case D3DTOP_LERP:
-            return 7;
-        default:
-            return 3;
-    }
-}
-
-// Whether a stage operation reads its texture.
-bool ReadsTexture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t arg0) {
-    if (op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM ||
-        op == D3DTOP_PREMODULATE)
-        return true;
-    const int used = ArgumentsOf(op);
-    const auto is_texture = [](std::uint32_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
-    return ((used & 1) && is_texture(arg1)) || ((used & 2) && is_texture(arg2)) ||
-           ((used & 4) && is_texture(arg0));
-}
-
 const void* At(int offset) {
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
 }
@@ -161,6 +132,8 @@ void GlDevice::DeleteForgottenTextures() {
     }
     if (!names.empty())
         glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+    for (const std::uint32_t name : names)
+        texture_names_.erase(name);
 }
 
 // --- Drawing ---------------------------------------------------------------
@@ -173,6 +146,7 @@ void GlDevice::UploadStore(PixelStore* store) {
         GLuint name = 0;
         glGenTextures(1, &name);
         store->backend_name = name;
+        texture_names_.insert(name);
         glBindTexture(target, name);
         glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(store->levels() - 1));
@@ -251,7 +225,6 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
     const DeviceState& s = state_;
 
     // Textures: sampler n on unit n; the stages' cube maps also on 16 + n.
-    int kinds[kTextureStageCount] = {};
     for (std::uint32_t n = 0; n < kPixelSamplerCount; ++n) {
         StoredResource* stored = nullptr;
         if (BaseTexture* t = s.texture(n))
@@ -267,7 +240,8 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
         if (store)
             ApplySampler(n);
         if (n < kTextureStageCount) {
-            kinds[n] = store ? (cube ? 2 : 1) : 0;
+            stage_textures_[n] =
+                store ? (cube ? StageTexture::kCube : StageTexture::k2D) : StageTexture::kNone;
             glActiveTexture(GL_TEXTURE0 + kCubeUnit0 + n);
             glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? store->backend_name : 0);
             glBindSampler(kCubeUnit0 + n, samplers_[n]);
@@ -275,18 +249,17 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
     }
     glActiveTexture(GL_TEXTURE0);
 
-    // Stage inputs: the coordinate set each stage names, and specular.
+    // The fixed-function program's inputs: every coordinate set of the
+    // format (the stages pick theirs), and specular.
     const auto gl_stride = static_cast<GLsizei>(stride);
-    for (std::uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
-        const GLuint attribute = kAttribStageTexCoord0 + stage;
-        const std::uint32_t set = s.stage_state(stage, D3DTSS_TEXCOORDINDEX) & 0xFFFF;
+    for (std::uint32_t set = 0; set < kTextureStageCount; ++set) {
+        const GLuint attribute = kAttribTexCoordSet0 + set;
         if (set < layout.tex_count) {
             glEnableVertexAttribArray(attribute);
             glVertexAttribPointer(attribute, static_cast<GLint>(layout.tex_floats[set]), GL_FLOAT,
                                   GL_FALSE, gl_stride, At(layout.tex[set]));
         } else {
             glDisableVertexAttribArray(attribute);
-            glVertexAttrib4f(attribute, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
     if (layout.specular >= 0) {
@@ -295,60 +268,7 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
                               At(layout.specular));
     } else {
         glDisableVertexAttribArray(kAttribFixedSpecular);
-        glVertexAttrib4f(kAttribFixedSpecular, 0.0f, 0.0f, 0.0f, 0.0f);
     }
-
-    // The combiner. A stage without a texture whose operation reads one
-    // passes the current value on, so an untextured draw shows its vertex
-    // colour (and alpha) under the default stage states.
-    GLint ops[kTextureStageCount][4];
-    GLint color_args[kTextureStageCount][4];
-    GLint alpha_args[kTextureStageCount][4];
-    GLfloat constants[kTextureStageCount][4];
-    for (std::uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
-        std::uint32_t cop = s.stage_state(stage, D3DTSS_COLOROP);
-        std::uint32_t c1 = s.stage_state(stage, D3DTSS_COLORARG1);
-        const std::uint32_t c2 = s.stage_state(stage, D3DTSS_COLORARG2);
-        const std::uint32_t c0 = s.stage_state(stage, D3DTSS_COLORARG0);
-        std::uint32_t aop = s.stage_state(stage, D3DTSS_ALPHAOP);
-        std::uint32_t a1 = s.stage_state(stage, D3DTSS_ALPHAARG1);
-        const std::uint32_t a2 = s.stage_state(stage, D3DTSS_ALPHAARG2);
-        const std::uint32_t a0 = s.stage_state(stage, D3DTSS_ALPHAARG0);
-        if (kinds[stage] == 0) {
-            if (ReadsTexture(cop, c1, c2, c0)) {
-                cop = D3DTOP_SELECTARG1;
-                c1 = D3DTA_CURRENT;
-            }
-            if (ReadsTexture(aop, a1, a2, a0)) {
-                aop = D3DTOP_SELECTARG1;
-                a1 = D3DTA_CURRENT;
-            }
-        }
-        const bool to_temp =
-            (s.stage_state(stage, D3DTSS_RESULTARG) & D3DTA_SELECTMASK) == D3DTA_TEMP;
-        ops[stage][0] = static_cast<GLint>(cop);
-        ops[stage][1] = static_cast<GLint>(aop);
-        ops[stage][2] = to_temp ? 1 : 0;
-        ops[stage][3] = kinds[stage];
-        color_args[stage][0] = static_cast<GLint>(c1);
-        color_args[stage][1] = static_cast<GLint>(c2);
-        color_args[stage][2] = static_cast<GLint>(c0);
-        color_args[stage][3] = 0;
-        alpha_args[stage][0] = static_cast<GLint>(a1);
-        alpha_args[stage][1] = static_cast<GLint>(a2);
-        alpha_args[stage][2] = static_cast<GLint>(a0);
-        alpha_args[stage][3] = 0;
-        ColorOf(s.stage_state(stage, D3DTSS_CONSTANT), constants[stage]);
-    }
-    glUseProgram(program_.program);
-    glUniform4iv(program_.stage_ops, kTextureStageCount, &ops[0][0]);
-    glUniform4iv(program_.stage_color_args, kTextureStageCount, &color_args[0][0]);
-    glUniform4iv(program_.stage_alpha_args, kTextureStageCount, &alpha_args[0][0]);
-    glUniform4fv(program_.stage_constant, kTextureStageCount, &constants[0][0]);
-    GLfloat factor[4];
-    ColorOf(s.render_state(D3DRS_TEXTUREFACTOR), factor);
-    glUniform4fv(program_.texture_factor, 1, factor);
-    glUniform1i(program_.specular_enable, s.render_state(D3DRS_SPECULARENABLE) ? 1 : 0);
 }
 
 }  // namespace gfx

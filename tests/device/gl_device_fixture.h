@@ -3,6 +3,11 @@
 // A headless OpenGL device for pixel tests: a hidden window of the device's
 // own on SDL's offscreen driver (Mesa's software renderer), windowed
 // X8R8G8B8 back buffer with a D24S8 depth buffer.
+//
+// Each test makes its own Direct3D object and device, so no test sees
+// another's states; the back end hands each new device the context (with
+// its window and compiled programs) of the device before it, so a test
+// program makes one OpenGL context for all its tests.
 
 #include <cstdlib>
 

@@ -1,0 +1,222 @@
+// The demo scenario's first pages played headless on the OpenGL back end
+// through the shell's frame function, 600 frames of 1/60 s game time with a
+// click every 100 frames, at 1280x720. Reports the frames per second of the
+// whole run and of its median frame, the time of the first frame, the
+// fixed-function program cache's size and hit rate over the run, and the
+// process's peak resident memory.
+//
+// Reads the demo data that the build makes in <build>/data. Run with
+// SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy (set here when unset);
+// LP_NUM_THREADS and taskset choose the software renderer's threads.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/process.h"
+#include "app/settings.h"
+#include "app/shell_hooks.h"
+#include "app/shell_state.h"
+#include "base/clock.h"
+#include "base/files/file_kinds.h"
+#include "base/files/pak_archive.h"
+#include "base/files/pak_archive_testing.h"
+#include "base/log.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
+#include "device/text/d3d_font.h"
+#include "platform/path.h"
+#include "platform/window.h"
+#include "script/api/script_api.h"
+#include "script/scenario_state.h"
+#include "script/script_engine.h"
+#include "script/script_run.h"
+
+namespace {
+
+constexpr int kFrames = 600;
+constexpr int kFramesPerPage = 100;
+constexpr std::int64_t kFrameMicroseconds = 16667;
+
+std::filesystem::path BuiltDataFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return exe.parent_path().parent_path() / "data";
+}
+
+ScenarioInput& Clicks() {
+    static ScenarioInput input;
+    return input;
+}
+
+void ReadClicks(ScenarioInput& input) {
+    input = Clicks();
+    Clicks().left_triggered = false;  // one frame only
+}
+
+D3DPRESENT_PARAMETERS WindowedParameters(std::uint32_t width, std::uint32_t height) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = 1;
+    p.EnableAutoDepthStencil = 1;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+// The shell with the demo's entry script started on a 1280x720 device, on a
+// game clock that the run moves by hand.
+class DemoShell {
+public:
+    bool Start(std::string* why) {
+        const std::filesystem::path data = BuiltDataFolder();
+        if (!std::filesystem::exists(data / "script.pak")) {
+            *why = "the demo data has not been built in " + data.string();
+            return false;
+        }
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("demo_frames_bench." + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        ResetShellState();
+        Settings = DefaultShellSettings();
+        LogEnabled = 1;
+        SetLogFilePath((folder_ / "game.log").u16string());
+        InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+        platform::set_program_folder(platform::from_native(data.native()));
+        MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
+        HighResolutionClockSource source;
+        source.counter = [this](std::int64_t& ticks) {
+            ticks = now_us_;
+            return true;
+        };
+        source.frequency = 1000000;
+        SetHighResolutionClockSourceForTesting(source);
+
+        if (!platform::window::start(why))
+            return false;
+        platform::window::create_params params;
+        params.width = 1280;
+        params.height = 720;
+        window_ = platform::window::create_window(params, MainWndProc, why);
+        if (!window_)
+            return false;
+        Shell.MainWindow = window_;
+        ComputeContentRect(1280, 720);
+        Shell.InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
+        if (!D3D_CreateDirect3D(false)) {
+            *why = "no Direct3D object";
+            return false;
+        }
+        const D3DPRESENT_PARAMETERS p = WindowedParameters(1280, 720);
+        if (FAILED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL)) || !GDIPLUS::Initialize()) {
+            *why = "no device";
+            return false;
+        }
+        ResetScenarioForTesting();
+        Clicks() = ScenarioInput{};
+        Clicks().cursor = POINT{640, 360};
+        Clicks().cursor_inside = true;
+        SetScenarioInputSource(ReadClicks);
+        tavrin::api::InstallScriptApi();
+        tavrin::api::InstallScenarioEngine();
+        StartEntryScript("top");
+        started_ = true;
+        return true;
+    }
+
+    ~DemoShell() {
+        if (started_) {
+            ShellHooks().script.shutdown_scenario();
+            ShutdownScriptEngine();
+            SetScenarioInputSource(nullptr);
+            ResetScenarioForTesting();
+            CProcess::GetStack().clear();
+            ShellHooks() = ShellHookSet{};
+        }
+        DestroyAllFonts();
+        GDIPLUS::Shutdown();
+        delete g_D3DApplication;
+        if (window_)
+            platform::window::destroy_window(window_);
+        platform::window::stop();
+        ResetShellState();
+        ResetHighResolutionClockForTesting();
+        ResetPakArchivesForTesting();
+        platform::set_program_folder(u"");
+        SetLogFilePath(u"");
+        std::error_code ec;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ec);
+    }
+
+    // One frame of 1/60 s; `click` turns the page.
+    void Frame(bool click) {
+        Clicks().left_triggered = click;
+        now_us_ += kFrameMicroseconds;
+        FrameProc(true);
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::int64_t now_us_ = 1000000;
+    void* window_ = nullptr;
+    bool started_ = false;
+};
+
+void BM_DemoFirstPages(benchmark::State& state) {
+    DemoShell shell;
+    std::string why;
+    if (!shell.Start(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    std::vector<double> seconds;
+    seconds.reserve(kFrames);
+    for (auto _ : state) {
+        seconds.clear();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const auto start = std::chrono::steady_clock::now();
+            shell.Frame(frame % kFramesPerPage == kFramesPerPage - 1);
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0.0;
+    for (const double s : seconds)
+        total += s;
+    state.counters["fps"] = total > 0.0 ? kFrames / total : 0.0;
+    state.counters["median_fps"] =
+        sorted[sorted.size() / 2] > 0.0 ? 1.0 / sorted[sorted.size() / 2] : 0.0;
+    state.counters["first_frame_ms"] = seconds.front() * 1000.0;
+    gfx::ProgramCacheStats programs;
+    if (SUCCEEDED(g_D3DApplication->device->GetProgramCacheStats(&programs))) {
+        state.counters["cache_programs"] = programs.programs;
+        state.counters["cache_hit_rate"] =
+            programs.lookups ? static_cast<double>(programs.hits) / programs.lookups : 0.0;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_DemoFirstPages)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The OpenGL device's fixed-function programs: the program of a draw's
+// state key from the context's cache with its per-draw uniforms, the
+// programs made ahead of the first frame, and the cache's figures.
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/log.h"
+#include "device/gfx/gl_context_pool.h"
+#include "device/gfx/gl_device.h"
+
+namespace gfx {
+namespace {
+
+void LogProgramFailure(const std::string& error) {
+    if (!error.empty())
+        LogPrintfW(u"%s: %s", u"OpenGL program", error);
+}
+
+// A draw whose program is made when the device is: pre-transformed quads
+// with a diffuse colour and, when textured, a 2D texture at stage 0 with
+// one coordinate set, under the default states but for stage 0's
+// operations.
+struct StartDraw {
+    bool textured;
+    std::uint32_t color_op, color_arg1, color_arg2;
+    std::uint32_t alpha_op, alpha_arg1, alpha_arg2;
+};
+
+// The draws of the shell's first frames: pictures, planes, sprites and
+// glyph pages under the default stage states; the message window's frame
+// and back picture, texture times vertex colour and alpha; and untextured
+// quads (colour fills and fades).
+constexpr StartDraw kStartDraws[] = {
+    {true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+     D3DTA_CURRENT},
+    {true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+     D3DTA_DIFFUSE},
+    {false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+     D3DTA_CURRENT},
+};
+
+}  // namespace
+
+bool GlDevice::ApplyFixedFunction(const FvfLayout& layout) {
+    const DeviceState& s = state_;
+    const FixedFunctionKey key = FixedFunctionKeyOf(s, layout, stage_textures_);
+    std::string error;
+    const GlProgram* program = gl_->programs.Find(key, &error);
+    if (!program) {
+        LogProgramFailure(error);
+        return false;
+    }
+    glUseProgram(program->program);
+    if (program->target_size >= 0) {
+        glUniform2f(program->target_size, static_cast<float>(TargetWidth()),
+                    static_cast<float>(TargetHeight()));
+    }
+    if (program->viewport_size >= 0) {
+        const D3DVIEWPORT9& vp = s.viewport();
+        glUniform2f(program->viewport_size,
+                    static_cast<float>(std::max<std::uint32_t>(vp.Width, 1)),
+                    static_cast<float>(std::max<std::uint32_t>(vp.Height, 1)));
+    }
+    if (program->world_view_projection >= 0) {
+        D3DXMATRIX wvp = D3DXMATRIX(s.transform(D3DTS_WORLD)) *
+                         D3DXMATRIX(s.transform(D3DTS_VIEW)) *
+                         D3DXMATRIX(s.transform(D3DTS_PROJECTION));
+        glUniformMatrix4fv(program->world_view_projection, 1, GL_FALSE, &wvp._11);
+    }
+    if (program->alpha_ref >= 0) {
+        glUniform1f(program->alpha_ref, static_cast<float>(s.render_state(D3DRS_ALPHAREF) & 0xFF));
+    }
+    GLfloat color[4];
+    if (program->texture_factor >= 0) {
+        ColorOf(s.render_state(D3DRS_TEXTUREFACTOR), color);
+        glUniform4fv(program->texture_factor, 1, color);
+    }
+    for (std::uint32_t stage = 0; stage < key.stage_count; ++stage) {
+        if (program->constants[stage] >= 0) {
+            ColorOf(s.stage_state(stage, D3DTSS_CONSTANT), color);
+            glUniform4fv(program->constants[stage], 1, color);
+        }
+    }
+    return true;
+}
+
+void GlDevice::PrepareStartPrograms() {
+    DeviceState state;
+    for (const StartDraw& draw : kStartDraws) {
+        state.Reset(false, 1, 1);
+        state.SetTextureStageState(0, D3DTSS_COLOROP, draw.color_op);
+        state.SetTextureStageState(0, D3DTSS_COLORARG1, draw.color_arg1);
+        state.SetTextureStageState(0, D3DTSS_COLORARG2, draw.color_arg2);
+        state.SetTextureStageState(0, D3DTSS_ALPHAOP, draw.alpha_op);
+        state.SetTextureStageState(0, D3DTSS_ALPHAARG1, draw.alpha_arg1);
+        state.SetTextureStageState(0, D3DTSS_ALPHAARG2, draw.alpha_arg2);
+        const std::uint32_t fvf =
+            D3DFVF_XYZRHW | D3DFVF_DIFFUSE | (draw.textured ? D3DFVF_TEX1 : 0);
+        StageTexture textures[kKeyStageCount] = {};
+        textures[0] = draw.textured ? StageTexture::k2D : StageTexture::kNone;
+        std::string error;
+        if (!gl_->programs.Prepare(FixedFunctionKeyOf(state, DecodeFvf(fvf), textures), &error))
+            LogProgramFailure(error);
+    }
+}
+
+HRESULT GlDevice::GetProgramCacheStats(ProgramCacheStats* stats) {
+    if (!stats)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    *stats = gl_ ? gl_->programs.Stats() : ProgramCacheStats{};
+    return D3D_OK;
+}
+
+}  // namespace gfx

@@ -1,0 +1,257 @@
+#include "device/gfx/gl_program_source.h"
+
+namespace gfx {
+namespace {
+
+bool UsesSet(const FixedFunctionKey& key, std::uint8_t set) {
+    for (std::uint32_t s = 0; s < key.stage_count; ++s) {
+        const FixedFunctionStage& stage = key.stages[s];
+        if (stage.texture != StageTexture::kNone && stage.coordinates == set)
+            return true;
+    }
+    return false;
+}
+
+bool AnyStageReads(const FixedFunctionKey& key, std::uint8_t selector) {
+    for (std::uint32_t s = 0; s < key.stage_count; ++s) {
+        if (KeyStageReads(key.stages[s], selector))
+            return true;
+    }
+    return false;
+}
+
+// Positions: pre-transformed vertices are render-target pixels whose centres
+// lie on integers, with z as depth and 1/w as fourth value; transformed ones
+// go through the row-vector matrix into Direct3D's clip space (y up, z 0..1)
+// and are moved half a pixel so that pixel centres fall where Direct3D puts
+// them. The render target is stored with Direct3D's top row first, so clip y
+// is turned over for transformed vertices only.
+std::string VertexSource(const FixedFunctionKey& key) {
+    std::string in = "#version 330 core\nlayout(location = 0) in vec4 a_position;\n";
+    std::string out;
+    std::string body;
+    if (key.pretransformed) {
+        in += "uniform vec2 u_target_size;\n";
+        body +=
+            "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
+            "    vec2 ndc = (a_position.xy + 0.5) * 2.0 / u_target_size - 1.0;\n"
+            "    gl_Position = vec4(ndc * w, (2.0 * a_position.z - 1.0) * w, w);\n";
+    } else {
+        in += "uniform vec2 u_viewport_size;\nuniform mat4 u_world_view_projection;\n";
+        body +=
+            "    vec4 clip = u_world_view_projection * vec4(a_position.xyz, 1.0);\n"
+            "    gl_Position = vec4(clip.x + clip.w / u_viewport_size.x,\n"
+            "                       -clip.y + clip.w / u_viewport_size.y,\n"
+            "                       2.0 * clip.z - clip.w, clip.w);\n";
+    }
+    if (key.diffuse) {
+        in += "layout(location = 1) in vec4 a_diffuse;\n";
+        out += "out vec4 v_diffuse;\n";
+        body += "    v_diffuse = a_diffuse;\n";
+    }
+    if (key.specular) {
+        in += "layout(location = 14) in vec4 a_specular;\n";
+        out += "out vec4 v_specular;\n";
+        body += "    v_specular = a_specular;\n";
+    }
+    for (std::uint8_t set = 0; set < kKeyStageCount; ++set) {
+        if (!UsesSet(key, set))
+            continue;
+        const std::string n = std::to_string(set);
+        in += "layout(location = " + std::to_string(6 + set) + ") in vec4 a_tex" + n + ";\n";
+        out += "out vec4 v_tex" + n + ";\n";
+        body += "    v_tex" + n + " = a_tex" + n + ";\n";
+    }
+    return in + out + "void main() {\n" + body + "}\n";
+}
+
+// An argument: its selector's value, then COMPLEMENT, then ALPHAREPLICATE.
+std::string Argument(std::uint8_t arg, const std::string& stage) {
+    std::string v;
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE:
+            v = "diffuse";
+            break;
+        case D3DTA_TEXTURE:
+            v = "tex" + stage;
+            break;
+        case D3DTA_TFACTOR:
+            v = "u_texture_factor";
+            break;
+        case D3DTA_SPECULAR:
+            v = "specular";
+            break;
+        case D3DTA_TEMP:
+            v = "temp";
+            break;
+        case D3DTA_CONSTANT:
+            v = "u_constant" + stage;
+            break;
+        default:
+            v = "current";
+    }
+    if (arg & D3DTA_COMPLEMENT)
+        v = "(vec4(1.0) - " + v + ")";
+    if (arg & D3DTA_ALPHAREPLICATE)
+        v = "vec4(" + v + ".a)";
+    return v;
+}
+
+// An operation on its arguments a1, a2, a0 (D3DTOP_ numbers); the
+// bump-mapping ones and PREMODULATE give their first argument.
+std::string Operation(std::uint8_t op, const std::uint8_t args[3], const std::string& stage) {
+    const std::string a1 = Argument(args[0], stage);
+    const std::string a2 = Argument(args[1], stage);
+    const std::string a0 = Argument(args[2], stage);
+    const std::string tex_alpha = "tex" + stage + ".a";
+    switch (op) {
+        case D3DTOP_SELECTARG2:
+            return a2;
+        case D3DTOP_MODULATE:
+            return a1 + " * " + a2;
+        case D3DTOP_MODULATE2X:
+            return "2.0 * " + a1 + " * " + a2;
+        case D3DTOP_MODULATE4X:
+            return "4.0 * " + a1 + " * " + a2;
+        case D3DTOP_ADD:
+            return a1 + " + " + a2;
+        case D3DTOP_ADDSIGNED:
+            return a1 + " + " + a2 + " - 0.5";
+        case D3DTOP_ADDSIGNED2X:
+            return "2.0 * (" + a1 + " + " + a2 + " - 0.5)";
+        case D3DTOP_SUBTRACT:
+            return a1 + " - " + a2;
+        case D3DTOP_ADDSMOOTH:
+            return a1 + " + " + a2 + " - " + a1 + " * " + a2;
+        case D3DTOP_BLENDDIFFUSEALPHA:
+            return "mix(" + a2 + ", " + a1 + ", diffuse.a)";
+        case D3DTOP_BLENDTEXTUREALPHA:
+            return "mix(" + a2 + ", " + a1 + ", " + tex_alpha + ")";
+        case D3DTOP_BLENDFACTORALPHA:
+            return "mix(" + a2 + ", " + a1 + ", u_texture_factor.a)";
+        case D3DTOP_BLENDTEXTUREALPHAPM:
+            return a1 + " + " + a2 + " * (1.0 - " + tex_alpha + ")";
+        case D3DTOP_BLENDCURRENTALPHA:
+            return "mix(" + a2 + ", " + a1 + ", current.a)";
+        case D3DTOP_MODULATEALPHA_ADDCOLOR:
+            return "vec4(" + a1 + ".rgb + " + a1 + ".a * " + a2 + ".rgb, " + a1 + ".a)";
+        case D3DTOP_MODULATECOLOR_ADDALPHA:
+            return "vec4(" + a1 + ".rgb * " + a2 + ".rgb + " + a1 + ".a, " + a1 + ".a)";
+        case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+            return "vec4((1.0 - " + a1 + ".a) * " + a2 + ".rgb + " + a1 + ".rgb, " + a1 + ".a)";
+        case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+            return "vec4((1.0 - " + a1 + ".rgb) * " + a2 + ".rgb + " + a1 + ".a, " + a1 + ".a)";
+        case D3DTOP_DOTPRODUCT3:
+            return "vec4(4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5))";
+        case D3DTOP_MULTIPLYADD:
+            return a0 + " + " + a1 + " * " + a2;
+        case D3DTOP_LERP:
+            return a0 + " * " + a1 + " + (1.0 - " + a0 + ") * " + a2;
+        default:
+            return a1;
+    }
+}
+
+// Alpha test: Direct3D compares the 8-bit alpha with the reference 0..255.
+std::string AlphaTest(std::uint8_t func) {
+    const char* compare = nullptr;
+    switch (func) {
+        case D3DCMP_NEVER:
+            return "    discard;\n";
+        case D3DCMP_LESS:
+            compare = "<";
+            break;
+        case D3DCMP_EQUAL:
+            compare = "==";
+            break;
+        case D3DCMP_LESSEQUAL:
+            compare = "<=";
+            break;
+        case D3DCMP_GREATER:
+            compare = ">";
+            break;
+        case D3DCMP_NOTEQUAL:
+            compare = "!=";
+            break;
+        case D3DCMP_GREATEREQUAL:
+            compare = ">=";
+            break;
+        default:
+            return "";
+    }
+    return std::string(
+               "    float alpha_byte = floor(clamp(current.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+               "    if (!(alpha_byte ") +
+           compare + " u_alpha_ref)) discard;\n";
+}
+
+// Each stage combines into the current value (or temp): the colour from
+// the colour side, the alpha from the alpha side (or the current alpha for
+// an alpha op of DISABLE), clamped to 0..1.
+std::string PixelSource(const FixedFunctionKey& key) {
+    std::string head = "#version 330 core\n";
+    std::string body;
+    if (key.diffuse) {
+        head += "in vec4 v_diffuse;\n";
+        body += "    vec4 diffuse = v_diffuse;\n";
+    } else {
+        body += "    vec4 diffuse = vec4(1.0);\n";
+    }
+    if (key.specular) {
+        head += "in vec4 v_specular;\n";
+        body += "    vec4 specular = v_specular;\n";
+    } else {
+        body += "    vec4 specular = vec4(0.0);\n";
+    }
+    for (std::uint8_t set = 0; set < kKeyStageCount; ++set) {
+        if (UsesSet(key, set))
+            head += "in vec4 v_tex" + std::to_string(set) + ";\n";
+    }
+    if (AnyStageReads(key, D3DTA_TFACTOR))
+        head += "uniform vec4 u_texture_factor;\n";
+    body += "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n";
+    for (std::uint32_t s = 0; s < key.stage_count; ++s) {
+        const FixedFunctionStage& stage = key.stages[s];
+        const std::string n = std::to_string(s);
+        if (KeyStageReads(stage, D3DTA_CONSTANT))
+            head += "uniform vec4 u_constant" + n + ";\n";
+        if (stage.texture != StageTexture::kNone) {
+            const bool cube = stage.texture == StageTexture::kCube;
+            head +=
+                std::string(cube ? "uniform samplerCube u_cube" : "uniform sampler2D u_texture") +
+                n + ";\n";
+            std::string coordinates;
+            if (stage.coordinates == kNoCoordinates)
+                coordinates = cube ? "vec3(0.0)" : "vec2(0.0)";
+            else
+                coordinates = "v_tex" + std::to_string(stage.coordinates) + (cube ? ".xyz" : ".xy");
+            body += "    vec4 tex" + n + " = texture(" + (cube ? "u_cube" : "u_texture") + n +
+                    ", " + coordinates + ");\n";
+        }
+        body +=
+            "    vec4 color" + n + " = " + Operation(stage.color_op, stage.color_args, n) + ";\n";
+        body += "    float alpha" + n + " = " +
+                (stage.alpha_op == D3DTOP_DISABLE
+                     ? std::string("current.a")
+                     : "(" + Operation(stage.alpha_op, stage.alpha_args, n) + ").a") +
+                ";\n";
+        body += std::string("    ") + (stage.result_to_temp ? "temp" : "current") +
+                " = clamp(vec4(color" + n + ".rgb, alpha" + n + "), 0.0, 1.0);\n";
+    }
+    if (key.specular_add)
+        body += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
+    const std::string alpha_test = AlphaTest(key.alpha_func);
+    if (!alpha_test.empty() && key.alpha_func != D3DCMP_NEVER)
+        head += "uniform float u_alpha_ref;\n";
+    body += alpha_test;
+    head += "out vec4 o_color;\n";
+    return head + "void main() {\n" + body + "    o_color = current;\n}\n";
+}
+
+}  // namespace
+
+FixedFunctionSource FixedFunctionSourceOf(const FixedFunctionKey& key) {
+    return {VertexSource(key), PixelSource(key)};
+}
+
+}  // namespace gfx
