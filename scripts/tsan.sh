@@ -13,7 +13,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$root/build/tsan"
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
-# Test names are "<file stem without _test>.<Suite>.<Test>".
+# Test names are "<file stem without _test>.<Suite>".
 topics=(
   pak pak_mount pak_damage pak_tree pak_writer
   model_skinning d3d_object d3d_object_animation model_instance
