@@ -29,6 +29,7 @@
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/input/input_devices.h"
 #include "device/model/d3d_mesh.h"
 #include "device/sound/direct_sound.h"
@@ -116,16 +117,9 @@ void RemoveStaleTemporaries() {
 // The present parameters of a windowed device for the screen size.
 void InitPresentParameters(void* window) {
     D3DPRESENT_PARAMETERS& pp = g_D3DApplication->present_parameters;
-    pp = D3DPRESENT_PARAMETERS{};
-    pp.BackBufferWidth = static_cast<std::uint32_t>(Shell.ScreenWidth);
-    pp.BackBufferHeight = static_cast<std::uint32_t>(Shell.ScreenHeight);
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp = gfx::WindowedPresentParameters(static_cast<std::uint32_t>(Shell.ScreenWidth),
+                                        static_cast<std::uint32_t>(Shell.ScreenHeight));
     pp.hDeviceWindow = window;
-    pp.Windowed = 1;
-    pp.EnableAutoDepthStencil = 1;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval =
         platform::window::headless() ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
 }

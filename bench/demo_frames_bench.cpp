@@ -34,6 +34,7 @@
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/text/d3d_font.h"
 #include "platform/path.h"
 #include "platform/window.h"
@@ -62,20 +63,6 @@ ScenarioInput& Clicks() {
 void ReadClicks(ScenarioInput& input) {
     input = Clicks();
     Clicks().left_triggered = false;  // one frame only
-}
-
-D3DPRESENT_PARAMETERS WindowedParameters(std::uint32_t width, std::uint32_t height) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
 }
 
 // The shell with the demo's entry script started on a 1280x720 device, on a
@@ -124,7 +111,7 @@ public:
             *why = "no Direct3D object";
             return false;
         }
-        const D3DPRESENT_PARAMETERS p = WindowedParameters(1280, 720);
+        const D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(1280, 720);
         if (FAILED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL)) || !GDIPLUS::Initialize()) {
             *why = "no device";
             return false;

@@ -121,4 +121,18 @@ HRESULT CheckBehaviorFlags(std::uint32_t flags, const D3DCAPS9& caps) {
     return D3D_OK;
 }
 
+D3DPRESENT_PARAMETERS WindowedPresentParameters(std::uint32_t width, std::uint32_t height) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = 1;
+    p.EnableAutoDepthStencil = 1;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
 }  // namespace gfx

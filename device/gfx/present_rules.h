@@ -25,6 +25,11 @@ std::uint32_t StencilBitsOf(D3DFORMAT format);
 HRESULT CheckDeviceTypeRule(D3DFORMAT desktop, D3DFORMAT display, D3DFORMAT back_buffer,
                             bool windowed);
 
+// The parameters of a windowed device of `width` x `height`: one X8R8G8B8
+// back buffer, discarded on present, a D24S8 depth buffer, presented at once
+// (no wait for the vertical blank).
+D3DPRESENT_PARAMETERS WindowedPresentParameters(std::uint32_t width, std::uint32_t height);
+
 // Checks `params` and fills in what Direct3D fills in: a back-buffer size of
 // 0 in a window becomes `window_width` x `window_height`, an unknown
 // back-buffer format in a window the desktop format, a back-buffer count of

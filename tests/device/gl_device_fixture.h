@@ -16,21 +16,12 @@
 #include "device/gfx/backend.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/gl_backend.h"
+#include "device/gfx/present_rules.h"
 
 namespace device_testing {
 
 inline D3DPRESENT_PARAMETERS WindowedParameters(std::uint32_t width, std::uint32_t height) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
+    return gfx::WindowedPresentParameters(width, height);
 }
 
 class GlDeviceTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/test_frame.h"
 #include "platform/png_writer.h"
 
@@ -46,16 +47,8 @@ int run_demo(const std::vector<std::string>& args, std::ostream& out, std::ostre
     LogPrintfW(u"\r\n[Direct3D]");
 
     int status = 1;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kTestFrameWidth;
-    p.BackBufferHeight = kTestFrameHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    const D3DPRESENT_PARAMETERS p =
+        gfx::WindowedPresentParameters(kTestFrameWidth, kTestFrameHeight);
     gfx::Image image;
     bool have_device = false;
     if (!D3D_CreateDirect3D(false)) {

@@ -13,6 +13,7 @@
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_texture.h"
 #include "platform/codepage.h"
@@ -220,16 +221,7 @@ int RunDraw(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     SetLogFilePath(o.log.u16string());
     LogEnabled = 1;
 
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = o.width;
-    p.BackBufferHeight = o.picture_height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    const D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(o.width, o.picture_height);
 
     int status = 1;
     D3DFont* font = nullptr;
