@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +30,7 @@
 #include "script/script_variables.h"
 #include "support/image_fixtures.h"
 #include "support/pak_fixture.h"
+#include "tlib/fld_record.h"
 #include "tlib/fld_writer.h"
 #include "tlib/tdl_writer.h"
 
@@ -221,6 +225,103 @@ void ConfigSeeds() {
     object.put_string("6");
     object.put_int(100);
     Put("config_document", "not_array", object.finish());
+}
+
+// ---- game-data records
+
+template <std::size_t N>
+using Rec = tavrin::fld::record_bytes_t<N>;
+
+template <std::size_t N>
+Bytes Table(const std::vector<Rec<N>>& records) {
+    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
+                                         std::span<const Rec<N>>(records));
+}
+
+template <std::size_t N>
+Rec<N> Ints(std::initializer_list<std::pair<std::size_t, std::int32_t>> fields) {
+    Rec<N> r{};
+    for (const auto& [offset, value] : fields)
+        r.set_i32_at(offset, value);
+    return r;
+}
+
+// A level byte, an unlock word, then each table file of the target's list
+// with its 32-bit length.
+Bytes RecordsInput(std::uint8_t level, std::uint32_t unlock, const std::vector<Bytes>& files) {
+    Bytes out{level};
+    const auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    u32(unlock);
+    for (const Bytes& file : files) {
+        u32(static_cast<std::uint32_t>(file.size()));
+        out.insert(out.end(), file.begin(), file.end());
+    }
+    return out;
+}
+
+void GamedataRecordsSeeds() {
+    // Units: spoofers 1233 and 4563, a valet with growth 7, a weapon, an item
+    // used with its skill row.
+    std::vector<Rec<76>> units{Ints<76>({{0, 1233}, {40, 7}}), Ints<76>({{0, 4563}}),
+                               Ints<76>({{0, 10}, {12, 1}, {20, 0x0A}, {40, 7}}),
+                               Ints<76>({{0, 0x03000001}, {12, 7}, {24, 0x02}}),
+                               Ints<76>({{0, 0x02000001}, {12, 6}, {24, 5}, {32, 3}, {36, 1}})};
+    units[0].set_u8_at(74, 0x08);
+    units[1].set_u8_at(74, 0x08);
+    for (std::size_t i = 0; i < 4; ++i)
+        units[2].set_u32_at(44 + 4 * i, 0x41200000);  // 10.0f
+    // Skills: deviltry skills 100 and 200, a kept-DP skill 300, a money row,
+    // a condition row, the item's own row.
+    std::vector<Rec<88>> skills{Ints<88>({{0, 200}, {28, 1}}),
+                                Ints<88>({{0, 100}, {28, 1}}),
+                                Ints<88>({{0, 300}, {28, 1}}),
+                                Ints<88>({{0, 100}, {28, 62}, {32, 1}, {36, 2}, {52, 0x3F000000}}),
+                                Ints<88>({{0, 100}, {28, 4}, {32, 0x24000001}, {72, 0x23}}),
+                                Ints<88>({{0, 0x02000001}, {28, 15}})};
+    skills[0].set_u16_at(6, 20);
+    skills[1].set_u16_at(6, 10);
+    skills[1].set_u8_at(4, 0xFB);
+    skills[2].set_u8_at(80, 0x20);
+    std::vector<Rec<72>> grow{Ints<72>({{0, 7}})};
+    grow[0].set_f64_at(8, 0.5);
+    grow[0].set_f64_at(40, 1.0);
+    std::vector<Rec<12>> levels{Ints<12>({{8, 0}}), Ints<12>({{8, 10}}),
+                                Ints<12>({{8, 0x7FFFFFFF}})};
+    Rec<128> master = Ints<128>({{0, 10}, {8, 100}, {20, 200}});
+    master.set_u16_at(12, 0x7FFF);
+    master.set_u16_at(14, 3);
+    master.set_u16_at(24, 5);
+    master.set_u16_at(26, 0x7FFF);
+    std::vector<Rec<32>> captures{Ints<32>({{0, 1233}, {4, 4561}, {28, 0x3E800000}})};
+    std::vector<Rec<28>> deviltries{Ints<28>({{0, 100}, {12, 1}}), Ints<28>({{0, 200}, {10, 3}}),
+                                    Ints<28>({{0, 300}, {12, 1}}), Ints<28>({{0, 500}})};
+    std::vector<Rec<54>> conditions{Ints<54>({{0, 0x24000001}})};
+    conditions[0].set_u8_at(51, 1);
+    std::vector<Rec<4>> expansions{Ints<4>({{0, 100}}), Ints<4>({{0, 200}})};
+    std::vector<Rec<20>> shops{Ints<20>({{0, 5}, {4, 10}, {8, 0x03000001}, {12, 10}})};
+    std::vector<Rec<12>> race{Ints<12>({{0, 0x40002}, {4, 10}, {8, 20}})};
+    const std::vector<Bytes> files{Table(units),
+                                   Table(skills),
+                                   Table(grow),
+                                   Table(levels),
+                                   Table(std::vector<Rec<128>>{master}),
+                                   Table(captures),
+                                   Table(deviltries),
+                                   Table(conditions),
+                                   Table(expansions),
+                                   Table(shops),
+                                   Table(shops),
+                                   Table(race)};
+    Put("gamedata_records", "tables", RecordsInput(10, 0x1000, files));
+    Put("gamedata_records", "tables_level_0", RecordsInput(0, 0xFFFFF000u, files));
+    Put("gamedata_records", "no_files", RecordsInput(1, 0, std::vector<Bytes>(12)));
+    // The unit and skill tables swapped: each record size is the other's.
+    std::vector<Bytes> swapped = files;
+    std::swap(swapped[0], swapped[1]);
+    Put("gamedata_records", "wrong_sizes", RecordsInput(99, 0x3000, swapped));
 }
 
 void TextSeeds() {
@@ -551,6 +652,7 @@ int main(int argc, char** argv) {
     TdlSeeds();
     FldSeeds();
     ConfigSeeds();
+    GamedataRecordsSeeds();
     TextSeeds();
     LanguageSeeds();
     TextFileSeeds();

@@ -10,12 +10,6 @@
 
 namespace tavrin::info {
 
-double levelinf_t::experience_bonus() const noexcept {
-    double value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
 float floorinf_t::weight(std::size_t i) const noexcept {
     float value;
     std::memcpy(&value, bytes + weights_offset + i * sizeof(float), sizeof(value));

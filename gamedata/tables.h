@@ -9,8 +9,8 @@
 // (tlib/info_tables.h), the field table the floor lookups'
 // (tlib/floor_lookups.h) and the voice table the sound layer's
 // (device/voice_lines.h); the others are declared here with their file name,
-// record size, order and post-load step. Only the fields that this folder
-// reads are named; the other fields belong to the code that reads them.
+// record size, order and post-load step. The unit-side records are laid out
+// in gamedata/unit_records.h, the small records in gamedata/small_records.h.
 //
 // Order: by the first field read as a signed 32-bit id, ascending and
 // stable, except the room table (the id compared unsigned) and the level and
@@ -18,9 +18,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
+#include "gamedata/small_records.h"
+#include "gamedata/unit_records.h"
 #include "tlib/fld_record.h"
 #include "tlib/fld_table.h"
 #include "tlib/info_tables.h"
@@ -29,60 +32,9 @@ namespace tavrin {
 
 using table_base_t = fld_t<void, fld_detail::no_operate, fld_detail::no_operate>;
 
-namespace fld {
-
-// A record whose first field is its id, ordered by the id read signed.
-template <std::size_t Size>
-struct signed_id_record_t : record_bytes_t<Size> {
-    std::int32_t id() const noexcept { return this->i32_at(0); }
-
-    struct fld_less {
-        bool operator()(const signed_id_record_t& a, const signed_id_record_t& b) const noexcept {
-            return a.id() < b.id();
-        }
-    };
-};
-
-// A record whose first field is its id, ordered by the id read unsigned.
-template <std::size_t Size>
-struct unsigned_id_record_t : record_bytes_t<Size> {
-    std::uint32_t id() const noexcept { return this->u32_at(0); }
-
-    struct fld_less {
-        bool operator()(const unsigned_id_record_t& a,
-                        const unsigned_id_record_t& b) const noexcept {
-            return a.id() < b.id();
-        }
-    };
-};
-
-}  // namespace fld
-
 namespace info {
 
-struct growinf_t : fld::signed_id_record_t<72> {};
-
-// The level table keeps file order: the row index is the level.
-struct levelinf_t : fld::record_bytes_t<12> {
-    // The experience bonus of the row (a double at byte 0).
-    double experience_bonus() const noexcept;
-    // The cumulative experience that reaches the row's level (byte 8);
-    // 0x7FFFFFFF for a level that cannot be reached.
-    std::int32_t threshold() const noexcept { return i32_at(8); }
-};
-
-struct masterinf_t : fld::signed_id_record_t<128> {};
-// Shops and exchanges share one record layout.
-struct shopinf_t : fld::signed_id_record_t<20> {};
-using exchangeinf_t = shopinf_t;
-struct passiveinf_t : fld::signed_id_record_t<48> {};
-struct conditioninf_t : fld::signed_id_record_t<54> {};
 struct difficultyinf_t : fld::signed_id_record_t<196> {};
-struct captureinf_t : fld::signed_id_record_t<32> {};
-struct deviltryinf_t : fld::signed_id_record_t<28> {};
-struct removerinf_t : fld::signed_id_record_t<8> {};
-// The expansion table keeps file order: the row index is a purchase count.
-struct expansioninf_t : fld::record_bytes_t<4> {};
 
 // The 160-byte floor record of "btFloorOrbelle"; its id is the floor's
 // serial.
@@ -189,6 +141,10 @@ struct game_tables_t {
     id_table_t<stratum::roominf_t> room{u"btRoom"};
     id_table_t<imageinf_t> image{u"btImage"};
     id_table_t<charcodeinf_t> charcode{u"btChCode"};
+
+    // The capture copies of spoofer families (max_grade_variant), keyed by
+    // the second unit's id. Kept for the process: a reset does not drop them.
+    std::map<std::int32_t, captureinf_t> capture_variants;
 };
 
 // The process-wide tables of this folder.

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <span>
 #include <type_traits>
 
 #include "platform/local_buffer.h"
@@ -160,6 +161,15 @@ public:
         return static_cast<std::size_t>(end_bytes() - begin_bytes()) / record_size;
     }
     bool empty() { return size() == 0; }
+
+    // The records, writable, for the few rules that change a loaded table in
+    // place; a change lasts until the table is next loaded. Loads the table
+    // first; empty while the table is empty.
+    std::span<Record> mutable_records() {
+        ensure_loaded();
+        return {reinterpret_cast<Record*>(begin_bytes()),
+                static_cast<std::size_t>(end_bytes() - begin_bytes()) / record_size};
+    }
 
 protected:
     void load() override {

@@ -19,18 +19,18 @@ const skillinf_t* find_skillinf(std::int32_t id) {
 }
 
 std::int32_t find_raceno(std::int32_t id) {
-    constexpr std::uint32_t wanted_class = 0x40002;
+    constexpr std::uint32_t wanted = racenoinf_t::current_version;
     raceno_table.ensure_loaded();
     const std::uint64_t high = std::uint64_t{static_cast<std::uint32_t>(id)} << 32;
     // The first record after (id, 0x40001): (id, 0x40002) when it exists.
     const racenoinf_t* found = std::upper_bound(
-        raceno_table.begin(), raceno_table.end(), high | (wanted_class - 1),
+        raceno_table.begin(), raceno_table.end(), high | (wanted - 1),
         [](std::uint64_t key, const racenoinf_t& record) { return key < record.key(); });
     if (found == raceno_table.end() || found->id() != static_cast<std::uint32_t>(id) ||
-        found->class_code() != wanted_class) {
+        found->version() != wanted) {
         return 0;
     }
-    return found->value();
+    return found->race_number();
 }
 
 }  // namespace tavrin::info

@@ -426,6 +426,45 @@ TEST(TypedTable, InvalidateOfATableNeverLoadedDoesNothing) {
     EXPECT_EQ(contents(table).size(), 1u);
 }
 
+TEST(TypedTable, WritableRecordsChangeTheTableUntilItLoadsAgain) {
+    FileTree tree;
+    sorted_table_t table(u"btEntry");
+    EXPECT_TRUE(table.mutable_records().empty());  // no file: loaded, empty
+    write_entries(tree, "btEntry", {4, 2});
+    table.invalidate();
+    const std::span<entry_t> records = table.mutable_records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.data(), table.begin());
+    records[1].set_u32_at(4, 77);
+    EXPECT_EQ(contents(table), (pairs_t{{2, 1}, {4, 77}}));
+    table.invalidate();
+    EXPECT_EQ(contents(table), (pairs_t{{2, 1}, {4, 0}}));
+}
+
+TEST(RecordBytes, FieldsAreLittleEndianOfTheirWidth) {
+    tavrin::fld::record_bytes_t<16> r{};
+    r.set_i16_at(0, -2);
+    r.set_u16_at(2, 0xBEEF);
+    r.set_f32_at(4, -1.5f);
+    r.set_f64_at(8, 0.1);
+    EXPECT_EQ(r.bytes[0], 0xFE);
+    EXPECT_EQ(r.bytes[1], 0xFF);
+    EXPECT_EQ(r.bytes[2], 0xEF);
+    EXPECT_EQ(r.bytes[3], 0xBE);
+    EXPECT_EQ(r.i16_at(0), -2);
+    EXPECT_EQ(r.u16_at(0), 0xFFFE);
+    EXPECT_EQ(r.u16_at(2), 0xBEEF);
+    EXPECT_EQ(r.i8_at(3), static_cast<std::int8_t>(0xBE));
+    EXPECT_EQ(r.u8_at(3), 0xBE);
+    EXPECT_EQ(r.u32_at(4), 0xBFC00000u);
+    EXPECT_EQ(r.f32_at(4), -1.5f);
+    EXPECT_EQ(r.u64_at(8), 0x3FB999999999999Au);
+    EXPECT_EQ(r.f64_at(8), 0.1);
+    r.set_u8_at(15, 0x80);
+    EXPECT_EQ(r.i8_at(15), -128);
+    EXPECT_EQ(r.u32_at(12), 0x80B99999u);
+}
+
 TEST(TableFileWriter, WritesBothHeadersAndRefusesARecordSizeOfZero) {
     const bytes_t records = numbered_records(2, 4);
     EXPECT_EQ(write_table_file(file_version_t::fld0, records, 4),
