@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/condition_table.h"
+#include "gamedata/config.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/tables.h"
@@ -314,6 +315,42 @@ TEST_F(Records, FreshStatusRecordIsFullAndHungerIsClamped) {
     EXPECT_EQ(s.hunger(), 0);
 }
 
+// A "btConfig" of 248 cells, every checker holding its mark, cell 3 = `cell3`.
+bytes_t config_with_cell3(std::int32_t cell3) {
+    writer_t w = writer_t::open_array();
+    for (std::int32_t i = 0; i < 248; ++i) {
+        bool checker = false;
+        for (const std::int32_t id : tavrin::config::btconfig_checkers) {
+            checker = checker || id == i;
+        }
+        if (checker) {
+            w.put_uint(0xfeebbeefu);
+        } else {
+            w.put_int(i == 3 ? cell3 : 0);
+        }
+    }
+    return w.finish();
+}
+
+TEST_F(Records, HungerIsClampedToTheConfiguredMaximum) {
+    file_testing::FileTree tree;
+    struct case_t {
+        std::int32_t cell3;
+        std::int32_t fullness;
+        std::int32_t hunger;
+    };
+    const case_t cases[] = {{100, 2147483647, 100}, {100, 40, 40}, {100, -3, 0}, {-5, 40, 0}};
+    for (const case_t& c : cases) {
+        tavrin::config::reset();
+        gamedata_test::write_data(tree, "btConfig", config_with_cell3(c.cell3));
+        status_state_t& s = status_state();
+        s.ensure_loaded();
+        s.fullness = c.fullness;
+        EXPECT_EQ(s.hunger(), c.hunger) << c.cell3 << " " << c.fullness;
+    }
+    tavrin::config::reset();
+}
+
 TEST_F(Records, StatusDocumentRoundTripsWithLazyValetStates) {
     status_state_t& s = status_state();
     s.ensure_loaded();
@@ -425,6 +462,19 @@ TEST_F(Records, DropRandomStateRoundTripsAndReseedsOnReset) {
     EXPECT_NE(drop_random_state().a.generator.state(), 0x1122334455667788ull);
     EXPECT_NE(drop_random_state().a.generator.state(), 0u);
     EXPECT_FALSE(drop_random_state().a.flag);
+}
+
+TEST_F(Records, NotImportSetIsCarriedUnchangedThroughLoadsAndSaves) {
+    writer_t w = writer_t::open_array();
+    w.put_number(tavrin::tdl::type_t::signed_int, 3, 0);  // a 0, kept in the bytes
+    w.put_int(44);
+    const bytes_t stored = w.finish();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        saved_state().notimport.set_blob(stored);
+        EXPECT_EQ(saved_state().notimport.blob(), stored);
+    }
+    EXPECT_EQ(saved_state().notimport.get(), (id_set_t{44}));
+    EXPECT_EQ(saved_state().notimport.blob(), stored);
 }
 
 TEST_F(Records, PlayerRecordAndShortcutsWriteTheirDocuments) {
