@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             break;
         case 8: {
             data::status_state_t status;
-            status.parts.blob.assign(blob.begin(), blob.end());
-            status.parts.blob_valid = 1;
+            status.parts.set_blob(blob);
             status.ensure_loaded();
             for (auto& [id, valet] : status.valets) {
                 valet.ensure_loaded();
@@ -85,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
         case 9: {
             data::dungeon_state_t dungeon;
-            dungeon.parts.blob.assign(blob.begin(), blob.end());
-            dungeon.parts.blob_valid = 1;
+            dungeon.parts.set_blob(blob);
             dungeon.ensure_loaded();
             (void)dungeon.claim_state(1);
             (void)dungeon.claim(2);

@@ -40,6 +40,13 @@ struct section_parts_t {
     std::uint32_t loaded = 0;
     blob_t blob;
     std::uint32_t blob_valid = 0;
+
+    // The loader's step: the bytes become the blob (stored state).
+    void set_blob(std::span<const std::uint8_t> bytes) {
+        blob.assign(bytes.begin(), bytes.end());
+        blob_valid = 1;
+        loaded = 0;
+    }
 };
 
 // Throws std::runtime_error naming the first fault when [first, last) is not
@@ -112,11 +119,7 @@ public:
         return parts_.blob;
     }
     // The loader's step: the bytes become the blob (stored state).
-    void set_blob(std::span<const std::uint8_t> bytes) {
-        parts_.blob.assign(bytes.begin(), bytes.end());
-        parts_.blob_valid = 1;
-        parts_.loaded = 0;
-    }
+    void set_blob(std::span<const std::uint8_t> bytes) { parts_.set_blob(bytes); }
     // The reset value, dirty.
     void reset() {
         codec_->reset(*live_);

@@ -112,9 +112,7 @@ void read_status(status_state_t& status, const tdl::node_t& root) {
         }
         valet_state_t& valet = status.valets[id.value];
         const tdl::byte_range_t bytes = element(entry, 1).get_binary();
-        valet.parts.blob.assign(bytes.first, bytes.second);
-        valet.parts.blob_valid = 1;
-        valet.parts.loaded = 0;
+        valet.parts.set_blob({bytes.first, bytes.second});
     }
 }
 

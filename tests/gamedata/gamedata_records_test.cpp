@@ -187,8 +187,7 @@ TEST_F(Records, DungeonDocumentRoundTripsAndMovesG4AndG5ByTheClock) {
     const auto generators = d.g;
     drop_dungeon_records();
     dungeon_state_t& loaded = dungeon_state();
-    loaded.parts.blob = blob;
-    loaded.parts.blob_valid = 1;
+    loaded.parts.set_blob(blob);
     loaded.ensure_loaded();
     EXPECT_EQ(loaded.value_a, 11u);
     EXPECT_EQ(loaded.value_b, -3);
@@ -369,8 +368,7 @@ TEST_F(Records, StatusDocumentRoundTripsWithLazyValetStates) {
 
     drop_status_record();
     status_state_t& loaded = status_state();
-    loaded.parts.blob = blob;
-    loaded.parts.blob_valid = 1;
+    loaded.parts.set_blob(blob);
     loaded.ensure_loaded();
     EXPECT_EQ(loaded.hp, 12.5);
     EXPECT_EQ(loaded.mp, 7);
@@ -399,8 +397,7 @@ TEST_F(Records, EquipmentChangeResetsTheCachesAndKeepsAStoredRecord) {
     const bytes_t blob = s.blob();
     drop_status_record();
     status_state_t& stored = status_state();
-    stored.parts.blob = blob;
-    stored.parts.blob_valid = 1;
+    stored.parts.set_blob(blob);
     stored.cached_sight_radius = 4;
     stored.cached_passive_mask = 3;
     stored.cached_passive_choice = 2;
