@@ -1,5 +1,7 @@
 #include "gamedata/section_values.h"
 
+#include <utility>
+
 #include "tlib/tdl_convert.h"
 
 namespace tavrin::data {

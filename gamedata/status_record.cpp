@@ -1,7 +1,6 @@
 #include "gamedata/status_record.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "gamedata/config.h"
 #include "gamedata/section_values.h"
