@@ -5,11 +5,13 @@
 // Run it again after a writer changes; the files are kept in the repository
 // so that the test suite replays them (fuzz.<target>_seeds) without this step.
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,6 +28,8 @@
 #include "device/model/x_file_writer.h"
 #include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
+#include "gamedata/saved_state.h"
+#include "gamedata/variables.h"
 #include "platform/local_memory.h"
 #include "script/script_variables.h"
 #include "support/image_fixtures.h"
@@ -354,6 +358,73 @@ void TextSeeds() {
     Put("battle_texts", "array_root", list.finish());
 }
 
+// ---- the sections of the saved game state
+
+void SavedSectionSeeds() {
+    namespace data = tavrin::data;
+    using tavrin::tdl::writer_t;
+    const auto put = [](std::uint8_t which, const char* name, const Bytes& blob) {
+        Put("saved_section", name, Prefixed(which, blob));
+    };
+    data::set_int_value(3, 500);
+    data::set_int_value(8, 1);
+    data::set_int_value(9, 2);
+    data::set_int_value(10, 3);
+    data::set_int_value(11, 4);
+    put(0, "ivalue", data::saved_state().ivalue.blob());
+    data::set_real_value(1, 0.5);
+    data::set_real_value(2, 0.1);
+    put(1, "fvalue", data::saved_state().fvalue.blob());
+    data::DAT_SetString(1, u8"name");
+    put(2, "svalue", data::saved_state().svalue.blob());
+    data::saved_state().kill.get_for_change() = {3, 9, 12};
+    put(3, "id_set", data::saved_state().kill.blob());
+    data::saved_state().bexp.get_for_change() = {{3, 30}, {9, -1}};
+    put(4, "id_map", data::saved_state().bexp.blob());
+    data::drop_random_state_t& drop = data::drop_random_state_for_change();
+    drop.a.flag = true;
+    drop.a.generator.set_state(0x1234567890ull);
+    drop.b.generator.set_state(88172645463325252ull);
+    put(5, "rdrp", data::saved_state().rdrp.blob());
+    data::latest_result_for_change() = {2, 5, 0x200, true};
+    put(6, "result", data::saved_state().result.blob());
+    data::saved_state().shortcut.get_for_change()[1][2] = {7, 8};
+    put(7, "shortcut", data::saved_state().shortcut.blob());
+    put(7, "pc", data::saved_state().pc.blob());
+
+    data::status_state_t& status = data::status_state();
+    status.ensure_loaded();
+    status.hp = 20.5;
+    status.conditions.insert(data::make_condition_entry(0x24000001, 1, 3.0));
+    data::valet_state_t& valet = status.valets[1001];
+    valet.parts.loaded = 1;
+    valet.conditions.insert(data::make_condition_entry(0x24000002, 0, 2.0));
+    status.parts.blob_valid = 0;
+    put(8, "status", status.blob());
+
+    data::dungeon_state_t& dungeon = data::dungeon_state_for_change();
+    dungeon.pair_map[4] = {1, 2};
+    dungeon.extra = std::make_unique<std::array<std::int32_t, 8>>();
+    (void)dungeon.claim(5);
+    put(9, "dungeon", dungeon.blob());
+    put(10, "claims", dungeon.claim_map.blob());
+
+    data::dungeon2_state_t& dungeon2 = data::dungeon2_state();
+    dungeon2.id_list.push_back({5, 6});
+    dungeon2.queue.push_back(3);
+    dungeon2.step_map[2] = {};
+    auto one = std::make_unique<data::reserve_t<1>>();
+    one->a = 1;
+    data::add_reservation(dungeon2.reservations, std::move(one));
+    data::add_reservation(dungeon2.reservations, std::make_unique<data::reserve_t<3>>());
+    writer_t w = writer_t::open_array();
+    data::write_dungeon2(dungeon2, w);
+    const Bytes inline_array = w.finish();
+    // The selector reads the inline array itself: strip the outer array.
+    put(11, "dung2", Bytes(inline_array.begin() + 1, inline_array.end() - 1));
+    put(11, "not_document", Bytes{0x08, 0x34, 0x01});
+}
+
 // ---- language resource files, text files, the settings store
 
 void LanguageSeeds() {
@@ -654,6 +725,7 @@ int main(int argc, char** argv) {
     ConfigSeeds();
     GamedataRecordsSeeds();
     TextSeeds();
+    SavedSectionSeeds();
     LanguageSeeds();
     TextFileSeeds();
     TextLoaderSeeds();

@@ -2,9 +2,26 @@
 
 namespace tavrin::data {
 
-std::vector<std::int32_t>& int_values() {
+namespace {
+
+int_values_loader_t g_loader = nullptr;
+
+}  // namespace
+
+std::vector<std::int32_t>& int_values_storage() {
     static std::vector<std::int32_t> values;
     return values;
+}
+
+void set_int_values_loader(int_values_loader_t loader) {
+    g_loader = loader;
+}
+
+std::vector<std::int32_t>& int_values() {
+    if (g_loader != nullptr) {
+        g_loader();
+    }
+    return int_values_storage();
 }
 
 std::int32_t first_int_value() {

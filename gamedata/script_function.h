@@ -1,0 +1,22 @@
+#pragma once
+
+// Asking the scripts for configuration numbers: the global script function
+// of a name called without arguments.
+
+#include <cstdint>
+#include <optional>
+
+namespace tavrin::data {
+
+// Calls the global function `name` with no arguments, keeping all results,
+// through the script host's call object (its message handler, 53-bit
+// precision). The first result when the call succeeded and it is a number;
+// nothing when there is no script engine or Lua state, or the call failed or
+// gave no number. The Lua stack top is as it was on every path.
+std::optional<double> call_script_number(const char* name);
+
+// The maximum MP that "SpiritInit" gives: its number as an integer
+// (truncated toward zero), at least 1; 1 in every other case.
+std::int32_t spirit_init_value();
+
+}  // namespace tavrin::data

@@ -1,0 +1,38 @@
+#pragma once
+
+// Puts the process-wide saved game state back to a fresh start for a test:
+// every section dirty with its reset value, no heap records, no random
+// streams, no hooks, no script engine.
+
+#include "gamedata/saved_state.h"
+#include "gamedata/variables.h"
+
+namespace gamedata_test {
+
+inline void ResetSavedState() {
+    using namespace tavrin::data;
+    saved_state_t& s = saved_state();
+    s.ivalue.reset();
+    s.fvalue.reset();
+    s.svalue.reset();
+    s.pc.reset();
+    s.exist.reset();
+    s.avalet.reset();
+    s.cvalet.reset();
+    s.vyriki.reset();
+    s.ryriki.reset();
+    s.rdrp.reset();
+    s.notimport.reset();
+    s.shortcut.reset();
+    s.kill.reset();
+    s.bexp.reset();
+    s.result.reset();
+    drop_dungeon_records();
+    drop_status_record();
+    forget_random_streams();
+    s.unit_random_states.clear();
+    s.battle_blob.clear();
+    s.equipment_hooks.clear();
+}
+
+}  // namespace gamedata_test
