@@ -9,8 +9,10 @@
 // (tlib/info_tables.h), the field table the floor lookups'
 // (tlib/floor_lookups.h) and the voice table the sound layer's
 // (device/voice_lines.h); the others are declared here with their file name,
-// record size, order and post-load step. Only the fields that this folder
-// reads are named; the other fields belong to the code that reads them.
+// record size, order and post-load step, their records here or, for the
+// floor, difficulty and drop tables, in gamedata/floor_records.h and
+// gamedata/drop_records.h. Only the fields that this folder reads are named;
+// the other fields belong to the code that reads them.
 //
 // Order: by the first field read as a signed 32-bit id, ascending and
 // stable, except the room table (the id compared unsigned) and the level and
@@ -21,6 +23,9 @@
 #include <span>
 #include <vector>
 
+#include "gamedata/drop_records.h"
+#include "gamedata/floor_records.h"
+#include "gamedata/table_records.h"
 #include "tlib/fld_record.h"
 #include "tlib/fld_table.h"
 #include "tlib/info_tables.h"
@@ -28,35 +33,6 @@
 namespace tavrin {
 
 using table_base_t = fld_t<void, fld_detail::no_operate, fld_detail::no_operate>;
-
-namespace fld {
-
-// A record whose first field is its id, ordered by the id read signed.
-template <std::size_t Size>
-struct signed_id_record_t : record_bytes_t<Size> {
-    std::int32_t id() const noexcept { return this->i32_at(0); }
-
-    struct fld_less {
-        bool operator()(const signed_id_record_t& a, const signed_id_record_t& b) const noexcept {
-            return a.id() < b.id();
-        }
-    };
-};
-
-// A record whose first field is its id, ordered by the id read unsigned.
-template <std::size_t Size>
-struct unsigned_id_record_t : record_bytes_t<Size> {
-    std::uint32_t id() const noexcept { return this->u32_at(0); }
-
-    struct fld_less {
-        bool operator()(const unsigned_id_record_t& a,
-                        const unsigned_id_record_t& b) const noexcept {
-            return a.id() < b.id();
-        }
-    };
-};
-
-}  // namespace fld
 
 namespace info {
 
@@ -77,49 +53,11 @@ struct shopinf_t : fld::signed_id_record_t<20> {};
 using exchangeinf_t = shopinf_t;
 struct passiveinf_t : fld::signed_id_record_t<48> {};
 struct conditioninf_t : fld::signed_id_record_t<54> {};
-struct difficultyinf_t : fld::signed_id_record_t<196> {};
 struct captureinf_t : fld::signed_id_record_t<32> {};
 struct deviltryinf_t : fld::signed_id_record_t<28> {};
 struct removerinf_t : fld::signed_id_record_t<8> {};
 // The expansion table keeps file order: the row index is a purchase count.
 struct expansioninf_t : fld::record_bytes_t<4> {};
-
-// The 160-byte floor record of "btFloorOrbelle"; its id is the floor's
-// serial.
-struct floorinf_t : fld::signed_id_record_t<160> {
-    static constexpr std::size_t weight_count = 16;
-    static constexpr std::size_t weights_offset = 92;
-    static constexpr std::size_t weight_flags_offset = 156;
-
-    // Placement weight i (0 to 15; the weights are numbered 1 to 16).
-    float weight(std::size_t i) const noexcept;
-    void set_weight(std::size_t i, float value) noexcept;
-    // Bit 0: cap a weight with configuration cell 99; bit 1: with cell 100.
-    std::uint8_t weight_flags() const noexcept { return bytes[weight_flags_offset]; }
-
-    // The post-load weight cap, from the battle configuration: with cell 98
-    // = k in 1..16, for each record whose weight flags have bit 0 or 1, cap =
-    // cell 100 (bit 1) or cell 99 (bit 0 only), each 1.0 when the cell is
-    // missing; when weight k is above the cap and more than one weight is
-    // above 0, weight k becomes the cap and the excess is shared evenly among
-    // the other weights above 0. Without cell 98, or k outside 1..16,
-    // nothing changes. The weights change in the file image.
-    struct modify_t {
-        void operator()(floorinf_t* first, floorinf_t* last) const;
-    };
-};
-
-// The nine drop tables share one record layout and one load routine.
-struct droppedinf_t : fld::signed_id_record_t<36> {};
-using droppedinf_nml_dungeon_t = droppedinf_t;
-using droppedinf_kaeraz1_t = droppedinf_t;
-using droppedinf_kaeraz2_t = droppedinf_t;
-using droppedinf_kodoku1_t = droppedinf_t;
-using droppedinf_veryeasy_t = droppedinf_t;
-using droppedinf_easy_t = droppedinf_t;
-using droppedinf_normal_t = droppedinf_t;
-using droppedinf_hard_t = droppedinf_t;
-using droppedinf_nightmare_t = droppedinf_t;
 
 }  // namespace info
 
@@ -157,7 +95,7 @@ using deviltry_table_t = id_table_t<deviltryinf_t>;
 using remover_table_t = id_table_t<removerinf_t>;
 using expansion_table_t = file_order_table_t<expansioninf_t>;
 using floor_table_t = id_table_t<floorinf_t, floorinf_t::modify_t>;
-using dropped_table_t = id_table_t<droppedinf_t>;
+using dropped_table_t = id_table_t<droppedinf_t, droppedinf_t::step_check_t>;
 
 // The tables of this folder, one object each for the life of the process.
 struct game_tables_t {

@@ -8,9 +8,11 @@
 // little-endian order whatever the host is. Pointers to records therefore
 // point anywhere into a file image, and the layout is exactly the file's.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace tavrin::fld {
 
@@ -34,11 +36,34 @@ inline std::uint64_t load_u64(const void* p) noexcept {
                                                          << 32;
 }
 
+// The little-endian unsigned 16-bit field at `p`.
+inline std::uint16_t load_u16(const void* p) noexcept {
+    unsigned char b[2];
+    std::memcpy(b, p, 2);
+    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+// The length of the text in a fixed field of `capacity` bytes at `p`: up to
+// its first NUL, or the whole field when it holds none (a text that fills its
+// field has no terminator, and nothing past the field is read).
+inline std::size_t bounded_text_length(const void* p, std::size_t capacity) noexcept {
+    const void* nul = std::memchr(p, 0, capacity);
+    return nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) -
+                                                     static_cast<const unsigned char*>(p))
+                          : capacity;
+}
+
 inline void store_u32(void* p, std::uint32_t value) noexcept {
     const unsigned char b[4] = {
         static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
         static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
     std::memcpy(p, b, 4);
+}
+
+inline void store_u16(void* p, std::uint16_t value) noexcept {
+    const unsigned char b[2] = {static_cast<unsigned char>(value),
+                                static_cast<unsigned char>(value >> 8)};
+    std::memcpy(p, b, 2);
 }
 
 inline void store_i32(void* p, std::int32_t value) noexcept {
@@ -54,11 +79,38 @@ struct record_bytes_t {
     std::int32_t i32_at(std::size_t offset) const noexcept { return load_i32(bytes + offset); }
     std::uint32_t u32_at(std::size_t offset) const noexcept { return load_u32(bytes + offset); }
     std::uint64_t u64_at(std::size_t offset) const noexcept { return load_u64(bytes + offset); }
+    std::uint16_t u16_at(std::size_t offset) const noexcept { return load_u16(bytes + offset); }
+    std::int16_t i16_at(std::size_t offset) const noexcept {
+        return static_cast<std::int16_t>(load_u16(bytes + offset));
+    }
+    std::uint8_t u8_at(std::size_t offset) const noexcept { return bytes[offset]; }
+    std::int8_t i8_at(std::size_t offset) const noexcept {
+        return static_cast<std::int8_t>(bytes[offset]);
+    }
+    float f32_at(std::size_t offset) const noexcept {
+        return std::bit_cast<float>(load_u32(bytes + offset));
+    }
+    // The text of the fixed field of `capacity` bytes at `offset`, without
+    // its NUL (bounded_text_length).
+    std::string_view text_at(std::size_t offset, std::size_t capacity) const noexcept {
+        return {reinterpret_cast<const char*>(bytes + offset),
+                bounded_text_length(bytes + offset, capacity)};
+    }
     void set_i32_at(std::size_t offset, std::int32_t value) noexcept {
         store_i32(bytes + offset, value);
     }
     void set_u32_at(std::size_t offset, std::uint32_t value) noexcept {
         store_u32(bytes + offset, value);
+    }
+    void set_u16_at(std::size_t offset, std::uint16_t value) noexcept {
+        store_u16(bytes + offset, value);
+    }
+    void set_i16_at(std::size_t offset, std::int16_t value) noexcept {
+        store_u16(bytes + offset, static_cast<std::uint16_t>(value));
+    }
+    void set_u8_at(std::size_t offset, std::uint8_t value) noexcept { bytes[offset] = value; }
+    void set_f32_at(std::size_t offset, float value) noexcept {
+        store_u32(bytes + offset, std::bit_cast<std::uint32_t>(value));
     }
 
     unsigned char bytes[Size];
