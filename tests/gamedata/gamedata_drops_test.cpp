@@ -268,6 +268,18 @@ TEST_F(DropTables, RankRecordHidesTheDungeonRecordOfItsId) {
     EXPECT_DOUBLE_EQ(info::floor_drop_list_ex(0, 6).total, 1.0);
 }
 
+TEST_F(DropTables, RankRecordThatTakesNoPartHidesNothing) {
+    // The rank record is for mode 1 only; in mode 0 the dungeon record of
+    // its id is listed.
+    write_drops("btDroppednormal", {drop(trap_a, 5, 5, 1, droppedinf_t::mode_1_rank_1)});
+    write_drops("btDropped", {drop(trap_a, 1, 9, 1, 0)});
+    EXPECT_EQ(info::rank_drops(0, 6), (std::vector<std::int32_t>{trap_a}));
+    data::set_dungeon_mode(1, 1, 0, false);
+    write_drops("btDroppedkaeraz1", {drop(trap_a, 1, 9, 1, 0)});
+    EXPECT_TRUE(info::rank_drops(0, 6).empty());
+    EXPECT_EQ(info::rank_drops(0, 5), (std::vector<std::int32_t>{trap_a}));
+}
+
 TEST_F(DropTables, RankRecordsAreFilteredByTheModeFlags) {
     const std::uint8_t flag_0_2 = droppedinf_t::modes_0_and_2;
     const std::uint8_t flag_1_1 = droppedinf_t::mode_1_rank_1;
