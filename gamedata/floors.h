@@ -41,7 +41,8 @@ const difficultyinf_t* find_difficultyinf(std::int32_t v);
 // The record of the current "Difficulty" script variable. The variable is
 // read on every call; the record is looked up only when the value differs
 // from the cached one. The cached record is a copy, so that it stays valid
-// when the table is reloaded. Never null.
+// when the table is reloaded; the pointer is always the same and shows the
+// record of the latest call. Never null.
 const difficultyinf_t* current_difficultyinf();
 // The reset of all game data: the cache becomes {the default record,
 // 0x7FFFFFFF}, so that the next call looks the record up again.
