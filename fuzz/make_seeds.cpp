@@ -425,6 +425,71 @@ void SavedSectionSeeds() {
     put(11, "not_document", Bytes{0x08, 0x34, 0x01});
 }
 
+// The parameter document: an entry of every parameter form, with weights and
+// ids of every kind in its deliverable sets, a key that is not a number and
+// one that is 0; and a document whose root is an array.
+void ParamSeeds() {
+    using tavrin::tdl::writer_t;
+    writer_t w = writer_t::open_object();
+    w.put_string("8388613");
+    {
+        auto entry = w.begin_object();
+        w.put_string("life");
+        {
+            auto a = w.begin_array();
+            w.put_int(3);
+            w.put_string("x");
+            w.put_double(5.5);
+        }
+        w.put_string("distance");
+        w.put_uint(4);
+        w.put_string("area-ratio");
+        { auto a = w.begin_array(); }
+        w.put_string("deliverable");
+        auto sets = w.begin_array();
+        w.put_int(5);
+        {
+            auto set = w.begin_object();
+            w.put_string("2");
+            w.put_int(1001);
+            w.put_string("0.5");
+            auto ids = w.begin_array();
+            w.put_int(1002);
+            w.put_int(0);
+            w.put_string("1003");
+        }
+        {
+            auto set = w.begin_object();
+            w.put_string("nan");
+            w.put_int(1004);
+            w.put_string("-1");
+            w.put_int(1005);
+            w.put_string("1e308");
+            w.put_int(1006);
+            w.put_string("1e308 ");
+            w.put_int(1007);
+        }
+    }
+    w.put_string("abc");
+    {
+        auto entry = w.begin_object();
+        w.put_string("life");
+        w.put_int(1);
+    }
+    w.put_string("0");
+    { auto entry = w.begin_object(); }
+    w.put_string("-7");
+    w.put_int(2);
+    Put("para_document", "entries", w.finish());
+    writer_t list = writer_t::open_array();
+    {
+        auto entry = list.begin_object();
+        list.put_string("life");
+        list.put_int(1);
+    }
+    Put("para_document", "array_root", list.finish());
+}
+
 // ---- language resource files, text files, the settings store
 
 void LanguageSeeds() {
@@ -726,6 +791,7 @@ int main(int argc, char** argv) {
     GamedataRecordsSeeds();
     TextSeeds();
     SavedSectionSeeds();
+    ParamSeeds();
     LanguageSeeds();
     TextFileSeeds();
     TextLoaderSeeds();

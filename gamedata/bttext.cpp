@@ -1,9 +1,7 @@
 #include "gamedata/bttext.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -13,6 +11,7 @@
 #include "gamedata/process_data.h"
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_document.h"
+#include "tlib/tdl_lookup.h"
 
 namespace tavrin::bttext {
 namespace {
@@ -38,30 +37,6 @@ LOG::logstream& begin_warning(int line, std::u16string_view file,
         out << u" key " << *key;
     }
     return out;
-}
-
-// A member name read as a decimal number: leading white space, an optional
-// sign, then digits up to the first other character; 0 without digits.
-// Values beyond 32 bits saturate.
-std::int32_t parse_decimal(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min(limit, value * 10 + (text[i] - '0'));
-    }
-    if (negative) {
-        return static_cast<std::int32_t>(-value);
-    }
-    return static_cast<std::int32_t>(std::min(value, limit - 1));
 }
 
 // The text of a text value (a string or a string-table entry); the empty
@@ -144,7 +119,7 @@ void store_t::load_table(std::u16string_view file, string_pool_t& pool) {
         return;
     }
     for (const auto& [group_name, group_node] : *groups) {
-        const std::int32_t group_number = parse_decimal(group_name.view());
+        const std::int32_t group_number = tdl::text_to_int32(group_name.view());
         const tdl::object_t* entries = group_node.object();
         if (entries == nullptr) {
             begin_warning(line_group_type, file, group_number)
@@ -153,7 +128,7 @@ void store_t::load_table(std::u16string_view file, string_pool_t& pool) {
         }
         group_t& group = groups_[group_number];
         for (const auto& [key_name, value] : *entries) {
-            const std::int32_t key = parse_decimal(key_name.view());
+            const std::int32_t key = tdl::text_to_int32(key_name.view());
             if (value.is_text()) {
                 group.singles[key] = text_t(pool.intern(text_of(value)));
                 continue;

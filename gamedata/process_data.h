@@ -1,22 +1,48 @@
 #pragma once
 
 // The process-wide objects of the game data, in one owner: the battle
-// configuration tables, the battle text store and the game-data tables of
-// this folder. They are built on first use and live until the process
-// ends; the reset of all game data empties them through their own
-// operations (config::reset, bttext::reset, info::invalidate_tables).
+// configuration tables, the battle text store, the game-data tables of this
+// folder, the cached current difficulty record, the mode values of the drop
+// queries and the parameter table. They are built on first use and live
+// until the process ends; the reset of all game data empties them through
+// their own operations (config::reset, bttext::reset,
+// info::invalidate_tables, info::reset_current_difficultyinf,
+// data::reset_dungeon_mode, info::reset_para).
+
+#include <cstdint>
 
 #include "gamedata/bttext.h"
 #include "gamedata/config_table.h"
+#include "gamedata/floor_records.h"
+#include "gamedata/params.h"
 #include "gamedata/tables.h"
 
 namespace tavrin::data {
+
+// The mode values of the drop queries (gamedata/drops.h).
+struct mode_values_t {
+    std::int32_t mode = 0;
+    std::int32_t maze_rank = 0;
+    std::int32_t maze_parameter = 0;
+    bool special_flag = false;
+    bool mode_set = false;
+};
+
+// The record of the current "Difficulty" value (gamedata/floors.h): a copy,
+// and the value it was looked up for (0x7FFFFFFF: none).
+struct difficulty_cache_t {
+    info::difficultyinf_t record = info::default_difficultyinf();
+    std::int32_t value = 0x7FFFFFFF;
+};
 
 struct process_data_t {
     config::table_t bt_config{u"btConfig", config::btconfig_checkers};
     config::table_t bt_config_l{u"btConfigL", config::btconfig_l_checkers};
     bttext::store_t battle_texts;
     info::game_tables_t tables;
+    difficulty_cache_t current_difficulty;
+    mode_values_t mode_values;
+    info::para_table_t para_table;
 };
 
 inline process_data_t& process_data() {

@@ -10,7 +10,9 @@
 // (tlib/floor_lookups.h) and the voice table the sound layer's
 // (device/voice_lines.h); the others are declared here with their file name,
 // record size, order and post-load step. The unit-side records are laid out
-// in gamedata/unit_records.h, the small records in gamedata/small_records.h.
+// in gamedata/unit_records.h, the small records in gamedata/small_records.h,
+// the floor and difficulty records in gamedata/floor_records.h and the drop
+// records in gamedata/drop_records.h.
 //
 // Order: by the first field read as a signed 32-bit id, ascending and
 // stable, except the room table (the id compared unsigned) and the level and
@@ -22,6 +24,8 @@
 #include <span>
 #include <vector>
 
+#include "gamedata/drop_records.h"
+#include "gamedata/floor_records.h"
 #include "gamedata/small_records.h"
 #include "gamedata/unit_records.h"
 #include "tlib/fld_record.h"
@@ -31,49 +35,6 @@
 namespace tavrin {
 
 using table_base_t = fld_t<void, fld_detail::no_operate, fld_detail::no_operate>;
-
-namespace info {
-
-struct difficultyinf_t : fld::signed_id_record_t<196> {};
-
-// The 160-byte floor record of "btFloorOrbelle"; its id is the floor's
-// serial.
-struct floorinf_t : fld::signed_id_record_t<160> {
-    static constexpr std::size_t weight_count = 16;
-    static constexpr std::size_t weights_offset = 92;
-    static constexpr std::size_t weight_flags_offset = 156;
-
-    // Placement weight i (0 to 15; the weights are numbered 1 to 16).
-    float weight(std::size_t i) const noexcept;
-    void set_weight(std::size_t i, float value) noexcept;
-    // Bit 0: cap a weight with configuration cell 99; bit 1: with cell 100.
-    std::uint8_t weight_flags() const noexcept { return bytes[weight_flags_offset]; }
-
-    // The post-load weight cap, from the battle configuration: with cell 98
-    // = k in 1..16, for each record whose weight flags have bit 0 or 1, cap =
-    // cell 100 (bit 1) or cell 99 (bit 0 only), each 1.0 when the cell is
-    // missing; when weight k is above the cap and more than one weight is
-    // above 0, weight k becomes the cap and the excess is shared evenly among
-    // the other weights above 0. Without cell 98, or k outside 1..16,
-    // nothing changes. The weights change in the file image.
-    struct modify_t {
-        void operator()(floorinf_t* first, floorinf_t* last) const;
-    };
-};
-
-// The nine drop tables share one record layout and one load routine.
-struct droppedinf_t : fld::signed_id_record_t<36> {};
-using droppedinf_nml_dungeon_t = droppedinf_t;
-using droppedinf_kaeraz1_t = droppedinf_t;
-using droppedinf_kaeraz2_t = droppedinf_t;
-using droppedinf_kodoku1_t = droppedinf_t;
-using droppedinf_veryeasy_t = droppedinf_t;
-using droppedinf_easy_t = droppedinf_t;
-using droppedinf_normal_t = droppedinf_t;
-using droppedinf_hard_t = droppedinf_t;
-using droppedinf_nightmare_t = droppedinf_t;
-
-}  // namespace info
 
 namespace Interface {
 struct actorinf_t : fld::signed_id_record_t<132> {};
@@ -109,7 +70,7 @@ using deviltry_table_t = id_table_t<deviltryinf_t>;
 using remover_table_t = id_table_t<removerinf_t>;
 using expansion_table_t = file_order_table_t<expansioninf_t>;
 using floor_table_t = id_table_t<floorinf_t, floorinf_t::modify_t>;
-using dropped_table_t = id_table_t<droppedinf_t>;
+using dropped_table_t = id_table_t<droppedinf_t, droppedinf_t::step_check_t>;
 
 // The tables of this folder, one object each for the life of the process.
 struct game_tables_t {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace tavrin::fld {
 
@@ -48,6 +49,16 @@ inline std::uint64_t load_u64(const void* p) noexcept {
                                                          << 32;
 }
 
+// The length of the text in a fixed field of `capacity` bytes at `p`: up to
+// its first NUL, or the whole field when it holds none (a text that fills its
+// field has no terminator, and nothing past the field is read).
+inline std::size_t bounded_text_length(const void* p, std::size_t capacity) noexcept {
+    const void* nul = std::memchr(p, 0, capacity);
+    return nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) -
+                                                     static_cast<const unsigned char*>(p))
+                          : capacity;
+}
+
 inline void store_u32(void* p, std::uint32_t value) noexcept {
     const unsigned char b[4] = {
         static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
@@ -82,6 +93,12 @@ struct record_bytes_t {
     }
     double f64_at(std::size_t offset) const noexcept {
         return std::bit_cast<double>(load_u64(bytes + offset));
+    }
+    // The text of the fixed field of `capacity` bytes at `offset`, without
+    // its NUL (bounded_text_length).
+    std::string_view text_at(std::size_t offset, std::size_t capacity) const noexcept {
+        return {reinterpret_cast<const char*>(bytes + offset),
+                bounded_text_length(bytes + offset, capacity)};
     }
 
     void set_u8_at(std::size_t offset, std::uint8_t value) noexcept { bytes[offset] = value; }

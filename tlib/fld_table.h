@@ -14,6 +14,8 @@
 //           fld_detail::no_operate keeps file order.
 //   Hook    the post-load step (void operator()(Record* first, Record* last)
 //           const), run before the sort; fld_detail::no_operate for none.
+//           A hook that also takes the table's name (a third argument,
+//           const char16_t*) is given it, for its log lines.
 //
 // Every table derives from the abstract fld_t<void>. Tables are process-wide
 // objects, dirty and empty when made (the constructor is constexpr, so a
@@ -173,10 +175,12 @@ public:
 
 protected:
     void load() override {
-        load_records(record_size, [](std::byte* first_byte, std::byte* last_byte) {
+        load_records(record_size, [this](std::byte* first_byte, std::byte* last_byte) {
             Record* first = reinterpret_cast<Record*>(first_byte);
             Record* last = reinterpret_cast<Record*>(last_byte);
-            if constexpr (!std::is_same_v<Hook, fld_detail::no_operate>) {
+            if constexpr (std::is_invocable_v<const Hook&, Record*, Record*, const char16_t*>) {
+                Hook{}(first, last, this->name());
+            } else if constexpr (!std::is_same_v<Hook, fld_detail::no_operate>) {
                 Hook{}(first, last);
             }
             if constexpr (!std::is_same_v<Less, fld_detail::no_operate>) {

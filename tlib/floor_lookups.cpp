@@ -85,8 +85,7 @@ const cell_record_t& cell_record_at(const floor_t& floor, cell_t cell) {
 }
 
 std::size_t fieldinf_t::name_length() const noexcept {
-    const char* n = name();
-    return static_cast<std::size_t>(std::find(n, n + kNameBytes, '\0') - n);
+    return fld::bounded_text_length(bytes + kNameOffset, kNameBytes);
 }
 
 double fieldinf_t::value() const noexcept {

@@ -6,6 +6,10 @@
 namespace tavrin::tdl {
 namespace {
 
+std::u8string_view as_utf8(std::string_view text) {
+    return {reinterpret_cast<const char8_t*>(text.data()), text.size()};
+}
+
 // The converted value when ok, else `def`.
 template <class T>
 T or_default(const converted_t<T>& converted, const T& def) {
@@ -69,6 +73,14 @@ std::int32_t next_int(array_iterator_t& it, const std::int32_t& def) {
     }
     const value_ref_t ref(*it.current++);
     return or_default(to_int32(ref.value, ref.end, ref.table), def);
+}
+
+std::int32_t text_to_int32(std::string_view text) {
+    return detail::parse_int32(as_utf8(text));
+}
+
+double text_to_double(std::string_view text) {
+    return detail::parse_double(as_utf8(text));
 }
 
 }  // namespace tavrin::tdl

@@ -5,6 +5,7 @@
 // free functions of the game data, and stepping through arrays of numbers.
 
 #include <cstdint>
+#include <string_view>
 
 #include "tlib/tdl_node.h"
 
@@ -26,6 +27,15 @@ array_iterator_t iterate_array(const node_t& array);
 // convert (text never does). At the end, `def` without moving.
 float next_float(array_iterator_t& it, float def);
 std::int32_t next_int(array_iterator_t& it, const std::int32_t& def);
+
+// Text read as a number the way the value format reads text numbers, the
+// same in every locale (object keys that name numbers, such as ids and
+// weights): white space and a sign, then the number up to the first
+// character that does not belong to it; 0 without one. text_to_int32 reads
+// decimal digits and saturates at the 32-bit range; text_to_double reads a
+// decimal or "0x" hexadecimal number, "inf" or "nan".
+std::int32_t text_to_int32(std::string_view text);
+double text_to_double(std::string_view text);
 
 }  // namespace tavrin::tdl
 

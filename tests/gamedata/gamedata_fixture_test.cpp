@@ -1,5 +1,5 @@
 // The committed program folder tests/gamedata/fixtures, which the developer
-// tool's "config" and "bttext" tests read, holds exactly what the writer
+// tool's "config", "bttext" and "drops" tests read, holds exactly what the writer
 // makes of the documents below. To make them again after a deliberate
 // change:
 //   GAMEDATA_WRITE_FIXTURES=1 ctest -R gamedata_fixture
@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gamedata/config.h"
+#include "gamedata/drop_records.h"
 #include "support/source_tree.h"
+#include "tlib/fld_writer.h"
 #include "tlib/tdl_writer.h"
 
 namespace {
@@ -74,6 +77,45 @@ bytes_t text_document() {
     return w.finish();
 }
 
+// A drop record with its step window, mode flags and first rate window.
+tavrin::info::droppedinf_t drop(std::int32_t id, std::int16_t from, std::int16_t to,
+                                std::int32_t step, std::uint8_t flags, std::int16_t rate_from,
+                                std::int16_t rate_to) {
+    tavrin::info::droppedinf_t r{};
+    r.set_i32_at(0, id);
+    r.set_i16_at(4, from);
+    r.set_i16_at(6, to);
+    r.set_i32_at(8, step);
+    r.set_i16_at(16, from);
+    r.set_i16_at(18, to);
+    r.set_i16_at(20, rate_from);
+    r.set_i16_at(22, rate_to);
+    r.set_u8_at(32, flags);
+    return r;
+}
+
+bytes_t drop_table(const std::vector<tavrin::info::droppedinf_t>& records) {
+    return tavrin::fld::write_table_file(
+        tavrin::fld::file_version_t::fld1,
+        std::span<const tavrin::info::droppedinf_t>(records.data(), records.size()));
+}
+
+// The normal rank table: trap 0x01000005 at level 5 (50 percent) and item
+// 0x02000010 at the odd levels 1 to 9 (100 percent), both for modes 0 and 2.
+bytes_t normal_rank_drops() {
+    return drop_table(
+        {drop(0x01000005, 5, 5, 1, 1, 50, 50), drop(0x02000010, 1, 9, 2, 1, 100, 100)});
+}
+
+// The normal dungeon table: traps 0x01000005 (hidden by the rank table) and
+// 0x01000006 at levels 1 to 9 (100 percent), object 0x26000001 at levels 1,
+// 5 and 9 (10 to 90 percent).
+bytes_t normal_dungeon_drops() {
+    return drop_table({drop(0x01000005, 1, 9, 1, 0, 100, 100),
+                       drop(0x01000006, 1, 9, 1, 0, 100, 100),
+                       drop(0x26000001, 1, 9, 4, 0, 10, 90)});
+}
+
 void check_fixture(const std::string& name, const bytes_t& expected) {
     const std::filesystem::path path = data_folder / (name + ".dat");
     if (std::getenv("GAMEDATA_WRITE_FIXTURES") != nullptr) {
@@ -96,4 +138,9 @@ TEST(GameDataFixture, CommittedConfigurationIsWhatTheWriterWrites) {
 
 TEST(GameDataFixture, CommittedTextsAreWhatTheWriterWrites) {
     check_fixture("btText", text_document());
+}
+
+TEST(GameDataFixture, CommittedDropTablesAreWhatTheWriterWrites) {
+    check_fixture("btDroppednormal", normal_rank_drops());
+    check_fixture("btDropped", normal_dungeon_drops());
 }

@@ -31,6 +31,16 @@ fieldinf_t field(const char* name, double value, std::uint8_t mark) {
     return record;
 }
 
+TEST(FixedText, ReadUpToItsNulOrToTheEndOfItsField) {
+    // The value after the name is not 0, so an unbounded read would run on.
+    EXPECT_EQ(field("ABCDEFGHIJKLMNOP", 1.5, 0x41).name_length(), 16u);
+    EXPECT_EQ(field("CAVE", 1.5, 0x41).name_length(), 4u);
+    EXPECT_EQ(field("", 1.5, 0x41).name_length(), 0u);
+    const unsigned char bytes[4] = {'a', 'b', 0, 'c'};
+    EXPECT_EQ(tavrin::fld::bounded_text_length(bytes, 4), 2u);
+    EXPECT_EQ(tavrin::fld::bounded_text_length(bytes, 2), 2u);
+}
+
 // The floor-field table written as "data/btField.dat", loaded afresh.
 class FieldTable : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Typed reads of single values, array stepping, the unit, skill and race
 // lookups over loaded tables, and the item-kind tests.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -149,6 +150,32 @@ TEST(ArrayIterator, NodeThatIsNotAnArrayIsAnEmptyRange) {
     EXPECT_EQ(next_float(it, 0.5f), 0.5f);
     array_iterator_t none;
     EXPECT_EQ(next_int(none, 8), 8);
+}
+
+TEST(TextNumbers, KeysThatNameNumbersReadTheSameInEveryLocale) {
+    struct case_t {
+        const char* text;
+        std::int32_t as_int;
+        double as_double;
+    };
+    const std::vector<case_t> cases = {
+        {"12", 12, 12.0},
+        {" -7x", -7, -7.0},
+        {"+3", 3, 3.0},
+        {"0.25", 0, 0.25},
+        {"1e3", 1, 1000.0},
+        {"abc", 0, 0.0},
+        {"", 0, 0.0},
+        {"99999999999", 2147483647, 99999999999.0},
+        {"-99999999999", -2147483647 - 1, -99999999999.0},
+    };
+    for (const case_t& c : cases) {
+        EXPECT_EQ(text_to_int32(c.text), c.as_int) << c.text;
+        EXPECT_EQ(text_to_double(c.text), c.as_double) << c.text;
+    }
+    EXPECT_TRUE(std::isnan(text_to_double("nan")));
+    EXPECT_TRUE(std::isinf(text_to_double("inf")));
+    EXPECT_TRUE(std::isinf(text_to_double("1e400")));
 }
 
 struct ItemCase {
