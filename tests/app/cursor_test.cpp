@@ -1,6 +1,9 @@
 #include "app/cursor.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/image.h"
 #include "shell_fixture_device.h"
 #include "support/file_tree.h"
+#include "support/source_tree.h"
 #include "support/image_fixtures.h"
 
 namespace {
@@ -121,6 +125,27 @@ TEST(CursorTable, RecordsAreWholeThreeHundredSixtyByteBlocks) {
     EXPECT_FALSE(records[0].IsSystemCursor());
     EXPECT_TRUE(records[1].IsSystemCursor());
     EXPECT_TRUE(ParseCursorTable(std::vector<std::uint8_t>(359, 0)).empty());
+}
+
+// The committed table that the developer tool's test dumps
+// (tests/app/fixtures/mainCursor.dat); CURSOR_WRITE_FIXTURES=1 writes it.
+TEST(CursorTable, CommittedFixtureIsWhatTheWriterWrites) {
+    CursorRecord system = SheetRecord(u"*");
+    system.display_name = u"System";
+    const std::vector<std::uint8_t> expected = WriteCursorTable({SheetRecord(), system});
+    const std::filesystem::path path =
+        testing_support::test_source_dir() / "app" / "fixtures" / "mainCursor.dat";
+    if (std::getenv("CURSOR_WRITE_FIXTURES") != nullptr) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(expected.data()),
+                  static_cast<std::streamsize>(expected.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::vector<std::uint8_t> committed((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(committed, expected);
 }
 
 TEST(CursorTable, NamesStopAtTheirFieldsEvenWithoutATerminator) {
