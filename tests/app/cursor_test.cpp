@@ -16,8 +16,8 @@
 #include "platform/image.h"
 #include "shell_fixture_device.h"
 #include "support/file_tree.h"
-#include "support/source_tree.h"
 #include "support/image_fixtures.h"
+#include "support/source_tree.h"
 
 namespace {
 
