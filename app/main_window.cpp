@@ -137,9 +137,12 @@ void* CreateMainWindow() {
         platform::window::release_instance();
         return nullptr;
     }
-    // The frame is the window system's: the outer rectangle goes where it
-    // was meant to be now that the window exists.
-    platform::window::set_window_rect(window, RECT{left, top, left + width, top + height});
+    // The frame is the window system's: now that the window exists, its
+    // outer top-left goes where it was meant to be.
+    const RECT outer = platform::window::window_rect(window);
+    const platform::window::point client = platform::window::client_to_screen(window, {0, 0});
+    platform::window::move_window(window, left + (client.x - outer.left),
+                                  top + (client.y - outer.top));
     platform::window::show_window(window, SW_SHOW);
     platform::window::set_system_cursor(platform::window::system_cursor::none);
     if (g_D3DApplication)

@@ -651,8 +651,11 @@ void set_window_rect(void* window, const RECT& outer) {
     int left = 0;
     int bottom = 0;
     int right = 0;
-    SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
-    if (const window_record* r = record_of(window))
+    const window_record* r = record_of(window);
+    // A popup has no frame, whatever the window system still reports.
+    if (!r || !r->popup)
+        SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
+    if (r)
         top += r->menu_strip;
     const int width = std::max(1, outer.right - outer.left - left - right);
     const int height = std::max(1, outer.bottom - outer.top - top - bottom);
