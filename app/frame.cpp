@@ -74,8 +74,8 @@ bool KeepDeviceUsable(gfx::Device* device) {
     const FrameHooks& hooks = ShellHooks().frame;
     if (hooks.set_screen_mode) {
         hooks.set_screen_mode(mode);
-    } else if (g_D3DApplication) {
-        g_D3DApplication->Reset(nullptr);
+    } else {
+        LogAbsentHookOnce("set_screen_mode");
     }
     if (hooks.select_cursor)
         hooks.select_cursor(4);

@@ -3,12 +3,18 @@
 #include <algorithm>
 
 #include "app/process.h"
+#include "app/screen_mode.h"
+#include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "base/log.h"
 #include "base/store/registry.h"
+#include "base/system/dpi.h"
 #include "base/text/product_info.h"
 #include "device/gfx/backend.h"
+#include "device/gfx/d3d_application.h"
 #include "device/gfx/gl_backend.h"
 #include "device/input/input_devices.h"
+#include "platform/display.h"
 #include "platform/path.h"
 #include "platform/win32_input.h"
 
@@ -84,28 +90,63 @@ std::string InstanceLockPath() {
 void* CreateMainWindow() {
     if (!platform::window::acquire_instance(InstanceLockPath()))
         return nullptr;  // another copy runs: it keeps the window
+    // The main menu is made once and kept for the whole run.
+    if (!Shell.MainMenu) {
+        const auto& load = ShellHooks().window.load_main_menu;
+        if (load) {
+            Shell.MainMenu = load();
+        } else {
+            LogAbsentHookOnce("load_main_menu");
+        }
+    }
+    // The windowed frame of a client of the screen size at the primary
+    // monitor's density, centred on the primary screen or at the stored
+    // position kept inside the primary monitor.
+    RECT frame{0, 0, Shell.ScreenWidth, Shell.ScreenHeight};
+    const std::uint32_t dpi = GetMonitorDpi(platform::monitor_handle(0), nullptr).x;
+    AdjustWindowRectForDpi(&frame, kWindowedStyle, false, kWindowedExStyle, dpi);
+    const std::int32_t width = frame.right - frame.left;
+    const std::int32_t height = frame.bottom - frame.top;
+    const platform::window::size screen = platform::window::primary_screen_size();
+    std::int32_t left = (screen.width - width) / 2;
+    std::int32_t top = (screen.height - height) / 2;
+    const RECT primary = PrimaryMonitorRect();
+    if (RECT stored{}; ReadStoredWindowRect(&stored)) {
+        const RECT kept = ClampToMonitor(stored.left, stored.top, width, height, primary);
+        left = kept.left;
+        top = kept.top;
+    }
+
     platform::window::create_params params;
     params.width = Shell.ScreenWidth;
     params.height = Shell.ScreenHeight;
+    params.x = std::max(0, left);
+    params.y = std::max(0, top);
     // Only the OpenGL back end draws into the window (a test's recorder does
     // not).
     params.drawable = &gfx::CurrentEntryPoints() == &gfx::OpenGlEntryPoints();
-    // A stored position wins over the centre, kept on the primary screen.
-    RECT stored{};
-    std::uint32_t size = 0;
-    if (RegReadValue(u"main", u"WindowRect", &stored, sizeof(stored), &size) &&
-        size == sizeof(stored)) {
-        const platform::window::size screen = platform::window::primary_screen_size();
-        params.x = std::max(0, std::min(stored.left, screen.width - params.width));
-        params.y = std::max(0, std::min(stored.top, screen.height - params.height));
-    }
     std::string error;
     void* window = platform::window::create_window(params, MainWndProc, &error);
+
+    const D3DPRESENT_PARAMETERS* pp =
+        g_D3DApplication ? &g_D3DApplication->present_parameters : nullptr;
+    Shell.WindowedFlag = !pp || pp->Windowed != 0 ? 1 : 0;
+    Shell.MonitorRect = Shell.WindowedFlag ? primary : AdapterMonitorRect();
     if (!window) {
+        LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
         platform::window::release_instance();
         return nullptr;
     }
+    // The frame is the window system's: now that the window exists, its
+    // outer top-left goes where it was meant to be.
+    const RECT outer = platform::window::window_rect(window);
+    const platform::window::point client = platform::window::client_to_screen(window, {0, 0});
+    platform::window::move_window(window, left + (client.x - outer.left),
+                                  top + (client.y - outer.top));
     platform::window::show_window(window, SW_SHOW);
+    platform::window::set_system_cursor(platform::window::system_cursor::none);
+    if (g_D3DApplication)
+        g_D3DApplication->present_parameters.hDeviceWindow = window;
     return window;
 }
 

@@ -12,6 +12,7 @@
 // Private messages (WM_USER + n).
 inline constexpr std::uint32_t kMsgCloseNow = WM_USER + 10;          // 1034
 inline constexpr std::uint32_t kMsgScreenModeFailed = WM_USER + 19;  // 1043
+inline constexpr std::uint32_t kMsgReacquireInput = WM_USER + 20;    // 1044
 // Posted after the option dialog closes and after the battle-text toggle;
 // every process's message handler sees it.
 inline constexpr std::uint32_t WM_SETTINGS_CHANGED = WM_USER + 22;  // 1046

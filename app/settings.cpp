@@ -160,6 +160,10 @@ void PublishToDevice(const ShellSettings& s) {
 
 }  // namespace
 
+std::int32_t GetMasteredMusicVolume() {
+    return ApplyMasterMusicVolume(VolumeLevels.music);
+}
+
 ShellSettings DefaultShellSettings() {
     ShellSettings s;
     s.EnableImageCache = GetMemoryStatus() >= kOneGiB ? 1 : 0;

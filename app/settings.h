@@ -83,6 +83,9 @@ struct ShellSettings {
     std::int32_t PadState = 0;
     std::int32_t TextureFilterMin = 1;
     std::int32_t TextureFilterMag = 1;
+    // "HWCursor" of the display settings, read by start-up: colour hardware
+    // cursors may be used.
+    std::int32_t HWCursor = 1;
     // Section "voice": the group switches.
     std::int32_t VoiceMale = 1;
     std::int32_t VoiceFemale = 1;
@@ -103,6 +106,10 @@ struct StartupVolumeLevels {
     std::int32_t back_voice = 0;
 };
 extern StartupVolumeLevels VolumeLevels;
+
+// The effective music level (VolumeLevels.music) lowered by the master
+// lowering of music while a request lowers it (linear 0..10000).
+std::int32_t GetMasteredMusicVolume();
 
 // Reads "main" in table order over the current values (absent or unreadable
 // values keep theirs), applies the start-up treatments (volume clamps, the

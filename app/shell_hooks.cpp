@@ -1,7 +1,9 @@
 #include "app/shell_hooks.h"
 
+#include <set>
 #include <string>
 
+#include "base/log.h"
 #include "base/wiring_fault.h"
 
 void ReportHookReplaced(const char* name) {
@@ -13,4 +15,12 @@ void ReportHookReplaced(const char* name) {
 ShellHookSet& ShellHooks() {
     static ShellHookSet hooks;
     return hooks;
+}
+
+void LogAbsentHookOnce(const char* name) {
+    static std::set<std::string> reported;
+    const std::string text = name ? name : "";
+    if (!reported.insert(text).second)
+        return;
+    LogPrintfW(u"The shell hook \"%S\" has no component; going on without it.", text.c_str());
 }

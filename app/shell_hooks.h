@@ -137,10 +137,27 @@ struct FrameHooks {
     HookList<> after_frame;
 };
 
+// The main window's neighbours.
+struct WindowHooks {
+    // The main menu (menu 151 with its language texts, prepared for use);
+    // the window keeps it for the whole run. Null: no menu.
+    HookSlot<void*()> load_main_menu{"load_main_menu"};
+    // The display settings bring the present parameters' adapter,
+    // back-buffer format and depth format up to date.
+    HookSlot<void()> update_present_parameters{"update_present_parameters"};
+    // The disguise window follows the main window's new size.
+    HookSlot<void()> disguise_window_resized{"disguise_window_resized"};
+};
+
 struct ShellHookSet {
     ScriptHostHooks script;
     StartupDialogHooks dialogs;
     FrameHooks frame;
+    WindowHooks window;
 };
+
+// Logs once per run and name that the component behind the hook `name` is
+// not there, so its absence is visible without flooding the log.
+void LogAbsentHookOnce(const char* name);
 
 ShellHookSet& ShellHooks();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/screen_size.h"
 #include "platform/win32_types.h"
 
 struct FrameCounters {
@@ -29,10 +30,19 @@ struct ShellState {
     double ScreenScale = 1.0;               // min(width / 1280, height / 720)
     RECT ContentRect{0, 0, 1280, 720};      // the centred 1280:720 area of the screen
     double ContentAspect = 1280.0 / 720.0;  // content width / content height
+    bool ContentRectSet = false;            // the device is set up and the content rect known
     std::int32_t InterfaceFontHeight = 25;
     bool ScriptStarted = false;  // the entry label has run; paint then runs a frame
     bool Quitting = false;       // the main window is gone or shut-down has begun
     bool PadAvailable = false;   // a pad device was opened
+
+    // --- Main window and screen modes -----------------------------------------
+    ScreenSizeCache ScreenSizeChoice;   // ChooseScreenSize's last desktop and result
+    std::uint8_t WindowedFlag = 1;      // 1 while the window has its windowed look
+    RECT MonitorRect{0, 0, 1280, 720};  // the monitor the game uses
+    void* MainMenu = nullptr;           // the main menu, kept for the run; null without one
+    std::int32_t DialogCount = 0;       // modal dialogs open (EnableDialogBox)
+    std::int32_t OverlayFlag = 0;       // the frame overlay is drawn
 
     // --- Message loop and frame function --------------------------------------
     std::int32_t TimeStopFlag = 0;    // time stands still; the loop waits for messages

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/cursor.h"
 #include "app/frame.h"
+#include "app/frame_overlay.h"
 #include "app/main_window.h"
+#include "app/screen_mode.h"
+#include "app/screen_size.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
 #include "app/shell_hooks.h"
@@ -182,6 +186,8 @@ void ShutDown() {
     script.shutdown_scenario();
     script.shutdown_script_engine();
     Shell.Quitting = true;
+    ReleaseCursor();
+    ReleaseFrameOverlay();
     DestroyAllFonts();
     if (font_callback_added) {
         D3D_RemoveDeviceCallback(RestoreFontTextures, nullptr);
@@ -209,10 +215,15 @@ void ShutDown() {
 // shut-down follows.
 bool StartUp() {
     MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
-    // ChooseScreenSize: the game's own 1280 x 720 (larger sizes for very
-    // large desktops come with the screen-mode work).
-    Shell.ScreenWidth = 1280;
-    Shell.ScreenHeight = 720;
+    // The video layer tells the desktop and its modes for the screen size.
+    std::string video_error;
+    const bool video_started = platform::window::start(&video_error);
+    const ScreenSize* chosen = ChooseScreenSize();
+    Shell.ScreenWidth = chosen->width;
+    Shell.ScreenHeight = chosen->height;
+    Shell.MonitorRect = PrimaryMonitorRect();
+    if (video_started)
+        platform::window::stop();
     GetSystemInformation();
     WriteLogHeader();
     ShellHooks().dialogs.log_startup_report();
@@ -228,6 +239,7 @@ bool StartUp() {
     LoadStartupSettings(Shell.D3D9On12Available);
     if (!SettleLanguage())
         return false;
+    LoadCursorTable();
     if (!SettleNetworkConsent())
         return false;
 
@@ -250,6 +262,7 @@ bool StartUp() {
         LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
         return false;
     }
+    InitPresentParameters(nullptr);
     Shell.MainWindow = CreateMainWindow();
     if (!Shell.MainWindow)
         return false;
@@ -260,10 +273,10 @@ bool StartUp() {
     CreateMusicWindow();
 
     LogPrintfW(u"\r\n[Direct3D]");
-    InitPresentParameters(Shell.MainWindow);
     std::int32_t shader_enable = 1;
     StoredDword(u"ShaderEnable", &shader_enable);
     D3D_ShaderEnableSetting = shader_enable;
+    StoredDword(u"HWCursor", &Settings.HWCursor);
     if (FAILED(D3DApp::SetDevice(nullptr, D3DDEVTYPE_HAL))) {
         platform::window::message_box(Shell.MainWindow, SystemText(47), SystemText(235),
                                       MB_ICONERROR);
@@ -277,6 +290,7 @@ bool StartUp() {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
 
     ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
+    Shell.ContentRectSet = true;
     GameViewRect = Shell.ContentRect;
     DisplayScale = static_cast<float>(Shell.ScreenScale);
 
@@ -364,6 +378,24 @@ bool SettleNetworkConsent() {
     return true;
 }
 
+void InstallShellFrameHooks() {
+    FrameHooks& frame = ShellHooks().frame;
+    if (!frame.set_screen_mode)
+        frame.set_screen_mode.Set(SetScreenMode);
+    if (!frame.select_cursor)
+        frame.select_cursor.Set(SetCursorShape);
+    if (frame.update_cursor.empty()) {
+        frame.update_cursor.Add([](double step) {
+            UpdateCursor(step);
+            CursorAutoMove(step);
+        });
+    }
+    if (frame.draw_cursor.empty())
+        frame.draw_cursor.Add(DrawSoftwareCursor);
+    if (frame.draw_frame_overlay.empty())
+        frame.draw_frame_overlay.Add(DrawFrameOverlay);
+}
+
 int RunApplication(const LaunchOptions& options) {
     // COM and the 9-on-12 probe have nothing to do on this system.
     Shell.D3D9On12Available = false;
@@ -382,6 +414,7 @@ int RunApplication(const LaunchOptions& options) {
     InterfaceFont.logfont.lfHeight = 25;
 
     InstallFrameLimit(options);
+    InstallShellFrameHooks();
     if (StartUp()) {
         RunMessageLoop();
         RefreshWorkStringBuffer();

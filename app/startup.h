@@ -28,6 +28,10 @@ struct LaunchOptions {
 // font height once the device exists.
 const FontSpec& GetInterfaceFontRecord();
 
+// Fills the frame hooks that the shell answers itself (screen mode, cursor,
+// software cursor, frame overlay) unless a component already did.
+void InstallShellFrameHooks();
+
 // Runs the program: 0 after a normal end and after start-up ended on a
 // dialog's answer; 1 when the game's data was not found.
 int RunApplication(const LaunchOptions& options);

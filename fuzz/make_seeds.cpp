@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cursor_table.h"
 #include "base/files/pak_format.h"
 #include "base/files/pak_writer.h"
 #include "base/store/settings_file.h"
@@ -166,6 +167,31 @@ void TdlSeeds() {
     const std::uint8_t blob[] = {0, 0x80, 0xFF, 0x09};
     w.put_binary(blob, blob + 4);
     Put("tdl_document", "rich", Prefixed(1, w.finish()));
+}
+
+void CursorSeeds() {
+    CursorRecord arrow;
+    arrow.display_name = u"Standard";
+    arrow.image_name = u"cursor";
+    arrow.cell_width = 32;
+    arrow.cell_height = 32;
+    arrow.hot_spots[1] = CursorHotSpot{4, 2};
+    arrow.animations[1] = CursorAnimation{3, 100};
+    CursorRecord system;
+    system.display_name = u"System";
+    system.image_name = u"*";
+    // Each seed starts with the "CursorImage" value, 32-bit little-endian.
+    const auto with_image = [](std::uint8_t image, const Bytes& table) {
+        Bytes out{image, 0, 0, 0};
+        out.insert(out.end(), table.begin(), table.end());
+        return out;
+    };
+    const Bytes two = WriteCursorTable({arrow, system});
+    Put("cursor_table", "two_images", with_image(5, two));
+    Bytes with_tail = two;
+    with_tail.push_back(0);
+    Put("cursor_table", "two_images_and_a_byte", with_image(1, with_tail));
+    Put("cursor_table", "empty", with_image(3, Bytes{}));
 }
 
 void FldSeeds() {
@@ -787,6 +813,7 @@ int main(int argc, char** argv) {
     ZipSeeds();
     TdlSeeds();
     FldSeeds();
+    CursorSeeds();
     ConfigSeeds();
     GamedataRecordsSeeds();
     TextSeeds();

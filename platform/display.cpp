@@ -37,6 +37,38 @@ std::optional<int> window_display_index(void* native_window) {
     return index;
 }
 
+bool display_mode(int display_index, int mode_index, display_mode_t* out) {
+    if (!out || display_index < 0 || mode_index < 0 || !video_running())
+        return false;
+    if (display_index >= SDL_GetNumVideoDisplays())
+        return false;
+    if (mode_index >= SDL_GetNumDisplayModes(display_index))
+        return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(display_index, mode_index, &mode) != 0)
+        return false;
+    *out = display_mode_t{mode.w, mode.h, mode.refresh_rate};
+    return true;
+}
+
+std::optional<display_mode_t> desktop_mode(int display_index) {
+    if (display_index < 0 || !video_running() || display_index >= SDL_GetNumVideoDisplays())
+        return std::nullopt;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(display_index, &mode) != 0)
+        return std::nullopt;
+    return display_mode_t{mode.w, mode.h, mode.refresh_rate};
+}
+
+std::optional<display_rect_t> display_bounds(int display_index) {
+    if (display_index < 0 || !video_running() || display_index >= SDL_GetNumVideoDisplays())
+        return std::nullopt;
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(display_index, &r) != 0)
+        return std::nullopt;
+    return display_rect_t{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
 void* monitor_handle(int display_index) {
     if (display_index < 0)
         return nullptr;

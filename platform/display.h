@@ -24,6 +24,31 @@ std::optional<display_dpi_t> display_dpi(int display_index);
 // null, when the video subsystem is not running, or when it cannot tell.
 std::optional<int> window_display_index(void* native_window);
 
+// One mode of a display: its size in pixels and refresh rate in hertz (0
+// when the display does not tell).
+struct display_mode_t {
+    int width = 0;
+    int height = 0;
+    int refresh_rate = 0;
+};
+
+// Mode `mode_index` of display `display_index`, in the window system's
+// order; false past the last mode, for an unknown display or while the video
+// subsystem is not running.
+bool display_mode(int display_index, int mode_index, display_mode_t* out);
+// The desktop mode of display `display_index`.
+std::optional<display_mode_t> desktop_mode(int display_index);
+
+// A display's full rectangle in desktop coordinates (right and bottom
+// exclusive).
+struct display_rect_t {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+std::optional<display_rect_t> display_bounds(int display_index);
+
 // Monitor handles: display index i <-> the handle (i + 1). A handle that
 // names no index (null) gives nullopt.
 void* monitor_handle(int display_index);

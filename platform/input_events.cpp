@@ -401,6 +401,10 @@ bool is_active_window(const void* window) {
     return window != nullptr && SDL_GetKeyboardFocus() == window;
 }
 
+bool scroll_lock_on() {
+    return (SDL_GetModState() & KMOD_SCROLL) != 0;
+}
+
 std::optional<point> cursor_position(const void* window) {
     const layer_state& s = state();
     if (!s.cursor_known || s.cursor_window != window)
@@ -438,6 +442,11 @@ void set_input_settings(std::optional<input_settings> settings) {
 
 void fail_raw_input_registration(std::uint32_t error) {
     state().registration_error = error;
+}
+
+void set_scroll_lock(bool on) {
+    const SDL_Keymod mod = SDL_GetModState();
+    SDL_SetModState(static_cast<SDL_Keymod>(on ? (mod | KMOD_SCROLL) : (mod & ~KMOD_SCROLL)));
 }
 
 void reset() {

@@ -107,6 +107,10 @@ std::optional<point> cursor_position(const void* window);
 // physical mouse buttons.
 void async_key_state(std::uint8_t out[256]);
 
+// Scroll Lock is on (the keyboard's lock state as the window system keeps
+// it).
+bool scroll_lock_on();
+
 // The system's input settings.
 struct input_settings {
     bool swap_buttons = false;  // primary button on the right
@@ -127,6 +131,8 @@ void set_input_settings(std::optional<input_settings> settings);
 void fail_raw_input_registration(std::uint32_t error);
 // Forgets focus, cursor, key state, registrations and test settings.
 void reset();
+// Sets the window system's Scroll Lock state (the video layer running).
+void set_scroll_lock(bool on);
 
 // Events put on the window system's queue, as the devices would send them;
 // `pump_messages` then translates them. `window` may be null (no window).

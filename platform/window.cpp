@@ -22,7 +22,13 @@ namespace {
 struct window_record {
     procedure proc;
     std::map<std::uintptr_t, timer_queue::timer_id> timers;
+    void* menu = nullptr;  // the menu shown as a strip above the client area
+    int menu_strip = 0;    // its height in pixels
+    bool popup = false;    // the look asked for (drivers without borders keep none)
+    bool topmost = false;
 };
+
+window_record* record_of(void* window);
 
 struct queue_state {
     std::mutex mutex;  // guards `posted`, `quit` and `quit_code`
@@ -428,6 +434,8 @@ RECT window_rect(void* window) {
     SDL_GetWindowPosition(as_window(window), &x, &y);
     SDL_GetWindowSize(as_window(window), &w, &h);
     SDL_GetWindowBordersSize(as_window(window), &top, &left, &bottom, &right);
+    if (const window_record* r = record_of(window))
+        top += r->menu_strip;
     return RECT{x - left, y - top, x + w + right, y + h + bottom};
 }
 
@@ -491,6 +499,173 @@ bool warp_pointer(void* window, point p) {
         return false;
     SDL_WarpMouseInWindow(as_window(window), p.x, p.y);
     return true;
+}
+
+}  // namespace platform::window
+
+namespace platform::window {
+namespace {
+
+struct cursor_state {
+    system_cursor system = system_cursor::arrow;
+    bool color_shown = false;
+    bool has_color = false;
+    SDL_Cursor* color = nullptr;  // owned
+    SDL_Cursor* arrow = nullptr;  // owned
+};
+
+cursor_state& cursors() {
+    static cursor_state c;
+    return c;
+}
+
+// Puts the state's picture on the pointer.
+void apply_cursor() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    cursor_state& c = cursors();
+    if (c.color_shown && c.color) {
+        SDL_SetCursor(c.color);
+        SDL_ShowCursor(SDL_ENABLE);
+        return;
+    }
+    if (c.system == system_cursor::arrow) {
+        if (!c.arrow)
+            c.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        if (c.arrow)
+            SDL_SetCursor(c.arrow);
+        SDL_ShowCursor(SDL_ENABLE);
+    } else {
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+}
+
+}  // namespace
+
+void set_system_cursor(system_cursor cursor) {
+    cursors().system = cursor;
+    apply_cursor();
+}
+
+bool set_color_cursor(const std::uint32_t* argb, int width, int height, int hot_x, int hot_y) {
+    if (!argb || width <= 0 || height <= 0 || hot_x < 0 || hot_y < 0 || hot_x >= width ||
+        hot_y >= height) {
+        return false;
+    }
+    cursor_state& c = cursors();
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        c.has_color = true;
+        return true;
+    }
+    std::vector<std::uint32_t> copy(argb, argb + static_cast<std::size_t>(width) * height);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return false;
+    SDL_Cursor* made = SDL_CreateColorCursor(surface, hot_x, hot_y);
+    SDL_FreeSurface(surface);
+    if (!made)
+        return false;
+    if (c.color)
+        SDL_FreeCursor(c.color);
+    c.color = made;
+    c.has_color = true;
+    apply_cursor();
+    return true;
+}
+
+void show_color_cursor(bool show) {
+    cursors().color_shown = show;
+    apply_cursor();
+}
+
+shown_cursor current_cursor() {
+    const cursor_state& c = cursors();
+    if (c.color_shown && c.has_color)
+        return shown_cursor::color;
+    return c.system == system_cursor::arrow ? shown_cursor::arrow : shown_cursor::none;
+}
+
+}  // namespace platform::window
+
+namespace platform::window {
+namespace {
+
+window_record* record_of(void* window) {
+    auto it = state().windows.find(window);
+    return it == state().windows.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+int menu_bar_height(std::uint32_t dpi) {
+    if (dpi == 0)
+        dpi = 96;
+    return static_cast<int>((19u * dpi + 48u) / 96u);
+}
+
+void set_window_look(void* window, bool popup, bool topmost) {
+    window_record* r = record_of(window);
+    if (!r || !is_window(window))
+        return;
+    r->popup = popup;
+    r->topmost = topmost;
+    SDL_Window* w = as_window(window);
+    SDL_SetWindowBordered(w, popup ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(w, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+bool is_popup(void* window) {
+    const window_record* r = record_of(window);
+    return r && r->popup;
+}
+
+bool is_topmost(void* window) {
+    const window_record* r = record_of(window);
+    return r && r->topmost;
+}
+
+void set_menu(void* window, void* menu, std::uint32_t dpi) {
+    window_record* r = record_of(window);
+    if (!r)
+        return;
+    r->menu = menu;
+    r->menu_strip = menu ? menu_bar_height(dpi) : 0;
+}
+
+void* get_menu(void* window) {
+    const window_record* r = record_of(window);
+    return r ? r->menu : nullptr;
+}
+
+void draw_menu_bar(void* window) {
+    if (record_of(window))
+        enqueue({window, WM_NCPAINT, 1, 0});
+}
+
+void set_window_rect(void* window, const RECT& outer) {
+    if (!is_window(window))
+        return;
+    SDL_Window* w = as_window(window);
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    const window_record* r = record_of(window);
+    // A popup has no frame, whatever the window system still reports.
+    if (!r || !r->popup)
+        SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
+    if (r)
+        top += r->menu_strip;
+    const int width = std::max(1, outer.right - outer.left - left - right);
+    const int height = std::max(1, outer.bottom - outer.top - top - bottom);
+    SDL_SetWindowSize(w, width, height);
+    SDL_SetWindowPosition(w, outer.left + left, outer.top + top);
+}
+
+void invalidate_all_windows() {
+    for (auto& [w, record] : state().windows)
+        enqueue({w, WM_PAINT, 0, 0});
 }
 
 }  // namespace platform::window

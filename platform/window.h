@@ -33,6 +33,7 @@ inline constexpr std::uint32_t WM_DESTROY = 0x0002;
 inline constexpr std::uint32_t WM_SIZE = 0x0005;
 inline constexpr std::uint32_t WM_PAINT = 0x000F;
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
+inline constexpr std::uint32_t WM_NCPAINT = 0x0085;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
 inline constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;
 inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
@@ -179,6 +180,43 @@ bool pointer_position(void* window, point* p);
 // Moves the pointer to `p` in `window`'s client coordinates; false when
 // `window` is not a window.
 bool warp_pointer(void* window, point p);
+
+// --- Look, menu strip and placement ---------------------------------------------
+// The height of a window's menu strip at `dpi` (0: 96): 19 pixels at 96 DPI,
+// scaled and rounded.
+int menu_bar_height(std::uint32_t dpi);
+// The popup look has no border or caption; a top-most window stays above
+// the others.
+void set_window_look(void* window, bool popup, bool topmost);
+bool is_popup(void* window);
+bool is_topmost(void* window);
+// `menu` (an opaque menu of the window's owner; null for none) is shown as a
+// strip above the client area, of menu_bar_height(dpi) pixels: the outer
+// rectangle (window_rect) counts it, the client area stays as it is.
+void set_menu(void* window, void* menu, std::uint32_t dpi);
+void* get_menu(void* window);
+// Queues WM_NCPAINT, the strip's repaint.
+void draw_menu_bar(void* window);
+// Moves and sizes the window so that its outer rectangle is `outer`.
+void set_window_rect(void* window, const RECT& outer);
+// Queues WM_PAINT for every window.
+void invalidate_all_windows();
+
+// --- Pointer pictures ------------------------------------------------------------
+// The window system's cursor outside the colour cursor: none or the arrow.
+enum class system_cursor { none, arrow };
+void set_system_cursor(system_cursor cursor);
+// The colour cursor: `width` x `height` pixels as 0xAARRGGBB words, rows
+// from the top, with the hot spot inside. False when it cannot be made (the
+// previous picture stays). Without a running video subsystem only the
+// picture's state is kept.
+bool set_color_cursor(const std::uint32_t* argb, int width, int height, int hot_x, int hot_y);
+// Shows the colour cursor in place of the system cursor, or goes back to
+// the system cursor.
+void show_color_cursor(bool show);
+// What the pointer shows now.
+enum class shown_cursor { none, arrow, color };
+shown_cursor current_cursor();
 
 // --- Message boxes --------------------------------------------------------------
 // Shows a message box (MB_* flags) and returns the answer (IDOK, IDYES, ...).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/cursor.h"
 #include "app/process.h"
 #include "app/shell_state.h"
 #include "device/sound/sound_by_name.h"
@@ -41,7 +42,7 @@ public:
     void OpenLoadMenu() override { SystemWindows().OpenLoadMenu(); }
     void QuickSave() override { SystemWindows().QuickSave(); }
     void QuickLoad() override { SystemWindows().QuickLoad(); }
-    void CancelPointerGlide() override {}
+    void CancelPointerGlide() override { CancelCursorGlide(); }
 
     void PlaySound(const char16_t* name) override { tavrin::sound::play(name, 1.0f, 0.0f); }
 
@@ -90,13 +91,18 @@ public:
     bool MouseLeftTriggered() override { return Scenario().input.left_triggered; }
     bool MouseLeftReleased() override { return Scenario().input.left_released; }
     POINT Pointer() override { return Scenario().input.cursor; }
-    // The pointer moves at once: there is no glide of the cursor yet.
+    // At once: the pointer is put there and any glide ends; otherwise the
+    // cursor glides there from the next frame on.
     bool MovePointer(POINT to, bool at_once) override {
-        static_cast<void>(at_once);
-        if (Shell.MainWindow)
-            platform::window::warp_pointer(Shell.MainWindow, platform::window::point{to.x, to.y});
+        if (at_once) {
+            CancelCursorGlide();
+            SetPointerPosition(to);
+        } else {
+            StartCursorGlide(to);
+        }
         ScenarioInput& in = Scenario().input;
-        in.cursor = to;
+        if (at_once)
+            in.cursor = to;
         in.cursor_inside =
             to.x >= 0 && to.y >= 0 && to.x < Shell.ScreenWidth && to.y < Shell.ScreenHeight;
         return in.cursor_inside;

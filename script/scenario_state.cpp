@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/cursor.h"
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
@@ -95,17 +96,16 @@ void ReadScenarioInput(ScenarioInput& input) {
     input.wheel_rest = di->wheel_restart;
     input.repeat_delay = di->repeat_delay;
     input.repeat_interval = di->repeat_interval;
-    platform::window::point at{};
-    if (Shell.MainWindow && platform::window::pointer_position(Shell.MainWindow, &at)) {
-        input.cursor = POINT{at.x, at.y};
+    // Positions in back-buffer pixels: the window may show the back buffer
+    // scaled.
+    POINT at{};
+    if (Shell.MainWindow && GetPointerPosition(&at)) {
+        input.cursor = at;
     } else if (di->mouse) {
-        input.cursor = POINT{di->mouse->last_x, di->mouse->last_y};
+        input.cursor = ClientToBackBuffer(POINT{di->mouse->last_x, di->mouse->last_y});
     }
-    const auto size = Shell.MainWindow
-                          ? platform::window::client_size(Shell.MainWindow)
-                          : platform::window::size{Shell.ScreenWidth, Shell.ScreenHeight};
     input.cursor_inside = input.cursor.x >= 0 && input.cursor.y >= 0 &&
-                          input.cursor.x < size.width && input.cursor.y < size.height;
+                          input.cursor.x < Shell.ScreenWidth && input.cursor.y < Shell.ScreenHeight;
 }
 
 ScenarioState::ScenarioState()

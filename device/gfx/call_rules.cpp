@@ -91,6 +91,15 @@ HRESULT CheckGetDisplayMode(std::uint32_t swap_chain, const D3DDISPLAYMODE* mode
     return swap_chain != 0 || !mode ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
+HRESULT CheckCursorImage(std::uint32_t hot_spot_x, std::uint32_t hot_spot_y,
+                         const D3DSURFACE_DESC* image) {
+    if (!image || image->Format != D3DFMT_A8R8G8B8 || image->Width == 0 || image->Height == 0 ||
+        image->Width > 256 || image->Height > 256) {
+        return D3DERR_INVALIDCALL;
+    }
+    return hot_spot_x < image->Width && hot_spot_y < image->Height ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 HRESULT CheckSetRenderTarget(std::uint32_t index, Surface* target, const Device* device,
                              const ResourceHost* host) {
     const BufferSurface* buffer = OwnBuffer(target, device);

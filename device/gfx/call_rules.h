@@ -101,6 +101,10 @@ HRESULT EndSceneRule(bool& in_scene);
 HRESULT CheckGetBackBuffer(std::uint32_t swap_chain, std::uint32_t index,
                            std::uint32_t back_buffer_count, Surface** out);
 HRESULT CheckGetDisplayMode(std::uint32_t swap_chain, const D3DDISPLAYMODE* mode);
+// SetCursorProperties: an A8R8G8B8 image (its description) of 1..256
+// pixels each way with the hot spot inside it.
+HRESULT CheckCursorImage(std::uint32_t hot_spot_x, std::uint32_t hot_spot_y,
+                         const D3DSURFACE_DESC* image);
 
 // SetRenderTarget: index 0, and a render-target buffer surface of the
 // device or the level of a render-target texture of `host`.

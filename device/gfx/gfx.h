@@ -199,6 +199,16 @@ public:
     // The current back buffer's pixels, for screenshots and tests.
     virtual HRESULT ReadBackBuffer(Image* out) = 0;
 
+    // --- Cursor and dialogs ----------------------------------------------
+    // The hardware cursor's picture: an A8R8G8B8 surface of at most 256 x 256
+    // pixels with the hot spot (x, y) inside it; D3DERR_INVALIDCALL otherwise.
+    virtual HRESULT SetCursorProperties(std::uint32_t hot_spot_x, std::uint32_t hot_spot_y,
+                                        Surface* image) = 0;
+    // Shows or hides the hardware cursor; returns whether it was shown.
+    virtual bool ShowCursor(bool show) = 0;
+    // Dialog-box mode: windows of the program may show over the device.
+    virtual HRESULT SetDialogBoxMode(bool enable) = 0;
+
     // --- States ----------------------------------------------------------
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t* value) = 0;

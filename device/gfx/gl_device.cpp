@@ -6,12 +6,15 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/log.h"
 #include "device/common/d3d_log.h"
 #include "device/gfx/gl_context_pool.h"
 #include "device/gfx/present_rules.h"
+#include "platform/window.h"
 
 namespace gfx {
 namespace {
@@ -306,6 +309,49 @@ HRESULT GlDevice::PresentEx(std::uint32_t) {
     SDL_GL_SwapWindow(AsWindow(window_));
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+// --- Cursor and dialogs ------------------------------------------------------
+
+// The picture becomes the window system's colour cursor.
+HRESULT GlDevice::SetCursorProperties(std::uint32_t hot_spot_x, std::uint32_t hot_spot_y,
+                                      Surface* image) {
+    D3DSURFACE_DESC desc{};
+    if (image)
+        image->GetDesc(&desc);
+    if (const HRESULT hr = CheckCursorImage(hot_spot_x, hot_spot_y, image ? &desc : nullptr);
+        FAILED(hr)) {
+        return hr;
+    }
+    D3DLOCKED_RECT locked{};
+    if (const HRESULT hr = image->LockRect(&locked, nullptr, D3DLOCK_READONLY); FAILED(hr))
+        return hr;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
+    for (std::uint32_t y = 0; y < desc.Height; ++y) {
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * desc.Width,
+                    static_cast<const std::uint8_t*>(locked.pBits) +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(locked.Pitch),
+                    desc.Width * 4u);
+    }
+    image->UnlockRect();
+    return platform::window::set_color_cursor(
+               pixels.data(), static_cast<int>(desc.Width), static_cast<int>(desc.Height),
+               static_cast<int>(hot_spot_x), static_cast<int>(hot_spot_y))
+               ? D3D_OK
+               : D3DERR_OUTOFVIDEOMEMORY;
+}
+
+bool GlDevice::ShowCursor(bool show) {
+    const bool was = cursor_shown_;
+    platform::window::show_color_cursor(show);
+    cursor_shown_ = show;
+    return was;
+}
+
+// Dialogs are windows of their own here; the mode is only remembered.
+HRESULT GlDevice::SetDialogBoxMode(bool enable) {
+    dialog_box_mode_ = enable;
+    return D3D_OK;
 }
 
 HRESULT GlDevice::BeginScene() {

@@ -92,6 +92,10 @@ public:
     HRESULT ResourceCall(const char*, std::vector<std::uint32_t>) override { return D3D_OK; }
     void StoreDestroyed(PixelStore* store) override;
     HRESULT ReadBackBuffer(Image* out) override;
+    HRESULT SetCursorProperties(std::uint32_t hot_spot_x, std::uint32_t hot_spot_y,
+                                Surface* image) override;
+    bool ShowCursor(bool show) override;
+    HRESULT SetDialogBoxMode(bool enable) override;
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t* value) override;
@@ -205,6 +209,8 @@ private:
     D3DPRESENT_PARAMETERS params_{};
 
     void* window_ = nullptr;  // SDL_Window*: the caller's, or the context's own
+    bool cursor_shown_ = false;
+    bool dialog_box_mode_ = false;
     bool own_window_ = false;
     // The context's version, vendor and renderer, for the device report.
     std::string backend_name_;

@@ -297,6 +297,38 @@ public:
         });
     }
 
+    // --- Cursor and dialogs --------------------------------------------------
+
+    // Records: hot spot x, y, image width, height, format (0s without image).
+    HRESULT SetCursorProperties(std::uint32_t hot_spot_x, std::uint32_t hot_spot_y,
+                                Surface* image) override {
+        D3DSURFACE_DESC desc{};
+        if (image)
+            image->GetDesc(&desc);
+        return journal_->Run(
+            MakeCall("SetCursorProperties",
+                     {hot_spot_x, hot_spot_y, desc.Width, desc.Height, desc.Format}),
+            [&](RecordedCall&) {
+                return CheckCursorImage(hot_spot_x, hot_spot_y, image ? &desc : nullptr);
+            });
+    }
+
+    // Records: show. A failure rule leaves the cursor as it was.
+    bool ShowCursor(bool show) override {
+        const bool was = cursor_shown_;
+        const HRESULT hr = journal_->Run(MakeCall("ShowCursor", {show ? 1u : 0u}),
+                                         [](RecordedCall&) { return D3D_OK; });
+        if (SUCCEEDED(hr))
+            cursor_shown_ = show;
+        return was;
+    }
+
+    // Records: enable.
+    HRESULT SetDialogBoxMode(bool enable) override {
+        return journal_->Run(MakeCall("SetDialogBoxMode", {enable ? 1u : 0u}),
+                             [](RecordedCall&) { return D3D_OK; });
+    }
+
     // --- States --------------------------------------------------------------
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override {
@@ -620,6 +652,7 @@ private:
     Ref<BufferSurface> depth_;
     TargetBinding targets_;
     bool in_scene_ = false;
+    bool cursor_shown_ = false;
 };
 
 }  // namespace

@@ -94,6 +94,14 @@ std::int32_t ApplyMasterVolume(std::int32_t level) {
     return LinearToVolume(LevelToLinear(level) * lowering.sound);
 }
 
+std::int32_t ApplyMasterMusicVolume(std::int32_t music_level) {
+    const VolumeLowering lowering = GetVolumeLowering();
+    if (!(lowering.music < 1.0))
+        return music_level;
+    const double x = std::clamp(music_level / 10000.0, 0.0, 1.0) * lowering.music * 10000.0;
+    return static_cast<std::int32_t>(std::clamp(std::trunc(x), 0.0, 10000.0));
+}
+
 std::int32_t ScaleSoundVolume(double percent) {
     return ScaleChannel(percent, &VolumeSettings::sound, &VolumeSettings::sound_mute);
 }

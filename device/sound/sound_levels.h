@@ -47,6 +47,12 @@ std::int32_t LinearToVolume(double x);
 // lowest sound factor of the requests, as a level.
 std::int32_t ApplyMasterVolume(std::int32_t level);
 
+// The music level (linear 0..10000) with the master lowering of music
+// applied: unchanged while no request lowers music; otherwise
+// level / 10000 kept within 0..1, times the lowest music factor, times 10000,
+// truncated and kept within 0..10000.
+std::int32_t ApplyMasterMusicVolume(std::int32_t music_level);
+
 // The effect (voice) level for `percent` of the user's settings: 0 while the
 // master or the channel is muted, else LinearToVolume of percent x channel
 // percent x master percent / 1,000,000, kept within 0..1.

@@ -175,3 +175,18 @@ TEST(TextureFilters, CodesGiveTheirAnisotropy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupSettings, TheMasteredMusicVolumeIsTheMusicLevelLoweredByMusicRequests) {
+    Store(u"MusicVolume", 40);
+    LoadStartupSettings(false);
+    ASSERT_EQ(VolumeLevels.music, 4000);
+    EXPECT_EQ(GetMasteredMusicVolume(), 4000);
+    VolumeReductionHandle lower = AddVolumeReduction(0.25, true, false);
+    EXPECT_EQ(GetMasteredMusicVolume(), 1000);
+    EndVolumeReduction(lower);
+    EXPECT_EQ(GetMasteredMusicVolume(), 4000);
+}
+
+}  // namespace

@@ -79,6 +79,21 @@ TEST_F(SoundLevels, LoweringRequestsApplyTheirLowestFactorUntilTheyEnd) {
     EXPECT_DOUBLE_EQ(GetVolumeLowering().music, 1.0);
 }
 
+TEST_F(SoundLevels, MusicIsLoweredOnlyByRequestsThatLowerMusic) {
+    EXPECT_EQ(ApplyMasterMusicVolume(3500), 3500) << "no request";
+    VolumeReductionHandle sound = AddVolumeReduction(0.5, false, true);
+    EXPECT_EQ(ApplyMasterMusicVolume(3500), 3500) << "a sound-only request";
+    VolumeReductionHandle music = AddVolumeReduction(0.3, true, false);
+    EXPECT_EQ(ApplyMasterMusicVolume(3500), 1050);
+    EXPECT_EQ(ApplyMasterMusicVolume(10001), 3000) << "the level is kept within 0..10000 first";
+    EXPECT_EQ(ApplyMasterMusicVolume(-5), 0);
+    EXPECT_EQ(ApplyMasterMusicVolume(3333), 999) << "truncated";
+    EndVolumeReduction(music);
+    EXPECT_EQ(ApplyMasterMusicVolume(3500), 3500);
+    EXPECT_EQ(ApplyMasterMusicVolume(12000), 12000) << "unchanged while not lowered";
+    EndVolumeReduction(sound);
+}
+
 TEST_F(SoundLevels, ANaNFactorRegistersNothingAndFactorsAreClamped) {
     EXPECT_EQ(AddVolumeReduction(std::numeric_limits<double>::quiet_NaN(), true, true).id, 0);
     VolumeReductionHandle below = AddVolumeReduction(-3.0, false, true);
