@@ -284,6 +284,7 @@ D3DCAPS9 DeviceCapsFor(const AdapterLimits& limits) {
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
     caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.RasterCaps = D3DPRASTERCAPS_SCISSORTEST;
     caps.ZCmpCaps = 0xFF;  // every comparison
     caps.AlphaCmpCaps = 0xFF;
     caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;

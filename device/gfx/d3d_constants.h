@@ -75,6 +75,7 @@ inline constexpr std::uint32_t D3DPTFILTERCAPS_MAGFPOINT = 0x01000000;
 inline constexpr std::uint32_t D3DPTFILTERCAPS_MAGFLINEAR = 0x02000000;
 inline constexpr std::uint32_t D3DPTFILTERCAPS_MAGFANISOTROPIC = 0x04000000;
 inline constexpr std::uint32_t D3DCURSORCAPS_COLOR = 0x00000001;
+inline constexpr std::uint32_t D3DPRASTERCAPS_SCISSORTEST = 0x01000000;
 inline constexpr std::uint32_t D3DPRESENT_INTERVAL_DEFAULT = 0x00000000;
 inline constexpr std::uint32_t D3DPRESENT_INTERVAL_ONE = 0x00000001;
 inline constexpr std::uint32_t D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000;

@@ -222,7 +222,7 @@ void DeviceState::Reset(bool auto_depth, std::uint32_t width, std::uint32_t heig
     }
     transforms_.fill(kIdentity);
     ReleaseTextures();
-    viewport_ = {0, 0, width, height, 0.0f, 1.0f};
+    FitToTarget(width, height);
     material_ = {};
     lights_.clear();
     fvf_ = 0;
@@ -318,6 +318,25 @@ HRESULT DeviceState::GetViewport(D3DVIEWPORT9* viewport) const {
         return D3DERR_INVALIDCALL;
     *viewport = viewport_;
     return D3D_OK;
+}
+
+HRESULT DeviceState::SetScissorRect(const RECT* rect) {
+    if (!rect || rect->left > rect->right || rect->top > rect->bottom)
+        return D3DERR_INVALIDCALL;
+    scissor_ = *rect;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetScissorRect(RECT* rect) const {
+    if (!rect)
+        return D3DERR_INVALIDCALL;
+    *rect = scissor_;
+    return D3D_OK;
+}
+
+void DeviceState::FitToTarget(std::uint32_t width, std::uint32_t height) {
+    viewport_ = {0, 0, width, height, 0.0f, 1.0f};
+    scissor_ = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
 }
 
 HRESULT DeviceState::SetMaterial(const D3DMATERIAL9* material) {

@@ -50,6 +50,12 @@ public:
     HRESULT SetViewport(const D3DVIEWPORT9* viewport, std::uint32_t target_width,
                         std::uint32_t target_height);
     HRESULT GetViewport(D3DVIEWPORT9* viewport) const;
+    // The scissor rectangle that SCISSORTESTENABLE clips to; it may reach
+    // past the target (drawing clips to the target anyway) but not be
+    // inverted. It covers the whole target after Reset and whenever the
+    // render target changes.
+    HRESULT SetScissorRect(const RECT* rect);
+    HRESULT GetScissorRect(RECT* rect) const;
     HRESULT SetMaterial(const D3DMATERIAL9* material);
     HRESULT GetMaterial(D3DMATERIAL9* material) const;
     // Any index may hold a light; at most kMaxActiveLights are enabled at
@@ -79,6 +85,10 @@ public:
     const D3DMATRIX& transform(D3DTRANSFORMSTATETYPE type) const;
     const D3DVIEWPORT9& viewport() const { return viewport_; }
     void set_viewport_unchecked(const D3DVIEWPORT9& viewport) { viewport_ = viewport; }
+    const RECT& scissor_rect() const { return scissor_; }
+    // A new render target of `width` x `height`: the viewport and the
+    // scissor rectangle cover all of it.
+    void FitToTarget(std::uint32_t width, std::uint32_t height);
     std::uint32_t fvf() const { return fvf_; }
     BaseTexture* texture(std::uint32_t sampler) const;
 
@@ -106,6 +116,7 @@ private:
     std::array<D3DMATRIX, kTransformSlots> transforms_{};
     std::array<BaseTexture*, kSamplerSlots> textures_{};
     D3DVIEWPORT9 viewport_{};
+    RECT scissor_{};
     D3DMATERIAL9 material_{};
     std::map<std::uint32_t, LightSlot> lights_;
     std::uint32_t fvf_ = 0;

@@ -224,6 +224,12 @@ public:
     virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) = 0;
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
+    // The rectangle that draws are cut to while SCISSORTESTENABLE is set
+    // (caps.RasterCaps has D3DPRASTERCAPS_SCISSORTEST); an inverted one is
+    // D3DERR_INVALIDCALL. It covers the target after a reset and whenever
+    // the render target changes.
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;
+    virtual HRESULT GetScissorRect(RECT* rect) = 0;
     virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
     virtual HRESULT GetMaterial(D3DMATERIAL9* material) = 0;
     virtual HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) = 0;

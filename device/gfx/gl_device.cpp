@@ -467,6 +467,12 @@ HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* viewport) {
 HRESULT GlDevice::GetViewport(D3DVIEWPORT9* viewport) {
     GL_DEVICE_STATE_CALL(GetViewport(viewport));
 }
+HRESULT GlDevice::SetScissorRect(const RECT* rect) {
+    GL_DEVICE_STATE_CALL(SetScissorRect(rect));
+}
+HRESULT GlDevice::GetScissorRect(RECT* rect) {
+    GL_DEVICE_STATE_CALL(GetScissorRect(rect));
+}
 HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
     GL_DEVICE_STATE_CALL(SetMaterial(material));
 }

@@ -41,6 +41,27 @@ GLenum CompareOf(std::uint32_t func) {
     }
 }
 
+GLenum StencilOpOf(std::uint32_t op) {
+    switch (op) {
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
+    }
+}
+
 GLenum BlendFactorOf(std::uint32_t blend) {
     switch (blend) {
         case D3DBLEND_ZERO:
@@ -145,7 +166,17 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
         glDepthRange(vp.MinZ, vp.MaxZ);
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
+    if (s.render_state(D3DRS_SCISSORTESTENABLE)) {
+        // The scissor rectangle cuts within the viewport's clip.
+        const RECT& r = s.scissor_rect();
+        const GLint left = std::max<GLint>(vx, r.left);
+        const GLint top = std::max<GLint>(vy, r.top);
+        const GLint right = std::min<GLint>(vx + vw, r.right);
+        const GLint bottom = std::min<GLint>(vy + vh, r.bottom);
+        glScissor(left, top, std::max<GLint>(right - left, 0), std::max<GLint>(bottom - top, 0));
+    } else {
+        glScissor(vx, vy, vw, vh);
+    }
 
     const bool depth = depth_attached_ && s.render_state(D3DRS_ZENABLE) != D3DZB_FALSE;
     if (depth) {
@@ -154,6 +185,19 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
         glDepthMask(s.render_state(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
     } else {
         glDisable(GL_DEPTH_TEST);
+    }
+    // Without a stencil buffer the test passes, as in Direct3D.
+    if (depth_attached_ && s.render_state(D3DRS_STENCILENABLE)) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(CompareOf(s.render_state(D3DRS_STENCILFUNC)),
+                      static_cast<GLint>(s.render_state(D3DRS_STENCILREF) & 0xFF),
+                      s.render_state(D3DRS_STENCILMASK));
+        glStencilOp(StencilOpOf(s.render_state(D3DRS_STENCILFAIL)),
+                    StencilOpOf(s.render_state(D3DRS_STENCILZFAIL)),
+                    StencilOpOf(s.render_state(D3DRS_STENCILPASS)));
+        glStencilMask(s.render_state(D3DRS_STENCILWRITEMASK));
+    } else {
+        glDisable(GL_STENCIL_TEST);
     }
 
     switch (s.render_state(D3DRS_CULLMODE)) {

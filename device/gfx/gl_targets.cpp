@@ -147,10 +147,10 @@ HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         targets_.Set(back_buffer_.get(), targets_.depth());
         AttachTargets();
-        state_.set_viewport_unchecked({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
+        state_.FitToTarget(TargetWidth(), TargetHeight());
         return D3DERR_NOTAVAILABLE;
     }
-    state_.set_viewport_unchecked({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
+    state_.FitToTarget(TargetWidth(), TargetHeight());
     return D3D_OK;
 }
 

@@ -145,8 +145,7 @@ public:
                                      return hr;
                                  targets_.Set(target, targets_.depth());
                                  std::lock_guard<std::mutex> lock(state_mutex_);
-                                 state_.set_viewport_unchecked(
-                                     {0, 0, targets_.width(), targets_.height(), 0.0f, 1.0f});
+                                 state_.FitToTarget(targets_.width(), targets_.height());
                                  return D3D_OK;
                              });
     }
@@ -385,6 +384,20 @@ public:
     }
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override {
         return Record("GetViewport", {}, [&] { return state_.GetViewport(viewport); });
+    }
+    // Records: left, top, right, bottom.
+    HRESULT SetScissorRect(const RECT* rect) override {
+        std::vector<std::uint32_t> args;
+        if (rect) {
+            args = {static_cast<std::uint32_t>(rect->left), static_cast<std::uint32_t>(rect->top),
+                    static_cast<std::uint32_t>(rect->right),
+                    static_cast<std::uint32_t>(rect->bottom)};
+        }
+        return Record("SetScissorRect", std::move(args),
+                      [&] { return state_.SetScissorRect(rect); });
+    }
+    HRESULT GetScissorRect(RECT* rect) override {
+        return Record("GetScissorRect", {}, [&] { return state_.GetScissorRect(rect); });
     }
     HRESULT SetMaterial(const D3DMATERIAL9* material) override {
         return Record("SetMaterial", {}, [&] { return state_.SetMaterial(material); });

@@ -33,19 +33,10 @@ D3DXVECTOR2 ThumbVector(const XINPUT_GAMEPAD& report) {
     return D3DXVECTOR2(report.sThumbLX / 32767.0f, report.sThumbLY / 32767.0f);
 }
 
-// "WheelEnable" of section "main": on unless stored as 0.
-bool WheelEnabled() {
-    std::uint32_t value = 1;
-    std::uint32_t size = 0;
-    if (!RegReadValue(u"main", u"WheelEnable", &value, sizeof value, &size) || size != sizeof value)
-        return true;
-    return value != 0;
-}
-
 void CountWheel(wheel_t& wheel, const DIApplication& app) {
     const std::int32_t d = app.mouse_state.wheel;
     const std::int32_t half = app.wheel_half_step;
-    if (d == 0 || half <= 0 || !WheelEnabled())
+    if (d == 0 || half <= 0 || !wheel_enabled())
         return;
     const std::int32_t restart = app.wheel_restart;
     wheel.total += d;
@@ -62,6 +53,14 @@ void CountWheel(wheel_t& wheel, const DIApplication& app) {
 }
 
 }  // namespace
+
+bool wheel_enabled() {
+    std::uint32_t value = 1;
+    std::uint32_t size = 0;
+    if (!RegReadValue(u"main", u"WheelEnable", &value, sizeof value, &size) || size != sizeof value)
+        return true;
+    return value != 0;
+}
 
 void input_inf_t::update() {
     if (++step_counter == 0)

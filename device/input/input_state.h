@@ -114,6 +114,9 @@ bool direction_from_keys(direction_t& d, const key_scratch_t& current,
 bool direction_from_stick(direction_t& d, D3DXVECTOR2 current, D3DXVECTOR2 previous, double now,
                           double delay, double interval);
 
+// "WheelEnable" of section "main", read at every call: on unless stored as 0.
+bool wheel_enabled();
+
 // --- Key helpers --------------------------------------------------------------
 
 // All zero with the four POV values centred.

@@ -1,0 +1,18 @@
+#include "menu/menu_frame.h"
+
+#include "app/shell_hooks.h"
+#include "menu/widgets.h"
+
+namespace menu2 {
+
+void InstallMenuFrameHooks() {
+    FrameHooks& hooks = ShellHooks().frame;
+    hooks.update_menus.Add([](double step) { CWidgets::GetInstance().Update(step); });
+    hooks.draw_menus.Add([] {
+        CWidgets& widgets = CWidgets::GetInstance();
+        widgets.Draw();
+        widgets.AdvanceFrameSerial();
+    });
+}
+
+}  // namespace menu2

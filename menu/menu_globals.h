@@ -1,0 +1,44 @@
+#pragma once
+
+// The process-wide values of the menu framework, in one owner: the two
+// containers, the serial counter and live count of widgets and skins, the
+// tooltip request counter, the long cancel with its own lock, and the ports
+// to the neighbours. User-interface thread; the containers and the input
+// state under the widgets lock, the long cancel under its own lock (taken
+// inside the widgets lock, never the other way round).
+
+#include <cstdint>
+#include <memory>
+
+#include "base/lock.h"
+#include "menu/menu_ports.h"
+#include "menu/widgets.h"
+
+namespace menu2 {
+
+struct MenuGlobals {
+    CCriticalSection widgetsLock;
+    CWidgets widgets;
+    CAdvancables advancables;
+
+    std::uint32_t serialCounter = 0;
+    std::uint32_t liveCount = 0;
+    std::uint32_t balloonRequestCounter = 0;
+
+    CCriticalSection longCancelLock;
+    std::weak_ptr<CLongCancel> longCancel;
+
+    MenuPorts ports = DefaultMenuPorts();
+    // The pointer shape the menus set last, for a shell without a cursor
+    // owner that could tell it.
+    std::int32_t lastCursorShape = 1;
+    bool balloonMakerAbsenceLogged = false;
+};
+
+MenuGlobals& Globals();
+
+// The counters, the input state and the ports back to their first values;
+// the containers must be empty (tests).
+void ResetMenuGlobalsForTesting();
+
+}  // namespace menu2
