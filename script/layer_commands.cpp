@@ -224,7 +224,7 @@ void ScriptSprite(std::u16string_view file, std::u16string_view name_in, double 
         if (!animation.empty())
             sprite->SetAnimation(std::string(animation).c_str(), loop ? 24u : 8u, 0.0);
     }
-    state.last_name = name;
+    state.current_layer_name = name;
 }
 
 void ParseAnimeSteps(std::u16string_view text, std::vector<LayerAnimeStep>& steps) {
@@ -431,5 +431,5 @@ void ScriptL2dLayer(std::u16string_view model, std::u16string_view layer) {
     }
     if (LogEnabled.load() != 0)
         LogPrintfW(u"エラー：Live2がリンクされていないため _l2d_layer は未実装です。");
-    ScenarioLayers().last_name = layer.empty() ? std::u16string(u"BG") : std::u16string(layer);
+    ScenarioLayers().current_layer_name = layer.empty() ? std::u16string(u"BG") : std::u16string(layer);
 }

@@ -333,7 +333,9 @@ void DrawScenarioLayers(double scale) {
     const double aspect = back.height ? static_cast<double>(back.width) / back.height : kWideAspect;
     SortLayers();
     for (LayerEntry& e : ScenarioLayers().entries) {
-        if (e.sprite && !(e.sprite->flags & ISprite::kShown))
+        // A sprite shows once it is bound: `_sprite` starts its animation with
+        // a flags word that leaves the automatic pass's shown bit clear.
+        if (e.sprite && !e.sprite->shared)
             continue;
         DrawEntry(d, e, aspect);
     }
@@ -439,9 +441,9 @@ HRESULT ScriptCapture(const char16_t* name, const char16_t* source, std::int32_t
     DrawScenarioLayers(scale);
     const HRESULT hr = CaptureScreenLayer(name, source, priority, scale);
     ScenarioLayerState& state = ScenarioLayers();
-    state.last_name = name ? std::u16string(name) : std::u16string(u"BG");
+    state.current_layer_name = name ? std::u16string(name) : std::u16string(u"BG");
     if (interval > 0.0 && std::isfinite(interval)) {
-        state.refresh_target = state.last_name;
+        state.refresh_target = state.current_layer_name;
         state.refresh_interval = interval;
         state.refresh_accumulator = 0.0;
     }

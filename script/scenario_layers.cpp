@@ -253,7 +253,7 @@ LayerEntry* FindLayerEntryByLayer(const CLayer* layer) {
 }
 
 std::u16string LayerNameOrDefault(std::u16string_view name) {
-    return name.empty() ? ScenarioLayers().last_name : std::u16string(name);
+    return name.empty() ? ScenarioLayers().current_layer_name : std::u16string(name);
 }
 
 void RemoveLayers(const char16_t* name) {
@@ -469,7 +469,7 @@ HRESULT ScriptLayer(std::u16string_view name_in, std::u16string_view file, std::
         hr = CreatePictureLayer(0, name, path, priority, rx, ry, system_copy);
         --D3D_ImageCacheBypass;
     }
-    ScenarioLayers().last_name = name;
+    ScenarioLayers().current_layer_name = name;
     return hr;
 }
 

@@ -148,9 +148,10 @@ struct LayerEntry {
 // The scenario's layer state.
 struct ScenarioLayerState {
     std::list<LayerEntry> entries;
-    // The last layer name, which is also the default layer name of the
-    // commands given an empty one.
-    std::u16string last_name;
+    // The name of the last layer a command made or chose (`_layer`,
+    // `_capture`, `_sprite`, `_l2d_layer`): the default layer of the commands
+    // given an empty name.
+    std::u16string current_layer_name;
     // The capture refresh (`_capture` with an interval).
     std::u16string refresh_target;
     double refresh_interval = 0.0;

@@ -102,10 +102,19 @@ TEST(AnimeStepsTest, HugeNumbersSaturateAndAnAnimationIsCapped) {
 
 class LayerCommandTest : public LayerTest {};
 
+TEST_F(LayerCommandTest, AnAnimationOverTheCapIsCutWithOneLogLine) {
+    AddLayer(u"A", 1);
+    ScriptSetAnime(u"A", "long", u"p1-2000000000p1-5");
+    EXPECT_EQ(FindLayer(u"A")->animations["long"].size(), kMaxAnimeSteps);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "_setanime: an animation holds at most 65536 steps; the rest is left out");
+}
+
 TEST_F(LayerCommandTest, SetAnimeNeedsTheLayerAndPlayAnimeDrawsEachWait) {
     ScriptSetAnime(u"none", "idle", u"p1");
     CLayer* a = AddLayer(u"A", 1);
-    ScenarioLayers().last_name = u"A";
+    ScenarioLayers().current_layer_name = std::u16string(u"A");
     ScriptSetAnime(u"", "idle", u"p1w500-1500");
     ScriptSetAnime(u"A", "idle", u"p2");
     ASSERT_EQ(a->animations["idle"].size(), 3u);
@@ -143,11 +152,11 @@ TEST_F(LayerCommandTest, TheAnimationStopsAtItsEndAndActionsStartAnother) {
 TEST_F(LayerCommandTest, UnnamedSpritesAreNumberedAndBecomeTheDefaultLayer) {
     ScriptSprite(u"none", u"", 0.5, 0.5, "", false);
     ScriptSprite(u"none", u"", 0.5, 0.5, "", false);
-    EXPECT_EQ(ScenarioLayers().last_name, u"sp0001");
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"sp0001");
     EXPECT_EQ(ScenarioLayers().sprite_counter, 2);
     EXPECT_TRUE(ScenarioLayers().entries.empty());  // no such sprite file
     ScriptSprite(u"none", u"Named", 0.0, 0.0, "", false);
-    EXPECT_EQ(ScenarioLayers().last_name, u"Named");
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"Named");
 }
 
 class TransitionTest : public LayerCommandTest {
@@ -279,10 +288,10 @@ TEST_F(PatchTest, PagesAreNumberedInOrderAndShownOnRequest) {
 
 TEST_F(LayerCommandTest, TheLive2DLayerCommandOnlyReportsAndNamesTheLayer) {
     ScriptL2dLayer(u"#", u"");
-    EXPECT_EQ(ScenarioLayers().last_name, u"BG");
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"BG");
     EXPECT_TRUE(neighbours_.seen_pictures.empty());
     ScriptL2dLayer(u"model", u"Stand");
-    EXPECT_EQ(ScenarioLayers().last_name, u"Stand");
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"Stand");
     EXPECT_EQ(neighbours_.seen_pictures, std::vector<std::u16string>{u"model"});
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);

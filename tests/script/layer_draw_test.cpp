@@ -16,6 +16,7 @@
 #include "device/gfx/d3d_color_fill.h"
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
+#include "device/sprite/sprite_writer.h"
 #include "device/texture/d3d_image_cache.h"
 #include "device/texture/d3d_texture.h"
 #include "script/port_fakes.h"
@@ -162,7 +163,7 @@ TEST_F(LayerDrawTest, ACaptureAtHalfScaleIsAHalfSizeLayerInTheMiddle) {
     ASSERT_EQ(ScriptLayer(u"", u"", 255, 0, 0, 255, -1, -1.0, -1.0), S_OK);
     ASSERT_EQ(ScriptLayer(u"Q", u"", 255, 255, 0, 0, 3, 640.0, 360.0), S_OK);
     ASSERT_EQ(ScriptCapture(u"Cap", nullptr, 5, 0.5, 0.0), S_OK);
-    EXPECT_EQ(ScenarioLayers().last_name, u"Cap");
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"Cap");
     CLayer* cap = FindLayer(u"Cap");
     ASSERT_NE(cap, nullptr);
     EXPECT_FLOAT_EQ(cap->size[0], 640.0f);
@@ -255,6 +256,32 @@ TEST_F(LayerDrawTest, ACopyOfScreenLayerShowsWhatLiesBelowIt) {
     // the copy's first texel, the picture's red, not the field's white.
     EXPECT_TRUE(Near(image.At(10, 10), {255, 0, 0}));
     EXPECT_TRUE(Near(image.At(50, 10), {255, 0, 0}));
+}
+
+// `_sprite` puts a sprite at a fraction of the virtual screen on a layer of
+// its own; it is drawn with the layers.
+TEST_F(LayerDrawTest, ASpriteLayerIsDrawnAtItsPlace) {
+    WritePicture("sprite/a.png", image_testing::Solid(16, 16, 0xFF00FF00u));
+    SpriteFileContent sprite;
+    sprite.magic = "SPA2";
+    sprite.textures = {{"a.png", 0}};
+    sprite.parts = {{0, 1, 0, 0, 16, 16, 0, 0}};
+    sprite.animations = {{"show", "p1"}};
+    const std::vector<std::uint8_t> bytes = SpriteFileBytes(sprite);
+    tree_.Write("sprite/star.spr", std::string(bytes.begin(), bytes.end()));
+    ScriptSprite(u"star", u"S", 0.5, 0.5, "show", true);
+    ASSERT_NE(FindSprite(u"S"), nullptr);
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"S");
+    EXPECT_EQ(FindLayerEntry(u"S")->priority, 110);
+    const gfx::Image image = Draw();
+    EXPECT_TRUE(Near(image.At(648, 368), {0, 255, 0}));
+    EXPECT_TRUE(Near(image.At(600, 300), {0, 0, 0}));
+    // A copy shares the file and stands where it was put.
+    CSprite* copy = CreateSpriteLayer(u"T", u"#S");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shared, FindSprite(u"S")->shared);
+    EXPECT_EQ(CreateSpriteLayer(u"U", u"#none"), nullptr);
+    EXPECT_EQ(FindLayerEntry(u"U"), nullptr);
 }
 
 // On a 4:3 back buffer the curtain darkens the top and bottom margins from

@@ -63,12 +63,12 @@ TEST_F(LayerListTest, AnEmptyLayerCommandMakesAScreenSizedBackgroundField) {
     EXPECT_FLOAT_EQ(e.layer->size[0], 1280.0f);
     EXPECT_FLOAT_EQ(e.layer->size[1], 720.0f);
     EXPECT_EQ(e.layer->color, 0xFF0A141Eu);
-    EXPECT_EQ(ScenarioLayers().last_name, u"BG");
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"BG");
     // A named field defaults to priority 1 and takes the given size.
     ASSERT_EQ(ScriptLayer(u"Dim", u"", 128, 0, 0, 0, -1, 640.9, 360.0), S_OK);
     EXPECT_EQ(ScenarioLayers().entries.back().priority, 1);
     EXPECT_FLOAT_EQ(ScenarioLayers().entries.back().layer->size[0], 640.0f);
-    EXPECT_EQ(ScenarioLayers().last_name, u"Dim");
+    EXPECT_EQ(ScenarioLayers().current_layer_name, u"Dim");
 }
 
 TEST_F(LayerListTest, ASecondLayerOfANameReplacesTheFirstAtTheEnd) {

@@ -104,8 +104,9 @@ TEST_F(TextureLoad, LoadFileAtClipsToTheTexture) {
     for (const Case& c : cases) {
         D3DTexture* t = Blank(8, 8);
         EXPECT_EQ(t->LoadFileAt(path.c_str(), c.x, c.y), c.result) << c.x << "," << c.y;
-        if (c.inside_x != 0xFF)
+        if (c.inside_x != 0xFF) {
             EXPECT_EQ(SavedPixel(t, c.inside_x, c.inside_y), 0xFF00FF00u);
+        }
         EXPECT_EQ(SavedPixel(t, 4, 4), 0u);
         t->Release();
     }
