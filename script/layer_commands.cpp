@@ -431,5 +431,6 @@ void ScriptL2dLayer(std::u16string_view model, std::u16string_view layer) {
     }
     if (LogEnabled.load() != 0)
         LogPrintfW(u"エラー：Live2がリンクされていないため _l2d_layer は未実装です。");
-    ScenarioLayers().current_layer_name = layer.empty() ? std::u16string(u"BG") : std::u16string(layer);
+    ScenarioLayers().current_layer_name =
+        layer.empty() ? std::u16string(u"BG") : std::u16string(layer);
 }
