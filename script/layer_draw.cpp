@@ -9,7 +9,6 @@
 #include "app/process.h"
 #include "app/shell_state.h"
 #include "base/hresult.h"
-#include "base/lock.h"
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
@@ -200,9 +199,8 @@ void DrawEntry(gfx::Device* d, LayerEntry& e, double aspect) {
                 layer->flags |= D3DPlane::kColorChanged;
             }
         } else {
-            std::uint32_t passes = 0;
             effect->SetTechnique(e.technique);
-            effect->Begin(&passes, 0);
+            e.effect->Begin();  // the device's current effect until it ends
             effect->BeginPass(0);
             effect->SetFloat("Smooth", e.smooth);
             effect->CommitChanges();
@@ -241,10 +239,7 @@ void DrawEntry(gfx::Device* d, LayerEntry& e, double aspect) {
             }
         } else {
             effect->EndPass();
-            CCriticalSectionScope lock(D3DResourceLock);
-            effect->End();
-            if (D3D_CurrentEffect == e.effect.get())
-                D3D_CurrentEffect = nullptr;
+            e.effect->End();  // under the resource lock; no longer current
         }
         d->SetTexture(1, nullptr);
     }

@@ -17,6 +17,7 @@
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
 #include "device/sprite/sprite_writer.h"
+#include "device/texture/d3d_effect.h"
 #include "device/texture/d3d_image_cache.h"
 #include "device/texture/d3d_texture.h"
 #include "script/port_fakes.h"
@@ -237,6 +238,7 @@ TEST_P(TransitionDrawTest, HalfwayTheRuleShowsHalfTheLayer) {
     EXPECT_TRUE(Near(image.At(200, 360), {0, 0, 0}));
     EXPECT_TRUE(Near(image.At(1080, 360), {255, 255, 255}));
     EXPECT_EQ(t->layer->color, 0x80FFFFFFu);  // the colour is put back
+    EXPECT_EQ(D3D_CurrentEffect, nullptr);    // the effect has ended
 }
 
 INSTANTIATE_TEST_SUITE_P(ShaderEnable, TransitionDrawTest, ::testing::Bool());
