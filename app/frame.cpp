@@ -20,6 +20,7 @@
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/input/input_devices.h"
+#include "device/sprite/sprite.h"
 #include "device/texture/d3d_plane.h"
 #include "platform/fpu_precision.h"
 #include "platform/window.h"
@@ -276,6 +277,7 @@ void FrameProc(bool real) {
     // Sound fades run on each sound's own timer in this device layer, so
     // there is nothing to advance here.
     D3D_RunPlaneCallbacks(step);
+    ISprite::UpdateAll(step);
     hooks.update_menus(step);
     hooks.clear_balloon_marks();
 

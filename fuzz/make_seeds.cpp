@@ -800,6 +800,20 @@ void ScriptBlockSeeds() {
     Put("script_block", "short_size", short_size);
 }
 
+// `_setanime` step texts as the scripts write them, in UTF-16LE.
+void AnimeStepSeeds() {
+    const auto put = [](const char* name, std::u16string_view text) {
+        Bytes bytes;
+        PutLE16(bytes, text);
+        Put("anime_steps", name, bytes);
+    };
+    put("pages", u"s50p1-4,8,6-5");
+    put("waits", u"w500-1500p2w");
+    put("actions", u"p1a[idle,blink]a[look]");
+    put("huge", u"s99999999999999999999p1-2000000000");
+    put("empty_action", u"a[]a[,]a");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -810,6 +824,7 @@ int main(int argc, char** argv) {
     g_source = argv[1];
     g_out = argv[2];
     PakSeeds();
+    AnimeStepSeeds();
     ZipSeeds();
     TdlSeeds();
     FldSeeds();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The scenario's port to the visual effects: the effects of the scenario's
-// update group advance once per frame with the scenario. Absent, there are
-// no effects.
+// update group advance once per frame with the scenario and are drawn over
+// its layers. Absent, there are no effects, and the random waits of layer
+// animations come from the process-wide generator.
 
 #include "script/scenario_ports.h"
 
@@ -14,6 +15,11 @@ public:
     virtual ~EffectPort() = default;
 
     virtual void UpdateEffects(double dt) = 0;
+    // Refreshes the effect view and lights from the device, then draws the
+    // effect layer of the scenario (blending is set by the caller).
+    virtual void DrawScenarioEffects() = 0;
+    // A random number between `a` and `b` (53-bit precision).
+    virtual double RandomRealRange(double a, double b) = 0;
 };
 
 inline EffectPort& Effects() {

@@ -4,7 +4,8 @@
 // drawing the layers under the message window, the periodic layer step of a
 // capture, the per-frame animation programs, the catch-up after a script
 // step and the layer animation that `_effect` starts. Absent, there are no
-// layers; the sprites of the global list still advance every frame.
+// layers and the screen under the message window is cleared to the
+// scenario's background colour.
 
 #include <cstdint>
 #include <string_view>
@@ -18,8 +19,11 @@ public:
 
     virtual ~LayerPort() = default;
 
+    // The mode below (or the background colour), the layers, the effects
+    // and the curtain.
     virtual void DrawScenarioLayers() = 0;
-    virtual void RunPeriodicLayerStep(double dt) = 0;
+    // The capture refresh; its clock is advanced by RunLayerPrograms.
+    virtual void RunPeriodicLayerStep() = 0;
     // Every layer and sprite runs its animation program.
     virtual void RunLayerPrograms(double dt) = 0;
     virtual void UpdateLayerAnimations(double seconds) = 0;

@@ -20,6 +20,7 @@
 #include "script/layer_port.h"
 #include "script/message_slot.h"
 #include "script/message_text.h"
+#include "script/scenario_layers.h"
 #include "script/scenario_page.h"
 #include "script/scenario_state.h"
 
@@ -243,19 +244,18 @@ void ClearScenarioDisplay(bool keep_layers) {
     DestroyWindowButtons();
     ReleaseClickWaitIcon();
     s.click_flags = 0;
-    static_cast<void>(keep_layers);  // the layers are the layer system's
+    if (!keep_layers)
+        RemoveLayers(nullptr);
 }
 
 void DrawScenario() {
     ScenarioState& s = Scenario();
     gfx::Device* d = Device();
-    // The layers over the mode below.
+    // The layers over the mode below (or the background colour).
     ResetRenderTargetToBackBuffer();
-    if (d)
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, s.background, 1.0f, 0);
     Layers().DrawScenarioLayers();
     // The periodic layer step, the history window, the buttons and the icon's mode.
-    Layers().RunPeriodicLayerStep(s.frame_dt);
+    Layers().RunPeriodicLayerStep();
     History().DrawBacklog();
     RefreshButtonEnabled();
     SyncModeIndicator();

@@ -8,6 +8,7 @@
 #include "script/click_wait_icon.h"
 #include "script/layer_port.h"
 #include "script/message_slot.h"
+#include "script/scenario_layers.h"
 #include "script/scenario_link.h"
 #include "script/scenario_page.h"
 #include "script/scenario_ports.h"
@@ -80,6 +81,7 @@ void ShutdownScenarioDisplay() {
 
 void InstallScenario() {
     static Link link;
+    InstallScenarioLayers();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

@@ -2,7 +2,9 @@
 // neighbour that the program does not have.
 
 #include "app/shell_hooks.h"
-#include "device/sprite/sprite.h"
+#include "base/math/random.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "script/choice_port.h"
 #include "script/dialog_port.h"
 #include "script/effect_port.h"
@@ -10,11 +12,20 @@
 #include "script/history_port.h"
 #include "script/layer_port.h"
 #include "script/link_port.h"
+#include "script/scenario_state.h"
 #include "script/snapshot_port.h"
 #include "script/system_window_port.h"
 #include "script/voice_port.h"
 
 namespace {
+
+// 53 bits of the process-wide generator: two draws, high word first.
+double RandomRealFromGlobal(double a, double b) {
+    const std::uint32_t high = XorShift128Next() >> 5;
+    const std::uint32_t low = XorShift128Next() >> 6;
+    const double unit = (high * 67108864.0 + low) / 9007199254740992.0;
+    return a + (b - a) * unit;
+}
 
 class NoHistory final : public HistoryPort {
 public:
@@ -39,14 +50,19 @@ public:
     void StopAllVoices() override {}
     void UpdateBackVoices(double) override {}
     SpeakerStyle Speaker(std::u16string_view) override { return {}; }
+    void PlayVoice(std::u16string_view) override {}
 };
 
-// Without layers the sprites of the global list still run their programs.
+// Without layers the screen is the background colour.
 class NoLayers final : public LayerPort {
 public:
-    void DrawScenarioLayers() override {}
-    void RunPeriodicLayerStep(double) override {}
-    void RunLayerPrograms(double dt) override { ISprite::UpdateAll(dt); }
+    void DrawScenarioLayers() override {
+        if (g_D3DApplication && g_D3DApplication->device)
+            g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
+                                            Scenario().background, 1.0f, 0);
+    }
+    void RunPeriodicLayerStep() override {}
+    void RunLayerPrograms(double) override {}
     void UpdateLayerAnimations(double) override {}
     void StartLayerAnimation(std::u16string_view, std::int32_t) override {}
 };
@@ -89,6 +105,7 @@ public:
         const auto& hook = ShellHooks().frame.system_window_open;
         return hook && hook();
     }
+    void SetMeFlag(std::u16string_view) override {}
     bool SaveOrLoadMenuOpen() override { return false; }
     bool CanOpenSystemMenu() override { return false; }
     bool QuickSaveExists() override { return false; }
@@ -103,6 +120,8 @@ public:
 class NoEffects final : public EffectPort {
 public:
     void UpdateEffects(double) override {}
+    void DrawScenarioEffects() override {}
+    double RandomRealRange(double a, double b) override { return RandomRealFromGlobal(a, b); }
 };
 
 class NoDialogs final : public DialogPort {

@@ -20,13 +20,11 @@
 #include "script/history_port.h"
 #include "script/message_slot.h"
 #include "script/scenario_bar_host.h"
+#include "script/scenario_layers.h"
 
 namespace {
 
 ScenarioInputSource g_input_source = nullptr;
-
-// The time stored by `EnableRealtimeScene`, twice (start and last).
-double g_realtime[2] = {0.0, 0.0};
 
 // Defaults of the flags that the store keeps itself; -1: no default (the
 // flag stands for a value kept elsewhere or is read only).
@@ -109,7 +107,8 @@ void ReadScenarioInput(ScenarioInput& input) {
 }
 
 ScenarioState::ScenarioState()
-    : bar(std::make_unique<WindowBar>(ScenarioBarHost(), WindowBarSettings{})) {
+    : bar(std::make_unique<WindowBar>(ScenarioBarHost(), WindowBarSettings{})),
+      layer_state(std::make_unique<ScenarioLayerState>()) {
     for (int n = 0; n < kSystemFlagCount; ++n)
         flags[n] = kFlagDefaults[n] > 0;
     for (MessageSlot& slot : slots)
@@ -210,7 +209,7 @@ bool SetSystemFlag(std::int32_t n, bool value) {
         case kFlagEnableRealtimeScene:
             s.flags[n] = value;
             if (value)
-                g_realtime[0] = g_realtime[1] = GetHighResolutionTime();
+                s.realtime[0] = s.realtime[1] = GetHighResolutionTime();
             break;
         case kFlagDebugMsgFlag:
             LogEnabled.store(value ? 1 : 0);

@@ -29,6 +29,7 @@
 class D3DFont;
 class D3DPlane;
 class ISprite;
+struct ScenarioLayerState;
 
 // One message slot: 0 at the bottom of the screen, 1 above it.
 struct MessageSlot {
@@ -172,8 +173,9 @@ struct ScenarioState {
     double deadline = 0.0;   // `_strict_wait`, on the high-resolution clock; 0 none
     std::int32_t error = 0;  // -1 marks an interrupted wait
     double backlog_timer = 0.0;
-    double curtain = 0.0;
-    std::int32_t wheel = 0;  // the wheel accumulator
+    double curtain = 0.0;          // seconds of the curtain left (`_curtain`)
+    bool curtain_closing = false;  // the curtain closes rather than opens
+    std::int32_t wheel = 0;        // the wheel accumulator
     double wheel_hold_off = 0.0;
     bool pending_advance = false;
     double page_wait_seconds = 0.0;  // given to `_page`
@@ -198,6 +200,10 @@ struct ScenarioState {
     bool page_text_reset = false;
     std::u16string page_text;
     std::vector<ScenarioEffectStep> steps;  // pending effect steps
+    // The time stored by `EnableRealtimeScene` (start and last), on the
+    // high-resolution clock.
+    double realtime[2] = {0.0, 0.0};
+    std::unique_ptr<ScenarioLayerState> layer_state;  // the layer list and its names
 
     // The click-wait icon.
     Ref<ISprite> click_icon;

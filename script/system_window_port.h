@@ -6,6 +6,8 @@
 // a system window is open is then the shell's frame hook's answer
 // (app/shell_hooks.h), which the mode core reads too.
 
+#include <string_view>
+
 #include "script/scenario_ports.h"
 
 class SystemWindowPort {
@@ -17,6 +19,8 @@ public:
 
     // True when a system window (the system menu and its pages) is open.
     virtual bool SystemWindowOpen() = 0;
+    // Marks the gallery picture `file` as seen (not saved now).
+    virtual void SetMeFlag(std::u16string_view file) = 0;
     virtual bool SaveOrLoadMenuOpen() = 0;
     virtual bool CanOpenSystemMenu() = 0;
     virtual bool QuickSaveExists() = 0;

@@ -32,6 +32,8 @@ public:
         double line_offset = 0.0;
     };
     virtual SpeakerStyle Speaker(std::u16string_view name) = 0;
+    // Plays the voice `name` (a layer program's voice step).
+    virtual void PlayVoice(std::u16string_view name) = 0;
 };
 
 inline VoicePort& Voices() {

@@ -70,6 +70,19 @@ struct D3DPendingImage {
     RECT destination{};
 };
 
+// A picture decoded ahead into a texture's animation page list
+// (D3DTexture::DecodeAnimationPage): its pixels, or, when decoding ahead
+// failed, the file bytes to decode again when the page is shown; placed with
+// its top-left corner at (x, y) of level 0.
+struct D3DAnimationPage {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint32_t> argb;     // 0xAARRGGBB, rows from the top
+    std::vector<std::uint8_t> fallback;  // file bytes; empty when decoded
+};
+
 class D3DTexture {
 public:
     // Flag bits.
@@ -106,9 +119,17 @@ public:
     // Loads an image file held in memory into level 0, into `destination`
     // (null: the whole level), without filtering.
     HRESULT Load(const void* data, std::uint32_t size, const RECT* destination);
-    // Reads `path` (D3D_LoadTextureFile) and loads it at (x, y) in its own
-    // size. E_FAIL when the file cannot be read.
+    // Reads `path` (D3D_LoadTextureFile) and pastes it at (x, y) in its own
+    // size, clipped to level 0: the part outside is left out (S_FALSE when
+    // nothing is inside). E_FAIL when the file cannot be read.
     HRESULT LoadFileAt(const char16_t* path, std::int32_t x, std::int32_t y);
+    // Reads `path` and decodes it as a new animation page placed at (x, y);
+    // a picture that reads but does not decode keeps its bytes as the page's
+    // fallback. E_FAIL (no page) when the file cannot be read.
+    HRESULT DecodeAnimationPage(const char16_t* path, std::int32_t x, std::int32_t y);
+    // Pastes animation page `index` into level 0 at its placement, clipped
+    // as LoadFileAt. E_INVALIDARG for an index outside the page list.
+    HRESULT ApplyAnimationPage(std::size_t index);
     // Reads and measures `path` the same way and queues it as a pending
     // image for a later Load. E_FAIL when the file cannot be read.
     HRESULT QueueFileAt(const char16_t* path, std::int32_t x, std::int32_t y);
@@ -167,6 +188,7 @@ public:
     D3DPOOL pool = D3DPOOL_DEFAULT;
     std::uint32_t filter = 0;  // D3DX filter of the file load (1 none, 3 linear)
     std::vector<D3DPendingImage> pending_images;
+    std::vector<D3DAnimationPage> animation_pages;
     std::uint32_t texture_width = 0;  // level 0 as allocated (cube: edge)
     std::uint32_t texture_height = 0;
     std::uint32_t used_width = 0;  // part of level 0 the image covers

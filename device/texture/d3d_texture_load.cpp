@@ -15,6 +15,7 @@
 #include "device/texture/d3d_image_cache.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_texture.h"
+#include "platform/image.h"
 #include "platform/local_memory.h"
 
 namespace {
@@ -113,6 +114,44 @@ HRESULT CopyLevel0(gfx::BaseTexture* from, gfx::BaseTexture* to, bool cube) {
             return hr;
     }
     return D3D_OK;
+}
+
+// Where a picture of `width` x `height` placed at (x, y) lands in level 0 of
+// `target`: the part inside, and the matching part of the picture.
+struct ClippedPaste {
+    gfx::Surface* surface = nullptr;
+    RECT destination{};
+    RECT source{};
+
+    void Release() {
+        if (surface)
+            surface->Release();
+        surface = nullptr;
+    }
+};
+
+// D3D_OK with the rectangles and the level's surface; S_FALSE when nothing of
+// the picture lies inside; E_FAIL without a texture.
+HRESULT ClipPaste(gfx::Texture* target, std::int32_t x, std::int32_t y, std::uint32_t width,
+                  std::uint32_t height, ClippedPaste* out) {
+    if (!CurrentDevice() || !target)
+        return E_FAIL;
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = target->GetLevelDesc(0, &desc);
+    if (FAILED(hr))
+        return hr;
+    // 64-bit edges: a position near the 32-bit limits does not wrap.
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, desc.Width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, desc.Height);
+    if (left >= right || top >= bottom)
+        return S_FALSE;
+    out->destination = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                        static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+    out->source = {static_cast<std::int32_t>(left - x), static_cast<std::int32_t>(top - y),
+                   static_cast<std::int32_t>(right - x), static_cast<std::int32_t>(bottom - y)};
+    return target->GetSurfaceLevel(0, &out->surface);
 }
 
 }  // namespace
@@ -287,12 +326,83 @@ HRESULT D3DTexture::LoadFileAt(const char16_t* file, std::int32_t x, std::int32_
         return E_FAIL;
     D3DXIMAGE_INFO info{};
     HRESULT hr = D3DXGetImageInfoFromFileInMemory(bytes.data, size, &info);
-    if (SUCCEEDED(hr)) {
-        const RECT rect = {x, y, x + static_cast<std::int32_t>(info.Width),
-                           y + static_cast<std::int32_t>(info.Height)};
-        hr = Load(bytes.data, size, &rect);
+    ClippedPaste paste;
+    if (SUCCEEDED(hr))
+        hr = ClipPaste(texture2d(), x, y, info.Width, info.Height, &paste);
+    if (hr == D3D_OK) {
+        hr = D3DXLoadSurfaceFromFileInMemory(paste.surface, nullptr, &paste.destination, bytes.data,
+                                             size, &paste.source, D3DX_FILTER_NONE, 0, nullptr);
+        if (FAILED(hr))
+            LogDeviceFailure(u"D3DTexture::Load", hr);
+    }
+    paste.Release();
+    bytes.Release();
+    return hr;
+}
+
+HRESULT D3DTexture::DecodeAnimationPage(const char16_t* file, std::int32_t x, std::int32_t y) {
+    D3DImageBytes bytes;
+    std::uint32_t size = 0;
+    D3D_LoadTextureFile(bytes, file, UseImageCache(), size);
+    if (size == 0)
+        return E_FAIL;
+    D3DAnimationPage page;
+    page.x = x;
+    page.y = y;
+    const auto* begin = static_cast<const std::uint8_t*>(bytes.data);
+    platform::image decoded;
+    std::string why;
+    HRESULT hr = S_OK;
+    try {
+        if (platform::decode_image({begin, size}, &decoded, &why)) {
+            page.width = decoded.width;
+            page.height = decoded.height;
+            page.argb = std::move(decoded.argb);
+        } else {
+            LogPrintfW(u"%S: %S \"%s\"", "D3DTexture::DecodeAnimationPage", why.c_str(),
+                       OrNill(file));
+            page.fallback.assign(begin, begin + size);
+            hr = S_FALSE;
+        }
+        animation_pages.push_back(std::move(page));
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
     bytes.Release();
+    return hr;
+}
+
+HRESULT D3DTexture::ApplyAnimationPage(std::size_t index) {
+    if (index >= animation_pages.size())
+        return E_INVALIDARG;
+    const D3DAnimationPage& page = animation_pages[index];
+    std::uint32_t width = page.width;
+    std::uint32_t height = page.height;
+    if (page.argb.empty()) {
+        D3DXIMAGE_INFO info{};
+        const auto size = static_cast<std::uint32_t>(page.fallback.size());
+        const HRESULT hr = D3DXGetImageInfoFromFileInMemory(page.fallback.data(), size, &info);
+        if (FAILED(hr))
+            return hr;
+        width = info.Width;
+        height = info.Height;
+    }
+    ClippedPaste paste;
+    HRESULT hr = ClipPaste(texture2d(), page.x, page.y, width, height, &paste);
+    if (hr == D3D_OK) {
+        if (page.argb.empty()) {
+            hr = D3DXLoadSurfaceFromFileInMemory(paste.surface, nullptr, &paste.destination,
+                                                 page.fallback.data(),
+                                                 static_cast<std::uint32_t>(page.fallback.size()),
+                                                 &paste.source, D3DX_FILTER_NONE, 0, nullptr);
+        } else {
+            hr = D3DXLoadSurfaceFromArgb(paste.surface, &paste.destination, page.argb.data(),
+                                         page.width, page.height, &paste.source, D3DX_FILTER_NONE);
+        }
+        if (FAILED(hr))
+            LogDeviceFailure(u"D3DTexture::Load", hr);
+    }
+    paste.Release();
     return hr;
 }
 

@@ -644,6 +644,21 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(gfx::Surface* destination,
     });
 }
 
+HRESULT D3DXLoadSurfaceFromArgb(gfx::Surface* destination, const RECT* destination_rect,
+                                const std::uint32_t* argb, std::uint32_t width,
+                                std::uint32_t height, const RECT* source_rect,
+                                std::uint32_t filter) {
+    if (!argb && width * height != 0)
+        return D3DERR_INVALIDCALL;
+    return Guarded([&] {
+        image pixels;
+        pixels.width = width;
+        pixels.height = height;
+        pixels.argb.assign(argb, argb + std::size_t{width} * height);
+        return LoadIntoSurface(destination, destination_rect, pixels, source_rect, filter, 0);
+    });
+}
+
 HRESULT D3DXLoadSurfaceFromSurface(gfx::Surface* destination,
                                    const PALETTEENTRY* destination_palette,
                                    const RECT* destination_rect, gfx::Surface* source,

@@ -114,6 +114,13 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(gfx::Surface* destination,
                                         std::uint32_t size, const RECT* source_rect,
                                         std::uint32_t filter, D3DCOLOR color_key,
                                         D3DXIMAGE_INFO* info);
+// Loads `source_rect` (null: all) of decoded pixels (0xAARRGGBB, `width` x
+// `height`, rows from the top) into `destination_rect` (null: all) of a
+// surface, resized by `filter`.
+HRESULT D3DXLoadSurfaceFromArgb(gfx::Surface* destination, const RECT* destination_rect,
+                                const std::uint32_t* argb, std::uint32_t width,
+                                std::uint32_t height, const RECT* source_rect,
+                                std::uint32_t filter);
 // Copies `source_rect` of one surface into `destination_rect` of another,
 // converting the format and resizing by `filter`. Either surface may sit in
 // the default pool.

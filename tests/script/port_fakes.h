@@ -41,6 +41,7 @@ public:
     bool voices_playing = false;
     std::uint32_t voice_wait = 0;
     int voice_stops = 0;
+    std::vector<std::u16string> played_voices;
     int back_voice_updates = 0;
     // Links and touch areas.
     bool links_exist = false;
@@ -58,6 +59,7 @@ public:
     bool save_load_menu = false;
     bool can_open_menu = false;
     bool quick_save = false;
+    std::vector<std::u16string> seen_pictures;  // SetMeFlag
     // Dialogs.
     int variable_dialogs = 0;
 
@@ -90,6 +92,7 @@ public:
     void StopAllVoices() override { ++voice_stops; }
     void UpdateBackVoices(double) override { ++back_voice_updates; }
     SpeakerStyle Speaker(std::u16string_view) override { return {}; }
+    void PlayVoice(std::u16string_view name) override { played_voices.emplace_back(name); }
 
     bool LinksExist() override { return links_exist; }
     bool LinkSelectionPending() override { return false; }
@@ -111,6 +114,7 @@ public:
     bool AllMenusHidden() override { return menus_hidden; }
 
     bool SystemWindowOpen() override { return system_window; }
+    void SetMeFlag(std::u16string_view file) override { seen_pictures.emplace_back(file); }
     bool SaveOrLoadMenuOpen() override { return save_load_menu; }
     bool CanOpenSystemMenu() override { return can_open_menu; }
     bool QuickSaveExists() override { return quick_save; }

@@ -116,7 +116,7 @@ TEST_F(ScenarioPorts, StartUpLogsTheAbsentPortsOnceAndNothingWhenAllAreThere) {
 
     struct Whole final : LayerPort {
         void DrawScenarioLayers() override {}
-        void RunPeriodicLayerStep(double) override {}
+        void RunPeriodicLayerStep() override {}
         void RunLayerPrograms(double) override {}
         void UpdateLayerAnimations(double) override {}
         void StartLayerAnimation(std::u16string_view, std::int32_t) override {}
@@ -124,6 +124,8 @@ TEST_F(ScenarioPorts, StartUpLogsTheAbsentPortsOnceAndNothingWhenAllAreThere) {
     InstallScenarioPort<LayerPort>(&layers);
     struct Effects final : EffectPort {
         void UpdateEffects(double) override {}
+        void DrawScenarioEffects() override {}
+        double RandomRealRange(double a, double) override { return a; }
     } effects;
     InstallScenarioPort<EffectPort>(&effects);
     LogAbsentScenarioPorts();

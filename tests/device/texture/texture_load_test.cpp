@@ -84,6 +84,56 @@ TEST_F(TextureLoad, LoadFileAtWritesTheImageAtItsPlace) {
     t->Release();
 }
 
+// A paste that reaches over the edges writes only what lies inside.
+TEST_F(TextureLoad, LoadFileAtClipsToTheTexture) {
+    const std::u16string path = WriteFile(
+        "bmp/square.bmp", image_testing::BmpBytes(image_testing::Solid(3, 3, 0xFF00FF00u), 24));
+    struct Case {
+        std::int32_t x, y;
+        HRESULT result;
+        std::uint32_t inside_x, inside_y;  // a pixel the paste covers (0xFF: none)
+    };
+    const Case cases[] = {
+        {-2, -2, D3D_OK, 0, 0},
+        {6, 7, D3D_OK, 7, 7},
+        {-3, 0, S_FALSE, 0xFF, 0xFF},
+        {8, 0, S_FALSE, 0xFF, 0xFF},
+        {0x7FFFFFFF, 0x7FFFFFFF, S_FALSE, 0xFF, 0xFF},
+        {-0x7FFFFFFF - 1, 2, S_FALSE, 0xFF, 0xFF},
+    };
+    for (const Case& c : cases) {
+        D3DTexture* t = Blank(8, 8);
+        EXPECT_EQ(t->LoadFileAt(path.c_str(), c.x, c.y), c.result) << c.x << "," << c.y;
+        if (c.inside_x != 0xFF) {
+            EXPECT_EQ(SavedPixel(t, c.inside_x, c.inside_y), 0xFF00FF00u);
+        }
+        EXPECT_EQ(SavedPixel(t, 4, 4), 0u);
+        t->Release();
+    }
+}
+
+TEST_F(TextureLoad, AnimationPagesAreDecodedAheadAndPastedAtTheirPlace) {
+    D3DTexture* t = Blank(8, 8);
+    const std::u16string red = WriteFile(
+        "bmp/red.bmp", image_testing::BmpBytes(image_testing::Solid(2, 2, 0xFFFF0000u), 24));
+    const std::u16string bad = WriteFile("bmp/bad.png", Bytes{'n', 'o', 't', ' ', 'a'});
+    ASSERT_EQ(t->DecodeAnimationPage(red.c_str(), 6, 1), S_OK);
+    // Bytes that do not decode are kept; showing the page fails then.
+    EXPECT_EQ(t->DecodeAnimationPage(bad.c_str(), 0, 0), S_FALSE);
+    EXPECT_EQ(t->DecodeAnimationPage((tree_.Program() + u"bmp\\none.bmp").c_str(), 0, 0), E_FAIL);
+    ASSERT_EQ(t->animation_pages.size(), 2u);
+    EXPECT_EQ(t->animation_pages[0].x, 6);
+    EXPECT_EQ(t->animation_pages[0].width, 2u);
+    EXPECT_EQ(SavedPixel(t, 6, 1), 0u);  // not shown yet
+    t->saved.reset();
+    ASSERT_EQ(t->ApplyAnimationPage(0), D3D_OK);
+    EXPECT_EQ(SavedPixel(t, 7, 2), 0xFFFF0000u);
+    t->saved.reset();
+    EXPECT_FALSE(SUCCEEDED(t->ApplyAnimationPage(1)));
+    EXPECT_EQ(t->ApplyAnimationPage(2), E_INVALIDARG);
+    t->Release();
+}
+
 TEST_F(TextureLoad, QueuedImagesWaitWithTheirRectangleForALaterLoad) {
     D3DTexture* t = Blank(8, 8);
     const std::u16string path = WriteFile(
