@@ -125,8 +125,9 @@ TEST_F(WidgetDraw, OneLayerTouchesNoStencilState) {
     EXPECT_FALSE(passes_[0].mask);
     EXPECT_TRUE(recorder_.Calls("Clear").empty());
     for (const gfx::RecordedCall& c : recorder_.Calls("SetRenderState")) {
-        if (c.args[0] == D3DRS_STENCILENABLE)
+        if (c.args[0] == D3DRS_STENCILENABLE) {
             EXPECT_EQ(c.args[1], 0u) << "only the snapshot's own";
+        }
     }
 }
 
