@@ -157,6 +157,28 @@ HRESULT CheckStreamDraw(const StreamState& streams, D3DPRIMITIVETYPE type,
                         std::uint32_t start_vertex, std::uint32_t primitive_count,
                         std::uint32_t fvf, DrawShape* shape, const std::uint8_t** first);
 
+// Indexed draws: `primitive_count` primitives of `type` whose vertices are
+// named by indices (INDEX16 or INDEX32). Every index must lie in
+// min_index .. min_index + vertex_count - 1 and name a vertex inside the
+// vertex memory; the indices must lie inside the index memory. The vertices
+// are gathered in index order into `gathered` (`stride` bytes each), to be
+// drawn as DrawPrimitiveUP draws them.
+// DrawIndexedPrimitive: indices from `start_index` on in the bound index
+// buffer; index i reads vertex base_vertex + i of stream 0.
+HRESULT CheckIndexedStreamDraw(const StreamState& streams, D3DPRIMITIVETYPE type,
+                               std::int32_t base_vertex, std::uint32_t min_index,
+                               std::uint32_t vertex_count, std::uint32_t start_index,
+                               std::uint32_t primitive_count, std::uint32_t fvf, DrawShape* shape,
+                               std::vector<std::uint8_t>* gathered);
+// DrawIndexedPrimitiveUP: indices and vertices in the caller's memory;
+// index i reads vertex i of `vertices`, which holds min_index + vertex_count
+// vertices.
+HRESULT CheckIndexedDrawUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                           std::uint32_t vertex_count, std::uint32_t primitive_count,
+                           const void* indices, D3DFORMAT index_format, const void* vertices,
+                           std::uint32_t stride, std::uint32_t fvf, DrawShape* shape,
+                           std::vector<std::uint8_t>* gathered);
+
 // StretchRect's surfaces: sources are a render-target buffer, a render-target
 // texture's level or a default-pool off-screen surface (not block-
 // compressed); destinations a render-target buffer or a render-target

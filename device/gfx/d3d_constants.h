@@ -463,6 +463,9 @@ enum D3DFOGMODE : std::uint32_t {
     D3DFOG_LINEAR = 3,
 };
 
+// D3DCAPS9::RasterCaps: scissor rectangles work.
+inline constexpr std::uint32_t D3DPRASTERCAPS_SCISSORTEST = 0x1000000;
+
 enum D3DSTENCILOP : std::uint32_t {
     D3DSTENCILOP_KEEP = 1,
     D3DSTENCILOP_ZERO = 2,

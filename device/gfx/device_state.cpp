@@ -223,6 +223,7 @@ void DeviceState::Reset(bool auto_depth, std::uint32_t width, std::uint32_t heig
     transforms_.fill(kIdentity);
     ReleaseTextures();
     viewport_ = {0, 0, width, height, 0.0f, 1.0f};
+    scissor_ = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     material_ = {};
     lights_.clear();
     fvf_ = 0;
@@ -320,6 +321,20 @@ HRESULT DeviceState::GetViewport(D3DVIEWPORT9* viewport) const {
     return D3D_OK;
 }
 
+HRESULT DeviceState::SetScissorRect(const RECT* rect) {
+    if (!rect || rect->left > rect->right || rect->top > rect->bottom)
+        return D3DERR_INVALIDCALL;
+    scissor_ = *rect;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetScissorRect(RECT* rect) const {
+    if (!rect)
+        return D3DERR_INVALIDCALL;
+    *rect = scissor_;
+    return D3D_OK;
+}
+
 HRESULT DeviceState::SetMaterial(const D3DMATERIAL9* material) {
     if (!material)
         return D3DERR_INVALIDCALL;
@@ -380,6 +395,15 @@ HRESULT DeviceState::GetLightEnable(std::uint32_t index, std::int32_t* enable) c
         return D3DERR_INVALIDCALL;
     *enable = it->second.enabled ? 1 : 0;
     return D3D_OK;
+}
+
+std::uint32_t DeviceState::EnabledLights(std::uint32_t indices[kMaxActiveLights]) const {
+    std::uint32_t n = 0;
+    for (const auto& [index, slot] : lights_) {
+        if (slot.enabled && n < kMaxActiveLights)
+            indices[n++] = index;
+    }
+    return n;
 }
 
 HRESULT DeviceState::SetFVF(std::uint32_t fvf) {

@@ -50,6 +50,11 @@ public:
     HRESULT SetViewport(const D3DVIEWPORT9* viewport, std::uint32_t target_width,
                         std::uint32_t target_height);
     HRESULT GetViewport(D3DVIEWPORT9* viewport) const;
+    // The scissor rectangle (in target pixels; left <= right, top <= bottom)
+    // that D3DRS_SCISSORTESTENABLE cuts draws to; the whole target after a
+    // reset or a change of render target.
+    HRESULT SetScissorRect(const RECT* rect);
+    HRESULT GetScissorRect(RECT* rect) const;
     HRESULT SetMaterial(const D3DMATERIAL9* material);
     HRESULT GetMaterial(D3DMATERIAL9* material) const;
     // Any index may hold a light; at most kMaxActiveLights are enabled at
@@ -79,8 +84,16 @@ public:
     const D3DMATRIX& transform(D3DTRANSFORMSTATETYPE type) const;
     const D3DVIEWPORT9& viewport() const { return viewport_; }
     void set_viewport_unchecked(const D3DVIEWPORT9& viewport) { viewport_ = viewport; }
+    const RECT& scissor() const { return scissor_; }
+    void set_scissor_unchecked(const RECT& rect) { scissor_ = rect; }
     std::uint32_t fvf() const { return fvf_; }
     BaseTexture* texture(std::uint32_t sampler) const;
+    const D3DMATERIAL9& material() const { return material_; }
+    // The enabled lights' indices in ascending order into `indices`; their
+    // number (at most kMaxActiveLights).
+    std::uint32_t EnabledLights(std::uint32_t indices[kMaxActiveLights]) const;
+    // The light at an index that holds one (EnabledLights gives such).
+    const D3DLIGHT9& light(std::uint32_t index) const { return lights_.at(index).light; }
 
     static bool IsValidRenderState(std::uint32_t state);
 
@@ -106,6 +119,7 @@ private:
     std::array<D3DMATRIX, kTransformSlots> transforms_{};
     std::array<BaseTexture*, kSamplerSlots> textures_{};
     D3DVIEWPORT9 viewport_{};
+    RECT scissor_{};
     D3DMATERIAL9 material_{};
     std::map<std::uint32_t, LightSlot> lights_;
     std::uint32_t fvf_ = 0;

@@ -214,6 +214,11 @@ public:
     virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) = 0;
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
+    // The rectangle that D3DRS_SCISSORTESTENABLE cuts draws to (within the
+    // viewport); left <= right and top <= bottom, else D3DERR_INVALIDCALL.
+    // It covers the whole target after a reset and after SetRenderTarget.
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;
+    virtual HRESULT GetScissorRect(RECT* rect) = 0;
     virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
     virtual HRESULT GetMaterial(D3DMATERIAL9* material) = 0;
     virtual HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) = 0;
@@ -270,6 +275,24 @@ public:
     // read must lie inside the buffer.
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
                                   std::uint32_t primitive_count) = 0;
+    // Draws `primitive_count` primitives whose vertices are named by the
+    // bound index buffer (INDEX16 or INDEX32) from index `start_index` on:
+    // index i reads vertex `base_vertex` + i of stream 0. Every index must
+    // lie in min_index .. min_index + vertex_count - 1 and name a vertex
+    // inside the buffer, and the indices must lie inside the index buffer;
+    // D3DERR_INVALIDCALL otherwise, with nothing drawn.
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                         std::uint32_t min_index, std::uint32_t vertex_count,
+                                         std::uint32_t start_index,
+                                         std::uint32_t primitive_count) = 0;
+    // The same from the caller's memory: `indices` in `index_format`, index
+    // i reading vertex i of `vertices` (`stride` bytes apart), which holds
+    // at least min_index + vertex_count vertices.
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                                           std::uint32_t vertex_count,
+                                           std::uint32_t primitive_count, const void* indices,
+                                           D3DFORMAT index_format, const void* vertices,
+                                           std::uint32_t stride) = 0;
     // Builds a program from a vertex and a pixel source (device/gfx_program.h
     // says in which language); E_FAIL with the compiler's text in `errors`
     // (may be null) when it does not build.

@@ -173,6 +173,8 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
     glGenRenderbuffers(1, &depth_buffer_);
     glGenSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
     anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    // Flat shading takes a primitive's first vertex, as Direct3D does.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     const HRESULT hr = ApplyParameters(params, fullscreen_mode);
     if (FAILED(hr))
         return hr;
@@ -420,6 +422,12 @@ HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* viewport) {
 }
 HRESULT GlDevice::GetViewport(D3DVIEWPORT9* viewport) {
     GL_DEVICE_STATE_CALL(GetViewport(viewport));
+}
+HRESULT GlDevice::SetScissorRect(const RECT* rect) {
+    GL_DEVICE_STATE_CALL(SetScissorRect(rect));
+}
+HRESULT GlDevice::GetScissorRect(RECT* rect) {
+    GL_DEVICE_STATE_CALL(GetScissorRect(rect));
 }
 HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
     GL_DEVICE_STATE_CALL(SetMaterial(material));

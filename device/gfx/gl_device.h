@@ -107,6 +107,8 @@ public:
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
     HRESULT SetMaterial(const D3DMATERIAL9* material) override;
     HRESULT GetMaterial(D3DMATERIAL9* material) override;
     HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) override;
@@ -134,6 +136,13 @@ public:
     HRESULT GetIndices(IndexBuffer** out) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
                           std::uint32_t primitive_count) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                 std::uint32_t min_index, std::uint32_t vertex_count,
+                                 std::uint32_t start_index, std::uint32_t primitive_count) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                                   std::uint32_t vertex_count, std::uint32_t primitive_count,
+                                   const void* indices, D3DFORMAT index_format,
+                                   const void* vertices, std::uint32_t stride) override;
     HRESULT CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
                           std::string* errors) override;
     HRESULT SetProgram(Program* program) override;
@@ -221,6 +230,11 @@ private:
     // its per-draw uniforms (gl_fixed_function.cpp); false (logged once per
     // key) when it does not build.
     bool ApplyFixedFunction(const FvfLayout& layout);
+    // The lighting and fog uniforms of `program` (key `key`).
+    void ApplyLightingAndFog(const GlProgram& program, const FixedFunctionKey& key);
+    // Logs each enabled light that cannot shine, once per light index.
+    void LogLightFaults();
+    std::unordered_set<std::uint32_t> logged_light_faults_;
     // Compiles the programs of the shell's first draws ahead of them, so
     // that the first frame does not wait for them.
     void PrepareStartPrograms();

@@ -41,6 +41,27 @@ GLenum CompareOf(std::uint32_t func) {
     }
 }
 
+GLenum StencilOpOf(std::uint32_t op) {
+    switch (op) {
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
+    }
+}
+
 GLenum BlendFactorOf(std::uint32_t blend) {
     switch (blend) {
         case D3DBLEND_ZERO:
@@ -144,8 +165,33 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
         glViewport(vx, vy, vw, vh);
         glDepthRange(vp.MinZ, vp.MaxZ);
     }
+    // Draws stay inside the viewport, and with the scissor test inside the
+    // scissor rectangle too.
+    RECT clip{vx, vy, vx + vw, vy + vh};
+    if (s.render_state(D3DRS_SCISSORTESTENABLE)) {
+        const RECT& r = s.scissor();
+        clip = {std::max(clip.left, r.left), std::max(clip.top, r.top),
+                std::min(clip.right, r.right), std::min(clip.bottom, r.bottom)};
+    }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
+    glScissor(clip.left, clip.top, std::max(clip.right - clip.left, 0),
+              std::max(clip.bottom - clip.top, 0));
+
+    // The stencil test needs a depth buffer with stencil bits.
+    const bool stencil = depth_attached_ && s.render_state(D3DRS_STENCILENABLE) &&
+                         StencilBitsOf(targets_.depth()->desc().Format) > 0;
+    if (stencil) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(CompareOf(s.render_state(D3DRS_STENCILFUNC)),
+                      static_cast<GLint>(s.render_state(D3DRS_STENCILREF) & 0xFF),
+                      s.render_state(D3DRS_STENCILMASK) & 0xFF);
+        glStencilOp(StencilOpOf(s.render_state(D3DRS_STENCILFAIL)),
+                    StencilOpOf(s.render_state(D3DRS_STENCILZFAIL)),
+                    StencilOpOf(s.render_state(D3DRS_STENCILPASS)));
+        glStencilMask(s.render_state(D3DRS_STENCILWRITEMASK) & 0xFF);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
 
     const bool depth = depth_attached_ && s.render_state(D3DRS_ZENABLE) != D3DZB_FALSE;
     if (depth) {

@@ -148,9 +148,13 @@ HRESULT GlDevice::SetRenderTarget(std::uint32_t index, Surface* target) {
         targets_.Set(back_buffer_.get(), targets_.depth());
         AttachTargets();
         state_.set_viewport_unchecked({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
+        state_.set_scissor_unchecked({0, 0, static_cast<std::int32_t>(TargetWidth()),
+                                      static_cast<std::int32_t>(TargetHeight())});
         return D3DERR_NOTAVAILABLE;
     }
     state_.set_viewport_unchecked({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
+    state_.set_scissor_unchecked({0, 0, static_cast<std::int32_t>(TargetWidth()),
+                                  static_cast<std::int32_t>(TargetHeight())});
     return D3D_OK;
 }
 

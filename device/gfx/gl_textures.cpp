@@ -250,7 +250,7 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
     glActiveTexture(GL_TEXTURE0);
 
     // The fixed-function program's inputs: every coordinate set of the
-    // format (the stages pick theirs), and specular.
+    // format (the stages pick theirs), the normal and specular.
     const auto gl_stride = static_cast<GLsizei>(stride);
     for (std::uint32_t set = 0; set < kTextureStageCount; ++set) {
         const GLuint attribute = kAttribTexCoordSet0 + set;
@@ -261,6 +261,13 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
         } else {
             glDisableVertexAttribArray(attribute);
         }
+    }
+    if (layout.normal >= 0) {
+        glEnableVertexAttribArray(kAttribFixedNormal);
+        glVertexAttribPointer(kAttribFixedNormal, 3, GL_FLOAT, GL_FALSE, gl_stride,
+                              At(layout.normal));
+    } else {
+        glDisableVertexAttribArray(kAttribFixedNormal);
     }
     if (layout.specular >= 0) {
         glEnableVertexAttribArray(kAttribFixedSpecular);

@@ -138,17 +138,19 @@ public:
     // Records: index, 1 for a surface or 0 for none. Takes the back buffer,
     // a target surface or a render-target texture's level.
     HRESULT SetRenderTarget(std::uint32_t index, Surface* target) override {
-        return journal_->Run(MakeCall("SetRenderTarget", {index, target ? 1u : 0u}),
-                             [&](RecordedCall&) {
-                                 const HRESULT hr = CheckSetRenderTarget(index, target, this, this);
-                                 if (FAILED(hr))
-                                     return hr;
-                                 targets_.Set(target, targets_.depth());
-                                 std::lock_guard<std::mutex> lock(state_mutex_);
-                                 state_.set_viewport_unchecked(
-                                     {0, 0, targets_.width(), targets_.height(), 0.0f, 1.0f});
-                                 return D3D_OK;
-                             });
+        return journal_->Run(
+            MakeCall("SetRenderTarget", {index, target ? 1u : 0u}), [&](RecordedCall&) {
+                const HRESULT hr = CheckSetRenderTarget(index, target, this, this);
+                if (FAILED(hr))
+                    return hr;
+                targets_.Set(target, targets_.depth());
+                std::lock_guard<std::mutex> lock(state_mutex_);
+                state_.set_viewport_unchecked(
+                    {0, 0, targets_.width(), targets_.height(), 0.0f, 1.0f});
+                state_.set_scissor_unchecked({0, 0, static_cast<std::int32_t>(targets_.width()),
+                                              static_cast<std::int32_t>(targets_.height())});
+                return D3D_OK;
+            });
     }
 
     HRESULT GetDepthStencilSurface(Surface** out) override {
@@ -354,6 +356,20 @@ public:
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override {
         return Record("GetViewport", {}, [&] { return state_.GetViewport(viewport); });
     }
+    // Records: left, top, right, bottom (none for a null rectangle).
+    HRESULT SetScissorRect(const RECT* rect) override {
+        std::vector<std::uint32_t> args;
+        if (rect) {
+            args = {static_cast<std::uint32_t>(rect->left), static_cast<std::uint32_t>(rect->top),
+                    static_cast<std::uint32_t>(rect->right),
+                    static_cast<std::uint32_t>(rect->bottom)};
+        }
+        return Record("SetScissorRect", std::move(args),
+                      [&] { return state_.SetScissorRect(rect); });
+    }
+    HRESULT GetScissorRect(RECT* rect) override {
+        return Record("GetScissorRect", {}, [&] { return state_.GetScissorRect(rect); });
+    }
     HRESULT SetMaterial(const D3DMATERIAL9* material) override {
         return Record("SetMaterial", {}, [&] { return state_.SetMaterial(material); });
     }
@@ -442,16 +458,15 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
                             const void* vertices, std::uint32_t stride) override {
         RecordedCall call = MakeCall("DrawPrimitiveUP", {type, primitive_count, stride});
-        {
-            std::lock_guard<std::mutex> lock(state_mutex_);
-            call.fvf = state_.fvf();
-        }
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        call.fvf = state_.fvf();
         call.stride = stride;
         DrawShape shape;
         const HRESULT rule = CheckDraw(type, primitive_count, vertices, stride, call.fvf, &shape);
         if (SUCCEEDED(rule)) {
             const auto* bytes = static_cast<const std::uint8_t*>(vertices);
             call.vertices.assign(bytes, bytes + shape.vertex_count * stride);
+            ShadeRecordedDraw(state_, &call);
         }
         return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
     }
@@ -478,12 +493,41 @@ public:
     HRESULT GetIndices(IndexBuffer** out) override { return streams_.GetIndices(out); }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
                           std::uint32_t primitive_count) override {
-        std::uint32_t fvf = 0;
-        {
-            std::lock_guard<std::mutex> lock(state_mutex_);
-            fvf = state_.fvf();
-        }
-        return streams_.DrawPrimitive(type, start_vertex, primitive_count, fvf);
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        return streams_.DrawPrimitive(type, start_vertex, primitive_count, state_);
+    }
+    // Records: type, base vertex, min index, vertex count, start index,
+    // primitive count; the draw's vertices are those the indices name, in
+    // index order.
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                 std::uint32_t min_index, std::uint32_t vertex_count,
+                                 std::uint32_t start_index,
+                                 std::uint32_t primitive_count) override {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        return streams_.DrawIndexedPrimitive(type, base_vertex, min_index, vertex_count,
+                                             start_index, primitive_count, state_);
+    }
+    // Records: type, min index, vertex count, primitive count, index format,
+    // stride; vertices as DrawIndexedPrimitive.
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                                   std::uint32_t vertex_count, std::uint32_t primitive_count,
+                                   const void* indices, D3DFORMAT index_format,
+                                   const void* vertices, std::uint32_t stride) override {
+        RecordedCall call =
+            MakeCall("DrawIndexedPrimitiveUP",
+                     {type, min_index, vertex_count, primitive_count, index_format, stride});
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        call.fvf = state_.fvf();
+        call.stride = stride;
+        DrawShape shape;
+        const HRESULT rule =
+            CheckIndexedDrawUP(type, min_index, vertex_count, primitive_count, indices,
+                               index_format, vertices, stride, call.fvf, &shape, &call.vertices);
+        if (SUCCEEDED(rule))
+            ShadeRecordedDraw(state_, &call);
+        else
+            call.vertices.clear();
+        return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
     }
     HRESULT CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
                           std::string* errors) override {
