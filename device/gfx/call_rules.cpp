@@ -19,8 +19,17 @@ HRESULT BufferSurface::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
+const Device* BufferSurface::owner() const {
+    std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+    return link_->host ? link_->host->HostDevice() : nullptr;
+}
+
 HRESULT BufferSurface::GetDevice(Device** out) {
-    return HandOut(owner_, out);
+    std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+    Device* device = link_->host ? link_->host->HostDevice() : nullptr;
+    if (out && !device)
+        *out = nullptr;
+    return device ? HandOut(device, out) : D3DERR_INVALIDCALL;
 }
 
 BufferSurface* OwnBuffer(Surface* surface, const Device* device) {

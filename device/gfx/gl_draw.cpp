@@ -306,7 +306,8 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
         return StoredColorFill(stored, rect, color);  // uploaded when next drawn
     }
     RECT r{};
-    HRESULT hr = CheckBufferFill(OwnBuffer(surface, this), rect, &r);
+    const BufferSurface* buffer = OwnBuffer(surface, this);
+    HRESULT hr = CheckBufferFill(buffer, rect, &r);
     if (FAILED(hr))
         return hr;
     hr = EnterGl();
@@ -314,12 +315,13 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
         return hr;
     if (r.right == r.left || r.bottom == r.top)
         return D3D_OK;
-    // The back buffer is filled whether or not it is the current target.
+    // A buffer is filled whether or not it is the current target.
     glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_buffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              ColorBufferOf(buffer));
     float c[4];
     ColorOf(color, c);
-    glClearColor(c[0], c[1], c[2], BackBufferHasAlpha() ? c[3] : 1.0f);
+    glClearColor(c[0], c[1], c[2], FormatKeepsAlpha(buffer->desc().Format) ? c[3] : 1.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -332,24 +334,28 @@ HRESULT GlDevice::ReadBackBuffer(Image* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!out)
         return D3DERR_INVALIDCALL;
+    return ReadBuffer(back_buffer_.get(), out);
+}
+
+HRESULT GlDevice::ReadBuffer(const BufferSurface* surface, Image* out) {
     const HRESULT hr = EnterGl();
     if (FAILED(hr))
         return hr;
-    const std::uint32_t w = params_.BackBufferWidth;
-    const std::uint32_t h = params_.BackBufferHeight;
+    const std::uint32_t w = surface->desc().Width;
+    const std::uint32_t h = surface->desc().Height;
     out->width = w;
     out->height = h;
     out->pixels.assign(std::size_t{w} * h, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              color_buffer_);
+                              ColorBufferOf(surface));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
                  out->pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (!BackBufferHasAlpha()) {
+    if (!FormatKeepsAlpha(surface->desc().Format)) {
         for (std::uint32_t& p : out->pixels)
             p |= 0xFF000000u;
     }

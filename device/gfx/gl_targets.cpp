@@ -15,17 +15,12 @@
 #include "device/gfx/present_rules.h"
 
 namespace gfx {
-namespace {
-
-// Whether pixels of `format` keep the alpha that is drawn into them.
-bool KeepsAlpha(D3DFORMAT format) {
+bool FormatKeepsAlpha(D3DFORMAT format) {
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
 }
 
-}  // namespace
-
 bool GlDevice::TargetHasAlpha() const {
-    return targets_.target() && KeepsAlpha(targets_.target_desc().Format);
+    return targets_.target() && FormatKeepsAlpha(targets_.target_desc().Format);
 }
 
 StoredResource* GlDevice::TargetLevel() const {
@@ -43,8 +38,9 @@ void GlDevice::AttachTargets() {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                level->Store()->backend_name, 0);
     } else {
+        const BufferSurface* buffer = OwnBuffer(targets_.target(), this);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  targets_.target() ? color_buffer_ : 0);
+                                  buffer ? ColorBufferOf(buffer) : 0);
     }
     // OpenGL would cut every draw to the smaller attachment; a depth buffer
     // smaller than the target stays off instead.
@@ -56,7 +52,7 @@ void GlDevice::AttachTargets() {
     if (depth_attached_) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                   stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depth_buffer_);
+                                  GL_RENDERBUFFER, DepthBufferOf(depth));
     }
 }
 
@@ -120,7 +116,7 @@ HRESULT GlDevice::FillTargetLevel(StoredResource* level, const RECT* rect, D3DCO
                            static_cast<GLint>(level->StoreLevel()));
     GLfloat c[4];
     ColorOf(color, c);
-    glClearColor(c[0], c[1], c[2], KeepsAlpha(store->format()) ? c[3] : 1.0f);
+    glClearColor(c[0], c[1], c[2], FormatKeepsAlpha(store->format()) ? c[3] : 1.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -184,7 +180,7 @@ HRESULT GlDevice::StretchRect(Surface* source, const RECT* source_rect, Surface*
                                static_cast<GLint>(stored_source->StoreLevel()));
     } else {
         glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  color_buffer_);
+                                  ColorBufferOf(ends.source_buffer));
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_framebuffer_);
     if (stored_destination) {
@@ -194,12 +190,12 @@ HRESULT GlDevice::StretchRect(Surface* source, const RECT* source_rect, Surface*
                                static_cast<GLint>(stored_destination->StoreLevel()));
     } else {
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  color_buffer_);
+                                  ColorBufferOf(ends.destination_buffer));
     }
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom,
                       GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    if (!KeepsAlpha(to.Format)) {
+    if (!FormatKeepsAlpha(to.Format)) {
         // A blit writes the source's alpha; a target without alpha reads 1.
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -106,7 +106,7 @@ HRESULT GlDevice::GetRenderTargetData(Surface* source, Surface* destination) {
     StoredResource* to = OwnStored(destination, this);
     if (buffer) {
         Image image;
-        hr = ReadBackBuffer(&image);
+        hr = ReadBuffer(buffer, &image);
         if (FAILED(hr))
             return hr;
         return StoredWriteArgb(to, image.width, image.height, image.pixels.data());
@@ -124,12 +124,23 @@ void GlDevice::StoreDestroyed(PixelStore* store) {
     }
 }
 
+void GlDevice::BufferDestroyed(std::uint32_t name) {
+    std::lock_guard<std::mutex> lock(forgotten_mutex_);
+    forgotten_buffers_.push_back(name);
+}
+
 void GlDevice::DeleteForgottenTextures() {
     std::vector<std::uint32_t> names;
+    std::vector<std::uint32_t> buffers;
     {
         std::lock_guard<std::mutex> lock(forgotten_mutex_);
         names.swap(forgotten_textures_);
+        buffers.swap(forgotten_buffers_);
     }
+    if (!buffers.empty())
+        glDeleteRenderbuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    for (const std::uint32_t name : buffers)
+        buffer_names_.erase(name);
     if (!names.empty())
         glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
     for (const std::uint32_t name : names)

@@ -28,8 +28,8 @@ public:
           parent_(Ref<Direct3D>::share(parent)),
           link_(std::make_shared<HostLink>()) {
         link_->host = this;
-        back_buffer_.reset(new BufferSurface(this, {}));
-        depth_.reset(new BufferSurface(this, {}));
+        back_buffer_.reset(new BufferSurface(link_, {}));
+        depth_.reset(new BufferSurface(link_, {}));
         ApplyParameters(params);
     }
 
@@ -620,8 +620,8 @@ private:
                     return D3DERR_INVALIDCALL;
                 if (RecordingFormatRefused(*journal_, format))
                     return D3DERR_NOTAVAILABLE;
-                *out = new BufferSurface(this, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
-                                                multisample, quality, width, height});
+                *out = new BufferSurface(link_, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
+                                                 multisample, quality, width, height});
                 return D3D_OK;
             });
     }

@@ -35,6 +35,8 @@ public:
     virtual HRESULT ResourceCall(const char* name, std::vector<std::uint32_t> args) = 0;
     // The store is going; the back end drops what it made for it.
     virtual void StoreDestroyed(PixelStore* store) = 0;
+    // A stand-alone surface's buffer `name` is going.
+    virtual void BufferDestroyed(std::uint32_t /*name*/) {}
 
 protected:
     ~ResourceHost() = default;
