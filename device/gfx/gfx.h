@@ -355,6 +355,19 @@ public:
     virtual HRESULT CheckDeviceFormat(std::uint32_t adapter, D3DDEVTYPE type,
                                       D3DFORMAT adapter_format, std::uint32_t usage,
                                       D3DRESOURCETYPE resource_type, D3DFORMAT format) = 0;
+    // D3D_OK when depth-stencil surfaces of `depth_format` can be used with
+    // render targets of `target_format`; D3DERR_NOTAVAILABLE otherwise.
+    virtual HRESULT CheckDepthStencilMatch(std::uint32_t adapter, D3DDEVTYPE type,
+                                           D3DFORMAT adapter_format, D3DFORMAT target_format,
+                                           D3DFORMAT depth_format) = 0;
+    // Whether surfaces of `format` can be made with `multisample`; only
+    // D3DMULTISAMPLE_NONE is offered (one quality level in `quality_levels`,
+    // which may be null), so a back buffer asked for with another type stays
+    // single-sampled.
+    virtual HRESULT CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type,
+                                               D3DFORMAT format, bool windowed,
+                                               D3DMULTISAMPLE_TYPE multisample,
+                                               std::uint32_t* quality_levels) = 0;
     // `focus_window` is a native window or null; `params` is filled in (back
     // buffer size and format when left 0) as the device was made.
     virtual HRESULT CreateDeviceEx(std::uint32_t adapter, D3DDEVTYPE type, void* focus_window,

@@ -369,35 +369,12 @@ HRESULT GlDevice::GetRenderTarget(std::uint32_t index, Surface** out) {
 
 namespace {
 
-// Render-buffer storage of a stand-alone target or depth-stencil format; 0
-// for formats not offered.
-GLenum TargetStorageOf(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-        case D3DFMT_R5G6B5:
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-        case D3DFMT_A2R10G10B10:
-            return ColorStorageOf(format);
-        default:
-            return 0;
-    }
-}
-
-GLenum DepthSurfaceStorageOf(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_D16:
-        case D3DFMT_D16_LOCKABLE:
-        case D3DFMT_D24X8:
-        case D3DFMT_D24S8:
-        case D3DFMT_D32:
-        case D3DFMT_D32F_LOCKABLE:
-        case D3DFMT_D24FS8:
-            return DepthStorageOf(format);
-        default:
-            return 0;
-    }
+// Render-buffer storage of a stand-alone surface of `usage` and `format`;
+// 0 for what is not offered.
+GLenum BufferStorageOf(std::uint32_t usage, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample) {
+    if (FAILED(CheckBufferSurfaceFormat(usage, format, multisample)))
+        return 0;
+    return usage == D3DUSAGE_DEPTHSTENCIL ? DepthStorageOf(format) : ColorStorageOf(format);
 }
 
 }  // namespace
@@ -411,8 +388,7 @@ HRESULT GlDevice::CreateBufferSurface(std::uint32_t width, std::uint32_t height,
     if (!out || width == 0 || height == 0 || width > adapter_.caps.MaxTextureWidth ||
         height > adapter_.caps.MaxTextureHeight)
         return D3DERR_INVALIDCALL;
-    // Multisampled surfaces are not offered.
-    if (storage == 0 || multisample != D3DMULTISAMPLE_NONE)
+    if (storage == 0)
         return D3DERR_NOTAVAILABLE;
     HRESULT hr = EnterGl();
     if (FAILED(hr))
@@ -449,7 +425,8 @@ HRESULT GlDevice::CreateRenderTarget(std::uint32_t width, std::uint32_t height, 
                                      D3DMULTISAMPLE_TYPE multisample,
                                      std::uint32_t multisample_quality, bool, Surface** out) {
     return CreateBufferSurface(width, height, format, D3DUSAGE_RENDERTARGET, multisample,
-                               multisample_quality, TargetStorageOf(format), out);
+                               multisample_quality,
+                               BufferStorageOf(D3DUSAGE_RENDERTARGET, format, multisample), out);
 }
 
 HRESULT GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height,
@@ -457,7 +434,8 @@ HRESULT GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t h
                                             std::uint32_t multisample_quality, bool,
                                             Surface** out) {
     return CreateBufferSurface(width, height, format, D3DUSAGE_DEPTHSTENCIL, multisample,
-                               multisample_quality, DepthSurfaceStorageOf(format), out);
+                               multisample_quality,
+                               BufferStorageOf(D3DUSAGE_DEPTHSTENCIL, format, multisample), out);
 }
 
 HRESULT GlDevice::GetDepthStencilSurface(Surface** out) {

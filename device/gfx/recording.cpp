@@ -191,6 +191,38 @@ public:
                              });
     }
 
+    // Records: adapter, type, adapter format, target format, depth format.
+    HRESULT CheckDepthStencilMatch(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapter_format,
+                                   D3DFORMAT target_format, D3DFORMAT depth_format) override {
+        return journal_->Run(
+            MakeCall("CheckDepthStencilMatch",
+                     {adapter, type, adapter_format, target_format, depth_format}),
+            [&](RecordedCall&) {
+                if (adapter != 0)
+                    return D3DERR_INVALIDCALL;
+                if (type != D3DDEVTYPE_HAL || RecordingFormatRefused(*journal_, depth_format))
+                    return D3DERR_NOTAVAILABLE;
+                return CheckDepthStencilMatchRule(target_format, depth_format);
+            });
+    }
+    // Records: adapter, type, format, windowed, multisample type.
+    HRESULT CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT format,
+                                       bool windowed, D3DMULTISAMPLE_TYPE multisample,
+                                       std::uint32_t* quality_levels) override {
+        if (quality_levels)
+            *quality_levels = 0;
+        return journal_->Run(
+            MakeCall("CheckDeviceMultiSampleType",
+                     {adapter, type, format, windowed ? 1u : 0u, multisample}),
+            [&](RecordedCall&) {
+                if (adapter != 0)
+                    return D3DERR_INVALIDCALL;
+                if (type != D3DDEVTYPE_HAL || RecordingFormatRefused(*journal_, format))
+                    return D3DERR_NOTAVAILABLE;
+                return CheckMultiSampleRule(format, multisample, quality_levels);
+            });
+    }
+
     HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
         return journal_->Run(MakeCall("GetDeviceCaps", {adapter, type}), [&](RecordedCall&) {
             if (adapter != 0 || !caps)

@@ -618,7 +618,8 @@ private:
             [&](RecordedCall&) {
                 if (!out || width == 0 || height == 0)
                     return D3DERR_INVALIDCALL;
-                if (RecordingFormatRefused(*journal_, format))
+                if (RecordingFormatRefused(*journal_, format) ||
+                    FAILED(CheckBufferSurfaceFormat(usage, format, multisample)))
                     return D3DERR_NOTAVAILABLE;
                 *out = new BufferSurface(link_, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
                                                  multisample, quality, width, height});
