@@ -237,9 +237,10 @@ public:
     // Textures of `levels` mip levels (0: the whole chain down to 1x1) in a
     // format that CheckDeviceFormat accepts for textures. Usage may hold
     // D3DUSAGE_DYNAMIC (lockable in the default pool). Render-target
-    // textures (D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, one level: `levels`
-    // 0 or 1) come in A8R8G8B8, X8R8G8B8, R5G6B5 and X1R5G5B5; their level
-    // is a surface for SetRenderTarget and StretchRect, read back with
+    // textures and cube textures (D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+    // one level: `levels` 0 or 1) come in A8R8G8B8, X8R8G8B8, R5G6B5 and
+    // X1R5G5B5; their level (each face's) is a surface for SetRenderTarget
+    // and StretchRect, read back with
     // GetRenderTargetData. Other render-target formats are
     // D3DERR_NOTAVAILABLE; depth textures are not offered. Sizes up to
     // caps.MaxTextureWidth.

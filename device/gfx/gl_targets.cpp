@@ -15,6 +15,18 @@
 #include "device/gfx/present_rules.h"
 
 namespace gfx {
+namespace {
+
+// The OpenGL image of a render-target level: the 2D texture, or the face of
+// a cube map.
+GLenum ImageTargetOf(StoredResource* level) {
+    return level->Store()->type() == D3DRTYPE_CUBETEXTURE
+               ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + level->StoreFace()
+               : GL_TEXTURE_2D;
+}
+
+}  // namespace
+
 bool FormatKeepsAlpha(D3DFORMAT format) {
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
 }
@@ -35,7 +47,7 @@ void GlDevice::AttachTargets() {
     if (level) {
         // The texture must exist, with what was written into its memory.
         UploadStore(level->Store());
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ImageTargetOf(level),
                                level->Store()->backend_name, 0);
     } else {
         const BufferSurface* buffer = OwnBuffer(targets_.target(), this);
@@ -84,12 +96,13 @@ HRESULT GlDevice::SyncFromGpu(StoredResource* level) {
     if (!p || !p->stale || store->backend_name == 0)
         return D3D_OK;
     std::vector<std::uint32_t> argb(std::size_t{p->width} * p->height);
-    glBindTexture(GL_TEXTURE_2D, store->backend_name);
+    const bool cube = store->type() == D3DRTYPE_CUBETEXTURE;
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, store->backend_name);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
-    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level->StoreLevel()), GL_BGRA, GL_UNSIGNED_BYTE,
-                  argb.data());
+    glGetTexImage(ImageTargetOf(level), static_cast<GLint>(level->StoreLevel()), GL_BGRA,
+                  GL_UNSIGNED_BYTE, argb.data());
     if (glGetError() != GL_NO_ERROR)
         return D3DERR_DRIVERINTERNALERROR;
     WritePixels(store->format(), argb.data(), p->width, p->height, p->bytes.data(), p->pitch);
@@ -112,8 +125,8 @@ HRESULT GlDevice::FillTargetLevel(StoredResource* level, const RECT* rect, D3DCO
         return D3D_OK;
     UploadStore(store);
     glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->backend_name,
-                           static_cast<GLint>(level->StoreLevel()));
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ImageTargetOf(level),
+                           store->backend_name, static_cast<GLint>(level->StoreLevel()));
     GLfloat c[4];
     ColorOf(color, c);
     glClearColor(c[0], c[1], c[2], FormatKeepsAlpha(store->format()) ? c[3] : 1.0f);
@@ -175,8 +188,8 @@ HRESULT GlDevice::StretchRect(Surface* source, const RECT* source_rect, Surface*
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
     if (stored_source) {
         UploadStore(stored_source->Store());
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               stored_source->Store()->backend_name,
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               ImageTargetOf(stored_source), stored_source->Store()->backend_name,
                                static_cast<GLint>(stored_source->StoreLevel()));
     } else {
         glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
@@ -185,7 +198,8 @@ HRESULT GlDevice::StretchRect(Surface* source, const RECT* source_rect, Surface*
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_framebuffer_);
     if (stored_destination) {
         UploadStore(stored_destination->Store());
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               ImageTargetOf(stored_destination),
                                stored_destination->Store()->backend_name,
                                static_cast<GLint>(stored_destination->StoreLevel()));
     } else {

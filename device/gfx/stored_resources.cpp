@@ -153,9 +153,8 @@ HRESULT CheckCreation(std::uint32_t max_edge, std::uint32_t width, std::uint32_t
     if (width == 0 || height == 0 || width > max_edge || height > max_edge)
         return D3DERR_INVALIDCALL;
     if (usage & D3DUSAGE_RENDERTARGET) {
-        // Plain textures of one level in the default pool only.
-        if (faces != 1 || (usage & ~D3DUSAGE_RENDERTARGET) || pool != D3DPOOL_DEFAULT ||
-            *levels > 1)
+        // Textures and cube textures of one level in the default pool only.
+        if ((usage & ~D3DUSAGE_RENDERTARGET) || pool != D3DPOOL_DEFAULT || *levels > 1)
             return D3DERR_INVALIDCALL;
         if (!IsRenderTargetFormat(format))
             return D3DERR_NOTAVAILABLE;
@@ -372,7 +371,8 @@ bool IsRenderTargetLevel(StoredResource* surface) {
 
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format) {
     if (usage == D3DUSAGE_RENDERTARGET) {
-        return (type == D3DRTYPE_TEXTURE || type == D3DRTYPE_SURFACE) &&
+        return (type == D3DRTYPE_TEXTURE || type == D3DRTYPE_CUBETEXTURE ||
+                type == D3DRTYPE_SURFACE) &&
                        IsRenderTargetFormat(format)
                    ? D3D_OK
                    : D3DERR_NOTAVAILABLE;

@@ -137,8 +137,8 @@ StoredResource* OwnStored(Unknown* object, const ResourceHost* host);
 
 // CheckDeviceFormat's rule: offered formats (device/pixel_format.h) for
 // textures, cube textures and surfaces with usage 0 or D3DUSAGE_DYNAMIC;
-// render-target formats (IsRenderTargetFormat) for textures and surfaces
-// with D3DUSAGE_RENDERTARGET; depth-stencil formats for surfaces with
+// render-target formats (IsRenderTargetFormat) for textures, cube textures
+// and surfaces with D3DUSAGE_RENDERTARGET; depth-stencil formats for surfaces with
 // D3DUSAGE_DEPTHSTENCIL.
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format);
 // The formats render targets (textures and surfaces) come in: A8R8G8B8,

@@ -233,3 +233,70 @@ TEST_F(Surfaces, SurfacesOutliveTheirDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CubeVertex {
+    float x, y, z, rhw;
+    float u, v, w;
+};
+
+// Each face of a render-target cube texture is a target of its own; the
+// faces read back and sample as drawn.
+TEST_F(Surfaces, CubeFacesAreTargetsOfTheirOwn) {
+    gfx::CubeTexture* cube = nullptr;
+    ASSERT_EQ(device_->CreateCubeTexture(8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                         D3DPOOL_DEFAULT, &cube),
+              D3D_OK);
+    const D3DCOLOR colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        gfx::Surface* s = nullptr;
+        ASSERT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, &s), D3D_OK);
+        ASSERT_EQ(device_->SetRenderTarget(0, s), D3D_OK);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, colours[face], 1.0f, 0), D3D_OK);
+        s->Release();
+    }
+    // Draw into the top half of face 2 (+Y).
+    gfx::Surface* top = nullptr;
+    ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_Y, 0, &top), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, top), D3D_OK);
+    device_->SetRenderState(D3DRS_ZENABLE, 0);
+    Quad(0, 0, 8, 4, 0.5f, 0xFFFFFFFF);
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        gfx::Surface* s = nullptr;
+        ASSERT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, &s), D3D_OK);
+        const std::vector<std::uint32_t> pixels = ReadSurface(s, 8, 8);
+        ASSERT_EQ(pixels.size(), 64u);
+        EXPECT_EQ(pixels[7 * 8 + 7], colours[face]) << "face " << face;
+        EXPECT_EQ(pixels[0], face == 2 ? 0xFFFFFFFFu : colours[face]) << "face " << face;
+        s->Release();
+    }
+    top->Release();
+
+    // Sampled along +X and -Z: those faces' colours.
+    gfx::Surface* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    back->Release();
+    ASSERT_EQ(device_->SetTexture(0, cube), D3D_OK);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+    const struct {
+        float u, v, w;
+        D3DCOLOR expected;
+    } looks[] = {{1, 0, 0, colours[0]}, {0, 0, -1, colours[5]}, {0, -1, 0, colours[3]}};
+    for (const auto& look : looks) {
+        const CubeVertex v[4] = {{-0.5f, -0.5f, 0, 1, look.u, look.v, look.w},
+                                 {63.5f, -0.5f, 0, 1, look.u, look.v, look.w},
+                                 {-0.5f, 47.5f, 0, 1, look.u, look.v, look.w},
+                                 {63.5f, 47.5f, 0, 1, look.u, look.v, look.w}};
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(CubeVertex)), D3D_OK);
+        EXPECT_EQ(Read().At(30, 20), look.expected) << look.u << "," << look.v << "," << look.w;
+    }
+    device_->SetTexture(0, nullptr);
+    cube->Release();
+}
+
+}  // namespace
