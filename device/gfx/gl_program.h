@@ -4,8 +4,9 @@
 // key (device/gfx/gl_program_key.h) carries out the pipeline for draws with
 // that key, from the sources of device/gfx/gl_program_source.h. Pre-
 // transformed or transformed positions with Direct3D's pixel-centre and
-// depth conventions, the texture stages' colour and alpha combiner, specular
-// add and alpha test.
+// depth conventions, per-vertex lighting (device/gfx/fixed_function_
+// lighting.h), the texture stages' colour and alpha combiner, specular add,
+// fog and alpha test.
 //
 // Vertex attributes: 0 position (xyz, with rhw or w as fourth), 1 diffuse
 // colour, 2 first texture coordinates (for programs), 6 + n texture
