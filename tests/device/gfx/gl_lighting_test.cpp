@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "device/gfx/backend.h"
 #include "device/gfx/device_state.h"
 #include "device/gfx/fixed_function_lighting.h"
@@ -23,6 +24,8 @@
 #include "device/gfx/gl_backend.h"
 #include "device/gfx/recording.h"
 #include "device/gl_device_fixture.h"
+#include "support/temp_dir.h"
+#include "support/utf16_log.h"
 
 namespace {
 
@@ -363,6 +366,29 @@ TEST_F(BothBackEnds, LightsThatWouldDivideByZeroGiveNothing) {
     std::int32_t enabled = 0;
     EXPECT_EQ(gl_->GetLightEnable(1, &enabled), D3D_OK);
     EXPECT_EQ(enabled, 1);
+}
+
+// A light that cannot shine is named in the log once, however often it is
+// drawn with.
+TEST_F(BothBackEnds, AFaultyLightIsLoggedOnce) {
+    testing_support::temp_dir dir;
+    const auto path = dir.path() / "game.log";
+    LogEnabled = 1;
+    SetLogFilePath(path.u16string());
+    const LitScene scene{"a point light of range 0", [](gfx::Device* d) {
+                             D3DLIGHT9 l = Point(Centre(), 1.0f, 0.0f, 0.0f, 0.0f);
+                             d->SetLight(4, &l);
+                             d->LightEnable(4, 1);
+                         }};
+    DrawLitScene(gl_, scene);
+    DrawLitScene(gl_, scene);
+    SetLogFilePath(u"");
+    const auto log = testing_support::read_utf16_log(path);
+    ASSERT_TRUE(log.exists);
+    int named = 0;
+    for (const std::u16string& line : testing_support::split_crlf_lines(log.text))
+        named += line == u"OpenGL lighting: light 4 has a range of 0 and gives no light" ? 1 : 0;
+    EXPECT_EQ(named, 1) << std::string(log.text.begin(), log.text.end());
 }
 
 // --- The reference against numbers worked out by hand ---------------------
