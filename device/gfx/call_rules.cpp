@@ -1,6 +1,7 @@
 #include "device/gfx/call_rules.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "device/gfx/device_state.h"
 #include "device/gfx/gfx_buffers.h"
@@ -18,8 +19,17 @@ HRESULT BufferSurface::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
+const Device* BufferSurface::owner() const {
+    std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+    return link_->host ? link_->host->HostDevice() : nullptr;
+}
+
 HRESULT BufferSurface::GetDevice(Device** out) {
-    return HandOut(owner_, out);
+    std::lock_guard<std::recursive_mutex> lock(link_->mutex);
+    Device* device = link_->host ? link_->host->HostDevice() : nullptr;
+    if (out && !device)
+        *out = nullptr;
+    return device ? HandOut(device, out) : D3DERR_INVALIDCALL;
 }
 
 BufferSurface* OwnBuffer(Surface* surface, const Device* device) {
@@ -226,6 +236,84 @@ HRESULT CheckStreamDraw(const StreamState& streams, D3DPRIMITIVETYPE type,
         return D3DERR_INVALIDCALL;
     *first = buffer->bytes().data() + offset;
     return D3D_OK;
+}
+
+namespace {
+
+// Gathers the vertices named by `index_count` indices at `indices`; index i
+// reads `vertices` + (base + i) * stride, which must end within
+// `vertex_bytes`.
+HRESULT GatherIndexed(const std::uint8_t* indices, std::uint64_t index_count,
+                      D3DFORMAT index_format, const std::uint8_t* vertices,
+                      std::uint64_t vertex_bytes, std::uint32_t stride, std::int64_t base,
+                      std::uint32_t min_index, std::uint32_t vertex_count,
+                      std::vector<std::uint8_t>* gathered) {
+    const std::uint32_t index_size = index_format == D3DFMT_INDEX32 ? 4 : 2;
+    gathered->resize(index_count * stride);
+    for (std::uint64_t k = 0; k < index_count; ++k) {
+        std::uint32_t index = 0;
+        if (index_size == 4) {
+            std::memcpy(&index, indices + k * 4, 4);
+        } else {
+            std::uint16_t narrow = 0;
+            std::memcpy(&narrow, indices + k * 2, 2);
+            index = narrow;
+        }
+        if (index < min_index || index - min_index >= vertex_count)
+            return D3DERR_INVALIDCALL;
+        const std::int64_t vertex = base + index;
+        if (vertex < 0 || static_cast<std::uint64_t>(vertex) * stride + stride > vertex_bytes)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(gathered->data() + k * stride,
+                    vertices + static_cast<std::uint64_t>(vertex) * stride, stride);
+    }
+    return D3D_OK;
+}
+
+bool IsIndexFormat(D3DFORMAT format) {
+    return format == D3DFMT_INDEX16 || format == D3DFMT_INDEX32;
+}
+
+}  // namespace
+
+HRESULT CheckIndexedStreamDraw(const StreamState& streams, D3DPRIMITIVETYPE type,
+                               std::int32_t base_vertex, std::uint32_t min_index,
+                               std::uint32_t vertex_count, std::uint32_t start_index,
+                               std::uint32_t primitive_count, std::uint32_t fvf, DrawShape* shape,
+                               std::vector<std::uint8_t>* gathered) {
+    gathered->clear();
+    const StreamState::Stream& s = streams.stream(0);
+    const auto* buffer = static_cast<const MemoryVertexBuffer*>(s.buffer.get());
+    const auto* index_buffer = static_cast<const MemoryIndexBuffer*>(streams.indices());
+    const HRESULT hr = CheckShape(type, primitive_count, s.stride, fvf, shape);
+    if (FAILED(hr) || !buffer || !index_buffer || !IsIndexFormat(index_buffer->format()))
+        return D3DERR_INVALIDCALL;
+    const std::uint32_t index_size = index_buffer->format() == D3DFMT_INDEX32 ? 4 : 2;
+    const std::uint64_t index_count = shape->vertex_count;
+    if ((std::uint64_t{start_index} + index_count) * index_size > index_buffer->bytes().size())
+        return D3DERR_INVALIDCALL;
+    const std::uint64_t size = buffer->bytes().size();
+    if (s.offset >= size)
+        return D3DERR_INVALIDCALL;
+    return GatherIndexed(index_buffer->bytes().data() + std::uint64_t{start_index} * index_size,
+                         index_count, index_buffer->format(), buffer->bytes().data() + s.offset,
+                         size - s.offset, s.stride, base_vertex, min_index, vertex_count, gathered);
+}
+
+HRESULT CheckIndexedDrawUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                           std::uint32_t vertex_count, std::uint32_t primitive_count,
+                           const void* indices, D3DFORMAT index_format, const void* vertices,
+                           std::uint32_t stride, std::uint32_t fvf, DrawShape* shape,
+                           std::vector<std::uint8_t>* gathered) {
+    gathered->clear();
+    const HRESULT hr = CheckDraw(type, primitive_count, vertices, stride, fvf, shape);
+    if (FAILED(hr) || !indices || !IsIndexFormat(index_format))
+        return D3DERR_INVALIDCALL;
+    // The caller's memory holds vertices 0 .. min_index + vertex_count - 1.
+    const std::uint64_t vertex_bytes = (std::uint64_t{min_index} + vertex_count) * stride;
+    return GatherIndexed(static_cast<const std::uint8_t*>(indices), shape->vertex_count,
+                         index_format, static_cast<const std::uint8_t*>(vertices), vertex_bytes,
+                         stride, 0, min_index, vertex_count, gathered);
 }
 
 HRESULT CheckStretchRect(Surface* source, const RECT* source_rect, Surface* destination,

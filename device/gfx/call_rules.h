@@ -10,6 +10,8 @@
 // textures and plain surfaces in device/stored_resources.h.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/ref.h"
@@ -21,14 +23,23 @@ namespace gfx {
 
 class ResourceHost;
 class StoredResource;
+struct HostLink;
 class StreamState;
 
 // The back buffer and depth-stencil buffer of a device, and the recorder's
 // render-target and depth-stencil surfaces: never lockable. The device owns
 // them, so they hold no reference to it.
+// A buffer of a device: its back buffer, its automatic depth buffer or a
+// stand-alone target or depth-stencil surface. It knows its device through
+// the device's link, so it may outlive the device.
 class BufferSurface final : public Surface {
 public:
-    BufferSurface(Device* owner, const D3DSURFACE_DESC& desc) : owner_(owner), desc_(desc) {}
+    BufferSurface(std::shared_ptr<HostLink> link, const D3DSURFACE_DESC& desc)
+        : link_(std::move(link)), desc_(desc) {}
+    ~BufferSurface() override {
+        if (release_)
+            release_();
+    }
 
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT GetDevice(Device** out) override;
@@ -37,15 +48,22 @@ public:
     }
     HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
 
-    const Device* owner() const { return owner_; }
+    // The device that made it; null once that device is gone.
+    const Device* owner() const;
     const D3DSURFACE_DESC& desc() const { return desc_; }
     void set_desc(const D3DSURFACE_DESC& desc) { desc_ = desc; }
     bool IsRenderTarget() const { return (desc_.Usage & D3DUSAGE_RENDERTARGET) != 0; }
     bool IsDepthStencil() const { return (desc_.Usage & D3DUSAGE_DEPTHSTENCIL) != 0; }
 
+    // A back end's own name for the buffer (0: its device's own buffers),
+    // and what it does when the surface goes; set once when it is made.
+    std::uint32_t backend_name = 0;
+    void set_release(std::function<void()> release) { release_ = std::move(release); }
+
 private:
-    Device* owner_;
+    std::shared_ptr<HostLink> link_;
     D3DSURFACE_DESC desc_;
+    std::function<void()> release_;
 };
 
 // The buffer surface of `device` behind `surface`; null for anything else.
@@ -160,6 +178,28 @@ HRESULT CheckDraw(D3DPRIMITIVETYPE type, std::uint32_t primitive_count, const vo
 HRESULT CheckStreamDraw(const StreamState& streams, D3DPRIMITIVETYPE type,
                         std::uint32_t start_vertex, std::uint32_t primitive_count,
                         std::uint32_t fvf, DrawShape* shape, const std::uint8_t** first);
+
+// Indexed draws: `primitive_count` primitives of `type` whose vertices are
+// named by indices (INDEX16 or INDEX32). Every index must lie in
+// min_index .. min_index + vertex_count - 1 and name a vertex inside the
+// vertex memory; the indices must lie inside the index memory. The vertices
+// are gathered in index order into `gathered` (`stride` bytes each), to be
+// drawn as DrawPrimitiveUP draws them.
+// DrawIndexedPrimitive: indices from `start_index` on in the bound index
+// buffer; index i reads vertex base_vertex + i of stream 0.
+HRESULT CheckIndexedStreamDraw(const StreamState& streams, D3DPRIMITIVETYPE type,
+                               std::int32_t base_vertex, std::uint32_t min_index,
+                               std::uint32_t vertex_count, std::uint32_t start_index,
+                               std::uint32_t primitive_count, std::uint32_t fvf, DrawShape* shape,
+                               std::vector<std::uint8_t>* gathered);
+// DrawIndexedPrimitiveUP: indices and vertices in the caller's memory;
+// index i reads vertex i of `vertices`, which holds min_index + vertex_count
+// vertices.
+HRESULT CheckIndexedDrawUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                           std::uint32_t vertex_count, std::uint32_t primitive_count,
+                           const void* indices, D3DFORMAT index_format, const void* vertices,
+                           std::uint32_t stride, std::uint32_t fvf, DrawShape* shape,
+                           std::vector<std::uint8_t>* gathered);
 
 // StretchRect's surfaces: sources are a render-target buffer, a render-target
 // texture's level or a default-pool off-screen surface (not block-

@@ -401,6 +401,15 @@ HRESULT DeviceState::GetLightEnable(std::uint32_t index, std::int32_t* enable) c
     return D3D_OK;
 }
 
+std::uint32_t DeviceState::EnabledLights(std::uint32_t indices[kMaxActiveLights]) const {
+    std::uint32_t n = 0;
+    for (const auto& [index, slot] : lights_) {
+        if (slot.enabled && n < kMaxActiveLights)
+            indices[n++] = index;
+    }
+    return n;
+}
+
 HRESULT DeviceState::SetFVF(std::uint32_t fvf) {
     fvf_ = fvf;
     return D3D_OK;

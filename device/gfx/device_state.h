@@ -91,6 +91,12 @@ public:
     void FitToTarget(std::uint32_t width, std::uint32_t height);
     std::uint32_t fvf() const { return fvf_; }
     BaseTexture* texture(std::uint32_t sampler) const;
+    const D3DMATERIAL9& material() const { return material_; }
+    // The enabled lights' indices in ascending order into `indices`; their
+    // number (at most kMaxActiveLights).
+    std::uint32_t EnabledLights(std::uint32_t indices[kMaxActiveLights]) const;
+    // The light at an index that holds one (EnabledLights gives such).
+    const D3DLIGHT9& light(std::uint32_t index) const { return lights_.at(index).light; }
 
     static bool IsValidRenderState(std::uint32_t state);
 

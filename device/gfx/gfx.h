@@ -248,9 +248,10 @@ public:
     // Textures of `levels` mip levels (0: the whole chain down to 1x1) in a
     // format that CheckDeviceFormat accepts for textures. Usage may hold
     // D3DUSAGE_DYNAMIC (lockable in the default pool). Render-target
-    // textures (D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, one level: `levels`
-    // 0 or 1) come in A8R8G8B8, X8R8G8B8, R5G6B5 and X1R5G5B5; their level
-    // is a surface for SetRenderTarget and StretchRect, read back with
+    // textures and cube textures (D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+    // one level: `levels` 0 or 1) come in A8R8G8B8, X8R8G8B8, R5G6B5 and
+    // X1R5G5B5; their level (each face's) is a surface for SetRenderTarget
+    // and StretchRect, read back with
     // GetRenderTargetData. Other render-target formats are
     // D3DERR_NOTAVAILABLE; depth textures are not offered. Sizes up to
     // caps.MaxTextureWidth.
@@ -286,6 +287,24 @@ public:
     // read must lie inside the buffer.
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
                                   std::uint32_t primitive_count) = 0;
+    // Draws `primitive_count` primitives whose vertices are named by the
+    // bound index buffer (INDEX16 or INDEX32) from index `start_index` on:
+    // index i reads vertex `base_vertex` + i of stream 0. Every index must
+    // lie in min_index .. min_index + vertex_count - 1 and name a vertex
+    // inside the buffer, and the indices must lie inside the index buffer;
+    // D3DERR_INVALIDCALL otherwise, with nothing drawn.
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                         std::uint32_t min_index, std::uint32_t vertex_count,
+                                         std::uint32_t start_index,
+                                         std::uint32_t primitive_count) = 0;
+    // The same from the caller's memory: `indices` in `index_format`, index
+    // i reading vertex i of `vertices` (`stride` bytes apart), which holds
+    // at least min_index + vertex_count vertices.
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                                           std::uint32_t vertex_count,
+                                           std::uint32_t primitive_count, const void* indices,
+                                           D3DFORMAT index_format, const void* vertices,
+                                           std::uint32_t stride) = 0;
     // Builds a program from a vertex and a pixel source (device/gfx_program.h
     // says in which language); E_FAIL with the compiler's text in `errors`
     // (may be null) when it does not build.
@@ -348,6 +367,19 @@ public:
     virtual HRESULT CheckDeviceFormat(std::uint32_t adapter, D3DDEVTYPE type,
                                       D3DFORMAT adapter_format, std::uint32_t usage,
                                       D3DRESOURCETYPE resource_type, D3DFORMAT format) = 0;
+    // D3D_OK when depth-stencil surfaces of `depth_format` can be used with
+    // render targets of `target_format`; D3DERR_NOTAVAILABLE otherwise.
+    virtual HRESULT CheckDepthStencilMatch(std::uint32_t adapter, D3DDEVTYPE type,
+                                           D3DFORMAT adapter_format, D3DFORMAT target_format,
+                                           D3DFORMAT depth_format) = 0;
+    // Whether surfaces of `format` can be made with `multisample`; only
+    // D3DMULTISAMPLE_NONE is offered (one quality level in `quality_levels`,
+    // which may be null), so a back buffer asked for with another type stays
+    // single-sampled.
+    virtual HRESULT CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type,
+                                               D3DFORMAT format, bool windowed,
+                                               D3DMULTISAMPLE_TYPE multisample,
+                                               std::uint32_t* quality_levels) = 0;
     // `focus_window` is a native window or null; `params` is filled in (back
     // buffer size and format when left 0) as the device was made.
     virtual HRESULT CreateDeviceEx(std::uint32_t adapter, D3DDEVTYPE type, void* focus_window,

@@ -95,6 +95,8 @@ public:
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
     const void* owner() const { return owner_; }
+    const BufferBytes& bytes() const { return bytes_; }
+    D3DFORMAT format() const { return desc_.Format; }
 
 private:
     const void* owner_;

@@ -91,8 +91,8 @@ GlDevice::GlDevice(Direct3D* parent, const GlAdapter& adapter)
       gl_thread_(std::this_thread::get_id()),
       link_(std::make_shared<HostLink>()) {
     link_->host = this;
-    back_buffer_.reset(new BufferSurface(this, {}));
-    depth_.reset(new BufferSurface(this, {}));
+    back_buffer_.reset(new BufferSurface(link_, {}));
+    depth_.reset(new BufferSurface(link_, {}));
 }
 
 GlDevice::~GlDevice() {
@@ -115,6 +115,9 @@ GlDevice::~GlDevice() {
             for (const std::uint32_t name : texture_names_)
                 glDeleteTextures(1, &name);
             texture_names_.clear();
+            for (const std::uint32_t name : buffer_names_)
+                glDeleteRenderbuffers(1, &name);
+            buffer_names_.clear();
             glDeleteSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
             glDeleteBuffers(1, &vertex_buffer_);
             glDeleteVertexArrays(1, &vertex_array_);
@@ -176,6 +179,8 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
     glGenRenderbuffers(1, &depth_buffer_);
     glGenSamplers(static_cast<GLsizei>(kPixelSamplerCount), samplers_);
     anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    // Flat shading takes a primitive's first vertex, as Direct3D does.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     const HRESULT hr = ApplyParameters(params, fullscreen_mode);
     if (FAILED(hr))
         return hr;
@@ -404,6 +409,79 @@ HRESULT GlDevice::GetBackBuffer(std::uint32_t swap_chain, std::uint32_t index, D
 HRESULT GlDevice::GetRenderTarget(std::uint32_t index, Surface** out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return targets_.GetRenderTarget(index, out);
+}
+
+// --- Stand-alone surfaces ----------------------------------------------------
+
+namespace {
+
+// Render-buffer storage of a stand-alone surface of `usage` and `format`;
+// 0 for what is not offered.
+GLenum BufferStorageOf(std::uint32_t usage, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample) {
+    if (FAILED(CheckBufferSurfaceFormat(usage, format, multisample)))
+        return 0;
+    return usage == D3DUSAGE_DEPTHSTENCIL ? DepthStorageOf(format) : ColorStorageOf(format);
+}
+
+}  // namespace
+
+HRESULT GlDevice::CreateBufferSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                      std::uint32_t usage, D3DMULTISAMPLE_TYPE multisample,
+                                      std::uint32_t quality, std::uint32_t storage, Surface** out) {
+    if (out)
+        *out = nullptr;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!out || width == 0 || height == 0 || width > adapter_.caps.MaxTextureWidth ||
+        height > adapter_.caps.MaxTextureHeight)
+        return D3DERR_INVALIDCALL;
+    if (storage == 0)
+        return D3DERR_NOTAVAILABLE;
+    HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    DeleteForgottenTextures();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    glRenderbufferStorage(GL_RENDERBUFFER, storage, static_cast<GLsizei>(width),
+                          static_cast<GLsizei>(height));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteRenderbuffers(1, &name);
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    buffer_names_.insert(name);
+    auto* surface = new BufferSurface(link_, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
+                                              multisample, quality, width, height});
+    surface->backend_name = name;
+    // Any thread may let it go; the name is deleted on ours, or with the
+    // device's other names when the device has gone first.
+    surface->set_release([link = link_, name] {
+        std::lock_guard<std::recursive_mutex> link_lock(link->mutex);
+        if (link->host)
+            link->host->BufferDestroyed(name);
+    });
+    *out = surface;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::CreateRenderTarget(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                     D3DMULTISAMPLE_TYPE multisample,
+                                     std::uint32_t multisample_quality, bool, Surface** out) {
+    return CreateBufferSurface(width, height, format, D3DUSAGE_RENDERTARGET, multisample,
+                               multisample_quality,
+                               BufferStorageOf(D3DUSAGE_RENDERTARGET, format, multisample), out);
+}
+
+HRESULT GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height,
+                                            D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                                            std::uint32_t multisample_quality, bool,
+                                            Surface** out) {
+    return CreateBufferSurface(width, height, format, D3DUSAGE_DEPTHSTENCIL, multisample,
+                               multisample_quality,
+                               BufferStorageOf(D3DUSAGE_DEPTHSTENCIL, format, multisample), out);
 }
 
 HRESULT GlDevice::GetDepthStencilSurface(Surface** out) {

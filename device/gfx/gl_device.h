@@ -37,6 +37,9 @@ struct GlProgramOwner;
 
 // A colour as OpenGL's red, green, blue and alpha in 0..1.
 void ColorOf(D3DCOLOR c, float out[4]);
+// Whether pixels of `format` keep the alpha that is drawn into them (X
+// formats and R5G6B5 read alpha as 1).
+bool FormatKeepsAlpha(D3DFORMAT format);
 
 // Textures and plain surfaces are stored resources (device/stored_resources.h)
 // whose changed levels are uploaded when a draw binds them; every texture is
@@ -91,6 +94,7 @@ public:
     Device* HostDevice() override { return this; }
     HRESULT ResourceCall(const char*, std::vector<std::uint32_t>) override { return D3D_OK; }
     void StoreDestroyed(PixelStore* store) override;
+    void BufferDestroyed(std::uint32_t name) override;
     HRESULT ReadBackBuffer(Image* out) override;
     HRESULT SetCursorProperties(std::uint32_t hot_spot_x, std::uint32_t hot_spot_y,
                                 Surface* image) override;
@@ -140,6 +144,13 @@ public:
     HRESULT GetIndices(IndexBuffer** out) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
                           std::uint32_t primitive_count) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                 std::uint32_t min_index, std::uint32_t vertex_count,
+                                 std::uint32_t start_index, std::uint32_t primitive_count) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                                   std::uint32_t vertex_count, std::uint32_t primitive_count,
+                                   const void* indices, D3DFORMAT index_format,
+                                   const void* vertices, std::uint32_t stride) override;
     HRESULT CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
                           std::string* errors) override;
     HRESULT SetProgram(Program* program) override;
@@ -229,6 +240,11 @@ private:
     // its per-draw uniforms (gl_fixed_function.cpp); false (logged once per
     // key) when it does not build.
     bool ApplyFixedFunction(const FvfLayout& layout);
+    // The lighting and fog uniforms of `program` (key `key`).
+    void ApplyLightingAndFog(const GlProgram& program, const FixedFunctionKey& key);
+    // Logs each enabled light that cannot shine, once per light index.
+    void LogLightFaults();
+    std::unordered_set<std::uint32_t> logged_light_faults_;
     // Compiles the programs of the shell's first draws ahead of them, so
     // that the first frame does not wait for them.
     void PrepareStartPrograms();
@@ -282,6 +298,22 @@ private:
     // Texture names made and not yet deleted; deleted when the device goes,
     // as its context lives on.
     std::unordered_set<std::uint32_t> texture_names_;
+    // The same for the render buffers of stand-alone surfaces.
+    std::vector<std::uint32_t> forgotten_buffers_;
+    std::unordered_set<std::uint32_t> buffer_names_;
+    // The OpenGL render buffer behind a colour or depth buffer surface.
+    std::uint32_t ColorBufferOf(const BufferSurface* surface) const {
+        return surface->backend_name ? surface->backend_name : color_buffer_;
+    }
+    std::uint32_t DepthBufferOf(const BufferSurface* surface) const {
+        return surface->backend_name ? surface->backend_name : depth_buffer_;
+    }
+    // A stand-alone surface in a render buffer of `storage`.
+    HRESULT CreateBufferSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                std::uint32_t usage, D3DMULTISAMPLE_TYPE multisample,
+                                std::uint32_t quality, std::uint32_t storage, Surface** out);
+    // Reads a colour buffer's pixels as ReadBackBuffer reads the back buffer.
+    HRESULT ReadBuffer(const BufferSurface* surface, Image* out);
 };
 
 }  // namespace gfx

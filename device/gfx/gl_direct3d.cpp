@@ -176,6 +176,27 @@ public:
         return CheckFormatRule(usage, resource_type, format);
     }
 
+    HRESULT CheckDepthStencilMatch(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT,
+                                   D3DFORMAT target_format, D3DFORMAT depth_format) override {
+        if (adapter >= GetAdapterCount())
+            return D3DERR_INVALIDCALL;
+        if (type != D3DDEVTYPE_HAL)
+            return D3DERR_NOTAVAILABLE;
+        return CheckDepthStencilMatchRule(target_format, depth_format);
+    }
+
+    HRESULT CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT format,
+                                       bool, D3DMULTISAMPLE_TYPE multisample,
+                                       std::uint32_t* quality_levels) override {
+        if (quality_levels)
+            *quality_levels = 0;
+        if (adapter >= GetAdapterCount())
+            return D3DERR_INVALIDCALL;
+        if (type != D3DDEVTYPE_HAL)
+            return D3DERR_NOTAVAILABLE;
+        return CheckMultiSampleRule(format, multisample, quality_levels);
+    }
+
     HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
         if (!caps || adapter >= GetAdapterCount())
             return D3DERR_INVALIDCALL;

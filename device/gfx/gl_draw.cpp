@@ -165,17 +165,32 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
         glViewport(vx, vy, vw, vh);
         glDepthRange(vp.MinZ, vp.MaxZ);
     }
-    glEnable(GL_SCISSOR_TEST);
+    // Draws stay inside the viewport, and with the scissor test inside the
+    // scissor rectangle too.
+    RECT clip{vx, vy, vx + vw, vy + vh};
     if (s.render_state(D3DRS_SCISSORTESTENABLE)) {
-        // The scissor rectangle cuts within the viewport's clip.
         const RECT& r = s.scissor_rect();
-        const GLint left = std::max<GLint>(vx, r.left);
-        const GLint top = std::max<GLint>(vy, r.top);
-        const GLint right = std::min<GLint>(vx + vw, r.right);
-        const GLint bottom = std::min<GLint>(vy + vh, r.bottom);
-        glScissor(left, top, std::max<GLint>(right - left, 0), std::max<GLint>(bottom - top, 0));
+        clip = {std::max(clip.left, r.left), std::max(clip.top, r.top),
+                std::min(clip.right, r.right), std::min(clip.bottom, r.bottom)};
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(clip.left, clip.top, std::max(clip.right - clip.left, 0),
+              std::max(clip.bottom - clip.top, 0));
+
+    // The stencil test needs a depth buffer with stencil bits.
+    const bool stencil = depth_attached_ && s.render_state(D3DRS_STENCILENABLE) &&
+                         StencilBitsOf(targets_.depth()->desc().Format) > 0;
+    if (stencil) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(CompareOf(s.render_state(D3DRS_STENCILFUNC)),
+                      static_cast<GLint>(s.render_state(D3DRS_STENCILREF) & 0xFF),
+                      s.render_state(D3DRS_STENCILMASK) & 0xFF);
+        glStencilOp(StencilOpOf(s.render_state(D3DRS_STENCILFAIL)),
+                    StencilOpOf(s.render_state(D3DRS_STENCILZFAIL)),
+                    StencilOpOf(s.render_state(D3DRS_STENCILPASS)));
+        glStencilMask(s.render_state(D3DRS_STENCILWRITEMASK) & 0xFF);
     } else {
-        glScissor(vx, vy, vw, vh);
+        glDisable(GL_STENCIL_TEST);
     }
 
     const bool depth = depth_attached_ && s.render_state(D3DRS_ZENABLE) != D3DZB_FALSE;
@@ -185,19 +200,6 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
         glDepthMask(s.render_state(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
     } else {
         glDisable(GL_DEPTH_TEST);
-    }
-    // Without a stencil buffer the test passes, as in Direct3D.
-    if (depth_attached_ && s.render_state(D3DRS_STENCILENABLE)) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(CompareOf(s.render_state(D3DRS_STENCILFUNC)),
-                      static_cast<GLint>(s.render_state(D3DRS_STENCILREF) & 0xFF),
-                      s.render_state(D3DRS_STENCILMASK));
-        glStencilOp(StencilOpOf(s.render_state(D3DRS_STENCILFAIL)),
-                    StencilOpOf(s.render_state(D3DRS_STENCILZFAIL)),
-                    StencilOpOf(s.render_state(D3DRS_STENCILPASS)));
-        glStencilMask(s.render_state(D3DRS_STENCILWRITEMASK));
-    } else {
-        glDisable(GL_STENCIL_TEST);
     }
 
     switch (s.render_state(D3DRS_CULLMODE)) {
@@ -304,7 +306,8 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
         return StoredColorFill(stored, rect, color);  // uploaded when next drawn
     }
     RECT r{};
-    HRESULT hr = CheckBufferFill(OwnBuffer(surface, this), rect, &r);
+    const BufferSurface* buffer = OwnBuffer(surface, this);
+    HRESULT hr = CheckBufferFill(buffer, rect, &r);
     if (FAILED(hr))
         return hr;
     hr = EnterGl();
@@ -312,12 +315,13 @@ HRESULT GlDevice::ColorFill(Surface* surface, const RECT* rect, D3DCOLOR color) 
         return hr;
     if (r.right == r.left || r.bottom == r.top)
         return D3D_OK;
-    // The back buffer is filled whether or not it is the current target.
+    // A buffer is filled whether or not it is the current target.
     glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_buffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              ColorBufferOf(buffer));
     float c[4];
     ColorOf(color, c);
-    glClearColor(c[0], c[1], c[2], BackBufferHasAlpha() ? c[3] : 1.0f);
+    glClearColor(c[0], c[1], c[2], FormatKeepsAlpha(buffer->desc().Format) ? c[3] : 1.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -330,24 +334,28 @@ HRESULT GlDevice::ReadBackBuffer(Image* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!out)
         return D3DERR_INVALIDCALL;
+    return ReadBuffer(back_buffer_.get(), out);
+}
+
+HRESULT GlDevice::ReadBuffer(const BufferSurface* surface, Image* out) {
     const HRESULT hr = EnterGl();
     if (FAILED(hr))
         return hr;
-    const std::uint32_t w = params_.BackBufferWidth;
-    const std::uint32_t h = params_.BackBufferHeight;
+    const std::uint32_t w = surface->desc().Width;
+    const std::uint32_t h = surface->desc().Height;
     out->width = w;
     out->height = h;
     out->pixels.assign(std::size_t{w} * h, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              color_buffer_);
+                              ColorBufferOf(surface));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
                  out->pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (!BackBufferHasAlpha()) {
+    if (!FormatKeepsAlpha(surface->desc().Format)) {
         for (std::uint32_t& p : out->pixels)
             p |= 0xFF000000u;
     }

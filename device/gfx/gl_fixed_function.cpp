@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "device/gfx/fixed_function_lighting.h"
 #include "device/gfx/gl_context_pool.h"
 #include "device/gfx/gl_device.h"
 
@@ -84,7 +85,67 @@ bool GlDevice::ApplyFixedFunction(const FvfLayout& layout) {
             glUniform4fv(program->constants[stage], 1, color);
         }
     }
+    ApplyLightingAndFog(*program, key);
     return true;
+}
+
+void GlDevice::ApplyLightingAndFog(const GlProgram& program, const FixedFunctionKey& key) {
+    const DeviceState& s = state_;
+    if (key.lighting)
+        LogLightFaults();
+    const D3DXMATRIX view(s.transform(D3DTS_VIEW));
+    const D3DXMATRIX world_view = D3DXMATRIX(s.transform(D3DTS_WORLD)) * view;
+    if (program.world_view >= 0)
+        glUniformMatrix4fv(program.world_view, 1, GL_FALSE, &world_view._11);
+    if (program.normal_matrix >= 0) {
+        const D3DXMATRIX normal = NormalMatrixOf(world_view);
+        glUniformMatrix4fv(program.normal_matrix, 1, GL_FALSE, &normal._11);
+    }
+    GLfloat color[4];
+    if (program.ambient >= 0) {
+        ColorOf(s.render_state(D3DRS_AMBIENT), color);
+        glUniform4fv(program.ambient, 1, color);
+    }
+    if (program.material >= 0) {
+        const D3DMATERIAL9& m = s.material();
+        const GLfloat rows[5][4] = {{m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a},
+                                    {m.Ambient.r, m.Ambient.g, m.Ambient.b, m.Ambient.a},
+                                    {m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a},
+                                    {m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a},
+                                    {m.Power, 0.0f, 0.0f, 0.0f}};
+        glUniform4fv(program.material, 5, &rows[0][0]);
+    }
+    if (program.lights >= 0) {
+        std::uint32_t indices[kMaxActiveLights];
+        const std::uint32_t count = ShiningLights(s, indices);
+        CameraLight lights[kMaxActiveLights];
+        for (std::uint32_t i = 0; i < count; ++i)
+            lights[i] = CameraLightOf(s.light(indices[i]), view);
+        glUniform4fv(program.lights, static_cast<GLsizei>(kLightRows * count),
+                     &lights[0].rows[0][0]);
+    }
+    if (program.fog >= 0) {
+        const D3DMATRIX& projection = s.transform(D3DTS_PROJECTION);
+        glUniform4f(program.fog, s.render_state_float(D3DRS_FOGSTART),
+                    s.render_state_float(D3DRS_FOGEND), s.render_state_float(D3DRS_FOGDENSITY),
+                    projection._34 != 0.0f ? 1.0f : 0.0f);
+    }
+    if (program.fog_color >= 0) {
+        ColorOf(s.render_state(D3DRS_FOGCOLOR), color);
+        glUniform4fv(program.fog_color, 1, color);
+    }
+}
+
+void GlDevice::LogLightFaults() {
+    std::uint32_t indices[kMaxActiveLights];
+    const std::uint32_t count = state_.EnabledLights(indices);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char* fault = LightFault(state_.light(indices[i]));
+        if (fault && logged_light_faults_.insert(indices[i]).second) {
+            LogPrintfW(u"%s: light %u has %S and gives no light", u"OpenGL lighting", indices[i],
+                       fault);
+        }
+    }
 }
 
 void GlDevice::PrepareStartPrograms() {

@@ -22,23 +22,6 @@ std::uint64_t KiB(GLint value) {
 
 }  // namespace
 
-HRESULT GlDevice::CreateRenderTarget(std::uint32_t, std::uint32_t, D3DFORMAT, D3DMULTISAMPLE_TYPE,
-                                     std::uint32_t, bool, Surface** out) {
-    if (out)
-        *out = nullptr;
-    // Drawing goes to the back buffer or to render-target textures
-    // (gl_targets.cpp); stand-alone target surfaces are not made.
-    return D3DERR_NOTAVAILABLE;
-}
-
-HRESULT GlDevice::CreateDepthStencilSurface(std::uint32_t, std::uint32_t, D3DFORMAT,
-                                            D3DMULTISAMPLE_TYPE, std::uint32_t, bool,
-                                            Surface** out) {
-    if (out)
-        *out = nullptr;
-    return D3DERR_NOTAVAILABLE;
-}
-
 HRESULT GlDevice::GetAvailableTextureMem(std::uint64_t* bytes) {
     if (!bytes)
         return D3DERR_INVALIDCALL;

@@ -19,6 +19,13 @@ bool BuildFixedFunctionProgram(const FixedFunctionKey& key, GlProgram* out, std:
     out->world_view_projection = glGetUniformLocation(program, "u_world_view_projection");
     out->alpha_ref = glGetUniformLocation(program, "u_alpha_ref");
     out->texture_factor = glGetUniformLocation(program, "u_texture_factor");
+    out->world_view = glGetUniformLocation(program, "u_world_view");
+    out->normal_matrix = glGetUniformLocation(program, "u_normal_matrix");
+    out->ambient = glGetUniformLocation(program, "u_ambient");
+    out->material = glGetUniformLocation(program, "u_material");
+    out->lights = glGetUniformLocation(program, "u_lights");
+    out->fog = glGetUniformLocation(program, "u_fog");
+    out->fog_color = glGetUniformLocation(program, "u_fog_color");
     glUseProgram(program);
     for (std::uint32_t s = 0; s < key.stage_count; ++s) {
         const std::string n = std::to_string(s);

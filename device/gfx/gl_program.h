@@ -4,12 +4,13 @@
 // key (device/gfx/gl_program_key.h) carries out the pipeline for draws with
 // that key, from the sources of device/gfx/gl_program_source.h. Pre-
 // transformed or transformed positions with Direct3D's pixel-centre and
-// depth conventions, the texture stages' colour and alpha combiner, specular
-// add and alpha test.
+// depth conventions, per-vertex lighting (device/gfx/fixed_function_
+// lighting.h), the texture stages' colour and alpha combiner, specular add,
+// fog and alpha test.
 //
 // Vertex attributes: 0 position (xyz, with rhw or w as fourth), 1 diffuse
 // colour, 2 first texture coordinates (for programs), 6 + n texture
-// coordinate set n, 14 specular colour.
+// coordinate set n, 14 specular colour, 15 normal.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,14 @@ struct GlProgram {
     int alpha_ref = -1;
     int texture_factor = -1;
     int constants[kKeyStageCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // Lighting and fog.
+    int world_view = -1;
+    int normal_matrix = -1;
+    int ambient = -1;
+    int material = -1;
+    int lights = -1;
+    int fog = -1;
+    int fog_color = -1;
 };
 
 inline constexpr std::uint32_t kAttribPosition = 0;
@@ -33,6 +42,7 @@ inline constexpr std::uint32_t kAttribDiffuse = 1;
 inline constexpr std::uint32_t kAttribTexCoord0 = 2;
 inline constexpr std::uint32_t kAttribTexCoordSet0 = 6;
 inline constexpr std::uint32_t kAttribFixedSpecular = 14;
+inline constexpr std::uint32_t kAttribFixedNormal = 15;
 // Texture units of the stages' cube maps (2D textures use unit s).
 inline constexpr std::uint32_t kCubeUnit0 = 16;
 

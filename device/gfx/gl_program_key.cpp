@@ -1,6 +1,7 @@
 #include "device/gfx/gl_program_key.h"
 
 #include "device/gfx/device_state.h"
+#include "device/gfx/fixed_function_lighting.h"
 #include "device/gfx/fvf.h"
 
 namespace gfx {
@@ -86,6 +87,53 @@ std::uint8_t AlphaFuncOf(const DeviceState& state) {
                                                                                    : D3DCMP_ALWAYS);
 }
 
+bool IsFogFormula(std::uint32_t mode) {
+    return mode == D3DFOG_EXP || mode == D3DFOG_EXP2 || mode == D3DFOG_LINEAR;
+}
+
+void KeyLighting(const DeviceState& state, const FvfLayout& layout, FixedFunctionKey* key) {
+    std::uint32_t indices[kMaxActiveLights];
+    key->light_count = static_cast<std::uint8_t>(ShiningLights(state, indices));
+    for (std::uint32_t i = 0; i < key->light_count; ++i)
+        key->light_types[i] = static_cast<std::uint8_t>(state.light(indices[i]).Type);
+    key->normal = layout.normal >= 0;
+    key->normalize_normals = key->normal && state.render_state(D3DRS_NORMALIZENORMALS) != 0;
+    key->specular_lighting = state.render_state(D3DRS_SPECULARENABLE) != 0;
+    // Without a light that shines on it, the normal and the viewer change
+    // nothing.
+    key->local_viewer = key->specular_lighting && key->light_count > 0 && key->normal &&
+                        state.render_state(D3DRS_LOCALVIEWER) != 0;
+    if (key->light_count == 0 || !key->normal) {
+        key->normal = false;
+        key->normalize_normals = false;
+    }
+    const bool d = layout.diffuse >= 0, s = layout.specular >= 0;
+    auto source = [&](D3DRENDERSTATETYPE which) {
+        return static_cast<std::uint8_t>(MaterialSourceOf(state, state.render_state(which), d, s));
+    };
+    key->diffuse_source = source(D3DRS_DIFFUSEMATERIALSOURCE);
+    key->ambient_source = source(D3DRS_AMBIENTMATERIALSOURCE);
+    key->specular_source = key->specular_lighting ? source(D3DRS_SPECULARMATERIALSOURCE) : 0;
+    key->emissive_source = source(D3DRS_EMISSIVEMATERIALSOURCE);
+}
+
+void KeyFog(const DeviceState& state, const FvfLayout& layout, FixedFunctionKey* key) {
+    if (!state.render_state(D3DRS_FOGENABLE))
+        return;
+    const std::uint32_t table = state.render_state(D3DRS_FOGTABLEMODE);
+    const std::uint32_t vertex = state.render_state(D3DRS_FOGVERTEXMODE);
+    if (IsFogFormula(table)) {
+        key->fog = FogKind::kTable;
+        key->fog_mode = static_cast<std::uint8_t>(table);
+    } else if (!layout.pretransformed && IsFogFormula(vertex)) {
+        key->fog = FogKind::kVertex;
+        key->fog_mode = static_cast<std::uint8_t>(vertex);
+        key->range_fog = state.render_state(D3DRS_RANGEFOGENABLE) != 0;
+    } else if (layout.specular >= 0) {
+        key->fog = FogKind::kSpecularAlpha;
+    }
+}
+
 }  // namespace
 
 bool KeyStageReads(const FixedFunctionStage& stage, std::uint8_t selector) {
@@ -140,8 +188,19 @@ FixedFunctionKey FixedFunctionKeyOf(const DeviceState& state, const FvfLayout& l
     }
     key.alpha_func = AlphaFuncOf(state);
     const bool has_specular = layout.specular >= 0;
-    key.specular_add = has_specular && state.render_state(D3DRS_SPECULARENABLE) != 0;
-    key.specular = has_specular && (reads_specular || key.specular_add);
+    const bool specular_enable = state.render_state(D3DRS_SPECULARENABLE) != 0;
+    key.flat_shading = state.render_state(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
+    key.lighting = !layout.pretransformed && state.render_state(D3DRS_LIGHTING) != 0;
+    if (key.lighting) {
+        // The lit specular colour stands in for the vertex's.
+        KeyLighting(state, layout, &key);
+        key.specular_add = specular_enable;
+        key.specular = specular_enable && (reads_specular || key.specular_add);
+    } else {
+        key.specular_add = has_specular && specular_enable;
+        key.specular = has_specular && (reads_specular || key.specular_add);
+    }
+    KeyFog(state, layout, &key);
     return key;
 }
 
@@ -168,7 +227,18 @@ std::size_t FixedFunctionKeyHash::operator()(const FixedFunctionKey& key) const 
     }
     add(key.alpha_func);
     add((key.pretransformed ? 1 : 0) | (key.diffuse ? 2 : 0) | (key.specular ? 4 : 0) |
-        (key.specular_add ? 8 : 0));
+        (key.specular_add ? 8 : 0) | (key.flat_shading ? 16 : 0) | (key.lighting ? 32 : 0));
+    if (key.lighting) {
+        add(key.light_count);
+        for (std::uint32_t i = 0; i < key.light_count; ++i)
+            add(key.light_types[i]);
+        add((key.normal ? 1 : 0) | (key.normalize_normals ? 2 : 0) | (key.local_viewer ? 4 : 0) |
+            (key.specular_lighting ? 8 : 0));
+        add(key.diffuse_source | (key.ambient_source << 2) | (key.specular_source << 4) |
+            (key.emissive_source << 6));
+    }
+    add(static_cast<std::uint32_t>(key.fog));
+    add(key.fog_mode | (key.range_fog ? 0x80 : 0));
     return static_cast<std::size_t>(h);
 }
 

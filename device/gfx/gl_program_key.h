@@ -24,6 +24,13 @@ class DeviceState;
 struct FvfLayout;
 
 inline constexpr std::uint32_t kKeyStageCount = 8;
+inline constexpr std::uint32_t kKeyLightCount = 8;
+
+// Where a draw's fog factor comes from: none; the vertex's specular alpha
+// (pre-transformed vertices, or no vertex fog formula); computed per vertex
+// from the camera-space depth (D3DRS_FOGVERTEXMODE); computed per pixel
+// (D3DRS_FOGTABLEMODE, which wins over the vertex mode).
+enum class FogKind : std::uint8_t { kNone = 0, kSpecularAlpha = 1, kVertex = 2, kTable = 3 };
 
 // What a stage samples.
 enum class StageTexture : std::uint8_t { kNone = 0, k2D = 1, kCube = 2 };
@@ -61,7 +68,32 @@ struct FixedFunctionKey {
     bool diffuse = false;         // without it the diffuse colour is white
     bool specular = false;        // read by an argument or by the specular add
     bool specular_add = false;    // D3DRS_SPECULARENABLE with a specular colour
-    // Lighting and fog join the key here.
+    // D3DRS_SHADEMODE FLAT: each primitive takes its first vertex's colours.
+    bool flat_shading = false;
+
+    // Vertex lighting (D3DRS_LIGHTING with untransformed vertices); the
+    // fields below it are 0 without it. The colours that it gives replace
+    // the vertex's diffuse and specular colours.
+    bool lighting = false;
+    std::uint8_t light_count = 0;  // the lights that shine (ShiningLights)
+    // Their D3DLIGHT_ types, in ascending index order; the rest 0.
+    std::uint8_t light_types[kKeyLightCount] = {};
+    bool normal = false;  // the vertex has a normal; without one N = 0
+    bool normalize_normals = false;
+    bool local_viewer = false;
+    bool specular_lighting = false;  // D3DRS_SPECULARENABLE
+    // The material colours' sources (ColorSource of device/gfx/
+    // fixed_function_lighting.h), after COLORVERTEX and the vertex format.
+    std::uint8_t diffuse_source = 0;
+    std::uint8_t ambient_source = 0;
+    std::uint8_t specular_source = 0;
+    std::uint8_t emissive_source = 0;
+
+    // Fog (D3DRS_FOGENABLE): where the factor comes from, and its D3DFOG_
+    // formula for kVertex and kTable.
+    FogKind fog = FogKind::kNone;
+    std::uint8_t fog_mode = 0;
+    bool range_fog = false;  // kVertex only: distance rather than depth
 
     bool operator==(const FixedFunctionKey&) const = default;
 };

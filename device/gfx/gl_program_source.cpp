@@ -1,5 +1,7 @@
 #include "device/gfx/gl_program_source.h"
 
+#include "device/gfx/fixed_function_lighting.h"
+
 namespace gfx {
 namespace {
 
@@ -18,6 +20,73 @@ bool AnyStageReads(const FixedFunctionKey& key, std::uint8_t selector) {
             return true;
     }
     return false;
+}
+
+// A material colour by its ColorSource: the material's row, or a vertex
+// colour.
+std::string MaterialColor(std::uint8_t source, int row) {
+    switch (source) {
+        case 1:
+            return "a_diffuse";
+        case 2:
+            return "a_specular";
+        default:
+            return "u_material[" + std::to_string(row) + "]";
+    }
+}
+
+// One light's terms added to the sums, its type fixed by the key and its
+// values read from u_lights (rows of device/gfx/fixed_function_lighting.h).
+std::string LightTerms(const FixedFunctionKey& key, std::uint32_t i) {
+    auto row = [&](std::uint32_t k) {
+        return "u_lights[" + std::to_string(kLightRows * i + k) + "]";
+    };
+    std::string c = "    {\n";
+    if (key.light_types[i] == D3DLIGHT_DIRECTIONAL) {
+        c += "        vec3 l = -" + row(4) + ".xyz;\n        float factor = 1.0;\n";
+    } else {
+        c += "        vec3 to_light = " + row(3) + ".xyz - eye;\n";
+        c += "        float d = length(to_light);\n";
+        c += "        vec3 l = d > 0.0 ? to_light / d : vec3(0.0);\n";
+        c += "        float sum = dot(" + row(5) + ".xyz, vec3(1.0, d, d * d));\n";
+        c += "        float factor = d <= " + row(3) + ".w && sum > 0.0 ? 1.0 / sum : 0.0;\n";
+        if (key.light_types[i] == D3DLIGHT_SPOT) {
+            c += "        float rho = dot(-" + row(4) + ".xyz, l);\n";
+            c += "        float inner = " + row(6) + ".x;\n";
+            c += "        float outer = " + row(6) + ".y;\n";
+            c += "        factor *= rho > inner ? 1.0 : (rho > outer ? pow((rho - outer) / "
+                 "(inner - outer), " +
+                 row(4) + ".w) : 0.0);\n";
+        }
+    }
+    c += "        float n_dot_l = dot(normal, l);\n";
+    c += "        ambient_sum += " + row(2) + ".rgb * factor;\n";
+    c += "        diffuse_sum += " + row(0) + ".rgb * (max(n_dot_l, 0.0) * factor);\n";
+    if (key.specular_lighting) {
+        // Only the lit side shines.
+        c += "        vec3 half_way = l + to_viewer;\n";
+        c += "        half_way = length(half_way) > 0.0 ? normalize(half_way) : half_way;\n";
+        c += "        float n_dot_h = dot(normal, half_way);\n";
+        c += "        specular_sum += " + row(1) +
+             ".rgb * (n_dot_l > 0.0 && n_dot_h > 0.0 ? pow(n_dot_h, u_material[4].x) * factor "
+             ": 0.0);\n";
+    }
+    c += "    }\n";
+    return c;
+}
+
+// The formula of D3DFOG_ `mode` at distance `d` with u_fog = (start, end,
+// density, -): linear fog with start = end is 1 before the end, 0 from it.
+std::string FogFormula(std::uint8_t mode, const std::string& d) {
+    switch (mode) {
+        case D3DFOG_LINEAR:
+            return "(u_fog.y == u_fog.x ? (" + d + " < u_fog.y ? 1.0 : 0.0) : clamp((u_fog.y - " +
+                   d + ") / (u_fog.y - u_fog.x), 0.0, 1.0))";
+        case D3DFOG_EXP:
+            return "clamp(exp(-u_fog.z * " + d + "), 0.0, 1.0)";
+        default:
+            return "clamp(exp(-(u_fog.z * " + d + ") * (u_fog.z * " + d + ")), 0.0, 1.0)";
+    }
 }
 
 // Positions: pre-transformed vertices are render-target pixels whose centres
@@ -44,15 +113,89 @@ std::string VertexSource(const FixedFunctionKey& key) {
             "                       -clip.y + clip.w / u_viewport_size.y,\n"
             "                       2.0 * clip.z - clip.w, clip.w);\n";
     }
-    if (key.diffuse) {
-        in += "layout(location = 1) in vec4 a_diffuse;\n";
-        out += "out vec4 v_diffuse;\n";
-        body += "    v_diffuse = a_diffuse;\n";
+    const std::string shading = key.flat_shading ? "flat " : "";
+    const bool eye = key.lighting || key.fog == FogKind::kVertex ||
+                     (key.fog == FogKind::kTable && !key.pretransformed);
+    if (eye) {
+        in += "uniform mat4 u_world_view;\n";
+        body += "    vec3 eye = (u_world_view * vec4(a_position.xyz, 1.0)).xyz;\n";
     }
-    if (key.specular) {
+    if (key.diffuse)
+        in += "layout(location = 1) in vec4 a_diffuse;\n";
+    if (key.specular || key.fog == FogKind::kSpecularAlpha ||
+        (key.lighting && (key.diffuse_source == 2 || key.ambient_source == 2 ||
+                          key.specular_source == 2 || key.emissive_source == 2)))
         in += "layout(location = 14) in vec4 a_specular;\n";
-        out += "out vec4 v_specular;\n";
-        body += "    v_specular = a_specular;\n";
+    if (key.lighting) {
+        in +=
+            "uniform mat4 u_normal_matrix;\nuniform vec4 u_ambient;\nuniform vec4 "
+            "u_material[5];\n";
+        if (key.light_count > 0) {
+            in += "uniform vec4 u_lights[" + std::to_string(kLightRows * key.light_count) + "];\n";
+        }
+        if (key.normal) {
+            in += "layout(location = 15) in vec3 a_normal;\n";
+            body += "    vec3 normal = mat3(u_normal_matrix) * a_normal;\n";
+            if (key.normalize_normals)
+                body += "    normal = length(normal) > 0.0 ? normalize(normal) : normal;\n";
+        } else {
+            body += "    vec3 normal = vec3(0.0);\n";
+        }
+        body += key.local_viewer
+                    ? "    vec3 to_viewer = length(eye) > 0.0 ? normalize(-eye) : vec3(0.0);\n"
+                    : "    vec3 to_viewer = vec3(0.0, 0.0, -1.0);\n";
+        body +=
+            "    vec3 ambient_sum = vec3(0.0);\n    vec3 diffuse_sum = vec3(0.0);\n"
+            "    vec3 specular_sum = vec3(0.0);\n";
+        for (std::uint32_t i = 0; i < key.light_count; ++i)
+            body += LightTerms(key, i);
+        body += "    vec4 cd = " + MaterialColor(key.diffuse_source, 0) + ";\n";
+        body += "    vec4 ca = " + MaterialColor(key.ambient_source, 1) + ";\n";
+        body += "    vec4 ce = " + MaterialColor(key.emissive_source, 3) + ";\n";
+        out += shading + "out vec4 v_diffuse;\n";
+        body +=
+            "    v_diffuse = clamp(vec4(ca.rgb * (u_ambient.rgb + ambient_sum) + cd.rgb * "
+            "diffuse_sum + ce.rgb, cd.a), 0.0, 1.0);\n";
+        if (key.specular) {
+            body += "    vec4 cs = " + MaterialColor(key.specular_source, 2) + ";\n";
+            out += shading + "out vec4 v_specular;\n";
+            body += "    v_specular = clamp(vec4(cs.rgb * specular_sum, cs.a), 0.0, 1.0);\n";
+        }
+    } else {
+        if (key.diffuse) {
+            out += shading + "out vec4 v_diffuse;\n";
+            body += "    v_diffuse = a_diffuse;\n";
+        }
+        if (key.specular) {
+            out += shading + "out vec4 v_specular;\n";
+            body += "    v_specular = a_specular;\n";
+        }
+    }
+    switch (key.fog) {
+        case FogKind::kSpecularAlpha:
+            out += "out float v_fog;\n";
+            body += "    v_fog = a_specular.a;\n";
+            break;
+        case FogKind::kVertex:
+            in += "uniform vec4 u_fog;\n";
+            out += "out float v_fog;\n";
+            body += std::string("    float fog_distance = ") +
+                    (key.range_fog ? "length(eye)" : "eye.z") + ";\n";
+            body += "    v_fog = " + FogFormula(key.fog_mode, "fog_distance") + ";\n";
+            break;
+        case FogKind::kTable:
+            out += "out float v_fog_depth;\n";
+            if (key.pretransformed) {
+                body += "    v_fog_depth = a_position.z;\n";
+            } else {
+                // u_fog.w: 1 for depth from the eye (perspective projections),
+                // 0 for the device depth.
+                in += "uniform vec4 u_fog;\n";
+                body += "    v_fog_depth = mix(clip.z / clip.w, eye.z, u_fog.w);\n";
+            }
+            break;
+        default:
+            break;
     }
     for (std::uint8_t set = 0; set < kKeyStageCount; ++set) {
         if (!UsesSet(key, set))
@@ -191,14 +334,15 @@ std::string AlphaTest(std::uint8_t func) {
 std::string PixelSource(const FixedFunctionKey& key) {
     std::string head = "#version 330 core\n";
     std::string body;
-    if (key.diffuse) {
-        head += "in vec4 v_diffuse;\n";
+    const std::string shading = key.flat_shading ? "flat " : "";
+    if (key.diffuse || key.lighting) {
+        head += shading + "in vec4 v_diffuse;\n";
         body += "    vec4 diffuse = v_diffuse;\n";
     } else {
         body += "    vec4 diffuse = vec4(1.0);\n";
     }
     if (key.specular) {
-        head += "in vec4 v_specular;\n";
+        head += shading + "in vec4 v_specular;\n";
         body += "    vec4 specular = v_specular;\n";
     } else {
         body += "    vec4 specular = vec4(0.0);\n";
@@ -240,6 +384,17 @@ std::string PixelSource(const FixedFunctionKey& key) {
     }
     if (key.specular_add)
         body += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
+    if (key.fog != FogKind::kNone) {
+        head += "uniform vec4 u_fog_color;\n";
+        if (key.fog == FogKind::kTable) {
+            head += "uniform vec4 u_fog;\nin float v_fog_depth;\n";
+            body += "    float fog = " + FogFormula(key.fog_mode, "v_fog_depth") + ";\n";
+        } else {
+            head += "in float v_fog;\n";
+            body += "    float fog = clamp(v_fog, 0.0, 1.0);\n";
+        }
+        body += "    current.rgb = mix(u_fog_color.rgb, current.rgb, fog);\n";
+    }
     const std::string alpha_test = AlphaTest(key.alpha_func);
     if (!alpha_test.empty() && key.alpha_func != D3DCMP_NEVER)
         head += "uniform float u_alpha_ref;\n";

@@ -247,6 +247,37 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_verte
     return DrawPrimitiveUP(type, primitive_count, first, streams_.stream(0).stride);
 }
 
+// Indexed draws gather their vertices in index order and draw them as a
+// draw from user memory does.
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                       std::uint32_t min_index, std::uint32_t vertex_count,
+                                       std::uint32_t start_index, std::uint32_t primitive_count) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DrawShape shape;
+    std::vector<std::uint8_t> gathered;
+    const HRESULT hr =
+        CheckIndexedStreamDraw(streams_, type, base_vertex, min_index, vertex_count, start_index,
+                               primitive_count, state_.fvf(), &shape, &gathered);
+    if (FAILED(hr))
+        return hr;
+    return DrawPrimitiveUP(type, primitive_count, gathered.data(), streams_.stream(0).stride);
+}
+
+HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                                         std::uint32_t vertex_count, std::uint32_t primitive_count,
+                                         const void* indices, D3DFORMAT index_format,
+                                         const void* vertices, std::uint32_t stride) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DrawShape shape;
+    std::vector<std::uint8_t> gathered;
+    const HRESULT hr =
+        CheckIndexedDrawUP(type, min_index, vertex_count, primitive_count, indices, index_format,
+                           vertices, stride, state_.fvf(), &shape, &gathered);
+    if (FAILED(hr))
+        return hr;
+    return DrawPrimitiveUP(type, primitive_count, gathered.data(), stride);
+}
+
 HRESULT GlDevice::CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
                                 std::string* errors) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

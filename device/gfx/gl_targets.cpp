@@ -17,15 +17,22 @@
 namespace gfx {
 namespace {
 
-// Whether pixels of `format` keep the alpha that is drawn into them.
-bool KeepsAlpha(D3DFORMAT format) {
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
+// The OpenGL image of a render-target level: the 2D texture, or the face of
+// a cube map.
+GLenum ImageTargetOf(StoredResource* level) {
+    return level->Store()->type() == D3DRTYPE_CUBETEXTURE
+               ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + level->StoreFace()
+               : GL_TEXTURE_2D;
 }
 
 }  // namespace
 
+bool FormatKeepsAlpha(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
+}
+
 bool GlDevice::TargetHasAlpha() const {
-    return targets_.target() && KeepsAlpha(targets_.target_desc().Format);
+    return targets_.target() && FormatKeepsAlpha(targets_.target_desc().Format);
 }
 
 StoredResource* GlDevice::TargetLevel() const {
@@ -40,11 +47,12 @@ void GlDevice::AttachTargets() {
     if (level) {
         // The texture must exist, with what was written into its memory.
         UploadStore(level->Store());
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ImageTargetOf(level),
                                level->Store()->backend_name, 0);
     } else {
+        const BufferSurface* buffer = OwnBuffer(targets_.target(), this);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  targets_.target() ? color_buffer_ : 0);
+                                  buffer ? ColorBufferOf(buffer) : 0);
     }
     // OpenGL would cut every draw to the smaller attachment; a depth buffer
     // smaller than the target stays off instead.
@@ -56,7 +64,7 @@ void GlDevice::AttachTargets() {
     if (depth_attached_) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                   stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depth_buffer_);
+                                  GL_RENDERBUFFER, DepthBufferOf(depth));
     }
 }
 
@@ -88,12 +96,13 @@ HRESULT GlDevice::SyncFromGpu(StoredResource* level) {
     if (!p || !p->stale || store->backend_name == 0)
         return D3D_OK;
     std::vector<std::uint32_t> argb(std::size_t{p->width} * p->height);
-    glBindTexture(GL_TEXTURE_2D, store->backend_name);
+    const bool cube = store->type() == D3DRTYPE_CUBETEXTURE;
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, store->backend_name);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
-    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level->StoreLevel()), GL_BGRA, GL_UNSIGNED_BYTE,
-                  argb.data());
+    glGetTexImage(ImageTargetOf(level), static_cast<GLint>(level->StoreLevel()), GL_BGRA,
+                  GL_UNSIGNED_BYTE, argb.data());
     if (glGetError() != GL_NO_ERROR)
         return D3DERR_DRIVERINTERNALERROR;
     WritePixels(store->format(), argb.data(), p->width, p->height, p->bytes.data(), p->pitch);
@@ -116,11 +125,11 @@ HRESULT GlDevice::FillTargetLevel(StoredResource* level, const RECT* rect, D3DCO
         return D3D_OK;
     UploadStore(store);
     glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->backend_name,
-                           static_cast<GLint>(level->StoreLevel()));
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ImageTargetOf(level),
+                           store->backend_name, static_cast<GLint>(level->StoreLevel()));
     GLfloat c[4];
     ColorOf(color, c);
-    glClearColor(c[0], c[1], c[2], KeepsAlpha(store->format()) ? c[3] : 1.0f);
+    glClearColor(c[0], c[1], c[2], FormatKeepsAlpha(store->format()) ? c[3] : 1.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -175,27 +184,28 @@ HRESULT GlDevice::StretchRect(Surface* source, const RECT* source_rect, Surface*
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
     if (stored_source) {
         UploadStore(stored_source->Store());
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               stored_source->Store()->backend_name,
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               ImageTargetOf(stored_source), stored_source->Store()->backend_name,
                                static_cast<GLint>(stored_source->StoreLevel()));
     } else {
         glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  color_buffer_);
+                                  ColorBufferOf(ends.source_buffer));
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_framebuffer_);
     if (stored_destination) {
         UploadStore(stored_destination->Store());
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               ImageTargetOf(stored_destination),
                                stored_destination->Store()->backend_name,
                                static_cast<GLint>(stored_destination->StoreLevel()));
     } else {
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  color_buffer_);
+                                  ColorBufferOf(ends.destination_buffer));
     }
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom,
                       GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    if (!KeepsAlpha(to.Format)) {
+    if (!FormatKeepsAlpha(to.Format)) {
         // A blit writes the source's alpha; a target without alpha reads 1.
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

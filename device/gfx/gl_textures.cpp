@@ -106,7 +106,7 @@ HRESULT GlDevice::GetRenderTargetData(Surface* source, Surface* destination) {
     StoredResource* to = OwnStored(destination, this);
     if (buffer) {
         Image image;
-        hr = ReadBackBuffer(&image);
+        hr = ReadBuffer(buffer, &image);
         if (FAILED(hr))
             return hr;
         return StoredWriteArgb(to, image.width, image.height, image.pixels.data());
@@ -124,12 +124,23 @@ void GlDevice::StoreDestroyed(PixelStore* store) {
     }
 }
 
+void GlDevice::BufferDestroyed(std::uint32_t name) {
+    std::lock_guard<std::mutex> lock(forgotten_mutex_);
+    forgotten_buffers_.push_back(name);
+}
+
 void GlDevice::DeleteForgottenTextures() {
     std::vector<std::uint32_t> names;
+    std::vector<std::uint32_t> buffers;
     {
         std::lock_guard<std::mutex> lock(forgotten_mutex_);
         names.swap(forgotten_textures_);
+        buffers.swap(forgotten_buffers_);
     }
+    if (!buffers.empty())
+        glDeleteRenderbuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    for (const std::uint32_t name : buffers)
+        buffer_names_.erase(name);
     if (!names.empty())
         glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
     for (const std::uint32_t name : names)
@@ -250,7 +261,7 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
     glActiveTexture(GL_TEXTURE0);
 
     // The fixed-function program's inputs: every coordinate set of the
-    // format (the stages pick theirs), and specular.
+    // format (the stages pick theirs), the normal and specular.
     const auto gl_stride = static_cast<GLsizei>(stride);
     for (std::uint32_t set = 0; set < kTextureStageCount; ++set) {
         const GLuint attribute = kAttribTexCoordSet0 + set;
@@ -261,6 +272,13 @@ void GlDevice::ApplyStages(const FvfLayout& layout, std::uint32_t stride) {
         } else {
             glDisableVertexAttribArray(attribute);
         }
+    }
+    if (layout.normal >= 0) {
+        glEnableVertexAttribArray(kAttribFixedNormal);
+        glVertexAttribPointer(kAttribFixedNormal, 3, GL_FLOAT, GL_FALSE, gl_stride,
+                              At(layout.normal));
+    } else {
+        glDisableVertexAttribArray(kAttribFixedNormal);
     }
     if (layout.specular >= 0) {
         glEnableVertexAttribArray(kAttribFixedSpecular);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "device/gfx/call_rules.h"
+#include "device/gfx/device_state.h"
+#include "device/gfx/fixed_function_lighting.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "device/gfx/recording_journal.h"
@@ -29,6 +31,58 @@ std::uint32_t RecordedCall::VertexCount() const {
 
 VertexFields RecordedCall::Vertex(std::uint32_t index) const {
     return ReadVertex(vertices.data(), stride, DecodeFvf(fvf), index);
+}
+
+void ShadeRecordedDraw(const DeviceState& state, RecordedCall* call) {
+    call->shades.clear();
+    const FvfLayout layout = DecodeFvf(call->fvf);
+    if (!layout.valid || call->stride == 0)
+        return;
+    const bool lighting = !layout.pretransformed && state.render_state(D3DRS_LIGHTING) != 0;
+    const bool fog_enabled = state.render_state(D3DRS_FOGENABLE) != 0;
+    const std::uint32_t table = state.render_state(D3DRS_FOGTABLEMODE);
+    const std::uint32_t vertex_mode = state.render_state(D3DRS_FOGVERTEXMODE);
+    const bool vertex_fog = fog_enabled && !layout.pretransformed &&
+                            (table == D3DFOG_NONE || table > D3DFOG_LINEAR) &&
+                            vertex_mode >= D3DFOG_EXP && vertex_mode <= D3DFOG_LINEAR;
+    auto read_floats = [&](std::uint32_t index, int offset, float* out, int n) {
+        std::memcpy(out, call->vertices.data() + std::size_t{index} * call->stride + offset,
+                    sizeof(float) * static_cast<std::size_t>(n));
+    };
+    auto read_color = [&](std::uint32_t index, int offset) {
+        D3DCOLOR c = 0;
+        std::memcpy(&c, call->vertices.data() + std::size_t{index} * call->stride + offset,
+                    sizeof c);
+        return c;
+    };
+    const std::uint32_t count = call->VertexCount();
+    call->shades.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        VertexShade& shade = call->shades[i];
+        LightingVertex v;
+        read_floats(i, 0, &v.position.x, 3);
+        if (lighting) {
+            v.has_normal = layout.normal >= 0;
+            if (v.has_normal)
+                read_floats(i, layout.normal, &v.normal.x, 3);
+            v.has_diffuse = layout.diffuse >= 0;
+            if (v.has_diffuse)
+                v.diffuse = read_color(i, layout.diffuse);
+            v.has_specular = layout.specular >= 0;
+            if (v.has_specular)
+                v.specular = read_color(i, layout.specular);
+            const LitColors lit = LightVertex(state, v);
+            shade.lit = true;
+            shade.diffuse = lit.diffuse;
+            shade.specular = lit.specular;
+        }
+        if (vertex_fog) {
+            shade.fog = FogFactor(vertex_mode, state.render_state_float(D3DRS_FOGSTART),
+                                  state.render_state_float(D3DRS_FOGEND),
+                                  state.render_state_float(D3DRS_FOGDENSITY),
+                                  VertexFogDistance(state, v.position));
+        }
+    }
 }
 
 // The capabilities of the OpenGL back end on a 4096-texel adapter without
@@ -135,6 +189,38 @@ public:
                                      return D3DERR_NOTAVAILABLE;
                                  return CheckFormatRule(usage, resource_type, format);
                              });
+    }
+
+    // Records: adapter, type, adapter format, target format, depth format.
+    HRESULT CheckDepthStencilMatch(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapter_format,
+                                   D3DFORMAT target_format, D3DFORMAT depth_format) override {
+        return journal_->Run(
+            MakeCall("CheckDepthStencilMatch",
+                     {adapter, type, adapter_format, target_format, depth_format}),
+            [&](RecordedCall&) {
+                if (adapter != 0)
+                    return D3DERR_INVALIDCALL;
+                if (type != D3DDEVTYPE_HAL || RecordingFormatRefused(*journal_, depth_format))
+                    return D3DERR_NOTAVAILABLE;
+                return CheckDepthStencilMatchRule(target_format, depth_format);
+            });
+    }
+    // Records: adapter, type, format, windowed, multisample type.
+    HRESULT CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT format,
+                                       bool windowed, D3DMULTISAMPLE_TYPE multisample,
+                                       std::uint32_t* quality_levels) override {
+        if (quality_levels)
+            *quality_levels = 0;
+        return journal_->Run(
+            MakeCall("CheckDeviceMultiSampleType",
+                     {adapter, type, format, windowed ? 1u : 0u, multisample}),
+            [&](RecordedCall&) {
+                if (adapter != 0)
+                    return D3DERR_INVALIDCALL;
+                if (type != D3DDEVTYPE_HAL || RecordingFormatRefused(*journal_, format))
+                    return D3DERR_NOTAVAILABLE;
+                return CheckMultiSampleRule(format, multisample, quality_levels);
+            });
     }
 
     HRESULT GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {

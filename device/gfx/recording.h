@@ -31,6 +31,19 @@
 
 namespace gfx {
 
+class DeviceState;
+
+// What the fixed-function vertex stage makes of one vertex of a recorded
+// draw, by the CPU reference of device/gfx/fixed_function_lighting.h: the
+// lit colours when lighting applies (LIGHTING on, untransformed vertices),
+// and the vertex fog factor when vertex fog applies (1 otherwise).
+struct VertexShade {
+    bool lit = false;
+    D3DCOLORVALUE diffuse{};
+    D3DCOLORVALUE specular{};
+    float fog = 1.0f;
+};
+
 struct RecordedCall {
     std::string name;
     // Integer arguments in call order; floats as their bit patterns (see
@@ -45,6 +58,8 @@ struct RecordedCall {
     std::uint32_t fvf = 0;
     std::uint32_t stride = 0;
     std::vector<std::uint8_t> vertices;
+    // Draws: one per vertex of `vertices`.
+    std::vector<VertexShade> shades;
 
     // "Name(arg, arg, ...)" with the arguments in decimal.
     std::string Text() const;
@@ -52,6 +67,9 @@ struct RecordedCall {
     // Vertex `index` of a recorded draw (index below VertexCount()).
     VertexFields Vertex(std::uint32_t index) const;
 };
+
+// Fills `call.shades` for the vertices of a draw made under `state`.
+void ShadeRecordedDraw(const DeviceState& state, RecordedCall* call);
 
 // What the recorded adapter reports. Change it before the objects that read
 // it are made.

@@ -28,8 +28,8 @@ public:
           parent_(Ref<Direct3D>::share(parent)),
           link_(std::make_shared<HostLink>()) {
         link_->host = this;
-        back_buffer_.reset(new BufferSurface(this, {}));
-        depth_.reset(new BufferSurface(this, {}));
+        back_buffer_.reset(new BufferSurface(link_, {}));
+        depth_.reset(new BufferSurface(link_, {}));
         ApplyParameters(params);
     }
 
@@ -385,7 +385,7 @@ public:
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override {
         return Record("GetViewport", {}, [&] { return state_.GetViewport(viewport); });
     }
-    // Records: left, top, right, bottom.
+    // Records: left, top, right, bottom (none for a null rectangle).
     HRESULT SetScissorRect(const RECT* rect) override {
         std::vector<std::uint32_t> args;
         if (rect) {
@@ -487,16 +487,15 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitive_count,
                             const void* vertices, std::uint32_t stride) override {
         RecordedCall call = MakeCall("DrawPrimitiveUP", {type, primitive_count, stride});
-        {
-            std::lock_guard<std::mutex> lock(state_mutex_);
-            call.fvf = state_.fvf();
-        }
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        call.fvf = state_.fvf();
         call.stride = stride;
         DrawShape shape;
         const HRESULT rule = CheckDraw(type, primitive_count, vertices, stride, call.fvf, &shape);
         if (SUCCEEDED(rule)) {
             const auto* bytes = static_cast<const std::uint8_t*>(vertices);
             call.vertices.assign(bytes, bytes + shape.vertex_count * stride);
+            ShadeRecordedDraw(state_, &call);
         }
         return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
     }
@@ -523,12 +522,41 @@ public:
     HRESULT GetIndices(IndexBuffer** out) override { return streams_.GetIndices(out); }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
                           std::uint32_t primitive_count) override {
-        std::uint32_t fvf = 0;
-        {
-            std::lock_guard<std::mutex> lock(state_mutex_);
-            fvf = state_.fvf();
-        }
-        return streams_.DrawPrimitive(type, start_vertex, primitive_count, fvf);
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        return streams_.DrawPrimitive(type, start_vertex, primitive_count, state_);
+    }
+    // Records: type, base vertex, min index, vertex count, start index,
+    // primitive count; the draw's vertices are those the indices name, in
+    // index order.
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                 std::uint32_t min_index, std::uint32_t vertex_count,
+                                 std::uint32_t start_index,
+                                 std::uint32_t primitive_count) override {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        return streams_.DrawIndexedPrimitive(type, base_vertex, min_index, vertex_count,
+                                             start_index, primitive_count, state_);
+    }
+    // Records: type, min index, vertex count, primitive count, index format,
+    // stride; vertices as DrawIndexedPrimitive.
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t min_index,
+                                   std::uint32_t vertex_count, std::uint32_t primitive_count,
+                                   const void* indices, D3DFORMAT index_format,
+                                   const void* vertices, std::uint32_t stride) override {
+        RecordedCall call =
+            MakeCall("DrawIndexedPrimitiveUP",
+                     {type, min_index, vertex_count, primitive_count, index_format, stride});
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        call.fvf = state_.fvf();
+        call.stride = stride;
+        DrawShape shape;
+        const HRESULT rule =
+            CheckIndexedDrawUP(type, min_index, vertex_count, primitive_count, indices,
+                               index_format, vertices, stride, call.fvf, &shape, &call.vertices);
+        if (SUCCEEDED(rule))
+            ShadeRecordedDraw(state_, &call);
+        else
+            call.vertices.clear();
+        return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
     }
     HRESULT CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
                           std::string* errors) override {
@@ -619,10 +647,11 @@ private:
             [&](RecordedCall&) {
                 if (!out || width == 0 || height == 0)
                     return D3DERR_INVALIDCALL;
-                if (RecordingFormatRefused(*journal_, format))
+                if (RecordingFormatRefused(*journal_, format) ||
+                    FAILED(CheckBufferSurfaceFormat(usage, format, multisample)))
                     return D3DERR_NOTAVAILABLE;
-                *out = new BufferSurface(this, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
-                                                multisample, quality, width, height});
+                *out = new BufferSurface(link_, {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT,
+                                                 multisample, quality, width, height});
                 return D3D_OK;
             });
     }

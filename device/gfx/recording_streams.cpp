@@ -1,5 +1,7 @@
 #include "device/gfx/recording_streams.h"
 
+#include "device/gfx/device_state.h"
+
 #include <bit>
 
 #include "device/gfx/call_rules.h"
@@ -104,8 +106,10 @@ HRESULT RecordingStreams::GetIndices(IndexBuffer** out) {
 }
 
 HRESULT RecordingStreams::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
-                                        std::uint32_t primitive_count, std::uint32_t fvf) {
+                                        std::uint32_t primitive_count,
+                                        const DeviceState& device_state) {
     RecordedCall call = MakeCall("DrawPrimitive", {type, start_vertex, primitive_count});
+    const std::uint32_t fvf = device_state.fvf();
     call.fvf = fvf;
     HRESULT rule = D3D_OK;
     {
@@ -114,8 +118,35 @@ HRESULT RecordingStreams::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t sta
         const std::uint8_t* first = nullptr;
         rule = CheckStreamDraw(state_, type, start_vertex, primitive_count, fvf, &shape, &first);
         call.stride = state_.stream(0).stride;
-        if (SUCCEEDED(rule))
+        if (SUCCEEDED(rule)) {
             call.vertices.assign(first, first + shape.vertex_count * call.stride);
+            ShadeRecordedDraw(device_state, &call);
+        }
+    }
+    return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
+}
+
+HRESULT RecordingStreams::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                               std::uint32_t min_index, std::uint32_t vertex_count,
+                                               std::uint32_t start_index,
+                                               std::uint32_t primitive_count,
+                                               const DeviceState& device_state) {
+    RecordedCall call =
+        MakeCall("DrawIndexedPrimitive", {type, static_cast<std::uint32_t>(base_vertex), min_index,
+                                          vertex_count, start_index, primitive_count});
+    call.fvf = device_state.fvf();
+    HRESULT rule = D3D_OK;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        DrawShape shape;
+        rule =
+            CheckIndexedStreamDraw(state_, type, base_vertex, min_index, vertex_count, start_index,
+                                   primitive_count, call.fvf, &shape, &call.vertices);
+        call.stride = state_.stream(0).stride;
+        if (SUCCEEDED(rule))
+            ShadeRecordedDraw(device_state, &call);
+        else
+            call.vertices.clear();
     }
     return journal_->Run(std::move(call), [&](RecordedCall&) { return rule; });
 }

@@ -12,6 +12,8 @@
 //   SetIndices(1 for a buffer or 0), GetIndices()
 //   DrawPrimitive(type, start vertex, primitive count), with the vertex
 //     format in effect, the stride and the vertex bytes read
+//   DrawIndexedPrimitive(type, base vertex, min index, vertex count, start
+//     index, primitive count), with the vertices the indices name, in order
 //   CreateProgram(): the program records its own calls:
 //     SetProgramFloats("name", value bits...), SetProgramInts("name", values...)
 //   SetProgram(1 for a program or 0), GetProgram()
@@ -24,6 +26,8 @@
 #include "device/gfx/stream_state.h"
 
 namespace gfx {
+
+class DeviceState;
 
 class RecordingStreams {
 public:
@@ -40,9 +44,14 @@ public:
                             std::uint32_t* stride);
     HRESULT SetIndices(IndexBuffer* buffer);
     HRESULT GetIndices(IndexBuffer** out);
-    // `fvf`: the device's vertex format.
+    // `device_state`: the device's states, for the vertex format and the
+    // recorded vertices' shades.
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t start_vertex,
-                          std::uint32_t primitive_count, std::uint32_t fvf);
+                          std::uint32_t primitive_count, const DeviceState& device_state);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t base_vertex,
+                                 std::uint32_t min_index, std::uint32_t vertex_count,
+                                 std::uint32_t start_index, std::uint32_t primitive_count,
+                                 const DeviceState& device_state);
     HRESULT CreateProgram(const char* vertex_source, const char* pixel_source, Program** out,
                           std::string* errors);
     HRESULT SetProgram(Program* program);

@@ -153,9 +153,8 @@ HRESULT CheckCreation(std::uint32_t max_edge, std::uint32_t width, std::uint32_t
     if (width == 0 || height == 0 || width > max_edge || height > max_edge)
         return D3DERR_INVALIDCALL;
     if (usage & D3DUSAGE_RENDERTARGET) {
-        // Plain textures of one level in the default pool only.
-        if (faces != 1 || (usage & ~D3DUSAGE_RENDERTARGET) || pool != D3DPOOL_DEFAULT ||
-            *levels > 1)
+        // Textures and cube textures of one level in the default pool only.
+        if ((usage & ~D3DUSAGE_RENDERTARGET) || pool != D3DPOOL_DEFAULT || *levels > 1)
             return D3DERR_INVALIDCALL;
         if (!IsRenderTargetFormat(format))
             return D3DERR_NOTAVAILABLE;
@@ -335,13 +334,51 @@ bool IsRenderTargetFormat(D3DFORMAT format) {
            format == D3DFMT_X1R5G5B5;
 }
 
+bool IsDepthSurfaceFormat(D3DFORMAT format) {
+    return format == D3DFMT_D16 || format == D3DFMT_D24S8 || format == D3DFMT_D24X8 ||
+           format == D3DFMT_D32;
+}
+
+HRESULT CheckBufferSurfaceFormat(std::uint32_t usage, D3DFORMAT format,
+                                 D3DMULTISAMPLE_TYPE multisample) {
+    const bool offered = usage == D3DUSAGE_DEPTHSTENCIL ? IsDepthSurfaceFormat(format)
+                                                        : IsRenderTargetFormat(format);
+    return offered && multisample == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT CheckDepthStencilMatchRule(D3DFORMAT target_format, D3DFORMAT depth_format) {
+    const bool target = IsRenderTargetFormat(target_format) || target_format == D3DFMT_A1R5G5B5 ||
+                        target_format == D3DFMT_A2R10G10B10;
+    return target && IsDepthSurfaceFormat(depth_format) ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT CheckMultiSampleRule(D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                             std::uint32_t* quality_levels) {
+    if (quality_levels)
+        *quality_levels = 0;
+    const bool known = IsOfferedFormat(format) || IsRenderTargetFormat(format) ||
+                       IsDepthSurfaceFormat(format) || format == D3DFMT_A2R10G10B10;
+    if (!known || multisample != D3DMULTISAMPLE_NONE)
+        return D3DERR_NOTAVAILABLE;
+    if (quality_levels)
+        *quality_levels = 1;
+    return D3D_OK;
+}
+
 bool IsRenderTargetLevel(StoredResource* surface) {
     return surface && surface->Store()->IsRenderTarget();
 }
 
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format) {
-    if (usage == D3DUSAGE_RENDERTARGET)
-        return type == D3DRTYPE_TEXTURE && IsRenderTargetFormat(format) ? D3D_OK
+    if (usage == D3DUSAGE_RENDERTARGET) {
+        return (type == D3DRTYPE_TEXTURE || type == D3DRTYPE_CUBETEXTURE ||
+                type == D3DRTYPE_SURFACE) &&
+                       IsRenderTargetFormat(format)
+                   ? D3D_OK
+                   : D3DERR_NOTAVAILABLE;
+    }
+    if (usage == D3DUSAGE_DEPTHSTENCIL)
+        return type == D3DRTYPE_SURFACE && IsDepthSurfaceFormat(format) ? D3D_OK
                                                                         : D3DERR_NOTAVAILABLE;
     if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_SURFACE)
         return D3DERR_NOTAVAILABLE;

@@ -35,6 +35,8 @@ public:
     virtual HRESULT ResourceCall(const char* name, std::vector<std::uint32_t> args) = 0;
     // The store is going; the back end drops what it made for it.
     virtual void StoreDestroyed(PixelStore* store) = 0;
+    // A stand-alone surface's buffer `name` is going.
+    virtual void BufferDestroyed(std::uint32_t /*name*/) {}
 
 protected:
     ~ResourceHost() = default;
@@ -135,12 +137,23 @@ StoredResource* OwnStored(Unknown* object, const ResourceHost* host);
 
 // CheckDeviceFormat's rule: offered formats (device/pixel_format.h) for
 // textures, cube textures and surfaces with usage 0 or D3DUSAGE_DYNAMIC;
-// render-target formats (IsRenderTargetFormat) for textures with
-// D3DUSAGE_RENDERTARGET.
+// render-target formats (IsRenderTargetFormat) for textures, cube textures
+// and surfaces with D3DUSAGE_RENDERTARGET; depth-stencil formats for surfaces with
+// D3DUSAGE_DEPTHSTENCIL.
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format);
-// The formats render-target textures come in: A8R8G8B8, X8R8G8B8, R5G6B5
-// and X1R5G5B5.
+// The formats render targets (textures and surfaces) come in: A8R8G8B8,
+// X8R8G8B8, R5G6B5 and X1R5G5B5.
 bool IsRenderTargetFormat(D3DFORMAT format);
+// The formats depth-stencil surfaces come in: D16, D24S8, D24X8 and D32.
+bool IsDepthSurfaceFormat(D3DFORMAT format);
+// CheckDepthStencilMatch and CheckDeviceMultiSampleType on a HAL adapter.
+HRESULT CheckDepthStencilMatchRule(D3DFORMAT target_format, D3DFORMAT depth_format);
+HRESULT CheckMultiSampleRule(D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                             std::uint32_t* quality_levels);
+// CreateRenderTarget / CreateDepthStencilSurface (`usage` says which):
+// D3DERR_NOTAVAILABLE for another format or a multisample type.
+HRESULT CheckBufferSurfaceFormat(std::uint32_t usage, D3DFORMAT format,
+                                 D3DMULTISAMPLE_TYPE multisample);
 
 // Device operations on stored resources; arguments as in device/gfx.h.
 // `max_edge` is the adapter's largest texture size.

@@ -47,6 +47,7 @@ public:
 
     const Stream& stream(std::uint32_t index) const { return streams_[index]; }
     Program* program() const { return program_.get(); }
+    IndexBuffer* indices() const { return indices_.get(); }
 
     // Lets go of every binding.
     void Reset();

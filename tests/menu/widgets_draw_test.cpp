@@ -31,13 +31,20 @@ protected:
                                    RenderState(D3DRS_STENCILFUNC), RenderState(D3DRS_ZFUNC)});
         };
     }
+    // The device's own depth buffer in `format`: the devices make stand-alone
+    // depth surfaces only in the formats they can store, but the present
+    // parameters take every depth format.
     void UseDepthFormat(D3DFORMAT format) {
+        D3DPRESENT_PARAMETERS p = g_D3DApplication->present_parameters;
+        p.EnableAutoDepthStencil = 1;
+        p.AutoDepthStencilFormat = format;
+        ASSERT_EQ(Device()->ResetEx(&p, nullptr), D3D_OK);
         gfx::Surface* surface = nullptr;
-        ASSERT_EQ(Device()->CreateDepthStencilSurface(1280, 720, format, D3DMULTISAMPLE_NONE, 0,
-                                                      false, &surface),
-                  D3D_OK);
-        ASSERT_EQ(Device()->SetDepthStencilSurface(surface), D3D_OK);
+        ASSERT_EQ(Device()->GetDepthStencilSurface(&surface), D3D_OK);
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(surface->GetDesc(&desc), D3D_OK);
         surface->Release();
+        ASSERT_EQ(desc.Format, format);
     }
     std::vector<std::shared_ptr<TestWidget>> ThreeGroups() {
         auto low = Make("low");

@@ -10,9 +10,12 @@
 #include "base/log.h"
 #include "command.h"
 #include "device/device_owner.h"
+#include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/gl_backend.h"
 #include "device/gfx/present_rules.h"
+#include "device/gfx/test_scene.h"
 #include "device/test_frame.h"
 #include "platform/png_writer.h"
 
@@ -81,13 +84,67 @@ int run_demo(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return status;
 }
 
+// The scene's picture size.
+constexpr std::uint32_t kSceneWidth = 320;
+constexpr std::uint32_t kSceneHeight = 240;
+
+int run_scene(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 1 || args[0].starts_with("--")) {
+        err << "gametool device scene: needs OUT.png\n";
+        return 2;
+    }
+    const std::filesystem::path png = args[0];
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    gfx::Direct3D* d3d = nullptr;
+    gfx::Device* device = nullptr;
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = kSceneWidth;
+    p.BackBufferHeight = kSceneHeight;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = 1;
+    p.EnableAutoDepthStencil = 1;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    int status = 1;
+    gfx::Image image;
+    if (FAILED(gfx::OpenGlEntryPoints().Create9Ex(D3D_SDK_VERSION, &d3d))) {
+        err << "gametool device scene: no Direct3D object\n";
+    } else if (FAILED(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
+                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, nullptr,
+                                          &device))) {
+        err << "gametool device scene: no OpenGL device\n";
+    } else if (const HRESULT hr = gfx::DrawLitTestScene(device, &image); FAILED(hr)) {
+        err << "gametool device scene: drawing failed (0x" << std::hex
+            << static_cast<std::uint32_t>(hr) << std::dec << ")\n";
+    } else {
+        std::string why;
+        if (!platform::write_png(png, image.width, image.height, image.pixels, false, &why)) {
+            err << "gametool device scene: " << png.string() << ": " << why << "\n";
+        } else {
+            out << "wrote " << png.string() << " (" << image.width << "x" << image.height << ")\n";
+            status = 0;
+        }
+    }
+    if (device)
+        device->Release();
+    if (d3d)
+        d3d->Release();
+    return status;
+}
+
 const topic_registrar registrar(topic_t{
     "device",
     "The drawing device (OpenGL back end).",
     {{"demo", "OUT.png [--log FILE]",
       "Draws a test frame headless and saves it as OUT.png; the log (with the \"[Direct3D]\" "
       "section) goes to FILE, by default OUT.log.",
-      run_demo}},
+      run_demo},
+     {"scene", "OUT.png",
+      "Draws a lit, fogged sphere on a ground plane with indexed draws into a render target, "
+      "copies it to the back buffer headless and saves it as OUT.png.",
+      run_scene}},
 });
 
 }  // namespace

@@ -217,6 +217,268 @@ TEST(FixedFunctionKey, EveryFieldThatChangesTheCodeChangesTheKey) {
     EXPECT_EQ(missing.Key().stages[0].coordinates, gfx::kNoCoordinates);
 }
 
+// --- Lighting and fog in the key ---------------------------------------------
+
+constexpr std::uint32_t kLitFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+
+D3DLIGHT9 TestLight(D3DLIGHTTYPE type) {
+    D3DLIGHT9 l{};
+    l.Type = type;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Direction = {0, 0, 1};
+    l.Range = 10.0f;
+    l.Attenuation0 = 1.0f;
+    l.Theta = 0.5f;
+    l.Phi = 1.0f;
+    return l;
+}
+
+// A lit draw: one directional light at index 3, untextured.
+struct LitDraw : Draw {
+    LitDraw() {
+        Light(3, TestLight(D3DLIGHT_DIRECTIONAL));
+        Render(D3DRS_LIGHTING, 1);
+    }
+    void Light(std::uint32_t index, const D3DLIGHT9& l) {
+        ASSERT_EQ(state.SetLight(index, &l), D3D_OK);
+        ASSERT_EQ(state.LightEnable(index, 1), D3D_OK);
+    }
+    FixedFunctionKey Lit(std::uint32_t fvf = kLitFvf) const { return Key(fvf, 0); }
+};
+
+TEST(FixedFunctionKey, LightingJoinsTheKeyForUntransformedVerticesOnly) {
+    const FixedFunctionKey lit = LitDraw().Lit();
+    EXPECT_TRUE(lit.lighting);
+    EXPECT_EQ(lit.light_count, 1);
+    EXPECT_EQ(lit.light_types[0], D3DLIGHT_DIRECTIONAL);
+    EXPECT_TRUE(lit.normal);
+    EXPECT_EQ(lit.diffuse_source, 1) << "COLORVERTEX with a vertex diffuse colour";
+    EXPECT_EQ(lit.ambient_source, 0);
+
+    // Pre-transformed vertices are never lit, whatever the states say.
+    LitDraw screen;
+    const FixedFunctionKey unlit = screen.Key(D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 0);
+    EXPECT_FALSE(unlit.lighting);
+    EXPECT_EQ(unlit.light_count, 0);
+    EXPECT_EQ(unlit, Draw().Key(D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 0));
+}
+
+TEST(FixedFunctionKey, LightValuesAndFaultyLightsLeaveTheKeyAlone) {
+    const FixedFunctionKey base = LitDraw().Lit();
+    const std::vector<std::pair<const char*, std::function<void(LitDraw&)>>> cases = {
+        {"light colours and direction",
+         [](LitDraw& d) {
+             D3DLIGHT9 l = TestLight(D3DLIGHT_DIRECTIONAL);
+             l.Diffuse = {0.2f, 0.3f, 0.4f, 1};
+             l.Direction = {1, -1, 0.5f};
+             d.Light(3, l);
+         }},
+        {"the light's index",
+         [](LitDraw& d) {
+             d.state.LightEnable(3, 0);
+             d.Light(6, TestLight(D3DLIGHT_DIRECTIONAL));
+         }},
+        {"a point light of range 0",
+         [](LitDraw& d) {
+             D3DLIGHT9 l = TestLight(D3DLIGHT_POINT);
+             l.Range = 0.0f;
+             d.Light(4, l);
+         }},
+        {"a spot light with phi below theta",
+         [](LitDraw& d) {
+             D3DLIGHT9 l = TestLight(D3DLIGHT_SPOT);
+             l.Phi = 0.2f;
+             d.Light(4, l);
+         }},
+        {"a point light without attenuation",
+         [](LitDraw& d) {
+             D3DLIGHT9 l = TestLight(D3DLIGHT_POINT);
+             l.Attenuation0 = 0.0f;
+             d.Light(4, l);
+         }},
+        {"material and ambient",
+         [](LitDraw& d) {
+             D3DMATERIAL9 m{};
+             m.Power = 20;
+             d.state.SetMaterial(&m);
+             d.Render(D3DRS_AMBIENT, 0x00FF0000);
+         }},
+        {"local viewer without specular", [](LitDraw& d) { d.Render(D3DRS_LOCALVIEWER, 0); }},
+        {"a specular source without specular lighting",
+         [](LitDraw& d) { d.Render(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR1); }},
+        {"a colour source the vertex lacks, which reads the material",
+         [](LitDraw& d) { d.Render(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR2); }},
+        {"fog values",
+         [](LitDraw& d) {
+             d.Render(D3DRS_FOGCOLOR, 0x123456);
+             d.Render(D3DRS_FOGSTART, 0x3F000000);
+             d.Render(D3DRS_FOGDENSITY, 0x40000000);
+         }},
+        {"fog modes with fog off",
+         [](LitDraw& d) {
+             d.Render(D3DRS_FOGTABLEMODE, D3DFOG_EXP);
+             d.Render(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+         }},
+        {"range fog without vertex fog", [](LitDraw& d) { d.Render(D3DRS_RANGEFOGENABLE, 1); }},
+    };
+    for (const auto& [name, change] : cases) {
+        LitDraw d;
+        change(d);
+        EXPECT_EQ(d.Lit(), base) << name;
+        EXPECT_EQ(Hash(d.Lit()), Hash(base)) << name;
+    }
+}
+
+TEST(FixedFunctionKey, EveryLightingAndFogFieldThatChangesTheCodeChangesTheKey) {
+    const FixedFunctionKey base = LitDraw().Lit();
+    const std::vector<std::pair<const char*, std::function<FixedFunctionKey()>>> cases = {
+        {"lighting off",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_LIGHTING, 0);
+             return d.Lit();
+         }},
+        {"a second light",
+         [] {
+             LitDraw d;
+             d.Light(0, TestLight(D3DLIGHT_POINT));
+             return d.Lit();
+         }},
+        {"a spot in place of the directional light",
+         [] {
+             LitDraw d;
+             d.Light(3, TestLight(D3DLIGHT_SPOT));
+             return d.Lit();
+         }},
+        {"no normal", [] { return LitDraw().Lit(D3DFVF_XYZ | D3DFVF_DIFFUSE); }},
+        {"normalised normals",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_NORMALIZENORMALS, 1);
+             return d.Lit();
+         }},
+        {"specular lighting",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_SPECULARENABLE, 1);
+             return d.Lit();
+         }},
+        {"colour vertex off",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_COLORVERTEX, 0);
+             return d.Lit();
+         }},
+        {"emissive from the diffuse colour",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_COLOR1);
+             return d.Lit();
+         }},
+        {"flat shading",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+             return d.Lit();
+         }},
+        {"vertex fog",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_FOGENABLE, 1);
+             d.Render(D3DRS_FOGVERTEXMODE, D3DFOG_EXP);
+             return d.Lit();
+         }},
+        {"pixel fog",
+         [] {
+             LitDraw d;
+             d.Render(D3DRS_FOGENABLE, 1);
+             d.Render(D3DRS_FOGTABLEMODE, D3DFOG_EXP);
+             return d.Lit();
+         }},
+    };
+    std::vector<FixedFunctionKey> seen = {base};
+    for (const auto& [name, make] : cases) {
+        const FixedFunctionKey key = make();
+        EXPECT_NE(key, base) << name;
+        for (const FixedFunctionKey& other : seen)
+            EXPECT_NE(key, other) << name << ": each case its own key";
+        seen.push_back(key);
+    }
+    // Specular lighting with a local viewer differs from a distant one.
+    LitDraw local, distant;
+    for (LitDraw* d : {&local, &distant})
+        d->Render(D3DRS_SPECULARENABLE, 1);
+    distant.Render(D3DRS_LOCALVIEWER, 0);
+    EXPECT_NE(local.Lit(), distant.Lit());
+    EXPECT_NE(Hash(local.Lit()), Hash(distant.Lit()));
+}
+
+TEST(FixedFunctionKey, FogTakesItsFactorFromWhereTheStatesSay) {
+    const struct {
+        const char* name;
+        std::uint32_t fvf;
+        std::uint32_t table, vertex;
+        gfx::FogKind kind;
+        std::uint8_t mode;
+    } cases[] = {
+        {"table mode wins", kLitFvf, D3DFOG_LINEAR, D3DFOG_EXP, gfx::FogKind::kTable,
+         D3DFOG_LINEAR},
+        {"vertex mode", kLitFvf, D3DFOG_NONE, D3DFOG_EXP2, gfx::FogKind::kVertex, D3DFOG_EXP2},
+        {"pre-transformed with specular: its alpha",
+         D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR, D3DFOG_NONE, D3DFOG_LINEAR,
+         gfx::FogKind::kSpecularAlpha, 0},
+        {"pre-transformed without specular: none", D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DFOG_NONE,
+         D3DFOG_LINEAR, gfx::FogKind::kNone, 0},
+        {"pre-transformed, table mode", D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DFOG_EXP, D3DFOG_NONE,
+         gfx::FogKind::kTable, D3DFOG_EXP},
+        {"no formula, specular alpha", kLitFvf | D3DFVF_SPECULAR, D3DFOG_NONE, D3DFOG_NONE,
+         gfx::FogKind::kSpecularAlpha, 0},
+        {"an unknown mode counts as none", kLitFvf, 9, 7, gfx::FogKind::kNone, 0},
+    };
+    for (const auto& c : cases) {
+        LitDraw d;
+        d.Render(D3DRS_FOGENABLE, 1);
+        d.Render(D3DRS_FOGTABLEMODE, c.table);
+        d.Render(D3DRS_FOGVERTEXMODE, c.vertex);
+        d.Render(D3DRS_RANGEFOGENABLE, 1);
+        const FixedFunctionKey key = d.Key(c.fvf, 0);
+        EXPECT_EQ(key.fog, c.kind) << c.name;
+        EXPECT_EQ(key.fog_mode, c.mode) << c.name;
+        EXPECT_EQ(key.range_fog, c.kind == gfx::FogKind::kVertex) << c.name;
+    }
+}
+
+TEST(FixedFunctionSource, LightsAndFogAreStraightLineCodeOfTheKey) {
+    LitDraw d;
+    d.Light(0, TestLight(D3DLIGHT_POINT));
+    d.Light(5, TestLight(D3DLIGHT_SPOT));
+    d.Render(D3DRS_SPECULARENABLE, 1);
+    d.Render(D3DRS_FOGENABLE, 1);
+    d.Render(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    const FixedFunctionKey key = d.Lit();
+    ASSERT_EQ(key.light_count, 3);
+    EXPECT_EQ(key.light_types[0], D3DLIGHT_POINT);
+    EXPECT_EQ(key.light_types[1], D3DLIGHT_DIRECTIONAL);
+    EXPECT_EQ(key.light_types[2], D3DLIGHT_SPOT);
+    const gfx::FixedFunctionSource source = gfx::FixedFunctionSourceOf(key);
+    EXPECT_EQ(Count(source.vertex, "if ("), 0u) << source.vertex;
+    EXPECT_EQ(Count(source.vertex, "vec3 l ="), 3u);
+    EXPECT_EQ(Count(source.vertex, "float rho"), 1u) << "one spot";
+    EXPECT_EQ(Count(source.vertex, "vec3 to_light"), 2u) << "point and spot";
+    EXPECT_EQ(Count(source.vertex, "specular_sum +="), 3u);
+    EXPECT_NE(source.vertex.find("uniform vec4 u_lights[21];"), std::string::npos);
+    EXPECT_NE(source.vertex.find("v_fog ="), std::string::npos);
+    EXPECT_NE(source.pixel.find("mix(u_fog_color.rgb, current.rgb, fog)"), std::string::npos);
+    EXPECT_EQ(Count(source.pixel, "if ("), 0u);
+
+    // Without lights: no light code and no light uniforms.
+    LitDraw dark;
+    dark.state.LightEnable(3, 0);
+    const gfx::FixedFunctionSource unlit = gfx::FixedFunctionSourceOf(dark.Lit());
+    EXPECT_EQ(unlit.vertex.find("u_lights"), std::string::npos);
+    EXPECT_NE(unlit.vertex.find("v_diffuse = clamp("), std::string::npos);
+}
+
 // --- The code ----------------------------------------------------------------
 
 TEST(FixedFunctionSource, HoldsStraightLineCodeForExactlyTheKeysStages) {
@@ -269,8 +531,10 @@ TEST(FixedFunctionSource, HoldsStraightLineCodeForExactlyTheKeysStages) {
         for (const char* text : c.absent)
             EXPECT_EQ(source.pixel.find(text), std::string::npos) << c.name << ": " << text;
     }
+    Draw unlit;  // lit vertices take their colour from the lighting
+    unlit.Render(D3DRS_LIGHTING, 0);
     const gfx::FixedFunctionSource transformed =
-        gfx::FixedFunctionSourceOf(one.Key(D3DFVF_XYZ | D3DFVF_TEX1));
+        gfx::FixedFunctionSourceOf(unlit.Key(D3DFVF_XYZ | D3DFVF_TEX1));
     EXPECT_NE(transformed.vertex.find("u_world_view_projection"), std::string::npos);
     EXPECT_EQ(transformed.vertex.find("u_target_size"), std::string::npos);
     EXPECT_EQ(transformed.vertex.find("a_diffuse"), std::string::npos);

@@ -107,13 +107,16 @@ TEST_F(TextureDevice, CreationRefusesWhatNoTextureCanBe) {
     EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
                                       D3DFMT_R8G8B8),
               D3DERR_NOTAVAILABLE);
-    // Render-target textures come in four formats; others are not available,
-    // so callers can fall back.
+    // Render-target textures and cube textures come in four formats; others
+    // are not available, so callers can fall back.
     EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
                                       D3DRTYPE_TEXTURE, D3DFMT_R5G6B5),
               D3D_OK);
     EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
                                       D3DRTYPE_CUBETEXTURE, D3DFMT_A8R8G8B8),
+              D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                      D3DRTYPE_CUBETEXTURE, D3DFMT_R16F),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(
         device_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_DXT1, D3DPOOL_DEFAULT, &t),
