@@ -53,7 +53,7 @@ public:
     void Reset();
 
 private:
-    std::array<Stream, kStreamCount> streams_{};
+    std::array<Stream, kStreamCount> streams_;
     Ref<IndexBuffer> indices_;
     Ref<Program> program_;
 };
