@@ -15,6 +15,7 @@
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/model/d3d_mesh.h"
 #include "device/sprite/sprite_writer.h"
 #include "device/texture/d3d_effect.h"
@@ -67,16 +68,7 @@ protected:
         ResetScenarioForTesting();
         delete g_D3DApplication;
         ASSERT_TRUE(D3D_CreateDirect3D(false));
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = width;
-        p.BackBufferHeight = height;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = 1;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(width, height);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
         ComputeContentRect(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
     }

@@ -97,16 +97,7 @@ int run_scene(const std::vector<std::string>& args, std::ostream& out, std::ostr
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     gfx::Direct3D* d3d = nullptr;
     gfx::Device* device = nullptr;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kSceneWidth;
-    p.BackBufferHeight = kSceneHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(kSceneWidth, kSceneHeight);
     int status = 1;
     gfx::Image image;
     if (FAILED(gfx::OpenGlEntryPoints().Create9Ex(D3D_SDK_VERSION, &d3d))) {
