@@ -352,6 +352,37 @@ TEST(DriverDestruction, UnownedNodeStopsWithoutThrowing) {
     EXPECT_EQ(log, (Log{"A-"}));
 }
 
+TEST(DriverJoin, RootJoinErasesStoppedEntriesOnlyInItsOutermostWalk) {
+    Log log;
+    container_t web;
+    auto a = rec("A", &log);
+    auto b = rec("B", &log);
+    auto c = rec("C", &log);
+    web.push(c);
+    web.push(a);
+    web.push(b);
+    a->stop();
+    b->stop();
+    auto& running = web.detail()->running();
+    ASSERT_EQ(running.size(), 3U);
+    // Inside the walk neither the idle test nor a nested join erases.
+    std::uint32_t seen = 0;
+    const std::shared_ptr<node_t> j = web.join([&](const node_t&) {
+        if (seen == 0) {
+            EXPECT_FALSE(web.detail()->first_alive());
+            web.join([](const node_t&) { return false; });
+            seen = running.size();
+        }
+        return true;
+    });
+    EXPECT_NE(std::dynamic_pointer_cast<stopper_t>(j), nullptr);
+    EXPECT_EQ(seen, 4U);  // C, the two stopped entries, the dummy
+    // The outer walk erased the two stopped entries; the nested join
+    // started a dummy behind C.
+    EXPECT_EQ(running.size(), 2U);
+    EXPECT_EQ(running.entries().front(), c);
+}
+
 TEST(DriverJoin, PendingCycleEndsTheCollection) {
     Log log;
     container_t web;
