@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/files/file_kinds.h"
+#include "base/lang/language_settings.h"
 #include "device/input/input_devices.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
@@ -320,6 +321,15 @@ TEST(KeyConfig, KeyNames) {
     EXPECT_EQ(text, Stripped(VK_F1));
     config.key_text(text, config.commands[1], -1, [](std::uint32_t) { return false; });
     EXPECT_EQ(text, DIApplication::GetButtonName(0)) << "the filter hides the key";
+}
+
+TEST(KeyConfig, SpacesGoUnlessTheLanguageKeepsThem) {
+    // "Num 8" holds a space.
+    const std::u16string system = DIApplication::GetVirtualKeyName(VK_NUMPAD8);
+    ASSERT_NE(system.find(u' '), std::u16string::npos) << "fixture key has a space";
+    const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
+    const bool keep = info && info->worddivider != 0;
+    EXPECT_EQ(tavrin::data::virtual_key_name(VK_NUMPAD8), keep ? system : Stripped(VK_NUMPAD8));
 }
 
 class KeyConfigFile : public ::testing::Test {
