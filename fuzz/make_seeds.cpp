@@ -29,6 +29,7 @@
 #include "device/model/x_file_writer.h"
 #include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
+#include "gamedata/keycfg.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
 #include "platform/local_memory.h"
@@ -801,6 +802,18 @@ void ScriptBlockSeeds() {
 }
 
 // `_setanime` step texts as the scripts write them, in UTF-16LE.
+void KeyConfigSeeds() {
+    tavrin::data::KEYCFG config;
+    Put("key_config", "defaults", config.save_document());
+    config.commands[3].set_key(0xA1);
+    config.commands[3].set_button(9);
+    config.extra_keys = {'A', 'S', 'D', 'F'};
+    Put("key_config", "changed", config.save_document());
+    Bytes cut = config.save_document();
+    cut.resize(cut.size() / 2);
+    Put("key_config", "cut", cut);
+}
+
 void AnimeStepSeeds() {
     const auto put = [](const char* name, std::u16string_view text) {
         Bytes bytes;
@@ -845,5 +858,6 @@ int main(int argc, char** argv) {
     SpriteSeeds();
     CollisionSeeds();
     ScriptBlockSeeds();
+    KeyConfigSeeds();
     return 0;
 }
