@@ -53,6 +53,13 @@ std::uint32_t LerpColour(std::uint32_t from, std::uint32_t to, double p) {
 
 // A random whole offset below `amplitude` in steps of 1/`steps` pixel, with a
 // random sign.
+// `color` with its alpha moved from `from` to `to` at progress `p`.
+std::uint32_t WithLerpedAlpha(std::uint32_t color, float from, float to, double p) {
+    const auto alpha =
+        static_cast<std::uint32_t>(std::clamp(SaturatingTruncate(Lerp(from, to, p)), 0, 255));
+    return (alpha << 24) | (color & 0xFFFFFFu);
+}
+
 float ShakeOffset(float amplitude, int steps) {
     const std::int32_t n = SaturatingTruncate(std::fabs(amplitude) * steps);
     if (n <= 0)
@@ -189,9 +196,7 @@ bool ApplyLayerItem(CLayer& layer, LayerItem& item, double p, bool capture, bool
         case 4: {
             if (capture)
                 item.start[0] = static_cast<float>(layer.color >> 24);
-            const auto alpha = static_cast<std::uint32_t>(
-                std::clamp(SaturatingTruncate(Lerp(item.start[0], item.a, p)), 0, 255));
-            layer.color = (alpha << 24) | (layer.color & 0xFFFFFFu);
+            layer.color = WithLerpedAlpha(layer.color, item.start[0], item.a, p);
             layer.flags |= D3DPlane::kColorChanged;
             break;
         }
@@ -397,9 +402,7 @@ bool RunSpriteProgram(CSprite& sprite, double dt) {
                 case 4: {
                     if (capture)
                         item.start[0] = static_cast<float>(sprite.color >> 24);
-                    const auto alpha = static_cast<std::uint32_t>(
-                        std::clamp(SaturatingTruncate(Lerp(item.start[0], item.a, p)), 0, 255));
-                    sprite.color = (alpha << 24) | (sprite.color & 0xFFFFFFu);
+                    sprite.color = WithLerpedAlpha(sprite.color, item.start[0], item.a, p);
                     break;
                 }
                 case 5: {
