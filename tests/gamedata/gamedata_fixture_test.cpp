@@ -17,6 +17,7 @@
 
 #include "gamedata/config.h"
 #include "gamedata/drop_records.h"
+#include "gamedata_test_util.h"
 #include "support/source_tree.h"
 #include "tlib/fld_writer.h"
 #include "tlib/tdl_writer.h"
@@ -25,9 +26,6 @@ namespace {
 
 using bytes_t = std::vector<std::uint8_t>;
 using tavrin::tdl::writer_t;
-
-const std::filesystem::path data_folder =
-    testing_support::test_source_dir() / "gamedata" / "fixtures" / "data";
 
 // 248 cells: the checkers marked, cell 6 = 100, cell 7 a text (an empty
 // cell), 12 = 1.5 (float), 13 = 0.1 (double), 14 = true, the others their id.
@@ -116,31 +114,17 @@ bytes_t normal_dungeon_drops() {
                        drop(0x26000001, 1, 9, 4, 0, 10, 90)});
 }
 
-void check_fixture(const std::string& name, const bytes_t& expected) {
-    const std::filesystem::path path = data_folder / (name + ".dat");
-    if (std::getenv("GAMEDATA_WRITE_FIXTURES") != nullptr) {
-        std::filesystem::create_directories(data_folder);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(expected.data()),
-                  static_cast<std::streamsize>(expected.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const bytes_t committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(committed, expected) << path;
-}
-
 }  // namespace
 
 TEST(GameDataFixture, CommittedConfigurationIsWhatTheWriterWrites) {
-    check_fixture("btConfig", config_document());
+    gamedata_test::check_committed_fixture("btConfig", config_document());
 }
 
 TEST(GameDataFixture, CommittedTextsAreWhatTheWriterWrites) {
-    check_fixture("btText", text_document());
+    gamedata_test::check_committed_fixture("btText", text_document());
 }
 
 TEST(GameDataFixture, CommittedDropTablesAreWhatTheWriterWrites) {
-    check_fixture("btDroppednormal", normal_rank_drops());
-    check_fixture("btDropped", normal_dungeon_drops());
+    gamedata_test::check_committed_fixture("btDroppednormal", normal_rank_drops());
+    gamedata_test::check_committed_fixture("btDropped", normal_dungeon_drops());
 }

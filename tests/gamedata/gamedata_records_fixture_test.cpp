@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gamedata_test_util.h"
 #include "support/source_tree.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
@@ -22,9 +23,6 @@
 namespace {
 
 using bytes_t = std::vector<std::uint8_t>;
-
-const std::filesystem::path data_folder =
-    testing_support::test_source_dir() / "gamedata" / "fixtures" / "data";
 
 // Ids in file order, each record's order field holding 99 (the load
 // numbers it again).
@@ -39,26 +37,14 @@ bytes_t table_file(const std::vector<std::int32_t>& ids) {
                                          std::span<const Record>(records));
 }
 
-void check_fixture(const std::string& name, const bytes_t& expected) {
-    const std::filesystem::path path = data_folder / (name + ".dat");
-    if (std::getenv("GAMEDATA_WRITE_FIXTURES") != nullptr) {
-        std::filesystem::create_directories(data_folder);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(expected.data()),
-                  static_cast<std::streamsize>(expected.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const bytes_t committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(committed, expected) << path;
-}
-
 }  // namespace
 
 TEST(GameDataRecordsFixture, CommittedUnitTableIsWhatTheWriterWrites) {
-    check_fixture("btUnit", table_file<tavrin::info::unitinf_t>({30, 10, 20}));
+    gamedata_test::check_committed_fixture("btUnit",
+                                           table_file<tavrin::info::unitinf_t>({30, 10, 20}));
 }
 
 TEST(GameDataRecordsFixture, CommittedSkillTableIsWhatTheWriterWrites) {
-    check_fixture("btSkill", table_file<tavrin::info::skillinf_t>({7, -7, 7}));
+    gamedata_test::check_committed_fixture("btSkill",
+                                           table_file<tavrin::info::skillinf_t>({7, -7, 7}));
 }

@@ -4,16 +4,44 @@
 // own writers into a test program folder, and the log lines of one module.
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/file_tree.h"
+#include "support/source_tree.h"
 #include "tlib/fld_writer.h"
 #include "tlib/tdl_writer.h"
 
 namespace gamedata_test {
+
+// Compares the committed fixture "tests/gamedata/fixtures/data/NAME.dat"
+// with `expected`, what our writers make today; with GAMEDATA_WRITE_FIXTURES
+// set it writes the fixture first.
+inline void check_committed_fixture(const std::string& name,
+                                    const std::vector<std::uint8_t>& expected) {
+    const std::filesystem::path folder =
+        testing_support::test_source_dir() / "gamedata" / "fixtures" / "data";
+    const std::filesystem::path path = folder / (name + ".dat");
+    if (std::getenv("GAMEDATA_WRITE_FIXTURES") != nullptr) {
+        std::filesystem::create_directories(folder);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(expected.data()),
+                  static_cast<std::streamsize>(expected.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::vector<std::uint8_t> committed((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(committed, expected) << path;
+}
 
 // Writes `bytes` as "data/NAME.dat" of the program folder.
 inline void write_data(const file_testing::FileTree& tree, const std::string& name,
