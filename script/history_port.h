@@ -32,6 +32,10 @@ public:
     virtual void BacklogSetSpeaker(std::u16string_view name) = 0;
     virtual void BacklogAppendLine(std::u16string_view line) = 0;
     virtual void BacklogSetStyle(const FontSpec& style) = 0;
+    // The pending entry's face picture and the voices spoken on its page
+    // (replayed when the reader picks the entry in the window).
+    virtual void BacklogSetFace(std::u16string_view face) = 0;
+    virtual void BacklogAddVoice(std::u16string_view voice) = 0;
     virtual void CommitBacklogEntry() = 0;
     virtual void DumpBacklog() = 0;
 };

@@ -36,6 +36,8 @@ public:
     void UpdateBacklog(POINT, double&, bool) override {}
     void DrawBacklog() override {}
     void BacklogSetSpeaker(std::u16string_view) override {}
+    void BacklogSetFace(std::u16string_view) override {}
+    void BacklogAddVoice(std::u16string_view) override {}
     void BacklogAppendLine(std::u16string_view) override {}
     void BacklogSetStyle(const FontSpec&) override {}
     void CommitBacklogEntry() override {}

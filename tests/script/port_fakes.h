@@ -83,6 +83,8 @@ public:
     void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
     void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
     void BacklogSetStyle(const FontSpec&) override {}
+    void BacklogSetFace(std::u16string_view) override {}
+    void BacklogAddVoice(std::u16string_view) override {}
     void CommitBacklogEntry() override { ++commits; }
     void DumpBacklog() override { ++dumps; }
 
