@@ -306,24 +306,21 @@ std::int32_t bounded_value_at(std::int32_t key, std::span<const bound_value_t> t
 }
 
 std::int32_t item_category(const unitinf_t& record) {
-    // Unit record fields: the appearance id at byte 8, the kind at 12, the
-    // class bits of a weapon at 24.
-    const std::uint32_t appearance = record.u32_at(8);
-    const std::int32_t kind = record.i32_at(12);
-    const std::uint32_t class_bits = record.u32_at(24);
-    switch (kind) {
+    const auto appearance = static_cast<std::uint32_t>(record.appearance_id());
+    const auto class_bits = static_cast<std::uint32_t>(record.class_bits());
+    switch (record.kind()) {
         case 6:
             return 6;
-        case 7:
+        case unitinf_t::kind_weapon:
             for (std::int32_t bit = 0; bit < 5; ++bit) {
                 if ((class_bits & (1u << bit)) != 0) {
                     return bit + 1;
                 }
             }
             break;
-        case 8:
+        case unitinf_t::kind_armour:
             return 7;
-        case 9:
+        case unitinf_t::kind_accessory:
             return 8;
         default:
             break;
