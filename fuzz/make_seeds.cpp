@@ -29,6 +29,7 @@
 #include "device/model/x_file_writer.h"
 #include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
+#include "gamedata/item_list.h"
 #include "gamedata/keycfg.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
@@ -452,6 +453,70 @@ void SavedSectionSeeds() {
     put(11, "not_document", Bytes{0x08, 0x34, 0x01});
 }
 
+// ---- the item lists: a bag holding an entry of every kind, a delivery box
+// saved with a limit, a list whose first element is an entry, and a list of
+// odd elements
+
+void ItemListSeeds() {
+    namespace data = tavrin::data;
+    using tavrin::tdl::writer_t;
+    const auto put = [](std::uint8_t which, const char* name, const Bytes& blob) {
+        Put("item_list", name, Prefixed(which, blob));
+    };
+    const auto blob_of = [](const data::item_list_t& list) {
+        data::item_list_section_t section(u"seed", data::item_list_codec);
+        section.get_mutable() = list;
+        return section.blob();
+    };
+    data::item_t armour;
+    armour.id = 0x04000001;
+    armour.flags = data::item_unique | data::item_identified | data::item_cursed;
+    armour.owner = 10;
+    armour.level = -2;
+    armour.appends = {3, 4};
+    data::item_t potions;
+    potions.id = 0x02000001;
+    potions.flags = data::item_identified;
+    potions.stack = 3;
+    data::item_t herbs = potions;
+    herbs.id = 0x02000002;
+    herbs.stack = 2;
+    herbs.rot = 0.5f;
+    data::item_t sword;
+    sword.id = 0x03000001;
+    sword.flags = data::item_unique | data::item_unidentified | data::item_extra_append;
+    data::item_list_t bag;
+    bag.limit = 5;
+    bag.entries = {armour, potions, herbs, sword, potions};
+    put(0, "bag", blob_of(bag));
+    put(5, "bag_unit_10", blob_of(bag));
+    data::item_list_t delivery;
+    delivery.limit = 5;
+    delivery.entries = {herbs, armour};
+    put(2, "delivery", blob_of(delivery));
+    writer_t first = writer_t::open_array();
+    {
+        auto entry = first.begin_array();
+        first.put_int(0x02000001);
+        first.put_uint(0x10);
+        first.put_int(4);
+    }
+    put(3, "first_element_entry", first.finish());
+    writer_t odd = writer_t::open_array();
+    odd.put_string("limit");
+    odd.put_int(0x02000001);
+    { auto empty = odd.begin_array(); }
+    {
+        auto entry = odd.begin_array();
+        odd.put_string("id");
+        odd.put_uint(0x57);
+        odd.put_int(20);
+    }
+    odd.put_null();
+    put(1, "odd_elements", odd.finish());
+    put(0, "not_document", Bytes{0x08, 0x34, 0x01});
+}
+
 // The parameter document: an entry of every parameter form, with weights and
 // ids of every kind in its deliverable sets, a key that is not a number and
 // one that is 0; and a document whose root is an array.
@@ -846,6 +911,7 @@ int main(int argc, char** argv) {
     GamedataRecordsSeeds();
     TextSeeds();
     SavedSectionSeeds();
+    ItemListSeeds();
     ParamSeeds();
     LanguageSeeds();
     TextFileSeeds();

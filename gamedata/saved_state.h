@@ -31,6 +31,7 @@
 #include "base/math/random.h"
 #include "base/string.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/item_list.h"
 #include "gamedata/lazy_ids.h"
 #include "gamedata/lazy_section.h"
 #include "gamedata/player_sections.h"
@@ -76,6 +77,9 @@ struct saved_state_t {
     lazy_map_t vyriki{u"vyriki"};
     lazy_map_t ryriki{u"ryriki"};
     lazy_section_t<drop_random_state_t> rdrp{u"rdrp", drop_random_state_codec};
+    item_list_section_t items{u"items", item_bag_codec};
+    item_list_section_t strage{u"strage", item_storage_codec};
+    item_list_section_t delivery{u"delivery", item_delivery_codec};
     lazy_set_t notimport{u"notimport"};
     lazy_section_t<shortcut_table_t> shortcut{u"shortcut", shortcut_table_codec};
     lazy_set_t kill{u"kill"};
@@ -96,6 +100,11 @@ struct saved_state_t {
     RandomState128 expedition_state{};
 
     std::vector<equipment_hook_t> equipment_hooks;
+
+    // The storage settings the script gave, asked again after a reset of all
+    // game data.
+    storage_settings_t storage_settings;
+    bool storage_settings_query = true;
 };
 
 // The process-wide saved state. Its first use installs the loader of the

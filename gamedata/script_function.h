@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tavrin::data {
 
@@ -14,6 +15,11 @@ namespace tavrin::data {
 // nothing when there is no script engine or Lua state, or the call failed or
 // gave no number. The Lua stack top is as it was on every path.
 std::optional<double> call_script_number(const char* name);
+// The same call, answering its first `count` results when the call
+// succeeded with at least `count` results and each of them is a number.
+std::optional<std::vector<double>> call_script_numbers(const char* name, int count);
+// Whether the script engine and its Lua state exist.
+bool script_state_exists();
 
 // The maximum MP that "SpiritInit" gives: its number as an integer
 // (truncated toward zero), at least 1; 1 in every other case.

@@ -22,6 +22,11 @@ inline void ResetSavedState() {
     s.vyriki.reset();
     s.ryriki.reset();
     s.rdrp.reset();
+    s.storage_settings = {};
+    s.storage_settings_query = true;
+    s.items.reset();
+    s.strage.reset();
+    s.delivery.reset();
     s.notimport.reset();
     s.shortcut.reset();
     s.kill.reset();

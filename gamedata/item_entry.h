@@ -1,0 +1,129 @@
+#pragma once
+
+// One item entry of the player's item lists: an item id, its unit record
+// and a flag word, then either the unique part of a piece of equipment
+// (owner, level, two append slots) or the stack part of a stackable item
+// (count, rot). Bit 0 of the flags tells which part is in use; the other
+// part is unused and stays zero.
+//
+// Items are unit records of kind 6 to 11: kinds 7, 8 and 9 are equipment,
+// one unique entry per piece, worn in slot 0, 1 or 2; kinds 6, 10 and 11
+// stack.
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <utility>
+
+#include "tlib/unit_record.h"
+
+namespace tavrin::data {
+
+// Flag bits of an entry.
+inline constexpr std::uint32_t item_unique = 1u << 0;
+// Bits 1, 2 and 6 appear only in the saved form: the owner, the level and
+// the append slots follow. Always clear in memory.
+inline constexpr std::uint32_t item_saved_owner = 1u << 1;
+inline constexpr std::uint32_t item_saved_level = 1u << 2;
+inline constexpr std::uint32_t item_saved_appends = 1u << 6;
+inline constexpr std::uint32_t item_saved_bits =
+    item_saved_owner | item_saved_level | item_saved_appends;
+inline constexpr std::uint32_t item_unidentified = 1u << 3;
+inline constexpr std::uint32_t item_identified = 1u << 4;
+inline constexpr std::uint32_t item_cursed = 1u << 5;
+// Counts as one more append and adds a passive of its own.
+inline constexpr std::uint32_t item_extra_append = 1u << 9;
+
+// Whether a unit-record kind is equipment (7, 8 or 9).
+inline bool is_equipment_kind(std::int32_t kind) {
+    return kind >= info::unitinf_t::kind_weapon && kind <= info::unitinf_t::kind_accessory;
+}
+// Whether a unit-record kind is an item kind (6 to 11).
+inline bool is_item_kind(std::int32_t kind) {
+    return kind >= 6 && kind <= 11;
+}
+
+struct item_t {
+    // An empty entry: id 0, no record, no flags.
+    item_t() = default;
+    // A new entry of `record` (null gives id 0): bit 0 from the record's
+    // kind; mode 1 marks it unidentified, mode 2 or more identified (not for
+    // id 0); level 0; a unique entry unworn with empty append slots, a
+    // stackable one holding one piece.
+    item_t(const info::unitinf_t* record, std::int32_t mode);
+
+    // Copying takes id, info and flags, then only the part that bit 0 names;
+    // the other part of the copy is zero.
+    item_t(const item_t& other) { assign(other); }
+    item_t& operator=(const item_t& other) {
+        if (this != &other) {
+            assign(other);
+        }
+        return *this;
+    }
+
+    bool is_unique() const { return (flags & item_unique) != 0; }
+    bool is_cursed() const { return (flags & item_cursed) != 0; }
+    // A unique entry with an owner.
+    bool is_worn() const { return is_unique() && owner != 0; }
+    // The record's kind; 0 without a record.
+    std::int32_t kind() const { return info != nullptr ? info->kind() : 0; }
+
+    // False for id 0; with bit 3 or bit 4 set, bit 4; otherwise the record's
+    // known-by-default bit (false without a record).
+    bool is_identified() const;
+    // 1 for a unique entry, `stack` otherwise.
+    std::int32_t count() const { return is_unique() ? 1 : stack; }
+    // The pair {id, level} of a unique entry, {id, 0} of any other.
+    std::pair<std::int32_t, std::int32_t> id_and_level() const {
+        return {id, is_unique() ? level : 0};
+    }
+    // The use value of a stackable record with a use kind; the smallest
+    // 32-bit integer otherwise, also without a record.
+    std::int32_t use_value() const;
+    // Whether `unit` may wear the entry (codes of gamedata/item_rules.h): 8
+    // for unit 0; 1 for id 0, no record or a stackable entry; 0 for kinds 8
+    // and 9; 7 for a kind other than 7 to 9; a weapon (kind 7) 8 when the
+    // unit has no record, 0 when the unit's equip mask shares a bit with the
+    // weapon's class bits, else 7.
+    std::int32_t can_equip_on(std::int32_t unit) const;
+
+    // Interchangeable: the same id, the same normalised flags and, for unique
+    // entries, the same level and append slots. Owner, stack and rot are not
+    // compared.
+    bool same_as(const item_t& other) const;
+    // Interchangeable and the same stack and rot (stackables) or the same
+    // owner (unique entries).
+    friend bool operator==(const item_t& a, const item_t& b);
+    // A strict weak ordering: by id, normalised flags (unsigned), stackable
+    // before unique, then stack and rot (a NaN rot after every number) or
+    // level, the append slots in order and owner.
+    static bool less(const item_t& a, const item_t& b);
+    struct less_t {
+        bool operator()(const item_t& a, const item_t& b) const { return less(a, b); }
+    };
+
+    // The flags as interchangeability compares them: with neither bit 3 nor
+    // bit 4, bit 4 when the record is known by default and bit 3 otherwise;
+    // bits 1, 2 and 6 cleared.
+    std::uint32_t normalised_flags() const;
+
+    std::int32_t id = 0;
+    const info::unitinf_t* info = nullptr;
+    std::uint32_t flags = 0;
+    // Unique part.
+    std::int32_t owner = 0;
+    std::int32_t level = 0;
+    std::array<std::int32_t, 2> appends{};
+    // Stack part.
+    std::int32_t stack = 0;
+    float rot = 0.0f;
+
+private:
+    void assign(const item_t& other);
+};
+
+// Prints the entry's fields, for test failures and logs.
+std::ostream& operator<<(std::ostream& out, const item_t& item);
+
+}  // namespace tavrin::data
