@@ -368,6 +368,10 @@ TEST(SaveFileBytes, DamagedContainersAreNoSave) {
     }
     SaveSnapshot s;
     EXPECT_TRUE(ReadSaveFileBytes(good, 1252, &s));
+    Bytes unmarked = good;
+    PutU32At(unmarked, 0, 0x00070000u);  // neither mark nor version is checked
+    EXPECT_TRUE(ReadSaveFileBytes(unmarked, 1252, &s));
+    EXPECT_EQ(s.header.Title(), u"Chapter 3 \u52c7\u8005");
 }
 
 TEST(SaveFileBytes, RejectedVariablesAreLogged) {
