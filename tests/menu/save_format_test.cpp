@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lang/language_settings.h"
 #include "base/store/zip_block.h"
 #include "menu/save_format.h"
 #include "menu/save_image.h"
@@ -111,6 +112,17 @@ TEST(SaveHeaderFormat, VersionFiveConvertsToVersionSix) {
     EXPECT_EQ(s.header.Label(), "old_label");
     EXPECT_EQ(s.data, data) << "the data block follows the 208-byte header";
     EXPECT_EQ(s.blocks.size(), 2u);
+}
+
+TEST(SaveHeaderFormat, CodePageZeroIsTheLanguages) {
+    const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(SaveCodePage(0), info->codepage);
+    EXPECT_EQ(SaveCodePage(932), 932u);
+    const Bytes image = V5Image("Title", {});
+    SaveHeader h;
+    ASSERT_NE(ReadSaveHeader(image.data(), image.size(), 0, &h), nullptr);
+    EXPECT_EQ(h.Title(), u"Title");
 }
 
 TEST(SaveHeaderFormat, VersionFiveFieldsThatDoNotFitStayEmpty) {
