@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cursor_table.h"
+#include "base/crc32.h"
 #include "base/files/pak_format.h"
 #include "base/files/pak_writer.h"
 #include "base/store/settings_file.h"
@@ -33,6 +34,9 @@
 #include "gamedata/keycfg.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
+#include "menu/save_image.h"
+#include "menu/thumbnail_record.h"
+#include "platform/image_writers.h"
 #include "platform/local_memory.h"
 #include "script/script_variables.h"
 #include "support/image_fixtures.h"
@@ -866,6 +870,66 @@ void ScriptBlockSeeds() {
     Put("script_block", "short_size", short_size);
 }
 
+// Save images made by the save writer: a whole ".dat" file (prefix 0) and
+// raw images (prefix 1), one with a version-5 header.
+void SaveImageSeeds() {
+    SaveSnapshot s;
+    s.header.marker = kSaveHeaderMarker;
+    s.header.SetProductName(kSaveProductName);
+    s.header.SetTitle(u"Chapter 1");
+    s.header.SetScriptName("story");
+    s.header.SetLabel("top");
+    ScriptVariableMap vars;
+    vars["SystemFlag"] = {1, 0};
+    vars["Gold"] = {500, 0};
+    s.data = WriteScriptVariableBlock(vars);
+    const std::string document = "document";
+    s.data.insert(s.data.end(), document.begin(), document.end());
+    s.resume = MakeResumeBlock({3, {{1, 2}, {5, 6}}});
+    const Bytes image = BuildSaveImage(s);
+    std::uint32_t total = 0;
+    void* block = ByteToZip(-1, image.data(), static_cast<std::uint32_t>(image.size()), &total);
+    auto* p = static_cast<std::uint8_t*>(block);
+    Put("save_image", "file", Prefixed(0, Bytes(p, p + total)));
+    LocalFree(block);
+    Put("save_image", "image", Prefixed(1, image));
+    SaveSnapshot empty;
+    Put("save_image", "empty", Prefixed(1, BuildSaveImage(empty)));
+    // A version-5 header: 208 bytes, an ANSI title.
+    Bytes v5(208, 0);
+    v5[4] = 5;
+    v5[8] = v5[9] = v5[10] = v5[11] = 0xFF;
+    const std::string title = "Caf\xE9";
+    std::copy(title.begin(), title.end(), v5.begin() + 0x50);
+    const Bytes data = WriteScriptVariableBlock(vars);
+    for (int i = 0; i < 4; ++i)
+        v5.push_back(static_cast<std::uint8_t>(data.size() >> (8 * i)));
+    v5.insert(v5.end(), data.begin(), data.end());
+    v5.insert(v5.end(), 4, 0);
+    Put("save_image", "v5", Prefixed(1, v5));
+}
+
+// Slot thumbnails as the thumbnail writer makes them (prefix: the slot).
+void SaveThumbnailSeeds() {
+    std::vector<std::uint32_t> argb(6 * 4);
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x0A0B0C);
+    Bytes bmp;
+    platform::encode_bmp(6, 4, argb, true, &bmp);
+    const auto record = MakeThumbnailRecord(5, 1, u"{\u6f22/\u304b\u3093}[c]text\r\n");
+    Put("save_thumbnail", "slot5", Prefixed(5, *InsertThumbnailRecord(bmp, record)));
+    Put("save_thumbnail", "any_slot", Prefixed(200, *InsertThumbnailRecord(bmp, record)));
+    // A version-2 record with a narrow text, its CRC made again.
+    Bytes v2 = *InsertThumbnailRecord(bmp, MakeThumbnailRecord(9, 0, u""));
+    v2[54 + 8] = 2;
+    const std::string narrow = "Caf\xE9";
+    std::copy(narrow.begin(), narrow.end(), v2.begin() + 54 + 0x14);
+    const std::uint32_t crc = Crc32Of128(std::span<const std::uint8_t, 128>(v2.data() + 54, 128));
+    for (int i = 0; i < 4; ++i)
+        v2[54 + 0x80 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    Put("save_thumbnail", "v2", Prefixed(9, v2));
+}
+
 // `_setanime` step texts as the scripts write them, in UTF-16LE.
 void KeyConfigSeeds() {
     tavrin::data::KEYCFG config;
@@ -925,5 +989,7 @@ int main(int argc, char** argv) {
     CollisionSeeds();
     ScriptBlockSeeds();
     KeyConfigSeeds();
+    SaveImageSeeds();
+    SaveThumbnailSeeds();
     return 0;
 }

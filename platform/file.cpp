@@ -485,4 +485,23 @@ bool delete_file(std::u16string_view path) {
     return true;
 }
 
+bool set_normal_attributes(std::u16string_view path) {
+    bool exists = false;
+    const std::string native = native_for(path, &exists);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) {
+            return fail(is_folder(native_parent(native)) ? ERROR_FILE_NOT_FOUND
+                                                         : ERROR_PATH_NOT_FOUND);
+        }
+        return fail_errno(err);
+    }
+    const mode_t wanted = st.st_mode | S_IRUSR | S_IWUSR;
+    if (wanted != st.st_mode && ::chmod(native.c_str(), wanted & 07777) != 0)
+        return fail_errno(errno);
+    set_last_error(ERROR_SUCCESS);
+    return true;
+}
+
 }  // namespace platform

@@ -103,4 +103,9 @@ bool replace_file(std::u16string_view from, std::u16string_view to, bool write_t
 
 bool delete_file(std::u16string_view path);
 
+// Gives a file the normal attributes: the owner may read and write it again
+// (a read-only file becomes writable and deletable by replacement). A missing
+// file gives ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+bool set_normal_attributes(std::u16string_view path);
+
 }  // namespace platform

@@ -68,43 +68,51 @@ void jpeg_error_exit(j_common_ptr info) {
 
 }  // namespace
 
-bool write_bmp(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-               std::span<const std::uint32_t> argb, bool file_header, std::string* error) {
+bool encode_bmp(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb,
+                bool file_header, std::vector<std::uint8_t>* out, std::string* error) {
     if (!check(width, height, argb, error))
         return false;
     const std::uint32_t stride = (width * 3 + 3) & ~3u;
     const std::uint32_t pixel_bytes = stride * height;
     const std::uint32_t offset = (file_header ? 14u : 0u) + 40u;
-    std::vector<std::uint8_t> out;
-    out.reserve(offset + pixel_bytes);
+    out->clear();
+    out->reserve(offset + pixel_bytes);
     if (file_header) {
-        out.push_back('B');
-        out.push_back('M');
-        put32(out, offset + pixel_bytes);
-        put32(out, 0);
-        put32(out, offset);
+        out->push_back('B');
+        out->push_back('M');
+        put32(*out, offset + pixel_bytes);
+        put32(*out, 0);
+        put32(*out, offset);
     }
-    put32(out, 40);
-    put32(out, width);
-    put32(out, height);  // positive: bottom-up rows
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);  // BI_RGB
-    put32(out, pixel_bytes);
-    put32(out, 2835);  // 72 DPI
-    put32(out, 2835);
-    put32(out, 0);
-    put32(out, 0);
+    put32(*out, 40);
+    put32(*out, width);
+    put32(*out, height);  // positive: bottom-up rows
+    put16(*out, 1);
+    put16(*out, 24);
+    put32(*out, 0);  // BI_RGB
+    put32(*out, pixel_bytes);
+    put32(*out, 2835);  // 72 DPI
+    put32(*out, 2835);
+    put32(*out, 0);
+    put32(*out, 0);
     for (std::uint32_t row = height; row-- > 0;) {
         const std::uint32_t* line = argb.data() + std::size_t{row} * width;
         for (std::uint32_t x = 0; x < width; ++x) {
-            out.push_back(static_cast<std::uint8_t>(line[x]));
-            out.push_back(static_cast<std::uint8_t>(line[x] >> 8));
-            out.push_back(static_cast<std::uint8_t>(line[x] >> 16));
+            out->push_back(static_cast<std::uint8_t>(line[x]));
+            out->push_back(static_cast<std::uint8_t>(line[x] >> 8));
+            out->push_back(static_cast<std::uint8_t>(line[x] >> 16));
         }
         for (std::uint32_t pad = width * 3; pad < stride; ++pad)
-            out.push_back(0);
+            out->push_back(0);
     }
+    return true;
+}
+
+bool write_bmp(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+               std::span<const std::uint32_t> argb, bool file_header, std::string* error) {
+    std::vector<std::uint8_t> out;
+    if (!encode_bmp(width, height, argb, file_header, &out, error))
+        return false;
     return write_file(path, out, error);
 }
 

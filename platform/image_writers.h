@@ -12,8 +12,14 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The bytes write_bmp writes, into `out` (replaced), for writers that keep
+// the image in memory. Pixel data follows the headers directly.
+bool encode_bmp(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb,
+                bool file_header, std::vector<std::uint8_t>* out, std::string* error = nullptr);
 
 // A 24-bit bottom-up bitmap; with `file_header` false the packed DIB
 // (BITMAPINFOHEADER and pixels, without the 14-byte file header).

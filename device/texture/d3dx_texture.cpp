@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "base/log.h"
+#include "device/common/d3d_log.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/pixel_format.h"
 #include "platform/image.h"
 #include "platform/image_scale.h"
+#include "platform/image_writers.h"
 
 namespace {
 
@@ -668,5 +670,37 @@ HRESULT D3DXLoadSurfaceFromSurface(gfx::Surface* destination,
         return D3DXLoadSurfaceFromSurfaceBody(destination, destination_palette, destination_rect,
                                               source, source_palette, source_rect, filter,
                                               color_key);
+    });
+}
+
+HRESULT D3DXSaveTextureToFileInMemory(std::vector<std::uint8_t>* out, D3DXIMAGE_FILEFORMAT format,
+                                      gfx::BaseTexture* texture, const PALETTEENTRY*) {
+    constexpr const char16_t* kOperation = u"D3DXSaveTextureToFileInMemory";
+    if (!out || !texture || texture->GetType() != D3DRTYPE_TEXTURE) {
+        LogDeviceFailure(kOperation, D3DERR_INVALIDCALL);
+        return D3DERR_INVALIDCALL;
+    }
+    if (format != D3DXIFF_BMP) {
+        LogDeviceFailure(kOperation, E_NOTIMPL);
+        return E_NOTIMPL;
+    }
+    return Guarded([&]() -> HRESULT {
+        gfx::Surface* level = nullptr;
+        HRESULT hr = static_cast<gfx::Texture*>(texture)->GetSurfaceLevel(0, &level);
+        image pixels;
+        if (SUCCEEDED(hr)) {
+            hr = ReadSurface(level, &pixels);
+            level->Release();
+        }
+        if (FAILED(hr)) {
+            LogDeviceFailure(kOperation, hr);
+            return hr;
+        }
+        std::string why;
+        if (!platform::encode_bmp(pixels.width, pixels.height, pixels.argb, true, out, &why)) {
+            LogPrintfW(u"%s: %s", kOperation, why);
+            return D3DERR_INVALIDCALL;
+        }
+        return D3D_OK;
     });
 }

@@ -12,10 +12,12 @@
 // on any pool.
 
 #include <cstdint>
+#include <vector>
 
 #include "device/gfx/d3d_records.h"
 
 namespace gfx {
+class BaseTexture;
 class CubeTexture;
 class Device;
 class Surface;
@@ -129,3 +131,13 @@ HRESULT D3DXLoadSurfaceFromSurface(gfx::Surface* destination,
                                    const RECT* destination_rect, gfx::Surface* source,
                                    const PALETTEENTRY* source_palette, const RECT* source_rect,
                                    std::uint32_t filter, D3DCOLOR color_key);
+
+// Writes level 0 of a 2D texture as an image file into `out` (replaced). Only
+// D3DXIFF_BMP is written: a 24-bit bottom-up bitmap with the 54-byte head
+// (file and info header, no palette) and the pixel rows right after it;
+// alpha is dropped. A default-pool level is read through a system-memory
+// copy. E_NOTIMPL for another file format, D3DERR_INVALIDCALL for a null
+// output or texture and for a cube texture; the failure is logged as "%s: %s"
+// with "D3DXSaveTextureToFileInMemory". The palette is ignored.
+HRESULT D3DXSaveTextureToFileInMemory(std::vector<std::uint8_t>* out, D3DXIMAGE_FILEFORMAT format,
+                                      gfx::BaseTexture* texture, const PALETTEENTRY* palette);

@@ -236,3 +236,45 @@ TEST_F(TextureLoader, ImageInfoNamesTheFilesFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextureLoader, SavedBitmapHasA54ByteHeadAndTheTexturesPixels) {
+    const platform::image pattern = image_testing::Pattern(5, 3);
+    for (const D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_DEFAULT}) {
+        gfx::Texture* t = FromFile(image_testing::PngBytes(pattern, false), 0, 0, 1,
+                                   D3DFMT_X8R8G8B8, D3DX_FILTER_NONE, 0, pool);
+        std::vector<std::uint8_t> bmp;
+        ASSERT_EQ(D3DXSaveTextureToFileInMemory(&bmp, D3DXIFF_BMP, t, nullptr), D3D_OK);
+        t->Release();
+        ASSERT_GT(bmp.size(), 54u);
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(bmp[10] | bmp[11] << 8, 54) << "pixels right after the head";
+        EXPECT_EQ(bmp[28], 24);
+        EXPECT_EQ(bmp.size(), 54u + 16u * 3u) << "rows of 15 bytes padded to 16";
+        platform::image back;
+        ASSERT_TRUE(platform::decode_image(bmp, &back, nullptr));
+        ASSERT_EQ(back.width, 5u);
+        ASSERT_EQ(back.height, 3u);
+        for (std::size_t i = 0; i < back.argb.size(); ++i)
+            EXPECT_EQ(back.argb[i] & 0xFFFFFF, pattern.argb[i] & 0xFFFFFF) << "pixel " << i;
+    }
+}
+
+TEST_F(TextureLoader, SavingOtherFormatsOrNothingFails) {
+    file_testing::LogLines log;
+    gfx::Texture* t = FromFile(image_testing::PngBytes(image_testing::Pattern(2, 2), false), 0, 0,
+                               1, D3DFMT_X8R8G8B8, D3DX_FILTER_NONE);
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(D3DXSaveTextureToFileInMemory(&out, D3DXIFF_PNG, t, nullptr), E_NOTIMPL);
+    EXPECT_EQ(D3DXSaveTextureToFileInMemory(nullptr, D3DXIFF_BMP, t, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXSaveTextureToFileInMemory(&out, D3DXIFF_BMP, nullptr, nullptr),
+              D3DERR_INVALIDCALL);
+    t->Release();
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("D3DXSaveTextureToFileInMemory: ", 0), 0u) << lines[0];
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// gametool save: what a save file and a slot thumbnail hold, as the game
+// reads them.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/text_convert.h"
+#include "command.h"
+#include "menu/save_image.h"
+#include "menu/thumbnail_record.h"
+#include "platform/image.h"
+#include "platform/png_writer.h"
+#include "script/script_variables.h"
+#include "tools/gametool/game_files.h"
+
+namespace gametool {
+namespace {
+
+int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int thumb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+const topic_t& save_topic() {
+    static const topic_t topic{
+        "save",
+        "save files \"save\\save%03d.dat\" and their \".bmp\" thumbnails",
+        {{"dump", "FILE.dat [--codepage N]",
+          "print the header, the \"SCR \" variables, the document size and the resume block", dump},
+         {"thumb", "FILE.bmp OUT.png [--codepage N]",
+          "print the thumbnail record and write the image without it as PNG", thumb}}};
+    return topic;
+}
+
+std::string Narrow(std::u16string_view text) {
+    const std::u16string copy(text);
+    return reinterpret_cast<const char*>(WideToUtf8(copy.c_str()));
+}
+
+// The text with its control characters written as escapes ("\r", "\x01").
+std::string Escaped(std::u16string_view text) {
+    std::string out;
+    for (char c : Narrow(text)) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::ostream& err,
+               const char* command) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err << command << ": cannot read " << path << "\n";
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--codepage"}, "gametool save dump", parsed, err))
+        return 2;
+    if (parsed.positional.size() != 1)
+        return usage_error(save_topic(), save_topic().verbs[0], err);
+    unsigned code_page = 1252;
+    if (!code_page_option(parsed, "gametool save dump", &code_page, err))
+        return 2;
+    std::vector<std::uint8_t> file;
+    if (!ReadBytes(parsed.positional[0], file, err, "gametool save dump"))
+        return 1;
+    SaveSnapshot s;
+    if (!ReadSaveFileBytes(file, code_page, &s)) {
+        err << "gametool save dump: " << parsed.positional[0] << " is no save file\n";
+        return 1;
+    }
+    const SaveHeader& h = s.header;
+    out << "header: version " << h.version << ", image length " << h.image_length << ", marker "
+        << Hex(h.marker) << ", product version " << (h.product_version >> 24) << "."
+        << ((h.product_version >> 16) & 0xFF) << "." << (h.product_version & 0xFFFF)
+        << ", product \"" << h.ProductName() << "\"\n";
+    out << "title: \"" << Escaped(h.Title()) << "\"\n";
+    out << "script: \"" << h.ScriptName() << "\", label: \"" << h.Label() << "\"\n";
+    out << "data: " << s.data.size() << " bytes\n";
+    if (s.DataRejected()) {
+        out << "SCR: rejected\n";
+    } else if (!s.data.empty()) {
+        ScriptVariableMap variables;
+        const std::span<const std::uint8_t> block = s.ScriptBlock();
+        LoadScriptVariableBlock(variables, block.data(), block.size());
+        out << "SCR: " << block.size() << " bytes, " << variables.size() << " variables\n";
+        for (const auto& [name, value] : variables)
+            out << "  " << name << " = " << value.first << ", " << value.second << "\n";
+        out << "document: " << s.Document().size() << " bytes\n";
+    }
+    if (const std::optional<SaveResume> resume = ParseResumeBlock(s.resume)) {
+        out << "resume: step " << resume->step_count << ", " << resume->entries.size()
+            << " entries\n";
+        for (const auto& [a, b] : resume->entries)
+            out << "  " << a << ", " << b << "\n";
+    } else {
+        out << "resume: none\n";
+    }
+    return 0;
+}
+
+int thumb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--codepage"}, "gametool save thumb", parsed, err))
+        return 2;
+    if (parsed.positional.size() != 2)
+        return usage_error(save_topic(), save_topic().verbs[1], err);
+    unsigned code_page = 1252;
+    if (!code_page_option(parsed, "gametool save thumb", &code_page, err))
+        return 2;
+    std::vector<std::uint8_t> file;
+    if (!ReadBytes(parsed.positional[0], file, err, "gametool save thumb"))
+        return 1;
+    ThumbnailFile found;
+    const ThumbnailProblem problem = ReadThumbnailFile(file, std::nullopt, code_page, &found);
+    if (problem != ThumbnailProblem::kNone) {
+        err << "gametool save thumb: " << parsed.positional[0] << ": "
+            << ThumbnailProblemText(problem) << "\n";
+        return 1;
+    }
+    out << "record: version " << found.record.version << ", slot " << found.record.slot
+        << ", flags " << found.record.flags << ", at " << found.record_offset << ", text \""
+        << Escaped(found.record.text) << "\" (shown as \""
+        << Escaped(CleanThumbnailText(found.record.text)) << "\")\n";
+    platform::image pixels;
+    std::string why;
+    if (!platform::decode_image(found.bmp, &pixels, &why)) {
+        err << "gametool save thumb: the image does not decode: " << why << "\n";
+        return 1;
+    }
+    if (!platform::write_png(parsed.positional[1], pixels.width, pixels.height, pixels.argb, false,
+                             &why)) {
+        err << "gametool save thumb: " << why << "\n";
+        return 1;
+    }
+    out << "wrote " << parsed.positional[1] << " (" << pixels.width << "x" << pixels.height
+        << ")\n";
+    return 0;
+}
+
+const topic_registrar registrar(save_topic());
+
+}  // namespace
+}  // namespace gametool
