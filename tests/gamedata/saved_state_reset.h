@@ -17,12 +17,14 @@ inline void ResetSavedState() {
     s.svalue.reset();
     s.pc.reset();
     s.exist.reset();
+    s.dvalet.reset();
     s.avalet.reset();
     s.cvalet.reset();
     s.vyriki.reset();
     s.ryriki.reset();
     s.rdrp.reset();
     s.notimport.reset();
+    s.build.reset();
     s.shortcut.reset();
     s.kill.reset();
     s.bexp.reset();
