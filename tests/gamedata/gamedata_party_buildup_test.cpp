@@ -190,6 +190,23 @@ TEST_F(PartyBuildUpValet, TheSurplusAboveTheLevelIsCarried) {
     EXPECT_EQ(data::valet_best_exp(100), T(13) + (T(13) - 1 - T(12)));
 }
 
+TEST_F(PartyBuildUpValet, ASurplusPassingTheTargetIsClampedToTheTargetsTop) {
+    // Level 13 spans a single point, so the surplus of level 12 passes it.
+    std::vector<info::levelinf_t> levels(21);
+    for (std::int32_t l = 1; l < 21; ++l) {
+        levels[static_cast<std::size_t>(l)].set_i32_at(8, l == 14 ? 1301 : 100 * l);
+    }
+    gamedata_test::write_table(tree_, "btLevel", levels);
+    info::invalidate_tables();
+    data::saved_state().bexp.get_for_change()[100] = 1299;
+    set_money(1000);
+    const data::buildup_result_t result = data::build_up_valet(100, 1);
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(data::valet_best_exp(100), 1300);
+    // The best level keeps the passing rise.
+    EXPECT_EQ(result.result, (info::level_result_t{2, 12, 14}));
+}
+
 TEST_F(PartyBuildUpValet, ReachingTheValetCapResetsTheExperienceToTheCapLevel) {
     data::saved_state().bexp.get_for_change()[100] = T(10) + 50;
     set_money(5000);
