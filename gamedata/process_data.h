@@ -3,11 +3,12 @@
 // The process-wide objects of the game data, in one owner: the battle
 // configuration tables, the battle text store, the game-data tables of this
 // folder, the cached current difficulty record, the mode values of the drop
-// queries and the parameter table. They are built on first use and live
-// until the process ends; the reset of all game data empties them through
-// their own operations (config::reset, bttext::reset,
+// queries, the parameter table and the valets' caches. They are built on
+// first use and live until the process ends; the reset of all game data
+// empties them through their own operations (config::reset, bttext::reset,
 // info::invalidate_tables, info::reset_current_difficultyinf,
-// data::reset_dungeon_mode, info::reset_para).
+// data::reset_dungeon_mode, info::reset_para,
+// data::reset_buildup_cost_table), all but the valet level cap.
 
 #include <cstdint>
 #include <vector>
