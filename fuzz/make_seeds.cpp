@@ -943,6 +943,32 @@ void KeyConfigSeeds() {
     Put("key_config", "cut", cut);
 }
 
+void ValetSectionSeeds() {
+    namespace data = tavrin::data;
+    const auto put = [](std::uint8_t which, const char* name, const Bytes& blob) {
+        Put("valet_sections", name, Prefixed(which, blob));
+    };
+    data::valet_map_t& valets = data::saved_state().dvalet.get_for_change();
+    data::valet_record_t valet;
+    valet.unit_id = 1001;
+    valet.level = {12, 15, 1440};
+    valet.youkon = {0, 10, 20, 5};
+    valets[1001] = valet;
+    valet.unit_id = 1233;
+    valet.level = {2147483647, 2147483647, -5};
+    valets[1233] = valet;
+    put(0, "dvalet", data::saved_state().dvalet.blob());
+    data::build_map_t& builds = data::saved_state().build.get_for_change();
+    builds[7] = {300, 4, 2, {30, 30, 5}};
+    builds[-2] = {-1, 2147483647, -3, {0, 0, 0}};
+    put(1, "build", data::saved_state().build.blob());
+    data::saved_state().ryriki.get_for_change() = {{1001, 3}, {1233, -2147483647}};
+    put(2, "ryriki", data::saved_state().ryriki.blob());
+    data::saved_state().dvalet.reset();
+    data::saved_state().build.reset();
+    data::saved_state().ryriki.reset();
+}
+
 void AnimeStepSeeds() {
     const auto put = [](const char* name, std::u16string_view text) {
         Bytes bytes;
@@ -991,5 +1017,6 @@ int main(int argc, char** argv) {
     KeyConfigSeeds();
     SaveImageSeeds();
     SaveThumbnailSeeds();
+    ValetSectionSeeds();
     return 0;
 }

@@ -16,15 +16,12 @@
 #include <cstdint>
 
 #include "gamedata/lazy_section.h"
+#include "gamedata/level_exp.h"
 
 namespace tavrin::data {
 
-struct player_record_t {
-    std::int32_t level = 1;
-    std::int32_t best_level = 1;
-    std::int32_t experience = 0;
-    friend bool operator==(const player_record_t&, const player_record_t&) = default;
-};
+// The player record is a level and experience record.
+using player_record_t = level_exp_t;
 
 extern const section_codec_t<player_record_t> player_record_codec;
 

@@ -3,13 +3,15 @@
 // The process-wide objects of the game data, in one owner: the battle
 // configuration tables, the battle text store, the game-data tables of this
 // folder, the cached current difficulty record, the mode values of the drop
-// queries and the parameter table. They are built on first use and live
-// until the process ends; the reset of all game data empties them through
-// their own operations (config::reset, bttext::reset,
+// queries, the parameter table and the valets' caches. They are built on
+// first use and live until the process ends; the reset of all game data
+// empties them through their own operations (config::reset, bttext::reset,
 // info::invalidate_tables, info::reset_current_difficultyinf,
-// data::reset_dungeon_mode, info::reset_para).
+// data::reset_dungeon_mode, info::reset_para,
+// data::reset_buildup_cost_table), all but the valet level cap.
 
 #include <cstdint>
+#include <vector>
 
 #include "gamedata/bttext.h"
 #include "gamedata/config_table.h"
@@ -35,6 +37,15 @@ struct difficulty_cache_t {
     std::int32_t value = 0x7FFFFFFF;
 };
 
+// The valets' caches (gamedata/valets.h, gamedata/buildup.h): the valet
+// level cap, read once per run, and the build-up cost table, built on first
+// use and emptied by the reset of all game data.
+struct valet_caches_t {
+    std::int32_t max_level = 0;
+    bool max_level_read = false;
+    std::vector<std::int32_t> buildup_costs;  // empty: not built
+};
+
 struct process_data_t {
     config::table_t bt_config{u"btConfig", config::btconfig_checkers};
     config::table_t bt_config_l{u"btConfigL", config::btconfig_l_checkers};
@@ -43,6 +54,7 @@ struct process_data_t {
     difficulty_cache_t current_difficulty;
     mode_values_t mode_values;
     info::para_table_t para_table;
+    valet_caches_t valet_caches;
 };
 
 inline process_data_t& process_data() {

@@ -37,6 +37,7 @@
 #include "gamedata/player_sections.h"
 #include "gamedata/result_record.h"
 #include "gamedata/status_record.h"
+#include "gamedata/valet_sections.h"
 
 namespace tavrin::data {
 
@@ -72,6 +73,7 @@ struct saved_state_t {
     lazy_section_t<string_vector_t> svalue{u"svalue", string_values_codec};
     lazy_section_t<player_record_t> pc{u"pc", player_record_codec};
     lazy_set_t exist{u"exist"};
+    lazy_section_t<valet_map_t> dvalet{u"dvalet", valet_map_codec};
     lazy_set_t avalet{u"avalet"};
     lazy_map_t cvalet{u"cvalet"};
     lazy_map_t vyriki{u"vyriki"};
@@ -81,6 +83,7 @@ struct saved_state_t {
     item_list_section_t strage{u"strage", item_storage_codec};
     item_list_section_t delivery{u"delivery", item_delivery_codec};
     lazy_set_t notimport{u"notimport"};
+    lazy_section_t<build_map_t> build{u"build", build_map_codec};
     lazy_section_t<shortcut_table_t> shortcut{u"shortcut", shortcut_table_codec};
     lazy_set_t kill{u"kill"};
     lazy_map_t bexp{u"bexp"};

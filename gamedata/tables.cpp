@@ -1,5 +1,6 @@
 #include "gamedata/tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/sound/voice_lines.h"
@@ -89,6 +90,25 @@ std::int32_t exp_for_level(std::int32_t level) {
     }
     const levelinf_t* row = fld::record_at(tables().level, level);
     return row != nullptr ? row->threshold() : 0x7FFFFFFF;
+}
+
+std::int32_t level_for_exp(std::int32_t exp) {
+    level_table_t& table = tables().level;
+    const levelinf_t* const first = table.begin();
+    std::size_t low = 0;
+    std::size_t count = first != nullptr ? table.size() : 0;
+    // The first row whose threshold lies above `exp`.
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (first[low + half].threshold() <= exp) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    const std::size_t level = low > 1 ? low - 1 : 1;
+    return static_cast<std::int32_t>(std::min<std::size_t>(level, 0x7FFFFFFF));
 }
 
 }  // namespace tavrin::info

@@ -131,6 +131,10 @@ std::span<const passiveinf_t> equal_range_passiveinf(std::int32_t id);
 // Positional lookup of the level table: the cumulative experience of a
 // level; 0 below level 1 and 0x7FFFFFFF at or beyond the number of rows.
 std::int32_t exp_for_level(std::int32_t level);
+// The level an experience reaches: the highest row index whose threshold is
+// at or below `exp` (an upper-bound binary search over the thresholds, minus
+// one), and at least 1.
+std::int32_t level_for_exp(std::int32_t exp);
 
 }  // namespace info
 

@@ -17,6 +17,7 @@ inline void ResetSavedState() {
     s.svalue.reset();
     s.pc.reset();
     s.exist.reset();
+    s.dvalet.reset();
     s.avalet.reset();
     s.cvalet.reset();
     s.vyriki.reset();
@@ -28,6 +29,7 @@ inline void ResetSavedState() {
     s.strage.reset();
     s.delivery.reset();
     s.notimport.reset();
+    s.build.reset();
     s.shortcut.reset();
     s.kill.reset();
     s.bexp.reset();
