@@ -4,7 +4,7 @@
 // counters of the node kinds, the weak reference to the one frame clock, the
 // skip-key binding stack, the values computed once per program run (the
 // minimum sub-step count and the screen transform) and the installed
-// cursor arbiter, system-menu port and debug-overlay maker. All are used on
+// cursor arbiter, system-menu port and debug-overlay ports. All are used on
 // the user-interface thread only.
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/math/d3dx_math.h"
+#include "core/debug_ports.h"
 
 namespace tavrin::draw {
 class container_t;
@@ -61,9 +62,9 @@ struct globals_t {
     cursor_arbiter_i* cursor_arbiter = nullptr;
     system_menu_port_t* system_menu = nullptr;
     bool system_menu_absence_logged = false;
-    // Makes the debug overlay of a core from its draw container; unset: the
-    // cores have no overlay.
-    std::function<std::shared_ptr<debugdraw::debug_t>(draw::container_t&)> make_debug_overlay;
+    // What every core's debug overlay takes from the rest of the program.
+    debugdraw::ports_t debug_ports;
+    bool typed_text_absence_logged = false;
 };
 
 globals_t& globals();

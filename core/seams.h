@@ -1,10 +1,9 @@
 #pragma once
 
 // The parts of a mode that a core calls but that live elsewhere, as small
-// interfaces: the 3D scene of a mode, the script calls inside a mode, the
-// mouse cursor arbiter and the debug overlay. A core without them (the camp
-// passes no scene and no script calls; tests install no arbiter and no
-// overlay) simply skips the calls.
+// interfaces: the 3D scene of a mode, the script calls inside a mode and the
+// mouse cursor arbiter. A core without them (the camp passes no scene and no
+// script calls; tests install no arbiter) simply skips the calls.
 
 #include <cstdint>
 #include <functional>
@@ -78,15 +77,5 @@ public:
 }  // namespace tavrin::core
 
 namespace tavrin::debugdraw {
-
-// The debug overlay of one core.
-class debug_t {
-public:
-    virtual ~debug_t() = default;
-
-    // The overlay's input node, which the core registers in its inputter
-    // container; null for none.
-    virtual std::shared_ptr<inputter::node_t> implement() const = 0;
-};
-
+class debug_t;
 }  // namespace tavrin::debugdraw
