@@ -39,26 +39,8 @@ public:
                         const std::function<void(int band)>& layer) = 0;
 };
 
-// The script-call mixin of a system that hands the floor to the scenario
-// for a while and continues afterwards.
-class has_adv_t {
-public:
-    virtual ~has_adv_t() = default;
-
-    virtual bool requests_pending() const = 0;
-    // Held while requests are pending or a call is in progress; empty for
-    // none.
-    virtual std::shared_ptr<std::int32_t>& life_token() = 0;
-    // The "after" callable of the request called last; empty for none.
-    virtual std::function<void()>& after() = 0;
-    // Runs requests until one calls a script label (true) or none is left.
-    virtual bool run_pending() = 0;
-    // Every sub-step's hook; true when a label was called and the frame step
-    // must end.
-    virtual bool step(CProcess* body, inputter::state_t& state, life_list_t& life) = 0;
-    // Every draw's check of the life token.
-    virtual void check_token(CProcess* body, life_list_t& life) = 0;
-};
+// The script-call mixin (core/script_calls.h).
+class has_adv_t;
 
 // The mouse cursor arbiter: a stack of the live cores, whose top gives the
 // cursor position, and the cursor shape requests.
