@@ -95,11 +95,10 @@ core_t::core_t(std::weak_ptr<core_t> self, has_3d_t* scene, has_adv_t* script_ca
     suicider::attach(owned_nodes, restore);
 
     AddSystemMenuListener(&state_maker_t::system_menu_listener, this);
-    if (cursor_arbiter_i* arbiter = g.cursor_arbiter) {
-        if (!arbiter->move_to_top(*this))
-            arbiter->push(weak_from_this());
-        arbiter->refresh();
-    }
+    cursor_arbiter_t& arbiter = g.cursor_arbiter;
+    if (!arbiter.move_to_top(*this))
+        arbiter.push(weak_from_this());
+    arbiter.refresh();
 }
 
 core_t::~core_t() {
@@ -210,10 +209,9 @@ namespace stepping {
 
 void core_t::resume() {
     current_step.reset();
-    if (cursor_arbiter_i* arbiter = globals().cursor_arbiter) {
-        arbiter->move_to_top(*this);
-        arbiter->refresh();
-    }
+    cursor_arbiter_t& arbiter = globals().cursor_arbiter;
+    arbiter.move_to_top(*this);
+    arbiter.refresh();
     DIApplication::RefreshKeyState(ShellPaused());
     clock().skip_next = true;
 }

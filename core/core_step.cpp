@@ -167,8 +167,7 @@ bool core_t::sub_step(inputter::state_t& state) {
     input_.run(state);
     advancers_.sort_if_changed();
     advancers_.broadcast(state);
-    if (cursor_arbiter_i* arbiter = globals().cursor_arbiter)
-        arbiter->update(state);
+    globals().cursor_arbiter.update(state);
     if (script_calls_)
         return script_calls_->step(body_, state, life);
     return false;

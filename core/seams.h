@@ -1,9 +1,9 @@
 #pragma once
 
 // The parts of a mode that a core calls but that live elsewhere, as small
-// interfaces: the 3D scene of a mode, the script calls inside a mode and the
-// mouse cursor arbiter. A core without them (the camp passes no scene and no
-// script calls; tests install no arbiter) simply skips the calls.
+// interfaces: the 3D scene of a mode and the script calls inside a mode. A
+// core without them (the camp passes no scene and no script calls) simply
+// skips the calls.
 
 #include <cstdint>
 #include <functional>
@@ -41,20 +41,6 @@ public:
 
 // The script-call mixin (core/script_calls.h).
 class has_adv_t;
-
-// The mouse cursor arbiter: a stack of the live cores, whose top gives the
-// cursor position, and the cursor shape requests.
-class cursor_arbiter_i {
-public:
-    virtual ~cursor_arbiter_i() = default;
-
-    // Moves `core` to the top of the stack; false when it is not in it.
-    virtual bool move_to_top(const core_t& core) = 0;
-    virtual void push(std::weak_ptr<core_t> core) = 0;
-    virtual void refresh() = 0;
-    // Once per sub-step of every core.
-    virtual void update(const inputter::state_t& state) = 0;
-};
 
 }  // namespace tavrin::core
 
