@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/shell_state.h"
 #include "base/clock.h"
+#include "core/debug_overlay.h"
 #include "core/system_menu.h"
 #include "device/common/game_view.h"
 #include "device/gfx/d3d_application.h"
@@ -75,11 +76,8 @@ core_t::core_t(std::weak_ptr<core_t> self, has_3d_t* scene, has_adv_t* script_ca
       script_calls_(script_calls),
       clock_(state_maker_t::acquire()) {
     globals_t& g = globals();
-    if (g.make_debug_overlay) {
-        debug_ = g.make_debug_overlay(draws_);
-        if (debug_)
-            input_.inputters.push_back(debug_->implement());
-    }
+    debug_ = debugdraw::debug_t::create(draws_, g.debug_ports);
+    input_.inputters.push_back(debug_->holder());
     creation_time_ = GetHighResolutionTime();
     immediate_ =
         g_D3DApplication != nullptr &&
@@ -97,11 +95,10 @@ core_t::core_t(std::weak_ptr<core_t> self, has_3d_t* scene, has_adv_t* script_ca
     suicider::attach(owned_nodes, restore);
 
     AddSystemMenuListener(&state_maker_t::system_menu_listener, this);
-    if (cursor_arbiter_i* arbiter = g.cursor_arbiter) {
-        if (!arbiter->move_to_top(*this))
-            arbiter->push(weak_from_this());
-        arbiter->refresh();
-    }
+    cursor_arbiter_t& arbiter = g.cursor_arbiter;
+    if (!arbiter.move_to_top(*this))
+        arbiter.push(weak_from_this());
+    arbiter.refresh();
 }
 
 core_t::~core_t() {
@@ -212,10 +209,9 @@ namespace stepping {
 
 void core_t::resume() {
     current_step.reset();
-    if (cursor_arbiter_i* arbiter = globals().cursor_arbiter) {
-        arbiter->move_to_top(*this);
-        arbiter->refresh();
-    }
+    cursor_arbiter_t& arbiter = globals().cursor_arbiter;
+    arbiter.move_to_top(*this);
+    arbiter.refresh();
     DIApplication::RefreshKeyState(ShellPaused());
     clock().skip_next = true;
 }

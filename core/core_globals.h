@@ -4,7 +4,7 @@
 // counters of the node kinds, the weak reference to the one frame clock, the
 // skip-key binding stack, the values computed once per program run (the
 // minimum sub-step count and the screen transform) and the installed
-// cursor arbiter, system-menu port and debug-overlay maker. All are used on
+// cursor arbiter, the system-menu port and the debug-overlay ports. All are used on
 // the user-interface thread only.
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/math/d3dx_math.h"
+#include "core/cursor_arbiter.h"
+#include "core/debug_ports.h"
 
 namespace tavrin::draw {
 class container_t;
@@ -23,7 +25,6 @@ class debug_t;
 
 namespace tavrin::core {
 
-class cursor_arbiter_i;
 class state_maker_t;
 class system_menu_port_t;
 
@@ -58,12 +59,13 @@ struct globals_t {
     // first draw of any core.
     std::shared_ptr<const D3DXMATRIXA16> screen_matrix;
 
-    cursor_arbiter_i* cursor_arbiter = nullptr;
+    // The one mouse cursor arbiter.
+    cursor_arbiter_t cursor_arbiter;
     system_menu_port_t* system_menu = nullptr;
     bool system_menu_absence_logged = false;
-    // Makes the debug overlay of a core from its draw container; unset: the
-    // cores have no overlay.
-    std::function<std::shared_ptr<debugdraw::debug_t>(draw::container_t&)> make_debug_overlay;
+    // What every core's debug overlay takes from the rest of the program.
+    debugdraw::ports_t debug_ports;
+    bool typed_text_absence_logged = false;
 };
 
 globals_t& globals();

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "core/core.h"
+#include "core/script_calls.h"
 #include "device/input/input_devices.h"
 
 namespace tavrin::core {
@@ -148,14 +149,11 @@ void core_t::step(CProcess* body, bool frozen, double seconds) {
 
 void core_t::script_pre_step(inputter::state_t& state) {
     has_adv_t& calls = *script_calls_;
-    if (calls.requests_pending() && !calls.life_token()) {
-        auto token = std::make_shared<std::int32_t>(1);
-        calls.life_token() = token;
-        life.push_back(token);
-    }
-    if (calls.after()) {
-        const std::function<void()> after = std::move(calls.after());
-        calls.after() = nullptr;
+    if (calls.requests_pending())
+        calls.hold(life);
+    if (calls.after) {
+        const std::function<void()> after = std::move(calls.after);
+        calls.after = nullptr;
         after();
     }
     if (calls.requests_pending() && calls.run_pending()) {
@@ -169,8 +167,7 @@ bool core_t::sub_step(inputter::state_t& state) {
     input_.run(state);
     advancers_.sort_if_changed();
     advancers_.broadcast(state);
-    if (cursor_arbiter_i* arbiter = globals().cursor_arbiter)
-        arbiter->update(state);
+    globals().cursor_arbiter.update(state);
     if (script_calls_)
         return script_calls_->step(body_, state, life);
     return false;

@@ -81,46 +81,8 @@ context_t root_context() {
 context_guards_t::context_guards_t(const context_t& context) {
     if (context.filter != context.parent_filter && context.filter != 0)
         filter_.emplace(static_cast<D3DTEXTUREFILTERTYPE>(context.filter));
-    if (context.blend != context.parent_blend && context.blend != -1) {
-        saved_blend_ = graphic::capture_raw_blend();
-        if (saved_blend_)
-            graphic::apply_raw_blend_preset(context.blend);
-    }
-}
-
-context_guards_t::~context_guards_t() {
-    if (saved_blend_) {
-        graphic::set_render_state(D3DRS_SRCBLEND, saved_blend_->source);
-        graphic::set_render_state(D3DRS_DESTBLEND, saved_blend_->destination);
-        graphic::set_render_state(D3DRS_BLENDOP, saved_blend_->operation);
-    }
+    if (context.blend != context.parent_blend && context.blend != -1)
+        blend_.emplace(context.blend);
 }
 
 }  // namespace tavrin::draw
-
-namespace tavrin::graphic {
-
-void apply_raw_blend_preset(std::int32_t index) {
-    struct preset_t {
-        D3DBLEND source;
-        D3DBLEND destination;
-        D3DBLENDOP operation;
-    };
-    static constexpr preset_t kPresets[7] = {
-        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
-        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
-        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD},
-        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD},
-        {D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_ADD},
-        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD},
-        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT},
-    };
-    if (index < 0 || index > 6)
-        return;
-    const preset_t& p = kPresets[index];
-    set_render_state(D3DRS_SRCBLEND, p.source);
-    set_render_state(D3DRS_DESTBLEND, p.destination);
-    set_render_state(D3DRS_BLENDOP, p.operation);
-}
-
-}  // namespace tavrin::graphic

@@ -89,24 +89,16 @@ std::shared_ptr<const D3DXMATRIXA16> screen_matrix();
 context_t root_context();
 
 // The guards of a context whose filter or blend differs from its parent's:
-// sampler 0's filters, then the blend preset. Undone in reverse order.
+// a filter guard on sampler 0 when `filter` is not 0 and differs from
+// `parent_filter`, then a raw blend guard when `blend` is not -1 and differs
+// from `parent_blend`. Undone in reverse order: blend, then filter.
 class context_guards_t : private tavrin::noncopyable {
 public:
     explicit context_guards_t(const context_t& context);
-    ~context_guards_t();
 
 private:
     std::optional<graphic::filter_guard_t> filter_;
-    graphic::raw_blend_ptr saved_blend_;  // set when a blend preset was applied
+    std::optional<graphic::raw_blend_guard_t> blend_;
 };
 
 }  // namespace tavrin::draw
-
-namespace tavrin::graphic {
-
-// Sets SRCBLEND, DESTBLEND and BLENDOP from preset `index` (0 and 1 alpha
-// blending, 2 additive, 3 inverse source colour, 4 inverse destination
-// colour, 5 multiply, 6 reverse subtract); other indexes set nothing.
-void apply_raw_blend_preset(std::int32_t index);
-
-}  // namespace tavrin::graphic

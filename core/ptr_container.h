@@ -156,6 +156,21 @@ public:
             p = Ptr();
     }
 
+    // Takes `node` out: outside a walk its entries are erased; during a walk
+    // they are emptied, and the outermost walk drops them.
+    void remove(const Node* node) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (traits::lock(*it).get() != node) {
+                ++it;
+            } else if (depth_ == 0) {
+                it = entries_.erase(it);
+            } else {
+                *it = Ptr();
+                ++it;
+            }
+        }
+    }
+
     // Entries, dead ones not yet dropped included.
     std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
     std::int32_t walk_depth() const { return depth_; }

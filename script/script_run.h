@@ -27,6 +27,11 @@ bool RunScript();
 // with an empty stack and no path).
 std::int32_t CallScript(const char16_t* path, const char* label);
 
+// Re-evaluates the scenario's skip mode from the scenario's own state (the
+// skip key, the skip button's latch and the system flags) and resets the
+// skip request (the latch). Nothing without a scenario window bar.
+void UpdateScenarioSkip();
+
 // Starts the entry script "trial" at `label` ("top" at program start).
 void StartEntryScript(const char* label);
 

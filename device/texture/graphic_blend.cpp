@@ -142,6 +142,8 @@ const raw_blend_presets_t& raw_blend_presets() {
             make(3, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR),
             make(4, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR),
             make(5, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR),
+            std::make_shared<const raw_blend_t>(
+                raw_blend_t{D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 6}),
         };
     }();
     return presets;
@@ -188,7 +190,18 @@ raw_blend_ex_ptr default_blend() {
     return shared;
 }
 
-raw_blend_ptr capture_raw_blend() {
+raw_blend_ptr default_raw_blend() {
+    static const raw_blend_t block = {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 1};
+    // Never freed: the holder's deleter does nothing.
+    static const raw_blend_ptr shared(&block, [](const raw_blend_t*) {});
+    return shared;
+}
+
+namespace {
+
+// The three raw states, identified with the first preset of [first, last]
+// that holds them; empty when a read fails.
+raw_blend_ptr CaptureRaw(std::size_t first, std::size_t last) {
     gfx::Device* device = Device();
     std::uint32_t source = 0;
     std::uint32_t destination = 0;
@@ -197,7 +210,9 @@ raw_blend_ptr capture_raw_blend() {
         FAILED(device->GetRenderState(D3DRS_DESTBLEND, &destination)) ||
         FAILED(device->GetRenderState(D3DRS_BLENDOP, &operation)))
         return nullptr;
-    for (const raw_blend_ptr& preset : raw_blend_presets()) {
+    const raw_blend_presets_t& presets = raw_blend_presets();
+    for (std::size_t i = first; i <= last; ++i) {
+        const raw_blend_ptr& preset = presets[i];
         if (preset->source == source && preset->destination == destination &&
             preset->operation == operation)
             return preset;
@@ -205,6 +220,39 @@ raw_blend_ptr capture_raw_blend() {
     return std::make_shared<const raw_blend_t>(raw_blend_t{static_cast<D3DBLEND>(source),
                                                            static_cast<D3DBLEND>(destination),
                                                            static_cast<D3DBLENDOP>(operation), -1});
+}
+
+void SetRaw(gfx::Device* device, const raw_blend_t& block) {
+    device->SetRenderState(D3DRS_SRCBLEND, block.source);
+    device->SetRenderState(D3DRS_DESTBLEND, block.destination);
+    device->SetRenderState(D3DRS_BLENDOP, block.operation);
+}
+
+}  // namespace
+
+raw_blend_ptr capture_raw_blend() {
+    return CaptureRaw(0, 5);
+}
+
+void apply_raw_blend_preset(std::int32_t index) {
+    gfx::Device* device = Device();
+    if (!device || index < 0 || index > 6)
+        return;
+    SetRaw(device, *raw_blend_presets()[static_cast<std::size_t>(index)]);
+}
+
+raw_blend_guard_t::raw_blend_guard_t(std::int32_t preset) : saved_(default_raw_blend()) {
+    if (raw_blend_ptr captured = CaptureRaw(1, 6)) {
+        saved_ = std::move(captured);
+        ok_ = true;
+        apply_raw_blend_preset(preset);
+    }
+}
+
+raw_blend_guard_t::~raw_blend_guard_t() {
+    gfx::Device* device = Device();
+    if (ok_ && device)
+        SetRaw(device, *saved_);
 }
 
 raw_blend_ex_ptr capture_blend() {

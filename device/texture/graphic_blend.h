@@ -18,7 +18,7 @@ struct raw_blend_t {
     D3DBLEND source;
     D3DBLEND destination;
     D3DBLENDOP operation;
-    std::int32_t id;  // preset id 0..5; -1 for a captured block
+    std::int32_t id;  // preset id 0..6; -1 for a captured block
 };
 
 struct raw_blend_ex_t {
@@ -59,18 +59,19 @@ raw_blend_ex_ptr make_raw_blend_ex(std::int32_t id, bool separate_alpha, D3DBLEN
                                    std::uint32_t stage1_color_arg1, std::uint32_t stage1_color_arg2,
                                    std::uint32_t stage1_alpha_op, std::uint32_t stage1_alpha_arg1);
 
-// The process-wide presets, ids 0 to 5, built on first use:
-//   raw: 0 and 1 alpha blending (SRCALPHA, INVSRCALPHA, ADD), 2 additive
-//   (SRCALPHA, ONE), 3 (ZERO, INVSRCCOLOR), 4 (ZERO, INVDESTCOLOR), 5
-//   multiply (ZERO, SRCCOLOR), all ADD.
-//   extended: the same colour blends for 0, 1, 2, 4 and 5, and 3 is
+// The process-wide presets, built on first use:
+//   raw, ids 0 to 6: 0 and 1 alpha blending (SRCALPHA, INVSRCALPHA), 2
+//   additive (SRCALPHA, ONE), 3 (ZERO, INVSRCCOLOR), 4 (ZERO, INVDESTCOLOR),
+//   5 multiply (ZERO, SRCCOLOR), all ADD; 6 subtracts the source from the
+//   destination (SRCALPHA, ONE, REVSUBTRACT).
+//   extended, ids 0 to 5: the same colour blends for 0, 1, 2, 4 and 5, and 3 is
 //   REVSUBTRACT (SRCALPHA, ONE) with separate alpha REVSUBTRACT (ZERO,
 //   DESTALPHA); 5 has separate alpha ADD (INVSRCALPHA, ONE) and stage 1
 //   BLENDCURRENTALPHA of CURRENT and TFACTOR with alpha SELECTARG1 of
 //   CURRENT, which fades transparent pixels toward white (no change).
 //   Unless listed: alpha ADD (ONE, ZERO), stage 1 COLOROP DISABLE (TEXTURE,
 //   CURRENT), ALPHAOP DISABLE (TEXTURE).
-using raw_blend_presets_t = std::array<raw_blend_ptr, 6>;
+using raw_blend_presets_t = std::array<raw_blend_ptr, 7>;
 using raw_blend_ex_presets_t = std::array<raw_blend_ex_ptr, 6>;
 const raw_blend_presets_t& raw_blend_presets();
 const raw_blend_ex_presets_t& raw_blend_ex_presets();
@@ -80,9 +81,18 @@ const raw_blend_ex_presets_t& raw_blend_ex_presets();
 // own object, not preset 1's.
 raw_blend_ex_ptr default_blend();
 
+// The constant placeholder of a raw blend guard before its capture: alpha
+// blending, id 1. Its own object, not preset 1's.
+raw_blend_ptr default_raw_blend();
+
 // Reads SRCBLEND, DESTBLEND and BLENDOP: the first preset (0 to 5) holding
 // the same three, else a new block with id -1. Empty when a read fails.
 raw_blend_ptr capture_raw_blend();
+
+// Sets SRCBLEND, DESTBLEND and BLENDOP, in that order, from raw preset
+// `index`. An index outside 0..6 sets nothing: the preset table has seven
+// entries, and a stray index must not read past it.
+void apply_raw_blend_preset(std::int32_t index);
 // Reads the sixteen states of an extended block: the first of presets 1 to 5
 // with the same sixteen values, else a new block with id -1. Empty when a
 // read fails.
@@ -104,6 +114,26 @@ public:
 private:
     raw_blend_ex_ptr saved_;
     bool captured_ = false;
+};
+
+// Captures SRCBLEND, DESTBLEND and BLENDOP (identified with the first of
+// presets 1 to 6 holding the same three, so alpha blending captures as
+// preset 1; else a new block) and, when that succeeded, applies raw preset
+// `preset`. The destructor sets the three captured states back.
+class raw_blend_guard_t {
+public:
+    explicit raw_blend_guard_t(std::int32_t preset);
+    ~raw_blend_guard_t();
+    raw_blend_guard_t(const raw_blend_guard_t&) = delete;
+    raw_blend_guard_t& operator=(const raw_blend_guard_t&) = delete;
+
+    bool ok() const { return ok_; }
+    // The captured block (the default block when the capture failed).
+    const raw_blend_ptr& saved() const { return saved_; }
+
+private:
+    raw_blend_ptr saved_;
+    bool ok_ = false;
 };
 
 }  // namespace tavrin::graphic

@@ -1,6 +1,7 @@
 #include "device/texture/graphic_guards.h"
 
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_records.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/gfx_buffers.h"
 #include "device/texture/file_texture.h"
@@ -144,6 +145,49 @@ index_guard_t::~index_guard_t() {
         device->SetIndices(saved_);
     if (saved_)
         saved_->Release();
+}
+
+index_buffer_guard_t::index_buffer_guard_t(gfx::IndexBuffer* buffer) {
+    gfx::Device* device = Device();
+    ok_ = device && SUCCEEDED(device->GetIndices(&saved_));
+    if (ok_)
+        device->SetIndices(buffer);
+}
+
+index_buffer_guard_t::~index_buffer_guard_t() {
+    gfx::Device* device = Device();
+    if (ok_ && device)
+        device->SetIndices(saved_);
+    if (saved_)
+        saved_->Release();
+}
+
+viewport_guard_t::viewport_guard_t(const D3DVIEWPORT9& viewport)
+    : saved_(std::make_shared<D3DVIEWPORT9>()) {
+    gfx::Device* device = Device();
+    ok_ = device && SUCCEEDED(device->GetViewport(saved_.get()));
+    if (ok_)
+        device->SetViewport(&viewport);
+}
+
+viewport_guard_t::~viewport_guard_t() {
+    gfx::Device* device = Device();
+    if (ok_ && device)
+        device->SetViewport(saved_.get());
+}
+
+light_guard_t::light_guard_t(std::uint32_t index, const D3DLIGHT9& light)
+    : index_(index), saved_(std::make_shared<D3DLIGHT9>()) {
+    gfx::Device* device = Device();
+    ok_ = device && SUCCEEDED(device->GetLight(index_, saved_.get()));
+    if (ok_)
+        device->SetLight(index_, &light);
+}
+
+light_guard_t::~light_guard_t() {
+    gfx::Device* device = Device();
+    if (ok_ && device)
+        device->SetLight(index_, saved_.get());
 }
 
 light_enable_guard_t::light_enable_guard_t(std::uint32_t index) : index_(index) {

@@ -8,8 +8,12 @@
 // be copied or moved, so a state is restored exactly once.
 
 #include <cstdint>
+#include <memory>
 
 #include "device/gfx/d3d_constants.h"
+
+struct D3DLIGHT9;
+struct D3DVIEWPORT9;
 
 namespace gfx {
 class BaseTexture;
@@ -120,6 +124,38 @@ public:
 
 private:
     gfx::IndexBuffer* saved_ = nullptr;
+};
+
+// Saves the index buffer (one reference) and binds `buffer` (null: none);
+// the destructor binds the saved one back and releases its reference.
+class index_buffer_guard_t : public guard_base_t {
+public:
+    explicit index_buffer_guard_t(gfx::IndexBuffer* buffer);
+    ~index_buffer_guard_t();
+
+private:
+    gfx::IndexBuffer* saved_ = nullptr;
+};
+
+// Saves the viewport into a shared block of its own and sets `viewport`.
+class viewport_guard_t : public guard_base_t {
+public:
+    explicit viewport_guard_t(const D3DVIEWPORT9& viewport);
+    ~viewport_guard_t();
+
+private:
+    std::shared_ptr<D3DVIEWPORT9> saved_;
+};
+
+// Saves light `index` into a shared block of its own and sets `light`.
+class light_guard_t : public guard_base_t {
+public:
+    light_guard_t(std::uint32_t index, const D3DLIGHT9& light);
+    ~light_guard_t();
+
+private:
+    std::uint32_t index_;
+    std::shared_ptr<D3DLIGHT9> saved_;
 };
 
 // Saves the light-enable state of a light without changing it.

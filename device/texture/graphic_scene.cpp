@@ -61,6 +61,33 @@ std::shared_ptr<const D3DXMATRIXA16> identity_matrix() {
     return shared;
 }
 
+std::shared_ptr<const D3DXMATRIXA16> translation_matrix(float x, float y) {
+    if (x == 0.0f && y == 0.0f)
+        return identity_matrix();
+    auto m = std::make_shared<D3DXMATRIXA16>();
+    D3DXMatrixTranslation(m.get(), x, y, 0.0f);
+    return m;
+}
+
+bool decompose(const std::shared_ptr<const D3DXMATRIXA16>& m, D3DXVECTOR3* scale,
+               D3DXQUATERNION* rotation, D3DXVECTOR3* translation) {
+    if (m == identity_matrix()) {
+        *scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+        *rotation = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
+        *translation = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        return true;
+    }
+    if (!m)
+        return false;
+    const D3DXMATRIXA16& a = *m;
+    const double det = double(a._11) * (double(a._22) * a._33 - double(a._23) * a._32) -
+                       double(a._12) * (double(a._21) * a._33 - double(a._23) * a._31) +
+                       double(a._13) * (double(a._21) * a._32 - double(a._22) * a._31);
+    if (det == 0.0)
+        return false;
+    return SUCCEEDED(D3DXMatrixDecompose(scale, rotation, translation, m.get()));
+}
+
 void init_default_viewport() {
     std::shared_ptr<const D3DVIEWPORT9>& slot = ViewportSlot();
     if (slot)

@@ -49,6 +49,17 @@ D3DXVECTOR3 camera_eye(const raw_camera_t& camera);
 // The constant identity matrix, shared without ever being freed.
 std::shared_ptr<const D3DXMATRIXA16> identity_matrix();
 
+// The shared identity matrix object when x and y are both 0 (compared
+// exactly, so -0 counts as 0); otherwise a new matrix moving by (x, y, 0).
+std::shared_ptr<const D3DXMATRIXA16> translation_matrix(float x, float y);
+
+// Splits `m` into scale, rotation and translation. The shared identity
+// object gives (1, 1, 1), the identity rotation and 0 without computing.
+// False for a singular matrix (its upper 3 x 3 has determinant 0) or one
+// D3DXMatrixDecompose refuses; the outputs are then unspecified.
+bool decompose(const std::shared_ptr<const D3DXMATRIXA16>& m, D3DXVECTOR3* scale,
+               D3DXQUATERNION* rotation, D3DXVECTOR3* translation);
+
 // The default viewport {0, 0, width, height, 0, 1}: the back buffer of the
 // device owner's presentation parameters when the first call is made, or
 // 1280 x 720 before there is an owner. Built once by init_default_viewport,

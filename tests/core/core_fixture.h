@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "core/core.h"
 #include "core/core_globals.h"
 #include "core/pre_shared.h"
+#include "core/script_calls.h"
 #include "device/common/game_view.h"
 #include "device/input/input_devices.h"
 #include "platform/input_events.h"
@@ -71,6 +73,39 @@ public:
 
 private:
     std::function<void(const tavrin::advancer::state_t&)> action_;
+};
+
+// The script host as the script-call mixin sees it: a stack of file names,
+// paths "script\\<name>.lua", and label calls that note themselves and,
+// when the label exists, put a "Script" process on top (ended by
+// `end_scripts`).
+class fake_script_host_t : public tavrin::core::script_host_i {
+public:
+    std::vector<std::u16string> stack_file_names() override { return stack; }
+    std::u16string script_path(std::u16string_view name) override {
+        return u"script\\" + std::u16string(name) + u".lua";
+    }
+    void reset_skip() override { log.push_back("reset skip"); }
+    bool call_script(const char16_t* path, const char* label) override {
+        paths.emplace_back(path);
+        log.push_back(std::string("call ") + label);
+        if (missing.count(label) != 0)
+            return false;
+        scripts.push_back(std::make_unique<stand_in_t>("Script"));
+        return true;
+    }
+    void collect_garbage() override {
+        log.push_back("collect");
+        ++collections;
+    }
+    void end_scripts() { scripts.clear(); }
+
+    std::vector<std::u16string> stack;  // from the top down
+    std::set<std::string> missing;      // labels that are not found
+    std::vector<std::u16string> paths;
+    std::vector<std::string> log;
+    int collections = 0;
+    std::vector<std::unique_ptr<stand_in_t>> scripts;
 };
 
 class CoreTest : public ::testing::Test {

@@ -318,65 +318,51 @@ TEST_F(FrameStep, AnExceptionFromANodeLeavesNoStateInTheClock) {
 }
 
 // The script-call mixin as the frame step uses it.
-class fake_script_calls_t : public tavrin::core::has_adv_t {
-public:
-    bool requests_pending() const override { return !requests.empty(); }
-    std::shared_ptr<std::int32_t>& life_token() override { return token; }
-    std::function<void()>& after() override { return after_call; }
-    bool run_pending() override {
-        ++runs;
-        const bool called = requests.front();
-        requests.pop_front();
-        return called;
-    }
-    bool step(CProcess*, tavrin::inputter::state_t& state, tavrin::core::life_list_t&) override {
-        step_advancing.push_back(state.advancing);
-        return take_over_at_step > 0 && --take_over_at_step == 0;
-    }
-    void check_token(CProcess*, tavrin::core::life_list_t&) override { ++checks; }
-
-    std::deque<bool> requests;  // whether each calls a label
-    std::shared_ptr<std::int32_t> token;
-    std::function<void()> after_call;
-    int runs = 0;
-    int checks = 0;
-    int take_over_at_step = 0;
-    std::vector<bool> step_advancing;
-};
-
 TEST_F(FrameStep, PendingScriptCallsRunBeforeTheSubStepsAndHoldTheMode) {
-    fake_script_calls_t calls;
+    core_testing::fake_script_host_t host;
+    tavrin::core::has_adv_t calls(&host);
     core_ = MakeCore(5.0, nullptr, &calls);
+    calls.core = core_.get();
     recorder_ = core_->advancers().push_back(std::make_shared<recorder_node_t>());
     core_->step(&body_, false, 0.1);
-    calls.requests = {true};
     int afters = 0;
-    calls.after_call = [&] { ++afters; };
+    calls.after = [&] { ++afters; };
+    calls.push({{}, tavrin::basic_string_t<char16_t>(u"talk"), {}, {}});
     core_->step(&body_, false, 0.1);
     EXPECT_EQ(afters, 1);
-    EXPECT_FALSE(calls.after_call);
-    EXPECT_EQ(calls.runs, 1);
-    ASSERT_TRUE(calls.token);
-    EXPECT_EQ(*calls.token, 1);
+    EXPECT_FALSE(calls.after);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"reset skip", "call talk"}));
+    ASSERT_TRUE(calls.life_token);
+    EXPECT_EQ(*calls.life_token, 1);
     ASSERT_EQ(core_->life.entries.size(), 1u);
-    EXPECT_EQ(core_->life.entries[0].lock(), calls.token);
+    EXPECT_EQ(core_->life.entries[0].lock(), calls.life_token);
     // A label was called: the nodes do not advance in this frame step.
+    ASSERT_FALSE(recorder_->states.empty());
     EXPECT_FALSE(recorder_->states.back().advancing);
-    EXPECT_EQ(calls.step_advancing.back(), false);
+    // The script lies on top: the token holds the mode.
     EXPECT_TRUE(core_->draw(&body_));
-    EXPECT_EQ(calls.checks, 1);
+    EXPECT_TRUE(calls.life_token);
 }
 
 TEST_F(FrameStep, AStepHookThatTakesOverEndsTheFrameStep) {
-    fake_script_calls_t calls;
+    core_testing::fake_script_host_t host;
+    tavrin::core::has_adv_t calls(&host);
     core_ = MakeCore(5.0, nullptr, &calls);
-    recorder_ = core_->advancers().push_back(std::make_shared<recorder_node_t>());
+    calls.core = core_.get();
+    int seen = 0;
+    // The second sub-step asks for a script call, which its hook runs.
+    recorder_ = core_->advancers().push_back(
+        std::make_shared<recorder_node_t>(0, [&](const tavrin::advancer::state_t& state) {
+            if (state.advancing && ++seen == 2)
+                calls.push({{}, tavrin::basic_string_t<char16_t>(u"talk"), {}, {}});
+        }));
     core_->step(&body_, false, 0.1);
     recorder_->states.clear();
+    seen = 0;
     core_->make_booster(100.0);
-    calls.take_over_at_step = 2;
     core_->step(&body_, false, 1.0 / 15);
     EXPECT_EQ(recorder_->states.size(), 2u);  // of 4
+    EXPECT_TRUE(calls.called);
 }
 
 TEST_F(FrameStep, DeactivationClearsAcceptingForGood) {
