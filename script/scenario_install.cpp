@@ -14,6 +14,7 @@
 #include "script/scenario_ports.h"
 #include "script/scenario_process.h"
 #include "script/scenario_state.h"
+#include "script/scenario_voices.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
 #include "script/script_variables.h"
@@ -82,6 +83,7 @@ void ShutdownScenarioDisplay() {
 void InstallScenario() {
     static Link link;
     InstallScenarioLayers();
+    InstallScenarioVoices();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;
