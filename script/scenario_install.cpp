@@ -10,6 +10,7 @@
 #include "script/message_slot.h"
 #include "script/scenario_layers.h"
 #include "script/scenario_link.h"
+#include "script/scenario_music.h"
 #include "script/scenario_page.h"
 #include "script/scenario_ports.h"
 #include "script/scenario_process.h"
@@ -84,6 +85,7 @@ void InstallScenario() {
     static Link link;
     InstallScenarioLayers();
     InstallScenarioVoices();
+    InstallScenarioMusic();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;
