@@ -276,6 +276,20 @@ bool ScenarioVoices::Play(std::u16string_view name, bool from_backlog) {
     return true;
 }
 
+bool ScenarioVoices::ReplayVoices(std::span<const std::u16string> names) {
+    bool started = false;
+    for (const std::u16string& name : names) {
+        if (name.empty())
+            continue;
+        const std::size_t before = playing_.size();
+        Play(name, true);
+        started = started || playing_.size() > before;
+    }
+    if (started)
+        SetReplayed();
+    return started;
+}
+
 void ScenarioVoices::StopCharacterVoices(std::u16string_view name) {
     const std::int32_t row = FindCharacterVoiceRow(name);
     if (row < 0)

@@ -100,6 +100,9 @@ public:
     SpeakerStyle Speaker(std::u16string_view name) override;
     // A layer program's voice step.
     void PlayVoice(std::u16string_view name) override { Play(name); }
+    // The history window's replay: each voice is named "@@" + name; when any
+    // started, the next foreground voice stops them (SetReplayed).
+    bool ReplayVoices(std::span<const std::u16string> names) override;
 
     // --- playing ------------------------------------------------------------
     // Makes the sound of voice `name` into `out` and its speaker's volume

@@ -114,6 +114,25 @@ TEST_F(ScenarioVoicesTest, TheBacklogsReplayIsNamedAndStoppedByTheNextVoice) {
     EXPECT_EQ(DSSound::FindByName(u"@@Ml00041"), nullptr);
 }
 
+TEST_F(ScenarioVoicesTest, TheHistoryWindowReplaysAnEntrysVoicesThroughThePort) {
+    InstallScenarioPort<VoicePort>(voices_.get());
+    SetCharacterVoiceSetting(1014, 100, false);
+    const std::vector<std::u16string> silent = {u"Ml09999", u"", u"Tv00001"};
+    EXPECT_FALSE(Voices().ReplayVoices(silent));
+    const std::vector<std::u16string> entry = {u"Ml00040", u"", u"Ml00041"};
+    ASSERT_TRUE(Voices().ReplayVoices(entry));
+    ASSERT_EQ(voices_->Playing().size(), 2u);
+    EXPECT_EQ(voices_->Playing()[0]->name, u"@@Ml00040");
+    EXPECT_EQ(voices_->Playing()[1]->name, u"@@Ml00041");
+    // Picking the entry again starts over.
+    ASSERT_TRUE(Voices().ReplayVoices(entry));
+    EXPECT_EQ(voices_->Playing().size(), 2u);
+    ASSERT_TRUE(voices_->Play(u"Ml00040"));
+    ASSERT_EQ(voices_->Playing().size(), 1u);
+    EXPECT_EQ(voices_->Playing().front()->name, u"Ml00040");
+    InstallScenarioPort<VoicePort>(nullptr);
+}
+
 TEST_F(ScenarioVoicesTest, SkippingPassesExistingFilesAndTriesMissingOnes) {
     Scenario().Modes().skip_now = true;
     EXPECT_TRUE(voices_->Play(u"Ml00040"));
