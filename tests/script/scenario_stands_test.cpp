@@ -167,6 +167,29 @@ TEST_F(StandTest, PlaceOneReplacesTheCharactersPictureInPlace) {
     EXPECT_NE(FindLayer(u"s_tv01a"), nullptr);
 }
 
+TEST_F(StandTest, PlaceOneKnowsTheCharacterByTheNameBeforeItsPictureSuffix) {
+    WritePicture("bmp/stand/s_ml02a.png", 40, 80, 0xFF00FF00u);
+    WritePicture("bmp/stand/s_mx01a.png", 40, 80, 0xFF00FF00u);
+    struct Case {
+        const char16_t* next;
+        bool replaces;  // s_ml01a at place 5
+    };
+    const Case cases[] = {
+        {u"s_ml02a", true},   // differs at a digit
+        {u"s_ml01b", true},   // a letter after a digit
+        {u"s_mx01a", false},  // a letter after a letter: another character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(file_testing::Utf8(c.next));
+        RemoveLayers(nullptr);
+        ASSERT_NE(ScriptStand(u"s_ml01a", 5, 0, 0.0), nullptr);
+        CLayer* next = ScriptStand(c.next, 1, 0, 0.0);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(FindLayer(u"s_ml01a") != nullptr, !c.replaces);
+        EXPECT_EQ(next->stand_position, c.replaces ? 5 : 3);
+    }
+}
+
 TEST_F(StandTest, PlaceOneForANewCharacterTakesPlaceThreeAndItsOccupant) {
     ASSERT_NE(ScriptStand(u"s_ml01a", 3, 0, 0.0), nullptr);
     CLayer* tv = ScriptStand(u"s_tv01a", 1, 0, 0.0);

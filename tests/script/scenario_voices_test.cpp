@@ -283,6 +283,15 @@ TEST_F(ScenarioVoicesTest, AForegroundVoiceOfNobodyHoldsEveryChannel) {
     EXPECT_EQ(Channel(3).timer, 0.5);
 }
 
+TEST_F(ScenarioVoicesTest, AChannelWhoseLinesCannotPlayWaitsFiveSeconds) {
+    const Pairs missing = {{u"Ml09998", 100}, {u"Ml09999", 100}};
+    voices_->ScriptBackVoice(1, missing);
+    voices_->UpdateBackVoices(0.0);
+    EXPECT_FALSE(Channel(1).current);
+    EXPECT_EQ(Channel(1).timer, 5.0);
+    EXPECT_TRUE(Channel(1).enabled);
+}
+
 TEST_F(ScenarioVoicesTest, BackMuteFadesTheCurrentLineAndStartsNoOther) {
     const Pairs ml = {{u"Ml00050", 100}};
     voices_->ScriptBackVoice(1, ml);
