@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/settings.h"
+#include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/ds_sound.h"
@@ -84,7 +85,8 @@ void ScenarioMusic::PlayScenarioMusic(std::int32_t number, std::int32_t start,
     SetScriptVar("MusicNo", number);
     sink_->Stop();
     const char16_t* path = CreateFileName(GetReadKindTable(), kMusicKind, number);
-    name_buffer_ = path ? std::u16string(path).substr(0, kNameBufferChars) : std::u16string();
+    const bool exists = path && *path && FileExists(path, nullptr, nullptr);
+    name_buffer_ = exists ? std::u16string(path).substr(0, kNameBufferChars) : std::u16string();
     if (sink_->Exists()) {
         if (sink_->Playing())
             sink_->Send(MUSIC_STOP, 0, 0);

@@ -90,7 +90,8 @@ public:
     const std::vector<LoopingSound>& Loops() const { return loops_; }
     // The music level last sent (0..10000).
     std::int32_t MusicVolume() const { return music_volume_; }
-    // The file name last handed to the window ("" none).
+    // The file name last handed to the window ("" when the track's file
+    // does not exist).
     const std::u16string& NameBuffer() const { return name_buffer_; }
     // The end of a replay: the remembered request runs with the normal
     // rules (number 0 stops the music) and the looped sounds start again.

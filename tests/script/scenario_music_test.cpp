@@ -85,6 +85,9 @@ protected:
         music_ = std::make_unique<ScenarioMusic>(std::make_unique<RecordingSink>(window_));
         WriteSound("sound/se001.wav", 500, 44100);
         WriteSound("sound/se002.wav", 500, 441);
+        WriteSound("music/bgm05a.wav", 500, 441);
+        WriteSound("music/bgm07a.wav", 500, 441);
+        WriteSound("music/bgm09a.wav", 500, 441);
     }
     void TearDown() override {
         music_.reset();
@@ -138,6 +141,14 @@ TEST_F(ScenarioMusicTest, AWindowTakingNumbersGetsTheNumber) {
     ASSERT_GE(window_.sent.size(), 3u);
     EXPECT_EQ(window_.sent[2].message, MUSIC_START);
     EXPECT_EQ(window_.sent[2].number, 12);
+}
+
+TEST_F(ScenarioMusicTest, AMissingTrackFileSendsAnEmptyName) {
+    music_->PlayScenarioMusic(42, 0, 100);
+    ASSERT_GE(window_.sent.size(), 3u);
+    EXPECT_EQ(window_.sent[2].message, MUSIC_START);
+    EXPECT_EQ(window_.sent[2].text, u"");
+    EXPECT_EQ(MusicNo(), 42);
 }
 
 TEST_F(ScenarioMusicTest, TheNumberThatPlaysSendsNothing) {
