@@ -22,6 +22,7 @@
 #include "script/message_text.h"
 #include "script/scenario_link.h"
 #include "script/scenario_process.h"
+#include "script/scenario_stands.h"
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
@@ -71,7 +72,7 @@ MessageSlotText SlotText(MessageSlot& slot) {
     t.colour = slot.text_colour;
     t.text_origin_x = slot.points[2].x - slot.layers.top_left.x;
     t.text_top_offset = slot.points[2].y - slot.layers.top_left.y;
-    t.face_on_right = GetSystemFlag(kFlagFaceRight) && slot.points[3].x >= 0;
+    t.face_on_right = SlotShowsFaceOnRight(slot);
     t.page_counter = slot.page_counter;
     return t;
 }

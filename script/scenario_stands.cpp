@@ -154,6 +154,10 @@ void SetFace(const char16_t* name) {
     slot.face_side = face.side;
 }
 
+bool SlotShowsFaceOnRight(const MessageSlot& slot) {
+    return slot.face && slot.face_side == 1;
+}
+
 void DrawSlotFaces() {
     for (MessageSlot& slot : Scenario().slots) {
         if (!slot.face)

@@ -11,6 +11,7 @@
 #include <string_view>
 
 class CLayer;
+struct MessageSlot;
 class D3DPlane;
 
 // A stand place: x and y as fractions of the game screen, the picture's
@@ -33,6 +34,9 @@ const StandPosition* FindStandPosition(std::int32_t position);
 void SetFace(const char16_t* name);
 // Draws the faces of both slots (their per-frame callbacks first).
 void DrawSlotFaces();
+// Whether `slot` shows a face picture on the right side (its text and
+// click-wait icon then move left).
+bool SlotShowsFaceOnRight(const MessageSlot& slot);
 
 // Shows, moves, replaces or removes a stand (see the layer name rules in
 // the .cpp); the stand layer, or null when there is none afterwards or the

@@ -250,6 +250,7 @@ TEST_F(StandTest, AFaceStandsAtTheLeftEdgeOnItsBottomLeftCorner) {
     const Ref<D3DPlane>& face = Scenario().Current().face;
     ASSERT_TRUE(face);
     EXPECT_EQ(Scenario().Current().face_side, 0);
+    EXPECT_FALSE(SlotShowsFaceOnRight(Scenario().Current()));
     EXPECT_FLOAT_EQ(face->pivot[0], 0.0f);
     EXPECT_FLOAT_EQ(face->pivot[1], 20.0f);
     EXPECT_EQ(history_.faces, std::vector<std::u16string>{u"f_ml"});
@@ -266,6 +267,7 @@ TEST_F(StandTest, ARightFaceAnchorsItsBottomRightCornerAndSlidesOutWithTheWindow
     const Ref<D3DPlane>& face = Scenario().Current().face;
     ASSERT_TRUE(face);
     EXPECT_EQ(Scenario().Current().face_side, 1);
+    EXPECT_TRUE(SlotShowsFaceOnRight(Scenario().Current()));
     EXPECT_FLOAT_EQ(face->pivot[0], 30.0f);
     Scenario().display.state[0] = kDisplayShownCurrent;
     face->RunCallback(0.0);
