@@ -39,6 +39,7 @@
 #include "platform/image_writers.h"
 #include "platform/local_memory.h"
 #include "script/script_variables.h"
+#include "script/speaker_names.h"
 #include "support/image_fixtures.h"
 #include "support/pak_fixture.h"
 #include "tlib/fld_record.h"
@@ -984,6 +985,21 @@ void AnimeStepSeeds() {
 
 }  // namespace
 
+void SpeakerNameSeeds() {
+    const std::vector<SpeakerName> records = {
+        DefaultSpeakerName(),
+        {u"Mirelle", u"[%s]", -2, 0xFF80C0FFu},
+        {u"Tavisha", u"", 3, 0xFFFFE0A0u},
+        {u"Narrator", u"%d%s", 0, 0xFFFFFFFFu},
+    };
+    Bytes table = WriteSpeakerNames(records);
+    Put("speaker_names", "four_records", table);
+    table.resize(300 % kSpeakerNameRecordSize + 2 * kSpeakerNameRecordSize);
+    Put("speaker_names", "two_records_and_a_remainder", table);
+    Put("speaker_names", "short", Bytes(table.begin(), table.begin() + 100));
+    Put("speaker_names", "empty", {});
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-FOLDER OUTPUT-FOLDER\n");
@@ -1018,5 +1034,6 @@ int main(int argc, char** argv) {
     SaveImageSeeds();
     SaveThumbnailSeeds();
     ValetSectionSeeds();
+    SpeakerNameSeeds();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "device/sprite/sprite.h"
 #include "device/text/d3d_font.h"
 #include "script/message_slot.h"
+#include "script/scenario_stands.h"
 #include "script/scenario_state.h"
 #include "script/window_display.h"
 
@@ -149,7 +150,7 @@ void DrawClickWaitIcon() {
         if (s.click_icon)
             at.y += static_cast<std::int32_t>(std::trunc(0.35 * l));
     }
-    if (GetSystemFlag(kFlagFaceRight) && slot.points[3].x >= 0)
+    if (SlotShowsFaceOnRight(slot))
         at.x -= 3 * l;
     if (s.click_icon) {
         s.click_icon->position =

@@ -190,6 +190,7 @@ void MessageSlot::ReleaseObjects() {
     back_plane.reset();
     layers.Release();
     surface_plane.reset();
+    face.reset();
 }
 
 void MessageSlot::Reset() {

@@ -22,6 +22,7 @@
 #include "script/message_text.h"
 #include "script/scenario_layers.h"
 #include "script/scenario_page.h"
+#include "script/scenario_stands.h"
 #include "script/scenario_state.h"
 
 namespace {
@@ -268,6 +269,7 @@ void DrawScenario() {
     bool frame_drawn[2] = {false, false};
     for (int n : {1 - current, current})
         frame_drawn[n] = DrawBackAndFrame(s, n);
+    DrawSlotFaces();
     // The buttons over the frames, then each drawn slot's text.
     bool drawn[2] = {false, false};
     for (int n = 0; n < 2; ++n)

@@ -10,10 +10,12 @@
 #include "script/message_slot.h"
 #include "script/scenario_layers.h"
 #include "script/scenario_link.h"
+#include "script/scenario_music.h"
 #include "script/scenario_page.h"
 #include "script/scenario_ports.h"
 #include "script/scenario_process.h"
 #include "script/scenario_state.h"
+#include "script/scenario_voices.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
 #include "script/script_variables.h"
@@ -82,6 +84,8 @@ void ShutdownScenarioDisplay() {
 void InstallScenario() {
     static Link link;
     InstallScenarioLayers();
+    InstallScenarioVoices();
+    InstallScenarioMusic();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

@@ -14,7 +14,6 @@
 #include "device/sprite/sprite.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_plane.h"
-#include "platform/format.h"
 #include "script/choice_port.h"
 #include "script/click_wait_icon.h"
 #include "script/history_port.h"
@@ -23,10 +22,12 @@
 #include "script/message_text.h"
 #include "script/scenario_link.h"
 #include "script/scenario_process.h"
+#include "script/scenario_stands.h"
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
 #include "script/snapshot_port.h"
+#include "script/speaker_names.h"
 #include "script/voice_port.h"
 
 namespace {
@@ -71,7 +72,7 @@ MessageSlotText SlotText(MessageSlot& slot) {
     t.colour = slot.text_colour;
     t.text_origin_x = slot.points[2].x - slot.layers.top_left.x;
     t.text_top_offset = slot.points[2].y - slot.layers.top_left.y;
-    t.face_on_right = GetSystemFlag(kFlagFaceRight) && slot.points[3].x >= 0;
+    t.face_on_right = SlotShowsFaceOnRight(slot);
     t.page_counter = slot.page_counter;
     return t;
 }
@@ -79,12 +80,9 @@ MessageSlotText SlotText(MessageSlot& slot) {
 // The speaker's name plate, centred on the slot's name position.
 void DrawNamePlate(MessageSlot& slot, D3DFont* font) {
     VoicePort::SpeakerStyle style = Voices().Speaker(slot.speaker);
-    std::u16string name = slot.speaker;
-    if (!style.format.empty()) {
-        char16_t buffer[256];
-        if (platform::format_to(buffer, 256, style.format.c_str(), slot.speaker.c_str()) >= 0)
-            name = buffer;
-    }
+    // The format comes from a data file: only a checked one is applied, and
+    // the shown name is cut to its 255 characters.
+    const std::u16string name = FormatSpeakerName(style.format, slot.speaker);
     D3DFontMetrics metrics(font);
     const std::int32_t width = metrics.TextWidth(name);
     const double shift = style.line_offset * 1.1 * Shell.InterfaceFontHeight;

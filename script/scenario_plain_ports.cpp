@@ -53,6 +53,7 @@ public:
     void UpdateBackVoices(double) override {}
     SpeakerStyle Speaker(std::u16string_view) override { return {}; }
     void PlayVoice(std::u16string_view) override {}
+    bool ReplayVoices(std::span<const std::u16string>) override { return false; }
 };
 
 // Without layers the screen is the background colour.

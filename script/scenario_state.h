@@ -55,6 +55,8 @@ struct MessageSlot {
     std::vector<std::u16string> queue;  // texts of `_text` waiting for the page end
     std::int32_t page_counter = -1;     // above 0 while the slot holds a page
     std::u16string speaker;             // leading "*": no name plate
+    Ref<D3DPlane> face;                 // the face picture (script/scenario_stands.h)
+    std::int32_t face_side = 0;         // 0 left, 1 right
 
     // Releases the font, the ruby font, the frame sprite, the back plane, the
     // message texture, the text surface and the three planes.

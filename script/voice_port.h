@@ -7,6 +7,7 @@
 // as it stands.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ public:
     virtual SpeakerStyle Speaker(std::u16string_view name) = 0;
     // Plays the voice `name` (a layer program's voice step).
     virtual void PlayVoice(std::u16string_view name) = 0;
+    // Plays the voices of a history entry again (empty names are passed
+    // over); true when any started. The next voice played in front stops
+    // the replayed ones.
+    virtual bool ReplayVoices(std::span<const std::u16string> names) = 0;
 };
 
 inline VoicePort& Voices() {

@@ -12,18 +12,11 @@ namespace {
 
 constexpr char16_t kSection[] = u"voice";
 
-struct character_row {
-    std::int32_t id;       // the control of the voice settings page
-    bool female;           // the group: "female" when set, else "male"
-    const char16_t* code;  // the short code that begins the character's voice names
-    const char16_t* key;   // the settings value name
-};
-
-constexpr std::array<character_row, 4> kCharacters{{
-    {1191, false, u"Me", u"MENS"},
-    {1030, true, u"Ml", u"MIRELLE"},
-    {1014, true, u"Tv", u"TAVISHA"},
-    {1192, true, u"La", u"LADIES"},
+constexpr std::array<CharacterVoiceRow, 4> kCharacters{{
+    {1191, false, u"Me", u"MENS", u"*"},
+    {1030, true, u"Ml", u"MIRELLE", nullptr},
+    {1014, true, u"Tv", u"TAVISHA", nullptr},
+    {1192, true, u"La", u"LADIES", u"*"},
 }};
 // The entry after the rows: names of nobody in the table.
 constexpr std::size_t kNobody = kCharacters.size();
@@ -89,6 +82,41 @@ void EnsureLoaded() {
 }
 
 }  // namespace
+
+std::span<const CharacterVoiceRow> CharacterVoiceRows() {
+    return kCharacters;
+}
+
+std::int32_t FindCharacterVoiceRow(std::u16string_view name) {
+    const std::size_t row = FindRow(name);
+    return row == kNobody ? -1 : static_cast<std::int32_t>(row);
+}
+
+void SetCharacterVoiceSetting(std::int32_t id, std::int32_t volume, bool enabled) {
+    EnsureLoaded();
+    for (std::size_t row = 0; row < kCharacters.size(); ++row) {
+        if (kCharacters[row].id != id) {
+            continue;
+        }
+        voice_state& state = Voices().states[row];
+        const std::int32_t clamped = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
+        std::uint32_t value = state.value & ~(kVolumeMask | kCharacterOff | kGroupOff);
+        value |= static_cast<std::uint32_t>(clamped);
+        if (!enabled) {
+            value |= kCharacterOff;
+        }
+        if (!GroupSwitchOn(kCharacters[row].female)) {
+            value |= kGroupOff;
+        }
+        state = {false, value};
+        return;
+    }
+}
+
+std::uint32_t GetCharacterVoiceSetting(std::size_t row) {
+    EnsureLoaded();
+    return row < Voices().states.size() ? Voices().states[row].value : 0;
+}
 
 void LoadCharacterVoiceSettings() {
     character_voices& voices = Voices();

@@ -15,8 +15,41 @@
 //
 // Used from the user-interface thread; the table is not locked.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+
+// A row of the character table: the voice settings page's control id, the
+// group (female or male), the short code that begins the character's voice
+// names, the settings value name, and the page's marker ("*" for the group
+// rows, null for single characters).
+struct CharacterVoiceRow {
+    std::int32_t id;
+    bool female;
+    const char16_t* code;
+    const char16_t* key;
+    const char16_t* marker;
+};
+
+// The rows, in table order.
+std::span<const CharacterVoiceRow> CharacterVoiceRows();
+
+// The row of the first short code that begins `name` (without regard to
+// case); -1 when none does.
+std::int32_t FindCharacterVoiceRow(std::u16string_view name);
+
+// The settings page's change of the row with control id `id`: bits 0-15 the
+// volume clamped to 0..100, bit 16 set when not `enabled`, bit 17 set when
+// the row's group switch (read from the settings, on when absent) is off;
+// other bits stay. Nothing for an unknown id. The word is kept in memory;
+// the page writes it.
+void SetCharacterVoiceSetting(std::int32_t id, std::int32_t volume, bool enabled);
+
+// The setting word of row `row` (the extra entry after the last row), as
+// kept in memory. For the settings page and tests.
+std::uint32_t GetCharacterVoiceSetting(std::size_t row);
 
 // The speaker's voice volume in percent: 0 for a null or empty name; 100 for
 // a name beginning with '_' (always heard, belongs to nobody); otherwise, for

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "base/hresult.h"
@@ -111,6 +112,34 @@ HRESULT DSSound::GetRemainingTime(double* seconds) {
     GetCurrentPosition(&cursor);
     const double left = static_cast<double>(buffer->bytes()) - static_cast<double>(cursor);
     *seconds = std::max(0.0, left / buffer->format().nAvgBytesPerSec);
+    return S_OK;
+}
+
+DSSound* DSSound::FindByName(const char16_t* text) {
+    if (g_DirectSound == nullptr || text == nullptr) {
+        return nullptr;
+    }
+    CCriticalSectionScope scope(DSSoundLock);
+    const std::u16string_view wanted(text);
+    for (DSSound* sound : g_DirectSound->sounds) {
+        if (sound->name == wanted) {
+            return sound;
+        }
+    }
+    return nullptr;
+}
+
+HRESULT DSSound::GetCurrentPositionSeconds(double* seconds) {
+    if (seconds == nullptr) {
+        return E_POINTER;
+    }
+    *seconds = 0.0;
+    if (!buffer || buffer->format().nAvgBytesPerSec == 0) {
+        return DSERR_INVALIDCALL;
+    }
+    std::uint32_t cursor = 0;
+    GetCurrentPosition(&cursor);
+    *seconds = static_cast<double>(cursor) / buffer->format().nAvgBytesPerSec;
     return S_OK;
 }
 

@@ -75,6 +75,15 @@ public:
     // timer, takes every entry of it out of the owner's list and deletes it.
     void Destroy();
 
+    // The first sound of the device's list whose name equals `name`
+    // (case-sensitive), without a reference added; null without a device or
+    // for a null name. Takes the sound lock.
+    static DSSound* FindByName(const char16_t* name);
+
+    // The play cursor in seconds (bytes / average bytes per second); 0 and
+    // DSERR_INVALIDCALL without a buffer or a byte rate.
+    HRESULT GetCurrentPositionSeconds(double* seconds);
+
     // The timer identifier of this sound on the owner's timer window.
     std::uint32_t TimerId() const { return 9000u + static_cast<std::uint32_t>(index); }
 
@@ -84,6 +93,14 @@ public:
     std::int32_t ceiling = 0;
     std::int32_t index = 0;
     std::int32_t flags = 0;  // as the creator asked
+    // What the sound is, for the volume controls that re-level every sound
+    // of one kind: 0 unset, 1 sound effect, 2 voice, 3 background voice.
+    std::int32_t category = 0;
+    // The sound's own loudness within its kind's level, percent 0..100.
+    std::int32_t level_percent = 100;
+    // Started by a scenario command (`_playsound`): the scenario stops
+    // every such sound at once.
+    bool scenario_sound = false;
     DirectSound* owner = nullptr;
     std::unique_ptr<platform::sound_buffer> buffer;
     std::int32_t fade_steps = 0;

@@ -89,6 +89,8 @@ public:
     void StartFade(std::uint32_t milliseconds, std::int32_t target);
     // StopMusic: no fade, stop, then the target level as the volume.
     void Stop();
+    // Ends a running fade (the fade timer) where it stands.
+    void CancelFade() { KillFadeTimer(); }
 
     // The highest level applied to the buffer (0..10000); the shell sets 0
     // while a modal dialog is up and restores it afterwards.

@@ -8,6 +8,7 @@
 #include "script/message_slot.h"
 #include "script/scenario_page.h"
 #include "script/scenario_process.h"
+#include "script/scenario_stands.h"
 #include "script/scenario_state.h"
 
 namespace tavrin::api {
@@ -34,11 +35,11 @@ public:
         ::SetMessageFrame(frame, back, force);
     }
 
-    void SetMessageSpeaker(std::u16string_view name) override {
-        Scenario().Current().speaker = name;
-    }
+    void SetMessageSpeaker(std::u16string_view name) override { SetSpeakerName(name); }
 
-    void SetMessageFace(std::u16string_view name) override { static_cast<void>(name); }
+    void SetMessageFace(std::u16string_view name) override {
+        SetFace(std::u16string(name).c_str());
+    }
 
     void EndMessagePage(std::int32_t page, double wait, bool record) override {
         EndPage(page, record, wait);

@@ -5,6 +5,7 @@
 
 #include "device/sprite/sprite.h"
 #include "device/sprite_fixture.h"
+#include "device/texture/d3d_plane.h"
 #include "script/click_wait_icon.h"
 #include "script/scenario_state.h"
 
@@ -56,6 +57,27 @@ TEST_F(ClickWaitIconTest, TheIconStandsAtTheSlotsClickWaitPoint) {
     EXPECT_EQ(icon->animation_name, "STANDARD");
     // The slot's point moves: the next draw follows it.
     Scenario().slots[0].points[0] = POINT{900, 650};
+    DrawClickWaitIcon();
+    EXPECT_FLOAT_EQ(icon->position.x, 900.0f);
+}
+
+TEST_F(ClickWaitIconTest, AFaceOnTheRightMovesTheIconLeftByThreeLines) {
+    WriteDibo();
+    MessageSlot& slot = Scenario().slots[0];
+    slot.points[0] = POINT{900, 650};
+    ASSERT_TRUE(CreateClickWaitIcon());
+    ISprite* icon = Scenario().click_icon.get();
+    ASSERT_NE(icon, nullptr);
+    slot.face = Ref<D3DPlane>::adopt(new D3DPlane());
+    slot.face_side = 0;
+    DrawClickWaitIcon();
+    EXPECT_FLOAT_EQ(icon->position.x, 900.0f);
+    slot.face_side = 1;
+    DrawClickWaitIcon();
+    const float moved = 900.0f - icon->position.x;
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_EQ(static_cast<int>(moved) % 3, 0);
+    slot.face.reset();
     DrawClickWaitIcon();
     EXPECT_FLOAT_EQ(icon->position.x, 900.0f);
 }

@@ -95,6 +95,7 @@ public:
     void UpdateBackVoices(double) override { ++back_voice_updates; }
     SpeakerStyle Speaker(std::u16string_view) override { return {}; }
     void PlayVoice(std::u16string_view name) override { played_voices.emplace_back(name); }
+    bool ReplayVoices(std::span<const std::u16string>) override { return false; }
 
     bool LinksExist() override { return links_exist; }
     bool LinkSelectionPending() override { return false; }

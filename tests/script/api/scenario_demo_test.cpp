@@ -115,6 +115,8 @@ protected:
         Clicks().cursor_inside = true;
         SetScenarioInputSource(ReadClicks);
         services_.Install();
+        // The engine brings its own voices.
+        InstallScenarioPort<VoicePort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
         StartEntryScript("top");
