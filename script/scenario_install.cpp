@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "device/sprite/sprite.h"
+#include "script/backlog.h"
 #include "script/click_wait_icon.h"
 #include "script/layer_port.h"
 #include "script/message_slot.h"
@@ -82,6 +83,7 @@ void ShutdownScenarioDisplay() {
 void InstallScenario() {
     static Link link;
     InstallScenarioLayers();
+    InstallScenarioHistory();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

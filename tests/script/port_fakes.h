@@ -78,7 +78,7 @@ public:
     std::size_t BacklogEntries() override { return entries; }
     void OpenBacklog() override { backlog_shown = true; }
     void CloseBacklog() override { backlog_shown = false; }
-    void UpdateBacklog(POINT, double&, bool) override {}
+    void UpdateBacklog(POINT, double&, bool&) override {}
     void DrawBacklog() override {}
     void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
     void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
