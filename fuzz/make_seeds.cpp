@@ -33,6 +33,7 @@
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
 #include "platform/local_memory.h"
+#include "script/read_records.h"
 #include "script/script_variables.h"
 #include "support/image_fixtures.h"
 #include "support/pak_fixture.h"
@@ -827,6 +828,27 @@ void AnimeStepSeeds() {
     put("empty_action", u"a[]a[,]a");
 }
 
+// Files of both record kinds as the records write them, one cut short and
+// one whose entry count runs past its end. The 900 and 901 files are also
+// what "gametool records dump" is tested on.
+void ReadRecordSeeds() {
+    const std::vector<ReadRecord> read = {
+        {u"prologue", {0xFF, 0x01}}, {u"chapter1", {0x00, 0x00, 0x10}}, {u"\u65e5\u8a18", {}}};
+    const Bytes read_file = WriteReadRecordFile(read);
+    Put("read_records", "save900.dat", read_file);
+    const std::vector<OptionRecord> options = {{u"prologue", {{1, 2}, {}, {0xFFFFFFFFu}}},
+                                               {u"chapter1", {}}};
+    Put("read_records", "save901.dat", WriteOptionRecordFile(options));
+    Put("read_records", "empty900.dat", WriteReadRecordFile({}));
+    Bytes cut = read_file;
+    cut.resize(cut.size() - 3);
+    Put("read_records", "cut900.dat", cut);
+    Bytes counted = read_file;
+    counted[0] = 0xFF;
+    counted[1] = 0xFF;
+    Put("read_records", "count900.dat", counted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -859,5 +881,6 @@ int main(int argc, char** argv) {
     CollisionSeeds();
     ScriptBlockSeeds();
     KeyConfigSeeds();
+    ReadRecordSeeds();
     return 0;
 }
