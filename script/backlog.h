@@ -144,6 +144,10 @@ std::vector<std::u16string> NormaliseBacklogMessage(std::u16string_view message)
 // last leading group kept in front as "[tag]".
 std::u16string NormaliseBacklogLine(std::u16string_view line);
 
+// Forgets whether the sprite file "voice" exists (looked up once per run).
+// For tests.
+void ResetBacklogDrawingForTesting();
+
 // Installs the history as the scenario's history port and the read records
 // as its snapshot port's record members; the scenario shut-down empties the
 // history.

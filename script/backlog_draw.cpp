@@ -83,13 +83,14 @@ void DrawShadowed(D3DFont* font, std::u16string_view text, std::int32_t x, std::
 }
 
 // Whether the sprite file "voice" exists, looked up once per run.
+int g_voice_sprite_exists = -1;
+
 bool VoiceSpriteExists() {
-    static int exists = -1;
-    if (exists < 0) {
+    if (g_voice_sprite_exists < 0) {
         const char16_t* path = CreateFileName(GetReadKindTable(), 5, u"voice");
-        exists = path && FileExists(path, nullptr, nullptr) ? 1 : 0;
+        g_voice_sprite_exists = path && FileExists(path, nullptr, nullptr) ? 1 : 0;
     }
-    return exists == 1;
+    return g_voice_sprite_exists == 1;
 }
 
 // The entry's own font, made and cached when missing; else the slot's.
@@ -213,6 +214,7 @@ void DrawVoiceIcons(CBacklog& backlog, CBacklogWindow& w, const BacklogGeometry&
                     icon->SetAnimation(
                         "VOICE", ISprite::kShown | ISprite::kPlaying | ISprite::kLooping, 0.0);
                     icon->owner_driven = 1;
+                    icon->Advance(0.0);
                 }
             }
             if (icon) {
@@ -233,6 +235,10 @@ void DrawVoiceIcons(CBacklog& backlog, CBacklogWindow& w, const BacklogGeometry&
 }
 
 }  // namespace
+
+void ResetBacklogDrawingForTesting() {
+    g_voice_sprite_exists = -1;
+}
 
 void CBacklog::Draw() {
     if (!window_)
