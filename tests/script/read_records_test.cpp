@@ -128,6 +128,9 @@ TEST_F(ReadRecordsTest, OptionsAreWrittenAtOnceAndRoundTrip) {
     EXPECT_TRUE(store.MarkOptionChosen(u"S", 2, 7));
     EXPECT_FALSE(store.MarkOptionChosen(u"S", 2, 0xFFFFFFFFu));
     EXPECT_FALSE(store.MarkOptionChosen(u"S", -1, 7));
+    EXPECT_FALSE(store.MarkOptionChosen(u"S", kReadRecordMessageLimit, 7))
+        << "a huge choice number adds no choices";
+    EXPECT_EQ(store.option_records()[0].choices.size(), 3u);
     ReadRecordStore again = Store();
     EXPECT_TRUE(again.MarkOptionChosen(u"s", 2, 0xFFFFFFFFu));
     EXPECT_EQ(WriteOptionRecordFile(again.option_records()), ReadBytes(OptionFile()));
