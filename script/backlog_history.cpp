@@ -304,6 +304,7 @@ void CBacklog::Dump() const {
 
 void CBacklog::Clear() {
     window_.reset();
+    BacklogKeyRepeat().Reset();
     current_.Reset();
     while (!history_.empty())
         history_.pop_back();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "app/process.h"
@@ -178,14 +177,10 @@ CBacklogWindow::CBacklogWindow() {
 
 CBacklogWindow::~CBacklogWindow() = default;
 
-namespace {
-
-KeyRepeatTimer& RepeatTimer() {
+KeyRepeatTimer& BacklogKeyRepeat() {
     static KeyRepeatTimer timer;
     return timer;
 }
-
-}  // namespace
 
 bool CBacklog::IsOpen() const {
     return WindowActive();
@@ -225,7 +220,6 @@ void CBacklog::Open(bool from_oldest) {
     if (m.auto_mode || m.skip_latch) {
         m.auto_mode = false;
         m.auto_wait = 0;
-        s.deadline = 0.0;
         if (s.error != 0)
             s.error = -1;
         if (!Settings.MsgSkipLowCancel) {
@@ -449,7 +443,7 @@ void CBacklog::Decide() {
 void CBacklog::Update(POINT mouse, double& dt, bool& consumed) {
     ScenarioState& s = Scenario();
     const ScenarioInput& in = s.input;
-    KeyRepeatTimer& timer = RepeatTimer();
+    KeyRepeatTimer& timer = BacklogKeyRepeat();
     if (window_)
         window_->fade = std::max(0.0, window_->fade - dt);
     // The scenario's timers stand still while the window is open.
@@ -481,8 +475,10 @@ void CBacklog::Update(POINT mouse, double& dt, bool& consumed) {
         // A track of no length (a tall "frame4" on a small screen) cannot
         // be dragged along.
         if (bar.drag_start && in.left_down && bar.track_length > 0) {
-            const bool near =
-                std::abs(mouse.x - (bar.thumb.left + bar.thumb.right) / 2) < kDragReach;
+            const std::int32_t outside = mouse.x < bar.thumb.left     ? bar.thumb.left - mouse.x
+                                         : mouse.x >= bar.thumb.right ? mouse.x - bar.thumb.right
+                                                                      : 0;
+            const bool near = outside < kDragReach;
             bar.drag_offset = near ? mouse.y - bar.drag_mouse_y : 0;
             bar.drag_offset = std::clamp(bar.drag_offset, bar.track_top - *bar.drag_start,
                                          bar.track_top + bar.track_length - *bar.drag_start);
@@ -520,7 +516,9 @@ void CBacklog::Update(POINT mouse, double& dt, bool& consumed) {
     }
     if (was_open || s.wheel_hold_off <= 0.0) {
         const std::int32_t half = in.wheel_half_notch;
-        if (s.wheel < -half) {
+        // A closed window leaves a turn towards the reader to the page it
+        // turns (the scenario reads the same accumulator after this).
+        if (was_open && s.wheel < -half) {
             s.wheel = in.wheel_rest;
             key = kKeyDown;
             wheel = true;

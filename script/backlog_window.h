@@ -84,6 +84,10 @@ public:
     void Reset();
 };
 
+// The backlog's one key-repeat timer (it also reads the keys that open the
+// window).
+KeyRepeatTimer& BacklogKeyRepeat();
+
 class CBacklogWindow {
 public:
     CBacklogWindow();

@@ -70,6 +70,24 @@ TEST_F(BacklogScenarioTest, TheKeyThatClosesTheWindowDoesNotTurnThePage) {
     EXPECT_TRUE(Scenario().Modes().page_wait);
 }
 
+TEST_F(BacklogScenarioTest, TheWheelOpensAwayFromTheReaderAndTurnsThePageTowardsIt) {
+    GetBacklog().RecordLog(u"one", nullptr, nullptr, nullptr);
+    WaitingPage();
+    scenario_testing::TestInput().wheel = 120;  // away from the reader
+    Frame();
+    ASSERT_TRUE(History().BacklogShown());
+    Frame(0.3);
+    scenario_testing::TestInput().wheel = -120;  // towards: the newest entry is shown, so it closes
+    Frame();
+    EXPECT_FALSE(History().BacklogShown());
+    EXPECT_EQ(Scenario().Current().page_counter, 2) << "the closing turn is used up";
+    Frame(0.6);  // the closing transition and the wheel's hold-off pass
+    scenario_testing::TestInput().wheel = -120;
+    Frame();
+    EXPECT_FALSE(History().BacklogShown());
+    EXPECT_EQ(Scenario().Current().page_counter, -1) << "a turn towards the reader turns the page";
+}
+
 TEST_F(BacklogScenarioTest, NoHistoryNoWindow) {
     WaitingPage();
     Press(VK_UP);

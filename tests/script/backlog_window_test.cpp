@@ -238,6 +238,8 @@ TEST_F(BacklogWindowTest, TheThumbDragMovesTheView) {
     EXPECT_EQ(W().view, 5);
     B().Update(POINT{1270 - 500, 40 + 312}, last_dt_, consumed);
     EXPECT_EQ(W().view, 0) << "far beside the bar the thumb returns to its start";
+    B().Update(POINT{W().bar.thumb.left - 425, 40 + 312}, last_dt_, consumed);
+    EXPECT_EQ(W().view, 5) << "less than 426 pixels beside the bar it follows";
     in.left_down = false;
     in.left_released = true;
     B().Update(POINT{1270, 40}, last_dt_, consumed);
