@@ -3,7 +3,6 @@
 // the shadowed texts.
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/shell_state.h"
 #include "base/files/file_access.h"

@@ -3,7 +3,6 @@
 #include "script/backlog_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "app/process.h"
@@ -20,7 +19,6 @@
 #include "script/click_wait_icon.h"
 #include "script/link_port.h"
 #include "script/message_slot.h"
-#include "script/scenario_page.h"
 #include "script/scenario_state.h"
 #include "script/system_window_port.h"
 #include "script/voice_port.h"
