@@ -12,6 +12,7 @@
 #include "app/process.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "device/sound/sound_levels.h"
 #include "device/sprite_fixture.h"
 #include "platform/win32_input.h"
 #include "script/backlog.h"
@@ -382,6 +383,43 @@ TEST_F(BacklogWindowTest, ThePadAndEscapeWorkTheWindow) {
     in.stick_y = 0;
     Frame(VK_ESCAPE);
     EXPECT_FALSE(B().IsOpen());
+}
+
+TEST_F(BacklogWindowTest, ASystemWindowTakesTheInputAndHidesTheVoices) {
+    Entries(2);
+    B().RecordLog(u"spoken", nullptr, u"_voiced", nullptr);
+    B().Open(false);
+    EXPECT_TRUE(B().IsOpenAndFree());
+    EXPECT_TRUE(B().EntryVoiceVolume(3));
+    EXPECT_FALSE(B().EntryVoiceVolume(2)) << "no voice";
+    services_.system_window = true;
+    EXPECT_FALSE(B().IsOpenAndFree());
+    EXPECT_FALSE(B().EntryVoiceVolume(3));
+    Frame(VK_ESCAPE);
+    EXPECT_TRUE(B().IsOpen()) << "the system window has the keys";
+    EXPECT_EQ(last_dt_, std::numeric_limits<double>::min()) << "time still stands";
+    services_.system_window = false;
+    const std::int32_t level = VoiceVolumeLevel.load();
+    VoiceVolumeLevel = 0;
+    EXPECT_FALSE(B().EntryVoiceVolume(3));
+    Frame(VK_RETURN);
+    EXPECT_TRUE(services_.played_voices.empty()) << "voices are off";
+    VoiceVolumeLevel = level;
+}
+
+TEST_F(BacklogWindowTest, ClosingBringsBackBothWindowsInDualMode) {
+    Entries(2);
+    ScenarioState& s = Scenario();
+    s.display.dual = true;
+    s.display.state[1] = kDisplayShownCurrent;
+    s.click_flags = 2;
+    B().Open(false);
+    EXPECT_EQ(s.display.state[0], kDisplayShownNotCurrent);
+    EXPECT_EQ(s.click_flags & 2u, 0u) << "the click-wait icon is hidden";
+    B().Close();
+    EXPECT_EQ(s.display.state[0], kDisplayShownCurrent);
+    EXPECT_EQ(s.display.state[1], kDisplayShownCurrent);
+    EXPECT_EQ(s.click_flags & 2u, 2u) << "and shown again";
 }
 
 TEST_F(BacklogWindowTest, AHeldKeyRepeatsAfterTheDelay) {
