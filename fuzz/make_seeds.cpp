@@ -38,6 +38,7 @@
 #include "menu/thumbnail_record.h"
 #include "platform/image_writers.h"
 #include "platform/local_memory.h"
+#include "script/read_records.h"
 #include "script/script_variables.h"
 #include "script/speaker_names.h"
 #include "support/image_fixtures.h"
@@ -983,6 +984,27 @@ void AnimeStepSeeds() {
     put("empty_action", u"a[]a[,]a");
 }
 
+// Files of both record kinds as the records write them, one cut short and
+// one whose entry count runs past its end. The 900 and 901 files are also
+// what "gametool records dump" is tested on.
+void ReadRecordSeeds() {
+    const std::vector<ReadRecord> read = {
+        {u"prologue", {0xFF, 0x01}}, {u"chapter1", {0x00, 0x00, 0x10}}, {u"\u65e5\u8a18", {}}};
+    const Bytes read_file = WriteReadRecordFile(read);
+    Put("read_records", "save900.dat", read_file);
+    const std::vector<OptionRecord> options = {{u"prologue", {{1, 2}, {}, {0xFFFFFFFFu}}},
+                                               {u"chapter1", {}}};
+    Put("read_records", "save901.dat", WriteOptionRecordFile(options));
+    Put("read_records", "empty900.dat", WriteReadRecordFile({}));
+    Bytes cut = read_file;
+    cut.resize(cut.size() - 3);
+    Put("read_records", "cut900.dat", cut);
+    Bytes counted = read_file;
+    counted[0] = 0xFF;
+    counted[1] = 0xFF;
+    Put("read_records", "count900.dat", counted);
+}
+
 }  // namespace
 
 void SpeakerNameSeeds() {
@@ -1035,5 +1057,6 @@ int main(int argc, char** argv) {
     SaveThumbnailSeeds();
     ValetSectionSeeds();
     SpeakerNameSeeds();
+    ReadRecordSeeds();
     return 0;
 }

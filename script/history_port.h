@@ -25,8 +25,10 @@ public:
     virtual void OpenBacklog() = 0;
     virtual void CloseBacklog() = 0;
     // One update of the history window; may replace a positive `dt` by the
-    // smallest positive double while the window is open.
-    virtual void UpdateBacklog(POINT cursor, double& dt, bool busy) = 0;
+    // smallest positive double while the window is open. `busy` in and out:
+    // the frame's input was used (the window took it when it closed or
+    // replayed an entry).
+    virtual void UpdateBacklog(POINT cursor, double& dt, bool& busy) = 0;
     virtual void DrawBacklog() = 0;
     // The pending history entry.
     virtual void BacklogSetSpeaker(std::u16string_view name) = 0;

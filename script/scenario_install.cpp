@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "device/sprite/sprite.h"
+#include "script/backlog.h"
 #include "script/click_wait_icon.h"
 #include "script/layer_port.h"
 #include "script/message_slot.h"
@@ -86,6 +87,7 @@ void InstallScenario() {
     InstallScenarioLayers();
     InstallScenarioVoices();
     InstallScenarioMusic();
+    InstallScenarioHistory();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

@@ -33,7 +33,7 @@ public:
     std::size_t BacklogEntries() override { return 0; }
     void OpenBacklog() override {}
     void CloseBacklog() override {}
-    void UpdateBacklog(POINT, double&, bool) override {}
+    void UpdateBacklog(POINT, double&, bool&) override {}
     void DrawBacklog() override {}
     void BacklogSetSpeaker(std::u16string_view) override {}
     void BacklogSetFace(std::u16string_view) override {}

@@ -82,7 +82,7 @@ void ReadScenarioInput(ScenarioInput& input) {
     input.left_triggered = (now[0] & 0x80) && !(before[0] & 0x80);
     input.left_released = !(now[0] & 0x80) && (before[0] & 0x80);
     input.right_triggered = (now[1] & 0x80) && !(before[1] & 0x80);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         input.pad_down[i] = di->pad.joy.rgbButtons[i] & 0x80;
         input.pad_triggered[i] = input.pad_down[i] && !(di->previous_pad.joy.rgbButtons[i] & 0x80);
     }

@@ -120,8 +120,8 @@ struct ScenarioInput {
     bool left_triggered = false;
     bool left_released = false;
     bool right_triggered = false;
-    bool pad_down[4] = {};
-    bool pad_triggered[4] = {};
+    bool pad_down[8] = {};  // pad buttons 0..7
+    bool pad_triggered[8] = {};
     std::int32_t stick_x = 0;  // the left stick, right and down positive
     std::int32_t stick_y = 0;
     std::int32_t stick_range = 1000;

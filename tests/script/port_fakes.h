@@ -42,6 +42,7 @@ public:
     std::uint32_t voice_wait = 0;
     int voice_stops = 0;
     std::vector<std::u16string> played_voices;
+    std::vector<std::u16string> replayed_voices;
     int back_voice_updates = 0;
     // Links and touch areas.
     bool links_exist = false;
@@ -78,7 +79,7 @@ public:
     std::size_t BacklogEntries() override { return entries; }
     void OpenBacklog() override { backlog_shown = true; }
     void CloseBacklog() override { backlog_shown = false; }
-    void UpdateBacklog(POINT, double&, bool) override {}
+    void UpdateBacklog(POINT, double&, bool&) override {}
     void DrawBacklog() override {}
     void BacklogSetSpeaker(std::u16string_view name) override { speakers.emplace_back(name); }
     void BacklogAppendLine(std::u16string_view line) override { lines.emplace_back(line); }
@@ -95,7 +96,16 @@ public:
     void UpdateBackVoices(double) override { ++back_voice_updates; }
     SpeakerStyle Speaker(std::u16string_view) override { return {}; }
     void PlayVoice(std::u16string_view name) override { played_voices.emplace_back(name); }
-    bool ReplayVoices(std::span<const std::u16string>) override { return false; }
+    bool ReplayVoices(std::span<const std::u16string> names) override {
+        bool any = false;
+        for (const std::u16string& name : names) {
+            if (!name.empty()) {
+                replayed_voices.push_back(name);
+                any = true;
+            }
+        }
+        return any;
+    }
 
     bool LinksExist() override { return links_exist; }
     bool LinkSelectionPending() override { return false; }

@@ -36,6 +36,8 @@
 #include "platform/png_writer.h"
 #include "platform/window.h"
 #include "script/api/script_api.h"
+#include "script/backlog.h"
+#include "script/history_port.h"
 #include "script/message_slot.h"
 #include "script/port_fakes.h"
 #include "script/scenario_link.h"
@@ -44,6 +46,7 @@
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
+#include "script/snapshot_port.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
@@ -117,6 +120,9 @@ protected:
         services_.Install();
         // The engine brings its own voices.
         InstallScenarioPort<VoicePort>(nullptr);
+        // The engine brings its own history and read records.
+        InstallScenarioPort<HistoryPort>(nullptr);
+        InstallScenarioPort<SnapshotPort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
         StartEntryScript("top");
@@ -221,8 +227,8 @@ TEST_F(ScenarioDemoTest, TheFirstPageShowsItsNameAndTextAndMatchesTheReference) 
     EXPECT_TRUE(s.Modes().page_wait) << "the page waits for the reader";
     EXPECT_GT(s.Current().page_counter, 0);
     EXPECT_TRUE(s.page.events.AllMessageEventsDone()) << "the whole text is shown";
-    ASSERT_EQ(services_.speakers.size(), 1u);
-    EXPECT_EQ(services_.speakers[0], u"Mira");
+    ASSERT_EQ(GetBacklog().Count(), 1u) << "the shown page is in the history";
+    EXPECT_EQ(GetBacklog().History()[0]->name, u"Mira");
 
     const gfx::Image screen = Screen();
     ASSERT_EQ(screen.width, 1280u);
@@ -264,17 +270,19 @@ TEST_F(ScenarioDemoTest, AClickTurnsToAPageOfTwoTextsUnderOneName) {
     Frames(3);
     ScenarioState& s = Scenario();
     ASSERT_TRUE(s.Modes().page_wait);
-    EXPECT_EQ(services_.lines.size(), 1u);
+    const CBacklog& history = GetBacklog();
+    EXPECT_EQ(history.Count(), 1u);
     Frames(3);
-    EXPECT_EQ(services_.lines.size(), 1u) << "the page waits for the reader";
+    EXPECT_EQ(history.Count(), 1u) << "the page waits for the reader";
     Click();
     Frames(3);
     ASSERT_TRUE(s.Modes().page_wait);
-    ASSERT_EQ(services_.speakers.size(), 2u) << "one name plate for the second page";
-    EXPECT_EQ(services_.speakers[1], u"Teo");
-    ASSERT_EQ(services_.lines.size(), 3u);
-    EXPECT_EQ(services_.lines[1], u"All the way to the reef, I think.");
-    EXPECT_EQ(services_.lines[2], u" Though the fog is rolling in from the north.");
+    ASSERT_EQ(history.Count(), 2u) << "one entry for the second page";
+    const BacklogEntry& second = *history.History()[1];
+    EXPECT_EQ(second.name, u"Teo");
+    ASSERT_EQ(second.lines.size(), 2u);
+    EXPECT_EQ(second.lines[0], u"All the way to the reef, I think.");
+    EXPECT_EQ(second.lines[1], u" Though the fog is rolling in from the north.");
     EXPECT_GE(s.Current().page_counter, 2) << "both texts on the page";
     EXPECT_EQ(s.Current().speaker, u"") << "the page end cleared the speaker";
 }
@@ -286,7 +294,7 @@ TEST_F(ScenarioDemoTest, AClickWhileTheTextRevealsShowsItAllAtOnce) {
     Click();
     Frames(1);
     EXPECT_TRUE(s.page.events.AllMessageEventsDone());
-    EXPECT_EQ(services_.speakers.size(), 1u) << "still the first page";
+    EXPECT_EQ(GetBacklog().Count(), 1u) << "still the first page";
 }
 
 TEST_F(ScenarioDemoTest, AMissingBackPictureIsReportedOnceAndTheWindowStays) {
@@ -328,9 +336,9 @@ TEST_F(ScenarioDemoTest, TheAutoButtonTurnsThePagesByItself) {
     Frames(1);
     Clicks().left_released = false;
     EXPECT_TRUE(s.Modes().auto_mode);
-    EXPECT_EQ(services_.speakers.size(), 1u) << "the press did not turn the page";
+    EXPECT_EQ(GetBacklog().Count(), 1u) << "the press did not turn the page";
     Frames(30);  // 0.5 s: longer than the auto-mode interval
-    EXPECT_GE(services_.speakers.size(), 2u) << "auto mode turned the page";
+    EXPECT_GE(GetBacklog().Count(), 2u) << "auto mode turned the page";
     EXPECT_TRUE(s.Modes().auto_mode);
 }
 

@@ -1,0 +1,67 @@
+// The message history as the scenario's history port, and the read records
+// as the read-record side of its snapshot port.
+
+#include "app/shell_hooks.h"
+#include "script/backlog.h"
+#include "script/history_port.h"
+#include "script/read_records.h"
+#include "script/script_engine.h"
+#include "script/snapshot_port.h"
+
+namespace {
+
+class BacklogHistoryPort final : public HistoryPort {
+public:
+    bool BacklogShown() override { return GetBacklog().IsOpen(); }
+    std::size_t BacklogEntries() override { return GetBacklog().Count(); }
+    void OpenBacklog() override { GetBacklog().Open(false); }
+    void CloseBacklog() override { GetBacklog().Close(); }
+    void UpdateBacklog(POINT cursor, double& dt, bool& busy) override {
+        GetBacklog().Update(cursor, dt, busy);
+    }
+    void DrawBacklog() override { GetBacklog().Draw(); }
+    void BacklogSetSpeaker(std::u16string_view name) override {
+        GetBacklog().SetName(std::u16string(name).c_str());
+    }
+    void BacklogAppendLine(std::u16string_view line) override { GetBacklog().AppendLine(line); }
+    void BacklogSetStyle(const FontSpec& style) override { GetBacklog().SetFont(style); }
+    void BacklogSetFace(std::u16string_view face) override {
+        GetBacklog().SetFace(std::u16string(face).c_str());
+    }
+    void BacklogAddVoice(std::u16string_view voice) override {
+        GetBacklog().AddVoice(std::u16string(voice).c_str());
+    }
+    void CommitBacklogEntry() override { GetBacklog().Commit(); }
+    void DumpBacklog() override { GetBacklog().Dump(); }
+};
+
+// The read records answer the snapshot port's record members; the save
+// snapshot's own members keep their plain answers until it is built.
+class ReadRecordSnapshotPort final : public SnapshotPort {
+public:
+    void SaveSnapshotTrigger() override { SnapshotPort::Plain().SaveSnapshotTrigger(); }
+    void UpdateSnapshotState() override { SnapshotPort::Plain().UpdateSnapshotState(); }
+    bool MessageWasRead() override { return !GetReadRecords().unread(); }
+    // The page's position in the script of the stack entry at `depth`.
+    void RecordReadPosition(std::string_view, std::int32_t position, std::int32_t depth) override {
+        const ScriptEngine* engine = GetScriptEngine();
+        if (!engine || depth < 0 || static_cast<std::size_t>(depth) >= engine->stack.size())
+            return;
+        GetReadRecords().MarkMessageRead(engine->stack[static_cast<std::size_t>(depth)].path,
+                                         position);
+    }
+    void WriteReadRecordsIfAsked() override {
+        if (GetReadRecords().changed())
+            GetReadRecords().WriteReadRecords();
+    }
+};
+
+}  // namespace
+
+void InstallScenarioHistory() {
+    static BacklogHistoryPort history;
+    static ReadRecordSnapshotPort records;
+    InstallScenarioPort<HistoryPort>(&history);
+    InstallScenarioPort<SnapshotPort>(&records);
+    ShellHooks().script.shutdown_scenario.Add([] { GetBacklog().Clear(); });
+}
