@@ -5,6 +5,7 @@
 // Run it again after a writer changes; the files are kept in the repository
 // so that the test suite replays them (fuzz.<target>_seeds) without this step.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
 #include "platform/local_memory.h"
+#include "script/main_frame.h"
 #include "script/script_variables.h"
 #include "support/image_fixtures.h"
 #include "support/pak_fixture.h"
@@ -168,6 +170,19 @@ void TdlSeeds() {
     const std::uint8_t blob[] = {0, 0x80, 0xFF, 0x09};
     w.put_binary(blob, blob + 4);
     Put("tdl_document", "rich", Prefixed(1, w.finish()));
+}
+
+void MainFrameSeeds() {
+    menu2::SMainFrame frame;
+    const std::int32_t values[16] = {12, 10, 4, 4, 4, 4, -3, 2, 0, -6, 0, 6, 0, 0, 0, 0};
+    std::copy(std::begin(values), std::end(values), frame.values.begin());
+    const Bytes bytes = menu2::WriteMainFrame(frame);
+    Put("main_frame", "frame_metrics", bytes);
+    Put("main_frame", "zeros", menu2::WriteMainFrame(menu2::SMainFrame{}));
+    Put("main_frame", "one_byte_short", Bytes(bytes.begin(), bytes.end() - 1));
+    Bytes longer = bytes;
+    longer.push_back(0);
+    Put("main_frame", "one_byte_long", longer);
 }
 
 void CursorSeeds() {
@@ -842,6 +857,7 @@ int main(int argc, char** argv) {
     TdlSeeds();
     FldSeeds();
     CursorSeeds();
+    MainFrameSeeds();
     ConfigSeeds();
     GamedataRecordsSeeds();
     TextSeeds();
