@@ -6,6 +6,7 @@
 #include "app/shell_hooks.h"
 #include "device/sprite/sprite.h"
 #include "script/click_wait_icon.h"
+#include "script/frame_menu_install.h"
 #include "script/layer_port.h"
 #include "script/message_slot.h"
 #include "script/scenario_layers.h"
@@ -82,6 +83,7 @@ void ShutdownScenarioDisplay() {
 void InstallScenario() {
     static Link link;
     InstallScenarioLayers();
+    InstallFrameMenus();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

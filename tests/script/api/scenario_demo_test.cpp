@@ -115,6 +115,8 @@ protected:
         Clicks().cursor_inside = true;
         SetScenarioInputSource(ReadClicks);
         services_.Install();
+        // The frame menus are the real ones: the scenario installs them.
+        InstallScenarioPort<FrameMenuPort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
         StartEntryScript("top");
