@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell_state.h"
+#include "base/log.h"
 #include "script/click_wait_icon.h"
 #include "script/message_slot.h"
 #include "script/scenario_state.h"
@@ -31,7 +32,9 @@ void ResetChoiceMenuForTesting() {
     ChoiceMenuState& g = ChoiceMenuGlobals();
     MenuCallback callback = std::move(g.choice_callback);
     std::function<bool()> battle = std::move(g.battle_visible);
+    const bool logged = g.battle_absence_logged;
     g = ChoiceMenuState{};
+    g.battle_absence_logged = logged;
     g.choice_callback = std::move(callback);
     g.battle_visible = std::move(battle);
 }
@@ -59,8 +62,13 @@ CSelectMenu* CreateSelectMenu(const FontSpec* font) {
         return nullptr;
     }
     g.current = MenuHandle(menu);
-    if (g.battle_visible && g.battle_visible())
-        menu->flags |= kMenuBokeh;
+    if (g.battle_visible) {
+        if (g.battle_visible())
+            menu->flags |= kMenuBokeh;
+    } else if (!g.battle_absence_logged) {
+        g.battle_absence_logged = true;
+        LogPrintfW(u"choice menu: no battle state is installed; menus never blur a battle");
+    }
     g.placements[menu] = g.pending;
     g.pending = MenuPlacement{};
     FontSpec description = font ? *font : MessageFontDescription();

@@ -42,8 +42,10 @@ struct ChoiceMenuState {
     std::string selection_label;  // script label called when the selection changes
     // The choice operations' event handler, given to every new choice menu.
     MenuCallback choice_callback;
-    // Whether a battle process exists and is visible; absent: no battle.
+    // Whether a battle process exists and is visible; absent: no battle
+    // (logged once).
     std::function<bool()> battle_visible;
+    bool battle_absence_logged = false;
 };
 
 ChoiceMenuState& ChoiceMenuGlobals();

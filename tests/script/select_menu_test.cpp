@@ -1,6 +1,8 @@
 // The scenario's choice menu: creation, pending placement and colour, and
 // its layout between the content top and the message window.
 
+#include <algorithm>
+
 #include "script/frame_menu_fixture.h"
 
 namespace {
@@ -116,6 +118,16 @@ TEST_F(SelectMenuTest, AVisibleBattleGivesTheBlurredBackgroundAndTheIconIsHidden
     menu = MakeChoice(1);
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->flags & kMenuBokeh);
+}
+
+TEST_F(SelectMenuTest, AProgramWithoutABattleSaysSoOnce) {
+    ASSERT_TRUE(MakeChoice(1));
+    ClearSelectMenu();
+    ASSERT_TRUE(MakeChoice(1));
+    const std::vector<std::string> lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "choice menu: no battle state is installed; menus never blur a battle"),
+              1);
 }
 
 TEST_F(SelectMenuTest, AZeroInterfaceFontHeightDoesNotDivideByZero) {
