@@ -39,6 +39,20 @@ TEST_F(FrameMenuInput, HeldDownRepeatsAfterTheDelayThenOncePerInterval) {
     EXPECT_EQ(menu->selected, 4);
 }
 
+TEST_F(FrameMenuInput, AZeroRepeatIntervalRepeatsEveryUpdateAfterTheDelay) {
+    input_->repeat_interval = 0.0;  // adding it would never end the wait
+    Recorder r;
+    CMenu* menu = MakeMenu(r, 10);
+    menu->SetFocus();
+    Key(VK_DOWN, true);
+    std::vector<std::int32_t> selections;
+    for (int i = 0; i < 7; ++i) {
+        Update(0.125);
+        selections.push_back(menu->selected);
+    }
+    EXPECT_EQ(selections, (std::vector<std::int32_t>{1, 1, 1, 1, 2, 3, 4}));
+}
+
 TEST_F(FrameMenuInput, HoldingEnterDecidesOnce) {
     Recorder r;
     CMenu* menu = MakeMenu(r, 3);
