@@ -187,6 +187,7 @@ bool CBalloon::Draw() {
     if (Notify(kBalloonEventBeforeDraw, nullptr) != 0)
         return true;
     const RECT saved = rect;
+    POINT origin{};
     {
         const sampler_state_guard_t address_u(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         const sampler_state_guard_t address_v(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
@@ -220,13 +221,11 @@ bool CBalloon::Draw() {
             if (!no_tail)
                 DrawTail(rect, qw, qh);
         }
-        const POINT origin{rect.left + (icon ? 5 * qw : qw), rect.top + qh};
+        origin = POINT{rect.left + (icon ? 5 * qw : qw), rect.top + qh};
         if (text_time >= 0.0)
             DrawTexts(rect, qw, qh, origin);
-        Notify(kBalloonEventAfterDraw, &origin);
     }
-    // The callback may have destroyed the balloon's owner but not the
-    // balloon itself: the balloon is still live here.
+    Notify(kBalloonEventAfterDraw, &origin);
     rect = saved;
     return true;
 }

@@ -28,6 +28,12 @@ void InstallFrameMenus() {
     frame.clear_balloon_marks.Add([] { ClearBalloonMarks(); });
     frame.draw_menus.Add([] { DrawMenus(); });
     frame.load_menu_frames.Add([] { LoadDefaultMenuFrame(); });
+    // The menus and the hover balloon hold textures and fonts: they go
+    // before the device does.
+    ShellHooks().script.shutdown_scenario.Add([] {
+        DeleteAllMenus();
+        FrameMenuGlobals().hover_balloon.reset();
+    });
     ShellHooks().window.menu_window_message.Add(
         [](std::uint32_t message) { MenuWindowHook(message); });
 }
