@@ -220,7 +220,6 @@ D3DFont* CMenu::RowFont(std::size_t index, std::int32_t text_width, std::int32_t
 bool CMenu::DrawRows() {
     FrameMenuState& g = FrameMenuGlobals();
     const MenuHandle self(this);
-    gfx::Device* device = Device();
     const render_state_guard_t alpha_ref(D3DRS_ALPHAREF, 1);
     const std::int32_t rh = RowHeight();
     const std::int32_t draw_scroll = (flags & kMenuFreeScroll) ? scroll : scroll - scroll % rh;
@@ -302,7 +301,6 @@ bool CMenu::DrawRows() {
                       &row_font->scale, row_font->flags, item.colour, &pending, &current,
                       &row_font->user_icon);
     }
-    static_cast<void>(device);
     return true;
 }
 
