@@ -63,6 +63,8 @@ std::intptr_t MainWndProc(void* window, std::uint32_t message, std::uintptr_t wp
             return 0;
         }
     }
+    if (message == WM_MOUSEMOVE || message == WM_DESTROY)
+        ShellHooks().window.menu_window_message(message);
     switch (message) {
         case WM_CREATE:
             platform::window::set_title(window, GetProductInfo());

@@ -119,6 +119,9 @@ struct FrameHooks {
     HookList<double> update_menus;   // (step) the older menus, then the widgets
     HookList<> draw_menus;           // the older menus, widgets and balloons
     HookList<> clear_balloon_marks;  // drawn-this-frame marks
+    // Start-up, once the device and the interface font exist: the frame
+    // menus' default frame picture.
+    HookList<> load_menu_frames;
     // The top-level draw list waits while a system window is open.
     HookSlot<bool()> system_window_open{"system_window_open"};
     HookList<> draw_snapshot_overlay;             // the scenario's snapshot overlay
@@ -147,6 +150,9 @@ struct WindowHooks {
     HookSlot<void()> update_present_parameters{"update_present_parameters"};
     // The disguise window follows the main window's new size.
     HookSlot<void()> disguise_window_resized{"disguise_window_resized"};
+    // The frame menus' share of the window procedure: WM_MOUSEMOVE and
+    // WM_DESTROY.
+    HookList<std::uint32_t> menu_window_message;
 };
 
 struct ShellHookSet {

@@ -304,6 +304,7 @@ bool StartUp() {
     }
     SetInterfaceFont();
     LoadTextureFilterSettings();
+    ShellHooks().frame.load_menu_frames();
 
     ScriptHostHooks& script = ShellHooks().script;
     script.init_script_variables();

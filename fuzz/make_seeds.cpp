@@ -5,6 +5,7 @@
 // Run it again after a writer changes; the files are kept in the repository
 // so that the test suite replays them (fuzz.<target>_seeds) without this step.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "menu/thumbnail_record.h"
 #include "platform/image_writers.h"
 #include "platform/local_memory.h"
+#include "script/main_frame.h"
 #include "script/read_records.h"
 #include "script/script_variables.h"
 #include "script/speaker_names.h"
@@ -175,6 +177,19 @@ void TdlSeeds() {
     const std::uint8_t blob[] = {0, 0x80, 0xFF, 0x09};
     w.put_binary(blob, blob + 4);
     Put("tdl_document", "rich", Prefixed(1, w.finish()));
+}
+
+void MainFrameSeeds() {
+    menu2::SMainFrame frame;
+    const std::int32_t values[16] = {12, 10, 4, 4, 4, 4, -3, 2, 0, -6, 0, 6, 0, 0, 0, 0};
+    std::copy(std::begin(values), std::end(values), frame.values.begin());
+    const Bytes bytes = menu2::WriteMainFrame(frame);
+    Put("main_frame", "frame_metrics", bytes);
+    Put("main_frame", "zeros", menu2::WriteMainFrame(menu2::SMainFrame{}));
+    Put("main_frame", "one_byte_short", Bytes(bytes.begin(), bytes.end() - 1));
+    Bytes longer = bytes;
+    longer.push_back(0);
+    Put("main_frame", "one_byte_long", longer);
 }
 
 void CursorSeeds() {
@@ -1035,6 +1050,7 @@ int main(int argc, char** argv) {
     TdlSeeds();
     FldSeeds();
     CursorSeeds();
+    MainFrameSeeds();
     ConfigSeeds();
     GamedataRecordsSeeds();
     TextSeeds();

@@ -2,6 +2,7 @@
 
 #include "app/shell_hooks.h"
 #include "menu/widgets.h"
+#include "script/balloon.h"
 
 namespace menu2 {
 
@@ -12,6 +13,8 @@ void InstallMenuFrameHooks() {
         CWidgets& widgets = CWidgets::GetInstance();
         widgets.Draw();
         widgets.AdvanceFrameSerial();
+        // The speech balloons their owners did not draw, over the widgets.
+        DrawBalloons();
     });
 }
 

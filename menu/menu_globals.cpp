@@ -2,6 +2,7 @@
 
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "menu/balloon_maker.h"
 #include "platform/window.h"
 
 namespace menu2 {
@@ -65,6 +66,7 @@ MenuPorts DefaultMenuPorts() {
             select(shape);
     };
     ports.cursor_shape = [] { return Globals().lastCursorShape; };
+    ports.make_balloon = MakeTooltipBalloon;
     return ports;
 }
 

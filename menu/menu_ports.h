@@ -50,8 +50,8 @@ struct MenuPorts {
         make_balloon;
 };
 
-// The shell's window, pointer and cursor; no balloon maker (the maker of the
-// frame menus installs one).
+// The shell's window, pointer and cursor, and the speech balloons as the
+// balloon maker (menu/balloon_maker.h).
 MenuPorts DefaultMenuPorts();
 
 }  // namespace menu2

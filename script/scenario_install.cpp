@@ -7,6 +7,7 @@
 #include "device/sprite/sprite.h"
 #include "script/backlog.h"
 #include "script/click_wait_icon.h"
+#include "script/frame_menu_install.h"
 #include "script/layer_port.h"
 #include "script/message_slot.h"
 #include "script/scenario_layers.h"
@@ -88,6 +89,7 @@ void InstallScenario() {
     InstallScenarioVoices();
     InstallScenarioMusic();
     InstallScenarioHistory();
+    InstallFrameMenus();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

@@ -50,3 +50,9 @@ std::u16string NormalizeLineBreaks(const char16_t* text, int length) {
     static const std::unique_ptr<const icu::RegexPattern> pattern(Compile(u"\\r\\n|\\r|\\n"));
     return ReplaceAll(pattern.get(), text, length, u"\r\n");
 }
+
+std::u16string BreakBalloonLines(const char16_t* text, bool slash_breaks, int length) {
+    static const std::unique_ptr<const icu::RegexPattern> with_slash(Compile(u"\\r\\n|[\\n/]"));
+    static const std::unique_ptr<const icu::RegexPattern> without_slash(Compile(u"\\r\\n|\\n"));
+    return ReplaceAll(slash_breaks ? with_slash.get() : without_slash.get(), text, length, u"\n");
+}

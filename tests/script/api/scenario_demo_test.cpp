@@ -123,6 +123,8 @@ protected:
         // The engine brings its own history and read records.
         InstallScenarioPort<HistoryPort>(nullptr);
         InstallScenarioPort<SnapshotPort>(nullptr);
+        // The frame menus are the real ones: the scenario installs them.
+        InstallScenarioPort<FrameMenuPort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
         StartEntryScript("top");
