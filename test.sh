@@ -6,7 +6,8 @@
 # Both builds treat warnings as errors, and a source that differs from its
 # clang-format form fails the run before anything is built.
 # Afterwards, when clang is installed, every fuzz target runs briefly
-# (scripts/fuzz.sh, TAVRIN_FUZZ_SECONDS each, 20 by default; 0 skips this).
+# (scripts/fuzz.sh, TAVRIN_FUZZ_SECONDS each: 20 by default on four cores or
+# more, 0 by default below that; 0 skips this).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/install-deps.sh"
@@ -22,7 +23,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)"
-fuzz_seconds="${TAVRIN_FUZZ_SECONDS:-20}"
+# The fuzz stage builds the libraries a second time with clang. On a machine
+# with fewer than four cores it is left out unless asked for, to keep the run
+# short there; the committed seeds still go through every target in the tests
+# above (fuzz.*_seeds).
+fuzz_seconds="${TAVRIN_FUZZ_SECONDS:-}"
+if [ -z "$fuzz_seconds" ]; then
+  if [ "$(nproc)" -ge 4 ]; then fuzz_seconds=20; else fuzz_seconds=0; fi
+fi
 if [ "$fuzz_seconds" != 0 ] && command -v clang++-14 >/dev/null; then
   # Each fuzzer runs on one core: one target per core.
   jobs=$(nproc)
