@@ -74,31 +74,7 @@ protected:
 
     static gfx::Image ReadBackBuffer() {
         gfx::Image image;
-        gfx::Device* device = g_D3DApplication->device;
-        gfx::Surface* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        if (!back)
-            return image;
-        D3DSURFACE_DESC d{};
-        back->GetDesc(&d);
-        gfx::Surface* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format,
-                                                      D3DPOOL_SYSTEMMEM, &copy),
-                  D3D_OK);
-        D3DLOCKED_RECT locked{};
-        if (copy && device->GetRenderTargetData(back, copy) == D3D_OK &&
-            copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            image.width = d.Width;
-            image.height = d.Height;
-            image.pixels.resize(std::size_t{d.Width} * d.Height);
-            gfx::ReadPixels(d.Format, static_cast<const std::uint8_t*>(locked.pBits),
-                            static_cast<std::uint32_t>(locked.Pitch), d.Width, d.Height,
-                            image.pixels.data());
-            copy->UnlockRect();
-        }
-        if (copy)
-            copy->Release();
-        back->Release();
+        EXPECT_EQ(g_D3DApplication->device->ReadBackBuffer(&image), D3D_OK);
         return image;
     }
 

@@ -10,6 +10,7 @@
 #include "device/gfx/gfx.h"
 #include "device/gfx/pixel_format.h"
 #include "device/gl_device_fixture.h"
+#include "device/surface_pixels.h"
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_texture.h"
 #include "script/message_layers.h"
@@ -182,30 +183,11 @@ protected:
     // The message texture's pixels as ARGB, through a system-memory copy.
     gfx::Image ReadLayerTexture() {
         gfx::Image image;
-        gfx::Device* device = g_D3DApplication->device;
         gfx::Surface* level = nullptr;
         EXPECT_EQ(layers_.texture->texture2d()->GetSurfaceLevel(0, &level), D3D_OK);
         if (!level)
             return image;
-        D3DSURFACE_DESC d{};
-        level->GetDesc(&d);
-        gfx::Surface* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format,
-                                                      D3DPOOL_SYSTEMMEM, &copy),
-                  D3D_OK);
-        D3DLOCKED_RECT locked{};
-        if (copy && device->GetRenderTargetData(level, copy) == D3D_OK &&
-            copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            image.width = d.Width;
-            image.height = d.Height;
-            image.pixels.resize(std::size_t{d.Width} * d.Height);
-            gfx::ReadPixels(d.Format, static_cast<const std::uint8_t*>(locked.pBits),
-                            static_cast<std::uint32_t>(locked.Pitch), d.Width, d.Height,
-                            image.pixels.data());
-            copy->UnlockRect();
-        }
-        if (copy)
-            copy->Release();
+        image = device_testing::ReadTargetPixels(g_D3DApplication->device, level);
         level->Release();
         return image;
     }

@@ -9,6 +9,7 @@
 
 #include "device/gfx/pixel_format.h"
 #include "device/gl_device_fixture.h"
+#include "device/surface_pixels.h"
 
 namespace {
 
@@ -91,30 +92,7 @@ protected:
     }
 
     // The target level's pixels through GetRenderTargetData, as ARGB.
-    gfx::Image ReadTarget() {
-        gfx::Image image;
-        D3DSURFACE_DESC d{};
-        EXPECT_EQ(surface_->GetDesc(&d), D3D_OK);
-        gfx::Surface* copy = nullptr;
-        EXPECT_EQ(device_->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format,
-                                                       D3DPOOL_SYSTEMMEM, &copy),
-                  D3D_OK);
-        if (!copy)
-            return image;
-        EXPECT_EQ(device_->GetRenderTargetData(surface_, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            image.width = d.Width;
-            image.height = d.Height;
-            image.pixels.resize(std::size_t{d.Width} * d.Height);
-            gfx::ReadPixels(d.Format, static_cast<const std::uint8_t*>(locked.pBits),
-                            static_cast<std::uint32_t>(locked.Pitch), d.Width, d.Height,
-                            image.pixels.data());
-            copy->UnlockRect();
-        }
-        copy->Release();
-        return image;
-    }
+    gfx::Image ReadTarget() { return device_testing::ReadTargetPixels(device_, surface_); }
 
     gfx::Texture* texture_ = nullptr;
     gfx::Surface* surface_ = nullptr;
