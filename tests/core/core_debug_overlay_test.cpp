@@ -18,6 +18,7 @@
 #include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/gfx/recording.h"
 #include "device/text/d3d_font.h"
 #include "platform/win32_input.h"
@@ -64,19 +65,6 @@ public:
     int asks = 0;
 };
 
-D3DPRESENT_PARAMETERS Parameters(std::uint32_t width, std::uint32_t height) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return p;
-}
-
 class DebugOverlay : public core_testing::CoreTest {
 protected:
     void SetUp() override {
@@ -104,7 +92,7 @@ protected:
     void MakeOwner(gfx::EntryPoints* entry_points, std::uint32_t width, std::uint32_t height) {
         gfx::UseEntryPoints(entry_points);
         ASSERT_TRUE(D3D_CreateDirect3D(false));
-        const D3DPRESENT_PARAMETERS p = Parameters(width, height);
+        const D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(width, height);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
         Shell.ScreenWidth = static_cast<std::int32_t>(width);
         Shell.ScreenHeight = static_cast<std::int32_t>(height);

@@ -16,6 +16,7 @@
 #include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/gfx/recording.h"
 #include "device/texture/graphic_state.h"
 
@@ -79,19 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LetterboxBars,
 
 // --- The draw on the recording back end ---------------------------------------------
 
-D3DPRESENT_PARAMETERS Parameters(std::uint32_t width, std::uint32_t height) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return p;
-}
-
 // A node that fills the virtual rectangle it was given with one colour,
 // through the context's matrix.
 class filler_t : public tavrin::draw::node_t {
@@ -141,7 +129,7 @@ protected:
     void MakeOwner(gfx::EntryPoints* entry_points, std::uint32_t width, std::uint32_t height) {
         gfx::UseEntryPoints(entry_points);
         ASSERT_TRUE(D3D_CreateDirect3D(false));
-        const D3DPRESENT_PARAMETERS p = Parameters(width, height);
+        const D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(width, height);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
         Shell.ScreenWidth = static_cast<std::int32_t>(width);
         Shell.ScreenHeight = static_cast<std::int32_t>(height);
