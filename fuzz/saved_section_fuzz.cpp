@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/section_round_trip.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/lazy_ids.h"
 #include "gamedata/saved_state.h"
@@ -14,18 +15,9 @@
 
 namespace data = tavrin::data;
 
-namespace {
+using fuzz_support::round_trip;
 
-template <class T>
-void round_trip(data::lazy_section_t<T>& section, std::span<const std::uint8_t> blob) {
-    section.set_blob(blob);
-    (void)section.get();
-    const data::blob_t kept = section.blob();
-    (void)section.get_for_change();
-    (void)section.blob();
-    section.set_blob(kept);
-    (void)section.get();
-}
+namespace {
 
 template <class T>
 void round_trip_local(const data::section_codec_t<T>& codec, std::span<const std::uint8_t> blob) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/section_round_trip.h"
 #include "gamedata/buildup.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/valets.h"
@@ -16,18 +17,9 @@
 
 namespace data = tavrin::data;
 
-namespace {
+using fuzz_support::round_trip;
 
-template <class T>
-void round_trip(data::lazy_section_t<T>& section, std::span<const std::uint8_t> blob) {
-    section.set_blob(blob);
-    (void)section.get();
-    const data::blob_t kept = section.blob();
-    (void)section.get_for_change();
-    (void)section.blob();
-    section.set_blob(kept);
-    (void)section.get();
-}
+namespace {
 
 // Every operation on every valet that was read.
 void exercise_valets() {
