@@ -14,6 +14,7 @@
 #include "base/files/file_kinds.h"
 #include "base/lang/language_settings.h"
 #include "device/input/input_devices.h"
+#include "support/documents_folder.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
 #include "tlib/tdl_node.h"
@@ -334,28 +335,9 @@ TEST(KeyConfig, SpacesGoUnlessTheLanguageKeepsThem) {
 
 class KeyConfigFile : public ::testing::Test {
 protected:
-    KeyConfigFile() {
-        const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-        if (old)
-            saved_ = old;
-        had_ = old != nullptr;
-        setenv("XDG_DOCUMENTS_DIR", documents_.path().c_str(), 1);
-        InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    }
-    ~KeyConfigFile() override {
-        if (had_)
-            setenv("XDG_DOCUMENTS_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("XDG_DOCUMENTS_DIR");
-        InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    }
-    std::filesystem::path Folder() const {
-        return documents_.path() / "VelmarchWorks" / "orbelle_4" / "save";
-    }
+    std::filesystem::path Folder() const { return documents_.save_folder(); }
 
-    testing_support::temp_dir documents_;
-    std::string saved_;
-    bool had_ = false;
+    testing_support::documents_folder documents_;
 };
 
 TEST_F(KeyConfigFile, SaveLeavesOnlyTheFileAndReloads) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "support/source_tree.h"
 #include "tlib/fld_writer.h"
@@ -27,20 +28,9 @@ namespace gamedata_test {
 // set it writes the fixture first.
 inline void check_committed_fixture(const std::string& name,
                                     const std::vector<std::uint8_t>& expected) {
-    const std::filesystem::path folder =
-        testing_support::test_source_dir() / "gamedata" / "fixtures" / "data";
-    const std::filesystem::path path = folder / (name + ".dat");
-    if (std::getenv("GAMEDATA_WRITE_FIXTURES") != nullptr) {
-        std::filesystem::create_directories(folder);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(expected.data()),
-                  static_cast<std::streamsize>(expected.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const std::vector<std::uint8_t> committed((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-    EXPECT_EQ(committed, expected) << path;
+    testing_support::check_committed_file(
+        testing_support::test_source_dir() / "gamedata" / "fixtures" / "data" / (name + ".dat"),
+        expected, "GAMEDATA_WRITE_FIXTURES");
 }
 
 // Writes `bytes` as "data/NAME.dat" of the program folder.

@@ -19,7 +19,7 @@
 #include "base/files/file_kinds.h"
 #include "platform/image_writers.h"
 #include "platform/path.h"
-#include "support/temp_dir.h"
+#include "support/documents_folder.h"
 
 namespace save_testing {
 
@@ -56,25 +56,7 @@ inline void AppendU32(Bytes& bytes, std::uint32_t v) {
 // Points the documents folder at a temporary folder while it lives.
 class SaveFolderTest : public ::testing::Test {
 protected:
-    SaveFolderTest() {
-        const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-        had_ = old != nullptr;
-        if (old)
-            saved_ = old;
-        setenv("XDG_DOCUMENTS_DIR", documents_.path().c_str(), 1);
-        InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    }
-    ~SaveFolderTest() override {
-        if (had_)
-            setenv("XDG_DOCUMENTS_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("XDG_DOCUMENTS_DIR");
-        InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-    }
-
-    std::filesystem::path Folder() const {
-        return documents_.path() / "VelmarchWorks" / "orbelle_4" / "save";
-    }
+    std::filesystem::path Folder() const { return documents_.save_folder(); }
     // A file of the save folder by its name ("save001.dat").
     std::filesystem::path File(const std::string& name) const { return Folder() / name; }
     bool Has(const std::string& name) const { return std::filesystem::exists(File(name)); }
@@ -100,11 +82,7 @@ protected:
         return out;
     }
 
-    testing_support::temp_dir documents_;
-
-private:
-    std::string saved_;
-    bool had_ = false;
+    testing_support::documents_folder documents_;
 };
 
 }  // namespace save_testing

@@ -17,6 +17,7 @@
 #include "platform/local_memory.h"
 #include "save_fixture.h"
 #include "script/script_variables.h"
+#include "support/committed_fixture.h"
 #include "support/source_tree.h"
 
 namespace {
@@ -24,18 +25,9 @@ namespace {
 using save_testing::Bytes;
 
 void CheckCommitted(const std::string& name, const Bytes& expected) {
-    const std::filesystem::path folder = testing_support::test_source_dir() / "menu" / "fixtures";
-    const std::filesystem::path path = folder / name;
-    if (std::getenv("MENU_WRITE_FIXTURES") != nullptr) {
-        std::filesystem::create_directories(folder);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(expected.data()),
-                  static_cast<std::streamsize>(expected.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const Bytes committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(committed, expected) << path;
+    testing_support::check_committed_file(
+        testing_support::test_source_dir() / "menu" / "fixtures" / name, expected,
+        "MENU_WRITE_FIXTURES");
 }
 
 TEST(SaveFixtures, CommittedSaveIsWhatTheWriterWrites) {

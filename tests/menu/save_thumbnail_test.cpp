@@ -17,6 +17,7 @@
 #include "menu/thumbnail_record.h"
 #include "platform/image.h"
 #include "save_fixture.h"
+#include "support/documents_folder.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -220,31 +221,8 @@ TEST_F(ThumbnailFileTest, RetargetMovesAGoodRecordAndDropsOthers) {
 
 class ThumbnailTextureTest : public device_testing::TextureTest {
 protected:
-    ThumbnailTextureTest() : env_(documents_.path().string()) {}
-
-    struct DocumentsEnv {
-        explicit DocumentsEnv(const std::string& folder) {
-            const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-            had = old != nullptr;
-            if (old)
-                saved = old;
-            setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
-            InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-        }
-        ~DocumentsEnv() {
-            if (had)
-                setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
-            else
-                unsetenv("XDG_DOCUMENTS_DIR");
-            InitFileKindTables(u"VelmarchWorks\\orbelle_4");
-        }
-        std::string saved;
-        bool had = false;
-    };
-
     void WriteThumb(std::int32_t slot, const Bytes& file) {
-        const std::filesystem::path folder =
-            documents_.path() / "VelmarchWorks" / "orbelle_4" / "save";
+        const std::filesystem::path folder = documents_.save_folder();
         std::filesystem::create_directories(folder);
         char name[32];
         std::snprintf(name, sizeof name, "save%03d.bmp", slot + 1);
@@ -255,8 +233,7 @@ protected:
         platform::invalidate_path_cache();
     }
 
-    testing_support::temp_dir documents_;
-    DocumentsEnv env_;
+    testing_support::documents_folder documents_;
 };
 
 TEST_F(ThumbnailTextureTest, SavedThumbnailLoadsBackWithItsFlagAndText) {
@@ -292,8 +269,7 @@ TEST_F(ThumbnailTextureTest, SavedPixelsAreTheTexturesPixels) {
               D3D_OK);
     ASSERT_EQ(SaveThumbnail(0, source, false, nullptr), 0);
     source->Release();
-    const std::filesystem::path file =
-        documents_.path() / "VelmarchWorks" / "orbelle_4" / "save" / "save001.bmp";
+    const std::filesystem::path file = documents_.save_folder() / "save001.bmp";
     std::ifstream in(file, std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ThumbnailFile found;
