@@ -41,8 +41,7 @@ const bttext::text_t* item_text(std::int32_t id, std::int32_t index) {
 template <class... A>
 std::u16string format_template(std::u16string_view format, const A&... a) {
     const platform::format_arg list[] = {platform::format_arg(a)..., platform::format_arg(0)};
-    return platform::vformat(format,
-                             platform::format_args(list, sizeof...(A)));
+    return platform::vformat(format, platform::format_args(list, sizeof...(A)));
 }
 
 // The append slots the entry uses: 2 when its record's flag byte 68 has
@@ -121,6 +120,73 @@ std::u16string first_cluster(const std::u16string& name) {
             return false;  // one cluster only
         });
     return found ? cluster : name;
+}
+
+// The effect words of a piece worn by its owner, each after a ",": a word
+// whose text does not exist adds nothing.
+std::u16string equipment_effect_words(const item_t& entry) {
+    const std::vector<piece_passive_t> passives = piece_passives(entry);
+    std::u16string out;
+    const auto word = [&out](const bttext::text_t* text) {
+        if (text != nullptr) {
+            out += u',';
+            out += text->wide().view();
+        }
+    };
+    const auto held = [&passives](std::int32_t kind, std::int32_t id) {
+        std::int32_t count = 0;
+        for (const piece_passive_t& p : passives) {
+            if (p.row->kind() == kind && is_passive(*p.row, id)) {
+                count += p.count;
+            }
+        }
+        return count;
+    };
+    const auto any_of_kind = [&passives](std::int32_t kind) {
+        for (const piece_passive_t& p : passives) {
+            if (p.row->kind() == kind) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    if (any_of_kind(21)) {
+        word(general_text(kind_21_word_key, 1));
+    }
+    if (held(2, 0x24000014) > 0) {
+        word(general_text(passive_24000014_word_key, 1));
+    }
+    if (held(3, 0x24000014) > 0) {
+        word(bttext::find(0, passive_24000014_word_key));
+    }
+    static constexpr std::pair<std::int32_t, std::int32_t> append_words[] = {
+        {0x24000001, 282}, {0x24000002, 283}, {0x24000003, 284}, {0x24000004, 285},
+        {0x24000006, 287}, {0x24000005, 286}, {0x24000008, 288}};
+    for (const auto& [id, key] : append_words) {
+        for (const std::int32_t kind : {2, 3}) {
+            for (std::int32_t n = held(kind, id); n > 0; --n) {
+                word(general_text(key, 1));
+            }
+        }
+    }
+    if (any_of_kind(19)) {
+        word(general_text(kind_19_word_key, 1));
+    }
+    for (const piece_passive_t& p : passives) {
+        if (p.row->kind() != 57 || !(p.row->value_1() > 0.0f || p.row->value_2() > 0.0f)) {
+            continue;
+        }
+        const bttext::text_t* target = bttext::find(1, p.row->parameter(0));
+        const bttext::text_t* format = general_text(kind_57_word_key, 1);
+        if (target == nullptr || format == nullptr) {
+            continue;
+        }
+        out += u',';
+        out += format_template(format->wide().view(),
+                               first_cluster(std::u16string(target->wide().view())));
+    }
+    return out;
 }
 
 }  // namespace
@@ -274,70 +340,6 @@ std::u16string item_description(const item_t& entry) {
 std::u16string strip_icons(std::u16string_view text) {
     static const TextRegex icons(u"\\{[0123456789abcdefABCDEF]*\\}");
     return icons.ReplaceAll(text, u"");
-}
-
-std::u16string equipment_effect_words(const item_t& entry) {
-    const std::vector<piece_passive_t> passives = piece_passives(entry);
-    std::u16string out;
-    const auto word = [&out](const bttext::text_t* text) {
-        if (text != nullptr) {
-            out += u',';
-            out += text->wide().view();
-        }
-    };
-    const auto held = [&passives](std::int32_t kind, std::int32_t id) {
-        std::int32_t count = 0;
-        for (const piece_passive_t& p : passives) {
-            if (p.row->kind() == kind && is_passive(*p.row, id)) {
-                count += p.count;
-            }
-        }
-        return count;
-    };
-    const auto any_of_kind = [&passives](std::int32_t kind) {
-        for (const piece_passive_t& p : passives) {
-            if (p.row->kind() == kind) {
-                return true;
-            }
-        }
-        return false;
-    };
-
-    if (any_of_kind(21)) {
-        word(general_text(kind_21_word_key, 1));
-    }
-    if (held(2, 0x24000014) > 0) {
-        word(general_text(passive_24000014_word_key, 1));
-    }
-    if (held(3, 0x24000014) > 0) {
-        word(bttext::find(0, passive_24000014_word_key));
-    }
-    static constexpr std::pair<std::int32_t, std::int32_t> append_words[] = {
-        {0x24000001, 282}, {0x24000002, 283}, {0x24000003, 284}, {0x24000004, 285},
-        {0x24000006, 287}, {0x24000005, 286}, {0x24000008, 288}};
-    for (const auto& [id, key] : append_words) {
-        for (const std::int32_t kind : {2, 3}) {
-            for (std::int32_t n = held(kind, id); n > 0; --n) {
-                word(general_text(key, 1));
-            }
-        }
-    }
-    if (any_of_kind(19)) {
-        word(general_text(kind_19_word_key, 1));
-    }
-    for (const piece_passive_t& p : passives) {
-        if (p.row->kind() != 57 || !(p.row->value_1() > 0.0f || p.row->value_2() > 0.0f)) {
-            continue;
-        }
-        const bttext::text_t* target = bttext::find(1, p.row->parameter(0));
-        const bttext::text_t* format = general_text(kind_57_word_key, 1);
-        if (target == nullptr || format == nullptr) {
-            continue;
-        }
-        out += u',';
-        out += format_template(format->wide().view(), first_cluster(std::u16string(target->wide().view())));
-    }
-    return out;
 }
 
 std::u8string equipment_name(std::int32_t unit, std::int32_t type, bool short_name, bool extras) {

@@ -52,7 +52,8 @@ inline constexpr std::int32_t extra_append_word_key = 268;
 // The group-0 key of an append id's word (1 and 3 to 9), or 0 for none.
 std::int32_t append_word_key(std::int32_t append_id);
 
-// The display name of `entry`; empty for id 0. An entry that is not
+// The display name of `entry`; empty for id 0. The append slots in use are
+// two when the record's flag byte 68 has bit 3, else one. An entry that is not
 // identified (unless the form ignores identification) shows the unknown-item
 // text (group 0 key 105: string 4 as a format filled with the appearance's
 // name, else its single text) and nothing of its appends or level.
@@ -70,8 +71,8 @@ std::u16string item_heading_name(const item_t& entry);
 // The special description: the extra-append text (string 5) of a unique
 // entry with the extra-append bit, else the first existing text of its used
 // append slots (string append id + 3), else for a storage extension string 1
-// filled with the storage settings' increment, else empty. A shared buffer,
-// valid until the next call on any thread's behalf.
+// filled with the storage settings' increment, else empty. A buffer of the
+// calling thread, valid until its next call.
 const std::u16string& item_special_description(const item_t& entry);
 // The special description, else string 1 of the item's entry, else empty.
 std::u16string item_description(const item_t& entry);
@@ -85,10 +86,6 @@ std::u16string strip_icons(std::u16string_view text);
 // armour's non-zero level ("%+d") and the item's effect words, each after a
 // ",". Script operation _DAT_GetEquipName.
 std::u8string equipment_name(std::int32_t unit, std::int32_t type, bool short_name, bool extras);
-
-// The effect words of a piece (each after a ","), from the passives the
-// piece gives its wearer.
-std::u16string equipment_effect_words(const item_t& entry);
 
 // The UTF-8 form of `text` in a work buffer of the calling thread (valid
 // until the work buffers are recycled); "" for an empty text.

@@ -168,7 +168,8 @@ protected:
         info::invalidate_tables();
         tavrin::bttext::reset();
     }
-    void write_texts(const std::string& target_name, const std::string& unknown_format = "%s?") {
+    void write_texts(const std::string& target_name, const std::string& unknown_format = "%s?",
+                     const std::string& target_format = "(%s)") {
         const entries_t general{
             {105, {"Unknown item", "<null>", "<null>", "<null>", unknown_format}},
             {268, word_strings("X")},
@@ -178,7 +179,7 @@ protected:
             {281, {"guarded", "cursed-guard"}},
             {282, {"<null>", "keen"}},
             {284, {"<null>", "<null>"}},  // append 5's effect word is missing
-            {229, {"<null>", "(%s)"}},
+            {229, {"<null>", target_format}},
         };
         const entries_t items{
             {sword,
@@ -373,6 +374,16 @@ TEST_F(ItemNames, TheKind57WordTakesTheFirstGraphemeCluster) {
                   std::string("Sword,sharp") + c.word)
             << c.target;
     }
+}
+
+TEST_F(ItemNames, TheKind57FormatIsFilledByTheTypedFormatter) {
+    item_t worn_sword = weapon(sword, 0, 0, 0);
+    worn_sword.owner = hero;
+    data::item_bag().get_mutable().entries.push_back(worn_sword);
+    write_texts("Dragon", "%s?", "(%s|%s)");
+    EXPECT_EQ(narrow(data::equipment_name(hero, 7, false, true)), "Sword,sharp,(D|<missing>)");
+    write_texts("Dragon", "%s?", "(%d)");
+    EXPECT_EQ(narrow(data::equipment_name(hero, 7, false, true)), "Sword,sharp,(<bad argument>)");
 }
 
 TEST_F(ItemNames, SetItemFillsTheItemPlaceholdersInTheItemColour) {
