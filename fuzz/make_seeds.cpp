@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -375,6 +376,37 @@ void GamedataRecordsSeeds() {
     std::vector<Bytes> swapped = files;
     std::swap(swapped[0], swapped[1]);
     Put("gamedata_records", "wrong_sizes", RecordsInput(99, 0x3000, swapped));
+}
+
+// The image file length, the image table file, then the image-font table.
+Bytes ImageTablesInput(const Bytes& images, const Bytes& fonts) {
+    Bytes out;
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(images.size() >> (8 * i)));
+    out.insert(out.end(), images.begin(), images.end());
+    out.insert(out.end(), fonts.begin(), fonts.end());
+    return out;
+}
+
+void ImageTablesSeeds() {
+    // Images: a sprite, a picture, a duplicate id, a name filling its field.
+    std::vector<Rec<64>> images{Ints<64>({{0, 0x21100001}, {4, 0x0a}}),
+                                Ints<64>({{0, 0x21000002}, {4, 3}}),
+                                Ints<64>({{0, 0x21000002}, {4, 4}}), Ints<64>({{0, 7}})};
+    const std::string names[] = {"..\\SPRITE\\menu", "icons", "icons2", std::string(32, 'n')};
+    for (std::size_t i = 0; i < images.size(); ++i)
+        std::memcpy(images[i].bytes + 32, names[i].data(),
+                    std::min<std::size_t>(names[i].size(), 32));
+    images[1].set_u32_at(24, 0x7FC00000);  // NaN right edge
+    // A font of two records: glyphs, a kerning pair and an empty pair.
+    std::vector<Rec<124>> fonts{Ints<124>({{0, 3}, {4, 0}, {8, 0x21000002}, {24, -1}, {44, -1}}),
+                                Ints<124>({{0, 1}, {4, 5}}), Ints<124>({{0, 3}, {4, 1}, {8, 7}})};
+    fonts[0].set_u16_at(28, 0);
+    fonts[0].set_u16_at(30, 1);
+    Put("image_tables", "tables", ImageTablesInput(Table(images), Table(fonts)));
+    Put("image_tables", "no_fonts", ImageTablesInput(Table(images), Bytes{}));
+    // Each file holds the other's records.
+    Put("image_tables", "wrong_sizes", ImageTablesInput(Table(fonts), Table(images)));
 }
 
 void TextSeeds() {
@@ -1056,6 +1088,7 @@ int main(int argc, char** argv) {
     TextSeeds();
     SavedSectionSeeds();
     ItemListSeeds();
+    ImageTablesSeeds();
     ParamSeeds();
     LanguageSeeds();
     TextFileSeeds();

@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+namespace tavrin::data {
+struct item_t;
+}
+
 namespace tavrin::bttext {
 
 inline constexpr const char16_t* placeholders[] = {u"<unit>", u"<skill>", u"<item>", u"<item2>",
@@ -49,6 +53,11 @@ public:
     void set_col(std::u16string_view text);
     // "<num>": the value formatted with "%d".
     void set_num(std::int32_t value);
+    // The item placeholder (the first use "<item>", later ones "<item2>"):
+    // the entry's long name with icon and level, " x%d" after it for a
+    // stackable entry whose stack is not 1, in the item colour
+    // (gamedata/item_name.h).
+    void set_item(const data::item_t& entry);
     // By the id's high byte: 0 a unit (set_unit), 1 a trap name for "<trap>",
     // 2 to 8 an item name for the item placeholder, 16 and 18 a skill name
     // for "<skill>"; other ids change nothing.

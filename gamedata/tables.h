@@ -20,8 +20,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "gamedata/drop_records.h"
@@ -46,8 +48,64 @@ namespace stratum {
 struct roominf_t : fld::unsigned_id_record_t<68> {};
 }  // namespace stratum
 
-struct imageinf_t : fld::signed_id_record_t<64> {};
-struct charcodeinf_t : fld::signed_id_record_t<124> {};
+// An image record (gamedata/image_tables.h): which file holds a picture,
+// its rectangle there, its origin and its inline-icon code.
+struct imageinf_t : fld::signed_id_record_t<64> {
+    static constexpr std::size_t file_name_capacity = 32;
+
+    // Written in text as "{%02x}" to show the picture inline.
+    std::int32_t icon_code() const noexcept { return i32_at(4); }
+    // Offsets of the picture's left and top edges from the drawing position;
+    // NaN centres the picture on that axis.
+    float offset_x() const noexcept { return f32_at(8); }
+    float offset_y() const noexcept { return f32_at(12); }
+    // The rectangle in texture pixels; a NaN right or bottom edge is the
+    // texture's width or height.
+    float left() const noexcept { return f32_at(16); }
+    float top() const noexcept { return f32_at(20); }
+    float right() const noexcept { return f32_at(24); }
+    float bottom() const noexcept { return f32_at(28); }
+    // The narrow (ANSI) file name, at most 32 bytes: a name that fills its
+    // field has no NUL and nothing past the field is read.
+    std::string_view file_name() const noexcept { return text_at(32, file_name_capacity); }
+};
+
+// One 20-byte entry of an image-font record: a glyph {glyph index >= 0,
+// image id, x offset, advance, width} or a kerning pair {-1, left glyph
+// (u16), right glyph (u16), adjustment, 8 reserved bytes}.
+struct charcode_entry_t : fld::record_bytes_t<20> {
+    bool is_kerning() const noexcept { return i32_at(0) == -1; }
+    // A kerning pair with both glyph numbers 0 holds nothing.
+    bool is_empty_kerning() const noexcept {
+        return is_kerning() && left_glyph() == 0 && right_glyph() == 0;
+    }
+    // Glyphs.
+    std::int32_t glyph_index() const noexcept { return i32_at(0); }
+    std::int32_t image_id() const noexcept { return i32_at(4); }
+    float x_offset() const noexcept { return f32_at(8); }
+    float advance() const noexcept { return f32_at(12); }
+    float width() const noexcept { return f32_at(16); }
+    // Kerning pairs.
+    std::uint16_t left_glyph() const noexcept { return u16_at(4); }
+    std::uint16_t right_glyph() const noexcept { return u16_at(6); }
+    float adjustment() const noexcept { return f32_at(8); }
+};
+
+// An image-font record: the font id and six entries. A font may span
+// several records of one id.
+struct charcodeinf_t : fld::signed_id_record_t<124> {
+    static constexpr std::size_t entry_count = 6;
+
+    std::int32_t font_id() const noexcept { return id(); }
+    // A copy of entry `i` (0 to 5).
+    charcode_entry_t entry(std::size_t i) const noexcept {
+        charcode_entry_t out;
+        std::memcpy(out.bytes, bytes + 4 + 20 * i, sizeof out.bytes);
+        return out;
+    }
+};
+static_assert(sizeof(imageinf_t) == 64 && sizeof(charcode_entry_t) == 20 &&
+              sizeof(charcodeinf_t) == 124);
 
 // A table ordered by its records' id.
 template <class Record, class Operate = fld_detail::no_operate>
