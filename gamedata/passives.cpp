@@ -247,6 +247,9 @@ passive_table_ptr valet_youkon_passives(passive_table_ptr& holder, const info::u
 }
 
 bool any_passive_in(const passive_table_t& table, info::passive kind, const passive_test_t& test) {
+    if (!test) {
+        return false;
+    }
     auto [first, last] = table.equal_range(kind);
     for (auto it = first; it != last; ++it) {
         const auto& [entry, count] = it->second;

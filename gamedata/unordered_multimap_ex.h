@@ -100,8 +100,9 @@ public:
     bool empty() const { return size_ == 0; }
     std::size_t bucket_count() const { return buckets_.size(); }
 
-    // Inserts the element under its key; returns its position.
-    iterator insert(const Element& element) {
+    // Inserts the element under its key; returns its position. Taken by
+    // value, so an element of this container may be inserted again.
+    iterator insert(Element element) {
         if (size_ + 1 > buckets_.size()) {
             const std::size_t grown =
                 buckets_.size() < 512 ? buckets_.size() * 8 : buckets_.size() * 2;
@@ -114,7 +115,7 @@ public:
             }
         }
         const std::size_t bucket = bucket_of(KeyOf{}(element));
-        const std::size_t index = place(element);
+        const std::size_t index = place(std::move(element));
         ++size_;
         return {this, bucket, index};
     }

@@ -587,6 +587,23 @@ TEST(PassiveHash, FnvAndOneInsertSequenceOneOrder) {
     EXPECT_EQ(of_kind, expected);
 }
 
+TEST(PassiveHash, AnElementOfTheTableMayBeInsertedAgainWhileItGrows) {
+    data::passive_table_t table;
+    for (std::int32_t i = 0; i < 8; ++i) {
+        table.insert({passive_kind(i), {data::passive_t{100 + i, 0, nullptr}, 1u}});
+    }
+    ASSERT_EQ(table.bucket_count(), 8u);
+    const auto first = *table.begin();
+    table.insert(*table.begin());  // the ninth element grows the table
+    EXPECT_EQ(table.bucket_count(), 64u);
+    auto [from, to] = table.equal_range(first.first);
+    std::vector<std::int32_t> ids;
+    for (auto it = from; it != to; ++it) {
+        ids.push_back(it->second.first.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{first.second.first.id, first.second.first.id}));
+}
+
 // --- party bonuses ---
 
 info::passiveinf_t bonus(std::int32_t kind, std::int32_t skill, std::int32_t player,
