@@ -28,10 +28,12 @@ enum : std::int32_t {
     plain_valet = 110,  // flag E2: no common valet group
     sword = 0x03000001,
     armour = 0x04000001,
-    potion = 0x02000001,    // flag A6: its own id per piece
-    ring = 0x05000001,      // flag A5: shares its flag-1 rows while worn
-    amulet = 0x05000002,    // flag B2: shares its kind-61 rows while worn
-    group_15 = 0x2C000050,  // the group of integer variable 15
+    potion = 0x02000001,             // flag A6: its own id per piece
+    ring = 0x05000001,               // flag A5: shares its flag-1 rows while worn
+    amulet = 0x05000002,             // flag B2: shares its kind-61 rows while worn
+    blocker = 0x24000014,            // an armour record carrying the passive 0x24000014
+    blocker_elsewhere = 0x24000015,  // another passive under kind 3
+    group_15 = 0x2C000050,           // the group of integer variable 15
     learned_skill = 500,
 };
 
@@ -46,6 +48,8 @@ std::vector<info::unitinf_t> units() {
         unit(armour, 8, 0x08),
         unit(ring, 9, 0x20),
         unit(amulet, 9, 0, 0x04),
+        unit(blocker, 8),
+        unit(blocker_elsewhere, 8),
     };
 }
 
@@ -66,6 +70,8 @@ std::vector<info::passiveinf_t> rows() {
         row(amulet, 1, 61),
         row(amulet, 2, 62),
         row(group_15, 1, 40),
+        row(blocker, 1, 3),
+        row(blocker_elsewhere, 1, 3),
         row(data::common_passive_group, 1, 100),
         row(data::common_valet_passive_group, 1, 73),
         row(0x24800001, 1, 50),  // weapon append 3
@@ -198,6 +204,10 @@ TEST_F(PassiveTables, CountPassivesSumsTheCountsOfARow) {
     EXPECT_TRUE(data::count_passives(table, passive_kind(99)).empty());
     EXPECT_FALSE(entry.has_passive_24000014());
     EXPECT_FALSE(item_t().has_passive_24000014());
+    // Found under kind 3 whoever wears the piece.
+    EXPECT_TRUE(make(blocker).has_passive_24000014());
+    EXPECT_TRUE(make(blocker, partner).has_passive_24000014());
+    EXPECT_FALSE(make(blocker_elsewhere).has_passive_24000014());
 }
 
 TEST(ItemBorneKinds, AreTheListedKinds) {
