@@ -205,11 +205,15 @@ passive_table_ptr unit_passives(std::int32_t unit) {
     if (unit == get_int_value(active_player_var)) {
         return global_passives();
     }
-    passive_table_ptr& cached = caches().units[unit];
-    if (cached == nullptr) {
-        cached = build_table(unit);
+    std::map<std::int32_t, passive_table_ptr>& units = caches().units;
+    if (const auto found = units.find(unit); found != units.end()) {
+        return found->second;
     }
-    return cached;
+    // Built before it is filed: a first load of the bag during the build
+    // may empty the cache.
+    passive_table_ptr table = build_table(unit);
+    units[unit] = table;
+    return table;
 }
 
 passive_table_ptr valet_passives(passive_table_ptr& holder, const info::unitinf_t& record,
