@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <utility>
 
+#include "gamedata/passive_table.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::data {
@@ -99,6 +100,22 @@ struct item_t {
     // before unique, then stack and rot (a NaN rot after every number) or
     // level, the append slots in order and owner.
     static bool less(const item_t& a, const item_t& b);
+
+    // The passives the entry contributes to `owner` (gamedata/passives.h),
+    // each row of a group inserted under its kind:
+    // 1. A record with flag A6: its own id with the count of pieces (at
+    //    least 1), nothing else.
+    // 2. A unique entry: its id's rows (count 1) when `worn_by_owner` is set
+    //    or it is worn by `owner`; otherwise, worn by another unit under a
+    //    record with flag A5, only the rows with flag bit 1.
+    // 3. A weapon or armour, when `worn_by_owner` is set or the owner
+    //    matches: base 0x800000 (weapon) or 0x400000 (armour) or'd with
+    //    0x24010001 for the extra-append bit, and with each append's group,
+    //    counted per slot holding it.
+    passive_table_t passive_table(std::int32_t for_owner, bool worn_by_owner) const;
+    // Whether the table for owner 0 with the flag set holds the passive
+    // 0x24000014 under kind 3.
+    bool has_passive_24000014() const;
     struct less_t {
         bool operator()(const item_t& a, const item_t& b) const { return less(a, b); }
     };

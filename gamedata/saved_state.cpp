@@ -110,12 +110,24 @@ void drop_status_record() {
 
 void on_equipment_changed() {
     saved_state_t& state = saved_state();
+    passive_caches_t& passives = state.passives;
+    // Stepped unsigned: the counter wraps from the largest value to the
+    // smallest instead of overflowing.
+    passives.revision =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(passives.revision) + 1u);
+    if (passives.revision == 0) {
+        passives.revision = 1;
+    }
+    passives.global.reset();
+    passives.units.clear();
     if (status_state_t* status = state.status.get()) {
         // Marking a stored record stale without loading it would drop its
         // content; it is loaded first.
         status->ensure_loaded();
-        status->reset_caches();
-        status->parts.blob_valid = 0;
+        if (!status->caches_reset()) {
+            status->reset_caches();
+            status->parts.blob_valid = 0;
+        }
     }
     // A hook may add hooks; those are told from the next change on.
     const std::vector<equipment_hook_t> hooks = state.equipment_hooks;

@@ -34,6 +34,7 @@
 #include "gamedata/item_list.h"
 #include "gamedata/lazy_ids.h"
 #include "gamedata/lazy_section.h"
+#include "gamedata/passive_table.h"
 #include "gamedata/player_sections.h"
 #include "gamedata/result_record.h"
 #include "gamedata/status_record.h"
@@ -104,6 +105,9 @@ struct saved_state_t {
 
     std::vector<equipment_hook_t> equipment_hooks;
 
+    // The passive tables derived from this state (gamedata/passives.h).
+    passive_caches_t passives;
+
     // The storage settings the script gave, asked again after a reset of all
     // game data.
     storage_settings_t storage_settings;
@@ -144,9 +148,11 @@ void drop_dungeon_records();
 // Destroys the status record.
 void drop_status_record();
 
-// The equipment-change notification: resets the status record's three
-// caches and marks its blob stale (a stored record is loaded first, so its
-// content survives), then tells every hook in the order they were added.
+// The equipment-change notification: steps the passive data revision
+// (skipping 0) and drops the passive tables; when a status record exists,
+// loads it and, when its three caches are not all "not computed", resets them
+// and marks its blob stale (a stored record is loaded first, so its content
+// survives); then tells every hook in the order they were added.
 void on_equipment_changed();
 void add_equipment_change_hook(equipment_hook_t hook);
 

@@ -58,6 +58,10 @@ struct status_state_t {
     std::int32_t hunger() const;
     // Puts the three caches back to "not computed".
     void reset_caches();
+    // Whether the three caches are all "not computed".
+    bool caches_reset() const {
+        return cached_sight_radius == 0 && cached_passive_mask == -1 && cached_passive_choice == 0;
+    }
 };
 
 // The documents' readers and writers.

@@ -40,6 +40,7 @@ inline void ResetSavedState() {
     s.unit_random_states.clear();
     s.battle_blob.clear();
     s.equipment_hooks.clear();
+    s.passives = {};
 }
 
 }  // namespace gamedata_test
