@@ -22,6 +22,8 @@
 #include <functional>
 #include <utility>
 
+class TextInputDialog;
+
 // Functions run in the order they were added.
 template <class... Args>
 class HookList {
@@ -147,6 +149,10 @@ struct WindowHooks {
     HookSlot<void()> update_present_parameters{"update_present_parameters"};
     // The disguise window follows the main window's new size.
     HookSlot<void()> disguise_window_resized{"disguise_window_resized"};
+    // Shows dialog 136 modally over `owner`, handing its messages to the
+    // procedure; the dialog's result, -1 when it could not be shown.
+    HookSlot<std::intptr_t(void* owner, TextInputDialog& dialog)> text_input_dialog{
+        "text_input_dialog"};
 };
 
 struct ShellHookSet {
