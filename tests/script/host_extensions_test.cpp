@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "app/shell_hooks.h"
+#include "app/shell_state.h"
 #include "app/text_input.h"
 #include "base/text/grapheme_testing.h"
+#include "device/input/input_devices.h"
+#include "platform/input_events.h"
 #include "platform/win32_input.h"
 #include "platform/window.h"
 #include "script/host_extensions.h"
@@ -267,6 +270,25 @@ TEST_F(HostExtensions, InputTextDropsQueuedKeysAndRequestsTheDialog) {
     EXPECT_EQ(request->text, u"Alice");
     EXPECT_EQ(request->maximum_length, 2147483647);
     EXPECT_EQ(request->state, 0);
+}
+
+TEST_F(HostExtensions, InputTextReReadsHeldKeysOrClearsThemInDialogBoxMode) {
+    platform::input::testing::reset();
+    ASSERT_EQ(DIApplication::Initialize(nullptr), S_OK);
+    ASSERT_EQ(DIApplication::SetKeyboardDevice(), S_OK);
+    ASSERT_TRUE(platform::input::testing::push_key("F", true));
+    platform::input::pump_messages([](const platform::input::message& m) {
+        DIApplication::HandleMessage(m.window, m.id, m.wparam, m.lparam);
+    });
+    g_DIApplication->keyboard->keys['F'] = 0;
+    Eval("_input_text('a')");
+    EXPECT_EQ(g_DIApplication->keyboard->keys['F'], 0x80);  // still held
+    Shell.DialogModeFlag = 1;
+    Eval("_input_text('b')");
+    EXPECT_EQ(g_DIApplication->keyboard->keys['F'], 0);
+    ResetShellState();
+    DIApplication::Shutdown();
+    platform::input::testing::reset();
 }
 
 TEST_F(HostExtensions, ASecondRequestBeforeTheDialogShowsReplacesTheFirst) {
