@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
+#include "gamedata/script_bindings.h"
 #include "menu/menu_frame.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
@@ -35,6 +36,7 @@ void PrintUsage() {
 int main(int argc, char** argv) {
     tavrin::api::InstallScriptApi();
     tavrin::api::InstallScenarioEngine();
+    tavrin::data::install_script_functions();
     menu2::InstallMenuFrameHooks();
     LaunchOptions options;
     std::filesystem::path data_folder;

@@ -6,6 +6,7 @@
 #include "app/screen_mode.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "app/text_input.h"
 #include "base/log.h"
 #include "base/store/registry.h"
 #include "base/system/dpi.h"
@@ -79,6 +80,9 @@ std::intptr_t MainWndProc(void* window, std::uint32_t message, std::uintptr_t wp
             return 0;
         case WM_DESTROY:
             Shell.Quitting = true;
+            return 0;
+        case kMsgTextInput:
+            RunTextInputRequest(window);
             return 0;
         default:
             return 0;

@@ -22,6 +22,8 @@
 #include <functional>
 #include <utility>
 
+class TextInputDialog;
+
 // Functions run in the order they were added.
 template <class... Args>
 class HookList {
@@ -153,6 +155,10 @@ struct WindowHooks {
     // The frame menus' share of the window procedure: WM_MOUSEMOVE and
     // WM_DESTROY.
     HookList<std::uint32_t> menu_window_message;
+    // Shows dialog 136 modally over `owner`, handing its messages to the
+    // procedure; the dialog's result, -1 when it could not be shown.
+    HookSlot<std::intptr_t(void* owner, TextInputDialog& dialog)> text_input_dialog{
+        "text_input_dialog"};
 };
 
 struct ShellHookSet {

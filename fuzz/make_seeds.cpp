@@ -44,6 +44,7 @@
 #include "script/read_records.h"
 #include "script/script_variables.h"
 #include "script/speaker_names.h"
+#include "script/transfer_info.h"
 #include "support/image_fixtures.h"
 #include "support/pak_fixture.h"
 #include "tlib/fld_record.h"
@@ -1069,6 +1070,22 @@ void SpeakerNameSeeds() {
     Put("speaker_names", "empty", {});
 }
 
+void TransferInfoSeeds() {
+    const std::vector<ProductTransferRecord> products = {
+        {"ORB4", "Orbelle trial", 4, {1, 0}, {2, 3}},
+        {std::string(16, 'C'), std::string(58, 'N'), 0xFFFF, {255, 255}, {0, 0}},
+    };
+    Bytes bytes = WriteProductTransfer(products);
+    Put("transfer_info", "two_products", bytes);
+    bytes.resize(bytes.size() + 17, 0xAB);
+    Put("transfer_info", "products_and_a_remainder", bytes);
+    Put("transfer_info", "series", WriteSeriesTransfer({"First series", std::string(32, 'S')}));
+    Put("transfer_info", "editions",
+        WriteEditionTransfer(
+            {{"E1", "Standard", 1}, {std::string(16, 'e'), std::string(44, 'n'), -7}}));
+    Put("transfer_info", "empty", {});
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-FOLDER OUTPUT-FOLDER\n");
@@ -1107,5 +1124,6 @@ int main(int argc, char** argv) {
     ValetSectionSeeds();
     SpeakerNameSeeds();
     ReadRecordSeeds();
+    TransferInfoSeeds();
     return 0;
 }

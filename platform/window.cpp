@@ -309,6 +309,15 @@ int get_message(message* out) {
     }
 }
 
+std::size_t remove_messages(std::uint32_t first, std::uint32_t last) {
+    pump();
+    queue_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::size_t before = s.posted.size();
+    std::erase_if(s.posted, [&](const message& m) { return m.id >= first && m.id <= last; });
+    return before - s.posted.size();
+}
+
 std::intptr_t dispatch_message(const message& m) {
     if (!m.window)
         return 0;

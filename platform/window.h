@@ -17,6 +17,7 @@
 // Everything runs on the user-interface thread, except `post_message`, which
 // any thread may call (it wakes a blocked `get_message`).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -119,6 +120,9 @@ bool peek_message(message* out, bool remove);
 // Waits for the next message: 1 for a message, 0 for the quit message (its
 // exit code in wparam), -1 for a null `out`.
 int get_message(message* out);
+// Takes every queued message whose id lies in [first, last] off the queue
+// (window-system events are gathered first); returns how many went.
+std::size_t remove_messages(std::uint32_t first, std::uint32_t last);
 // Calls the procedure of the message's window; 0 for a thread message.
 std::intptr_t dispatch_message(const message& m);
 // The exit code of the last quit message, nullopt while none was taken.

@@ -5,6 +5,7 @@
 #include "device/text/d3d_font.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/script_api.h"
+#include "script/host_extensions.h"
 #include "script/message_slot.h"
 #include "script/scenario_page.h"
 #include "script/scenario_process.h"
@@ -53,6 +54,7 @@ public:
 void InstallScenarioEngine() {
     static EngineMessages messages;
     InstallScenario();
+    InstallHostExtensions();
     SetScenarioMessages(&messages);
 }
 

@@ -17,7 +17,8 @@ namespace tavrin::api {
 void InstallScriptApi();
 
 // Installs the scenario engine: its process hook and script-step link, the
-// shell's script hooks and the engine's side of the scenario text bindings.
+// shell's script hooks, the host extension functions and the engine's side
+// of the scenario text bindings.
 void InstallScenarioEngine();
 
 }  // namespace tavrin::api
