@@ -10,6 +10,7 @@
 #include "app/shell_state.h"
 #include "base/clock.h"
 #include "core/debug_overlay.h"
+#include "core/scene.h"
 #include "core/system_menu.h"
 #include "device/common/game_view.h"
 #include "device/gfx/d3d_application.h"

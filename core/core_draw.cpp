@@ -4,6 +4,7 @@
 
 #include "app/process.h"
 #include "core/core.h"
+#include "core/scene.h"
 #include "core/script_calls.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"

@@ -25,6 +25,8 @@ class debug_t;
 
 namespace tavrin::core {
 
+class effect_port_t;
+class field_port_t;
 class state_maker_t;
 class system_menu_port_t;
 
@@ -66,6 +68,10 @@ struct globals_t {
     // What every core's debug overlay takes from the rest of the program.
     debugdraw::ports_t debug_ports;
     bool typed_text_absence_logged = false;
+    // The field and the effect runtime as every 3D scene made afterwards
+    // reaches them (core/scene.h); installed by their folders.
+    field_port_t* field_port = nullptr;
+    effect_port_t* effect_port = nullptr;
 };
 
 globals_t& globals();

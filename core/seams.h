@@ -25,19 +25,8 @@ namespace tavrin::core {
 class core_t;
 struct life_list_t;
 
-// The 3D scene mixin of a system that shows a 3D world.
-class has_3d_t {
-public:
-    virtual ~has_3d_t() = default;
-
-    // Attaches the scene to `core` again (the core's activation).
-    virtual void attach(core_t& core) = 0;
-    // The scene's render pass, which draws the frame in place of the plain
-    // 2D pass: it calls `before` once ahead of its layers and `layer` with
-    // the 2D band (0 or 1) wherever the mode's draw nodes belong.
-    virtual void render(const std::function<void()>& before,
-                        const std::function<void(int band)>& layer) = 0;
-};
+// The 3D scene mixin of a system that shows a 3D world (core/scene.h).
+class has_3d_t;
 
 // The script-call mixin (core/script_calls.h).
 class has_adv_t;

@@ -22,7 +22,7 @@ void container_t::push_back(const std::shared_ptr<node_t>& node) {
     ++order_counter;
 }
 
-void container_t::broadcast(const RenderPassRecord& pass) {
+void container_t::broadcast(const context_t& context) {
     if (walks_ == 0 && sorted_at_ != order_counter) {
         sorted_at_ = order_counter;
         // Each node's order is read once, from a live reference held for
@@ -66,8 +66,17 @@ void container_t::broadcast(const RenderPassRecord& pass) {
                 ++i;
             continue;
         }
-        node->render(pass);
+        node->render(context);
         ++i;
+    }
+}
+
+void container_t::prepare(const tavrin::graphic::view_t& view) {
+    // A copy: a node may add nodes while it prepares.
+    const std::vector<std::weak_ptr<node_t>> nodes = nodes_;
+    for (const std::weak_ptr<node_t>& weak : nodes) {
+        if (std::shared_ptr<node_t> node = weak.lock())
+            node->prepare(view);
     }
 }
 

@@ -12,24 +12,34 @@
 #include <memory>
 #include <vector>
 
+namespace tavrin::graphic {
+struct view_t;
+}
+
 namespace tavrin::render {
 
 // Bumped whenever a render node is added to a container or changes its
 // order value.
 extern std::int32_t order_counter;
 
-// What every render node's prepare and render receive.
-struct RenderPassRecord {
-    std::int32_t pass = 0;
-    std::uint8_t flags = 0;
+// What every render node's render receives, made on the stack for one layer
+// of one pass.
+struct context_t {
+    const tavrin::graphic::view_t* view = nullptr;  // the current view of the pass
+    std::int32_t layer = 0;                         // 0 to 7
+    std::int32_t stamp = 0;                         // the scene's pass counter
+    bool fog = false;                               // FOGENABLE as the pass found it
+    bool flag = false;
 };
 
 class node_t {
 public:
     virtual ~node_t() = default;
 
-    virtual void prepare(const RenderPassRecord&) {}
-    virtual void render(const RenderPassRecord& pass) = 0;
+    // Called once per pass with the pass's view, before any layer.
+    virtual void prepare(const tavrin::graphic::view_t&) {}
+    // Called once per layer of a pass; draws only what belongs to the layer.
+    virtual void render(const context_t& context) = 0;
 
     // Changes the order value and bumps the order counter; a plain write to
     // `order` is not seen until something else bumps it.
@@ -54,7 +64,10 @@ public:
     // Nodes may add nodes (they are rendered in the same walk) or start a
     // nested walk; only the outermost walk drops the expired entries it
     // meets.
-    void broadcast(const RenderPassRecord& pass);
+    void broadcast(const context_t& context);
+
+    // Calls prepare of every live node in the order of the last sort.
+    void prepare(const tavrin::graphic::view_t& view);
 
     std::size_t size() const { return nodes_.size(); }
 

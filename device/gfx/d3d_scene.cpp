@@ -105,3 +105,18 @@ void D3D_UpdateSceneMatrices() {
     D3DXMatrixMultiply(&app->scene_to_screen, &app->view_projection, &app->viewport_matrix);
     app->inverse_valid = D3DXMatrixInverse(&app->screen_to_scene, nullptr, &app->scene_to_screen);
 }
+
+ScopedWorldTransform::ScopedWorldTransform() {
+    gfx::Device* device = CurrentDevice();
+    if (!device || FAILED(device->GetTransform(D3DTS_WORLD, &saved_)))
+        return;
+    ok_ = true;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    D3D_SetTransform(D3DTS_WORLD, &identity);
+}
+
+ScopedWorldTransform::~ScopedWorldTransform() {
+    if (ok_)
+        D3D_SetTransform(D3DTS_WORLD, &saved_);
+}

@@ -26,3 +26,21 @@ HRESULT D3D_SetCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt, const D
 // viewport matrix, view-projection, scene-to-screen and its inverse) from
 // the stored view, projection and viewport. Nothing without an owner.
 void D3D_UpdateSceneMatrices();
+
+// The world transform as a scope: reads the device's world transform and,
+// when that read succeeded, sets the identity through D3D_SetTransform; the
+// destructor sets the saved transform back the same way (so the owner's copy
+// follows). A failed read leaves the device untouched.
+class ScopedWorldTransform {
+public:
+    ScopedWorldTransform();
+    ~ScopedWorldTransform();
+    ScopedWorldTransform(const ScopedWorldTransform&) = delete;
+    ScopedWorldTransform& operator=(const ScopedWorldTransform&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    D3DXMATRIX saved_;
+    bool ok_ = false;
+};

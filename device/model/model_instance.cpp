@@ -112,6 +112,10 @@ void CModel::FreezeLayerOrders(bool frozen) {
     TheInstances().frozen = frozen;
 }
 
+bool CModel::LayerOrdersFrozen() {
+    return TheInstances().frozen;
+}
+
 const std::array<std::int32_t, kModelLayers>& CModel::LayerOrders() {
     return TheInstances().layer_orders;
 }

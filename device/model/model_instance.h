@@ -177,6 +177,7 @@ public:
     // frozen.
     static void UpdateLayerOrders();
     static void FreezeLayerOrders(bool frozen);
+    static bool LayerOrdersFrozen();
     static const std::array<std::int32_t, kModelLayers>& LayerOrders();
     // Fills the record's index list with the distinct vertices of the faces
     // of every attribute range whose id is the record's subset.

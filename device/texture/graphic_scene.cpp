@@ -46,6 +46,13 @@ raw_camera_t* writable_camera(std::shared_ptr<raw_camera_t>& holder) {
     return holder.get();
 }
 
+raw_perspective_t* writable_projection(std::shared_ptr<raw_perspective_t>& holder) {
+    if (holder && holder.use_count() == 1)
+        return holder.get();
+    holder = std::make_shared<raw_perspective_t>(holder ? *holder : raw_perspective_t{});
+    return holder.get();
+}
+
 D3DXVECTOR3 camera_eye(const raw_camera_t& camera) {
     D3DXVECTOR3 orbit;
     OrbitPosition(&orbit, camera.yaw, camera.pitch, -camera.distance);

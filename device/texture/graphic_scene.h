@@ -43,6 +43,10 @@ const std::shared_ptr<raw_perspective_t>& default_perspective();
 // new copy (all zero when it held none) and that is returned.
 raw_camera_t* writable_camera(std::shared_ptr<raw_camera_t>& holder);
 
+// The same copy-on-write access for a perspective (zeroed when the holder
+// held none).
+raw_perspective_t* writable_projection(std::shared_ptr<raw_perspective_t>& holder);
+
 // The eye of `camera`.
 D3DXVECTOR3 camera_eye(const raw_camera_t& camera);
 

@@ -1,7 +1,9 @@
 #include "device/texture/graphic_state.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "base/math/d3dx_math.h"
 #include "device/common/shell_values.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
@@ -48,6 +50,28 @@ D3DLIGHT9* writable_light(std::shared_ptr<D3DLIGHT9>& holder) {
 std::shared_ptr<D3DLIGHT9> default_light() {
     static D3DLIGHT9 light{};
     static const std::shared_ptr<D3DLIGHT9> shared(&light, [](D3DLIGHT9*) {});
+    return shared;
+}
+
+std::shared_ptr<const D3DLIGHT9> default_directional_light() {
+    static const std::shared_ptr<const D3DLIGHT9> shared = [] {
+        auto light = std::make_shared<D3DLIGHT9>();
+        light->Type = D3DLIGHT_DIRECTIONAL;
+        D3DXVECTOR3 direction(0.0f, 1.0f, 0.0f);
+        D3DXVec3Normalize(&direction, &direction);
+        light->Direction = {direction.x, direction.y, direction.z};
+        return std::shared_ptr<const D3DLIGHT9>(std::move(light));
+    }();
+    return shared;
+}
+
+std::shared_ptr<const D3DMATERIAL9> default_material() {
+    static const std::shared_ptr<const D3DMATERIAL9> shared = [] {
+        auto material = std::make_shared<D3DMATERIAL9>();
+        material->Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        material->Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+        return std::shared_ptr<const D3DMATERIAL9>(std::move(material));
+    }();
     return shared;
 }
 

@@ -29,6 +29,13 @@ D3DLIGHT9* writable_light(std::shared_ptr<D3DLIGHT9>& holder);
 // The constant all-zero light, shared without ever being freed.
 std::shared_ptr<D3DLIGHT9> default_light();
 
+// The scene defaults, built on first use and only read by their users: a
+// directional light pointing along (0, 1, 0) with every colour 0, and a
+// material with diffuse and ambient (1, 1, 1, 1), no specular or emissive
+// colour and power 0.
+std::shared_ptr<const D3DLIGHT9> default_directional_light();
+std::shared_ptr<const D3DMATERIAL9> default_material();
+
 // A light set on the device: index 0 with (a writable copy of) the default
 // light, set at construction. The device's light is not put back.
 struct light_slot_t {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scene.h"
 #include "core_fixture.h"
 #include "device/common/shell_values.h"
 #include "device/device_owner.h"
@@ -308,21 +309,9 @@ TEST_F(CoreDraw, BlendPresetsSetTheirThreeStates) {
     EXPECT_TRUE(recorder_.Calls("SetRenderState").empty());
 }
 
-// A 3D scene that hands each band to the core.
-class scene_t : public tavrin::core::has_3d_t {
-public:
-    void attach(tavrin::core::core_t&) override {}
-    void render(const std::function<void()>& before,
-                const std::function<void(int)>& layer) override {
-        before();
-        layer(1);
-        layer(0);
-    }
-};
-
-TEST_F(CoreDraw, TheScenesRenderPassDrawsTheBandsItAsksFor) {
+TEST_F(CoreDraw, TheScenesRenderPassDrawsTheNegativeBandBeneathTheOther) {
     MakeOwner(&recorder_, 1280, 720);
-    scene_t scene;
+    tavrin::core::has_3d_t scene;
     stand_in_t body("Battle");
     auto core = MakeCore(5.0, &scene);
     std::vector<std::string> log;
@@ -338,7 +327,7 @@ TEST_F(CoreDraw, TheScenesRenderPassDrawsTheBandsItAsksFor) {
     core->draw(&body);
     EXPECT_EQ(low->prepares, 1);
     EXPECT_EQ(high->prepares, 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"high", "low"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"low", "high"}));
 }
 
 // --- A picture on the OpenGL back end -------------------------------------------------

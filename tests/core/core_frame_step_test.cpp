@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "base/lock.h"
+#include "core/scene.h"
 #include "core_fixture.h"
 #include "device/sound/sound_by_name.h"
 
@@ -373,27 +374,12 @@ TEST_F(FrameStep, DeactivationClearsAcceptingForGood) {
     EXPECT_FALSE(core_->accepting());
 }
 
-// The 3D scene seam as activation uses it.
-class fake_scene_t : public tavrin::core::has_3d_t {
-public:
-    void attach(tavrin::core::core_t& core) override { attached.push_back(&core); }
-    void render(const std::function<void()>& before,
-                const std::function<void(int)>& layer) override {
-        before();
-        layer(0);
-        layer(1);
-        ++renders;
-    }
-    std::vector<tavrin::core::core_t*> attached;
-    int renders = 0;
-};
-
 TEST_F(FrameStep, ActivationReattachesTheSceneAndRereadsTheKeys) {
-    fake_scene_t scene;
+    tavrin::core::has_3d_t scene;
     core_ = MakeCore(5.0, &scene);
     const std::uint32_t polls = App().poll_counter;
     core_->activate();
-    EXPECT_EQ(scene.attached, std::vector<tavrin::core::core_t*>{core_.get()});
+    EXPECT_EQ(scene.implement().core(), core_.get());
     EXPECT_EQ(App().poll_counter, polls + 1);
 }
 

@@ -460,8 +460,8 @@ TEST_F(StateHelpers, DefaultViewportIsTheBackBufferWhenFirstAsked) {
 struct Node : tavrin::render::node_t {
     Node(std::vector<std::string>* log, std::string name, float order)
         : node_t(order), log(log), name(std::move(name)) {}
-    void render(const tavrin::render::RenderPassRecord& pass) override {
-        log->push_back(name + std::to_string(pass.pass));
+    void render(const tavrin::render::context_t& pass) override {
+        log->push_back(name + std::to_string(pass.layer));
         if (on_render)
             on_render();
     }
@@ -479,7 +479,7 @@ TEST(RenderContainers, LargerOrderRendersFirstAndEqualOrdersKeepTheirPlace) {
     auto d = std::make_shared<Node>(&log, "d", NAN);
     for (const auto& n : {a, d, b, c})
         container.push_back(n);
-    container.broadcast({7, 0});
+    container.broadcast({nullptr, 7});
     EXPECT_EQ(log, (std::vector<std::string>{"b7", "a7", "c7", "d7"}));
 }
 
@@ -517,7 +517,7 @@ TEST(RenderContainers, OnlyTheOutermostWalkDropsExpiredNodes) {
             return;
         nested = true;
         b.reset();  // expires during the walk
-        container.broadcast({1, 0});
+        container.broadcast({nullptr, 1});
         size_in_inner_walk = container.size();
     };
     log.clear();
