@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
+#include "menu/bokeh.h"
 #include "menu/menu_frame.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScriptApi();
     tavrin::api::InstallScenarioEngine();
     menu2::InstallMenuFrameHooks();
+    menu2::InstallFrameMenuBokeh();
     LaunchOptions options;
     std::filesystem::path data_folder;
     for (int i = 1; i < argc; ++i) {
