@@ -11,6 +11,7 @@
 #include "base/lang/process_locale.h"
 #include "base/log.h"
 #include "gamedata/script_bindings.h"
+#include "menu/bokeh.h"
 #include "menu/menu_frame.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScenarioEngine();
     tavrin::data::install_script_functions();
     menu2::InstallMenuFrameHooks();
+    menu2::InstallFrameMenuBokeh();
     LaunchOptions options;
     std::filesystem::path data_folder;
     for (int i = 1; i < argc; ++i) {
