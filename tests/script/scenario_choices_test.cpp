@@ -124,6 +124,30 @@ TEST_F(ScenarioChoicesTest, ParamMarkersGiveFlagsCaptionColourAndShortcuts) {
     }
 }
 
+TEST_F(ScenarioChoicesTest, NewMenuTakesTheFontOfItsStyleAndReplacesTheOldMenu) {
+    struct Case {
+        std::int32_t style;
+        const FontSet* set;
+    };
+    for (const Case c : {Case{2, GetCondensedFontSpec()}, Case{0x13, GetMonospaceFontSpec()}}) {
+        AddChoiceParam(u"Old", 0, u"");
+        CSelectMenu* old = CurrentSelectMenu();
+        ASSERT_NE(old, nullptr);
+        NewChoiceMenu(c.style);
+        CSelectMenu* menu = CurrentSelectMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(FrameMenuGlobals().menus.size(), 1u);
+        EXPECT_EQ(menu->ItemCount(), 0);
+        EXPECT_EQ(std::u16string(menu->font_description.logfont.lfFaceName),
+                  std::u16string((*c.set)[0].logfont.lfFaceName));
+        // `_param` fills the new menu.
+        AddChoiceParam(u"New", 1, u"");
+        EXPECT_EQ(menu->ItemCount(), 1);
+        ClearChoiceMenu();
+        EXPECT_TRUE(FrameMenuGlobals().menus.empty());
+    }
+}
+
 TEST_F(ScenarioChoicesTest, AMarkersOnlyOrEmptyTextDestroysTheMenu) {
     for (const std::u16string text : {u"!", u"", u"*@+", u"&"}) {
         AddChoiceParam(u"Kept", 0, u"tip");
