@@ -173,6 +173,7 @@ TEST_F(ScenarioChoicesTest, SelectAddsRowsUpToTheFirstEmptyTextAndOpensAtOnce) {
     EXPECT_EQ(CurrentSelectMenu(), nullptr);  // the next `_param` starts a new menu
     EXPECT_TRUE(Choices().ChoiceOpen());
     EXPECT_EQ(ScenarioChoices().choice_id, 7);
+    EXPECT_EQ(fakes_.snapshot_triggers, 1);
 }
 
 TEST_F(ScenarioChoicesTest, TheDefaultPositionOrTheMarkedRowGetsTheCursor) {
@@ -346,6 +347,7 @@ TEST_F(ScenarioChoicesTest, ReplayTakesTheRecordsInOrderAndLogsWhenNoneIsLeft) {
     EXPECT_EQ(GetScriptVar("Result"), 0);
     EXPECT_EQ(GetScriptVar("Code"), 7);
     Select({"A"}, true, 0, 9);
+    EXPECT_EQ(fakes_.snapshot_triggers, 3);
     EXPECT_EQ(ScenarioChoices().replay_position, 3u);
     EXPECT_EQ(GetScriptVar("Code"), 7);
     EXPECT_TRUE(FrameMenuGlobals().menus.empty());
