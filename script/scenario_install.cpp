@@ -10,6 +10,7 @@
 #include "script/frame_menu_install.h"
 #include "script/layer_port.h"
 #include "script/message_slot.h"
+#include "script/scenario_choices.h"
 #include "script/scenario_layers.h"
 #include "script/scenario_link.h"
 #include "script/scenario_music.h"
@@ -90,6 +91,7 @@ void InstallScenario() {
     InstallScenarioMusic();
     InstallScenarioHistory();
     InstallFrameMenus();
+    InstallScenarioChoices();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

@@ -19,6 +19,9 @@
 #include "platform/png_writer.h"
 #include "script/balloon.h"
 #include "script/frame_menu.h"
+#include "script/scenario_choices.h"
+#include "script/scenario_state.h"
+#include "script/select_menu.h"
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"
 
@@ -219,6 +222,51 @@ TEST_F(FrameMenuPicture, BalloonTailsPointUpAndDown) {
     EXPECT_TRUE(Near(image.At(240, high->rect.top - 8), 0xFF000000u, 2));
     // The inside.
     EXPECT_TRUE(Near(image.At(low->rect.left + 20, low->rect.top + 20), 0xFFC0C0C0u));
+}
+
+// Counts the pixels of `rect` that `match` accepts.
+template <class Match>
+int CountPixels(const gfx::Image& image, const RECT& rect, Match match) {
+    int n = 0;
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y)
+        for (std::int32_t x = rect.left; x < rect.right; ++x)
+            n += match(image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+    return n;
+}
+
+TEST_F(FrameMenuPicture, AChoiceOfThreeRowsDrawsTheDisabledRowInItsOwnColour) {
+    ResetScenarioForTesting();
+    ResetScenarioChoicesForTesting();
+    ChoiceMenuGlobals().choice_callback = ChoiceMenuEvent;
+    NewChoiceMenu(3);
+    AddChoiceParam(u"Yes", 0, u"");
+    AddChoiceParam(u"*Never", 1, u"");
+    AddChoiceParam(u"Maybe", 2, u"");
+    SelectChoice(1, false, 0, {});
+    CMenu* menu = FrameMenuGlobals().focused;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->ItemCount(), 3);
+    FrameMenuGlobals().highlight_time = 0.0;
+    DrawMenus();
+    const gfx::Image image = Read();
+    const auto white = [](D3DCOLOR c) {
+        return Channel(c, 16) > 200 && Channel(c, 8) > 200 && Channel(c, 0) > 200;
+    };
+    const auto grey_blue = [](D3DCOLOR c) {
+        return Channel(c, 16) < 60 && Channel(c, 8) > 100 && Channel(c, 8) < 180 &&
+               Channel(c, 0) > 200;
+    };
+    RECT rows[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(menu->GetItemRect(&rows[i], i));
+    EXPECT_GT(CountPixels(image, rows[1], grey_blue), 10);
+    EXPECT_EQ(CountPixels(image, rows[1], white), 0);
+    EXPECT_GT(CountPixels(image, rows[2], white), 10);
+    EXPECT_EQ(CountPixels(image, rows[2], grey_blue), 0);
+    ResetChoiceMenuForTesting();
+    ChoiceMenuGlobals() = ChoiceMenuState{};
+    ResetScenarioChoicesForTesting();
+    ResetScenarioForTesting();
 }
 
 }  // namespace

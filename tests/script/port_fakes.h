@@ -50,6 +50,7 @@ public:
     // Snapshot and read records.
     bool message_read = false;
     int snapshot_updates = 0;
+    int snapshot_triggers = 0;
     // Choices, replay, menus.
     bool choice_open = false;
     bool replaying = false;
@@ -113,7 +114,7 @@ public:
     int HandleLinkMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 1; }
     void RunTouchAreas(double) override { ++touch_runs; }
 
-    void SaveSnapshotTrigger() override {}
+    void SaveSnapshotTrigger() override { ++snapshot_triggers; }
     void UpdateSnapshotState() override { ++snapshot_updates; }
     bool MessageWasRead() override { return message_read; }
     void RecordReadPosition(std::string_view, std::int32_t, std::int32_t) override {}

@@ -125,6 +125,8 @@ protected:
         InstallScenarioPort<SnapshotPort>(nullptr);
         // The frame menus are the real ones: the scenario installs them.
         InstallScenarioPort<FrameMenuPort>(nullptr);
+        // The choices too.
+        InstallScenarioPort<ChoicePort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
         StartEntryScript("top");
