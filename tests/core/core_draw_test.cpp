@@ -127,17 +127,6 @@ private:
 
 class CoreDraw : public core_testing::CoreTest {
 protected:
-    void MakeOwner(gfx::EntryPoints* entry_points, std::uint32_t width, std::uint32_t height) {
-        gfx::UseEntryPoints(entry_points);
-        ASSERT_TRUE(D3D_CreateDirect3D(false));
-        const D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(width, height);
-        ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
-        Shell.ScreenWidth = static_cast<std::int32_t>(width);
-        Shell.ScreenHeight = static_cast<std::int32_t>(height);
-        ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
-        GameViewRect = Shell.ContentRect;
-        DisplayScale = static_cast<float>(Shell.ScreenScale);
-    }
     void TearDown() override {
         cores_.clear();
         delete g_D3DApplication;

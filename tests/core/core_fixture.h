@@ -25,6 +25,11 @@
 #include "core/pre_shared.h"
 #include "core/script_calls.h"
 #include "device/common/game_view.h"
+#include "device/common/shell_values.h"
+#include "device/device_owner.h"
+#include "device/gfx/backend.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/present_rules.h"
 #include "device/input/input_devices.h"
 #include "platform/input_events.h"
 #include "support/temp_dir.h"
@@ -135,6 +140,21 @@ protected:
         ResetShellState();
         GameViewRect = RECT{0, 0, 1280, 720};
         SetLogFilePath(u"");
+    }
+
+    // A device owner over `entry_points` (null: the default back end) with a
+    // windowed `width` x `height` device, and the shell's screen values to
+    // match.
+    void MakeOwner(gfx::EntryPoints* entry_points, std::uint32_t width, std::uint32_t height) {
+        gfx::UseEntryPoints(entry_points);
+        ASSERT_TRUE(D3D_CreateDirect3D(false));
+        const D3DPRESENT_PARAMETERS p = gfx::WindowedPresentParameters(width, height);
+        ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
+        Shell.ScreenWidth = static_cast<std::int32_t>(width);
+        Shell.ScreenHeight = static_cast<std::int32_t>(height);
+        ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
+        GameViewRect = Shell.ContentRect;
+        DisplayScale = static_cast<float>(Shell.ScreenScale);
     }
 
     // A core kept until the test ends (battle-like: boost speed 5).

@@ -15,6 +15,7 @@
 #include "gamedata_party_util.h"
 #include "script/host_extensions.h"
 #include "script/lua_call.h"
+#include "script/lua_eval.h"
 
 namespace {
 
@@ -89,19 +90,7 @@ protected:
         PartyTest::TearDown();
     }
 
-    std::string Eval(const std::string& chunk) {
-        lua_settop(state_, 0);
-        if (luaL_loadstring(state_, ("return show(" + chunk + ")").c_str()) != 0 ||
-            lua_pcall(state_, 0, 1, 0) != 0) {
-            // Without the position of the chunk that called.
-            std::string message = lua_tostring(state_, -1) ? lua_tostring(state_, -1) : "?";
-            if (const std::size_t at = message.find("]:1: "); at != std::string::npos)
-                message.erase(0, at + 5);
-            return "error: " + message;
-        }
-        const char* text = lua_tostring(state_, -1);
-        return text ? text : "?";
-    }
+    std::string Eval(const std::string& chunk) { return script_testing::EvalShown(state_, chunk); }
 
     FakeCamp camp_;
     lua_State* state_ = nullptr;

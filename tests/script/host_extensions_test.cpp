@@ -20,6 +20,7 @@
 #include "platform/win32_input.h"
 #include "platform/window.h"
 #include "script/host_extensions.h"
+#include "script/lua_eval.h"
 #include "script/transfer_info.h"
 #include "support/file_tree.h"
 
@@ -69,19 +70,7 @@ protected:
 
     // The values the chunk returns, shown by `show`; an error's message as
     // "error: <message>".
-    std::string Eval(const std::string& chunk) {
-        lua_settop(state_, 0);
-        if (luaL_loadstring(state_, ("return show(" + chunk + ")").c_str()) != 0 ||
-            lua_pcall(state_, 0, 1, 0) != 0) {
-            // Without the position of the chunk that called.
-            std::string message = lua_tostring(state_, -1) ? lua_tostring(state_, -1) : "?";
-            if (const std::size_t at = message.find("]:1: "); at != std::string::npos)
-                message.erase(0, at + 5);
-            return "error: " + message;
-        }
-        const char* text = lua_tostring(state_, -1);
-        return text ? text : "?";
-    }
+    std::string Eval(const std::string& chunk) { return script_testing::EvalShown(state_, chunk); }
 
     lua_State* state_ = nullptr;
     file_testing::FileTree tree_;
