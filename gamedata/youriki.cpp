@@ -120,7 +120,8 @@ std::int32_t valet_youkon_limit(const valet_record_t& valet, std::int32_t kind) 
     }
     const std::int64_t shared =
         static_cast<std::int64_t>(valet.youkon[1]) + valet.youkon[2] + valet.youkon[3];
-    return saturate_to_int32(valet.youkon[static_cast<std::size_t>(kind)] + cap - shared);
+    return saturate_to_int32(
+        static_cast<std::int64_t>(valet.youkon[static_cast<std::size_t>(kind)]) + cap - shared);
 }
 
 std::int32_t valet_youkon_limit(std::int32_t id, std::int32_t kind) {

@@ -60,6 +60,9 @@ TEST_F(PartyYoukon, RoomsShareTheCapOfKinds1To3) {
         EXPECT_EQ(data::valet_youkon_limit(100, c.kind), c.room) << c.kind;
     }
     EXPECT_EQ(data::valet_youkon_limit(999, 1), 0);
+    // A stored amount at the top of the range saturates instead of wrapping.
+    data::valets_for_change().at(100).youkon = {kMax, 0, 0, 0};
+    EXPECT_EQ(data::valet_youkon_limit(100, 0), kMax);
 }
 
 TEST_F(PartyYoukon, SettersClampToTheRoomAndReportTheChange) {
