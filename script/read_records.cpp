@@ -108,6 +108,31 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::u16string& path, bo
     return std::vector<std::uint8_t>(data, data + block.size());
 }
 
+// Reads the record file `path` into `out` (a missing file leaves it empty).
+// A file that cannot be read or parsed answers false, leaves `out` as it
+// is and is logged once (`logged`): it stays unloaded, so it is never
+// overwritten and the next call reads it again.
+template <class Record, class Parse>
+bool LoadRecordFile(const std::u16string& path, const char16_t* what, Parse parse,
+                    std::vector<Record>& out, bool& logged) {
+    bool missing = false;
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFile(path, missing);
+    if (missing)
+        return true;
+    std::string error = "the file cannot be read";
+    std::optional<std::vector<Record>> records;
+    if (bytes)
+        records = parse(*bytes, &error);
+    if (!records) {
+        if (!logged)
+            LogPrintfW(u"error: %s: %s: %S", what, path.c_str(), error.c_str());
+        logged = true;
+        return false;
+    }
+    out = std::move(*records);
+    return true;
+}
+
 std::u16string RecordPath(std::int32_t number) {
     const char16_t* path = CreateWriteFileName(GetWriteKindTable(), 1, number);
     return path ? std::u16string(path) : std::u16string();
@@ -221,24 +246,9 @@ bool ReadRecordStore::LoadRead() {
     read_.clear();
     unread_ = false;
     last_marked_ = -1;
-    bool missing = false;
-    const std::u16string& path = ReadPath();
-    std::optional<std::vector<std::uint8_t>> bytes = ReadFile(path, missing);
-    if (!missing) {
-        std::string error = "the file cannot be read";
-        std::optional<std::vector<ReadRecord>> records;
-        if (bytes)
-            records = ParseReadRecordFile(*bytes, &error);
-        if (!records) {
-            // Left unloaded, so the file is never overwritten and the next
-            // call reads it again.
-            if (!read_failure_logged_)
-                LogPrintfW(u"error: read records: %s: %S", path.c_str(), error.c_str());
-            read_failure_logged_ = true;
-            return false;
-        }
-        read_ = std::move(*records);
-    }
+    if (!LoadRecordFile(ReadPath(), u"read records", ParseReadRecordFile, read_,
+                        read_failure_logged_))
+        return false;
     read_loaded_ = true;
     return true;
 }
@@ -247,22 +257,9 @@ bool ReadRecordStore::LoadOptions() {
     if (options_loaded_)
         return true;
     options_.clear();
-    bool missing = false;
-    const std::u16string& path = OptionPath();
-    std::optional<std::vector<std::uint8_t>> bytes = ReadFile(path, missing);
-    if (!missing) {
-        std::string error = "the file cannot be read";
-        std::optional<std::vector<OptionRecord>> records;
-        if (bytes)
-            records = ParseOptionRecordFile(*bytes, &error);
-        if (!records) {
-            if (!option_failure_logged_)
-                LogPrintfW(u"error: option records: %s: %S", path.c_str(), error.c_str());
-            option_failure_logged_ = true;
-            return false;
-        }
-        options_ = std::move(*records);
-    }
+    if (!LoadRecordFile(OptionPath(), u"option records", ParseOptionRecordFile, options_,
+                        option_failure_logged_))
+        return false;
     options_loaded_ = true;
     return true;
 }
