@@ -7,6 +7,9 @@ dir="$1"; shift
 # Paths under the checkout are hashed relative to it, so another clone or
 # work tree of the project reuses the same compiler cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# The test programs share a precompiled header; the cache may keep their
+# objects only when told how to compare it.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "$@"
 elif [ $# -gt 0 ]; then
