@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/ref.h"
+#include "device/texture/d3d_texture.h"
 #include "menu/title_cursor.h"
 #include "menu/title_gallery.h"
 #include "menu/title_records.h"
@@ -26,7 +27,6 @@
 #include "script/balloon.h"
 #include "script/frame_menu.h"
 
-class D3DTexture;
 class CTitleProcess;
 
 namespace tavrin::core {
