@@ -77,6 +77,8 @@ protected:
 #include <optional>
 
 #include "core/typed_text.h"
+#include "device/text/d3d_font.h"
+#include "device/texture/d3d_image_cache.h"
 #include "menu/title_process.h"
 #include "menu/title_screen.h"
 #include "menu_fixture.h"
@@ -102,7 +104,10 @@ class TitleScreenTest : public menu_testing::MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
+        D3D_ClearImageCache();
+        ASSERT_TRUE(GDIPLUS::Initialize());
         ResetFrameMenusForTesting();
+        FrameMenuGlobals().metrics_read = true;
         log_.emplace();
         TitlePorts p;
         p.play_sound = [this](const char* name) { sounds.emplace_back(name); };
@@ -141,6 +146,8 @@ protected:
     void TearDown() override {
         screen.reset();
         ResetFrameMenusForTesting();
+        D3D_ClearImageCache();
+        DestroyAllFonts();
         log_.reset();
         MenuTest::TearDown();
     }
