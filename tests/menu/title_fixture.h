@@ -89,7 +89,12 @@ namespace title_testing {
 class FakeEffects : public TitleEffects {
 public:
     void UpdateAllEffects(double seconds) override { updates.push_back(seconds); }
-    void DrawEffectLayer(std::int32_t layer) override { layers.push_back(layer); }
+    void DrawEffectLayer(std::int32_t layer) override {
+        layers.push_back(layer);
+        if (on_draw)
+            on_draw();
+    }
+    std::function<void()> on_draw;
     std::vector<double> updates;
     std::vector<std::int32_t> layers;
 };

@@ -105,9 +105,12 @@ TEST_F(TitleProcessTest, ArrowKeysMoveThePointerBetweenItems) {
         int to;
     };
     const Case cases[] = {
-        {CentreOf(0), VK_RIGHT, 1},     {CentreOf(0), VK_DOWN, 3},      {CentreOf(4), VK_UP, 1},
-        {CentreOf(5), VK_LEFT, 4},      {POINT{105, 200}, VK_RIGHT, 4},  // off every item: nearest
-                                                                         // to the right
+        {CentreOf(0), VK_RIGHT, 1},
+        {CentreOf(0), VK_DOWN, 3},
+        {CentreOf(4), VK_UP, 1},
+        {CentreOf(5), VK_LEFT, 4},
+        {POINT{105, 200}, VK_RIGHT, 4},  // off every item: nearest
+                                         // to the right
         {POINT{1000, 10}, VK_RIGHT, 2},  // nothing to the right: nearest at all
         {CentreOf(2), VK_RIGHT, 2},      // no neighbour, none further right
     };
