@@ -99,10 +99,13 @@ TitleInput ReadShellInput(double seconds) {
     const std::int32_t mid = (input->axis_min + input->axis_max) / 2;
     const std::int32_t dead = input->dead_zone;
     const DIPadState& pad = input->pad;
-    in.arrows[0] = in.arrows[0] || pad.pov_x < 0 || pad.stick_x < mid - dead;
-    in.arrows[2] = in.arrows[2] || pad.pov_x > 0 || pad.stick_x > mid + dead;
-    in.arrows[1] = in.arrows[1] || pad.pov_y < 0 || pad.stick_y < mid - dead;
-    in.arrows[3] = in.arrows[3] || pad.pov_y > 0 || pad.stick_y > mid + dead;
+    // The stick counts only with a pad (a missing pad's axes read 0, which
+    // is not the middle of every configured range).
+    const bool stick = input->pad_device || input->xinput;
+    in.arrows[0] = in.arrows[0] || pad.pov_x < 0 || (stick && pad.stick_x < mid - dead);
+    in.arrows[2] = in.arrows[2] || pad.pov_x > 0 || (stick && pad.stick_x > mid + dead);
+    in.arrows[1] = in.arrows[1] || pad.pov_y < 0 || (stick && pad.stick_y < mid - dead);
+    in.arrows[3] = in.arrows[3] || pad.pov_y > 0 || (stick && pad.stick_y > mid + dead);
     auto button = [&](int i) { return (pad.joy.rgbButtons[i] & 0x80) != 0; };
     in.confirm = key(VK_RETURN) || key(VK_SPACE) || button(0);
     in.cancel = key(VK_ESCAPE) || button(1);

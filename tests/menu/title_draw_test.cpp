@@ -231,3 +231,26 @@ TEST_F(TitleDrawTest, ATextureThatCannotBeBoundIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TitleDrawTest, TheHoveredItemShowsItsBalloonTextUntilTheHoverMoves) {
+    const image_testing::Bytes sheet =
+        image_testing::PngBytes(image_testing::Solid(64, 64, 0xFFFFFFFFu), true);
+    files_.Write("bmp/balloon.png", std::string(sheet.begin(), sheet.end()));
+    WriteData("balloons", WriteTitleBalloonRecords({u"Zero", u"One"}));
+    ASSERT_TRUE(screen->LoadTitleBalloonData(u"balloons"));
+    Add({One(0, 0)});
+    State().items[0]->balloon = 1;
+    screen->DrawTitle();
+    EXPECT_EQ(screen->HoverBalloon(), nullptr);  // not hovered
+    State().hovered = 0;
+    screen->DrawTitle();
+    ASSERT_NE(screen->HoverBalloon(), nullptr);
+    ASSERT_TRUE(screen->HoverBalloon()->body.has_value());
+    EXPECT_EQ(*screen->HoverBalloon()->body, u"One");
+    screen->UpdateTitleHover(POINT{900, 600});
+    EXPECT_EQ(screen->HoverBalloon(), nullptr);
+}
+
+}  // namespace

@@ -361,3 +361,38 @@ TEST_F(TitlePopupTest, CancelClosesWithTheBackSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TitleScreenTest, TheShellInputReadsKeysPadAndButtons) {
+    const TitlePorts ports = DefaultTitlePorts();
+    ASSERT_TRUE(ports.read_input && ports.play_sound && ports.set_script_var && ports.call_label &&
+                ports.capture_screen && ports.pointer && ports.warp_pointer && ports.post_message &&
+                ports.set_cursor_shape && ports.input_blocked && ports.menu_holds_keyboard &&
+                ports.screen_scale && ports.game_area && ports.screen_rect &&
+                ports.message_font_height);
+    Key(VK_RIGHT, true);
+    Key(VK_RETURN, true);
+    Key(VK_CONTROL, true);
+    MouseButton(1, true);
+    TitleInput in = ports.read_input(0.016);
+    EXPECT_EQ(in.arrows, (std::array<bool, 4>{false, false, true, false}));
+    EXPECT_TRUE(in.confirm);
+    EXPECT_FALSE(in.cancel);
+    EXPECT_TRUE(in.fast);
+    EXPECT_TRUE(in.right_button);
+    EXPECT_FALSE(in.left_button);
+    EXPECT_DOUBLE_EQ(in.repeat_delay, 0.5);
+    Key(VK_RIGHT, false);
+    Key(VK_RETURN, false);
+    Key(VK_CONTROL, false);
+    Key(VK_PRIOR, true);
+    PadButton(1, true);
+    in = ports.read_input(0.016);
+    EXPECT_EQ(in.arrows, (std::array<bool, 4>{}));
+    EXPECT_TRUE(in.page_up);
+    EXPECT_TRUE(in.cancel);
+    EXPECT_FALSE(in.fast);
+}
+
+}  // namespace
