@@ -38,6 +38,8 @@
 #include "gamedata/variables.h"
 #include "menu/save_image.h"
 #include "menu/thumbnail_record.h"
+#include "menu/title_gallery.h"
+#include "menu/title_records.h"
 #include "platform/image_writers.h"
 #include "platform/local_memory.h"
 #include "script/main_frame.h"
@@ -1070,6 +1072,45 @@ void SpeakerNameSeeds() {
     Put("speaker_names", "empty", {});
 }
 
+void TitleDataSeeds() {
+    Put("title_data", "names",
+        WriteTitleNameRecords({"cg01.png+cg02.png", "*", "ev01.png", "a+b+c+d+e+f+g+h+i"}));
+    const std::string seen = std::string("cg02.png") + '\0' + "ev01.png" + '\0';
+    Bytes flags = WriteTitleFlagFile(Bytes(seen.begin(), seen.end()), 0x0BADF00Du, 0x12345678u);
+    Put("title_data", "flag_file", flags);
+    flags[0] = 7;
+    Put("title_data", "flag_file_unknown_mode", flags);
+    Put("title_data", "flag_file_header_only", Bytes(flags.begin(), flags.begin() + 9));
+    TitleItemRecord item;
+    item.id = 4;
+    item.images = {"cell.png", "hover.png", "*"};
+    item.cells_x = 3;
+    item.cells_y = 2;
+    item.max_cells = 4;
+    item.cell_width = 100;
+    item.cell_height = 50;
+    item.script = "*";
+    item.label = "pick";
+    item.left_result = 0;
+    item.gallery_condition = 2;
+    item.page_condition = -2;
+    Put("title_data", "items", WriteTitleItemRecords({item, item}));
+    TitleAnimRecord anim;
+    anim.id = 4;
+    anim.flags = 3;
+    anim.delay = 0.5f;
+    anim.duration = 2.0f;
+    anim.type = kTitleAnimRotate;
+    anim.curve = 22;
+    anim.reverse = 1;
+    anim.p = {1.0f, 2.0f, 0.5f, 0.25f};
+    Put("title_data", "animations", WriteTitleAnimRecords({anim, anim, anim}));
+    Put("title_data", "pages", WriteTitlePageRecords({3, 1, 12}));
+    Put("title_data", "balloons", WriteTitleBalloonRecords({u"First entry", u"Second"}));
+    Put("title_data", "short", Bytes{1, 2, 3});
+    Put("title_data", "empty", {});
+}
+
 void TransferInfoSeeds() {
     const std::vector<ProductTransferRecord> products = {
         {"ORB4", "Orbelle trial", 4, {1, 0}, {2, 3}},
@@ -1125,5 +1166,6 @@ int main(int argc, char** argv) {
     SpeakerNameSeeds();
     ReadRecordSeeds();
     TransferInfoSeeds();
+    TitleDataSeeds();
     return 0;
 }
