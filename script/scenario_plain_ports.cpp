@@ -125,6 +125,7 @@ public:
     void UpdateEffects(double) override {}
     void DrawScenarioEffects() override {}
     double RandomRealRange(double a, double b) override { return RandomRealFromGlobal(a, b); }
+    bool IsInputActive() override { return Scenario().input.activity; }
 };
 
 class NoDialogs final : public DialogPort {
