@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "base/log.h"
+#include "base/math/math_helpers.h"
 #include "device/sound/sound_by_name.h"
 #include "device/sprite/sprite.h"
 #include "platform/win32_input.h"
@@ -188,14 +189,6 @@ bool Contains(const RECT& r, std::int64_t x, std::int64_t y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-std::int32_t TruncateCoordinate(double v) {
-    if (!(v == v))
-        return 0;
-    v = std::clamp(v, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                   static_cast<double>(std::numeric_limits<std::int32_t>::max()));
-    return static_cast<std::int32_t>(v);
-}
-
 // The "_" caption sprites: the pointed link's caption is hidden, every other
 // one shows and fades out after two seconds.
 void RefreshCaptions() {
@@ -243,10 +236,10 @@ void PointLinks() {
                 candidate = static_cast<std::int32_t>(i);
             }
         } else if (const CLayer* layer = FindLayer(link.name)) {
-            const RECT r{TruncateCoordinate(layer->position[0] - layer->pivot[0]),
-                         TruncateCoordinate(layer->position[1] - layer->pivot[1]),
-                         TruncateCoordinate(layer->position[0] + layer->pivot[0]),
-                         TruncateCoordinate(layer->position[1] + layer->pivot[1])};
+            const RECT r{tavrin::SaturatingTruncate(layer->position[0] - layer->pivot[0]),
+                         tavrin::SaturatingTruncate(layer->position[1] - layer->pivot[1]),
+                         tavrin::SaturatingTruncate(layer->position[0] + layer->pivot[0]),
+                         tavrin::SaturatingTruncate(layer->position[1] + layer->pivot[1])};
             if (Contains(r, cx, cy))
                 candidate = static_cast<std::int32_t>(i);
         }
@@ -328,7 +321,8 @@ void MoveByKey(std::uintptr_t key) {
             return;
         chosen_at = nearest_at;
     }
-    SetPointerPosition(POINT{TruncateCoordinate(chosen_at.x), TruncateCoordinate(chosen_at.y)});
+    SetPointerPosition(
+        POINT{tavrin::SaturatingTruncate(chosen_at.x), tavrin::SaturatingTruncate(chosen_at.y)});
     CancelCursorGlide();
     SelectCursorShape(2);
 }
@@ -481,7 +475,8 @@ void ScriptStartLink(bool cancellable, std::u16string_view start_link,
     if (Settings.CursorAutoMove && !start_link.empty()) {
         if (const CSprite* sprite = FindSprite(start_link)) {
             const Spot at = SpriteDestination(*sprite);
-            SetPointerPosition(POINT{TruncateCoordinate(at.x), TruncateCoordinate(at.y)});
+            SetPointerPosition(
+                POINT{tavrin::SaturatingTruncate(at.x), tavrin::SaturatingTruncate(at.y)});
             CancelCursorGlide();
         }
     }

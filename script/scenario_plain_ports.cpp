@@ -41,6 +41,7 @@ public:
     void BacklogAppendLine(std::u16string_view) override {}
     void BacklogSetStyle(const FontSpec&) override {}
     void CommitBacklogEntry() override {}
+    void BacklogRecordMessage(std::u16string_view) override {}
     void DumpBacklog() override {}
 };
 

@@ -37,6 +37,7 @@ public:
     std::vector<std::u16string> lines;
     int dumps = 0;
     int commits = 0;
+    std::vector<std::u16string> recorded;  // whole messages
     // Voices.
     bool voices_playing = false;
     std::uint32_t voice_wait = 0;
@@ -88,6 +89,9 @@ public:
     void BacklogSetFace(std::u16string_view) override {}
     void BacklogAddVoice(std::u16string_view) override {}
     void CommitBacklogEntry() override { ++commits; }
+    void BacklogRecordMessage(std::u16string_view message) override {
+        recorded.emplace_back(message);
+    }
     void DumpBacklog() override { ++dumps; }
 
     bool VoicesPlaying() override { return voices_playing; }
