@@ -580,7 +580,7 @@ bool LinkSelectionPending() {
 
 namespace {
 
-class ScenarioLinkPort final : public LinkPort {
+class EngineLinkPort final : public LinkPort {
 public:
     bool LinksExist() override { return !ScenarioLinks().links.empty(); }
     bool LinkSelectionPending() override { return ::LinkSelectionPending(); }
@@ -594,9 +594,13 @@ public:
 
 }  // namespace
 
+LinkPort& ScenarioLinkPort() {
+    static EngineLinkPort port;
+    return port;
+}
+
 void InstallScenarioLinks() {
-    static ScenarioLinkPort port;
-    InstallScenarioPort<LinkPort>(&port);
+    InstallScenarioPort<LinkPort>(&ScenarioLinkPort());
     // The scenario's reset: no links, no choice waiting, no touch areas.
     ShellHooks().script.shutdown_scenario.Add([] {
         ClearLinks();

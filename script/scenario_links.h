@@ -83,6 +83,10 @@ bool LinkSelectionPending();
 // axes); negative when the candidate does not lie that way.
 double LinkMoveCost(double dx, double dy, double ux, double uy);
 
-// The scenario's link port (links and touch areas) and the shut-down's reset
-// of both; InstallScenario runs it.
+class LinkPort;
+// The scenario's link port: these links and the touch areas
+// (script/scenario_touch.h).
+LinkPort& ScenarioLinkPort();
+// Installs the link port and the shut-down's reset of links and touch areas;
+// InstallScenario runs it.
 void InstallScenarioLinks();

@@ -23,6 +23,8 @@
 #include "script/message_slot.h"
 #include "script/scenario_bar_host.h"
 #include "script/scenario_layers.h"
+#include "script/scenario_links.h"
+#include "script/scenario_touch.h"
 
 namespace {
 
@@ -276,4 +278,6 @@ void ResetScenarioForTesting() {
     s.~ScenarioState();
     new (&s) ScenarioState();
     GetButtonBar() = ButtonBar();
+    ResetScenarioLinksForTesting();
+    ClearTouchAreas();
 }

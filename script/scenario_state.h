@@ -224,6 +224,7 @@ struct ScenarioState {
 // The one scenario state.
 ScenarioState& Scenario();
 
-// Releases what the scenario holds and returns its state, the button bar
-// and the font cache to their first values. For tests.
+// Releases what the scenario holds and returns its state, the button bar,
+// the font cache, the links and the touch areas to their first values. For
+// tests.
 void ResetScenarioForTesting();
