@@ -155,6 +155,31 @@ TEST_F(LinkTest, TheNearestSpriteWinsAndALayerStandsForAGoneSprite) {
     EXPECT_FLOAT_EQ(layer->highlight[0], 0.5f);
 }
 
+// The hit area is the rectangle the sprite's last draw covered: its one
+// 16 x 16 part centred on the position.
+TEST_F(LinkTest, ASpritesHitAreaIsWhatItsLastDrawCovered) {
+    CSprite* sprite = CreateSpriteLayer(u"A", u"btn");
+    ASSERT_NE(sprite, nullptr);
+    sprite->position.x = 200;
+    sprite->position.y = 200;
+    const std::vector<std::string> states = {"n"};
+    ScriptSetLink(u"A", 1, states);
+    ScriptStartLink(false, u"", u"");
+    MoveTo(200, 200);
+    EXPECT_EQ(ScenarioLinks().pointed, -1) << "not drawn yet";
+    sprite->Draw(true);
+    RECT drawn{};
+    sprite->GetBounds(&drawn);
+    EXPECT_EQ(drawn.left, 192);
+    EXPECT_EQ(drawn.top, 192);
+    EXPECT_EQ(drawn.right, 208);
+    EXPECT_EQ(drawn.bottom, 208);
+    MoveTo(193, 207);
+    EXPECT_EQ(ScenarioLinks().pointed, 0);
+    MoveTo(208, 200);
+    EXPECT_EQ(ScenarioLinks().pointed, -1);
+}
+
 TEST_F(LinkTest, ThePointedLinksCaptionHidesAndEveryOtherCaptionShowsThenFades) {
     Link(u"A", 1, 100, 100);
     Link(u"B", 2, 300, 100);
