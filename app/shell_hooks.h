@@ -137,6 +137,9 @@ struct FrameHooks {
     // reset with its present parameters.
     HookSlot<bool(std::int32_t mode)> set_screen_mode{"set_screen_mode"};
     HookList<> draw_sprites;  // the global sprite list
+    // A menu widget is active (the widget container's busy field); empty:
+    // none is.
+    HookSlot<bool()> menu_widget_busy{"menu_widget_busy"};
     // Called by the message loop after each frame it ran (the headless run
     // counts its frames here).
     HookList<> after_frame;

@@ -32,6 +32,9 @@ public:
         GetBacklog().AddVoice(std::u16string(voice).c_str());
     }
     void CommitBacklogEntry() override { GetBacklog().Commit(); }
+    void BacklogRecordMessage(std::u16string_view message) override {
+        GetBacklog().RecordLog(std::u16string(message).c_str(), nullptr, nullptr, nullptr);
+    }
     void DumpBacklog() override { GetBacklog().Dump(); }
 };
 

@@ -2,8 +2,9 @@
 
 // The scenario's port to the visual effects: the effects of the scenario's
 // update group advance once per frame with the scenario and are drawn over
-// its layers. Absent, there are no effects, and the random waits of layer
-// animations come from the process-wide generator.
+// its layers. Absent, there are no effects, the random waits of layer
+// animations come from the process-wide generator and input activity is
+// read from the scenario's input of this frame.
 
 #include "script/scenario_ports.h"
 
@@ -20,6 +21,9 @@ public:
     virtual void DrawScenarioEffects() = 0;
     // A random number between `a` and `b` (53-bit precision).
     virtual double RandomRealRange(double a, double b) = 0;
+    // The input snapshot reports input activity in this frame (keys, buttons,
+    // pointer, wheel or pad).
+    virtual bool IsInputActive() = 0;
 };
 
 inline EffectPort& Effects() {

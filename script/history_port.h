@@ -39,6 +39,9 @@ public:
     virtual void BacklogSetFace(std::u16string_view face) = 0;
     virtual void BacklogAddVoice(std::u16string_view voice) = 0;
     virtual void CommitBacklogEntry() = 0;
+    // Records a whole message without name, voice or face, leaving the
+    // pending entry as it is.
+    virtual void BacklogRecordMessage(std::u16string_view message) = 0;
     virtual void DumpBacklog() = 0;
 };
 

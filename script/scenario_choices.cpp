@@ -58,8 +58,9 @@ void ReadKeyStateAgain() {
         DIApplication::RefreshKeyState(false);
 }
 
-// The font description of choice style `style` (its low four bits).
-FontSpec StyleFont(std::int32_t style) {
+}  // namespace
+
+FontSpec ChoiceStyleFont(std::int32_t style) {
     switch (style & 0xF) {
         case 1:
             return MessageFontDescription();
@@ -75,9 +76,11 @@ FontSpec StyleFont(std::int32_t style) {
     }
 }
 
+namespace {
+
 CSelectMenu* MakeChoiceMenu() {
     ScenarioChoiceState& c = ScenarioChoices();
-    const FontSpec font = StyleFont(c.style);
+    const FontSpec font = ChoiceStyleFont(c.style);
     c.default_row = -1;
     return CreateSelectMenu(&font);
 }

@@ -52,6 +52,10 @@ ScenarioChoiceState& ScenarioChoices();
 ChoiceReplay& ChoiceReplayInUse();
 void ResetScenarioChoicesForTesting();
 
+// The font description of menu style `style` (its low four bits: 1 the
+// message font, 2 the condensed font, 3 the monospace font, any other all
+// zeros with scale 1).
+FontSpec ChoiceStyleFont(std::int32_t style);
 // `_newmenu`: a new choice menu with the font of `style` (low four bits: 1
 // the message font, 2 the condensed font, 3 the monospace font).
 void NewChoiceMenu(std::int32_t style);

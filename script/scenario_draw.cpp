@@ -21,9 +21,11 @@
 #include "script/message_slot.h"
 #include "script/message_text.h"
 #include "script/scenario_layers.h"
+#include "script/scenario_links.h"
 #include "script/scenario_page.h"
 #include "script/scenario_stands.h"
 #include "script/scenario_state.h"
+#include "script/scenario_touch.h"
 
 namespace {
 
@@ -245,8 +247,11 @@ void ClearScenarioDisplay(bool keep_layers) {
     DestroyWindowButtons();
     ReleaseClickWaitIcon();
     s.click_flags = 0;
-    if (!keep_layers)
+    ClearLinks();
+    if (!keep_layers) {
         RemoveLayers(nullptr);
+        ClearTouchAreas();
+    }
 }
 
 void DrawScenario() {

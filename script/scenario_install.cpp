@@ -13,6 +13,7 @@
 #include "script/scenario_choices.h"
 #include "script/scenario_layers.h"
 #include "script/scenario_link.h"
+#include "script/scenario_links.h"
 #include "script/scenario_music.h"
 #include "script/scenario_page.h"
 #include "script/scenario_ports.h"
@@ -92,6 +93,7 @@ void InstallScenario() {
     InstallScenarioHistory();
     InstallFrameMenus();
     InstallScenarioChoices();
+    InstallScenarioLinks();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

@@ -109,6 +109,9 @@ public:
     std::int32_t stand_position = 0;
     float base_scale = 1.0f;
     bool transition_ready = false;
+    // A layer that stands for a clickable link: 3.0 while pointed at, 0.5
+    // otherwise (script/scenario_links.h).
+    float highlight[2] = {0.5f, 0.5f};
 };
 
 // A sprite on its own layer entry, with its program and shake.

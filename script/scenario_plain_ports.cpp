@@ -41,6 +41,7 @@ public:
     void BacklogAppendLine(std::u16string_view) override {}
     void BacklogSetStyle(const FontSpec&) override {}
     void CommitBacklogEntry() override {}
+    void BacklogRecordMessage(std::u16string_view) override {}
     void DumpBacklog() override {}
 };
 
@@ -125,6 +126,7 @@ public:
     void UpdateEffects(double) override {}
     void DrawScenarioEffects() override {}
     double RandomRealRange(double a, double b) override { return RandomRealFromGlobal(a, b); }
+    bool IsInputActive() override { return Scenario().input.activity; }
 };
 
 class NoDialogs final : public DialogPort {

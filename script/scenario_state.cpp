@@ -1,5 +1,7 @@
 #include "script/scenario_state.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -21,6 +23,8 @@
 #include "script/message_slot.h"
 #include "script/scenario_bar_host.h"
 #include "script/scenario_layers.h"
+#include "script/scenario_links.h"
+#include "script/scenario_touch.h"
 
 namespace {
 
@@ -40,6 +44,20 @@ void SetDualMode(ScenarioState& s, bool dual) {
     for (MessageSlot& slot : s.slots)
         slot.Reset();
     DestroyWindowButtons();
+}
+
+bool InputActivity(const DIApplication& di) {
+    if (std::memcmp(di.keys, di.previous_keys, sizeof di.keys) != 0)
+        return true;
+    const DIMouseState& mouse = di.mouse_state;
+    if (mouse.x != 0 || mouse.y != 0 || mouse.wheel != 0 ||
+        std::memcmp(mouse.buttons, di.previous_mouse_state.buttons, sizeof mouse.buttons) != 0)
+        return true;
+    for (int i = 0; i < 8; ++i)
+        if ((di.pad.joy.rgbButtons[i] & 0x80) != (di.previous_pad.joy.rgbButtons[i] & 0x80))
+            return true;
+    const std::int32_t threshold = std::max(1, di.axis_max * 9 / 10);
+    return std::abs(di.pad.stick_x) >= threshold || std::abs(di.pad.stick_y) >= threshold;
 }
 
 }  // namespace
@@ -104,6 +122,7 @@ void ReadScenarioInput(ScenarioInput& input) {
     }
     input.cursor_inside = input.cursor.x >= 0 && input.cursor.y >= 0 &&
                           input.cursor.x < Shell.ScreenWidth && input.cursor.y < Shell.ScreenHeight;
+    input.activity = InputActivity(*di);
 }
 
 ScenarioState::ScenarioState()
@@ -259,4 +278,6 @@ void ResetScenarioForTesting() {
     s.~ScenarioState();
     new (&s) ScenarioState();
     GetButtonBar() = ButtonBar();
+    ResetScenarioLinksForTesting();
+    ClearTouchAreas();
 }

@@ -135,6 +135,9 @@ struct ScenarioInput {
     bool windowed = true;
     POINT cursor{0, 0};  // client coordinates
     bool cursor_inside = false;
+    // Any key or button changed, or the pointer, wheel or stick moved, since
+    // the previous poll.
+    bool activity = false;
 
     bool KeyDown(int vk) const { return vk >= 0 && vk < 256 && (keys[vk] & 0x80); }
     bool KeyTriggered(int vk) const {
@@ -221,6 +224,7 @@ struct ScenarioState {
 // The one scenario state.
 ScenarioState& Scenario();
 
-// Releases what the scenario holds and returns its state, the button bar
-// and the font cache to their first values. For tests.
+// Releases what the scenario holds and returns its state, the button bar,
+// the font cache, the links and the touch areas to their first values. For
+// tests.
 void ResetScenarioForTesting();

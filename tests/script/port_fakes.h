@@ -2,7 +2,8 @@
 
 // Scenario neighbours for tests: one object that answers as a test sets it
 // and counts what the scenario asks, installed into the scenario's ports
-// (all but the layers and the effects, which keep their plain answers).
+// (all but the layers and the effects, which keep their plain answers, and
+// the links, which are the scenario's own links and touch areas).
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "script/frame_menu_port.h"
 #include "script/history_port.h"
 #include "script/link_port.h"
+#include "script/scenario_links.h"
 #include "script/scenario_ports.h"
 #include "script/snapshot_port.h"
 #include "script/system_window_port.h"
@@ -23,7 +25,6 @@ namespace scenario_testing {
 
 class FakeNeighbours : public HistoryPort,
                        public VoicePort,
-                       public LinkPort,
                        public SnapshotPort,
                        public ChoicePort,
                        public FrameMenuPort,
@@ -37,6 +38,7 @@ public:
     std::vector<std::u16string> lines;
     int dumps = 0;
     int commits = 0;
+    std::vector<std::u16string> recorded;  // whole messages
     // Voices.
     bool voices_playing = false;
     std::uint32_t voice_wait = 0;
@@ -44,9 +46,6 @@ public:
     std::vector<std::u16string> played_voices;
     std::vector<std::u16string> replayed_voices;
     int back_voice_updates = 0;
-    // Links and touch areas.
-    bool links_exist = false;
-    int touch_runs = 0;
     // Snapshot and read records.
     bool message_read = false;
     int snapshot_updates = 0;
@@ -68,7 +67,7 @@ public:
     void Install() {
         InstallScenarioPort<HistoryPort>(this);
         InstallScenarioPort<VoicePort>(this);
-        InstallScenarioPort<LinkPort>(this);
+        InstallScenarioPort<LinkPort>(&ScenarioLinkPort());
         InstallScenarioPort<SnapshotPort>(this);
         InstallScenarioPort<ChoicePort>(this);
         InstallScenarioPort<FrameMenuPort>(this);
@@ -88,6 +87,9 @@ public:
     void BacklogSetFace(std::u16string_view) override {}
     void BacklogAddVoice(std::u16string_view) override {}
     void CommitBacklogEntry() override { ++commits; }
+    void BacklogRecordMessage(std::u16string_view message) override {
+        recorded.emplace_back(message);
+    }
     void DumpBacklog() override { ++dumps; }
 
     bool VoicesPlaying() override { return voices_playing; }
@@ -107,12 +109,6 @@ public:
         }
         return any;
     }
-
-    bool LinksExist() override { return links_exist; }
-    bool LinkSelectionPending() override { return false; }
-    void ReleaseLinkCancelLock() override {}
-    int HandleLinkMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 1; }
-    void RunTouchAreas(double) override { ++touch_runs; }
 
     void SaveSnapshotTrigger() override { ++snapshot_triggers; }
     void UpdateSnapshotState() override { ++snapshot_updates; }

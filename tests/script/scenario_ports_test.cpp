@@ -126,6 +126,7 @@ TEST_F(ScenarioPorts, StartUpLogsTheAbsentPortsOnceAndNothingWhenAllAreThere) {
         void UpdateEffects(double) override {}
         void DrawScenarioEffects() override {}
         double RandomRealRange(double a, double) override { return a; }
+        bool IsInputActive() override { return false; }
     } effects;
     InstallScenarioPort<EffectPort>(&effects);
     LogAbsentScenarioPorts();

@@ -3,7 +3,10 @@
 #include "base/log.h"
 #include "platform/window.h"
 #include "scenario_fixture.h"
+#include "script/scenario_links.h"
+#include "script/scenario_touch.h"
 #include "script/script_engine.h"
+#include "script/script_variables.h"
 
 using scenario_testing::ScenarioTest;
 using scenario_testing::TestInput;
@@ -155,11 +158,13 @@ TEST_F(ScenarioUpdateTest, AClickLeavesACompletePage) {
 
 TEST_F(ScenarioUpdateTest, AnotherActiveWindowRunsOnlyTheEndPhase) {
     WaitingPage();
+    // The touch areas would drop this entry of a missing layer if they ran.
+    ScriptStandFree(u"missing", "idle", 1.0);
     TestInput().other_window_active = true;
     TestInput().left_triggered = true;
     Frame();
     EXPECT_EQ(Scenario().Current().page_counter, 2) << "no input is read";
-    EXPECT_EQ(services_.touch_runs, 0);
+    EXPECT_EQ(ScenarioTouch().entries.size(), 1u) << "the touch areas did not run";
     EXPECT_EQ(services_.snapshot_updates, 1);
     EXPECT_EQ(services_.back_voice_updates, 1);
 }
@@ -289,6 +294,30 @@ TEST_F(ScenarioUpdateTest, TheWheelMessagePostsArrowKeys) {
     EXPECT_EQ(Scenario().wheel_remainder, 40) << "one notch posted as UP";
     EXPECT_EQ(process_->HandleMessage(nullptr, WM_KEYDOWN, 'A', 0), 1);
     EXPECT_EQ(process_->HandleMessage(nullptr, WM_KEYDOWN, VK_RETURN, 0), 0);
+}
+
+// An open link choice, or a chosen link's animation, holds the waits and
+// the script step; the process hands the link keys on.
+TEST_F(ScenarioUpdateTest, APendingLinkChoiceHoldsTheScriptAndTakesTheLinkKeys) {
+    WindowBarState& m = Scenario().Modes();
+    ScenarioLinkState& l = ScenarioLinks();
+    l.link_mode = l.cancellable = true;
+    l.pending = 1;
+    l.play_sound = [](const char16_t*) {};
+    m.auto_wait = 1000;
+    Frame();
+    EXPECT_EQ(m.auto_wait, 1000u) << "nothing counts down while the choice is open";
+    SetSystemFlag(kFlagDisableInput, true);
+    EXPECT_EQ(process_->HandleMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 1), 0);
+    EXPECT_EQ(l.pending, 1) << "keys are ignored while input is disabled";
+    SetSystemFlag(kFlagDisableInput, false);
+    SetScriptVar("Code", 3);
+    EXPECT_EQ(process_->HandleMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 1), 0);
+    EXPECT_EQ(l.pending, 0);
+    EXPECT_FALSE(l.link_mode);
+    EXPECT_EQ(GetScriptVar("Code"), -1);
+    Frame();
+    EXPECT_LT(m.auto_wait, 1000u);
 }
 
 }  // namespace
