@@ -8,11 +8,13 @@
 // empties them through their own operations (config::reset, bttext::reset,
 // info::invalidate_tables, info::reset_current_difficultyinf,
 // data::reset_dungeon_mode, info::reset_para,
-// data::reset_buildup_cost_table), all but the valet level cap.
+// data::reset_buildup_cost_table), all but the valet level cap and the
+// identification streak.
 
 #include <cstdint>
 #include <vector>
 
+#include "base/math/math_helpers.h"
 #include "gamedata/bttext.h"
 #include "gamedata/config_table.h"
 #include "gamedata/floor_records.h"
@@ -55,6 +57,9 @@ struct process_data_t {
     mode_values_t mode_values;
     info::para_table_t para_table;
     valet_caches_t valet_caches;
+    // The outcome streak of every identification draw (gamedata/
+    // item_generation.h): {last outcome, run length}.
+    band_curve_t identification_streak;
 };
 
 inline process_data_t& process_data() {
