@@ -50,6 +50,8 @@ struct record_t {
     std::uint32_t descriptor = 0;
     std::array<float, 4> modifiers{};
     std::int32_t initial_stack = 1;
+    std::uint8_t flags_g = 0;
+    std::uint32_t equip_mask = 0;
 };
 
 inline info::unitinf_t make_record(const record_t& r) {
@@ -66,6 +68,10 @@ inline info::unitinf_t make_record(const record_t& r) {
     u.bytes[68] = r.flags_a;
     u.bytes[69] = r.flags_b;
     u.bytes[71] = r.flags_d;
+    u.bytes[74] = r.flags_g;
+    if (r.equip_mask != 0) {
+        u.set_u32_at(20, r.equip_mask);
+    }
     return u;
 }
 
