@@ -7,6 +7,8 @@
 // and after each test. A fake battle link stands in for the battle system.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -172,6 +174,7 @@ protected:
         info::invalidate_tables();
         data::reset_dungeon_mode();
         data::identification_streak() = {};
+        data::process_data().script_roll_generators.reset();
     }
 
     void write_units(const std::vector<record_t>& records) {
