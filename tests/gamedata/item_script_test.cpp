@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/item_list.h"
+#include "gamedata/item_name.h"
 #include "gamedata/item_rules.h"
 #include "gamedata/item_script.h"
 #include "gamedata/saved_state.h"
@@ -249,6 +250,25 @@ TEST_F(ItemScript, SettersCheckTheKindOfTheEntry) {
     EXPECT_EQ(data::DAT_GetSelectItemLevel(), -3);
     EXPECT_EQ(data::DAT_GetSelectItemStack(), 1);
     EXPECT_EQ(data::DAT_GetSelectItemRot(), 0.0f);
+}
+
+// UTF-8 text as std::string, for comparisons and messages.
+std::string narrow(std::u8string_view text) {
+    return std::string(text.begin(), text.end());
+}
+
+TEST_F(ItemScript, NamesAreTheDisplayNamesInUtf8) {
+    EXPECT_EQ(narrow(data::DAT_GetSelectItemShortName()), "");
+    EXPECT_EQ(narrow(data::DAT_GetSelectItemLongName()), "");
+    ASSERT_TRUE(data::DAT_MakeItem(sword, 1, -2, 0x10));
+    const item_t& made = *data::item_selection().made;
+    EXPECT_EQ(
+        narrow(data::DAT_GetSelectItemLongName()),
+        narrow(data::to_script_string(data::item_display_name(made, data::item_form::long_name))));
+    EXPECT_EQ(
+        narrow(data::DAT_GetSelectItemShortName()),
+        narrow(data::to_script_string(data::item_display_name(made, data::item_form::short_name))));
+    EXPECT_NE(narrow(data::DAT_GetSelectItemLongName()).find(" -2"), std::string::npos);
 }
 
 TEST_F(ItemScript, RecordReadersTakeAnIdOrTheSelectedRecord) {
