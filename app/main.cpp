@@ -11,6 +11,7 @@
 #include "base/lang/process_locale.h"
 #include "base/log.h"
 #include "gamedata/script_bindings.h"
+#include "gamedata/status_script.h"
 #include "menu/bokeh.h"
 #include "menu/menu_frame.h"
 #include "platform/path.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScriptApi();
     tavrin::api::InstallScenarioEngine();
     tavrin::data::install_script_functions();
+    tavrin::data::install_status_globals();
     menu2::InstallMenuFrameHooks();
     menu2::InstallFrameMenuBokeh();
     LaunchOptions options;

@@ -11,14 +11,26 @@
 // stack.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <utility>
 
 #include "gamedata/passive_table.h"
+#include "gamedata/unit_records.h"
 #include "tlib/unit_record.h"
 
+namespace tavrin::battle {
+struct generator_set_t;
+}  // namespace tavrin::battle
+
+namespace tavrin::info {
+struct floorinf_t;
+}  // namespace tavrin::info
+
 namespace tavrin::data {
+
+class battle_link_t;
 
 // Flag bits of an entry.
 inline constexpr std::uint32_t item_unique = 1u << 0;
@@ -119,6 +131,78 @@ struct item_t {
     struct less_t {
         bool operator()(const item_t& a, const item_t& b) const { return less(a, b); }
     };
+
+    // ---- appends, generation and identification (gamedata/item_generation.cpp)
+    // Append ids: 1 and 3 to 9 ordinary appends, 19 the extra-append bit, 41
+    // the curse. Draws of the item random state come from integer variable
+    // 23 (gamedata/item_generation.h).
+
+    // The append slots in use: 2 when the record's flag A3 is set, else 1.
+    std::size_t append_slots() const;
+    // Adds an append: below 1 false; 41 curses a unique entry that is not
+    // cursed and whose record is not always cursed; other ids only on
+    // weapons and armour: 19 sets the extra-append bit unless the piece
+    // holds passive 0x24000014; with two slots an empty slot takes the id
+    // (then the slots are shuffled from the item random state and the
+    // filled ones moved in front), else append 1 onto a held 1 is refused,
+    // else a slot not holding the id is replaced (of two, one drawn); with
+    // one slot a slot not holding the id is replaced.
+    bool add_append(std::int32_t append);
+    // The answer add_append would give, changing neither the entry nor the
+    // item random state.
+    bool would_add_append(std::int32_t append) const;
+    // Whether a used slot holds the id.
+    bool has_append(std::int32_t append) const;
+    // The used slots holding an id of 1 or more.
+    std::int32_t append_count() const;
+    // append_count, plus 1 with the extra-append bit.
+    std::int32_t append_count_with_extra() const;
+
+    // Generates a weapon or armour for `floor` (appends from the drop rows
+    // of the rank table of `difficulty`, or of the dungeon table; the extra
+    // append; the curse; the level from the floor's level window), then
+    // identifies it. Member 0 of the set advances by exactly one step.
+    // Answers identify's answer.
+    bool roll_appends(battle_link_t& battle, const info::floorinf_t& floor,
+                      battle::generator_set_t& generators, std::int32_t difficulty,
+                      std::int32_t curse_request, std::int32_t mode);
+    // Applies a curse request (0 none, -1 lifts the curse, any other curses a
+    // unique entry), then decides whether the entry is identified: outside a
+    // battle it is (answer false); in a battle by the expedition's claim map
+    // and, at an id's first meeting, by a draw from member 3. Answers
+    // whether the id was already met in this expedition.
+    bool identify(battle_link_t& battle, battle::generator_set_t& generators,
+                  std::int32_t curse_request, std::int32_t mode);
+    // Finishes a new entry: a unique entry with a floor rolls its appends;
+    // otherwise a stackable one takes `stack` and the entry is identified.
+    void init(battle_link_t& battle, const info::floorinf_t* floor,
+              battle::generator_set_t& generators, std::int32_t difficulty, std::int32_t new_stack,
+              std::int32_t curse_request, std::int32_t mode);
+    // init with the record's initial stack (1 for a unique entry or without
+    // a record), curse request 0 and mode 0.
+    void init_default(battle_link_t& battle, const info::floorinf_t* floor,
+                      battle::generator_set_t& generators, std::int32_t difficulty);
+
+    // No power slot (type 9).
+    static constexpr std::int32_t no_power_slot = -1;
+    // What the entry adds to a wearer with the unit stats `stats`, into
+    // `out`, for types 6 to 9: the record's power into the power slot (types
+    // 6 to 8); the record's up to four modifiers, each summed into a running
+    // integer per stat (truncated after each addition); for weapons and
+    // armour the kind-66 rows of `table` (the entry's own table for owner 0
+    // when null) once per count, value 1 for a weapon and value 2 for an
+    // armour, and the level, into the power slot.
+    void add_stats(const info::stat_block_t& stats, info::stat_block_t& out,
+                   std::int32_t power_slot, const passive_table_t* table = nullptr) const;
+    // add_stats with the power slot of the type: 1 for type 6 and for
+    // weapons without class bit 4, 3 for weapons with it, 2 for armour,
+    // none for type 9.
+    void add_stats_to_slot(const info::stat_block_t& stats, info::stat_block_t& out,
+                           const passive_table_t* table = nullptr) const;
+    std::int32_t power_slot() const;
+    // The contribution for display (for a wearer of zero stats); zeros for
+    // types other than 6 to 8.
+    info::stat_block_t stat_summary() const;
 
     // The flags as interchangeability compares them: with neither bit 3 nor
     // bit 4, bit 4 when the record is known by default and bit 3 otherwise;

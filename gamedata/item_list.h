@@ -55,6 +55,14 @@ public:
         return *this;
     }
 
+    // A copy whose rules never notify the equipment change: for answers
+    // computed on copies.
+    item_list_t quiet_copy() const {
+        item_list_t copy(*this);
+        copy.notifies_ = false;
+        return copy;
+    }
+
     // Empties the list and sets the limit of its kind: the bag 3, raised to
     // the script's "ItemMaxInit" (never below 3); the storage the `initial`
     // of the storage settings; the delivery box and any other list -1.

@@ -13,6 +13,7 @@
 #include "gamedata/image_tables.h"
 #include "gamedata/item_list.h"
 #include "gamedata/item_rules.h"
+#include "gamedata/passives.h"
 #include "gamedata/tables.h"
 #include "platform/format.h"
 
@@ -50,63 +51,6 @@ std::size_t used_slots(const item_t& entry) {
     return entry.info != nullptr && (entry.info->u8_at(68) & 0x08u) != 0 ? 2 : 1;
 }
 
-// One passive the piece gives its wearer: its row (whose kind files it) and
-// how many times it counts.
-struct piece_passive_t {
-    const info::passiveinf_t* row;
-    std::int32_t count;
-};
-
-// The passives of a piece worn by its owner: an item whose record's flag
-// byte 68 has bit 6 gives its own rows once per piece and nothing else;
-// otherwise a unique entry gives its own rows once each, and a weapon or
-// armour the rows of its extra-append passive and of its append passives
-// (the weapon or armour base or-ed into the append passive's id), once per
-// slot holding the append.
-std::vector<piece_passive_t> piece_passives(const item_t& entry) {
-    std::vector<piece_passive_t> out;
-    const auto add = [&out](std::int32_t id, std::int32_t count) {
-        for (const info::passiveinf_t& row : info::equal_range_passiveinf(id)) {
-            out.push_back({&row, count});
-        }
-    };
-    if (entry.info != nullptr && (entry.info->u8_at(68) & 0x40u) != 0) {
-        add(entry.id, std::max(entry.count(), 1));
-        return out;
-    }
-    if (entry.is_unique()) {
-        add(entry.id, 1);
-    }
-    const std::int32_t kind = entry.kind();
-    if (kind != info::unitinf_t::kind_weapon && kind != info::unitinf_t::kind_armour) {
-        return out;
-    }
-    const std::int32_t base = kind == info::unitinf_t::kind_weapon ? 0x800000 : 0x400000;
-    if ((entry.flags & item_extra_append) != 0) {
-        add(base | 0x24010001, 1);
-    }
-    // Append ids to their passive ids, in the order of the append ids.
-    static constexpr std::pair<std::int32_t, std::int32_t> append_passives[] = {
-        {1, 0x24010002}, {3, 0x24000001}, {4, 0x24000002}, {5, 0x24000003},
-        {6, 0x24000004}, {7, 0x24000006}, {8, 0x24000005}, {9, 0x24000008}};
-    for (const auto& [append, passive] : append_passives) {
-        std::int32_t count = 0;
-        for (std::size_t i = 0; i < used_slots(entry); ++i) {
-            count += entry.appends[i] == append ? 1 : 0;
-        }
-        if (count > 0) {
-            add(base | passive, count);
-        }
-    }
-    return out;
-}
-
-// Whether a row stands for passive `id`: its carrier id without the weapon
-// or armour base, or its word 1, is the id.
-bool is_passive(const info::passiveinf_t& row, std::int32_t id) {
-    return (row.carrier_id() & ~0x00C00000) == id || row.word_1() == id;
-}
-
 // The first grapheme cluster of `name`, or the whole name when it yields
 // none.
 std::u16string first_cluster(const std::u16string& name) {
@@ -122,10 +66,11 @@ std::u16string first_cluster(const std::u16string& name) {
     return found ? cluster : name;
 }
 
-// The effect words of a piece worn by its owner, each after a ",": a word
-// whose text does not exist adds nothing.
-std::u16string equipment_effect_words(const item_t& entry) {
-    const std::vector<piece_passive_t> passives = piece_passives(entry);
+// The effect words of a piece worn by `unit`, read from the piece's passive
+// table for that owner, each after a ",": a word whose text does not exist
+// adds nothing.
+std::u16string equipment_effect_words(const item_t& entry, std::int32_t unit) {
+    const passive_table_t table = entry.passive_table(unit, false);
     std::u16string out;
     const auto word = [&out](const bttext::text_t* text) {
         if (text != nullptr) {
@@ -133,22 +78,20 @@ std::u16string equipment_effect_words(const item_t& entry) {
             out += text->wide().view();
         }
     };
-    const auto held = [&passives](std::int32_t kind, std::int32_t id) {
-        std::int32_t count = 0;
-        for (const piece_passive_t& p : passives) {
-            if (p.row->kind() == kind && is_passive(*p.row, id)) {
-                count += p.count;
+    // The summed count of the entries of `kind` that stand for passive `id`.
+    const auto held = [&table](std::int32_t kind, std::int32_t id) {
+        std::uint32_t count = 0;
+        auto [first, last] = table.equal_range(info::passive_kind(kind));
+        for (auto it = first; it != last; ++it) {
+            if (is_passive_entry(it->second.first, id)) {
+                count += it->second.second;
             }
         }
         return count;
     };
-    const auto any_of_kind = [&passives](std::int32_t kind) {
-        for (const piece_passive_t& p : passives) {
-            if (p.row->kind() == kind) {
-                return true;
-            }
-        }
-        return false;
+    const auto any_of_kind = [&table](std::int32_t kind) {
+        auto [first, last] = table.equal_range(info::passive_kind(kind));
+        return first != last;
     };
 
     if (any_of_kind(21)) {
@@ -165,7 +108,7 @@ std::u16string equipment_effect_words(const item_t& entry) {
         {0x24000006, 287}, {0x24000005, 286}, {0x24000008, 288}};
     for (const auto& [id, key] : append_words) {
         for (const std::int32_t kind : {2, 3}) {
-            for (std::int32_t n = held(kind, id); n > 0; --n) {
+            for (std::uint32_t n = held(kind, id); n > 0; --n) {
                 word(general_text(key, 1));
             }
         }
@@ -173,11 +116,13 @@ std::u16string equipment_effect_words(const item_t& entry) {
     if (any_of_kind(19)) {
         word(general_text(kind_19_word_key, 1));
     }
-    for (const piece_passive_t& p : passives) {
-        if (p.row->kind() != 57 || !(p.row->value_1() > 0.0f || p.row->value_2() > 0.0f)) {
+    auto [first_57, last_57] = table.equal_range(info::passive_kind(57));
+    for (auto it = first_57; it != last_57; ++it) {
+        const info::passiveinf_t* row = it->second.first.row;
+        if (row == nullptr || !(row->value_1() > 0.0f || row->value_2() > 0.0f)) {
             continue;
         }
-        const bttext::text_t* target = bttext::find(1, p.row->parameter(0));
+        const bttext::text_t* target = bttext::find(1, row->parameter(0));
         const bttext::text_t* format = general_text(kind_57_word_key, 1);
         if (target == nullptr || format == nullptr) {
             continue;
@@ -359,7 +304,7 @@ std::u8string equipment_name(std::int32_t unit, std::int32_t type, bool short_na
             found->level != 0) {
             name += platform::format(u"%+d", found->level);
         }
-        name += equipment_effect_words(*found);
+        name += equipment_effect_words(*found, unit);
     }
     return std::u8string(to_script_string(name));
 }

@@ -129,6 +129,10 @@ bool is_item_borne_kind(info::passive kind) {
     return std::find(kinds.begin(), kinds.end(), static_cast<std::int32_t>(kind)) != kinds.end();
 }
 
+bool is_passive_entry(const passive_t& entry, std::int32_t id) {
+    return entry.word == id || (entry.id & ~(weapon_passive_base | armour_passive_base)) == id;
+}
+
 void add_item_passives(const item_t& item, std::int32_t owner, bool worn_by_owner,
                        passive_table_t& table) {
     if (item.info == nullptr) {
@@ -169,8 +173,9 @@ passive_table_t item_t::passive_table(std::int32_t for_owner, bool worn_by_owner
 bool item_t::has_passive_24000014() const {
     const passive_table_t table = passive_table(0, true);
     auto [first, last] = table.equal_range(info::passive_kind(3));
-    return std::any_of(first, last,
-                       [](const auto& entry) { return entry.second.first.id == 0x24000014; });
+    return std::any_of(first, last, [](const auto& entry) {
+        return is_passive_entry(entry.second.first, 0x24000014);
+    });
 }
 
 void build_unit_passives(passive_table_t& table, std::int32_t unit) {

@@ -45,6 +45,11 @@ void add_passives_by_id(std::int32_t id, passive_table_t& table, std::uint32_t c
 // 56, 62, 63 and 95.
 bool is_item_borne_kind(info::passive kind);
 
+// Whether an entry stands for the passive `id`: its word 1 is the id, or its
+// carrier id is, the weapon or armour base (0x800000, 0x400000) of the
+// append passives removed.
+bool is_passive_entry(const passive_t& entry, std::int32_t id);
+
 // Inserts the passives `item` contributes for `owner` (see
 // item_t::passive_table) into `table`: the item's own rows first, then the
 // extra-append and append groups.

@@ -8,11 +8,15 @@
 // empties them through their own operations (config::reset, bttext::reset,
 // info::invalidate_tables, info::reset_current_difficultyinf,
 // data::reset_dungeon_mode, info::reset_para,
-// data::reset_buildup_cost_table), all but the valet level cap.
+// data::reset_buildup_cost_table), all but the valet level cap, the
+// identification streak and the script's roll generators.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "base/math/math_helpers.h"
+#include "gamedata/battle_link.h"
 #include "gamedata/bttext.h"
 #include "gamedata/config_table.h"
 #include "gamedata/floor_records.h"
@@ -55,6 +59,12 @@ struct process_data_t {
     mode_values_t mode_values;
     info::para_table_t para_table;
     valet_caches_t valet_caches;
+    // The outcome streak of every identification draw (gamedata/
+    // item_generation.h): {last outcome, run length}.
+    band_curve_t identification_streak;
+    // The generator set of the script's equipment roll outside a battle
+    // (gamedata/item_script.h), seeded on first use.
+    std::optional<battle::generator_set_t> script_roll_generators;
 };
 
 inline process_data_t& process_data() {

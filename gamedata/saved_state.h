@@ -32,6 +32,7 @@
 #include "base/string.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/item_list.h"
+#include "gamedata/item_selection.h"
 #include "gamedata/lazy_ids.h"
 #include "gamedata/lazy_section.h"
 #include "gamedata/passive_table.h"
@@ -107,6 +108,10 @@ struct saved_state_t {
 
     // The passive tables derived from this state (gamedata/passives.h).
     passive_caches_t passives;
+
+    // The item the script operations work on; not saved, cleared by the
+    // reset of all game data.
+    item_selection_t item_selection;
 
     // The storage settings the script gave, asked again after a reset of all
     // game data.

@@ -41,6 +41,7 @@ inline void ResetSavedState() {
     s.battle_blob.clear();
     s.equipment_hooks.clear();
     s.passives = {};
+    s.item_selection = {};
 }
 
 }  // namespace gamedata_test
