@@ -45,6 +45,8 @@ void ResetMenuGlobalsForTesting() {
     g.ports = DefaultMenuPorts();
     g.lastCursorShape = 1;
     g.balloonMakerAbsenceLogged = false;
+    g.firstMenuBackBufferWidth = 0;
+    g.firstMenuBackBufferHeight = 0;
 }
 
 MenuPorts DefaultMenuPorts() {

@@ -33,6 +33,10 @@ struct MenuGlobals {
     // owner that could tell it.
     std::int32_t lastCursorShape = 1;
     bool balloonMakerAbsenceLogged = false;
+    // The back-buffer size read when the first grid menu was made (0 x 0
+    // before), the grid menus' initial clip rectangles.
+    std::int32_t firstMenuBackBufferWidth = 0;
+    std::int32_t firstMenuBackBufferHeight = 0;
 };
 
 MenuGlobals& Globals();
