@@ -93,7 +93,7 @@ BalloonPtr MakeTooltipBalloon(const std::u16string& text, std::int32_t x, std::i
                               const SBalloonStyle& style) {
     const DivisorHolder divisor;
     FontSpec font = GetFontSpec(style.fontKind)[0];
-    font.logfont.lfHeight = static_cast<std::int32_t>(std::trunc(25.0 * Shell.ScreenScale));
+    font.logfont.lfHeight = Shell.InterfaceFontHeight;  // the standard text height
     BalloonOwner balloon =
         CreateBalloon(x, y, text, &font, style.slashBreaksLines ? 0u : kBalloonKeepSlash);
     if (!balloon)

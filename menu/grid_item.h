@@ -46,6 +46,7 @@ struct SLabelCache {
 };
 
 class CClipScope;
+class CMenu2;
 
 class CMenu2Item {
 public:
@@ -70,6 +71,18 @@ public:
         float y = 0.0f;
         float width = 0.0f;
         float height = 0.0f;
+    };
+
+    // The grid menu's default cell drawer: the label in the colour of the
+    // draw state, with the item's outline colour and label bits.
+    struct CDefaultDraw {
+        void operator()(const CMenu2& menu, const SDrawParam& p) const;
+    };
+    // The grid menu's default tooltip: a delayed balloon with the item's
+    // description near the top of the cell; 0 (nothing asked) without an
+    // item or a description.
+    struct CDefaultBalloon {
+        std::uint32_t operator()(const CMenu2& menu, const SBalloonParam& b) const;
     };
 
     // The empty item (InitEmpty).

@@ -123,6 +123,8 @@ CMenu2::CMenu2(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect select)
     }
     for (std::int32_t i = 0; i < 4; ++i)
         arrows[i].skin = std::make_shared<CStandardButtonAppearance>(i);
+    onDrawItem = CMenu2Item::CDefaultDraw{};
+    onItemBalloon = CMenu2Item::CDefaultBalloon{};
 }
 
 CMenu2::~CMenu2() {

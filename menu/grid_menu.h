@@ -343,6 +343,9 @@ private:
               bool reveal, bool wrap);
     void Reveal(bool up, bool warp);
     std::int32_t DrawState() const;
+    // The cursor highlight and the cells of the view, then the header
+    // column and row, each under its clip rectangle.
+    void DrawCells(D3DFont* menuFont);
     // The cursor cell's rectangle as the cursor skin covers it, clipped to
     // the view.
     SRectF CursorRect();

@@ -785,9 +785,4 @@ void CMenu2::OnFocusChanged(bool focused) {
     }
 }
 
-void CMenu2::Draw(bool /*stencilPass*/) {
-    AutoSize();
-    PlaceChrome();
-}
-
 }  // namespace menu2
