@@ -126,7 +126,7 @@ void DrawOutlinedText(D3DFont* font, std::int32_t x, std::int32_t y, const char1
     if (!font || !font->shared || !text)
         return;
     const char16_t* end = text + length;
-    if ((outlineColour & 0x00FFFFFFu) != 0) {
+    if (outlineColour != 0) {
         const std::uint32_t alpha = OutlineAlpha(colour >> 24);
         if (alpha > 0) {
             const std::vector<D3DXVECTOR2> offsets = OutlineOffsets(FontHeight(font));

@@ -56,8 +56,9 @@ std::uint32_t OutlineAlpha(std::uint32_t textAlpha);
 std::vector<D3DXVECTOR2> OutlineOffsets(float fontHeight);
 
 // Draws [text, text + length) at (x, y) with `flags`: with an outline
-// colour (its red, green and blue; 0 = none) first the outline in one
-// multi-offset draw (flags 0x900 added), then the text in `colour`.
+// colour (not 0; its red, green and blue are used, the alpha follows the
+// text's) first the outline in one multi-offset draw (flags 0x900 added),
+// then the text in `colour`.
 void DrawOutlinedText(D3DFont* font, std::int32_t x, std::int32_t y, const char16_t* text,
                       std::size_t length, std::uint32_t flags, std::uint32_t colour,
                       std::uint32_t outlineColour);

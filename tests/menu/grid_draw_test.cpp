@@ -194,8 +194,13 @@ TEST_F(GridDraw, TheOutlineIsFadedAndScaledWithTheFont) {
     EXPECT_LT(draws[0].left, draws[1].left);  // the outline reaches out to the left
     // Without an outline colour only the text is drawn.
     recorder_.ClearCalls();
-    DrawOutlinedText(font.get(), 100, 100, u"I", 1, 0, 0xFFFFFFFFu, 0xFF000000u);
+    DrawOutlinedText(font.get(), 100, 100, u"I", 1, 0, 0xFFFFFFFFu, 0);
     EXPECT_EQ(Draws().size(), 1u);
+    // A black outline is an outline.
+    recorder_.ClearCalls();
+    DrawOutlinedText(font.get(), 100, 100, u"I", 1, 0, 0xFFFFFFFFu, 0xFF000000u);
+    ASSERT_EQ(Draws().size(), 2u);
+    EXPECT_EQ(Draws()[0].colour, 0x5A000000u);
 }
 
 TEST_F(GridDraw, TrailingSubstitutionChangesOnlyTheMeasurement) {
@@ -239,6 +244,27 @@ TEST_F(GridDraw, TrailingSubstitutionChangesOnlyTheMeasurement) {
                       -1, kLabelRight, &cache);
         EXPECT_FLOAT_EQ(cache.offsetX, f.offset) << f.flags << f.enabled;
     }
+}
+
+TEST_F(GridDraw, DrawFontStringUsesTheFontsOwnState) {
+    EXPECT_EQ(DrawFontString(nullptr, 0, 0, u"x", nullptr), E_POINTER);
+    D3DFont* bare = new D3DFont();  // no glyphs
+    EXPECT_EQ(DrawFontString(bare, 0, 0, u"x", nullptr), E_POINTER);
+    bare->Release();
+    const SharedFont font = DejaVu(20);
+    const std::u16string text = u"I";
+    font->colour = 0xFF336699u;
+    font->pending_colour = 0xFF00FF00u;  // once, in place of the colour
+    recorder_.ClearCalls();
+    EXPECT_EQ(DrawFontString(font.get(), 30, 40, text.data(), text.data() + 1), S_OK);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Draws()[0].colour, 0xFF00FF00u);
+    EXPECT_EQ(font->pending_colour, 0u);
+    recorder_.ClearCalls();
+    DrawFontString(font.get(), 30, 40, text.data(), text.data() + 1);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Draws()[0].colour, 0xFF336699u);
+    EXPECT_NEAR(Draws()[0].left, 30.0f, 3.0f);
 }
 
 // --- The menu's drawing ------------------------------------------------------------------
