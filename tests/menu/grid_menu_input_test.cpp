@@ -437,6 +437,99 @@ TEST_F(GridInput, TooltipIsRequestedForTheHoveredItemAndWithdrawnOnLeaving) {
     EXPECT_EQ(Widgets().balloonRequest, nullptr);
 }
 
+TEST_F(GridInput, OnPointerSeesTheHitKindAndMaySwallowTheMove) {
+    WritePicture("bmp/frame4.png", 16, 16);
+    auto menu = List(20);
+    menu->PlaceChrome();
+    std::vector<std::pair<Cell, int>> seen;
+    bool pass = false;
+    menu->onPointer = [&](CMenu2&, POINT, const Cell& hit, int kind) {
+        seen.emplace_back(hit, kind);
+        return pass;
+    };
+    const POINT c = CellCentre(*menu, Cell{0, 2});
+    EXPECT_EQ(menu->HandleInput(Pointer(Input_MouseMove, 0, c.x, c.y), 0), 0u);
+    EXPECT_EQ(menu->cursor, (Cell{0, 0}));  // swallowed
+    const SRectF thumb = menu->bars[0].skin->GetThumbRect(menu->bars[0].placement);
+    menu->HandleInput(Pointer(Input_MouseMove, 0, static_cast<std::int32_t>(thumb.left + 2),
+                              static_cast<std::int32_t>(thumb.top + 2)),
+                      0);
+    menu->HandleInput(Pointer(Input_MouseMove, 0, 5, 5), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(Cell{0, 2}, 1));
+    EXPECT_EQ(seen[1], std::make_pair(Cell{kHitThumb, 0}, 2));
+    EXPECT_EQ(seen[2], std::make_pair(Cell{kHitNothing, 0}, 0));
+    pass = true;
+    EXPECT_EQ(menu->HandleInput(Pointer(Input_MouseMove, 0, c.x, c.y), 0), kPointerHit);
+    EXPECT_EQ(menu->cursor, (Cell{0, 2}));
+}
+
+TEST_F(GridInput, TrackPressesPageAndAnEventTakenInFrontEndsTheCapture) {
+    WritePicture("bmp/frame4.png", 16, 16);
+    auto menu = List(20);
+    menu->PlaceChrome();
+    const auto& bar = menu->bars[0];
+    const SRectF after = bar.skin->GetAfterRect(bar.placement);
+    const auto x = static_cast<std::int32_t>((after.left + after.right) / 2);
+    const auto y = static_cast<std::int32_t>((after.top + after.bottom) / 2);
+    ASSERT_EQ(menu->HitTest(D3DXVECTOR2(x, y), false), (Cell{kHitAfterThumb, 0}));
+    menu->HandleInput(Pointer(Input_MouseLeft, kEventPress, x, y), 0);
+    EXPECT_EQ(menu->cursor, (Cell{0, 5}));  // a page down
+    ASSERT_TRUE(menu->capture.has_value());
+    // A widget in front acted on the release: the capture just ends.
+    EXPECT_EQ(menu->HandleInput(Pointer(Input_MouseLeft, 0, x, y), kHandled | kSeenInFront),
+              kHandled | kSeenInFront);
+    EXPECT_FALSE(menu->capture.has_value());
+    // A capture is dropped once the menu is no longer in front.
+    menu->HandleInput(Pointer(Input_MouseLeft, kEventPress, x, y), 0);
+    ASSERT_TRUE(menu->capture.has_value());
+    auto other = Make("other");
+    Widgets().SortIfDirty();
+    ASSERT_FALSE(menu->IsFront());
+    menu->HandleInput(Pointer(Input_MouseRight, kEventPress, 5, 5), 0);
+    EXPECT_TRUE(menu->capture.has_value());
+    EXPECT_EQ(menu->capture->button, Input_MouseRight);
+}
+
+// A highlight over the whole row of the cursor.
+class RowCursor : public CStandardCursorAppearance {
+public:
+    RowCursor() : CStandardCursorAppearance(0, 0) {}
+    bool DrawsWholeRows() const override { return true; }
+};
+
+TEST_F(GridInput, WithAWholeRowSkinAClickAnywhereOnTheCursorRowDecides) {
+    auto menu =
+        MakeMenu(100, 50, 300, 120, [this](CMenu2&, bool decide, const Cell* cell, bool byPointer) {
+            selections_.push_back(
+                Selection{decide, cell ? std::optional<Cell>(*cell) : std::nullopt, byPointer});
+        });
+    menu->SetColumnCount(2);
+    menu->currentColumn = 1;
+    Fill(*menu, 3, kItemUnselectable);
+    menu->currentColumn = 0;
+    Fill(*menu, 3);
+    Frame();
+    const POINT label = CellCentre(*menu, Cell{1, 1});
+    menu->SetCursor(Cell{0, 1}, false);
+    menu->HandleInput(Pointer(Input_MouseLeft, kEventPress, label.x, label.y), 0);
+    menu->HandleInput(Pointer(Input_MouseLeft, 0, label.x, label.y), 0);
+    EXPECT_TRUE(selections_.empty());  // the standard skin highlights one cell
+    auto skin = std::make_shared<RowCursor>();
+    menu->SetCursorAppearance(skin);
+    EXPECT_EQ(menu->cursorSkin, skin);
+    EXPECT_EQ(skin->column, 0);
+    EXPECT_EQ(skin->row, 1);
+    EXPECT_NE(menu->dirtyFlags & 0xE000000u, 0u);
+    menu->HandleInput(Pointer(Input_MouseLeft, kEventPress, label.x, label.y), 0);
+    menu->HandleInput(Pointer(Input_MouseLeft, 0, label.x, label.y), 0);
+    ASSERT_EQ(selections_.size(), 1u);
+    EXPECT_EQ(selections_[0].cell, (Cell{0, 1}));
+    // The warp aims at the row's right end.
+    menu->WarpPointer(true, true);
+    EXPECT_EQ(pointer_.position.x, 400 - 6);
+}
+
 // --- Warp --------------------------------------------------------------------------------------
 
 TEST_F(GridInput, WarpAimsAtTheCursorCellsLowerRight) {
