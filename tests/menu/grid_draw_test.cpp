@@ -267,6 +267,12 @@ TEST_F(GridDraw, DrawFontStringUsesTheFontsOwnState) {
     EXPECT_NEAR(Draws()[0].left, 30.0f, 3.0f);
 }
 
+TEST_F(GridDraw, TheProcessWideSubstitutionsAreBuiltOnce) {
+    const TrailingSubstitutions& first = GetTrailingSubstitutions();
+    EXPECT_EQ(&first, &GetTrailingSubstitutions());
+    EXPECT_EQ(SubstituteTrailing(first, u""), u"");
+}
+
 // --- The menu's drawing ------------------------------------------------------------------
 
 struct DrawnCell {
@@ -398,6 +404,29 @@ TEST_F(GridMenuDraw, TheCursorIsHighlightedOnlyWhenItIsInTheView) {
     recorder_.ClearCalls();
     menu->Draw(false);
     EXPECT_EQ(cursorDraws(), 0);
+}
+
+// A highlight over the whole row of the cursor.
+class RowCursor : public CStandardCursorAppearance {
+public:
+    RowCursor() : CStandardCursorAppearance(0, 0) {}
+    bool DrawsWholeRows() const override { return true; }
+};
+
+TEST_F(GridMenuDraw, TheCursorSkinIsSizedToTheCellOrTheWholeRow) {
+    auto menu = Table();
+    Frame();
+    menu->SetCursor(Cell{2, 1}, false);
+    menu->Draw(false);
+    auto* standard = dynamic_cast<CStandardCursorAppearance*>(menu->cursorSkin.get());
+    ASSERT_NE(standard, nullptr);
+    EXPECT_FLOAT_EQ(standard->width, 100.0f);
+    EXPECT_FLOAT_EQ(standard->height, 24.0f);
+    auto row = std::make_shared<RowCursor>();
+    menu->SetCursorAppearance(row);
+    menu->Draw(false);
+    EXPECT_FLOAT_EQ(row->width, 459.0f - 160.0f);  // from the first column to the inclusive edge
+    EXPECT_FLOAT_EQ(row->height, 24.0f);
 }
 
 TEST_F(GridMenuDraw, ChromeFilteringIsPointAtScaleOneAndLinearOtherwise) {
