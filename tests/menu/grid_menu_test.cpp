@@ -103,6 +103,49 @@ TEST_F(GridTest, EmptyMenuHasOneColumnNoRowsAndIsOneCellHigh) {
     EXPECT_EQ(menu->previousCursor, (Cell{0, -1}));
 }
 
+TEST_F(GridTest, NewMenuDefaultsAndItsFrameStep) {
+    auto menu = MakeMenu(10, 20, 200, 100);
+    EXPECT_EQ(menu->maxRepeatId, 18);
+    EXPECT_FALSE(menu->wrapHorizontal);
+    EXPECT_FALSE(menu->wrapVertical);
+    EXPECT_FALSE(menu->decideWithoutCell);
+    EXPECT_TRUE(menu->cancelWithoutCell);
+    EXPECT_FALSE(menu->decideNeedsHeldKey);
+    EXPECT_FALSE(menu->cancelNeedsHeldKey);
+    EXPECT_TRUE(menu->showCursor);
+    EXPECT_TRUE(menu->showFrame);
+    EXPECT_TRUE(menu->showScrollBars);
+    EXPECT_TRUE(menu->showArrows);
+    EXPECT_FALSE(menu->snapX);
+    EXPECT_TRUE(menu->snapY);
+    EXPECT_EQ(menu->headerColumnWidth, kAutoSize);
+    EXPECT_EQ(menu->headerRowHeight, kAutoSize);
+    EXPECT_EQ(menu->currentColumn, 0);
+    EXPECT_EQ(menu->dirtyFlags, 0xFFFFFFFFu);
+    EXPECT_FALSE(menu->WantsLongCancel());
+    EXPECT_FALSE(static_cast<bool>(menu->changeCursor));
+    EXPECT_TRUE(static_cast<bool>(menu->onDrawItem));
+    EXPECT_TRUE(static_cast<bool>(menu->onItemBalloon));
+    EXPECT_EQ(menu->KindTag(), kGridMenuKind);
+    ASSERT_NE(menu->cursorSkin, nullptr);
+    ASSERT_NE(menu->frameSkin, nullptr);
+    for (const auto& bar : menu->bars) {
+        ASSERT_NE(bar.skin, nullptr);
+        EXPECT_EQ(bar.skin->margins, (std::array<float, 4>{-2.0f, 0.25f, -2.0f, 0.25f}));
+    }
+    EXPECT_EQ(menu->bars[1].skin->orientation, 1);
+    for (const auto& arrow : menu->arrows)
+        ASSERT_NE(arrow.skin, nullptr);
+    CWidget::HoldLongCancel(menu->longCancel, true);
+    EXPECT_TRUE(menu->WantsLongCancel());
+
+    std::vector<double> steps;
+    menu->onAdvance = [&](CMenu2&, double dt) { steps.push_back(dt); };
+    Frame(0.25);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_DOUBLE_EQ(steps[0], 0.25);
+}
+
 TEST_F(GridTest, GetItemGivesNullOutsideTheColumnsAndRows) {
     auto menu = MakeMenu(0, 0, 200, 100);
     ASSERT_TRUE(menu->SetColumnCount(2));
