@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell_state.h"
+#include "base/lang/language_settings.h"
 #include "base/text/font_descriptions.h"
 #include "device/texture/d3d_texture.h"
 #include "script/balloon.h"
@@ -41,42 +42,58 @@ private:
     std::int32_t saved_;
 };
 
-const FontSpec& First(const FontSet* set, std::size_t index = 0) {
-    static const FontSpec none{};
-    return set ? (*set)[index] : none;
+const FontSet& OrEmpty(const FontSet* set) {
+    static const FontSet none{};
+    return set ? *set : none;
+}
+
+// Every record of `set` at `height` pixels.
+FontSet AtHeight(FontSet set, std::int32_t height) {
+    for (FontSpec& spec : set)
+        spec.logfont.lfHeight = height;
+    return set;
 }
 
 }  // namespace
 
-const FontSpec& GetFontSpec(std::int32_t kind) {
+const FontSet& GetFontSpec(std::int32_t kind) {
     switch (kind) {
         case 0:
-            return First(GetFallbackFontSpec());
+            return OrEmpty(GetFallbackFontSpec());
         case 2:
-            return First(GetProportionalFontSpec());
-        case 3:
-            return First(GetProportionalFontSpec(), 3);
+        case 8: {
+            const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
+            if (kind == 8 && info && info->condensedinterfacep != 0)
+                return OrEmpty(GetCondensedFontSpec());
+            static const FontSet large = AtHeight(OrEmpty(GetProportionalFontSpec()), 34);
+            return large;
+        }
+        case 3: {
+            static const FontSet small = [] {
+                const FontSpec fourth = OrEmpty(GetProportionalFontSpec())[3];
+                return AtHeight(FontSet{fourth, fourth, fourth, fourth}, 18);
+            }();
+            return small;
+        }
         case 4:
-            return First(GetConsoleFontSpec());
+            return OrEmpty(GetConsoleFontSpec());
         case 5:
         case 9:
-            return First(GetCondensedFontSpec());
+            return OrEmpty(GetCondensedFontSpec());
         case 6:
-            return First(GetMessageFontSpec());
+            return OrEmpty(GetMessageFontSpec());
         case 7:
-            return First(GetInterfaceFontSpec());
-        case 8:
-            return First(GetInterfacePFontSpec());
+            return OrEmpty(GetInterfaceFontSpec());
         default:
-            return First(GetMonospaceFontSpec());
+            return OrEmpty(GetMonospaceFontSpec());
     }
 }
 
 BalloonPtr MakeTooltipBalloon(const std::u16string& text, std::int32_t x, std::int32_t y,
                               const SBalloonStyle& style) {
     const DivisorHolder divisor;
-    FontSpec font = GetFontSpec(style.fontKind);
-    font.logfont.lfHeight = static_cast<std::int32_t>(std::trunc(25.0 * Shell.ScreenScale));
+    FontSpec font = GetFontSpec(style.fontKind)[0];
+    font.logfont.lfHeight = Shell.InterfaceFontHeight;  // the standard text height
     BalloonOwner balloon =
         CreateBalloon(x, y, text, &font, style.slashBreaksLines ? 0u : kBalloonKeepSlash);
     if (!balloon)

@@ -9,15 +9,17 @@
 
 #include "menu/menu_ports.h"
 
-struct FontSpec;
+#include "base/text/logfont.h"
 
 namespace menu2 {
 
-// The font description of a font kind: 0 the fallback ("Arial"), 1 the
-// monospace, 2 and 3 the proportional set's first and fourth, 4 the console,
-// 5 and 9 the condensed, 6 the message, 7 the interface, 8 the interface
-// set for proportional text; others the monospace.
-const FontSpec& GetFontSpec(std::int32_t kind);
+// The font description (four records) of a font kind: 0 the fallback
+// ("Arial"), 1 the monospace, 2 the proportional set at 34 pixels, 3 the
+// proportional set's fourth record at 18 pixels (built once), 4 the
+// console, 5 and 9 the condensed, 6 the message, 7 the interface, 8 the
+// condensed when the language asks for it, else kind 2's; others the
+// monospace. Built on first use and kept until exit.
+const FontSet& GetFontSpec(std::int32_t kind);
 
 // A balloon at (x, y) for `text` in the style's font kind at the standard
 // text height; a slash breaks lines when the style says so; alignment 1

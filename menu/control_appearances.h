@@ -95,6 +95,14 @@ class CCursorAppearance : public CAppearance, public CAdvancable {
 public:
     virtual void SetSize(float width, float height) = 0;
     virtual void Reset() = 0;
+    // The grid cell under the cursor (-1: none), kept by the menu; true
+    // when it changed.
+    virtual bool SetCell(std::int32_t /*column*/, std::int32_t /*row*/) { return false; }
+    // Whether the menu is dimmed and its draw state (0 focused, 1 active
+    // layer without focus, 2 lower layer).
+    virtual void SetDrawState(bool /*dimmed*/, std::int32_t /*state*/) {}
+    // True for a skin that highlights the whole row of the cursor.
+    virtual bool DrawsWholeRows() const { return false; }
 };
 
 inline constexpr std::uint32_t kCursorFVF = 0x44;  // XYZRHW | DIFFUSE
@@ -118,6 +126,14 @@ public:
     // Time 0; the source colours from the current state.
     void Reset() override;
     void Advance(double seconds) override { time += seconds; }
+    bool SetCell(std::int32_t c, std::int32_t r) override {
+        if (column == c && row == r)
+            return false;
+        column = c;
+        row = r;
+        return true;
+    }
+    void SetDrawState(bool /*dimmed*/, std::int32_t s) override { state = s; }
 
     float width;
     float height;

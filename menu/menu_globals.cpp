@@ -2,6 +2,7 @@
 
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "base/lang/language_settings.h"
 #include "menu/balloon_maker.h"
 #include "platform/window.h"
 
@@ -45,6 +46,9 @@ void ResetMenuGlobalsForTesting() {
     g.ports = DefaultMenuPorts();
     g.lastCursorShape = 1;
     g.balloonMakerAbsenceLogged = false;
+    g.firstMenuBackBufferWidth = 0;
+    g.firstMenuBackBufferHeight = 0;
+    g.trailingSubstitutions.reset();
 }
 
 MenuPorts DefaultMenuPorts() {
@@ -67,6 +71,10 @@ MenuPorts DefaultMenuPorts() {
     };
     ports.cursor_shape = [] { return Globals().lastCursorShape; };
     ports.make_balloon = MakeTooltipBalloon;
+    ports.trailing_substitution = [] {
+        const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
+        return info && info->halfwidth != 0;
+    };
     return ports;
 }
 

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+#include <optional>
 #include "base/lock.h"
+
+#include "menu/item_label.h"
 #include "menu/menu_ports.h"
 #include "menu/widgets.h"
 
@@ -33,6 +36,12 @@ struct MenuGlobals {
     // owner that could tell it.
     std::int32_t lastCursorShape = 1;
     bool balloonMakerAbsenceLogged = false;
+    // The back-buffer size read when the first grid menu was made (0 x 0
+    // before), the grid menus' initial clip rectangles.
+    std::int32_t firstMenuBackBufferWidth = 0;
+    std::int32_t firstMenuBackBufferHeight = 0;
+    // The trailing-character substitutions, built on first use.
+    std::optional<TrailingSubstitutions> trailingSubstitutions;
 };
 
 MenuGlobals& Globals();

@@ -48,6 +48,9 @@ struct MenuPorts {
     std::function<BalloonPtr(const std::u16string& text, std::int32_t x, std::int32_t y,
                              const SBalloonStyle& style)>
         make_balloon;
+    // Whether the language asks for the trailing-character substitution
+    // when item labels are measured.
+    std::function<bool()> trailing_substitution;
 };
 
 // The shell's window, pointer and cursor, and the speech balloons as the

@@ -217,6 +217,13 @@ struct D3DFont::SSharedObject {
 // when no font could be allocated.
 HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_t textureSize);
 
+// Draws [begin, end) with the font's own drawing state: its flags, colour
+// (the pending colour word taking precedence once), inline-icon sheet and
+// scale, the first line's top-left at (x, y). E_POINTER without a font or
+// glyphs.
+HRESULT DrawFontString(D3DFont* font, std::int32_t x, std::int32_t y, const char16_t* begin,
+                       const char16_t* end);
+
 // Releases every font of the font list (fonts still referenced afterwards
 // lose their glyph pages) and the default inline-icon sheet, and forgets
 // the per-description fixed advances.

@@ -376,3 +376,12 @@ HRESULT D3DFont::Draw(SSharedObject* shared, std::int32_t x, std::int32_t y,
     }
     return S_OK;
 }
+
+HRESULT DrawFontString(D3DFont* font, std::int32_t x, std::int32_t y, const char16_t* begin,
+                       const char16_t* end) {
+    if (!font || !font->shared)
+        return E_POINTER;
+    return D3DFont::Draw(font->shared.get(), x, y, nullptr, 0, begin, end, &font->scale,
+                         font->flags, font->colour, &font->pending_colour, &font->current_colour,
+                         &font->user_icon);
+}
