@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
+#include "gamedata/reset.h"
 #include "gamedata/script_bindings.h"
 #include "menu/bokeh.h"
 #include "menu/menu_frame.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScriptApi();
     tavrin::api::InstallScenarioEngine();
     tavrin::data::install_script_functions();
+    tavrin::data::install_game_data_reset();
     menu2::InstallMenuFrameHooks();
     menu2::InstallFrameMenuBokeh();
     LaunchOptions options;

@@ -10,6 +10,7 @@
 // data::reset_dungeon_mode, info::reset_para,
 // data::reset_buildup_cost_table), all but the valet level cap.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "gamedata/config_table.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/params.h"
+#include "gamedata/reset.h"
 #include "gamedata/tables.h"
 
 namespace tavrin::data {
@@ -55,6 +57,13 @@ struct process_data_t {
     mode_values_t mode_values;
     info::para_table_t para_table;
     valet_caches_t valet_caches;
+    // The steps of the folders above that the reset of all game data runs
+    // (gamedata/reset.h), and whether an absent one was logged.
+    struct reset_hook_slot_t {
+        reset_step_t step = nullptr;
+        bool absent_logged = false;
+    };
+    std::array<reset_hook_slot_t, reset_hook_count> reset_hooks{};
 };
 
 inline process_data_t& process_data() {

@@ -22,6 +22,16 @@ void RegisterScriptHostExtensions(lua_State* state);
 // Forgets every registrar. For tests.
 void ClearScriptHostExtensionRegistrars();
 
+// The reset of all game data (the game data builds on the script host and
+// installs it at start-up); null: none. The script variables' new-game reset
+// and the scenario shut-down call it through ResetAllGameData.
+using GameDataResetHook = void (*)();
+void SetGameDataResetHook(GameDataResetHook hook);
+GameDataResetHook GetGameDataResetHook();
+// Runs the installed reset; without one, logs one line per run and does
+// nothing.
+void ResetAllGameData();
+
 // The scenario values of the script step and the restart.
 class ScenarioLink {
 public:
