@@ -1071,7 +1071,10 @@ void SaveDocumentSeeds() {
     data::status_state_t& status = data::status_state();
     status.ensure_loaded();
     status.mp = 12;
-    status.valets[100].hp = 33.5;
+    data::valet_state_t& valet = status.valets[100];
+    valet.ensure_loaded();
+    valet.hp = 33.5;
+    valet.parts.blob_valid = 0;
     status.parts.blob_valid = 0;
     data::dungeon_state_t& dungeon = data::dungeon_state_for_change();
     dungeon.pair_map[5] = {6, 7};

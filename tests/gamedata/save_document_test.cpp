@@ -25,7 +25,9 @@
 #include "platform/codepage.h"
 #include "saved_state_reset.h"
 #include "script/script_engine.h"
+#include "support/committed_fixture.h"
 #include "support/file_tree.h"
+#include "support/source_tree.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
 
@@ -238,7 +240,10 @@ void fill_game() {
     data::status_state_t& status = data::status_state();
     status.ensure_loaded();
     status.mp = 12;
-    status.valets[100].hp = 33.5;
+    data::valet_state_t& valet = status.valets[100];
+    valet.ensure_loaded();
+    valet.hp = 33.5;
+    valet.parts.blob_valid = 0;
     status.parts.blob_valid = 0;
     data::dungeon_state_for_change().music_number = 4;
     data::dungeon2_state().step_counter_a = 6;
@@ -299,6 +304,16 @@ TEST_F(SaveDocument, StoredBytesThatTheWriterWouldNotMakeAreKept) {
     EXPECT_EQ(save(), input);
     EXPECT_EQ(data::saved_state().kill.get(), (data::id_set_t{5}));
     EXPECT_EQ(save(), input);
+}
+
+// The committed document that "gametool savedoc" is tested on.
+TEST_F(SaveDocument, WholeGameFixtureIsWhatTheWriterMakes) {
+    data::reset_all();
+    fill_game();
+    (void)data::dungeon_state_for_change().claim(44);
+    testing_support::check_committed_file(testing_support::test_source_dir() / "gamedata" /
+                                              "fixtures" / "save_document" / "whole_game.bin",
+                                          save(), "GAMEDATA_WRITE_FIXTURES");
 }
 
 TEST_F(SaveDocument, OneChangedVariableChangesOnlyIvalue) {
