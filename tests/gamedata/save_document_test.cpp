@@ -420,6 +420,8 @@ TEST_F(SaveDocument, BooleanClaimsAreWrittenBackNegated) {
     claims.put_bool(true);
     claims.put_int(8);
     claims.put_bool(false);
+    claims.put_int(9);
+    claims.put_int(-2147483647 - 1);  // its magnitude fits 64 bits only
     const bytes_t claim_blob = claims.finish();
     tdl::writer_t dungeon = tdl::writer_t::open_array();
     dungeon.put_uint(0);
@@ -429,6 +431,7 @@ TEST_F(SaveDocument, BooleanClaimsAreWrittenBackNegated) {
     data::dungeon_state_t& record = data::dungeon_state();
     EXPECT_EQ(record.claim_state(7), (data::claim_state_t{2, 1}));
     EXPECT_EQ(record.claim_state(8), (data::claim_state_t{1, 1}));
+    EXPECT_EQ(record.claim_state(9), (data::claim_state_t{0, 1}));
     record.claim_map.get_for_change();
     record.parts.blob_valid = 0;
     const parsed_t saved(save());
@@ -437,7 +440,7 @@ TEST_F(SaveDocument, BooleanClaimsAreWrittenBackNegated) {
     const tdl::node_t root = tdl::parse_tree(cursor, written.data() + written.size(), false);
     const tdl::byte_range_t nested = (*root.array())[1].get_binary();
     EXPECT_EQ(bytes_t(nested.first, nested.second),
-              B({0x08, 0x14, 0x07, 0x14, 0xFE, 0x14, 0x08, 0x14, 0xFF, 0x80}));
+              B({0x08, 0x14, 0x07, 0x14, 0xFE, 0x14, 0x08, 0x14, 0xFF, 0x14, 0x09, 0x04, 0x80}));
 }
 
 TEST_F(SaveDocument, RealsTakeTheirSmallestExactForm) {
@@ -483,6 +486,26 @@ TEST_F(SaveDocument, ValetColumnsFollowTheAcceptedIds) {
     EXPECT_EQ(valets.at(100).youkon[3], 9);
     // The second accepted id takes the second elements.
     EXPECT_EQ(valets.at(110).level, (data::level_exp_t{6, 8, 80}));
+}
+
+TEST_F(SaveDocument, BuildKeysAreDecimalNumbersInRange) {
+    tdl::writer_t w = tdl::writer_t::open_object();
+    for (const char* race : {"7", "0", "x", "99999999999", "-3", "12abc", "2147483647"}) {
+        w.put_string(race);
+        auto record = w.begin_array();
+        w.put_int(11);
+    }
+    w.put_string("8");
+    w.put_int(5);  // not an array
+    const bytes_t doc = document_of({{"build", w.finish()}});
+    ASSERT_TRUE(data::load_game_data(doc.data(), doc.size()));
+    const data::build_map_t& builds = data::saved_state().build.get();
+    std::vector<std::int32_t> races;
+    for (const auto& [race, record] : builds) {
+        races.push_back(race);
+        EXPECT_EQ(record.youriki, 11) << race;
+    }
+    EXPECT_EQ(races, (std::vector<std::int32_t>{-3, 7, 2147483647}));
 }
 
 TEST_F(SaveDocument, BytesThatAreNoGameDocumentGiveFalseAndAResetGame) {
