@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
+#include "core/process_body.h"
 #include "gamedata/reset.h"
 #include "gamedata/script_bindings.h"
 #include "menu/bokeh.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScenarioEngine();
     tavrin::data::install_script_functions();
     tavrin::data::install_game_data_reset();
+    tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::mode_processes,
+                                 tavrin::process::release_mode_bodies);
     menu2::InstallMenuFrameHooks();
     menu2::InstallFrameMenuBokeh();
     LaunchOptions options;
