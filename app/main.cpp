@@ -15,6 +15,7 @@
 #include "gamedata/script_bindings.h"
 #include "menu/bokeh.h"
 #include "menu/menu_frame.h"
+#include "menu/save_flow.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
 #include "version.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::mode_processes,
                                  tavrin::process::release_mode_bodies);
     menu2::InstallMenuFrameHooks();
+    InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();
     LaunchOptions options;
     std::filesystem::path data_folder;

@@ -9,6 +9,7 @@ namespace {
 ScriptEngineHook g_hook = nullptr;
 ScenarioLink* g_link = nullptr;
 GameDataResetHook g_reset = nullptr;
+SaveLoadHooks g_save_load;
 
 std::vector<ScriptHostExtensionRegistrar>& Registrars() {
     static std::vector<ScriptHostExtensionRegistrar> registrars;
@@ -59,6 +60,14 @@ void ResetAllGameData() {
         logged = true;
         LogPrintfW(u"%s: %s", u"ResetAllGameData", u"no game data reset installed");
     }
+}
+
+void SetSaveLoadHooks(const SaveLoadHooks& hooks) {
+    g_save_load = hooks;
+}
+
+const SaveLoadHooks& GetSaveLoadHooks() {
+    return g_save_load;
 }
 
 void ScenarioLink::ShutdownScenario() {
