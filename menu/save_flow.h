@@ -26,6 +26,8 @@
 #include "menu/save_format.h"
 #include "menu/save_image.h"
 
+struct SaveMenuModel;
+
 // What saving and loading ask of the scenario.
 class SaveScenarioPort {
 public:
@@ -133,6 +135,9 @@ public:
     // Appends the game-data document (tavrin::data::save_game_data);
     // replaceable for tests.
     std::function<bool(std::vector<std::uint8_t>&)> write_document;
+    // The save and load menu items that UpdateSaveMenu remembers
+    // (menu/save_menu.h); null: none yet.
+    SaveMenuModel* menu = nullptr;
 
 private:
     SaveScenarioPort& scenario_;
