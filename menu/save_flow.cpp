@@ -83,14 +83,26 @@ bool SlotFileTime(const std::u16string& path, std::uint64_t* time) {
 class PlainScenario final : public SaveScenarioPort {
 public:
     void ShutdownScenario() override { GetScenarioLink().ShutdownScenario(); }
-    bool ResumeAtPosition() override { return Absent(0, u"ResumeAtPosition"), false; }
-    bool Flag11() override { return Absent(1, u"Flag11"), false; }
-    std::uint32_t StepCount() override { return Absent(2, u"StepCount"), 0; }
+    bool ResumeAtPosition() override {
+        Absent(0, u"ResumeAtPosition");
+        return false;
+    }
+    bool Flag11() override {
+        Absent(1, u"Flag11");
+        return false;
+    }
+    std::uint32_t StepCount() override {
+        Absent(2, u"StepCount");
+        return 0;
+    }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ReplayEntries() override {
         Absent(3, u"ReplayEntries");
         return {};
     }
-    bool Replaying() override { return Absent(4, u"Replaying"), false; }
+    bool Replaying() override {
+        Absent(4, u"Replaying");
+        return false;
+    }
     void SaveThumbnail(std::int32_t) override { Absent(5, u"SaveThumbnail"); }
     void QueueThumbnail(std::int32_t) override { Absent(6, u"QueueThumbnail"); }
     void SetMusicRestart() override { Absent(7, u"SetMusicRestart"); }
@@ -98,6 +110,7 @@ public:
     void ReplayTo(const SaveResume&) override { Absent(8, u"ReplayTo"); }
 
 private:
+    // One log line per operation and run.
     void Absent(int which, const char16_t* what) {
         if (logged_[which])
             return;
@@ -106,6 +119,36 @@ private:
     }
     bool logged_[9] = {};
 };
+}
+bool Replaying() override {
+    return Absent(4, u"Replaying"), false;
+}
+void SaveThumbnail(std::int32_t) override {
+    Absent(5, u"SaveThumbnail");
+}
+void QueueThumbnail(std::int32_t) override {
+    Absent(6, u"QueueThumbnail");
+}
+void SetMusicRestart() override {
+    Absent(7, u"SetMusicRestart");
+}
+void ResetWheelAccumulator() override {
+    GetScenarioLink().ResetWheelAccumulator();
+}
+void ReplayTo(const SaveResume&) override {
+    Absent(8, u"ReplayTo");
+}
+
+private:
+void Absent(int which, const char16_t* what) {
+    if (logged_[which])
+        return;
+    logged_[which] = true;
+    LogPrintfW(u"%s:%s: the scenario does not offer it yet", kTag, what);
+}
+bool logged_[9] = {};
+}
+;
 
 }  // namespace
 
