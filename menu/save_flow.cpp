@@ -119,36 +119,6 @@ private:
     }
     bool logged_[9] = {};
 };
-}
-bool Replaying() override {
-    return Absent(4, u"Replaying"), false;
-}
-void SaveThumbnail(std::int32_t) override {
-    Absent(5, u"SaveThumbnail");
-}
-void QueueThumbnail(std::int32_t) override {
-    Absent(6, u"QueueThumbnail");
-}
-void SetMusicRestart() override {
-    Absent(7, u"SetMusicRestart");
-}
-void ResetWheelAccumulator() override {
-    GetScenarioLink().ResetWheelAccumulator();
-}
-void ReplayTo(const SaveResume&) override {
-    Absent(8, u"ReplayTo");
-}
-
-private:
-void Absent(int which, const char16_t* what) {
-    if (logged_[which])
-        return;
-    logged_[which] = true;
-    LogPrintfW(u"%s:%s: the scenario does not offer it yet", kTag, what);
-}
-bool logged_[9] = {};
-}
-;
 
 }  // namespace
 
