@@ -10,10 +10,13 @@
 #include "app/startup.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
+#include "core/process_body.h"
+#include "gamedata/reset.h"
 #include "gamedata/script_bindings.h"
 #include "gamedata/status_script.h"
 #include "menu/bokeh.h"
 #include "menu/menu_frame.h"
+#include "menu/save_flow.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
 #include "version.h"
@@ -40,7 +43,11 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScenarioEngine();
     tavrin::data::install_script_functions();
     tavrin::data::install_status_globals();
+    tavrin::data::install_game_data_reset();
+    tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::mode_processes,
+                                 tavrin::process::release_mode_bodies);
     menu2::InstallMenuFrameHooks();
+    InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();
     LaunchOptions options;
     std::filesystem::path data_folder;

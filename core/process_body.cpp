@@ -173,4 +173,9 @@ stepping::process_t& battle_process() {
     return holder;
 }
 
+void release_mode_bodies() {
+    camp_process().release_body();
+    battle_process().release_body();
+}
+
 }  // namespace tavrin::process

@@ -68,8 +68,8 @@ public:
     const char* const name;
     body_t* body = nullptr;
 
-protected:
-    // Drops one reference of the body and deletes it at 0.
+    // Drops one reference of the body and deletes it at 0 (the deleted body
+    // clears `body`). Nothing without a body.
     void release_body();
 };
 
@@ -153,5 +153,9 @@ namespace tavrin::process {
 // the program ends.
 immediate::process_t& camp_process();
 stepping::process_t& battle_process();
+
+// The first step of the reset of all game data: releases the camp's body,
+// then the battle's (one reference each, deleted at 0).
+void release_mode_bodies();
 
 }  // namespace tavrin::process

@@ -32,8 +32,11 @@
 #include "device/model/x_file_writer.h"
 #include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
+#include "gamedata/drops.h"
 #include "gamedata/item_list.h"
 #include "gamedata/keycfg.h"
+#include "gamedata/reset.h"
+#include "gamedata/save_document.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
 #include "menu/save_image.h"
@@ -1021,6 +1024,82 @@ void ValetSectionSeeds() {
     data::saved_state().ryriki.reset();
 }
 
+// ---- the game-data document of a save file
+
+class SeedBattle : public tavrin::data::battle_document_port_t {
+public:
+    bool battle_exists() override { return true; }
+    bool serialize(tavrin::tdl::writer_t& writer) override {
+        writer.put_string("seeds");
+        const std::uint8_t seeds[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        writer.put_binary(seeds, seeds + sizeof seeds);
+        return true;
+    }
+};
+
+void SaveDocumentSeeds() {
+    namespace data = tavrin::data;
+    const auto put = [](const char* name) {
+        Bytes document;
+        data::save_game_data(document);
+        Put("save_document", name, Prefixed(1, document));
+    };
+    for (std::size_t i = 0; i < data::reset_hook_count; ++i) {
+        data::set_reset_hook(static_cast<data::reset_hook_t>(i), [] {});
+    }
+    data::reset_all();
+    put("new_game");
+
+    data::saved_state_t& s = data::saved_state();
+    data::set_int_value(3, 12345);
+    for (std::uint32_t n = 8; n <= 11; ++n) {
+        data::set_int_value(n, static_cast<std::int32_t>(n * 1000));
+    }
+    data::set_real_value(1, 0.1);
+    data::DAT_SetString(2, u8"caf\u00e9");
+    s.pc.get_for_change() = {12, 15, 9000};
+    s.exist.get_for_change() = {10, 20};
+    s.dvalet.get_for_change()[100] = data::make_valet_record(100);
+    s.avalet.get_for_change().insert(100);
+    s.cvalet.get_for_change()[100] = 2;
+    s.build.get_for_change()[7].youriki = 11;
+    s.shortcut.get_for_change()[1][9] = {0x22000005, -1};
+    s.kill.get_for_change().insert(300);
+    s.notimport.get_for_change().insert(-4);
+    data::item_t potion;
+    potion.id = 0x02000001;
+    potion.stack = 3;
+    s.items.get_for_change().push_back(potion);
+    data::status_state_t& status = data::status_state();
+    status.ensure_loaded();
+    status.mp = 12;
+    data::valet_state_t& valet = status.valets[100];
+    valet.ensure_loaded();
+    valet.hp = 33.5;
+    valet.parts.blob_valid = 0;
+    status.parts.blob_valid = 0;
+    data::dungeon_state_t& dungeon = data::dungeon_state_for_change();
+    dungeon.pair_map[5] = {6, 7};
+    dungeon.extra = std::make_unique<std::array<std::int32_t, 8>>();
+    (void)dungeon.claim(44);
+    data::dungeon2_state_t& dungeon2 = data::dungeon2_state();
+    dungeon2.id_list.push_back({3, 4});
+    dungeon2.queue.push_back(9);
+    dungeon2.step_map[2] = {};
+    data::latest_result_for_change().result = 2;
+    data::set_dungeon_mode(1, 2, 5, true);
+    put("whole_game");
+
+    SeedBattle battle;
+    data::set_battle_document_port(&battle);
+    put("with_battle");
+    data::set_battle_document_port(nullptr);
+    data::reset_all();
+    for (std::size_t i = 0; i < data::reset_hook_count; ++i) {
+        data::set_reset_hook(static_cast<data::reset_hook_t>(i), nullptr);
+    }
+}
+
 void AnimeStepSeeds() {
     const auto put = [](const char* name, std::u16string_view text) {
         Bytes bytes;
@@ -1163,6 +1242,7 @@ int main(int argc, char** argv) {
     SaveImageSeeds();
     SaveThumbnailSeeds();
     ValetSectionSeeds();
+    SaveDocumentSeeds();
     SpeakerNameSeeds();
     ReadRecordSeeds();
     TransferInfoSeeds();

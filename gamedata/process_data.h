@@ -11,6 +11,7 @@
 // data::reset_buildup_cost_table), all but the valet level cap, the
 // identification streak and the script's roll generators.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "gamedata/config_table.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/params.h"
+#include "gamedata/reset.h"
 #include "gamedata/tables.h"
 
 namespace tavrin::data {
@@ -65,6 +67,13 @@ struct process_data_t {
     // The generator set of the script's equipment roll outside a battle
     // (gamedata/item_script.h), seeded on first use.
     std::optional<battle::generator_set_t> script_roll_generators;
+    // The steps of the folders above that the reset of all game data runs
+    // (gamedata/reset.h), and whether an absent one was logged.
+    struct reset_hook_slot_t {
+        reset_step_t step = nullptr;
+        bool absent_logged = false;
+    };
+    std::array<reset_hook_slot_t, reset_hook_count> reset_hooks{};
 };
 
 inline process_data_t& process_data() {

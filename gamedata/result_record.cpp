@@ -1,5 +1,6 @@
 #include "gamedata/result_record.h"
 
+#include "gamedata/saved_state.h"
 #include "gamedata/section_values.h"
 
 namespace tavrin::data {
@@ -25,7 +26,10 @@ void write_result(const latest_result_t& result, tdl::writer_t& writer) {
 
 void reset_drop(drop_random_state_t& state) {
     for (drop_random_record_t* record : {&state.a, &state.b}) {
-        record->generator.seed_random();
+        // Low word the identifier's second word, high word its first, as
+        // seed_random takes them; the source is replaceable for tests.
+        const RandomId128 id = saved_state().random_id_source();
+        record->generator = Xorshift::xorshift_t<64>(id[1], id[0]);
         record->flag = false;
         record->count = 0;
     }

@@ -40,7 +40,8 @@ struct drop_random_state_t {
     drop_random_record_t b;
 };
 
-// The reset reseeds both generators (A first) from fresh random identifiers.
+// The reset reseeds both generators (A first) from fresh random identifiers
+// of saved_state().random_id_source.
 extern const section_codec_t<drop_random_state_t> drop_random_state_codec;
 
 }  // namespace tavrin::data

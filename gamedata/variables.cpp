@@ -6,6 +6,7 @@
 #include "base/string_cast.h"
 #include "gamedata/section_values.h"
 #include "tlib/game_values.h"
+#include "tlib/tdl_convert.h"
 #include "tlib/tdl_numeric.h"
 
 namespace tavrin::data {
@@ -283,9 +284,24 @@ void write_reals(const real_vector_t& values, tdl::writer_t& writer) {
     }
 }
 
+// Whether the node is a text whose UTF-8 form is not empty.
+bool has_text(const tdl::node_t& node) {
+    if (!node.is_text()) {
+        return false;
+    }
+    const auto utf8 = tdl::to_text(node.value(), node.end(), node.table().get());
+    return utf8.ok && !utf8.value.empty();
+}
+
 void read_strings(string_vector_t& values, const tdl::node_t& root) {
     for (const tdl::node_t& node : *root.array()) {
         read_t<basic_string_t<char>> v = read_ansi(node);
+        if (v.ok && v.value.empty() && has_text(node)) {
+            // The variable reads as empty; the blob stays valid, so an
+            // untouched section still saves the stored text.
+            LogPrintfW(u"svalue: error. the text does not fit the code page. no(%I64d)",
+                       static_cast<std::int64_t>(values.size()));
+        }
         values.push_back(v.ok ? std::move(v.value) : basic_string_t<char>());
     }
 }

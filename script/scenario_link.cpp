@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "base/log.h"
+
 namespace {
 
 ScriptEngineHook g_hook = nullptr;
 ScenarioLink* g_link = nullptr;
+GameDataResetHook g_reset = nullptr;
+SaveLoadHooks g_save_load;
 
 std::vector<ScriptHostExtensionRegistrar>& Registrars() {
     static std::vector<ScriptHostExtensionRegistrar> registrars;
@@ -36,6 +40,34 @@ void RegisterScriptHostExtensions(lua_State* state) {
 
 void ClearScriptHostExtensionRegistrars() {
     Registrars().clear();
+}
+
+void SetGameDataResetHook(GameDataResetHook hook) {
+    g_reset = hook;
+}
+
+GameDataResetHook GetGameDataResetHook() {
+    return g_reset;
+}
+
+void ResetAllGameData() {
+    if (g_reset) {
+        g_reset();
+        return;
+    }
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        LogPrintfW(u"%s: %s", u"ResetAllGameData", u"no game data reset installed");
+    }
+}
+
+void SetSaveLoadHooks(const SaveLoadHooks& hooks) {
+    g_save_load = hooks;
+}
+
+const SaveLoadHooks& GetSaveLoadHooks() {
+    return g_save_load;
 }
 
 void ScenarioLink::ShutdownScenario() {

@@ -7,6 +7,8 @@
 // then the host runs with none of them (no hook, no extensions) and with the
 // plain behaviour of ScenarioLink's defaults.
 
+#include <cstdint>
+
 #include "script/script_engine.h"
 
 // The hook InitScriptEngine installs in every engine it creates; null: none.
@@ -21,6 +23,33 @@ void AddScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar);
 void RegisterScriptHostExtensions(lua_State* state);
 // Forgets every registrar. For tests.
 void ClearScriptHostExtensionRegistrars();
+
+// The reset of all game data (the game data builds on the script host and
+// installs it at start-up); null: none. The script variables' new-game reset
+// and the scenario shut-down call it through ResetAllGameData.
+using GameDataResetHook = void (*)();
+void SetGameDataResetHook(GameDataResetHook hook);
+GameDataResetHook GetGameDataResetHook();
+// Runs the installed reset; without one, logs one line per run and does
+// nothing.
+void ResetAllGameData();
+
+// Saving and loading, which the save code above the script host installs
+// at start-up: the scenario's save command and the script API's load and
+// global-variable calls reach them here. A null member: not installed.
+struct SaveLoadHooks {
+    // TakeSaveSnapshot: title (null: none), label (null: none), save now,
+    // overwrite, kind (0 normal, 1 suspend) -> 0, 3 or SaveGameData's result.
+    std::int32_t (*take_snapshot)(const char16_t* title, const char* label, bool save_now,
+                                  bool overwrite, std::int32_t kind) = nullptr;
+    // _LoadGameData: a slot (negative: the current autosave) -> LoadGameData's
+    // result; -1 for a slot above 110.
+    std::int32_t (*load_slot)(std::int32_t slot) = nullptr;
+    // _RedefinitionMemoryVar: a variable name (null: every global one).
+    bool (*redefine_global)(const char* name) = nullptr;
+};
+void SetSaveLoadHooks(const SaveLoadHooks& hooks);
+const SaveLoadHooks& GetSaveLoadHooks();
 
 // The scenario values of the script step and the restart.
 class ScenarioLink {

@@ -3,6 +3,7 @@
 
 #include "core/process_body.h"
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -253,6 +254,35 @@ TEST_F(Bodies, TheGlobalHoldersAreNamedCampAndBattle) {
     EXPECT_STREQ(tavrin::process::camp_process().name, "Camp");
     EXPECT_STREQ(tavrin::process::battle_process().name, "Battle");
     EXPECT_EQ(tavrin::process::camp_process().body, nullptr);
+}
+
+TEST_F(Bodies, TheResetReleasesOneReferenceOfEachGlobalBody) {
+    auto& camp = tavrin::process::camp_process();
+    auto& battle = tavrin::process::battle_process();
+    stand_in_t script("Script");
+    ASSERT_EQ(camp.create([&] { return Made(); }), 1);
+    std::weak_ptr<test_core_t> camp_core = made_;
+    ASSERT_EQ(battle.create([&] { return Made(); }), 1);
+    std::weak_ptr<test_core_t> battle_core = made_;
+    made_.reset();
+    // Somebody else holds the battle's body too.
+    ++battle.body->ref_count;
+
+    tavrin::process::release_mode_bodies();
+    EXPECT_EQ(camp.body, nullptr);
+    EXPECT_TRUE(camp_core.expired());
+    ASSERT_NE(battle.body, nullptr);
+    EXPECT_EQ(battle.body->ref_count, 1);
+    const std::vector<std::string> names = StackNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Camp"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Battle"), 1);
+
+    tavrin::process::release_mode_bodies();
+    EXPECT_EQ(battle.body, nullptr);
+    EXPECT_TRUE(battle_core.expired());
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Script"});
+    // Without bodies it does nothing.
+    tavrin::process::release_mode_bodies();
 }
 
 // A system type bound to the immediate flavour.

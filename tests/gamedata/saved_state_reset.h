@@ -2,7 +2,7 @@
 
 // Puts the process-wide saved game state back to a fresh start for a test:
 // every section dirty with its reset value, no heap records, no random
-// streams, no hooks, no script engine.
+// streams, no hooks, no battle, fresh random identifiers, no script engine.
 
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
@@ -42,6 +42,8 @@ inline void ResetSavedState() {
     s.equipment_hooks.clear();
     s.passives = {};
     s.item_selection = {};
+    s.random_id_source = MakeRandomId128;
+    s.battle_document = nullptr;
 }
 
 }  // namespace gamedata_test

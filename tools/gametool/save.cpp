@@ -1,7 +1,9 @@
 // gametool save: what a save file and a slot thumbnail hold, as the game
 // reads them.
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 
 #include "base/text_convert.h"
 #include "command.h"
+#include "menu/save_flow.h"
 #include "menu/save_image.h"
 #include "menu/thumbnail_record.h"
 #include "platform/image.h"
@@ -23,6 +26,7 @@ namespace {
 
 int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int thumb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int slots(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& save_topic() {
     static const topic_t topic{
@@ -31,7 +35,12 @@ const topic_t& save_topic() {
         {{"dump", "FILE.dat [--codepage N]",
           "print the header, the \"SCR \" variables, the document size and the resume block", dump},
          {"thumb", "FILE.bmp OUT.png [--codepage N]",
-          "print the thumbnail record and write the image without it as PNG", thumb}}};
+          "print the thumbnail record and write the image without it as PNG", thumb},
+         {"slots", "FOLDER [--codepage N]",
+          "print the slot table of a save folder as the game reads it: for every slot file "
+          "\"save%03d.dat\" (001-111) its slot, last-write time (UTC), title, script and label, "
+          "or \"no save\" when it holds none",
+          slots}}};
     return topic;
 }
 
@@ -159,6 +168,64 @@ int thumb(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     out << "wrote " << parsed.positional[1] << " (" << pixels.width << "x" << pixels.height
         << ")\n";
+    return 0;
+}
+
+// A FILETIME as "YYYY-MM-DD hh:mm:ss UTC".
+std::string UtcText(std::uint64_t file_time) {
+    constexpr std::uint64_t kUnixEpoch = 116444736000000000ull;
+    if (file_time < kUnixEpoch)
+        return "(before 1970)";
+    const std::time_t seconds = static_cast<std::time_t>((file_time - kUnixEpoch) / 10000000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return text;
+}
+
+int slots(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--codepage"}, "gametool save slots", parsed, err))
+        return 2;
+    if (parsed.positional.size() != 1)
+        return usage_error(save_topic(), save_topic().verbs[2], err);
+    unsigned code_page = 1252;
+    if (!code_page_option(parsed, "gametool save slots", &code_page, err))
+        return 2;
+    const std::filesystem::path folder(parsed.positional[0]);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        err << "gametool save slots: " << parsed.positional[0] << " is no folder\n";
+        return 1;
+    }
+    int found = 0;
+    for (std::int32_t slot = 0; slot < kSaveSlotCount; ++slot) {
+        char name[32];
+        std::snprintf(name, sizeof name, "save%03d.dat", SlotFileNumber(slot));
+        const std::filesystem::path path = folder / name;
+        if (!std::filesystem::is_regular_file(path, error))
+            continue;
+        ++found;
+        std::vector<std::uint8_t> file;
+        if (!ReadBytes(path.string(), file, err, "gametool save slots"))
+            return 1;
+        const auto written = std::filesystem::last_write_time(path, error);
+        const auto since = std::chrono::file_clock::to_sys(written).time_since_epoch();
+        const std::uint64_t time =
+            116444736000000000ull +
+            static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+        const SaveSlotInfo entry = ReadSlotEntry(file, time, code_page);
+        out << "slot " << slot << ": ";
+        if (!entry.valid) {
+            out << "no save\n";
+            continue;
+        }
+        out << UtcText(entry.time) << ", \"" << Escaped(entry.header.Title()) << "\", script \""
+            << entry.header.ScriptName() << "\", label \"" << entry.header.Label() << "\"\n";
+    }
+    out << found << " slot files\n";
     return 0;
 }
 
