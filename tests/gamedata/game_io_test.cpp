@@ -236,6 +236,25 @@ TEST_F(GameIoTest, PassiveBonusSkipsRowsOutsideTheBlock) {
     EXPECT_EQ(io_.apply_passive_bonus(0x7777, base), (tavrin::info::stat_block_t{}));
 }
 
+TEST_F(GameIoTest, PlayersPassiveBonusCountsTheStatusConditions) {
+    write_passives({
+        passive(hero, 1, 1, {1}, 2.0f, 0.0f),
+        passive(0x24000005, 0, 1, {2}, 4.0f, 0.0f),  // the condition's row
+    });
+    data::set_int_value(data::active_player_var, hero);
+    const tavrin::info::stat_block_t base{100.0, 10.0, 20.0, 30.0};
+    // No status record yet: the player's own rows only.
+    EXPECT_EQ(io_.apply_passive_bonus(hero, base),
+              (tavrin::info::stat_block_t{0.0, 2.0, 0.0, 0.0}));
+    data::status_state_t& status = data::status_state();
+    status.ensure_loaded();
+    status.conditions.insert(data::make_condition_entry(0x24000005, 0, 3.0));
+    EXPECT_EQ(io_.apply_passive_bonus(hero, base),
+              (tavrin::info::stat_block_t{0.0, 2.0, 4.0, 0.0}));
+    // Another unit does not take the player's conditions.
+    EXPECT_EQ(io_.apply_passive_bonus(partner, base), (tavrin::info::stat_block_t{}));
+}
+
 TEST_F(GameIoTest, UnitParamsPreviewTheCandidate) {
     write_passives({passive(hero, 1, 1, {1}, 2.0f, 0.0f)});
     data::set_int_value(data::active_player_var, hero);
