@@ -6,6 +6,7 @@
 // with the saved state, configuration, tables and texts fresh around each
 // test.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -85,8 +86,8 @@ protected:
         tavrin::bttext::reset();
     }
 
-    // The unit table; `price_override` replaces the great sword's and the
-    // salve's price bases when not 0.
+    // The unit table; `prices` gives {item id, price base} pairs in place of
+    // the default price bases.
     void write_items(std::vector<std::pair<std::int32_t, std::int32_t>> prices) {
         const auto price_of = [&](std::int32_t id, std::int32_t def) {
             for (const auto& [item, price] : prices) {
