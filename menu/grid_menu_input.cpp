@@ -57,8 +57,11 @@ void CMenu2::RefreshCursor() {
     layout.cursorPixelY = static_cast<float>(cursor.y - l.firstRow) * l.cellHeight + l.originY;
     const CMenu2Item* item = GetItem(cursor);
     cursorVisible = showCursor && !(item && (item->itemFlags & kItemHideCursor));
-    if (cursorSkin)
+    if (cursorSkin) {
+        // The skin starts its pulse again whenever the cursor was refreshed.
         cursorSkin->SetDrawState(!inActiveGroup || !hasFocus, DrawState());
+        cursorSkin->Reset();
+    }
     dirtyFlags &= ~kDirtyCursor;
 }
 
