@@ -210,6 +210,30 @@ TEST(GridRecord, StandardCursorSkinAdvancesWhileRegistered) {
     CAdvancables::GetInstance().AdvanceAll(0.5);
 }
 
+class Stepper : public CAdvancable {
+public:
+    void Advance(double dt) override { total += dt; }
+    double total = 0.0;
+};
+
+TEST(GridRecord, DestroyingAnUnregisteredAdvancableChangesNothing) {
+    CAdvancables& registry = CAdvancables::GetInstance();
+    auto stepper = std::make_unique<Stepper>();
+    registry.Remove(stepper.get());
+    const std::uint32_t counter = registry.changeCounter;
+    const std::size_t size = registry.entries.size();
+    stepper.reset();
+    EXPECT_EQ(registry.changeCounter, counter);
+    EXPECT_EQ(registry.entries.size(), size);
+
+    // A registered one leaves with one step of the counter.
+    auto registered = std::make_unique<Stepper>();
+    const std::uint32_t before = registry.changeCounter;
+    registered.reset();
+    EXPECT_EQ(registry.changeCounter, NextSerial(before));
+    EXPECT_EQ(registry.entries.size(), size);
+}
+
 TEST(GridRecord, SharedCreationPointsTheMenusOwnWeakPointerAtItsOwner) {
     auto menu = CMenu2::Create(D3DXVECTOR2(0, 0), D3DXVECTOR2(100, 50), nullptr);
     ASSERT_NE(menu, nullptr);
