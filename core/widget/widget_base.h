@@ -120,13 +120,33 @@ struct readable_scale_t {
     D3DXVECTOR2 scale{1.0f, 1.0f};
 };
 
+template <class W, class T = D3DXVECTOR2>
+class writable_scale_t;
+
 template <class W>
-class writable_scale_t : public virtual base_t, public readable_scale_t {
+class writable_scale_t<W, D3DXVECTOR2> : public virtual base_t, public readable_scale_t {
 public:
     // Both axes.
     W& set_scale(float s) { return set_scale(D3DXVECTOR2(s, s)); }
     W& set_scale(D3DXVECTOR2 s) {
         if (!(s.x == scale.x && s.y == scale.y)) {
+            scale = s;
+            ++geometry_revision;
+        }
+        return dynamic_cast<W&>(static_cast<base_t&>(*this));
+    }
+};
+
+// One scale for both axes.
+struct readable_scalar_scale_t {
+    float scale = 1.0f;
+};
+
+template <class W>
+class writable_scale_t<W, float> : public virtual base_t, public readable_scalar_scale_t {
+public:
+    W& set_scale(float s) {
+        if (!(s == scale)) {
             scale = s;
             ++geometry_revision;
         }
