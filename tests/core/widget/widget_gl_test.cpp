@@ -12,6 +12,7 @@
 #include "app/shell_state.h"
 #include "core/widget/boxes.h"
 #include "core/widget/gauges.h"
+#include "core/widget/image_text.h"
 #include "device/device_owner.h"
 #include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
@@ -145,6 +146,55 @@ TEST_F(WidgetPicture, BoxesGaugeAndImage) {
     // The balloon box drew its white panel around its centre.
     ASSERT_NE(speech->balloon, nullptr);
     EXPECT_GE(Green(picture.At(208, 28)), 200);
+}
+
+TEST_F(WidgetPicture, ImageFontNumber) {
+    const image_testing::Bytes png =
+        image_testing::PngBytes(image_testing::Solid(64, 32, 0xFFFF0000u), true);
+    tree_.Write("bmp/red.png", std::string(png.begin(), png.end()));
+    tavrin::imageinf_t image{};
+    image.set_i32_at(0, 3);
+    image.set_f32_at(24, 64.0f);
+    image.set_f32_at(28, 32.0f);
+    image.bytes[32] = 'r';
+    image.bytes[33] = 'e';
+    image.bytes[34] = 'd';
+    gamedata_test::write_table(tree_, "btImage", std::vector<tavrin::imageinf_t>{image});
+    // Font 31: every digit the red picture, advance 80 (a gap of 16 units).
+    std::vector<tavrin::charcodeinf_t> fonts(2);
+    for (std::size_t r = 0; r < fonts.size(); ++r) {
+        fonts[r].set_i32_at(0, 31);
+        for (std::size_t i = 0; i < tavrin::charcodeinf_t::entry_count; ++i) {
+            const std::size_t at = 4 + 20 * i;
+            const auto glyph = static_cast<std::int32_t>(r * 6 + i);
+            fonts[r].set_i32_at(at, glyph > 9 ? -1 : glyph);
+            fonts[r].set_i32_at(at + 4, 3);
+            fonts[r].set_f32_at(at + 12, 80.0f);
+            fonts[r].set_f32_at(at + 16, 64.0f);
+        }
+    }
+    gamedata_test::write_table(tree_, "btChCode", fonts);
+    tavrin::info::invalidate_tables();
+
+    auto text = std::make_shared<image_text_t>(31, D3DXVECTOR2(10, 20), 1.0, 0.25f);
+    text->set_align(-1, -1);
+    text->set_round(true);
+    text->set_number(12);
+    const tavrin::draw::context_t context = Context();
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    text->prepare(context);
+    text->draw(context);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    gfx::Image picture;
+    ASSERT_EQ(device_->ReadBackBuffer(&picture), D3D_OK);
+    // Glyph "1" covers x 10..25, y 20..27; the gap 26..29; glyph "2" 30..45.
+    EXPECT_GE(Red(picture.At(11, 21)), 250);
+    EXPECT_GE(Red(picture.At(24, 26)), 250);
+    EXPECT_LE(Red(picture.At(28, 24)), 5);
+    EXPECT_GE(Red(picture.At(31, 24)), 250);
+    EXPECT_GE(Red(picture.At(44, 26)), 250);
+    EXPECT_LE(Red(picture.At(47, 24)), 5);
+    EXPECT_LE(Red(picture.At(20, 29)), 5);
 }
 
 }  // namespace
