@@ -11,6 +11,7 @@
 
 #include "app/shell_state.h"
 #include "core/widget/boxes.h"
+#include "core/widget/font_text.h"
 #include "core/widget/gauges.h"
 #include "core/widget/image_text.h"
 #include "device/device_owner.h"
@@ -18,6 +19,7 @@
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/gl_device_fixture.h"
+#include "device/text/d3d_font.h"
 #include "device/texture/d3d_image_cache.h"
 #include "device/texture/graphic_scene.h"
 #include "gamedata/gamedata_test_util.h"
@@ -195,6 +197,58 @@ TEST_F(WidgetPicture, ImageFontNumber) {
     EXPECT_GE(Red(picture.At(44, 26)), 250);
     EXPECT_LE(Red(picture.At(47, 24)), 5);
     EXPECT_LE(Red(picture.At(20, 29)), 5);
+}
+
+TEST_F(WidgetPicture, FontTextEdgesAtTwoSizes) {
+    ASSERT_TRUE(GDIPLUS::Initialize());
+    std::vector<std::shared_ptr<font_text_t>> texts;
+    // Rows of 20 and 32 pixels; columns: no edge, shadow, outline, thick
+    // outline. White text, red edges.
+    for (int row = 0; row < 2; ++row) {
+        for (int kind = 0; kind < 4; ++kind) {
+            auto text = std::make_shared<font_text_t>(
+                row == 0 ? 20 : 32, D3DXVECTOR2(8.0f + 62.0f * kind, 8.0f + 52.0f * row),
+                0xFFFFFFFFu, 1.0);
+            text->set_align(-1, -1);
+            text->set_text(u"H");
+            text->edge_kind = kind;
+            text->edge_colour = 0xFFFF0000u;
+            texts.push_back(text);
+        }
+    }
+    const tavrin::draw::context_t context = Context();
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    for (const auto& text : texts) {
+        text->prepare(context);
+        text->draw(context);
+    }
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    gfx::Image picture;
+    ASSERT_EQ(device_->ReadBackBuffer(&picture), D3D_OK);
+    // Per cell: white text pixels, and reddish edge pixels (red well above
+    // green) only where an edge is drawn.
+    for (int row = 0; row < 2; ++row) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(std::to_string(row) + "/" + std::to_string(kind));
+            int white = 0;
+            int red = 0;
+            for (int y = 52 * row; y < 52 * row + 52; ++y) {
+                for (int x = 62 * kind; x < 62 * kind + 62; ++x) {
+                    const D3DCOLOR c = picture.At(x, y);
+                    white += Green(c) > 200 ? 1 : 0;
+                    red += Red(c) > 60 && Green(c) < Red(c) / 2 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(white, 20);
+            if (kind == 0)
+                EXPECT_EQ(red, 0);
+            else
+                EXPECT_GT(red, 10);
+        }
+    }
+    texts.clear();
+    DestroyAllFonts();
+    GDIPLUS::Shutdown();
 }
 
 }  // namespace
