@@ -253,8 +253,8 @@ bool aa_line_drawer_t::draw_lines(const D3DXVECTOR2* points, std::uint32_t count
     // Offsets across the line and their colours: a feathered edge of one
     // pixel on each side when antialiased.
     const std::uint32_t clear = colour & 0x00FFFFFFu;
-    float offsets[4];
-    std::uint32_t colours[4];
+    float offsets[4] = {};
+    std::uint32_t colours[4] = {};
     int bands = 1;
     if (antialias_) {
         const float inner = std::max(core - 0.5f, 0.0f);
