@@ -58,8 +58,11 @@ void CMenu2::RefreshCursor() {
     const CMenu2Item* item = GetItem(cursor);
     cursorVisible = showCursor && !(item && (item->itemFlags & kItemHideCursor));
     if (cursorSkin) {
-        // The skin starts its pulse again whenever the cursor was refreshed.
-        cursorSkin->SetDrawState(!inActiveGroup || !hasFocus, DrawState());
+        // The skin is reset after each setting that changed, and once more:
+        // its pulse starts again whenever the cursor was refreshed.
+        const int changes = cursorSkin->SetDrawState(!inActiveGroup || !hasFocus, DrawState());
+        for (int i = 0; i < changes; ++i)
+            cursorSkin->Reset();
         cursorSkin->Reset();
     }
     dirtyFlags &= ~kDirtyCursor;

@@ -186,6 +186,25 @@ TEST_F(GridTest, CursorCellAndVisibilityFollowTheLayout) {
     EXPECT_TRUE(menu->showCursor);
     EXPECT_EQ(skin->time, 0.0);
 
+    // The skin holds its colour still unless the menu has the focus in the
+    // active layer; the state follows the draw state.
+    struct Case {
+        bool activeGroup;
+        bool focus;
+        bool steady;
+        std::int32_t state;
+    };
+    for (const Case c : {Case{true, true, false, 0}, Case{true, false, true, 1},
+                         Case{false, false, true, 2}, Case{false, true, true, 2}}) {
+        SCOPED_TRACE(std::to_string(c.activeGroup) + std::to_string(c.focus));
+        menu->inActiveGroup = c.activeGroup;
+        menu->hasFocus = c.focus;
+        menu->dirtyFlags |= kDirtyCursor;
+        menu->UpdateLayout();
+        EXPECT_EQ(skin->steady, c.steady);
+        EXPECT_EQ(skin->state, c.state);
+    }
+
     // Clamped to the lists.
     menu->SetCursor(4, 9, false);
     EXPECT_EQ(menu->GetCursorCell(), (Cell{0, 2}));
