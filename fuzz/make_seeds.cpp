@@ -413,6 +413,12 @@ void ImageTablesSeeds() {
     Put("image_tables", "no_fonts", ImageTablesInput(Table(images), Bytes{}));
     // Each file holds the other's records.
     Put("image_tables", "wrong_sizes", ImageTablesInput(Table(fonts), Table(images)));
+    // The text widgets' image fonts read the same two tables.
+    Put("image_fonts", "tables", ImageTablesInput(Table(images), Table(fonts)));
+    Put("image_fonts", "wrong_sizes", ImageTablesInput(Table(fonts), Table(images)));
+    // A damaged font: glyph indices far beyond any real font.
+    std::vector<Rec<124>> damaged{Ints<124>({{0, 9}, {4, 5000}, {24, 0x7FFFFFFF}, {44, 2}})};
+    Put("image_fonts", "huge_indices", ImageTablesInput(Table(images), Table(damaged)));
 }
 
 void TextSeeds() {

@@ -98,9 +98,10 @@ public:
     // The grid cell under the cursor (-1: none), kept by the menu; true
     // when it changed.
     virtual bool SetCell(std::int32_t /*column*/, std::int32_t /*row*/) { return false; }
-    // Whether the menu is dimmed and its draw state (0 focused, 1 active
-    // layer without focus, 2 lower layer).
-    virtual void SetDrawState(bool /*dimmed*/, std::int32_t /*state*/) {}
+    // Whether the menu is dimmed (the colour then holds still) and its draw
+    // state (0 focused, 1 active layer without focus, 2 lower layer). Returns
+    // how many of the two settings changed.
+    virtual int SetDrawState(bool /*dimmed*/, std::int32_t /*state*/) { return 0; }
     // True for a skin that highlights the whole row of the cursor.
     virtual bool DrawsWholeRows() const { return false; }
 };
@@ -133,7 +134,12 @@ public:
         row = r;
         return true;
     }
-    void SetDrawState(bool /*dimmed*/, std::int32_t s) override { state = s; }
+    int SetDrawState(bool dimmed, std::int32_t s) override {
+        const int changes = (steady != dimmed ? 1 : 0) + (state != s ? 1 : 0);
+        steady = dimmed;
+        state = s;
+        return changes;
+    }
 
     float width;
     float height;

@@ -8,6 +8,11 @@ namespace menu2 {
 
 CMenu2Item::CMenu2Item() = default;
 
+CMenu2Item::CMenu2Item(std::uint32_t flags, std::u16string&& label, any::CAny&& data)
+    : text(std::move(label)), itemFlags(flags), userData(std::move(data)) {
+    label.clear();
+}
+
 CMenu2Item::CMenu2Item(std::uint32_t flags, std::u16string&& label, std::uint32_t colour,
                        any::CAny&& data)
     : text(std::move(label)),
@@ -49,6 +54,7 @@ void CMenu2Item::InitEmpty() {
     unfocusedColor = 0xFFFFFFFFu;
     inactiveColor = 0xFF7F7F7Fu;
     outlineColor = 0;
+    stamp = 0;
     itemFlags = 0;
     userData.reset();
     revision = 1;

@@ -87,6 +87,9 @@ public:
 
     // The empty item (InitEmpty).
     CMenu2Item();
+    // `text` and `userData` are moved in; white colours with a grey
+    // inactive one.
+    CMenu2Item(std::uint32_t itemFlags, std::u16string&& text, any::CAny&& userData);
     // `text` and `userData` are moved in; focused and unfocused colours are
     // `colour`, the inactive one its half brightness.
     CMenu2Item(std::uint32_t itemFlags, std::u16string&& text, std::uint32_t colour,
@@ -100,8 +103,8 @@ public:
     CMenu2Item& SetColor(std::uint32_t colour);
     // All three colours kMarkColour, each change advancing the revision.
     CMenu2Item& SetMarkColor();
-    // Empty texts, white colours with a grey inactive one, no flags, no user
-    // data, revision 1, no label cache.
+    // Empty texts, white colours with a grey inactive one, stamp 0, no
+    // flags, no user data, revision 1, no label cache.
     void InitEmpty();
 
     std::u16string text;
@@ -110,6 +113,7 @@ public:
     std::uint32_t unfocusedColor = 0xFFFFFFFFu;
     std::uint32_t inactiveColor = 0xFF7F7F7Fu;
     std::uint32_t outlineColor = 0;  // 0: no outline
+    std::uint32_t stamp = 0;         // set by owners, handed on to the item drawer
     std::uint32_t itemFlags = 0;
     any::CAny userData;
     std::uint32_t revision = 1;  // never 0

@@ -94,7 +94,29 @@ void focus_holder_t::reset() {
     id = 0;
 }
 
+void focus_holder_t::release() {
+    if (!widget)
+        return;
+    CWidgets& widgets = CWidgets::GetInstance();
+    {
+        CCriticalSectionScope lock(GetWidgetsLock());
+        if (widgets.focus == widget)
+            widgets.focus = nullptr;
+    }
+    widget = nullptr;
+}
+
+void focus_holder_t::release_and_reset() {
+    release();
+    cell = Cell{-1, 0};
+}
+
 // --- Construction ------------------------------------------------------------------
+
+std::shared_ptr<CMenu2> CMenu2::Create(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect select) {
+    std::shared_ptr<CMenu2> menu(new CMenu2(position, size, std::move(select)));
+    return menu;
+}
 
 CMenu2::CMenu2(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect select)
     : CWidget(position.x, position.y),
@@ -259,16 +281,27 @@ std::size_t CMenu2::CurrentColumnSize() const {
     return ColumnLength(currentColumn);
 }
 
+std::deque<std::unique_ptr<CMenu2Item>>& CMenu2::CurrentList() {
+    if (currentColumn == -1)
+        return headerColumn;
+    if (currentColumn >= 0 && static_cast<std::size_t>(currentColumn) < columns.size())
+        return columns[static_cast<std::size_t>(currentColumn)]->cells;
+    return NoItems();
+}
+
 void CMenu2::ClearItems() {
     dirtyFlags |= kDirtyItemsCleared;
     tooltip.reset();
+    tooltip.release_and_reset();
     if (currentColumn == -1) {
         while (!headerColumn.empty())
             headerColumn.pop_back();
+        headerColumn.shrink_to_fit();
     } else if (currentColumn >= 0 && static_cast<std::size_t>(currentColumn) < columns.size()) {
         auto& cells = columns[static_cast<std::size_t>(currentColumn)]->cells;
         while (!cells.empty())
             cells.pop_back();
+        cells.shrink_to_fit();
     }
 }
 

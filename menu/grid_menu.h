@@ -77,12 +77,21 @@ inline constexpr double kWheelBurstSeconds = 0.3;
 
 class CMenu2;
 
-// The tooltip request a menu made for its hovered cell.
+// What a menu holds for its hovered or focused cell: the tooltip request
+// it made, and the widget its cell-focus callback returned for `cell`.
 struct focus_holder_t {
     std::uint32_t id = 0;
+    Cell cell{-1, 0};
+    CWidget* widget = nullptr;
     // Withdraws the request when still pending, else the shown balloon when
-    // it came from the request; the holder is then empty.
+    // it came from the request; the holder's request is then empty.
     void reset();
+    // When a widget is held and the widget container's focus is that
+    // widget, the container's focus is cleared; the holder then forgets the
+    // widget. Nothing with no widget held.
+    void release();
+    // release, then the cell becomes (-1, 0).
+    void release_and_reset();
 };
 
 struct CMenu2Column {
@@ -163,6 +172,10 @@ public:
     // size read when the first menu of the process was made.
     CMenu2(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect onSelect);
     ~CMenu2() override;
+    // A menu owned by a shared pointer from the start, so that its own weak
+    // pointer (shared_from_this) names that owner.
+    static std::shared_ptr<CMenu2> Create(D3DXVECTOR2 position, D3DXVECTOR2 size,
+                                          OnSelect onSelect);
 
     // --- Widget -------------------------------------------------------------
     bool WantsLongCancel() const override { return static_cast<bool>(longCancel); }
@@ -195,11 +208,20 @@ public:
     // The cursor's item, or `defaultRecord` when there is none.
     CMenu2Item& CurrentRecord();
     std::size_t CurrentColumnSize() const;
-    // Destroys the current column's items.
+    // The same count; sets no flag.
+    std::size_t CurrentItemCount() const { return CurrentColumnSize(); }
+    // The current column's list itself (the header column when
+    // currentColumn is -1; an empty list when the column does not exist).
+    std::deque<std::unique_ptr<CMenu2Item>>& CurrentList();
+    // Sets the dirty bits of a wholesale change, releases the focus holder,
+    // then destroys the current column's items, last first.
     void ClearItems();
 
     // --- Layout ---------------------------------------------------------------
     void SetSize(float width, float height);
+    // The view size: when either component differs (NaN always does), stores
+    // it and marks the grid and the widget changed.
+    void SetViewSize(float w, float h) { SetSize(w, h); }
     // A menu font of kind 8 at `height` pixels (cell-cache page 256).
     void SetFontHeight(std::int32_t height);
     // The menu font, made on first use (height 20, the interface font).
@@ -224,6 +246,14 @@ public:
 
     // --- Cursor and input -------------------------------------------------------
     bool SetCursor(Cell requested, bool scrollIntoView);
+    bool SetCursor(std::int32_t column, std::int32_t row, bool scrollIntoView) {
+        return SetCursor(Cell{column, row}, scrollIntoView);
+    }
+    // Brings the layout up to date, then the cursor cell.
+    const Cell& GetCursorCell() {
+        UpdateLayout();
+        return cursor;
+    }
     // {accepted, moved}.
     std::pair<bool, bool> TryMoveTo(Cell cell, bool warp, bool keepScreenPosition,
                                     std::int32_t scrollMode);

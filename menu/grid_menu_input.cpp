@@ -57,8 +57,14 @@ void CMenu2::RefreshCursor() {
     layout.cursorPixelY = static_cast<float>(cursor.y - l.firstRow) * l.cellHeight + l.originY;
     const CMenu2Item* item = GetItem(cursor);
     cursorVisible = showCursor && !(item && (item->itemFlags & kItemHideCursor));
-    if (cursorSkin)
-        cursorSkin->SetDrawState(!inActiveGroup || !hasFocus, DrawState());
+    if (cursorSkin) {
+        // The skin is reset after each setting that changed, and once more:
+        // its pulse starts again whenever the cursor was refreshed.
+        const int changes = cursorSkin->SetDrawState(!inActiveGroup || !hasFocus, DrawState());
+        for (int i = 0; i < changes; ++i)
+            cursorSkin->Reset();
+        cursorSkin->Reset();
+    }
     dirtyFlags &= ~kDirtyCursor;
 }
 
