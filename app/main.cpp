@@ -14,6 +14,9 @@
 #include "gamedata/status_script.h"
 #include "menu/bokeh.h"
 #include "menu/menu_frame.h"
+#include "menu/staff_roll.h"
+#include "menu/title_screen.h"
+#include "menu/title_script_link.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
 #include "version.h"
@@ -99,5 +102,13 @@ int main(int argc, char** argv) {
     // before any file name or text conversion is made.
     InitUtf8FormatLocale();
     InitProcessLocale();
-    return RunApplication(options);
+
+    // The title screen and the staff roll that the scripts drive.
+    TitleScreen title;
+    StaffRollScreen staff_roll;
+    TitleScriptLink title_link(title, staff_roll);
+    tavrin::api::SetTitleScriptPort(&title_link);
+    const int result = RunApplication(options);
+    tavrin::api::SetTitleScriptPort(nullptr);
+    return result;
 }
