@@ -14,9 +14,11 @@
 #include "menu/staff_roll.h"
 #include "menu_fixture.h"
 #include "platform/path.h"
+#include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"
 #include "support/log_capture.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -376,6 +378,20 @@ TEST_F(StaffProcessTest, EntriesComeOnScreenAtTheirTimes) {
     // The clock never runs past the end time.
     music = 1e9;
     EXPECT_DOUBLE_EQ(roll.RollTime(), roll.EndTime());
+}
+
+}  // namespace
+
+namespace {
+
+// The roll file the developer tool's test reads (tests/menu/fixtures), made
+// by the roll writer; with MENU_WRITE_FIXTURES set the test writes it first.
+TEST(StaffRollFixtures, CommittedRollIsWhatTheWriterWrites) {
+    const std::vector<std::uint8_t> roll = WriteStaffRecords(
+        {Rec(0, 0), Rec(1, 10000), Rec(100, 360), Rec(10, 0, "Staff", 'L'), Rec(101, 300)});
+    testing_support::check_committed_file(
+        testing_support::test_source_dir() / "menu" / "fixtures" / "staff_roll.dat", roll,
+        "MENU_WRITE_FIXTURES");
 }
 
 }  // namespace
