@@ -1,6 +1,7 @@
 #include "menu/staff_roll.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -285,9 +286,13 @@ std::uint32_t StaffPictureAlpha(const StaffPictureEntry& picture, double t) {
 
 StaffRollPorts DefaultStaffRollPorts() {
     StaffRollPorts p;
+    // Without a sound device there is no music window; the roll then runs
+    // on the steady clock so that it still ends.
     p.music_ms = [] {
-        MusicWindow* music = GetMusicWindow();
-        return music ? static_cast<double>(music->Send(MUSIC_ELAPSED, 0, 0)) : 0.0;
+        if (MusicWindow* music = GetMusicWindow())
+            return static_cast<double>(music->Send(MUSIC_ELAPSED, 0, 0));
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return std::chrono::duration<double, std::milli>(now).count();
     };
     p.read_input = [] {
         StaffInput in;

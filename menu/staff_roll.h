@@ -17,7 +17,8 @@
 //   of value pixels, 101 the final gap.
 //
 // The roll clock is the music player's elapsed milliseconds, so pausing the
-// music pauses the roll. User-interface thread only.
+// music pauses the roll; without a sound device it is the steady clock.
+// User-interface thread only.
 
 #include <array>
 #include <cfloat>
@@ -133,7 +134,8 @@ struct StaffInput {
 };
 
 struct StaffRollPorts {
-    // The music player's elapsed milliseconds.
+    // The music player's elapsed milliseconds (the steady clock when there
+    // is no music window).
     std::function<double()> music_ms;
     std::function<StaffInput()> read_input;
     std::function<double()> screen_scale;
