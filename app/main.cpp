@@ -17,6 +17,9 @@
 #include "menu/bokeh.h"
 #include "menu/menu_frame.h"
 #include "menu/save_flow.h"
+#include "menu/staff_roll.h"
+#include "menu/title_screen.h"
+#include "menu/title_script_link.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
 #include "version.h"
@@ -106,5 +109,13 @@ int main(int argc, char** argv) {
     // before any file name or text conversion is made.
     InitUtf8FormatLocale();
     InitProcessLocale();
-    return RunApplication(options);
+
+    // The title screen and the staff roll that the scripts drive.
+    TitleScreen title;
+    StaffRollScreen staff_roll;
+    TitleScriptLink title_link(title, staff_roll);
+    tavrin::api::SetTitleScriptPort(&title_link);
+    const int result = RunApplication(options);
+    tavrin::api::SetTitleScriptPort(nullptr);
+    return result;
 }

@@ -40,6 +40,7 @@
 #include "gamedata/saved_state.h"
 #include "gamedata/variables.h"
 #include "menu/save_image.h"
+#include "menu/staff_roll.h"
 #include "menu/thumbnail_record.h"
 #include "menu/title_gallery.h"
 #include "menu/title_records.h"
@@ -1157,6 +1158,30 @@ void SpeakerNameSeeds() {
     Put("speaker_names", "empty", {});
 }
 
+void StaffRollSeeds() {
+    const std::vector<StaffRecord> roll = {
+        {0, 1000, 'C', ""},
+        {1, 60000, 'C', ""},
+        {23, 500, 'C', "logo.png"},
+        {10, 0, 'C', "Staff"},
+        {11, 0, 'L', "Direction"},
+        {12, 0, 'R', "Mirelle Oak"},
+        {13, 0, 'X', "bad letter"},
+        {100, 120, 'C', ""},
+        {20, 0, 'C', "still.png"},
+        {26, 700, 'C', "logo.png"},
+        {21, 0, 'C', "xmissing.png"},
+        {14, 0, 'C', "Thanks"},
+        {7, 0, 'C', ""},
+        {101, 360, 'C', ""},
+    };
+    const Bytes file = WriteStaffRecords(roll);
+    Put("staff_roll", "roll", Prefixed(12, file));
+    Put("staff_roll", "no_final_gap", Prefixed(0, Bytes(file.begin(), file.end() - 265)));
+    Put("staff_roll", "bad_length", Prefixed(3, Bytes(file.begin(), file.begin() + 531)));
+    Put("staff_roll", "empty", Prefixed(0, {}));
+}
+
 void TitleDataSeeds() {
     Put("title_data", "names",
         WriteTitleNameRecords({"cg01.png+cg02.png", "*", "ev01.png", "a+b+c+d+e+f+g+h+i"}));
@@ -1253,5 +1278,6 @@ int main(int argc, char** argv) {
     ReadRecordSeeds();
     TransferInfoSeeds();
     TitleDataSeeds();
+    StaffRollSeeds();
     return 0;
 }

@@ -320,6 +320,31 @@ bool TitleGallery::SetFullCompFlag(bool save) {
     return true;
 }
 
+bool TitleGallery::CheckFullCompFlag() const {
+    if (entries_.empty())
+        return false;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (flags_.size() <= i) {
+            LogPrintf("Title: CheckFullCompFlag error: %d < %d", static_cast<int>(flags_.size()),
+                      static_cast<int>(i));
+            return false;
+        }
+        const std::vector<std::string_view> names = SplitTitleNameList(entries_[i]);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (k >= static_cast<std::size_t>(kTitleNamesPerEntry)) {
+                LogPrintf("Title: CheckFullCompFlag error: item(\"%s\") %d", entries_[i].c_str(),
+                          static_cast<int>(k));
+                return false;
+            }
+            if (names[k].front() == '*')
+                continue;
+            if (!(flags_[i] & (1u << k)))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::uint8_t TitleGallery::GetSave99Flag(std::int32_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= flags_.size())
         return 0;

@@ -91,6 +91,10 @@ public:
     bool FindFlag(std::string_view name) const;
     // Every name of every entry seen.
     bool SetFullCompFlag(bool save);
+    // True when every name of every entry is seen (names beginning with "*"
+    // count as seen); false without entries, with fewer flags than entries
+    // or for an entry of more than eight names (each logged).
+    bool CheckFullCompFlag() const;
 
     // Raw flag bytes: 0 past the end; a write past the end is ignored.
     std::uint8_t GetSave99Flag(std::int32_t index) const;

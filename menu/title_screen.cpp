@@ -34,6 +34,8 @@ constexpr std::int32_t kScriptKind = 6;
 constexpr std::int32_t kSoundKind = 8;
 constexpr std::int32_t kBitmapKind = 17;
 constexpr std::int32_t kMaxCellsPerRecord = 4096;
+// The longest item or animation file name, in bytes of the code page.
+constexpr std::size_t kTitleItemNameLimit = 263;
 
 std::u16string Wide(std::string_view narrow) {
     std::optional<std::u16string> w = platform::to_utf16(platform::CP_ACP, narrow);
@@ -138,6 +140,10 @@ TitlePorts DefaultTitlePorts() {
                         u":Title:");
     };
     p.capture_screen = [] { CaptureScreenLayer(nullptr, nullptr, 0, 1.0); };
+    p.capture_title_layer = [] { CaptureScreenLayer(u"title", nullptr, 0, 1.0); };
+    p.label_exists = [](const std::u16string& path, const std::string& label) {
+        return ScriptLabelExists(GetScriptEngine(), path.c_str(), label.c_str());
+    };
     p.pointer = [](POINT* at) { return GetPointerPosition(at); };
     p.warp_pointer = [](POINT at) { SetPointerPosition(at); };
     p.post_message = [](std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -201,6 +207,13 @@ bool TitleScreen::_AddTitleItem(std::u16string_view definition, std::int32_t num
     if (number >= 0) {
         def = FormatTitleFileName(def, number);
         anim = FormatTitleFileName(anim, number);
+    }
+    for (const std::u16string* name : {&def, &anim}) {
+        const std::optional<std::string> narrow = platform::from_utf16(platform::CP_ACP, *name);
+        if (!narrow || narrow->size() > kTitleItemNameLimit) {
+            LogLineA("Title: AddItem error.");
+            return false;
+        }
     }
     const std::u16string anim_path = anim.empty() ? std::u16string() : DataPath(anim);
     if (!AddTitleItems(DataPath(def), anim_path)) {
@@ -322,14 +335,13 @@ bool TitleScreen::AddTitleItems(const std::u16string& definition_path,
 }
 
 void TitleScreen::EndAddTitleItem() {
-    if (!state_)
-        return;
-    const std::size_t first = std::min(state_->first_new, state_->items.size());
-    state_->items.erase(state_->items.begin(),
-                        state_->items.begin() + static_cast<std::ptrdiff_t>(first));
-    state_->first_new = 0;
-    BuildTitleCursor();
-    ResetIndices();
+    if (state_ && state_->first_new > 0 && state_->first_new < state_->items.size()) {
+        state_->items.erase(state_->items.begin(),
+                            state_->items.begin() + static_cast<std::ptrdiff_t>(state_->first_new));
+        state_->first_new = 0;
+        BuildTitleCursor();
+        ResetIndices();
+    }
     hover_balloon_.reset();
 }
 

@@ -65,6 +65,10 @@ struct TitlePorts {
     std::function<void(const std::u16string& path, const std::string& label)> call_label;
     // Copies the back buffer into a new picture layer.
     std::function<void()> capture_screen;
+    // Copies the back buffer into the scenario layer "title".
+    std::function<void()> capture_title_layer;
+    // Whether the script at `path` defines `label`.
+    std::function<bool(const std::u16string& path, const std::string& label)> label_exists;
     // The pointer in client coordinates; false when it is not over the window.
     std::function<bool(POINT* at)> pointer;
     // Puts the pointer at `at`.
@@ -143,10 +147,13 @@ public:
     void InitTitle();
     void BeginAddTitleItem();
     // With a number of 0 or more both names are formatted with it first.
-    // False logs "Title: AddItem error.".
+    // False logs "Title: AddItem error." (also for a name of more than 263
+    // bytes in the ANSI code page).
     bool _AddTitleItem(std::u16string_view definition, std::int32_t number,
                        std::u16string_view animation);
     bool AddTitleItems(const std::u16string& definition_path, const std::u16string& animation_path);
+    // With 0 < boundary < items, the items present before BeginAddTitleItem
+    // go and the rest is laid out again; the hover balloon closes always.
     void EndAddTitleItem();
 
     void SetTitleMode(std::int32_t mode);

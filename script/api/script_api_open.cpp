@@ -11,6 +11,7 @@
 #include "script/api/binding_frame.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
+#include "script/api/title_functions.h"
 #include "script/api/usericoninf.h"
 
 namespace tavrin::api {
@@ -18,6 +19,7 @@ namespace tavrin::api {
 namespace {
 
 constexpr result_kind kNone = result_kind::none;
+constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
 
 // Runs: 1 script variables and scenario commands (GetVar ... GetTimer);
@@ -35,6 +37,42 @@ constexpr function_row_t kFunctions[] = {
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
     {"_face", "s", kNone, face_body, 1},
+    // Scenario commands B.
+    {"_SetMemory", "s", kNone, set_memory_body, 1},
+    // Title screen.
+    {"LoadTitleScranbleData", "s", kBoolean, load_title_scranble_data_body, 2},
+    {"LoadTitleNameData", "s", kBoolean, load_title_name_data_body, 2},
+    {"LoadTitleBalloonData", "s", kBoolean, load_title_balloon_data_body, 2},
+    {"LoadTitlePageData", "s", kBoolean, load_title_page_data_body, 2},
+    {"LoadTitleFlagData", "n", kBoolean, load_title_flag_data_body, 2},
+    {"ExitTitle", "", kNone, exit_title_body, 2},
+    {"InitTitle", "", kNone, init_title_body, 2},
+    {"_ExecTitle", "", kNone, exec_title_body, 2},
+    {"CaptureTitle", "", kNone, capture_title_body, 2},
+    {"InitMouse", "", kNone, init_mouse_body, 2},
+    {"ActiveMouse", "", kNone, active_mouse_body, 2},
+    {"BeginAddTitleItem", "", kNone, begin_add_title_item_body, 2},
+    {"EndAddTitleItem", "", kNone, end_add_title_item_body, 2},
+    {"_AddTitleItem", "sns", kBoolean, add_title_item_body, 2},
+    {"CaptureVisual", "n", kNone, capture_visual_body, 2},
+    {"_CallVisual", "nsss", kNone, call_visual_body, 2},
+    {"_MeMenu", "nssssssss", kNone, me_menu_body, 2},
+    {"_MeCall", "ns", kNone, me_call_body, 2},
+    {"GetSave99Flag", "n", kNumber, get_save99_flag_body, 2},
+    {"SetSave99Flag", "nn", kNone, set_save99_flag_body, 2},
+    {"CheckFlag", "s", kBoolean, check_flag_body, 2},
+    {"SetFullCompFlag", "b", kBoolean, set_full_comp_flag_body, 2},
+    {"CheckFullCompFlag", "", kBoolean, check_full_comp_flag_body, 2},
+    {"SetTitleMode", "n", kNone, set_title_mode_body, 2},
+    {"SetTitlePageMax", "n", kNone, set_title_page_max_body, 2},
+    {"SetTitlePage", "n", kNone, set_title_page_body, 2},
+    {"BackTitlePage", "", kNone, back_title_page_body, 2},
+    {"NextTitlePage", "", kNone, next_title_page_body, 2},
+    {"GetTitleMode", "", kNumber, get_title_mode_body, 2},
+    {"GetTitlePage", "", kNumber, get_title_page_body, 2},
+    {"InterruptSkip", "", kNone, interrupt_skip_body, 2},
+    // Staff roll.
+    {"_BeginStaffroll", "sb", kBoolean, begin_staffroll_body, 2},
 };
 
 struct constant_t {

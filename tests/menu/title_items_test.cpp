@@ -138,6 +138,11 @@ protected:
         screen->EndAddTitleItem();
         return ok;
     }
+    // Add on a fresh title state: the items are those of `records` alone.
+    bool AddAlone(const std::vector<TitleItemRecord>& records) {
+        screen->InitTitle();
+        return Add(records);
+    }
 };
 
 TEST_F(TitleItemsTest, CellsFollowTheOrderUpToTheMaximum) {
@@ -181,7 +186,7 @@ TEST_F(TitleItemsTest, APageConditionSkipsItsPage) {
     };
     for (const Case& c : {Case{1, 4}, Case{2, 0}, Case{3, 5}}) {
         screen->SetTitlePage(c.page);
-        ASSERT_TRUE(Add({r, only}));
+        ASSERT_TRUE(AddAlone({r, only}));
         EXPECT_EQ(State().items.size(), c.items) << c.page;
     }
 }
@@ -202,7 +207,7 @@ TEST_F(TitleItemsTest, GalleryConditionsFollowTheSeenEntries) {
     seen.gallery_condition = 2;
     seen.left_result = 0;
     seen.right_result = 10;
-    ASSERT_TRUE(Add({seen}));
+    ASSERT_TRUE(AddAlone({seen}));
     ASSERT_EQ(State().items.size(), 2u);
     EXPECT_EQ(State().items[0]->left_result, 0);
     EXPECT_EQ(State().items[1]->left_result, 3);
@@ -211,14 +216,14 @@ TEST_F(TitleItemsTest, GalleryConditionsFollowTheSeenEntries) {
 
     TitleItemRecord unseen = seen;
     unseen.gallery_condition = 1;
-    ASSERT_TRUE(Add({unseen}));
+    ASSERT_TRUE(AddAlone({unseen}));
     ASSERT_EQ(State().items.size(), 1u);
     EXPECT_EQ(State().items[0]->left_result, -1);
     EXPECT_EQ(State().items[0]->balloon, 1);
     EXPECT_EQ(State().items[0]->rect.left, 110);
 
     screen->SetTitlePage(0);  // no gallery index on page 0
-    ASSERT_TRUE(Add({seen}));
+    ASSERT_TRUE(AddAlone({seen}));
     EXPECT_TRUE(State().items.empty());
 }
 
@@ -290,6 +295,11 @@ TEST_F(TitleItemsTest, EndAddKeepsOnlyTheNewItems) {
     EXPECT_EQ(State().items.size(), 1u);
     EXPECT_EQ(State().cursor.items.size(), 1u);
     EXPECT_EQ(State().hovered, -1);
+    // An addition that made no item keeps the items there were.
+    TitleItemRecord elsewhere = Cells(2, 1, 2, 1);
+    elsewhere.page_condition = 9;
+    ASSERT_TRUE(Add({elsewhere}));
+    EXPECT_EQ(State().items.size(), 1u);
 }
 
 TEST_F(TitleItemsTest, PagesWrapBothWaysAndAFailedLoadKeepsThem) {

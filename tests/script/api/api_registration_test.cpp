@@ -28,10 +28,47 @@ struct published_t {
 // adds its rows here in the order of the published list.
 const std::vector<published_t>& ExpectedFunctions() {
     static const std::vector<published_t> functions = {
-        {"_include", "s", result_kind::boolean, 1},   {"_text", "s", result_kind::boolean, 1},
-        {"_font", "nnbbbsnnn", result_kind::none, 1}, {"_frame", "ssb", result_kind::none, 1},
-        {"_name", "s", result_kind::none, 1},         {"_page", "nnb", result_kind::none, 1},
-        {"_setbgcolor", "nnn", result_kind::none, 1}, {"_face", "s", result_kind::none, 1},
+        {"_include", "s", result_kind::boolean, 1},
+        {"_text", "s", result_kind::boolean, 1},
+        {"_font", "nnbbbsnnn", result_kind::none, 1},
+        {"_frame", "ssb", result_kind::none, 1},
+        {"_name", "s", result_kind::none, 1},
+        {"_page", "nnb", result_kind::none, 1},
+        {"_setbgcolor", "nnn", result_kind::none, 1},
+        {"_face", "s", result_kind::none, 1},
+        {"_SetMemory", "s", result_kind::none, 1},
+        {"LoadTitleScranbleData", "s", result_kind::boolean, 2},
+        {"LoadTitleNameData", "s", result_kind::boolean, 2},
+        {"LoadTitleBalloonData", "s", result_kind::boolean, 2},
+        {"LoadTitlePageData", "s", result_kind::boolean, 2},
+        {"LoadTitleFlagData", "n", result_kind::boolean, 2},
+        {"ExitTitle", "", result_kind::none, 2},
+        {"InitTitle", "", result_kind::none, 2},
+        {"_ExecTitle", "", result_kind::none, 2},
+        {"CaptureTitle", "", result_kind::none, 2},
+        {"InitMouse", "", result_kind::none, 2},
+        {"ActiveMouse", "", result_kind::none, 2},
+        {"BeginAddTitleItem", "", result_kind::none, 2},
+        {"EndAddTitleItem", "", result_kind::none, 2},
+        {"_AddTitleItem", "sns", result_kind::boolean, 2},
+        {"CaptureVisual", "n", result_kind::none, 2},
+        {"_CallVisual", "nsss", result_kind::none, 2},
+        {"_MeMenu", "nssssssss", result_kind::none, 2},
+        {"_MeCall", "ns", result_kind::none, 2},
+        {"GetSave99Flag", "n", result_kind::number, 2},
+        {"SetSave99Flag", "nn", result_kind::none, 2},
+        {"CheckFlag", "s", result_kind::boolean, 2},
+        {"SetFullCompFlag", "b", result_kind::boolean, 2},
+        {"CheckFullCompFlag", "", result_kind::boolean, 2},
+        {"SetTitleMode", "n", result_kind::none, 2},
+        {"SetTitlePageMax", "n", result_kind::none, 2},
+        {"SetTitlePage", "n", result_kind::none, 2},
+        {"BackTitlePage", "", result_kind::none, 2},
+        {"NextTitlePage", "", result_kind::none, 2},
+        {"GetTitleMode", "", result_kind::number, 2},
+        {"GetTitlePage", "", result_kind::number, 2},
+        {"InterruptSkip", "", result_kind::none, 2},
+        {"_BeginStaffroll", "sb", result_kind::boolean, 2},
     };
     return functions;
 }
@@ -82,6 +119,160 @@ const std::vector<std::string> kScenarioCommandsA = {
     "_face",
 };
 
+// The first run's scenario commands B, in the published order.
+const std::vector<std::string> kScenarioCommandsB = {
+    "_playmusic",
+    "_stopmusic",
+    "_playsound",
+    "_stopsound",
+    "_fadesound",
+    "_volume",
+    "_getregistry",
+    "_setregistry",
+    "_random",
+    "_frandom",
+    "_clearlot",
+    "_setlot",
+    "_totallot",
+    "_getlot",
+    "_playvoice",
+    "_stopvoice",
+    "_getvoicetime",
+    "_is_onceplayvoice",
+    "_getvoicevolume",
+    "_fadevoice",
+    "_backvoice",
+    "_stopbackvoice",
+    "_newmenu",
+    "_clearmenu",
+    "_select",
+    "_param",
+    "_branch",
+    "_save",
+    "_saved_label",
+    "_abort_save_point",
+    "_curtain",
+    "_playmovie",
+    "_waitmovie",
+    "_stopmovie",
+    "_is_exist_label",
+    "_is_exist",
+    "_request_snapshot_for_save",
+    "_snapshot_for_save",
+    "_ClientWidth",
+    "_ClientHeight",
+    "_ClientWidthBase",
+    "_ClientHeightBase",
+    "_VisualWidth",
+    "_VisualHeight",
+    "_GetVersion",
+    "_IsEffectSkip",
+    "_IsHSceneSkip",
+    "_IsFullScreen",
+    "_ResetSystemFlag",
+    "_SetSystemFlag",
+    "_GetSystemFlag",
+    "_SetMemory",
+    "_InitVar",
+    "_QuitGame",
+    "_FromStartScript",
+    "_SaveMenu",
+    "_LoadMenu",
+    "_ImportMenu",
+    "_ExportMenu",
+    "_SetImportSource",
+    "_ApplyImportData",
+    "_ResetImportData",
+    "_IsAvailableImport",
+    "_IsAvailableExport",
+    "_SaveGameFile",
+    "_LoadGameFile",
+    "_LoadGameData",
+    "_OpenConfig",
+    "_ChangeScreen",
+    "_RecordLog",
+    "_Message",
+    "_SetEnterCursor",
+    "_GetTextFontSizeBase",
+    "_GetTextHeightBase",
+    "_GetTextFontSize",
+    "_GetTextHeight",
+    "_SetTextDrawTime",
+    "_SetTextDrawPoint",
+    "_SetTextColumn",
+    "_GetTextColumn",
+    "_GetMsgLength",
+    "_SetMenuPos",
+    "_SetMenuColor",
+    "_SetMenuDefaultFrame",
+    "_SetCancelLabel",
+    "_GetCancelLabel",
+    "_IsCancelInput",
+    "_DispDebugMsg",
+    "GetTimer",
+};
+
+// The second run's title screen, scene manager and staff roll functions, in
+// the published order.
+const std::vector<std::string> kTitleSceneStaffroll = {
+    "LoadTitleScranbleData",
+    "LoadTitleNameData",
+    "LoadTitleBalloonData",
+    "LoadTitlePageData",
+    "LoadTitleFlagData",
+    "ExitTitle",
+    "InitTitle",
+    "_ExecTitle",
+    "CaptureTitle",
+    "InitMouse",
+    "ActiveMouse",
+    "BeginAddTitleItem",
+    "EndAddTitleItem",
+    "_AddTitleItem",
+    "CaptureVisual",
+    "_CallVisual",
+    "_MeMenu",
+    "_MeCall",
+    "GetSave99Flag",
+    "SetSave99Flag",
+    "CheckFlag",
+    "SetFullCompFlag",
+    "CheckFullCompFlag",
+    "SetTitleMode",
+    "SetTitlePageMax",
+    "SetTitlePage",
+    "BackTitlePage",
+    "NextTitlePage",
+    "GetTitleMode",
+    "GetTitlePage",
+    "InterruptSkip",
+    "_SceneIsActive",
+    "_SceneIsVisible",
+    "_SceneSetActive",
+    "_SceneSetVisible",
+    "_SceneRelease",
+    "_SceneExec",
+    "_SceneSetInfo",
+    "_SceneSetArea",
+    "_SceneSetCamera",
+    "_SceneSetFov",
+    "_BeginStaffroll",
+};
+
+// Checks that the rows of `run` appear in the order of `published`.
+void ExpectRunFollows(int run, const std::vector<std::string>& published) {
+    std::size_t next = 0;
+    for (const function_row_t& row : tavrin::api::script_api_functions()) {
+        if (row.run != run) {
+            continue;
+        }
+        const auto at = std::find(published.begin() + static_cast<std::ptrdiff_t>(next),
+                                  published.end(), std::string(row.name));
+        ASSERT_NE(at, published.end()) << row.name << " out of order or not listed";
+        next = static_cast<std::size_t>(at - published.begin()) + 1;
+    }
+}
+
 TEST(Registration, TableHoldsTheNamesKindsAndRunsInPublishedOrder) {
     const auto rows = tavrin::api::script_api_functions();
     const auto& expected = ExpectedFunctions();
@@ -96,16 +287,13 @@ TEST(Registration, TableHoldsTheNamesKindsAndRunsInPublishedOrder) {
 }
 
 TEST(Registration, ScenarioCommandsFollowThePublishedList) {
-    std::size_t next = 0;
-    for (const function_row_t& row : tavrin::api::script_api_functions()) {
-        if (row.run != 1) {
-            continue;
-        }
-        const auto at = std::find(kScenarioCommandsA.begin() + next, kScenarioCommandsA.end(),
-                                  std::string(row.name));
-        ASSERT_NE(at, kScenarioCommandsA.end()) << row.name << " out of order or not listed";
-        next = static_cast<std::size_t>(at - kScenarioCommandsA.begin()) + 1;
-    }
+    std::vector<std::string> run1 = kScenarioCommandsA;
+    run1.insert(run1.end(), kScenarioCommandsB.begin(), kScenarioCommandsB.end());
+    ExpectRunFollows(1, run1);
+}
+
+TEST(Registration, TitleAndStaffRollFunctionsFollowThePublishedList) {
+    ExpectRunFollows(2, kTitleSceneStaffroll);
 }
 
 TEST(Registration, NoNameIsRegisteredTwiceAndKindsAreKnown) {
