@@ -10,6 +10,8 @@
 #include "app/startup.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
+#include "core/core_globals.h"
+#include "core/typed_text.h"
 #include "gamedata/script_bindings.h"
 #include "menu/bokeh.h"
 #include "menu/menu_frame.h"
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     tavrin::data::install_script_functions();
     menu2::InstallMenuFrameHooks();
     menu2::InstallFrameMenuBokeh();
+    tavrin::core::globals().debug_ports.typed_text = &tavrin::core::shell_typed_text();
     LaunchOptions options;
     std::filesystem::path data_folder;
     for (int i = 1; i < argc; ++i) {

@@ -309,6 +309,20 @@ int get_message(message* out) {
     }
 }
 
+bool has_message(std::uint32_t first, std::uint32_t last) {
+    pump();
+    queue_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return std::any_of(s.posted.begin(), s.posted.end(),
+                       [&](const message& m) { return m.id >= first && m.id <= last; });
+}
+
+void close_input_method() {
+    // The composition goes; typed text keeps arriving as WM_CHAR.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_ClearComposition();
+}
+
 std::size_t remove_messages(std::uint32_t first, std::uint32_t last) {
     pump();
     queue_state& s = state();
