@@ -14,7 +14,6 @@
 class WindowMenu;
 
 // Window messages of the main window that the window layer does not name.
-inline constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 inline constexpr std::uint32_t WM_GETMINMAXINFO = 0x0024;
 inline constexpr std::uint32_t WM_NCMOUSEMOVE = 0x00A0;
 inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
@@ -27,8 +26,6 @@ inline constexpr std::uint32_t WM_IME_NOTIFY = 0x0282;
 inline constexpr std::uint32_t WM_DPICHANGED = 0x02E0;
 inline constexpr std::uint32_t WM_KEYFIRST = 0x0100;
 inline constexpr std::uint32_t WM_KEYLAST = 0x0109;
-// WM_ACTIVATE: activated by a mouse click.
-inline constexpr std::uint32_t WA_CLICKACTIVE = 2;
 // WM_SYSCOMMAND requests (wParam & 0xFFF0).
 inline constexpr std::uint32_t SC_CLOSE = 0xF060;
 inline constexpr std::uint32_t SC_MOUSEMENU = 0xF090;

@@ -83,6 +83,12 @@ void translate_window_event(const SDL_WindowEvent& e) {
                      static_cast<std::intptr_t>((h & 0xFFFF) << 16 | (w & 0xFFFF))});
             break;
         }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            enqueue({window, WM_ACTIVATEAPP, 1, 0});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            enqueue({window, WM_ACTIVATEAPP, 0, 0});
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             enqueue({window, WM_PAINT, 0, 0});
             break;
