@@ -52,6 +52,7 @@ struct ShellState {
     // WM_CREATE and after a refused close.
     std::uint8_t ClosingFlag = 0;
     bool ClickActivated = false;  // the next button-down is swallowed
+    bool AltAlone = false;        // Alt is down and no other key went down since
     bool WindowGone = false;      // the window's end ran (hidden, quit posted)
     TypedCharacters TypedChars;   // fed by WM_CHAR
 

@@ -150,6 +150,8 @@ bool NeedsNoDisguise(std::uint16_t command) {
 }  // namespace
 
 std::intptr_t HandleMainCommand(void* window, std::uintptr_t wparam, std::intptr_t lparam) {
+    // An accelerator with Alt (Alt+Enter, Alt+F4) is no Alt alone.
+    Shell.AltAlone = false;
     std::intptr_t result = 0;
     if (HandleWebLinkCommand(window, WM_COMMAND, wparam, lparam, &result))
         return result;

@@ -1,6 +1,8 @@
 #include "app/window_ports.h"
 
+#include "app/cursor.h"
 #include "app/main_window.h"
+#include "app/menu_tracker.h"
 #include "app/shell_hooks.h"
 #include "device/sound/sound_by_name.h"
 #include "platform/window.h"
@@ -82,9 +84,9 @@ public:
         return Absent("options_sheet");
     }
     std::intptr_t SupportMail(void*) override { return Absent("support_mail"); }
-    std::uint32_t TrackPopupMenu(void*, WindowMenu&, int, int) override {
-        Absent("popup_menu");
-        return 0;
+    // The shell's own menu choice, centred on the pointer.
+    std::uint32_t TrackPopupMenu(void* owner, WindowMenu& menu, int x, int y) override {
+        return TrackWindowMenuPopup(owner, menu, ClientToBackBuffer(POINT{x, y}), true);
     }
 
 private:

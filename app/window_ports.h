@@ -92,7 +92,8 @@ public:
     virtual std::intptr_t OpenOptionsSheet(void* owner, std::uint16_t command) = 0;
     virtual std::intptr_t SupportMail(void* owner) = 0;
     // Shows `menu` as a popup at (x, y) of `owner`'s client area and returns
-    // the chosen command, 0 for none.
+    // the chosen command, 0 for none. Plain: the shell's own choice
+    // (app/menu_tracker.h), centred on the point.
     virtual std::uint32_t TrackPopupMenu(void* owner, WindowMenu& menu, int x, int y) = 0;
 };
 

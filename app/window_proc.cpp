@@ -12,6 +12,7 @@
 #include "app/dialog_box.h"
 #include "app/frame.h"
 #include "app/main_window.h"
+#include "app/menu_tracker.h"
 #include "app/process.h"
 #include "app/screen_mode.h"
 #include "app/settings.h"
@@ -117,7 +118,13 @@ std::optional<std::intptr_t> FirstHandling(void* window, std::uint32_t message,
                 platform::window::send_message(window, kMsgActivationChanged, 0, 0);
             }
             return std::nullopt;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // Alt pressed and released with no other key opens the menu bar.
+            Shell.AltAlone = wparam == VK_MENU;
+            return std::nullopt;
         case WM_ACTIVATE:
+            Shell.AltAlone = false;
             if (LowWord(wparam) == WA_CLICKACTIVE)
                 Shell.ClickActivated = true;
             if (LowWord(wparam) != WA_INACTIVE && !DisguiseIsUp())
@@ -273,6 +280,15 @@ std::intptr_t SecondHandling(void* window, std::uint32_t message, std::uintptr_t
             if (wparam == VK_SNAPSHOT && KeyHeld(VK_SHIFT)) {
                 LogPrintfW(u"");
                 ScenarioWindow().DumpState();
+            }
+            return 0;
+        case WM_SYSKEYUP:
+            if (wparam == VK_MENU && Shell.AltAlone && Shell.WindowedFlag && Shell.MainMenu &&
+                !DisguiseIsUp()) {
+                Shell.AltAlone = false;
+                const std::uint32_t chosen = TrackWindowMenuBar(window, *Shell.MainMenu, -1);
+                if (chosen != 0)
+                    platform::window::post_message(window, WM_COMMAND, chosen, 0);
             }
             return 0;
         case WM_CHAR:

@@ -16,6 +16,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "app/text_input.h"
+#include "app/window_menu_draw.h"
 #include "app/window_ports.h"
 #include "base/log.h"
 #include "base/store/registry.h"
@@ -83,6 +84,7 @@ protected:
         ShellHooks() = ShellHookSet{};
         ClearTextInputRequest();
         DIApplication::Shutdown();
+        ReleaseMenuFont();
         delete g_D3DApplication;
         gfx::UseEntryPoints(nullptr);
         platform::window::destroy_window(window_);
