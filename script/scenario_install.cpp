@@ -92,6 +92,7 @@ void InstallScenario() {
     InstallScenarioHistory();
     InstallFrameMenus();
     InstallScenarioChoices();
+    InstallScenarioWindowPort();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;
