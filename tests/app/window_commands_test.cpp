@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,10 @@
 #include "app/main_window.h"
 #include "app/web_links.h"
 #include "app/window_menu.h"
+#include "base/files/file_kinds.h"
+#include "device/sound/direct_sound.h"
+#include "device/sound/ds_sound.h"
+#include "platform/timer_queue.h"
 #include "platform/win32_input.h"
 #include "window_proc_fixture.h"
 
@@ -189,6 +195,78 @@ TEST_F(WebLinks, ScriptKindsOpenTheTableAndNothingOutsideIt) {
 TEST_F(WebLinks, AFailedOpenIsReported) {
     platform::testing::set_shell_open([](const std::u16string&) { return 31; });
     EXPECT_FALSE(OpenWebLink(1, u""));
+}
+
+}  // namespace
+
+namespace {
+
+using MainCommandsMore = window_testing::MainWindowTest;
+
+TEST_F(MainCommandsMore, AShotThatWasNotSavedIsNotUploaded) {
+    // The recording device keeps no pixels: the shot fails.
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    Settings.ConnectNetwork = 1;
+    neighbours_.scenario.flags = 1u << 13;
+    Command(kCmdSaveAndUploadScreenshot);
+    EXPECT_TRUE(neighbours_.dialogs.opened.empty());
+    EXPECT_EQ(neighbours_.sounds, (std::vector<std::u16string>{u"se005"}));
+}
+
+TEST_F(MainCommandsMore, TheImageFolderIsMadeAndOpenedButFullscreenAsksFirst) {
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    Shell.WindowedFlag = 0;
+    platform::window::script_message_box_answers({IDNO});
+    Command(kCmdOpenImageFolder);
+    Command(kCmdSupportMail);  // the same question, answered by the default: No
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(neighbours_.dialogs.opened.empty());
+    Shell.WindowedFlag = 1;
+    Command(kCmdOpenImageFolder);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_TRUE(opened_[0].ends_with(u"/ss")) << std::string(opened_[0].begin(), opened_[0].end());
+    EXPECT_TRUE(std::filesystem::is_directory(std::u16string_view(opened_[0])));
+    Command(kCmdSupportMail);
+    EXPECT_EQ(neighbours_.dialogs.opened, (std::vector<std::u16string>{u"mail"}));
+}
+
+TEST_F(MainCommandsMore, SleepAndInputMethodMessages) {
+    const auto start = std::chrono::steady_clock::now();
+    Send(kMsgSleep, 30, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    // In slices, it stops once the window is not in front.
+    const auto sliced = std::chrono::steady_clock::now();
+    Send(kMsgSleep, 5000, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - sliced, std::chrono::milliseconds(4000));
+    EXPECT_EQ(Send(kMsgImeOff), 1);
+    Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS);
+    EXPECT_EQ(Queued(), (std::vector<std::uint32_t>{kMsgImeOff}));
+    EXPECT_EQ(Send(WM_DPICHANGED, 96u << 16), 1);
+}
+
+TEST(LoopingSounds, StopWhileTimeStandsStillAndLoopAgain) {
+    static platform::timer_queue queue([] { return std::uint64_t{0}; });
+    ASSERT_EQ(DirectSound::InitializeOffline(queue), S_OK);
+    const PCMWAVEFORMAT format{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16};
+    const std::vector<std::int16_t> samples(4410, 1000);
+    DSSound* looped = nullptr;
+    DSSound* once = nullptr;
+    ASSERT_EQ(DirectSound::CreateBuffer(&looped, 0, &format, samples.data(), 8820), S_OK);
+    ASSERT_EQ(DirectSound::CreateBuffer(&once, 0, &format, samples.data(), 8820), S_OK);
+    looped->Play(true);
+    once->Play(false);
+    PauseLoopingSounds(true);
+    EXPECT_EQ(looped->GetStatus() & DSBSTATUS_PLAYING, 0u);
+    EXPECT_NE(once->GetStatus() & DSBSTATUS_PLAYING, 0u) << "a sound played once goes on";
+    PauseLoopingSounds(false);
+    EXPECT_EQ(looped->GetStatus() & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING),
+              DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+    looped->Stop();
+    PauseLoopingSounds(false);
+    EXPECT_EQ(looped->GetStatus() & DSBSTATUS_PLAYING, 0u) << "only the ones it stopped";
+    looped->Release();
+    once->Release();
+    g_DirectSound->Shutdown();
 }
 
 }  // namespace

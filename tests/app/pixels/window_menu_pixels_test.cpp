@@ -3,16 +3,26 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "app/window_fakes.h"
 #include "app/window_menu.h"
 #include "app/window_menu_draw.h"
+#include "base/files/file_kinds.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
+#include "platform/path.h"
+#include "support/temp_dir.h"
 
 // LeakSanitizer is turned off for this program in screen_pixels_test.cpp.
 
@@ -132,6 +142,45 @@ TEST_F(WindowMenuPixels, TheBarAndAPopupShowTheCheckTheGreyItemAndTheHighlight) 
     EXPECT_TRUE(Near(image.At(static_cast<std::uint32_t>(grey.left + 3),
                               static_cast<std::uint32_t>(grey.top + 2)),
                      kFace, 3));
+}
+
+}  // namespace
+
+namespace {
+
+// The upload of a saved shot, on the device that keeps its pixels.
+class ShotUpload : public WindowMenuPixels {
+protected:
+    void SetUp() override {
+        WindowMenuPixels::SetUp();
+        setenv("XDG_DOCUMENTS_DIR", (documents_.path() / "documents").c_str(), 1);
+        InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+        neighbours_.Install();
+    }
+    void TearDown() override {
+        ShellHooks() = ShellHookSet{};
+        Settings = ShellSettings{};
+        WindowMenuPixels::TearDown();
+    }
+    testing_support::temp_dir documents_;
+    window_testing::FakeNeighbours neighbours_;
+};
+
+TEST_F(ShotUpload, ASavedShotGoesToTheUploadDialogWithItsPath) {
+    Settings.ConnectNetwork = 1;
+    neighbours_.scenario.flags = 1u << 13;
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    HandleMainCommand(nullptr, kCmdSaveAndUploadScreenshot, 0);
+    ASSERT_EQ(neighbours_.dialogs.opened, (std::vector<std::u16string>{u"142"}));
+    EXPECT_TRUE(neighbours_.dialogs.uploaded.ends_with(u".png"));
+    EXPECT_TRUE(std::filesystem::exists(platform::to_native(neighbours_.dialogs.uploaded)));
+    // Without the network, saved but not uploaded.
+    Settings.ConnectNetwork = 0;
+    HandleMainCommand(nullptr, kCmdSaveAndUploadScreenshot, 0);
+    EXPECT_EQ(neighbours_.dialogs.opened.size(), 1u);
+    EXPECT_EQ(neighbours_.sounds, (std::vector<std::u16string>{u"se005", u"se005"}));
 }
 
 }  // namespace
