@@ -192,6 +192,15 @@ TEST_F(WebLinks, ScriptKindsOpenTheTableAndNothingOutsideIt) {
     EXPECT_FALSE(GetWebLinkUrl(41030, nullptr));
 }
 
+TEST_F(WebLinks, TheManualIsTheDocumentOfTheProgramFolder) {
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    std::u16string manual;
+    ASSERT_TRUE(GetWebLinkUrl(kCmdManual, &manual));
+    EXPECT_TRUE(manual.ends_with(u"/doc/manual.pdf"))
+        << std::string(manual.begin(), manual.end());
+    EXPECT_EQ(manual.find(u'\\'), std::u16string::npos) << "a native path";
+}
+
 TEST_F(WebLinks, AFailedOpenIsReported) {
     platform::testing::set_shell_open([](const std::u16string&) { return 31; });
     EXPECT_FALSE(OpenWebLink(1, u""));
