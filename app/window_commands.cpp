@@ -61,9 +61,8 @@ void Screenshot(void* window, bool upload) {
     if (!upload || !saved || Settings.ConnectNetwork == 0 || !ScenarioWindow().SystemFlag(13)) {
         return;
     }
-    EnableDialogBox(true);
+    // The dialogs switch the device's dialog mode themselves.
     ShellDialogs().UploadScreenshot(window, path);
-    EnableDialogBox(false);
     RefreshKeys();
 }
 
@@ -224,9 +223,7 @@ std::intptr_t HandleMainCommand(void* window, std::uintptr_t wparam, std::intptr
                 ToggleDisguise();
             return 0;
         case kCmdAboutVersion:
-            EnableDialogBox(true);
             ShellDialogs().AboutVersion(window);
-            EnableDialogBox(false);
             RefreshKeys();
             return 0;
         case kCmdRestartScript:

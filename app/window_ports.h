@@ -80,6 +80,9 @@ public:
     virtual int Filter(int show_command) = 0;
 };
 
+// The dialogs run modally. The window puts dialog 130 and the popup inside
+// EnableDialogBox; the others switch the device's dialog mode themselves.
+// The window refreshes the key state after each.
 class ShellDialogPort {
 public:
     virtual ~ShellDialogPort() = default;
