@@ -53,6 +53,7 @@ struct ShellState {
     std::uint8_t ClosingFlag = 0;
     bool ClickActivated = false;  // the next button-down is swallowed
     bool AltAlone = false;        // Alt is down and no other key went down since
+    bool PopupRequested = false;  // command 41041 is queued for the fullscreen popup
     bool WindowGone = false;      // the window's end ran (hidden, quit posted)
     TypedCharacters TypedChars;   // fed by WM_CHAR
 

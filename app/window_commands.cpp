@@ -101,6 +101,7 @@ void ToggleDisguise() {
 }
 
 void ShowPopup(void* window) {
+    Shell.PopupRequested = false;
     if (!Shell.FullscreenPopup)
         return;
     PlayWindowSound(u"se001");

@@ -95,7 +95,11 @@ void PointerMoved(void* window, std::uintptr_t wparam, std::intptr_t lparam) {
         return;
     if (!Shell.FullscreenPopup)
         Shell.FullscreenPopup = BuildFullscreenPopup();
-    platform::window::post_message(window, WM_COMMAND, kCmdShowPopup, 0);
+    // One request at a time: the moves queued behind it open nothing more.
+    if (!Shell.PopupRequested) {
+        Shell.PopupRequested = true;
+        platform::window::post_message(window, WM_COMMAND, kCmdShowPopup, 0);
+    }
 }
 
 // The first handling; a value ends the message with that result.

@@ -103,9 +103,10 @@ TEST_F(MainWindowFirst, TheFullscreenPopupOpensAtTheTopEdgeWithoutButtonsOnly) {
     DispatchQueued();
     EXPECT_EQ(neighbours_.dialogs.popup, built);
     EXPECT_EQ(Shell.DialogCount, 0);
-    // Two moves posted two commands; each chose Back.
-    EXPECT_EQ(neighbours_.sounds,
-              (std::vector<std::u16string>{u"se001", u"se001", u"se002", u"se002"}));
+    // The second move found the first request queued: one popup.
+    EXPECT_EQ(neighbours_.sounds, (std::vector<std::u16string>{u"se001", u"se002"}));
+    Send(WM_MOUSEMOVE, 0, 0);
+    EXPECT_TRUE(Has(Queued(), WM_COMMAND)) << "once shown, the edge asks again";
 }
 
 TEST_F(MainWindowFirst, SystemCommandsOfTheScreenSaverAndOfAFullscreenWindowAreRefused) {
