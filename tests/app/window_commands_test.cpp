@@ -196,8 +196,7 @@ TEST_F(WebLinks, TheManualIsTheDocumentOfTheProgramFolder) {
     InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
     std::u16string manual;
     ASSERT_TRUE(GetWebLinkUrl(kCmdManual, &manual));
-    EXPECT_TRUE(manual.ends_with(u"/doc/manual.pdf"))
-        << std::string(manual.begin(), manual.end());
+    EXPECT_TRUE(manual.ends_with(u"/doc/manual.pdf")) << std::string(manual.begin(), manual.end());
     EXPECT_EQ(manual.find(u'\\'), std::u16string::npos) << "a native path";
 }
 
