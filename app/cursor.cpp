@@ -332,6 +332,10 @@ HRESULT ShowHardwareCursor(bool show, bool forced) {
     return S_OK;
 }
 
+bool UsingSystemCursor() {
+    return UsesSystemCursor(Cursor());
+}
+
 bool CanUseHardwareCursor() {
     return Settings.HWCursor != 0 && g_D3DApplication &&
            (g_D3DApplication->caps.CursorCaps & D3DCURSORCAPS_COLOR) != 0;

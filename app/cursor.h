@@ -88,6 +88,9 @@ bool UpdateCursor(double step);
 // not the system cursor, it is used as a hardware cursor and the applied
 // shape is not 0; the device is told only on a change or when `forced`.
 HRESULT ShowHardwareCursor(bool show, bool forced);
+// The current cursor image shows the system cursor (no table, the system
+// record, or a picture that cannot be used).
+bool UsingSystemCursor();
 // "HWCursor" is on and the device has colour hardware cursors.
 bool CanUseHardwareCursor();
 // Releases the cursor's textures; shapes back to 4, no cursor shown.

@@ -12,6 +12,8 @@
 #include "base/log.h"
 #include "core/process_body.h"
 #include "gamedata/reset.h"
+#include "core/core_globals.h"
+#include "core/typed_text.h"
 #include "gamedata/script_bindings.h"
 #include "gamedata/status_script.h"
 #include "menu/bokeh.h"
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     menu2::InstallMenuFrameHooks();
     InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();
+    tavrin::core::globals().debug_ports.typed_text = &tavrin::core::shell_typed_text();
     LaunchOptions options;
     std::filesystem::path data_folder;
     for (int i = 1; i < argc; ++i) {

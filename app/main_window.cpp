@@ -2,35 +2,18 @@
 
 #include <algorithm>
 
-#include "app/process.h"
 #include "app/screen_mode.h"
-#include "app/shell_hooks.h"
 #include "app/shell_state.h"
-#include "app/text_input.h"
+#include "app/window_menu.h"
 #include "base/log.h"
-#include "base/store/registry.h"
 #include "base/system/dpi.h"
 #include "base/text/product_info.h"
 #include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gl_backend.h"
-#include "device/input/input_devices.h"
 #include "platform/display.h"
 #include "platform/path.h"
 #include "platform/win32_input.h"
-
-namespace {
-
-bool CloseMainWindow(void* window) {
-    // Win32 destroys the window here; ours stays (hidden) until the device
-    // that draws into it is gone, and the loop ends at once.
-    platform::window::show_window(window, SW_HIDE);
-    Shell.Quitting = true;
-    platform::window::post_quit_message(0);
-    return true;
-}
-
-}  // namespace
 
 const std::vector<platform::window::accelerator>& MainAccelerators() {
     using platform::window::accelerator;
@@ -54,41 +37,6 @@ const std::vector<platform::window::accelerator>& MainAccelerators() {
     return table;
 }
 
-std::intptr_t MainWndProc(void* window, std::uint32_t message, std::uintptr_t wparam,
-                          std::intptr_t lparam) {
-    if (g_DIApplication && DIApplication::HandleMessage(window, message, wparam, lparam) != 0)
-        return 0;
-    if (message != WM_CREATE && message != WM_DESTROY) {
-        if (CProcess* top = CProcess::Top();
-            top && top->HandleMessage(window, message, wparam, lparam) == 0) {
-            return 0;
-        }
-    }
-    if (message == WM_MOUSEMOVE || message == WM_DESTROY)
-        ShellHooks().window.menu_window_message(message);
-    switch (message) {
-        case WM_CREATE:
-            platform::window::set_title(window, GetProductInfo());
-            return 0;
-        case WM_CLOSE:
-        case kMsgCloseNow:
-            CloseMainWindow(window);
-            return 0;
-        case WM_COMMAND:
-            if ((wparam & 0xFFFF) == kCmdExit)
-                platform::window::post_message(window, WM_CLOSE, 0, 0);
-            return 0;
-        case WM_DESTROY:
-            Shell.Quitting = true;
-            return 0;
-        case kMsgTextInput:
-            RunTextInputRequest(window);
-            return 0;
-        default:
-            return 0;
-    }
-}
-
 std::string InstanceLockPath() {
     return platform::user_config_folder() + "/VelmarchWorks/orbelle_4_trial/instance.lock";
 }
@@ -97,20 +45,19 @@ void* CreateMainWindow() {
     if (!platform::window::acquire_instance(InstanceLockPath()))
         return nullptr;  // another copy runs: it keeps the window
     // The main menu is made once and kept for the whole run.
-    if (!Shell.MainMenu) {
-        const auto& load = ShellHooks().window.load_main_menu;
-        if (load) {
-            Shell.MainMenu = load();
-        } else {
-            LogAbsentHookOnce("load_main_menu");
-        }
-    }
+    if (!Shell.MainMenu)
+        Shell.MainMenu = LoadMainMenu();
     // The windowed frame of a client of the screen size at the primary
     // monitor's density, centred on the primary screen or at the stored
     // position kept inside the primary monitor.
     RECT frame{0, 0, Shell.ScreenWidth, Shell.ScreenHeight};
     const std::uint32_t dpi = GetMonitorDpi(platform::monitor_handle(0), nullptr).x;
-    AdjustWindowRectForDpi(&frame, kWindowedStyle, false, kWindowedExStyle, dpi);
+    const D3DPRESENT_PARAMETERS* present =
+        g_D3DApplication ? &g_D3DApplication->present_parameters : nullptr;
+    const bool windowed = !present || present->Windowed != 0;
+    // A windowed main window shows the menu as its menu bar.
+    const bool has_menu = windowed && Shell.MainMenu != nullptr;
+    AdjustWindowRectForDpi(&frame, kWindowedStyle, has_menu, kWindowedExStyle, dpi);
     const std::int32_t width = frame.right - frame.left;
     const std::int32_t height = frame.bottom - frame.top;
     const platform::window::size screen = platform::window::primary_screen_size();
@@ -134,15 +81,15 @@ void* CreateMainWindow() {
     std::string error;
     void* window = platform::window::create_window(params, MainWndProc, &error);
 
-    const D3DPRESENT_PARAMETERS* pp =
-        g_D3DApplication ? &g_D3DApplication->present_parameters : nullptr;
-    Shell.WindowedFlag = !pp || pp->Windowed != 0 ? 1 : 0;
+    Shell.WindowedFlag = windowed ? 1 : 0;
     Shell.MonitorRect = Shell.WindowedFlag ? primary : AdapterMonitorRect();
     if (!window) {
         LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
         platform::window::release_instance();
         return nullptr;
     }
+    if (has_menu)
+        platform::window::set_menu(window, Shell.MainMenu.get(), dpi);
     // The frame is the window system's: now that the window exists, its
     // outer top-left goes where it was meant to be.
     const RECT outer = platform::window::window_rect(window);
@@ -158,6 +105,9 @@ void* CreateMainWindow() {
 
 void DestroyMainWindow() {
     if (Shell.MainWindow) {
+        // Shut-down: the message loop has ended (or never ran), so the
+        // window's end posts no quit message for a loop to come.
+        Shell.WindowGone = true;
         platform::window::destroy_window(Shell.MainWindow);
         Shell.MainWindow = nullptr;
     }

@@ -197,7 +197,7 @@ void SwitchWindowMode(std::int32_t mode) {
         return;
     const std::uint32_t dpi = WindowDpi(window);
     platform::window::set_window_look(window, !windowed, !windowed);
-    platform::window::set_menu(window, windowed ? Shell.MainMenu : nullptr, dpi);
+    platform::window::set_menu(window, windowed ? Shell.MainMenu.get() : nullptr, dpi);
 
     RECT target{0, 0, Shell.ScreenWidth, Shell.ScreenHeight};
     if (windowed) {
@@ -303,7 +303,7 @@ void RefreshFullscreenWindow() {
     // Taking the strip away and back (or the other way) repaints the frame.
     const std::uint32_t dpi = WindowDpi(window);
     void* menu = platform::window::get_menu(window);
-    platform::window::set_menu(window, menu ? nullptr : Shell.MainMenu, dpi);
+    platform::window::set_menu(window, menu ? nullptr : Shell.MainMenu.get(), dpi);
     platform::window::draw_menu_bar(window);
     platform::window::set_menu(window, menu, dpi);
     platform::window::draw_menu_bar(window);

@@ -22,6 +22,8 @@
 #include <functional>
 #include <utility>
 
+#include "app/window_ports.h"
+
 class TextInputDialog;
 
 // Functions run in the order they were added.
@@ -147,9 +149,6 @@ struct FrameHooks {
 
 // The main window's neighbours.
 struct WindowHooks {
-    // The main menu (menu 151 with its language texts, prepared for use);
-    // the window keeps it for the whole run. Null: no menu.
-    HookSlot<void*()> load_main_menu{"load_main_menu"};
     // The display settings bring the present parameters' adapter,
     // back-buffer format and depth format up to date.
     HookSlot<void()> update_present_parameters{"update_present_parameters"};
@@ -169,6 +168,8 @@ struct ShellHookSet {
     StartupDialogHooks dialogs;
     FrameHooks frame;
     WindowHooks window;
+    // The main window's neighbours (app/window_ports.h).
+    WindowPorts window_ports;
 };
 
 // Logs once per run and name that the component behind the hook `name` is

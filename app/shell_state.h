@@ -6,8 +6,11 @@
 // user-interface thread.
 
 #include <cstdint>
+#include <memory>
 
 #include "app/screen_size.h"
+#include "app/typed_chars.h"
+#include "app/window_menu.h"
 #include "platform/win32_types.h"
 
 struct FrameCounters {
@@ -37,12 +40,22 @@ struct ShellState {
     bool PadAvailable = false;   // a pad device was opened
 
     // --- Main window and screen modes -----------------------------------------
-    ScreenSizeCache ScreenSizeChoice;   // ChooseScreenSize's last desktop and result
-    std::uint8_t WindowedFlag = 1;      // 1 while the window has its windowed look
-    RECT MonitorRect{0, 0, 1280, 720};  // the monitor the game uses
-    void* MainMenu = nullptr;           // the main menu, kept for the run; null without one
-    std::int32_t DialogCount = 0;       // modal dialogs open (EnableDialogBox)
-    std::int32_t OverlayFlag = 0;       // the frame overlay is drawn
+    ScreenSizeCache ScreenSizeChoice;      // ChooseScreenSize's last desktop and result
+    std::uint8_t WindowedFlag = 1;         // 1 while the window has its windowed look
+    RECT MonitorRect{0, 0, 1280, 720};     // the monitor the game uses
+    std::unique_ptr<WindowMenu> MainMenu;  // the menu bar, kept for the run; null without one
+    // The fullscreen popup: a second copy of the menu, built on first use.
+    std::unique_ptr<WindowMenu> FullscreenPopup;
+    std::int32_t DialogCount = 0;  // modal dialogs open (EnableDialogBox)
+    std::int32_t OverlayFlag = 0;  // the frame overlay is drawn
+    // Set while the window is being closed or destroyed; cleared by
+    // WM_CREATE and after a refused close.
+    std::uint8_t ClosingFlag = 0;
+    bool ClickActivated = false;  // the next button-down is swallowed
+    bool AltAlone = false;        // Alt is down and no other key went down since
+    bool PopupRequested = false;  // command 41041 is queued for the fullscreen popup
+    bool WindowGone = false;      // the window's end ran (hidden, quit posted)
+    TypedCharacters TypedChars;   // fed by WM_CHAR
 
     // --- Message loop and frame function --------------------------------------
     std::int32_t TimeStopFlag = 0;    // time stands still; the loop waits for messages

@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "app/window_menu_draw.h"
 #include "base/files/file_kinds.h"
 #include "base/files/pak_archive.h"
 #include "base/lang/language_settings.h"
@@ -188,6 +189,7 @@ void ShutDown() {
     Shell.Quitting = true;
     ReleaseCursor();
     ReleaseFrameOverlay();
+    ReleaseMenuFont();
     DestroyAllFonts();
     if (font_callback_added) {
         D3D_RemoveDeviceCallback(RestoreFontTextures, nullptr);

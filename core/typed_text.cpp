@@ -1,5 +1,7 @@
 #include "core/typed_text.h"
 
+#include "app/shell_state.h"
+
 namespace tavrin::core {
 namespace {
 
@@ -7,7 +9,20 @@ char16_t Lower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
+class shell_typed_text_t final : public typed_text_i {
+public:
+    bool ends_with(std::u16string_view word) const override {
+        return Shell.TypedChars.EndsWith(word);
+    }
+    void clear() override { Shell.TypedChars.Clear(); }
+};
+
 }  // namespace
+
+typed_text_i& shell_typed_text() {
+    static shell_typed_text_t adapter;
+    return adapter;
+}
 
 bool ends_with_ignoring_case(std::u16string_view text, std::u16string_view word) {
     if (text.size() < word.size())

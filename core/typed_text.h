@@ -38,6 +38,10 @@ private:
     std::u16string text_;
 };
 
+// The main window's typed characters (the shell's buffer, fed by WM_CHAR)
+// as the debug overlay reads them.
+typed_text_i& shell_typed_text();
+
 // `text` ends with `word`, ignoring the case of ASCII letters.
 bool ends_with_ignoring_case(std::u16string_view text, std::u16string_view word);
 

@@ -286,7 +286,10 @@ std::size_t translate_window(const SDL_WindowEvent& e, const message_sink& sink)
     if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         s.focus_known = true;
         s.active = window;
-        send(window, WM_ACTIVATE, WA_ACTIVE, 0, sink, sent);
+        // A button held as the focus arrives: the window was clicked active.
+        const bool clicked =
+            SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetGlobalMouseState(nullptr, nullptr) != 0;
+        send(window, WM_ACTIVATE, clicked ? WA_CLICKACTIVE : WA_ACTIVE, 0, sink, sent);
     } else if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         s.focus_known = true;
         if (s.active == window)

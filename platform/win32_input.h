@@ -126,6 +126,7 @@ inline constexpr std::uint32_t WM_XBUTTONUP = 0x020C;
 // WM_ACTIVATE's wParam.
 inline constexpr std::uint32_t WA_INACTIVE = 0;
 inline constexpr std::uint32_t WA_ACTIVE = 1;
+inline constexpr std::uint32_t WA_CLICKACTIVE = 2;
 // The extra button of WM_XBUTTONDOWN/UP, in the high word of wParam.
 inline constexpr std::uint32_t XBUTTON1 = 0x0001;
 inline constexpr std::uint32_t XBUTTON2 = 0x0002;

@@ -83,6 +83,12 @@ void translate_window_event(const SDL_WindowEvent& e) {
                      static_cast<std::intptr_t>((h & 0xFFFF) << 16 | (w & 0xFFFF))});
             break;
         }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            enqueue({window, WM_ACTIVATEAPP, 1, 0});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            enqueue({window, WM_ACTIVATEAPP, 0, 0});
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             enqueue({window, WM_PAINT, 0, 0});
             break;
@@ -307,6 +313,20 @@ int get_message(message* out) {
         if (got == 1)
             translate(e);
     }
+}
+
+bool has_message(std::uint32_t first, std::uint32_t last) {
+    pump();
+    queue_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return std::any_of(s.posted.begin(), s.posted.end(),
+                       [&](const message& m) { return m.id >= first && m.id <= last; });
+}
+
+void close_input_method() {
+    // The composition goes; typed text keeps arriving as WM_CHAR.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_ClearComposition();
 }
 
 std::size_t remove_messages(std::uint32_t first, std::uint32_t last) {

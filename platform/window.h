@@ -37,6 +37,8 @@ inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_NCPAINT = 0x0085;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
 inline constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;
+// The program's windows as a whole become active (1) or inactive (0).
+inline constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
 inline constexpr std::uint32_t WM_CHAR = 0x0102;
 inline constexpr std::uint32_t WM_COMMAND = 0x0111;
@@ -123,6 +125,9 @@ int get_message(message* out);
 // Takes every queued message whose id lies in [first, last] off the queue
 // (window-system events are gathered first); returns how many went.
 std::size_t remove_messages(std::uint32_t first, std::uint32_t last);
+// True when a queued message's id lies in [first, last] (window-system
+// events are gathered first); nothing is taken off the queue.
+bool has_message(std::uint32_t first, std::uint32_t last);
 // Calls the procedure of the message's window; 0 for a thread message.
 std::intptr_t dispatch_message(const message& m);
 // The exit code of the last quit message, nullopt while none was taken.
@@ -232,6 +237,11 @@ int message_box(void* owner, const std::u16string& text, const std::u16string& c
 // Answers for the message boxes that follow, first first (tests and headless
 // runs).
 void script_message_box_answers(std::vector<int> answers);
+
+// --- Input method -----------------------------------------------------------------
+// Closes the input method's composition, if one is open; typed characters
+// still arrive as WM_CHAR.
+void close_input_method();
 
 // --- Clipboard ----------------------------------------------------------------
 bool set_clipboard_text(const std::u16string& text);

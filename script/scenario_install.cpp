@@ -94,6 +94,7 @@ void InstallScenario() {
     InstallFrameMenus();
     InstallScenarioChoices();
     InstallScenarioLinks();
+    InstallScenarioWindowPort();
     SetScenarioScriptHook(ScenarioProcessHook);
     SetScenarioLink(&link);
     ScriptHostHooks& hooks = ShellHooks().script;

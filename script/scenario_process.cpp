@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "app/settings.h"
 #include "app/shell_state.h"
@@ -392,15 +393,10 @@ int CScriptProcess::Update(double seconds) {
     // Another window of the program in front: only the end phase.
     if (!in.other_window_active) {
         // The variable dialog.
-        if (in.windowed && !Dialogs().VariableDialogOpen() && s.typed.size() >= 8) {
-            std::u16string tail = s.typed.substr(s.typed.size() - 8);
-            for (char16_t& c : tail)
-                if (c >= u'A' && c <= u'Z')
-                    c = static_cast<char16_t>(c - u'A' + u'a');
-            if (tail == u"checkvar") {
-                s.typed.clear();
-                Dialogs().OpenVariableDialog();
-            }
+        if (in.windowed && !Dialogs().VariableDialogOpen() &&
+            Shell.TypedChars.EndsWith(std::string_view("checkvar"))) {
+            Shell.TypedChars.Clear();
+            Dialogs().OpenVariableDialog();
         }
         // The click-wait icon.
         if (!s.click_icon && !(s.click_flags & 1u)) {
@@ -500,13 +496,6 @@ int CScriptProcess::HandleMessage(void* window, std::uint32_t message, std::uint
                 s.wheel_remainder %= 120;
             }
             return 0;
-        }
-        case WM_CHAR: {
-            // The characters typed last, for the variable dialog's word.
-            s.typed.push_back(static_cast<char16_t>(wparam));
-            if (s.typed.size() > 16)
-                s.typed.erase(0, s.typed.size() - 16);
-            return 1;
         }
         case WM_MOUSEMOVE:
             SelectCursorShape(1);

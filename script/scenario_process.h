@@ -48,6 +48,9 @@ bool IsCancelInput();
 // scenario ports. Once per program: the shell's hook lists would otherwise
 // run the scenario's parts twice.
 void InstallScenario();
+// The scenario's port of the main window (app/window_ports.h); part of
+// InstallScenario.
+void InstallScenarioWindowPort();
 
 // Releases what the scenario shows and empties its queues (scenario shutdown).
 void ShutdownScenarioDisplay();

@@ -198,7 +198,6 @@ struct ScenarioState {
     std::int32_t repeat_key = 0;
     double repeat_timer = 0.0;
     std::int32_t wheel_remainder = 0;       // of the window's wheel messages
-    std::u16string typed;                   // the characters typed last (WM_CHAR)
     std::int32_t text_draw_x = 0x7FFFFFFF;  // `_SetTextDrawPoint`
     std::int32_t text_draw_y = 0x7FFFFFFF;
     double text_delay = -1.0;  // seconds per character; negative: the speed default

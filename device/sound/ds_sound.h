@@ -101,6 +101,9 @@ public:
     // Started by a scenario command (`_playsound`): the scenario stops
     // every such sound at once.
     bool scenario_sound = false;
+    // Stopped while it looped because game time stands still; it loops
+    // again when time runs (the main window's activation change).
+    bool stopped_by_time_stop = false;
     DirectSound* owner = nullptr;
     std::unique_ptr<platform::sound_buffer> buffer;
     std::int32_t fade_steps = 0;

@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,27 @@ TEST_F(WindowLayer, HeadlessMessageBoxesTakeScriptedAnswersThenTheDefaultButton)
     EXPECT_EQ(platform::window::message_box(nullptr, u"Q?", u"C", MB_YESNO), IDYES);
     EXPECT_EQ(platform::window::message_box(nullptr, u"Q?", u"C", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(platform::window::message_box(nullptr, u"E", u"C", MB_ICONERROR), IDOK);
+}
+
+TEST_F(WindowLayer, FocusTellsTheWindowAndTheProgramAndAFilterFindsQueuedMessages) {
+    ASSERT_TRUE(platform::input::testing::push_focus(window_, true));
+    EXPECT_TRUE(platform::window::has_message(WM_ACTIVATEAPP, WM_ACTIVATEAPP));
+    EXPECT_FALSE(platform::window::has_message(WM_USER, WM_USER + 100));
+    Drain();
+    ASSERT_TRUE(platform::input::testing::push_focus(window_, false));
+    std::vector<message> queued;
+    message m;
+    while (platform::window::peek_message(&m, true))
+        queued.push_back(m);
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> seen;
+    for (const message& q : queued)
+        seen.emplace_back(q.id, q.wparam);
+    EXPECT_NE(
+        std::find(seen.begin(), seen.end(), std::make_pair(WM_ACTIVATEAPP, std::uintptr_t{0})),
+        seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(),
+                        std::make_pair(WM_ACTIVATE, std::uintptr_t{WA_INACTIVE})),
+              seen.end());
 }
 
 TEST_F(WindowLayer, HideAndShowChangeVisibility) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/shell_state.h"
 #include "base/log.h"
 #include "platform/window.h"
 #include "scenario_fixture.h"
@@ -274,15 +275,21 @@ TEST_F(ScenarioUpdateTest, HandingOverToAnotherModeClearsTheDisplay) {
 }
 
 TEST_F(ScenarioUpdateTest, TypingCheckVarOpensTheVariableDialog) {
-    for (char16_t c : std::u16string(u"xCheckVa"))
+    // The main window keeps the typed characters; the scenario passes WM_CHAR
+    // on and reads them.
+    Shell.TypedChars.Clear();
+    for (char16_t c : std::u16string(u"xCheckVa")) {
         EXPECT_EQ(process_->HandleMessage(nullptr, WM_CHAR, c, 0), 1);
+        Shell.TypedChars.AppendUnit(c);
+    }
     Frame();
     EXPECT_EQ(services_.variable_dialogs, 0);
-    process_->HandleMessage(nullptr, WM_CHAR, u'R', 0);
+    Shell.TypedChars.AppendUnit(u'R');
     Frame();
     EXPECT_EQ(services_.variable_dialogs, 1);
     Frame();
     EXPECT_EQ(services_.variable_dialogs, 1) << "the typed characters were used up";
+    EXPECT_TRUE(Shell.TypedChars.Text().empty());
 }
 
 TEST_F(ScenarioUpdateTest, TheWheelMessagePostsArrowKeys) {

@@ -1,0 +1,142 @@
+#include "app/menu_tracker.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/window_menu.h"
+#include "app/window_menu_draw.h"
+#include "platform/win32_input.h"
+#include "window_proc_fixture.h"
+
+namespace {
+
+using window_testing::ListeningMode;
+using window_testing::MainWindowTest;
+
+std::intptr_t At(int x, int y) {
+    return static_cast<std::intptr_t>((y & 0xFFFF) << 16 | (x & 0xFFFF));
+}
+
+class MenuTracker : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // Rows from y 11: A (11-31), separator (31-38), B grey (38-58), C
+        // (58-78), More (78-98).
+        menu_.AppendItem(1, u"&A");
+        menu_.AppendSeparator();
+        menu_.AppendItem(2, u"&B");
+        menu_.AppendItem(3, u"&C");
+        menu_.AppendSubmenu(u"&More").AppendItem(5, u"&E");
+        menu_.Gray(2, true);
+    }
+    void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam = 0) {
+        platform::window::post_message(window_, message, wparam, lparam);
+    }
+    std::uint32_t Track() { return TrackWindowMenuPopup(window_, menu_, POINT{10, 10}); }
+
+    WindowMenu menu_;
+};
+
+TEST_F(MenuTracker, AClickOnAnEnabledItemChoosesIt) {
+    ListeningMode mode;
+    Post(WM_MOUSEMOVE, 0, At(20, 65));
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, At(20, 65));
+    Post(WM_LBUTTONUP, 0, At(20, 65));
+    EXPECT_EQ(Track(), 3u);
+    EXPECT_FALSE(WindowMenuTracking());
+    // The choice is bracketed by the menu loop, which stops time meanwhile.
+    ASSERT_GE(mode.messages.size(), 3u);
+    EXPECT_EQ(mode.messages.front(), WM_INITMENUPOPUP);
+    EXPECT_TRUE(Has(mode.messages, WM_ENTERMENULOOP));
+    EXPECT_EQ(mode.messages.back(), WM_EXITMENULOOP);
+    EXPECT_FALSE(Has(mode.messages, WM_LBUTTONUP)) << "the menu holds the pointer";
+    EXPECT_EQ(Shell.TimeStopFlag, 0);
+}
+
+TEST_F(MenuTracker, GreyItemsAndSeparatorsChooseNothingAndEscapeDismisses) {
+    Post(WM_LBUTTONUP, 0, At(20, 45));  // B, grey
+    Post(WM_LBUTTONUP, 0, At(20, 34));  // the separator
+    Post(WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(Track(), 0u);
+}
+
+TEST_F(MenuTracker, AClickOutsideDismisses) {
+    Post(WM_LBUTTONUP, 0, At(200, 150));
+    EXPECT_EQ(Track(), 0u);
+}
+
+TEST_F(MenuTracker, KeysSkipSeparatorsAndGreyItemsAndOpenSubmenus) {
+    Post(WM_KEYDOWN, VK_DOWN);    // A
+    Post(WM_KEYDOWN, VK_DOWN);    // C: the separator and B are passed over
+    Post(WM_KEYDOWN, VK_RETURN);  // C
+    EXPECT_EQ(Track(), 3u);
+    Post(WM_KEYDOWN, VK_UP);     // More (from the bottom)
+    Post(WM_KEYDOWN, VK_RIGHT);  // its submenu, E lit
+    Post(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(Track(), 5u);
+    Post(WM_KEYDOWN, VK_UP);
+    Post(WM_KEYDOWN, VK_RIGHT);
+    Post(WM_KEYDOWN, VK_ESCAPE);  // closes the submenu only
+    Post(WM_KEYDOWN, VK_UP);      // C
+    Post(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(Track(), 3u);
+}
+
+TEST_F(MenuTracker, ThePointerOpensASubmenuBesideItsRow) {
+    // More's row is 78-98; its submenu opens at the popup's right edge.
+    const MenuLayout popup =
+        LayoutMenuPopup(menu_, POINT{10, 10}, RECT{0, 0, 320, 180}, MenuTextWidthOf);
+    const std::int32_t right = popup.frame.right;
+    Post(WM_MOUSEMOVE, 0, At(20, 85));
+    Post(WM_MOUSEMOVE, 0, At(right + 5, 85));
+    Post(WM_LBUTTONUP, 0, At(right + 5, 85));
+    EXPECT_EQ(Track(), 5u);
+}
+
+TEST_F(MenuTracker, TheQuitMessageEndsTheChoiceAndStaysForTheLoop) {
+    platform::window::post_quit_message(3);
+    EXPECT_EQ(Track(), 0u);
+    platform::window::message m;
+    ASSERT_TRUE(platform::window::peek_message(&m, true));
+    EXPECT_EQ(m.id, WM_QUIT);
+    EXPECT_EQ(m.wparam, 3u);
+}
+
+TEST_F(MenuTracker, TheBarOpensItsPopupsAndMovesAlong) {
+    WindowMenu bar;
+    bar.AppendSubmenu(u"&File").AppendItem(11, u"E&xit");
+    WindowMenu& view = bar.AppendSubmenu(u"&View");
+    view.AppendItem(21, u"&One");
+    view.AppendItem(22, u"&Two");
+    Post(WM_KEYDOWN, VK_DOWN);   // File opens, Exit lit
+    Post(WM_KEYDOWN, VK_RIGHT);  // View opens, One lit
+    Post(WM_KEYDOWN, VK_DOWN);   // Two
+    Post(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(TrackWindowMenuBar(window_, bar, -1), 22u);
+    Post(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(TrackWindowMenuBar(window_, bar, 0), 11u) << "the first item open";
+}
+
+TEST_F(MenuTracker, AltAloneOpensTheBarButNotAfterAnAccelerator) {
+    Shell.MainMenu = LoadMainMenu();
+    ListeningMode mode;
+    Send(WM_SYSKEYDOWN, VK_MENU);
+    Post(WM_KEYDOWN, VK_ESCAPE);
+    Send(WM_SYSKEYUP, VK_MENU);
+    EXPECT_TRUE(Has(mode.messages, WM_ENTERMENULOOP));
+    mode.messages.clear();
+    Send(WM_SYSKEYDOWN, VK_MENU);
+    Send(WM_SYSKEYDOWN, VK_RETURN);
+    Send(WM_SYSKEYUP, VK_MENU);
+    EXPECT_FALSE(Has(mode.messages, WM_ENTERMENULOOP));
+    Send(WM_SYSKEYDOWN, VK_MENU);
+    Command(kCmdToggleOverlay);  // as Alt+Enter's command comes
+    Send(WM_SYSKEYUP, VK_MENU);
+    EXPECT_FALSE(Has(mode.messages, WM_ENTERMENULOOP));
+    Drain();
+}
+
+}  // namespace
