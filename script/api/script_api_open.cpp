@@ -12,12 +12,14 @@
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
 #include "script/api/usericoninf.h"
+#include "script/api/variables.h"
 
 namespace tavrin::api {
 
 namespace {
 
 constexpr result_kind kNone = result_kind::none;
+constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
 
 // Runs: 1 script variables and scenario commands (GetVar ... GetTimer);
@@ -26,6 +28,22 @@ constexpr result_kind kBoolean = result_kind::boolean;
 // ... _EFFTEST_AddObject); 4 game data and battle (BTL_SalvageImported ...
 // RequestGameServer).
 constexpr function_row_t kFunctions[] = {
+    // Script variables, global variables and memory variables.
+    {"GetVar", "s", kNumber, getvar_body, 1},
+    {"GetVarF", "s", kNumber, getvarf_body, 1},
+    {"_GetVarB1st", "s", kNumber, getvarb1st_body, 1},
+    {"_GetVarB2nd", "s", kNumber, getvarb2nd_body, 1},
+    {"SetVar", "sn", kNone, setvar_body, 1},
+    {"SetVarF", "sn", kNone, setvarf_body, 1},
+    {"_SetVarB", "snn", kNone, setvarb_body, 1},
+    {"HasVar", "s", kBoolean, hasvar_body, 1},
+    {"EraseVar", "s", kNone, erasevar_body, 1},
+    {"InitGlobalVar", "", kNone, initglobalvar_body, 1},
+    {"GetGlobalVar", "s", kNumber, getglobalvar_body, 1},
+    {"SetGlobalVar", "sn", kNone, setglobalvar_body, 1},
+    {"HasGlobalVar", "s", kBoolean, hasglobalvar_body, 1},
+    {"_AddMemoryVerName", "s", kNone, addmemoryvername_body, 1},
+    {"_RedefinitionMemoryVar", "s", kNone, redefinitionmemoryvar_body, 1},
     // Scenario commands A: text, fonts, frames, names, pages, background colour.
     {"_include", "s", kBoolean, include_body, 1},
     {"_text", "s", kBoolean, text_body, 1},

@@ -28,13 +28,39 @@ struct published_t {
 // adds its rows here in the order of the published list.
 const std::vector<published_t>& ExpectedFunctions() {
     static const std::vector<published_t> functions = {
-        {"_include", "s", result_kind::boolean, 1},   {"_text", "s", result_kind::boolean, 1},
-        {"_font", "nnbbbsnnn", result_kind::none, 1}, {"_frame", "ssb", result_kind::none, 1},
-        {"_name", "s", result_kind::none, 1},         {"_page", "nnb", result_kind::none, 1},
-        {"_setbgcolor", "nnn", result_kind::none, 1}, {"_face", "s", result_kind::none, 1},
+        {"GetVar", "s", result_kind::number, 1},
+        {"GetVarF", "s", result_kind::number, 1},
+        {"_GetVarB1st", "s", result_kind::number, 1},
+        {"_GetVarB2nd", "s", result_kind::number, 1},
+        {"SetVar", "sn", result_kind::none, 1},
+        {"SetVarF", "sn", result_kind::none, 1},
+        {"_SetVarB", "snn", result_kind::none, 1},
+        {"HasVar", "s", result_kind::boolean, 1},
+        {"EraseVar", "s", result_kind::none, 1},
+        {"InitGlobalVar", "", result_kind::none, 1},
+        {"GetGlobalVar", "s", result_kind::number, 1},
+        {"SetGlobalVar", "sn", result_kind::none, 1},
+        {"HasGlobalVar", "s", result_kind::boolean, 1},
+        {"_AddMemoryVerName", "s", result_kind::none, 1},
+        {"_RedefinitionMemoryVar", "s", result_kind::none, 1},
+        {"_include", "s", result_kind::boolean, 1},
+        {"_text", "s", result_kind::boolean, 1},
+        {"_font", "nnbbbsnnn", result_kind::none, 1},
+        {"_frame", "ssb", result_kind::none, 1},
+        {"_name", "s", result_kind::none, 1},
+        {"_page", "nnb", result_kind::none, 1},
+        {"_setbgcolor", "nnn", result_kind::none, 1},
+        {"_face", "s", result_kind::none, 1},
     };
     return functions;
 }
+
+// The first run's script variables, in the published order.
+const std::vector<std::string> kScriptVariables = {
+    "GetVar",       "GetVarF",      "_GetVarB1st",  "_GetVarB2nd",       "SetVar",
+    "SetVarF",      "_SetVarB",     "HasVar",       "EraseVar",          "InitGlobalVar",
+    "GetGlobalVar", "SetGlobalVar", "HasGlobalVar", "_AddMemoryVerName", "_RedefinitionMemoryVar",
+};
 
 // The first run's scenario commands A, in the published order.
 const std::vector<std::string> kScenarioCommandsA = {
@@ -95,16 +121,24 @@ TEST(Registration, TableHoldsTheNamesKindsAndRunsInPublishedOrder) {
     }
 }
 
+// The whole first run: the script variables, then the scenario commands.
+std::vector<std::string> FirstRun() {
+    std::vector<std::string> names = kScriptVariables;
+    names.insert(names.end(), kScenarioCommandsA.begin(), kScenarioCommandsA.end());
+    return names;
+}
+
 TEST(Registration, ScenarioCommandsFollowThePublishedList) {
+    const std::vector<std::string> first_run = FirstRun();
     std::size_t next = 0;
     for (const function_row_t& row : tavrin::api::script_api_functions()) {
         if (row.run != 1) {
             continue;
         }
-        const auto at = std::find(kScenarioCommandsA.begin() + next, kScenarioCommandsA.end(),
-                                  std::string(row.name));
-        ASSERT_NE(at, kScenarioCommandsA.end()) << row.name << " out of order or not listed";
-        next = static_cast<std::size_t>(at - kScenarioCommandsA.begin()) + 1;
+        const auto at = std::find(first_run.begin() + static_cast<std::ptrdiff_t>(next),
+                                  first_run.end(), std::string(row.name));
+        ASSERT_NE(at, first_run.end()) << row.name << " out of order or not listed";
+        next = static_cast<std::size_t>(at - first_run.begin()) + 1;
     }
 }
 
