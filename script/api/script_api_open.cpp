@@ -11,6 +11,7 @@
 #include "script/api/binding_frame.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
+#include "script/api/system_flags.h"
 #include "script/api/usericoninf.h"
 #include "script/api/variables.h"
 
@@ -53,6 +54,18 @@ constexpr function_row_t kFunctions[] = {
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
     {"_face", "s", kNone, face_body, 1},
+    // Scenario commands B: curtain and movies.
+    {"_curtain", "bn", kNone, curtain_body, 1},
+    {"_playmovie", "s", kBoolean, playmovie_body, 1},
+    {"_waitmovie", "", kBoolean, waitmovie_body, 1},
+    {"_stopmovie", "", kNone, stopmovie_body, 1},
+    // Scenario commands B: system flags and scenario control.
+    {"_ResetSystemFlag", "n", kNone, resetsystemflag_body, 1},
+    {"_SetSystemFlag", "nb", kBoolean, setsystemflag_body, 1},
+    {"_GetSystemFlag", "n", kBoolean, getsystemflag_body, 1},
+    {"_InitVar", "b", kNone, initvar_body, 1},
+    {"_QuitGame", "b", kNone, quitgame_body, 1},
+    {"_FromStartScript", "", kNone, fromstartscript_body, 1},
 };
 
 struct constant_t {
