@@ -212,12 +212,15 @@ bool SetSystemFlag(std::int32_t n, bool value) {
             break;
         case kFlagMsgSkipFlag:
         case kFlagMsgSkipMode:
+            // A toggle of the user's fast-forward request, not a stored value:
+            // it reports false like the flags that cannot be set.
             if (value != before)
                 m.skip_latch = !m.skip_latch;
-            break;
+            return false;
         case kFlagSkipRender:
             s.flags[n] = value;
             Shell.SkipDrawRequest = value ? 1 : 0;
+            Shell.SecondFrameRequest = value ? 1 : 0;
             break;
         case kFlagMsgUpper:
             s.display.current = value ? 1 : 0;

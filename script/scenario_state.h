@@ -99,7 +99,10 @@ enum SystemFlag : std::int32_t {
     kSystemFlagCount = 27,
 };
 
-// `_SetSystemFlag`: sets flag `n` and returns whether it was set before.
+// `_SetSystemFlag`: sets flag `n` and returns whether it was set before;
+// false for numbers outside 0 to 26, for the flags that cannot be set (7, 15,
+// 22) and for 14 and 23, which toggle the fast-forward request when the value
+// differs. Flag 16 also sets the shell's second-frame request.
 bool SetSystemFlag(std::int32_t n, bool value);
 // `_GetSystemFlag`.
 bool GetSystemFlag(std::int32_t n);

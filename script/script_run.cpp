@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
+#include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "platform/codepage.h"
@@ -167,24 +169,42 @@ std::int32_t CallScript(const char16_t* path, const char* label) {
     return CallScriptLabel(engine, target.c_str(), label, u": CallScript:") ? 1 : 0;
 }
 
-void StartEntryScript(const char* label) {
+namespace {
+
+// Starts "trial" at `label`; without its file, `fallback` or, when that is
+// empty, the script on top of the stack.
+void StartEntryScriptOr(const char* label, std::u16string fallback) {
     std::u16string path = CreateFileNameA(6, "trial");
     InitScriptEngine();
     GetScenarioLink().ResetWheelAccumulator();
     ScriptEngine* engine = GetScriptEngine();
     if (!engine)
         return;
-    if (path.empty()) {
-        if (engine->stack.empty())
-            return;
-        path = engine->stack.back().path;
+    if (path.empty() || !FileExists(path.c_str(), nullptr, nullptr)) {
+        if (fallback.empty()) {
+            if (engine->stack.empty())
+                return;
+            fallback = engine->stack.back().path;
+        }
+        path = std::move(fallback);
     }
     ExecScript(engine, path.c_str(), label);
 }
 
+}  // namespace
+
+void StartEntryScript(const char* label) {
+    StartEntryScriptOr(label, std::u16string());
+}
+
 void RestartScript() {
+    // The shut-down empties the stack: its top is remembered for a missing
+    // entry script.
+    std::u16string top;
+    if (const ScriptEngine* engine = GetScriptEngine(); engine && !engine->stack.empty())
+        top = engine->stack.back().path;
     GetScenarioLink().ShutdownScenario();
-    StartEntryScript("restart");
+    StartEntryScriptOr("restart", std::move(top));
 }
 
 bool RunScenarioScriptStep() {

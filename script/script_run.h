@@ -32,11 +32,13 @@ std::int32_t CallScript(const char16_t* path, const char* label);
 // skip request (the latch). Nothing without a scenario window bar.
 void UpdateScenarioSkip();
 
-// Starts the entry script "trial" at `label` ("top" at program start).
+// Starts the entry script "trial" at `label` ("top" at program start); when
+// its file does not exist, the script on top of the stack instead.
 void StartEntryScript(const char* label);
 
 // Shuts the scenario down (which re-creates the engine) and starts the entry
-// script at "restart".
+// script at "restart"; without the entry script's file, the script that was
+// on top of the stack before the shut-down.
 void RestartScript();
 
 // The scenario process's per-frame step: leaves a waiting page, begins the

@@ -11,8 +11,10 @@
 #include "script/api/binding_frame.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
+#include "script/api/system_flags.h"
 #include "script/api/title_functions.h"
 #include "script/api/usericoninf.h"
+#include "script/api/variables.h"
 
 namespace tavrin::api {
 
@@ -28,6 +30,22 @@ constexpr result_kind kBoolean = result_kind::boolean;
 // ... _EFFTEST_AddObject); 4 game data and battle (BTL_SalvageImported ...
 // RequestGameServer).
 constexpr function_row_t kFunctions[] = {
+    // Script variables, global variables and memory variables.
+    {"GetVar", "s", kNumber, getvar_body, 1},
+    {"GetVarF", "s", kNumber, getvarf_body, 1},
+    {"_GetVarB1st", "s", kNumber, getvarb1st_body, 1},
+    {"_GetVarB2nd", "s", kNumber, getvarb2nd_body, 1},
+    {"SetVar", "sn", kNone, setvar_body, 1},
+    {"SetVarF", "sn", kNone, setvarf_body, 1},
+    {"_SetVarB", "snn", kNone, setvarb_body, 1},
+    {"HasVar", "s", kBoolean, hasvar_body, 1},
+    {"EraseVar", "s", kNone, erasevar_body, 1},
+    {"InitGlobalVar", "", kNone, initglobalvar_body, 1},
+    {"GetGlobalVar", "s", kNumber, getglobalvar_body, 1},
+    {"SetGlobalVar", "sn", kNone, setglobalvar_body, 1},
+    {"HasGlobalVar", "s", kBoolean, hasglobalvar_body, 1},
+    {"_AddMemoryVerName", "s", kNone, addmemoryvername_body, 1},
+    {"_RedefinitionMemoryVar", "s", kNone, redefinitionmemoryvar_body, 1},
     // Scenario commands A: text, fonts, frames, names, pages, background colour.
     {"_include", "s", kBoolean, include_body, 1},
     {"_text", "s", kBoolean, text_body, 1},
@@ -37,8 +55,19 @@ constexpr function_row_t kFunctions[] = {
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
     {"_face", "s", kNone, face_body, 1},
-    // Scenario commands B.
+    // Scenario commands B: curtain and movies.
+    {"_curtain", "bn", kNone, curtain_body, 1},
+    {"_playmovie", "s", kBoolean, playmovie_body, 1},
+    {"_waitmovie", "", kBoolean, waitmovie_body, 1},
+    {"_stopmovie", "", kNone, stopmovie_body, 1},
+    // Scenario commands B: system flags and scenario control.
+    {"_ResetSystemFlag", "n", kNone, resetsystemflag_body, 1},
+    {"_SetSystemFlag", "nb", kBoolean, setsystemflag_body, 1},
+    {"_GetSystemFlag", "n", kBoolean, getsystemflag_body, 1},
     {"_SetMemory", "s", kNone, set_memory_body, 1},
+    {"_InitVar", "b", kNone, initvar_body, 1},
+    {"_QuitGame", "b", kNone, quitgame_body, 1},
+    {"_FromStartScript", "", kNone, fromstartscript_body, 1},
     // Title screen.
     {"LoadTitleScranbleData", "s", kBoolean, load_title_scranble_data_body, 2},
     {"LoadTitleNameData", "s", kBoolean, load_title_name_data_body, 2},

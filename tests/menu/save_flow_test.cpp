@@ -27,6 +27,7 @@
 #include "platform/path.h"
 #include "platform/win32_types.h"
 #include "save_fixture.h"
+#include "script/api/script_api.h"
 #include "script/scenario_link.h"
 #include "script/script_engine.h"
 #include "script/script_engine_testing.h"
@@ -543,6 +544,81 @@ TEST_F(SaveFlowScriptTest, AScriptThatCannotStartSkipsLoadInitAndTheReplay) {
     platform::invalidate_path_cache();
     EXPECT_EQ(flow_->LoadGameData(LoadId(4)), 0);
     EXPECT_TRUE(scenario_.replays.empty());
+}
+
+// The script function that stores memory variables, run in a Lua state
+// with the script API, reaching this fixture's save code.
+SaveFlow* g_script_flow = nullptr;
+
+bool RedefineThroughScriptFlow(const char* name) {
+    return g_script_flow->RedefineGlobalGameData(name);
+}
+
+TEST_F(SaveFlowTest, ScriptsStoreMemoryVariablesInTheGlobalFile) {
+    RegisterSystemMemoryVariables();
+    const SaveLoadHooks saved_hooks = GetSaveLoadHooks();
+    g_script_flow = flow_.get();
+    SaveLoadHooks hooks;
+    hooks.redefine_global = RedefineThroughScriptFlow;
+    SetSaveLoadHooks(hooks);
+    tavrin::api::InstallScriptApi();
+    ScriptEngine engine;
+    CreateLuaState(engine);
+    ASSERT_NE(engine.state, nullptr);
+    const auto run = [&](const char* chunk) {
+        const bool ok = luaL_dostring(engine.state, chunk) == 0;
+        lua_settop(engine.state, 0);
+        return ok;
+    };
+    const auto stored = [&] {
+        SaveSnapshot read;
+        EXPECT_TRUE(ReadSaveFile(SaveFileName(kGlobalGameDataFileNumber), 1252, &read));
+        ScriptVariableMap values;
+        const auto block = read.ScriptBlock();
+        EXPECT_TRUE(LoadScriptVariableBlock(values, block.data(), block.size()));
+        return values;
+    };
+
+    // Without the global file nothing is stored and no file is made.
+    ASSERT_TRUE(run("SetVar('MazeID', 1) _RedefinitionMemoryVar('*')"));
+    EXPECT_FALSE(Has("save980.dat"));
+
+    SaveSnapshot global;
+    global.header.marker = kSaveHeaderMarker;
+    global.data = WriteScriptVariableBlock({{"SystemFlag", {5, 6}}});
+    ASSERT_TRUE(WriteSaveFile(SaveFileName(kGlobalGameDataFileNumber), global, false));
+    const Bytes first = Read("save980.dat");
+    ASSERT_TRUE(run("_RedefinitionMemoryVar('')"));
+    EXPECT_EQ(Read("save980.dat"), first);
+
+    // A new name grows the block by its length, its zero byte and its cell.
+    ASSERT_TRUE(run("SetVar('MazeID', 42) _RedefinitionMemoryVar('MazeID')"));
+    SaveSnapshot grown;
+    ASSERT_TRUE(ReadSaveFile(SaveFileName(kGlobalGameDataFileNumber), 1252, &grown));
+    ASSERT_FALSE(grown.blocks.empty());
+    EXPECT_EQ(grown.blocks[0].length, global.data.size() + std::strlen("MazeID") + 9);
+    EXPECT_EQ(stored().at("MazeID").first, 42);
+    EXPECT_EQ(stored().at("SystemFlag").first, 5);
+
+    for (const char* all : {"_RedefinitionMemoryVar('*')", "_RedefinitionMemoryVar('*x')"}) {
+        ASSERT_TRUE(run("SetVar('SystemFlag', 8) SetVarF('MazeClear', 1.5)"));
+        ASSERT_TRUE(run(all));
+        const ScriptVariableMap values = stored();
+        EXPECT_EQ(values.size(), 4u) << all;
+        EXPECT_EQ(values.at("SystemFlag").first, 8) << all;
+        EXPECT_EQ(values.at("MazeClear").AsReal(), 1.5) << all;
+        ASSERT_TRUE(run("SetVar('SystemFlag', 0)"));
+    }
+
+    // The stored values come back when the variables are read in again.
+    GetScriptVariableTable().clear();
+    ASSERT_TRUE(flow_->LoadGlobalGameData());
+    EXPECT_EQ(GetScriptVar("MazeID"), 42);
+    EXPECT_EQ(GetScriptVar("SystemFlag"), 8);
+
+    ResetScriptEngine(engine);
+    SetSaveLoadHooks(saved_hooks);
+    g_script_flow = nullptr;
 }
 
 }  // namespace

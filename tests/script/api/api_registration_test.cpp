@@ -28,6 +28,21 @@ struct published_t {
 // adds its rows here in the order of the published list.
 const std::vector<published_t>& ExpectedFunctions() {
     static const std::vector<published_t> functions = {
+        {"GetVar", "s", result_kind::number, 1},
+        {"GetVarF", "s", result_kind::number, 1},
+        {"_GetVarB1st", "s", result_kind::number, 1},
+        {"_GetVarB2nd", "s", result_kind::number, 1},
+        {"SetVar", "sn", result_kind::none, 1},
+        {"SetVarF", "sn", result_kind::none, 1},
+        {"_SetVarB", "snn", result_kind::none, 1},
+        {"HasVar", "s", result_kind::boolean, 1},
+        {"EraseVar", "s", result_kind::none, 1},
+        {"InitGlobalVar", "", result_kind::none, 1},
+        {"GetGlobalVar", "s", result_kind::number, 1},
+        {"SetGlobalVar", "sn", result_kind::none, 1},
+        {"HasGlobalVar", "s", result_kind::boolean, 1},
+        {"_AddMemoryVerName", "s", result_kind::none, 1},
+        {"_RedefinitionMemoryVar", "s", result_kind::none, 1},
         {"_include", "s", result_kind::boolean, 1},
         {"_text", "s", result_kind::boolean, 1},
         {"_font", "nnbbbsnnn", result_kind::none, 1},
@@ -36,7 +51,17 @@ const std::vector<published_t>& ExpectedFunctions() {
         {"_page", "nnb", result_kind::none, 1},
         {"_setbgcolor", "nnn", result_kind::none, 1},
         {"_face", "s", result_kind::none, 1},
+        {"_curtain", "bn", result_kind::none, 1},
+        {"_playmovie", "s", result_kind::boolean, 1},
+        {"_waitmovie", "", result_kind::boolean, 1},
+        {"_stopmovie", "", result_kind::none, 1},
+        {"_ResetSystemFlag", "n", result_kind::none, 1},
+        {"_SetSystemFlag", "nb", result_kind::boolean, 1},
+        {"_GetSystemFlag", "n", result_kind::boolean, 1},
         {"_SetMemory", "s", result_kind::none, 1},
+        {"_InitVar", "b", result_kind::none, 1},
+        {"_QuitGame", "b", result_kind::none, 1},
+        {"_FromStartScript", "", result_kind::none, 1},
         {"LoadTitleScranbleData", "s", result_kind::boolean, 2},
         {"LoadTitleNameData", "s", result_kind::boolean, 2},
         {"LoadTitleBalloonData", "s", result_kind::boolean, 2},
@@ -72,6 +97,13 @@ const std::vector<published_t>& ExpectedFunctions() {
     };
     return functions;
 }
+
+// The first run's script variables, in the published order.
+const std::vector<std::string> kScriptVariables = {
+    "GetVar",       "GetVarF",      "_GetVarB1st",  "_GetVarB2nd",       "SetVar",
+    "SetVarF",      "_SetVarB",     "HasVar",       "EraseVar",          "InitGlobalVar",
+    "GetGlobalVar", "SetGlobalVar", "HasGlobalVar", "_AddMemoryVerName", "_RedefinitionMemoryVar",
+};
 
 // The first run's scenario commands A, in the published order.
 const std::vector<std::string> kScenarioCommandsA = {
@@ -286,10 +318,16 @@ TEST(Registration, TableHoldsTheNamesKindsAndRunsInPublishedOrder) {
     }
 }
 
+// The whole first run: the script variables, then the scenario commands.
+std::vector<std::string> FirstRun() {
+    std::vector<std::string> names = kScriptVariables;
+    names.insert(names.end(), kScenarioCommandsA.begin(), kScenarioCommandsA.end());
+    names.insert(names.end(), kScenarioCommandsB.begin(), kScenarioCommandsB.end());
+    return names;
+}
+
 TEST(Registration, ScenarioCommandsFollowThePublishedList) {
-    std::vector<std::string> run1 = kScenarioCommandsA;
-    run1.insert(run1.end(), kScenarioCommandsB.begin(), kScenarioCommandsB.end());
-    ExpectRunFollows(1, run1);
+    ExpectRunFollows(1, FirstRun());
 }
 
 TEST(Registration, TitleAndStaffRollFunctionsFollowThePublishedList) {
