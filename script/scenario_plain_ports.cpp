@@ -12,6 +12,7 @@
 #include "script/history_port.h"
 #include "script/layer_port.h"
 #include "script/link_port.h"
+#include "script/scenario_link.h"
 #include "script/scenario_state.h"
 #include "script/snapshot_port.h"
 #include "script/system_window_port.h"
@@ -109,7 +110,7 @@ public:
         const auto& hook = ShellHooks().frame.system_window_open;
         return hook && hook();
     }
-    void SetMeFlag(std::u16string_view) override {}
+    void SetMeFlag(std::u16string_view file) override { MarkGallerySeen(file); }
     bool SaveOrLoadMenuOpen() override { return false; }
     bool CanOpenSystemMenu() override { return false; }
     bool QuickSaveExists() override { return false; }

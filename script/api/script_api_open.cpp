@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "script/api/binding_frame.h"
+#include "script/api/layer_bindings.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
 #include "script/api/usericoninf.h"
@@ -18,6 +19,7 @@ namespace tavrin::api {
 namespace {
 
 constexpr result_kind kNone = result_kind::none;
+constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
 
 // Runs: 1 script variables and scenario commands (GetVar ... GetTimer);
@@ -26,7 +28,8 @@ constexpr result_kind kBoolean = result_kind::boolean;
 // ... _EFFTEST_AddObject); 4 game data and battle (BTL_SalvageImported ...
 // RequestGameServer).
 constexpr function_row_t kFunctions[] = {
-    // Scenario commands A: text, fonts, frames, names, pages, background colour.
+    // Scenario commands A: text, fonts, frames, names, pages, background colour,
+    // layers, pictures, page animations and transitions.
     {"_include", "s", kBoolean, include_body, 1},
     {"_text", "s", kBoolean, text_body, 1},
     {"_font", "nnbbbsnnn", kNone, font_body, 1},
@@ -34,6 +37,19 @@ constexpr function_row_t kFunctions[] = {
     {"_name", "s", kNone, name_body, 1},
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
+    {"_layer", "ssnnnnnnn", kNone, layer_body, 1},
+    {"_patch", "ssnn", kNone, patch_body, 1},
+    {"_preload_animepage", "ssnn", kNumber, preload_animepage_body, 1},
+    {"_apply_animepage", "ns", kNone, apply_animepage_body, 1},
+    {"_setanime", "sss", kNone, setanime_body, 1},
+    {"_playanime", "ss", kNone, playanime_body, 1},
+    {"_sprite", "ssnnsb", kNone, sprite_body, 1},
+    {"_rename", "ss", kNone, rename_body, 1},
+    {"_block_thumbnail", "sb", kNone, block_thumbnail_body, 1},
+    {"_trans", "ssn", kNone, trans_body, 1},
+    {"_capture", "ssnnn", kNone, capture_body, 1},
+    {"_clear", "s", kNone, clear_body, 1},
+    {"_priority", "sn", kNone, priority_body, 1},
     {"_face", "s", kNone, face_body, 1},
 };
 

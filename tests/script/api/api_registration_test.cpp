@@ -28,10 +28,27 @@ struct published_t {
 // adds its rows here in the order of the published list.
 const std::vector<published_t>& ExpectedFunctions() {
     static const std::vector<published_t> functions = {
-        {"_include", "s", result_kind::boolean, 1},   {"_text", "s", result_kind::boolean, 1},
-        {"_font", "nnbbbsnnn", result_kind::none, 1}, {"_frame", "ssb", result_kind::none, 1},
-        {"_name", "s", result_kind::none, 1},         {"_page", "nnb", result_kind::none, 1},
-        {"_setbgcolor", "nnn", result_kind::none, 1}, {"_face", "s", result_kind::none, 1},
+        {"_include", "s", result_kind::boolean, 1},
+        {"_text", "s", result_kind::boolean, 1},
+        {"_font", "nnbbbsnnn", result_kind::none, 1},
+        {"_frame", "ssb", result_kind::none, 1},
+        {"_name", "s", result_kind::none, 1},
+        {"_page", "nnb", result_kind::none, 1},
+        {"_setbgcolor", "nnn", result_kind::none, 1},
+        {"_layer", "ssnnnnnnn", result_kind::none, 1},
+        {"_patch", "ssnn", result_kind::none, 1},
+        {"_preload_animepage", "ssnn", result_kind::number, 1},
+        {"_apply_animepage", "ns", result_kind::none, 1},
+        {"_setanime", "sss", result_kind::none, 1},
+        {"_playanime", "ss", result_kind::none, 1},
+        {"_sprite", "ssnnsb", result_kind::none, 1},
+        {"_rename", "ss", result_kind::none, 1},
+        {"_block_thumbnail", "sb", result_kind::none, 1},
+        {"_trans", "ssn", result_kind::none, 1},
+        {"_capture", "ssnnn", result_kind::none, 1},
+        {"_clear", "s", result_kind::none, 1},
+        {"_priority", "sn", result_kind::none, 1},
+        {"_face", "s", result_kind::none, 1},
     };
     return functions;
 }
