@@ -231,9 +231,12 @@ bool RunSpriteProgram(CSprite& sprite, double dt);
 void RunLayerPrograms(double dt);
 // `_skip`: fast-forwards the effects, the mode below and the programs.
 void ScriptSkip(double seconds);
-// `_effect` kind 0: starts animation `number` on entry `name` (empty: the
-// default layer name) and hands the pending steps over.
-void StartLayerAnimation(std::u16string_view name, std::int32_t number);
+// `_effect` kind 0: commits the pending steps to the first entry whose name
+// begins with `name` (empty: the default layer name). Mode 0 replaces the
+// entry's program, 1 puts the steps first, 2 appends them; any other mode
+// discards them. The program then runs once; a stop step removes the layers
+// of the entry's name. The pending steps are emptied in every case.
+void StartLayerAnimation(std::u16string_view name, std::int32_t mode);
 
 // --- Drawing --------------------------------------------------------------
 

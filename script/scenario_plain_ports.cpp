@@ -69,7 +69,10 @@ public:
     void RunPeriodicLayerStep() override {}
     void RunLayerPrograms(double) override {}
     void UpdateLayerAnimations(double) override {}
-    void StartLayerAnimation(std::u16string_view, std::int32_t) override {}
+    // Without layers a commit only empties the queued steps.
+    void StartLayerAnimation(std::u16string_view, std::int32_t) override {
+        Scenario().steps.clear();
+    }
 };
 
 class NoLinks final : public LinkPort {

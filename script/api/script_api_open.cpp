@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "script/api/binding_frame.h"
+#include "script/api/effect_bindings.h"
 #include "script/api/layer_bindings.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
@@ -29,7 +30,7 @@ constexpr result_kind kBoolean = result_kind::boolean;
 // RequestGameServer).
 constexpr function_row_t kFunctions[] = {
     // Scenario commands A: text, fonts, frames, names, pages, background colour,
-    // layers, pictures, page animations and transitions.
+    // layer effects, layers, waits, pictures, page animations and transitions.
     {"_include", "s", kBoolean, include_body, 1},
     {"_text", "s", kBoolean, text_body, 1},
     {"_font", "nnbbbsnnn", kNone, font_body, 1},
@@ -37,7 +38,11 @@ constexpr function_row_t kFunctions[] = {
     {"_name", "s", kNone, name_body, 1},
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
+    {"_effect", "nnnnnnnsnn", kNone, effect_body, 1},
     {"_layer", "ssnnnnnnn", kNone, layer_body, 1},
+    {"_skip", "n", kNone, skip_body, 1},
+    {"_wait", "snb", kNumber, wait_body, 1},
+    {"_strict_wait", "nb", kNone, strict_wait_body, 1},
     {"_patch", "ssnn", kNone, patch_body, 1},
     {"_preload_animepage", "ssnn", kNumber, preload_animepage_body, 1},
     {"_apply_animepage", "ns", kNone, apply_animepage_body, 1},
