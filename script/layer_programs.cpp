@@ -518,7 +518,7 @@ void ScriptSkip(double seconds) {
         Scenario().step_time += seconds;
         return;
     }
-    Effects().UpdateEffects(seconds);
+    Effects().SkipEffects(seconds, EffectPort::kSkipUpdateMask);
     CProcess::Stack& stack = CProcess::GetStack();
     for (std::size_t i = stack.size(); i-- > 0;) {
         CProcess* p = stack[i];

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api_layer_fixture.h"
 #include "device/sound/sound_levels.h"
+#include "script/effect_port.h"
 #include "script/layer_port.h"
 #include "script/scenario_page.h"
 #include "script/scenario_state.h"
@@ -286,15 +288,35 @@ TEST_F(ApiEffectsTest, StrictWaitSetsTheDeadlineAndItsMode) {
     EXPECT_EQ(s.error, 0);
 }
 
-TEST_F(ApiEffectsTest, SkipRunsTheLayersAheadOrOnlyTheReplayClock) {
+// An effect runtime that records what the skip asks of it.
+class RecordingEffects final : public EffectPort {
+public:
+    void UpdateEffects(double dt) override { updates.push_back(dt); }
+    void SkipEffects(double seconds, std::uint32_t mask) override {
+        skips.emplace_back(seconds, mask);
+    }
+    void DrawScenarioEffects() override {}
+    double RandomRealRange(double a, double) override { return a; }
+    bool IsInputActive() override { return false; }
+    std::vector<double> updates;
+    std::vector<std::pair<double, std::uint32_t>> skips;
+};
+
+TEST_F(ApiEffectsTest, SkipRunsTheEffectsAndLayersAheadOrOnlyTheReplayClock) {
+    RecordingEffects effects;
+    InstallScenarioPort<EffectPort>(&effects);
     Run(R"(_effect(4, 0, 0, 0, 0, 0, 0, "", 2, 0) _effect(0, 0, 0, 0, 0, 0, 0, "A", 0, 0))");
     Run("_skip(1)");
     EXPECT_EQ(Alpha(), 127u);
+    ASSERT_EQ(effects.skips.size(), 1u);
+    EXPECT_EQ(effects.skips[0], (std::pair<double, std::uint32_t>{1.0, 0x80000000u}));
+    EXPECT_TRUE(effects.updates.empty());
     neighbours_.replaying = true;
     Scenario().step_time = 0.0;
     Run("_skip(2)");
     EXPECT_DOUBLE_EQ(Scenario().step_time, 2.0);
     EXPECT_EQ(Alpha(), 127u);
+    EXPECT_EQ(effects.skips.size(), 1u);
 }
 
 }  // namespace
