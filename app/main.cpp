@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "app/data_folder.h"
 #include "app/startup.h"
@@ -24,6 +25,7 @@
 #include "menu/title_script_link.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
+#include "script/scenario_link.h"
 #include "version.h"
 
 namespace {
@@ -39,6 +41,15 @@ void PrintUsage() {
         "  --debug-log          copy the log to stderr\n"
         "  --version            print the version and stop\n",
         InstalledDataFolder().c_str());
+}
+
+// The title screen of the run, for the scenario's marks of pictures seen.
+TitleScreen* g_title_screen = nullptr;
+
+void MarkSeenInTitleGallery(std::u16string_view name) {
+    if (g_title_screen != nullptr) {
+        g_title_screen->Gallery().SetMeFlag(name, false);
+    }
 }
 
 }  // namespace
@@ -118,7 +129,11 @@ int main(int argc, char** argv) {
     StaffRollScreen staff_roll;
     TitleScriptLink title_link(title, staff_roll);
     tavrin::api::SetTitleScriptPort(&title_link);
+    g_title_screen = &title;
+    SetGallerySeenHook(MarkSeenInTitleGallery);
     const int result = RunApplication(options);
+    SetGallerySeenHook(nullptr);
+    g_title_screen = nullptr;
     tavrin::api::SetTitleScriptPort(nullptr);
     return result;
 }

@@ -6,6 +6,8 @@
 // animations come from the process-wide generator and input activity is
 // read from the scenario's input of this frame.
 
+#include <cstdint>
+
 #include "script/scenario_ports.h"
 
 class EffectPort {
@@ -16,6 +18,15 @@ public:
     virtual ~EffectPort() = default;
 
     virtual void UpdateEffects(double dt) = 0;
+    // `_skip`: refreshes the effect view and its lights, advances every
+    // registered effect by `seconds` with the effect update mask set to
+    // `mask` for that call only (restored after it) and clears the view's
+    // first flag word. Without an effect runtime: UpdateEffects.
+    static constexpr std::uint32_t kSkipUpdateMask = 0x80000000u;
+    virtual void SkipEffects(double seconds, std::uint32_t mask) {
+        static_cast<void>(mask);
+        UpdateEffects(seconds);
+    }
     // Refreshes the effect view and lights from the device, then draws the
     // effect layer of the scenario (blending is set by the caller).
     virtual void DrawScenarioEffects() = 0;

@@ -414,8 +414,9 @@ HRESULT CaptureScreenLayer(const char16_t* name_in, const char16_t* source_name,
     layer->position[0] = layer->base_position[0] = std::round((g.left + g.right) / 2.0f);
     layer->position[1] = layer->base_position[1] = std::round((g.top + g.bottom) / 2.0f);
     layer->flags |= D3DPlane::kTransformChanged;
-    // Only a capture that succeeded replaces the layers of its name.
-    RemoveLayers(name.c_str());
+    // Only a capture that succeeded replaces the layers of its name (every
+    // layer when no name was given).
+    RemoveLayers(name_in ? name.c_str() : nullptr);
     layer_detail::AppendEntry(0, name, std::move(layer), priority);
     return S_OK;
 }
@@ -434,7 +435,7 @@ HRESULT CopyBackBufferToLayer(CLayer* layer) {
 HRESULT ScriptCapture(const char16_t* name, const char16_t* source, std::int32_t priority,
                       double scale, double interval) {
     DrawScenarioLayers(scale);
-    const HRESULT hr = CaptureScreenLayer(name, source, priority, scale);
+    const HRESULT hr = CaptureScreenLayer(name, source, priority < 0 ? 1 : priority, scale);
     ScenarioLayerState& state = ScenarioLayers();
     state.current_layer_name = name ? std::u16string(name) : std::u16string(u"BG");
     if (interval > 0.0 && std::isfinite(interval)) {

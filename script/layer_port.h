@@ -27,9 +27,9 @@ public:
     // Every layer and sprite runs its animation program.
     virtual void RunLayerPrograms(double dt) = 0;
     virtual void UpdateLayerAnimations(double seconds) = 0;
-    // `_effect` kind 0: starts animation `number` on the layer entry `name`
-    // and hands the pending steps over.
-    virtual void StartLayerAnimation(std::u16string_view name, std::int32_t number) = 0;
+    // `_effect` kind 0: commits the pending steps to the layer entry `name`
+    // with `mode` (0 replace, 1 before, 2 after, else discard).
+    virtual void StartLayerAnimation(std::u16string_view name, std::int32_t mode) = 0;
 };
 
 inline LayerPort& Layers() {

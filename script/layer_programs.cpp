@@ -518,7 +518,7 @@ void ScriptSkip(double seconds) {
         Scenario().step_time += seconds;
         return;
     }
-    Effects().UpdateEffects(seconds);
+    Effects().SkipEffects(seconds, EffectPort::kSkipUpdateMask);
     CProcess::Stack& stack = CProcess::GetStack();
     for (std::size_t i = stack.size(); i-- > 0;) {
         CProcess* p = stack[i];
@@ -532,29 +532,33 @@ void ScriptSkip(double seconds) {
     RunLayerPrograms(seconds);
 }
 
-void StartLayerAnimation(std::u16string_view name, std::int32_t number) {
+void StartLayerAnimation(std::u16string_view name, std::int32_t mode) {
     ScenarioState& s = Scenario();
     std::vector<LayerItem> items;
     items.reserve(s.steps.size());
     for (const ScenarioEffectStep& step : s.steps)
         items.emplace_back(step);
+    // The queue is emptied whatever becomes of it.
     s.steps.clear();
-    LayerEntry* entry = FindLayerEntry(LayerNameOrDefault(name));
-    if (!entry)
+    LayerEntry* entry = FindLayerEntryByPrefix(LayerNameOrDefault(name));
+    if (!entry || mode < 0 || mode > 2)
         return;
     bool keep = true;
     if (entry->layer) {
-        AddLayerItems(entry->layer.get(), items, 2);
+        AddLayerItems(entry->layer.get(), items, mode);
         keep = RunLayerProgram(*entry->layer, 0.0);
     } else if (CSprite* sprite = entry->sprite.get()) {
-        if (sprite->shared && number >= 0 && number < sprite->shared->animation_count)
-            sprite->StartAnimation(&sprite->shared->animations[static_cast<std::size_t>(number)], 9,
-                                   0.0);
-        sprite->items.insert(sprite->items.end(), std::make_move_iterator(items.begin()),
+        auto at = mode == 1 ? sprite->items.begin() : sprite->items.end();
+        if (mode == 0)
+            sprite->items.clear();
+        sprite->items.insert(mode == 0 ? sprite->items.end() : at,
+                             std::make_move_iterator(items.begin()),
                              std::make_move_iterator(items.end()));
         keep = RunSpriteProgram(*sprite, 0.0);
     }
     if (!keep) {
-        ScenarioLayers().entries.remove_if([&](const LayerEntry& e) { return &e == entry; });
+        // A stop step ends every layer of the entry's name.
+        const std::u16string ended = entry->name;
+        RemoveLayers(ended.c_str());
     }
 }

@@ -5,6 +5,7 @@
 #include "script/scenario_layers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -433,6 +434,25 @@ void RestoreLayerTextures() {
     }
 }
 
+namespace {
+
+// A colour layer's side from a script: negative takes `fallback`; other values
+// are truncated as unsigned integers and held to the largest texture side
+// (a script's 1e9 would otherwise ask for gigabytes of drawing).
+float ColourLayerSide(double value, float fallback) {
+    if (value < 0.0)
+        return fallback;
+    double side = std::isnan(value) ? 0.0 : std::trunc(value);
+    if (side > kMaxColourLayerSide) {
+        LogPrintf("_layer: a colour layer side of %.0f is held to %u pixels", side,
+                  static_cast<unsigned>(kMaxColourLayerSide));
+        side = kMaxColourLayerSide;
+    }
+    return static_cast<float>(side);
+}
+
+}  // namespace
+
 HRESULT ScriptLayer(std::u16string_view name_in, std::u16string_view file, std::int32_t alpha,
                     std::int32_t red, std::int32_t green, std::int32_t blue, std::int32_t priority,
                     double width, double height) {
@@ -445,10 +465,8 @@ HRESULT ScriptLayer(std::u16string_view name_in, std::u16string_view file, std::
                                      (static_cast<std::uint32_t>(red) & 0xFFu) << 16 |
                                      (static_cast<std::uint32_t>(green) & 0xFFu) << 8 |
                                      (static_cast<std::uint32_t>(blue) & 0xFFu);
-        const float w =
-            width < 0.0 ? 1280.0f : static_cast<float>(tavrin::SaturatingTruncate(width));
-        const float h =
-            height < 0.0 ? 720.0f : static_cast<float>(tavrin::SaturatingTruncate(height));
+        const float w = ColourLayerSide(width, 1280.0f);
+        const float h = ColourLayerSide(height, 720.0f);
         hr = CreateColorLayer(name, colour, priority, w, h);
     } else {
         std::u16string path;
@@ -474,5 +492,34 @@ HRESULT ScriptLayer(std::u16string_view name_in, std::u16string_view file, std::
 }
 
 void ScriptClear(const char16_t* name) {
+    if (!name)
+        Scenario().background = 0xFF000000u;
     RemoveLayers(name);
+}
+
+void ScriptRename(std::u16string_view old_name, std::u16string_view new_name) {
+    LayerEntry* entry = FindLayerEntryByPrefix(old_name);
+    if (!entry)
+        return;
+    entry->name = new_name;
+    if (entry->layer)
+        entry->layer->name = std::u16string(new_name);
+    ScenarioLayers().current_layer_name = new_name;
+}
+
+void ScriptBlockThumbnail(std::u16string_view name, bool block) {
+    LayerEntry* entry = FindLayerEntryByPrefix(LayerNameOrDefault(name));
+    if (!entry)
+        return;
+    entry->thumbnail = !block;
+    ScenarioLayers().current_layer_name = entry->name;
+}
+
+void ScriptPriority(std::u16string_view name, std::int32_t priority) {
+    LayerEntry* entry = FindLayerEntryByPrefix(name);
+    if (!entry)
+        return;
+    if (priority >= 0)
+        entry->priority = priority;
+    ScenarioLayers().current_layer_name = name;
 }

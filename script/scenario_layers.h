@@ -139,6 +139,7 @@ struct LayerEntry {
     Ref<CLayer> layer;
     std::unique_ptr<CSprite> sprite;
     std::uint8_t flags = 0;
+    bool thumbnail = true;  // drawn into save thumbnails
     // The transition: effect and technique, rule texture, smoothing (below
     // 0: no rule texture is applied) and time.
     Ref<D3DEffect> effect;
@@ -201,8 +202,22 @@ void RestoreLayerTextures();
 HRESULT ScriptLayer(std::u16string_view name, std::u16string_view file, std::int32_t alpha,
                     std::int32_t red, std::int32_t green, std::int32_t blue, std::int32_t priority,
                     double width, double height);
-// `_clear`: null removes every layer.
+// The largest side of a colour layer that `_layer` makes, in pixels.
+inline constexpr double kMaxColourLayerSide = 16384.0;
+// `_clear`: null removes every layer and sets the background colour to
+// opaque black.
 void ScriptClear(const char16_t* name);
+// `_rename`: the first entry whose name begins with `old_name` takes
+// `new_name`, which becomes the default layer name.
+void ScriptRename(std::u16string_view old_name, std::u16string_view new_name);
+// `_block_thumbnail`: the first entry whose name begins with `name` (empty:
+// the default layer name) is left out of save thumbnails when `block`; its
+// whole name becomes the default layer name.
+void ScriptBlockThumbnail(std::u16string_view name, bool block);
+// `_priority`: the first entry whose name begins with `name` takes a
+// `priority` of 0 or more (a negative one changes nothing); `name` as written
+// becomes the default layer name.
+void ScriptPriority(std::u16string_view name, std::int32_t priority);
 
 // --- Programs -------------------------------------------------------------
 
@@ -216,9 +231,12 @@ bool RunSpriteProgram(CSprite& sprite, double dt);
 void RunLayerPrograms(double dt);
 // `_skip`: fast-forwards the effects, the mode below and the programs.
 void ScriptSkip(double seconds);
-// `_effect` kind 0: starts animation `number` on entry `name` (empty: the
-// default layer name) and hands the pending steps over.
-void StartLayerAnimation(std::u16string_view name, std::int32_t number);
+// `_effect` kind 0: commits the pending steps to the first entry whose name
+// begins with `name` (empty: the default layer name). Mode 0 replaces the
+// entry's program, 1 puts the steps first, 2 appends them; any other mode
+// discards them. The program then runs once; a stop step removes the layers
+// of the entry's name. The pending steps are emptied in every case.
+void StartLayerAnimation(std::u16string_view name, std::int32_t mode);
 
 // --- Drawing --------------------------------------------------------------
 
@@ -226,11 +244,13 @@ void StartLayerAnimation(std::u16string_view name, std::int32_t number);
 // the background clear.
 void DrawScenarioLayers(double scale);
 // A new layer `name` (null: "BG") from the back buffer or the texture of
-// layer `source`, scaled by `scale`. 1 when the source layer is missing.
+// layer `source`, scaled by `scale`, replacing the layers of that name (null:
+// every layer). 1 when the source layer is missing.
 HRESULT CaptureScreenLayer(const char16_t* name, const char16_t* source, std::int32_t priority,
                            double scale);
 HRESULT CopyBackBufferToLayer(CLayer* layer);
-// `_capture`.
+// `_capture`: a negative priority is 1; an `interval` above 0 sets the
+// capture refresh.
 HRESULT ScriptCapture(const char16_t* name, const char16_t* source, std::int32_t priority,
                       double scale, double interval);
 // The capture refresh: copies the screen into its layer once per interval.

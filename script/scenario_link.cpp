@@ -10,6 +10,7 @@ ScriptEngineHook g_hook = nullptr;
 ScenarioLink* g_link = nullptr;
 GameDataResetHook g_reset = nullptr;
 SaveLoadHooks g_save_load;
+GallerySeenHook g_gallery_seen = nullptr;
 
 std::vector<ScriptHostExtensionRegistrar>& Registrars() {
     static std::vector<ScriptHostExtensionRegistrar> registrars;
@@ -40,6 +41,15 @@ void RegisterScriptHostExtensions(lua_State* state) {
 
 void ClearScriptHostExtensionRegistrars() {
     Registrars().clear();
+}
+
+void SetGallerySeenHook(GallerySeenHook hook) {
+    g_gallery_seen = hook;
+}
+
+void MarkGallerySeen(std::u16string_view name) {
+    if (g_gallery_seen)
+        g_gallery_seen(name);
 }
 
 void SetGameDataResetHook(GameDataResetHook hook) {

@@ -8,6 +8,7 @@
 // plain behaviour of ScenarioLink's defaults.
 
 #include <cstdint>
+#include <string_view>
 
 #include "script/script_engine.h"
 
@@ -50,6 +51,14 @@ struct SaveLoadHooks {
 };
 void SetSaveLoadHooks(const SaveLoadHooks& hooks);
 const SaveLoadHooks& GetSaveLoadHooks();
+
+// Marking a gallery picture as seen (not saved now): the gallery lives with
+// the title screen above the script host, which installs the hook at
+// start-up; null: none. `name` is the picture name as the scenario gives it.
+using GallerySeenHook = void (*)(std::u16string_view name);
+void SetGallerySeenHook(GallerySeenHook hook);
+// Runs the installed hook; without one, does nothing.
+void MarkGallerySeen(std::u16string_view name);
 
 // The scenario values of the script step and the restart.
 class ScenarioLink {

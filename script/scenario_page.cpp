@@ -11,6 +11,7 @@
 #include "base/math/math_helpers.h"
 #include "base/text/font_descriptions.h"
 #include "base/text/localized_text.h"
+#include "device/sound/sound_levels.h"
 #include "device/sprite/sprite.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_plane.h"
@@ -20,6 +21,7 @@
 #include "script/layer_port.h"
 #include "script/message_slot.h"
 #include "script/message_text.h"
+#include "script/scenario_layers.h"
 #include "script/scenario_link.h"
 #include "script/scenario_process.h"
 #include "script/scenario_stands.h"
@@ -255,8 +257,9 @@ void QueueEffect(const EffectRequest& r) {
     ScenarioState& s = Scenario();
     double duration = Settings.AdvEffectEnable ? r.duration : 0.0;
     if (r.kind == 0) {
-        const std::int32_t number = r.x >= 1.0 ? SaturatingTruncate(r.x) : 0;
-        Layers().StartLayerAnimation(r.name, number);
+        // The commit mode: 0 below 1 (and for NaN), else truncated.
+        const std::int32_t mode = r.x >= 1.0 ? SaturatingTruncate(r.x) : 0;
+        Layers().StartLayerAnimation(r.name, mode);
         return;
     }
     ScenarioEffectStep step;
@@ -303,11 +306,15 @@ void QueueEffect(const EffectRequest& r) {
         case 18:
             step.name = r.name;
             break;
-        case 15:
+        case 15: {
+            // The sound-effect level after the master lowering, scaled by a
+            // percentage; a script's percentage cannot leave 0..10000.
             step.name = r.name;
-            step.values[0] = ToFloat(std::trunc(Settings.SoundVolume * Settings.MasterVolume /
-                                                100.0 * std::trunc(r.x) / 100.0));
+            const double level = std::trunc(ApplyMasterVolume(EffectVolumeLevel.load()) *
+                                            static_cast<double>(SaturatingTruncate(r.x)) / 100.0);
+            step.values[0] = ToFloat(std::clamp(level, 0.0, 10000.0));
             break;
+        }
         case 16: {
             auto channel = [](double v) {
                 return static_cast<std::uint32_t>(SaturatingTruncate(v)) & 0xFFu;
@@ -332,4 +339,51 @@ void QueueEffect(const EffectRequest& r) {
     s.steps.push_back(step);
     if (Choices().Replaying() && !GetSystemFlag(kFlagCancelLoadSkip))
         s.step_time += duration;
+}
+
+std::uint32_t ScriptWait(std::u16string_view layer, double seconds, bool drop) {
+    ScenarioState& s = Scenario();
+    WindowBarState& m = s.Modes();
+    if (drop) {
+        s.page_text.clear();
+        s.page_text_reset = true;
+    }
+    HideScenarioWindow(true);
+    m.auto_remembered = false;
+    s.remembered_auto_wait = 0;
+    const bool replaying = Choices().Replaying();
+    // A negative or NaN time waits nothing (not the unsigned maximum).
+    if (Settings.AdvEffectEnable == 0 || replaying || !(seconds > 0.0))
+        seconds = 0.0;
+    if (!layer.empty()) {
+        const std::vector<LayerItem>* items = nullptr;
+        if (CLayer* picture = FindLayer(layer))
+            items = &picture->items;
+        else if (CSprite* sprite = FindSprite(layer))
+            items = &sprite->items;
+        if (!items)
+            return 0;
+        return items->empty() ? 1 : 2;
+    }
+    const double ms = std::min(seconds * 1000.0, 4294967295.0);
+    m.auto_wait = m.skip_now ? 1u : static_cast<std::uint32_t>(ms);
+    if (replaying)
+        s.step_time += m.auto_wait / 1000.0;
+    return 0;
+}
+
+void ScriptStrictWait(double deadline, bool early) {
+    ScenarioState& s = Scenario();
+    HideScenarioWindow(true);
+    s.Modes().auto_remembered = false;
+    s.remembered_auto_wait = 0;
+    const bool replaying = Choices().Replaying();
+    if (Settings.AdvEffectEnable == 0 || replaying || std::isnan(deadline))
+        deadline = 0.0;
+    if (s.Modes().skip_now)
+        deadline = GetScenarioClock() + 0.0001;
+    if (deadline < 0.0 || replaying)
+        deadline = 0.0;
+    s.deadline = deadline;
+    s.error = !early ? 0 : (deadline != 0.0 ? 1 : -1);
 }

@@ -20,7 +20,8 @@ void EndPage(std::int32_t position, bool record, double seconds);
 // `_frame`: the frame and back picture names of the current slot.
 void SetMessageFrame(std::u16string_view frame, std::u16string_view back, bool force);
 
-// `_effect`: one step of a picture effect (kind 0 starts a layer animation).
+// `_effect`: one step of a picture effect (kind 0 commits the queued steps to
+// a layer with mode x: below 1 replace, 1 before, 2 after, else discard).
 struct EffectRequest {
     std::int32_t kind = 0;
     double x = 0.0;
@@ -34,6 +35,19 @@ struct EffectRequest {
     double duration = 0.0;
 };
 void QueueEffect(const EffectRequest& request);
+
+// `_wait`: drops the pending page text when `drop`, hides the message
+// window at once and clears the auto-advance marks. With a layer name: 0 when
+// no picture or sprite layer has it, 1 when its program is empty, else 2.
+// Without: sets the page wait (1 ms in skip mode, else the seconds as
+// milliseconds; no wait while effects are off or a replay runs; negative or
+// NaN seconds wait nothing) and gives 0.
+std::uint32_t ScriptWait(std::u16string_view layer, double seconds, bool drop);
+// `_strict_wait`: the deadline on the GetScenarioClock clock (0 none; off
+// effects, a replay, a negative or NaN deadline give 0; skip mode the present
+// time plus 0.0001 s) and its mode: 0 when not `early`, else 1 with a
+// deadline and -1 without.
+void ScriptStrictWait(double deadline, bool early);
 
 // Seconds per character: the per-character delay, or for a negative one the
 // default of the "TextSpeed" setting.

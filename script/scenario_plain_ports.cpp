@@ -12,6 +12,7 @@
 #include "script/history_port.h"
 #include "script/layer_port.h"
 #include "script/link_port.h"
+#include "script/scenario_link.h"
 #include "script/scenario_state.h"
 #include "script/snapshot_port.h"
 #include "script/system_window_port.h"
@@ -68,7 +69,10 @@ public:
     void RunPeriodicLayerStep() override {}
     void RunLayerPrograms(double) override {}
     void UpdateLayerAnimations(double) override {}
-    void StartLayerAnimation(std::u16string_view, std::int32_t) override {}
+    // Without layers a commit only empties the queued steps.
+    void StartLayerAnimation(std::u16string_view, std::int32_t) override {
+        Scenario().steps.clear();
+    }
 };
 
 class NoLinks final : public LinkPort {
@@ -109,7 +113,7 @@ public:
         const auto& hook = ShellHooks().frame.system_window_open;
         return hook && hook();
     }
-    void SetMeFlag(std::u16string_view) override {}
+    void SetMeFlag(std::u16string_view file) override { MarkGallerySeen(file); }
     bool SaveOrLoadMenuOpen() override { return false; }
     bool CanOpenSystemMenu() override { return false; }
     bool QuickSaveExists() override { return false; }

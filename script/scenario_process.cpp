@@ -356,6 +356,10 @@ void LeaveScenarioPage(bool at_once) {
     StopVoicesOnSkip();
 }
 
+void HideScenarioWindow(bool at_once) {
+    HideWindow(at_once);
+}
+
 CScriptProcess::CScriptProcess() : CProcess("Script") {}
 
 CScriptProcess::~CScriptProcess() = default;

@@ -60,3 +60,6 @@ void ShutdownScenarioDisplay();
 // deadline cleared, a set error flag becomes -1, the window's page-leave
 // step (at once or with its fade) and the voices stopped with "VoiceSkip".
 void LeaveScenarioPage(bool at_once);
+// Hides the current message window (at once or with its fade) and refreshes
+// the slot planes when the hiding asks for it.
+void HideScenarioWindow(bool at_once);

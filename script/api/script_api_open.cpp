@@ -9,6 +9,8 @@
 #include <lua.hpp>
 
 #include "script/api/binding_frame.h"
+#include "script/api/effect_bindings.h"
+#include "script/api/layer_bindings.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
 #include "script/api/system_flags.h"
@@ -46,7 +48,8 @@ constexpr function_row_t kFunctions[] = {
     {"HasGlobalVar", "s", kBoolean, hasglobalvar_body, 1},
     {"_AddMemoryVerName", "s", kNone, addmemoryvername_body, 1},
     {"_RedefinitionMemoryVar", "s", kNone, redefinitionmemoryvar_body, 1},
-    // Scenario commands A: text, fonts, frames, names, pages, background colour.
+    // Scenario commands A: text, fonts, frames, names, pages, background colour,
+    // layer effects, layers, waits, pictures, page animations and transitions.
     {"_include", "s", kBoolean, include_body, 1},
     {"_text", "s", kBoolean, text_body, 1},
     {"_font", "nnbbbsnnn", kNone, font_body, 1},
@@ -54,6 +57,23 @@ constexpr function_row_t kFunctions[] = {
     {"_name", "s", kNone, name_body, 1},
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
+    {"_effect", "nnnnnnnsnn", kNone, effect_body, 1},
+    {"_layer", "ssnnnnnnn", kNone, layer_body, 1},
+    {"_skip", "n", kNone, skip_body, 1},
+    {"_wait", "snb", kNumber, wait_body, 1},
+    {"_strict_wait", "nb", kNone, strict_wait_body, 1},
+    {"_patch", "ssnn", kNone, patch_body, 1},
+    {"_preload_animepage", "ssnn", kNumber, preload_animepage_body, 1},
+    {"_apply_animepage", "ns", kNone, apply_animepage_body, 1},
+    {"_setanime", "sss", kNone, setanime_body, 1},
+    {"_playanime", "ss", kNone, playanime_body, 1},
+    {"_sprite", "ssnnsb", kNone, sprite_body, 1},
+    {"_rename", "ss", kNone, rename_body, 1},
+    {"_block_thumbnail", "sb", kNone, block_thumbnail_body, 1},
+    {"_trans", "ssn", kNone, trans_body, 1},
+    {"_capture", "ssnnn", kNone, capture_body, 1},
+    {"_clear", "s", kNone, clear_body, 1},
+    {"_priority", "sn", kNone, priority_body, 1},
     {"_face", "s", kNone, face_body, 1},
     // Scenario commands B: curtain and movies.
     {"_curtain", "bn", kNone, curtain_body, 1},
