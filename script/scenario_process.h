@@ -49,9 +49,6 @@ bool IsCancelInput();
 // run the scenario's parts twice.
 void InstallScenario();
 
-// Releases what the scenario shows and empties its queues (scenario shutdown).
-void ShutdownScenarioDisplay();
-
 // The scenario's page flow, shared with the page commands.
 // Leaves the current page: page counter -1, page wait, auto-mode wait and
 // deadline cleared, a set error flag becomes -1, the window's page-leave

@@ -190,6 +190,8 @@ struct ScenarioState {
     std::uint32_t background = 0xFF000000u;  // `_setbgcolor`
     double step_time = 0.0;
     bool restart_request = false;
+    // The next hand-over keeps the layers whatever it is asked (then clears).
+    bool keep_layers_once = false;
     bool input_latch = false;
     bool stick_inside = true;
     POINT last_cursor{-1, -1};  // where the buttons' hover was last tested
