@@ -29,6 +29,7 @@
 #include "script/scenario_music.h"
 #include "script/scenario_page.h"
 #include "script/scenario_state.h"
+#include "script/scenario_voices.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
 #include "script/script_stack.h"
@@ -322,6 +323,21 @@ TEST_F(SavePointTest, TheLoadReplayRunsUnseenToTheSavedPage) {
     EXPECT_TRUE(Playing(u"rain"));
     ASSERT_EQ(music_->Loops().size(), 1u);
     DSSound::SetAttenuationCap(0);
+}
+
+TEST_F(SavePointTest, BackgroundVoiceChannelsWithLinesPlayAgainAfterTheReplay) {
+    InstallScenarioPort<VoicePort>(nullptr);
+    InstallScenarioVoices();
+    auto& channels = InstalledScenarioVoices()->Channels();
+    channels[1] = std::make_unique<BackVoicePlayer>(RandomState128{1, 2, 3, 4});
+    channels[1]->lines = {{u"v001", 100}};
+    channels[2] = std::make_unique<BackVoicePlayer>(RandomState128{5, 6, 7, 8});
+    Enter("quiet");
+    SavePoints().pages = 1;
+    EXPECT_TRUE(LoadReplay());
+    EXPECT_TRUE(channels[1]->enabled);
+    EXPECT_FALSE(channels[2]->enabled);
+    channels.clear();
 }
 
 TEST_F(SavePointTest, MusicStoppedDuringTheReplayStaysStopped) {
