@@ -15,7 +15,12 @@
 #include "gamedata/save_document.h"
 #include "menu/save_thumbnail.h"
 #include "platform/codepage.h"
+#include "script/save_points.h"
+#include "script/save_snapshot.h"
+#include "script/scenario_choices.h"
 #include "script/scenario_link.h"
+#include "script/scenario_music.h"
+#include "script/scenario_reset.h"
 #include "script/scenario_state.h"
 #include "script/script_call.h"
 #include "script/script_engine.h"
@@ -120,7 +125,51 @@ private:
     bool logged_[9] = {};
 };
 
+// The scenario itself.
+class ScenarioSide final : public SaveScenarioPort {
+public:
+    void ShutdownScenario() override { ::ShutdownScenario(); }
+    bool ResumeAtPosition() override { return SavePoints().no_label; }
+    bool Flag11() override { return GetSystemFlag(kFlagDisableSavePoint); }
+    std::uint32_t StepCount() override { return static_cast<std::uint32_t>(SavePoints().pages); }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ReplayEntries() override {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+        for (const ChoiceRecord& record : ScenarioChoices().records)
+            entries.emplace_back(static_cast<std::uint32_t>(record.result),
+                                 static_cast<std::uint32_t>(record.code));
+        return entries;
+    }
+    bool Replaying() override { return SavePoints().SceneReplaying(); }
+    void SaveThumbnail(std::int32_t slot) override {
+        const SaveSnapshotState& s = SaveSnapshots();
+        ::SaveThumbnail(slot, s.picture.get(), s.picture_mosaic, s.text.c_str());
+    }
+    void QueueThumbnail(std::int32_t slot) override { QueueSnapshotRequest(slot); }
+    void SetMusicRestart() override {
+        if (ScenarioMusic* music = InstalledScenarioMusic())
+            music->SetRestart();
+    }
+    void ResetWheelAccumulator() override {
+        ScenarioState& s = Scenario();
+        s.wheel = s.input.wheel_rest;
+    }
+    void ReplayTo(const SaveResume& resume) override {
+        ScenarioChoiceState& choices = ScenarioChoices();
+        choices.records.clear();
+        for (const auto& [first, second] : resume.entries)
+            choices.records.push_back(
+                {static_cast<std::int32_t>(first), static_cast<std::int32_t>(second)});
+        SavePoints().pages = static_cast<std::int32_t>(resume.step_count);
+        LoadReplay();
+    }
+};
+
 }  // namespace
+
+SaveScenarioPort& ScenarioSaveSide() {
+    static ScenarioSide side;
+    return side;
+}
 
 SaveScenarioPort& PlainSaveScenario() {
     static PlainScenario plain;
@@ -484,6 +533,26 @@ void SaveFlow::RestoreSuspendSave() {
     RefreshSaveSlots(true);
 }
 
+bool SaveFlow::AutoSaveInfoOf(AutoSaveInfo* info) {
+    if (autosave_index_ < 0)
+        FindNewestAutoSave();
+    const std::int32_t slot = autosave_index_;
+    if (!info || slot < 0 || slot >= kSaveSlotCount)
+        return false;
+    RefreshSaveSlots(false);
+    info->file = SaveFileName(SlotFileNumber(slot));
+    const SaveSlotInfo& entry = table_.slots[slot];
+    if (!entry.valid)
+        return false;
+    info->size = entry.header.image_length;
+    info->version = entry.header.version;
+    info->product_version = entry.header.product_version;
+    info->product_name = std::string(entry.header.ProductName());
+    info->script_name = std::string(entry.header.ScriptName());
+    info->label = std::string(entry.header.Label());
+    return true;
+}
+
 std::int32_t SaveFlow::ScriptLoadGameData(std::int32_t slot) {
     if (slot < 0) {
         if (autosave_index_ < 0)
@@ -496,7 +565,7 @@ std::int32_t SaveFlow::ScriptLoadGameData(std::int32_t slot) {
 }
 
 SaveFlow& ProgramSaveFlow() {
-    static SaveFlow flow(PlainSaveScenario());
+    static SaveFlow flow(ScenarioSaveSide());
     return flow;
 }
 
@@ -516,5 +585,11 @@ void InstallSaveFlowHooks() {
     hooks.redefine_global = [](const char* name) {
         return ProgramSaveFlow().RedefineGlobalGameData(name);
     };
+    hooks.load_global = [] { return ProgramSaveFlow().LoadGlobalGameData(); };
+    hooks.autosave_info = [](AutoSaveInfo* info) { return ProgramSaveFlow().AutoSaveInfoOf(info); };
     SetSaveLoadHooks(hooks);
+    SaveSnapshots().answer = [](std::int32_t slot, D3DTexture* picture, bool mosaic,
+                                const std::u16string& text) {
+        ::SaveThumbnail(slot, picture, mosaic, text.c_str());
+    };
 }

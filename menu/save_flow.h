@@ -26,6 +26,7 @@
 #include "menu/save_format.h"
 #include "menu/save_image.h"
 
+struct AutoSaveInfo;
 struct SaveMenuModel;
 
 // What saving and loading ask of the scenario.
@@ -63,6 +64,11 @@ public:
 // operations logs once that it is absent and does nothing (no resume
 // position, no replay, no thumbnails).
 SaveScenarioPort& PlainSaveScenario();
+
+// The scenario side of the program: the scenario's shut-down, its save
+// points and replay (script/save_points.h), its snapshot pictures and their
+// request queue (script/save_snapshot.h) and its music restart.
+SaveScenarioPort& ScenarioSaveSide();
 
 // The save and load state of the program and its operations.
 class SaveFlow {
@@ -118,6 +124,10 @@ public:
     // deletes 311 (only after a good copy) and the slot's thumbnail.
     void RestoreSuspendSave();
 
+    // The current automatic save for the state dump: its file name always,
+    // its header's fields when the slot holds a valid save (else false).
+    bool AutoSaveInfoOf(AutoSaveInfo* info);
+
     // The script API's _LoadGameData: a negative slot is the current
     // autosave (found first when not yet known); -1 for a slot above 110.
     std::int32_t ScriptLoadGameData(std::int32_t slot);
@@ -159,8 +169,10 @@ SaveSlotInfo ReadSlotEntry(std::span<const std::uint8_t> file, std::uint64_t fil
 // The system time now as FILETIME (100 ns since 1601, UTC).
 std::uint64_t SystemFileTimeNow();
 
-// The program's flow over the plain scenario side, made on first use.
+// The program's flow over the scenario side, made on first use.
 SaveFlow& ProgramSaveFlow();
-// Hands TakeSaveSnapshot, _LoadGameData and _RedefinitionMemoryVar of the
-// program's flow to the script host (script/scenario_link.h).
+// Hands TakeSaveSnapshot, _LoadGameData, _RedefinitionMemoryVar,
+// LoadGlobalGameData and the automatic save of the state dump of the
+// program's flow to the script host (script/scenario_link.h), and makes the
+// snapshot's queued requests save their slots' thumbnails.
 void InstallSaveFlowHooks();

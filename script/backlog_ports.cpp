@@ -5,6 +5,7 @@
 #include "script/backlog.h"
 #include "script/history_port.h"
 #include "script/read_records.h"
+#include "script/save_snapshot.h"
 #include "script/script_engine.h"
 #include "script/snapshot_port.h"
 
@@ -36,14 +37,15 @@ public:
         GetBacklog().RecordLog(std::u16string(message).c_str(), nullptr, nullptr, nullptr);
     }
     void DumpBacklog() override { GetBacklog().Dump(); }
+    void ClearBacklog() override { GetBacklog().Clear(); }
 };
 
-// The read records answer the snapshot port's record members; the save
-// snapshot's own members keep their plain answers until it is built.
+// The save snapshot and the read records behind the scenario's snapshot
+// port.
 class ReadRecordSnapshotPort final : public SnapshotPort {
 public:
-    void SaveSnapshotTrigger() override { SnapshotPort::Plain().SaveSnapshotTrigger(); }
-    void UpdateSnapshotState() override { SnapshotPort::Plain().UpdateSnapshotState(); }
+    void SaveSnapshotTrigger() override { ::SaveSnapshotTrigger(); }
+    void UpdateSnapshotState() override { ::UpdateSnapshotState(); }
     bool MessageWasRead() override { return !GetReadRecords().unread(); }
     // The page's position in the script of the stack entry at `depth`.
     void RecordReadPosition(std::string_view, std::int32_t position, std::int32_t depth) override {

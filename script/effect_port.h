@@ -35,6 +35,8 @@ public:
     // The input snapshot reports input activity in this frame (keys, buttons,
     // pointer, wheel or pad).
     virtual bool IsInputActive() = 0;
+    // Ends and removes every effect (the scenario's shut-down).
+    virtual void ClearAllEffects() = 0;
 };
 
 inline EffectPort& Effects() {

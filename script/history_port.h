@@ -43,6 +43,9 @@ public:
     // pending entry as it is.
     virtual void BacklogRecordMessage(std::u16string_view message) = 0;
     virtual void DumpBacklog() = 0;
+    // The scenario's shut-down: the window goes, the pending entry is reset
+    // and every history entry is destroyed.
+    virtual void ClearBacklog() = 0;
 };
 
 inline HistoryPort& History() {

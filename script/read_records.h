@@ -66,6 +66,13 @@ public:
     // when it had been taken before. A new option is written at once.
     bool MarkOptionChosen(std::u16string_view path, std::int32_t j, std::uint32_t value);
 
+    // The current message counts as read and no message as marked last
+    // (the scenario's shut-down).
+    void ForgetCurrentMessage() {
+        unread_ = false;
+        last_marked_ = -1;
+    }
+
     bool changed() const { return changed_; }
     bool unread() const { return unread_; }
     std::int32_t last_marked() const { return last_marked_; }

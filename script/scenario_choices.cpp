@@ -208,7 +208,7 @@ void MenuDestroyed() {
 class ScenarioChoicePort final : public ChoicePort {
 public:
     bool ChoiceOpen() override { return ScenarioChoices().selecting; }
-    bool Replaying() override { return ChoiceReplayInUse().Replaying(); }
+    bool Replaying() override { return ChoiceReplayInUse().SceneReplaying(); }
     void CountPage() override { ChoiceReplayInUse().CountPage(); }
 };
 
@@ -242,6 +242,7 @@ void ClearChoiceMenu() {
 
 void AddChoiceParam(std::u16string_view text, std::int32_t value, std::u16string_view tooltip) {
     ScenarioChoiceState& c = ScenarioChoices();
+    ChoiceReplayInUse().NoteInteractive();
     if (ChoiceReplayInUse().Replaying())
         return;
     CSelectMenu* menu = CurrentOrNewChoiceMenu();
@@ -326,6 +327,7 @@ void SelectChoice(std::int32_t choice_id, bool cancellable, std::int32_t default
                   std::span<const std::string> texts) {
     ScenarioChoiceState& c = ScenarioChoices();
     Snapshots().SaveSnapshotTrigger();
+    ChoiceReplayInUse().NoteInteractive();
     if (ChoiceReplayInUse().Replaying()) {
         if (c.replay_position < c.records.size()) {
             const ChoiceRecord record = c.records[c.replay_position];

@@ -24,14 +24,19 @@ struct ChoiceRecord {
 };
 static_assert(sizeof(ChoiceRecord) == 8);
 
-// What the choices ask of the save points' replay: whether a loaded game is
-// being replayed and the pages counted since the save point. The default
-// never replays and counts the pages itself.
+// What the choices ask of the save points' replay: whether the choice
+// commands take their results from the records, whether the scene runs
+// unseen (the music only remembered, sounds played once dropped), the pages
+// counted since the save point, and the note that an interactive command
+// (`_setlink`, `_startlink`, `_select`, `_param`) runs. The default never
+// replays and counts the pages itself.
 class ChoiceReplay {
 public:
     virtual ~ChoiceReplay() = default;
     virtual bool Replaying() { return false; }
+    virtual bool SceneReplaying() { return Replaying(); }
     virtual void CountPage() { ++pages; }
+    virtual void NoteInteractive() {}
     std::int32_t pages = 0;
 };
 

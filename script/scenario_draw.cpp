@@ -236,20 +236,29 @@ bool PrepareCurrentLayers() {
     return PrepareMessageLayers(slot.layers, placement, &s.display);
 }
 
-void ClearScenarioDisplay(bool keep_layers) {
+void ClearScenarioDisplay(bool clear_layers) {
     ScenarioState& s = Scenario();
-    for (MessageSlot& slot : s.slots) {
-        slot.ReleaseObjects();
-        slot.page_counter = -1;
+    if (s.keep_layers_once) {
+        s.keep_layers_once = false;
+        clear_layers = false;
     }
+    if (clear_layers)
+        RemoveLayers(nullptr);
+    ClearLinks();
+    for (MessageSlot& slot : s.slots) {
+        slot.Reset();
+        slot.face_side = 0;
+    }
+    s.display.dual = false;
+    s.display.current = 0;
     s.display.state[0] = s.display.state[1] = kDisplayHidden;
     s.page.events.Clear();
     DestroyWindowButtons();
     ReleaseClickWaitIcon();
     s.click_flags = 0;
-    ClearLinks();
-    if (!keep_layers) {
-        RemoveLayers(nullptr);
+    ClearFontCache();
+    if (clear_layers) {
+        s.steps.clear();
         ClearTouchAreas();
     }
 }

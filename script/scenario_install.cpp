@@ -10,6 +10,8 @@
 #include "script/frame_menu_install.h"
 #include "script/layer_port.h"
 #include "script/message_slot.h"
+#include "script/save_points.h"
+#include "script/save_snapshot.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_layers.h"
 #include "script/scenario_link.h"
@@ -18,6 +20,7 @@
 #include "script/scenario_page.h"
 #include "script/scenario_ports.h"
 #include "script/scenario_process.h"
+#include "script/scenario_reset.h"
 #include "script/scenario_state.h"
 #include "script/scenario_voices.h"
 #include "script/script_engine.h"
@@ -33,10 +36,7 @@ public:
         ScenarioState& s = Scenario();
         s.wheel = s.input.wheel_rest;
     }
-    void ShutdownScenario() override {
-        ShutdownScenarioDisplay();
-        ScenarioLink::ShutdownScenario();
-    }
+    void ShutdownScenario() override { ::ShutdownScenario(); }
     void LeavePageBeforeStep() override {
         ScenarioState& s = Scenario();
         WindowBarState& m = s.Modes();
@@ -67,24 +67,6 @@ public:
 
 }  // namespace
 
-void ShutdownScenarioDisplay() {
-    ScenarioState& s = Scenario();
-    // The scenario processes go with the script stack's entries.
-    auto& stack = CProcess::GetStack();
-    for (std::size_t i = stack.size(); i-- > 0;) {
-        if (i < stack.size() && stack[i]->IsName("Script"))
-            delete stack[i];
-    }
-    ClearScenarioDisplay(false);
-    ClearFontCache();
-    for (MessageSlot& slot : s.slots)
-        slot.queue.clear();
-    s.Modes().page_wait = false;
-    s.Modes().auto_wait = 0;
-    s.restart_request = false;
-    s.steps.clear();
-}
-
 void InstallScenario() {
     static Link link;
     InstallScenarioLayers();
@@ -93,6 +75,7 @@ void InstallScenario() {
     InstallScenarioHistory();
     InstallFrameMenus();
     InstallScenarioChoices();
+    InstallSavePoints();
     InstallScenarioLinks();
     InstallScenarioWindowPort();
     SetScenarioScriptHook(ScenarioProcessHook);
@@ -104,9 +87,11 @@ void InstallScenario() {
         return engine && !engine->stack.empty();
     });
     hooks.shutdown_scenario.Add([] {
-        ShutdownScenarioDisplay();
+        ::ShutdownScenario();
         Scenario().flags[kFlagDisableSystemMenu] = true;
     });
+    hooks.init_script_variables.Add([] { InitScriptVariables(true, false); });
+    ShellHooks().frame.draw_snapshot_overlay.Add([] { DrawSnapshotOverlay(); });
     hooks.shutdown_script_engine.Add([] { ShutdownScriptEngine(); });
     ShellHooks().frame.draw_sprites.Add([] { ISprite::DrawAll(); });
     ShellHooks().dialogs.log_startup_report.Add([] { LogAbsentScenarioPorts(); });

@@ -8,6 +8,7 @@
 // plain behaviour of ScenarioLink's defaults.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "script/script_engine.h"
@@ -35,6 +36,18 @@ GameDataResetHook GetGameDataResetHook();
 // nothing.
 void ResetAllGameData();
 
+// The current automatic save as the state dump prints it: its file and the
+// fields of its header (texts already cut to their fields).
+struct AutoSaveInfo {
+    std::u16string file;
+    std::uint32_t size = 0;
+    std::uint32_t version = 0;
+    std::uint32_t product_version = 0;  // major << 24 | minor << 16 | revision
+    std::string product_name;
+    std::string script_name;
+    std::string label;
+};
+
 // Saving and loading, which the save code above the script host installs
 // at start-up: the scenario's save command and the script API's load and
 // global-variable calls reach them here. A null member: not installed.
@@ -48,6 +61,10 @@ struct SaveLoadHooks {
     std::int32_t (*load_slot)(std::int32_t slot) = nullptr;
     // _RedefinitionMemoryVar: a variable name (null: every global one).
     bool (*redefine_global)(const char* name) = nullptr;
+    // LoadGlobalGameData: the memory variables from the stored system record.
+    bool (*load_global)() = nullptr;
+    // The automatic save of the state dump: false when there is none.
+    bool (*autosave_info)(AutoSaveInfo* info) = nullptr;
 };
 void SetSaveLoadHooks(const SaveLoadHooks& hooks);
 const SaveLoadHooks& GetSaveLoadHooks();

@@ -431,6 +431,7 @@ double LinkMoveCost(double dx, double dy, double ux, double uy) {
 void ScriptSetLink(std::u16string_view name, std::int32_t code,
                    std::span<const std::string> animations) {
     ScenarioLinkState& l = ScenarioLinks();
+    ChoiceReplayInUse().NoteInteractive();
     LinkEntry link;
     link.name = std::u16string(name);
     link.code = code;
@@ -452,6 +453,7 @@ void ScriptStartLink(bool cancellable, std::u16string_view start_link,
                      std::u16string_view cancel_link) {
     ScenarioLinkState& l = ScenarioLinks();
     Snapshots().SaveSnapshotTrigger();
+    ChoiceReplayInUse().NoteInteractive();
     if (ChoiceReplayInUse().Replaying()) {
         ScenarioChoiceState& c = ScenarioChoices();
         bool clear = true;

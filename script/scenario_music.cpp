@@ -195,18 +195,24 @@ bool ScenarioMusic::PlayMovie(std::u16string_view file) {
 }
 
 void ScenarioMusic::RestoreAfterReplay() {
+    PlayRemembered();
+    RestartLoops();
+}
+
+void ScenarioMusic::PlayRemembered() {
     const MusicRequest request = remembered_;
     if (request.number == 0)
         StopScenarioMusic();
     else
         PlayScenarioMusic(request.number, request.start, request.volume);
+}
+
+void ScenarioMusic::RestartLoops() {
+    // The copies hold no sound: stopping destroys the sounds themselves.
     std::vector<LoopingSound> loops;
-    loops.swap(loops_);
-    for (LoopingSound& loop : loops) {
-        if (loop.sound)
-            loop.sound->Stop();
-        loop.sound.reset();
-    }
+    for (const LoopingSound& loop : loops_)
+        loops.push_back({loop.volume, loop.flag, loop.name, loop.file, {}});
+    StopScenarioSounds();
     for (const LoopingSound& loop : loops)
         PlaySound(loop.file, loop.name, loop.volume, 1);
 }
@@ -214,6 +220,10 @@ void ScenarioMusic::RestoreAfterReplay() {
 void InstallScenarioMusic() {
     static ScenarioMusic music;
     Installed() = &music;
+}
+
+void SetScenarioMusicForTesting(ScenarioMusic* music) {
+    Installed() = music;
 }
 
 ScenarioMusic* InstalledScenarioMusic() {

@@ -96,6 +96,15 @@ public:
     // The end of a replay: the remembered request runs with the normal
     // rules (number 0 stops the music) and the looped sounds start again.
     void RestoreAfterReplay();
+    // Its two halves: the remembered request carried out (number 0 stops
+    // the music), and the looped sounds copied, every scenario sound
+    // stopped and the copies played again looped.
+    void PlayRemembered();
+    void RestartLoops();
+    // The start of a replay: no music request remembered.
+    void ForgetRemembered() { remembered_ = MusicRequest{}; }
+    // Remembers `request` as if a replay had asked for it.
+    void Remember(const MusicRequest& request) { remembered_ = request; }
 
 private:
     std::unique_ptr<ScenarioMusicSink> sink_;
@@ -109,3 +118,6 @@ private:
 // The scenario's music object, made by InstallScenarioMusic.
 void InstallScenarioMusic();
 ScenarioMusic* InstalledScenarioMusic();
+// Makes `music` the scenario's music object (null: none); the caller keeps
+// it alive while it is set. For tests.
+void SetScenarioMusicForTesting(ScenarioMusic* music);

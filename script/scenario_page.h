@@ -61,8 +61,12 @@ void RefreshMessagePlanes();
 // The time base of `_strict_wait` deadlines.
 double GetScenarioClock();
 void ResetRenderTargetToBackBuffer();
-// Clears the scenario's display for another mode: links, message slots,
-// window buttons, the click-wait icon and, unless `keep_layers`, the layers.
-void ClearScenarioDisplay(bool keep_layers);
+// Clears the scenario's display for another mode: links, both message slots
+// back to their defaults (face side, dual mode and current slot 0), window
+// buttons, the click-wait icon, the message font cache and, when
+// `clear_layers`, the layers, the queued effect steps and the touch areas.
+// The keep-layers-once flag, when set, is cleared and keeps the layers this
+// time.
+void ClearScenarioDisplay(bool clear_layers);
 // The scenario process's drawing.
 void DrawScenario();

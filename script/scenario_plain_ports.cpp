@@ -44,6 +44,7 @@ public:
     void CommitBacklogEntry() override {}
     void BacklogRecordMessage(std::u16string_view) override {}
     void DumpBacklog() override {}
+    void ClearBacklog() override {}
 };
 
 class NoVoices final : public VoicePort {
@@ -131,6 +132,7 @@ public:
     void DrawScenarioEffects() override {}
     double RandomRealRange(double a, double b) override { return RandomRealFromGlobal(a, b); }
     bool IsInputActive() override { return Scenario().input.activity; }
+    void ClearAllEffects() override {}
 };
 
 class NoDialogs final : public DialogPort {

@@ -313,7 +313,7 @@ void EndPhase(ScenarioState& s, double dt) {
     Snapshots().UpdateSnapshotState();
     Voices().UpdateBackVoices(dt);
     if (!CProcess::IsTop("Script") && !CProcess::IsTop("SystemMenu") && CProcess::Top()) {
-        ClearScenarioDisplay(CProcess::IsTop("Camp"));
+        ClearScenarioDisplay(!CProcess::IsTop("Camp"));
         s.input_latch = true;
     }
     if (s.restart_request) {

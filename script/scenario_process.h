@@ -52,9 +52,6 @@ void InstallScenario();
 // InstallScenario.
 void InstallScenarioWindowPort();
 
-// Releases what the scenario shows and empties its queues (scenario shutdown).
-void ShutdownScenarioDisplay();
-
 // The scenario's page flow, shared with the page commands.
 // Leaves the current page: page counter -1, page wait, auto-mode wait and
 // deadline cleared, a set error flag becomes -1, the window's page-leave

@@ -21,6 +21,8 @@
 #include "script/click_wait_icon.h"
 #include "script/history_port.h"
 #include "script/message_slot.h"
+#include "script/save_points.h"
+#include "script/save_snapshot.h"
 #include "script/scenario_bar_host.h"
 #include "script/scenario_layers.h"
 #include "script/scenario_links.h"
@@ -283,4 +285,6 @@ void ResetScenarioForTesting() {
     GetButtonBar() = ButtonBar();
     ResetScenarioLinksForTesting();
     ClearTouchAreas();
+    ResetSaveSnapshotForTesting();
+    ResetSavePointsForTesting();
 }

@@ -195,6 +195,8 @@ struct ScenarioState {
     bool restart_request = false;
     // `InterruptSkip`: a running restore replay stops at its next message.
     bool replay_stop_request = false;
+    // The next hand-over keeps the layers whatever it is asked (then clears).
+    bool keep_layers_once = false;
     bool input_latch = false;
     bool stick_inside = true;
     POINT last_cursor{-1, -1};  // where the buttons' hover was last tested

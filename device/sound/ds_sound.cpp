@@ -66,6 +66,27 @@ HRESULT DSSound::ApplyVolume() {
     return buffer->set_volume(attenuation);
 }
 
+namespace {
+std::int32_t g_fallback_cap = 0;
+}  // namespace
+
+void DSSound::SetAttenuationCap(std::int32_t attenuation) {
+    const std::int32_t cap = std::clamp(attenuation, -10000, 0);
+    if (g_DirectSound == nullptr) {
+        g_fallback_cap = cap;
+        return;
+    }
+    CCriticalSectionScope scope(DSSoundLock);
+    g_DirectSound->master_ceiling = cap;
+    for (DSSound* sound : g_DirectSound->sounds)
+        if (sound->buffer)
+            sound->ApplyVolume();
+}
+
+std::int32_t DSSound::AttenuationCap() {
+    return g_DirectSound ? g_DirectSound->master_ceiling : g_fallback_cap;
+}
+
 HRESULT DSSound::SetVolume(std::int32_t attenuation) {
     if (attenuation == volume) {
         return S_OK;

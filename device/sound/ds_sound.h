@@ -80,6 +80,15 @@ public:
     // for a null name. Takes the sound lock.
     static DSSound* FindByName(const char16_t* name);
 
+    // Sets the sound cap (hundredths of a decibel, clamped to -10000..0):
+    // with a device, its master ceiling becomes the value and every sound of
+    // its list is handed its capped volume again under the sound lock;
+    // without one, the value is only kept as the fallback cap (a device made
+    // later starts at 0).
+    static void SetAttenuationCap(std::int32_t attenuation);
+    // The device's master ceiling, else the fallback cap.
+    static std::int32_t AttenuationCap();
+
     // The play cursor in seconds (bytes / average bytes per second); 0 and
     // DSERR_INVALIDCALL without a buffer or a byte rate.
     HRESULT GetCurrentPositionSeconds(double* seconds);

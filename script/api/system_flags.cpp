@@ -12,16 +12,11 @@
 #include "script/click_wait_icon.h"
 #include "script/scenario_link.h"
 #include "script/scenario_music.h"
+#include "script/scenario_reset.h"
 #include "script/scenario_state.h"
 #include "script/script_variables.h"
 
 namespace tavrin::api {
-
-void init_script_variables(bool reset) {
-    GetScriptVariableTable().clear();
-    if (reset)
-        ResetAllGameData();
-}
 
 double curtain_seconds(double seconds) {
     // A NaN countdown would never end and stop the scenario's steps.
@@ -41,7 +36,7 @@ void getsystemflag_body(binding_call_t& call) {
 }
 
 void initvar_body(binding_call_t& call) {
-    init_script_variables(call.flag(1));
+    InitScriptVariables(call.flag(1), false);
 }
 
 void quitgame_body(binding_call_t& call) {

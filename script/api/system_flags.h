@@ -23,8 +23,4 @@ void stopmovie_body(binding_call_t& call);
 // seconds give 0.5.
 double curtain_seconds(double seconds);
 
-// What `_InitVar` runs: the script variables are emptied and, when `reset`
-// is set, all game data is reset.
-void init_script_variables(bool reset);
-
 }  // namespace tavrin::api

@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(DemoScript, TheGlobalScriptDefinesItsHooks) {
-    for (const char* hook : {"reload", "init"}) {
+    for (const char* hook : {"reload", "init", "initialized"}) {
         lua_getglobal(L_, hook);
         EXPECT_TRUE(lua_isfunction(L_, -1)) << hook;
         EXPECT_EQ(lua_pcall(L_, 0, 0, 0), 0) << hook;

@@ -28,9 +28,16 @@
 #include "platform/win32_types.h"
 #include "save_fixture.h"
 #include "script/api/script_api.h"
+#include "script/message_slot.h"
+#include "script/port_fakes.h"
+#include "script/save_points.h"
+#include "script/scenario_choices.h"
 #include "script/scenario_link.h"
+#include "script/scenario_page.h"
+#include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_engine_testing.h"
+#include "script/script_run.h"
 #include "script/script_stack.h"
 #include "script/script_variables.h"
 #include "support/file_tree.h"
@@ -619,6 +626,131 @@ TEST_F(SaveFlowTest, ScriptsStoreMemoryVariablesInTheGlobalFile) {
     ResetScriptEngine(engine);
     SetSaveLoadHooks(saved_hooks);
     g_script_flow = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The round trip with the scenario's own side: its save point, pages and
+// choice records go into the save, and the load replays the label to the
+// saved page with the recorded choice.
+SaveFlow*& RoundTripFlow() {
+    static SaveFlow* flow = nullptr;
+    return flow;
+}
+
+std::vector<std::int32_t>& ChosenResults() {
+    static std::vector<std::int32_t> results;
+    return results;
+}
+
+int HostSaveHere(lua_State*) {
+    ScriptSave(u"Round", "", false);
+    return 0;
+}
+
+int HostPage(lua_State* L) {
+    EndPage(static_cast<std::int32_t>(luaL_checknumber(L, 1)), false, 0.0);
+    Scenario().Current().page_counter = 1;  // the page the window shows
+    return 0;
+}
+
+// A choice of two rows; live, the reader takes the second.
+int HostChoose(lua_State*) {
+    if (ChoiceReplayInUse().Replaying()) {
+        const std::vector<std::string> rows = {"left", "right"};
+        SelectChoice(5, false, 0, rows);
+    } else {
+        SetScriptVar("Result", 1);
+        SetScriptVar("Code", 11);
+        AppendChoiceRecord(1, 11);
+    }
+    ChosenResults().push_back(GetScriptVar("Result"));
+    return 0;
+}
+
+class LeavePageLink final : public ScenarioLink {
+public:
+    void LeavePageBeforeStep() override {
+        MessageSlot& slot = Scenario().Current();
+        if (slot.HoldsPage())
+            slot.page_counter = -1;
+    }
+};
+
+TEST_F(SaveFlowScriptTest, TheScenarioSideReplaysALoadToTheSavedPageWithItsChoices) {
+    WriteScript("_global",
+                "function reload() end\nfunction init() end\nfunction initialized() end\n"
+                "function load_init() end\n");
+    WriteScript("story", R"(
+local n = 0
+function _story_jump_(label) n = 0 end
+function _story_exist_(label) return true end
+function _story_loop_(label)
+  n = n + 1
+  if n == 1 then save_here()
+  elseif n == 2 then page(1)
+  elseif n == 3 then choose()
+  elseif n == 4 then page(2)
+  elseif n == 5 then page(3)
+  end
+  return nil
+end
+)");
+    ResetScenarioForTesting();
+    ResetScenarioChoicesForTesting();
+    scenario_testing::FakeNeighbours neighbours;
+    neighbours.Install();
+    InstallScenarioPort<ChoicePort>(nullptr);
+    InstallScenarioChoices();
+    InstallSavePoints();
+    LeavePageLink link;
+    SetScenarioLink(&link);
+    SaveFlow flow(ScenarioSaveSide(), ops_);
+    RoundTripFlow() = &flow;
+    SaveLoadHooks hooks;
+    hooks.take_snapshot = [](const char16_t* title, const char* label, bool save_now,
+                             bool overwrite, std::int32_t kind) {
+        std::optional<std::string> l;
+        if (label)
+            l = std::string(label);
+        return RoundTripFlow()->TakeSaveSnapshot(std::u16string(title), l, save_now, overwrite,
+                                                 kind);
+    };
+    SetSaveLoadHooks(hooks);
+    AddScriptHostExtensionRegistrar([](lua_State* state) {
+        lua_register(state, "save_here", HostSaveHere);
+        lua_register(state, "page", HostPage);
+        lua_register(state, "choose", HostChoose);
+    });
+    ChosenResults().clear();
+    SetSystemFlag(kFlagSaveEnable, true);
+
+    InitScriptEngine();
+    ASSERT_TRUE(
+        ExecScript(GetScriptEngine(), std::u16string(CreateFileNameA(6, "story")).c_str(), "top"));
+    for (int i = 0; i < 4; ++i)
+        RunScenarioScriptStep();
+    ASSERT_EQ(SavePoints().pages, 2);
+    ASSERT_EQ(flow.SaveGameData(SaveId(12), true), 0);
+    RunScenarioScriptStep();  // the game goes on past the save
+    EXPECT_EQ(SavePoints().pages, 3);
+
+    ASSERT_EQ(flow.LoadGameData(LoadId(12)), 0);
+    EXPECT_EQ(SavePoints().pages, 2);
+    EXPECT_FALSE(SavePoints().replaying);
+    EXPECT_EQ(ChosenResults(), (std::vector<std::int32_t>{1, 1}));
+    EXPECT_EQ(ScenarioChoices().replay_position, 1u);
+    ASSERT_NE(GetScriptEngine(), nullptr);
+    EXPECT_STREQ(GetScriptName(0), "top");
+    EXPECT_EQ(flow.Snapshot(0).header.Title(), u"Round");
+
+    RoundTripFlow() = nullptr;
+    SetSaveLoadHooks(SaveLoadHooks{});
+    ResetScenarioPortsForTesting();
+    ResetScenarioChoicesForTesting();
+    ResetScenarioForTesting();
 }
 
 }  // namespace

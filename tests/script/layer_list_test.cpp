@@ -148,9 +148,9 @@ TEST_F(LayerListTest, ProgramsAreReplacedPutFirstOrAppended) {
 
 TEST_F(LayerListTest, TheLayersGoWithAHandOverUnlessToTheCamp) {
     AddLayer(u"BG", 0);
-    ClearScenarioDisplay(true);
-    EXPECT_EQ(Names(), NameList{u"BG"});
     ClearScenarioDisplay(false);
+    EXPECT_EQ(Names(), NameList{u"BG"});
+    ClearScenarioDisplay(true);
     EXPECT_TRUE(Names().empty());
 }
 

@@ -17,6 +17,7 @@
 #include "script/link_port.h"
 #include "script/scenario_links.h"
 #include "script/scenario_ports.h"
+#include "script/scenario_state.h"
 #include "script/snapshot_port.h"
 #include "script/system_window_port.h"
 #include "script/voice_port.h"
@@ -37,7 +38,11 @@ public:
     std::vector<std::u16string> speakers;
     std::vector<std::u16string> lines;
     int dumps = 0;
+    int backlog_clears = 0;
+    // The shut-down's calls to the neighbours, in order.
+    std::vector<std::string> calls;
     int commits = 0;
+    int recorded_commits = 0;              // commits made while `DisableRecord` was off
     std::vector<std::u16string> recorded;  // whole messages
     // Voices.
     bool voices_playing = false;
@@ -86,16 +91,27 @@ public:
     void BacklogSetStyle(const FontSpec&) override {}
     void BacklogSetFace(std::u16string_view) override {}
     void BacklogAddVoice(std::u16string_view) override {}
-    void CommitBacklogEntry() override { ++commits; }
+    void CommitBacklogEntry() override {
+        ++commits;
+        if (!GetSystemFlag(kFlagDisableRecord))
+            ++recorded_commits;
+    }
     void BacklogRecordMessage(std::u16string_view message) override {
         recorded.emplace_back(message);
     }
     void DumpBacklog() override { ++dumps; }
+    void ClearBacklog() override {
+        ++backlog_clears;
+        calls.emplace_back("ClearBacklog");
+    }
 
     bool VoicesPlaying() override { return voices_playing; }
     bool FirstVoicePlays() override { return voices_playing; }
     std::uint32_t VoiceWait() override { return voice_wait; }
-    void StopAllVoices() override { ++voice_stops; }
+    void StopAllVoices() override {
+        ++voice_stops;
+        calls.emplace_back("StopAllVoices");
+    }
     void UpdateBackVoices(double) override { ++back_voice_updates; }
     SpeakerStyle Speaker(std::u16string_view) override { return {}; }
     void PlayVoice(std::u16string_view name) override { played_voices.emplace_back(name); }
@@ -129,7 +145,10 @@ public:
     bool CanOpenSystemMenu() override { return can_open_menu; }
     bool QuickSaveExists() override { return quick_save; }
     bool ToggleSystemMenu() override { return false; }
-    bool CloseSystemWindows() override { return false; }
+    bool CloseSystemWindows() override {
+        calls.emplace_back("CloseSystemWindows");
+        return system_window;
+    }
     void OpenSaveMenu() override {}
     void OpenLoadMenu() override {}
     void QuickSave() override {}

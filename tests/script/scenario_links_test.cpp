@@ -475,7 +475,7 @@ TEST_F(LinkTest, ClearingTheLinksTakesOnlyThePointingCallbacks) {
     ASSERT_NE(a->end_callback, nullptr);
     ISprite::EndCallback own = [](ISprite*, double, void*) -> std::int32_t { return 1; };
     b->end_callback = own;
-    ClearScenarioDisplay(true);
+    ClearScenarioDisplay(false);
     EXPECT_TRUE(ScenarioLinks().links.empty());
     EXPECT_EQ(a->end_callback, nullptr);
     EXPECT_EQ(b->end_callback, own);

@@ -127,6 +127,7 @@ TEST_F(ScenarioPorts, StartUpLogsTheAbsentPortsOnceAndNothingWhenAllAreThere) {
         void DrawScenarioEffects() override {}
         double RandomRealRange(double a, double) override { return a; }
         bool IsInputActive() override { return false; }
+        void ClearAllEffects() override {}
     } effects;
     InstallScenarioPort<EffectPort>(&effects);
     LogAbsentScenarioPorts();

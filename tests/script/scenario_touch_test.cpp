@@ -22,6 +22,7 @@ public:
     void DrawScenarioEffects() override {}
     double RandomRealRange(double a, double) override { return a; }
     bool IsInputActive() override { return active; }
+    void ClearAllEffects() override {}
     bool active = false;
 };
 
@@ -285,9 +286,9 @@ TEST_F(TouchTest, LabelsThatChangeLayersAndTheListDuringTheWalkAreSafe) {
 TEST_F(TouchTest, ClearingTheLayersOfTheDisplayClearsTheTouchAreasToo) {
     Layer(u"A", 100, 100);
     ScriptStandFree(u"A", "idle", 1.0);
-    ClearScenarioDisplay(true);
-    EXPECT_EQ(ScenarioTouch().entries.size(), 1u);
     ClearScenarioDisplay(false);
+    EXPECT_EQ(ScenarioTouch().entries.size(), 1u);
+    ClearScenarioDisplay(true);
     EXPECT_TRUE(ScenarioTouch().entries.empty());
 }
 

@@ -1,0 +1,164 @@
+#include "script/scenario_reset.h"
+
+#include <lua.hpp>
+
+#include "app/process.h"
+#include "app/settings.h"
+#include "base/log.h"
+#include "device/model/d3d_skinning.h"
+#include "device/texture/d3d_image_cache.h"
+#include "script/effect_port.h"
+#include "script/frame_menu.h"
+#include "script/history_port.h"
+#include "script/read_records.h"
+#include "script/save_snapshot.h"
+#include "script/scenario_choices.h"
+#include "script/scenario_link.h"
+#include "script/scenario_links.h"
+#include "script/scenario_music.h"
+#include "script/scenario_page.h"
+#include "script/scenario_state.h"
+#include "script/scenario_touch.h"
+#include "script/script_call.h"
+#include "script/script_engine.h"
+#include "script/script_variables.h"
+#include "script/system_window_port.h"
+#include "script/voice_port.h"
+
+namespace {
+
+void CollectGarbage() {
+    const ScriptEngine* engine = GetScriptEngine();
+    if (engine && engine->state)
+        lua_gc(engine->state, LUA_GCCOLLECT, 0);
+}
+
+// Every process above the bottom one is told to end (its fourth operation)
+// and loses the shut-down's reference. A process that another owner still
+// holds stays on the stack; the walk stops there rather than spin.
+void EndUpperProcesses() {
+    CProcess::Stack& stack = CProcess::GetStack();
+    while (stack.size() > 1) {
+        CProcess* top = stack.back();
+        top->Idle();
+        if (top->ref_count > 1) {
+            --top->ref_count;
+            LogPrintf("ShutdownScenario: process \"%s\" is still held; %d left on the stack",
+                      top->Name().c_str(), static_cast<int>(stack.size()));
+            return;
+        }
+        delete top;
+    }
+}
+
+// Step 8: the flags and values that a new scenario starts from.
+void ResetScenarioValues(ScenarioState& s) {
+    s.background = 0xFF000000u;
+    for (std::int32_t flag : {kFlagLoadEnable, kFlagSaveEnable, kFlagRestartEnable})
+        SetSystemFlag(flag, true);
+    WindowBarState& m = s.Modes();
+    for (std::int32_t flag :
+         {kFlagDisableSkip, kFlagDisableCtrlSkip, kFlagDisableInput, kFlagDisableLog,
+          kFlagDisableRecord, kFlagDisableSavePoint, kFlagDisableSelSkip, kFlagMsgAutoMode,
+          kFlagMsgSkipFlag, kFlagSkipRender, kFlagCancelLoadSkip, kFlagEnableRealtimeScene,
+          kFlagThumbnailMosaic})
+        SetSystemFlag(flag, false);
+    // The skip flag's call toggles the latch: both are cleared afterwards.
+    m.skip_now = false;
+    m.skip_latch = false;
+    m.page_wait = false;
+    m.remembered_page_wait = false;
+    ScenarioLinkState& links = ScenarioLinks();
+    links.link_mode = false;
+    links.cancel_lock = false;
+    m.opacity = Settings.MsgBtnAutoHide ? 0.0 : 1.0;
+    s.error = s.error != 0 ? -1 : 0;
+    m.auto_remembered = false;
+    s.remembered_auto_wait = 0;
+    m.auto_wait = 0;
+    s.deadline = 0.0;
+    links.pending = 0;
+    s.wheel = s.input.wheel_rest;
+    s.steps.clear();
+    s.curtain = 0.0;
+    SetSystemFlag(kFlagSSUploadEnable, false);
+}
+
+}  // namespace
+
+void InitScriptVariables(bool reset, bool keep_game_data) {
+    if (!GetScriptEngine())
+        InitScriptEngine();
+    GetScriptVariableTable().clear();
+    const SaveLoadHooks& hooks = GetSaveLoadHooks();
+    if (hooks.load_global)
+        hooks.load_global();
+    SaveSnapshots().requests.clear();
+    CollectGarbage();
+    if (reset && !keep_game_data)
+        ResetAllGameData();
+    ScriptValueList args;
+    args.AddBoolean(reset);
+    CallScriptFunction(GetScriptEngine(), "initialized", nullptr, 0, &args);
+    CollectGarbage();
+}
+
+void StopScenarioSounds() {
+    if (ScenarioMusic* music = InstalledScenarioMusic())
+        music->StopScenarioSounds();
+}
+
+void ShutdownScenario() {
+    ScenarioState& s = Scenario();
+    // 1. Skinning work, the restart request, the system windows.
+    if (D3D_SkinWorkersRunning() > 0)
+        D3D_WaitSkinWorkersIdle();
+    s.restart_request = false;
+    SystemWindows().CloseSystemWindows();
+    // 2. The script engine and the display.
+    ShutdownScriptEngine();
+    s.keep_layers_once = false;
+    ClearScenarioDisplay(true);
+    // 3. The snapshot.
+    ClearSaveSnapshot();
+    // 4. The history and the page's timing.
+    History().ClearBacklog();
+    s.page.events.Clear();
+    s.pending_advance = false;
+    s.page_wait_seconds = 0.0;
+    // 5. Text defaults and the click-wait icon.
+    s.page.draw_time = -1.0;
+    s.page.has_draw_point = false;
+    s.text_draw_x = s.text_draw_y = 0x7FFFFFFF;
+    s.page.columns = 28;
+    s.icon_enabled = true;
+    s.icon_follow_text = false;
+    s.icon_suppressed = false;
+    // 6. The modes above the bottom of the stack.
+    EndUpperProcesses();
+    // 7. Effects, game data, touch areas, frame menus.
+    Effects().ClearAllEffects();
+    ResetAllGameData();
+    ClearTouchAreas();
+    DeleteAllMenus();
+    // 8. Flags and values.
+    ResetScenarioValues(s);
+    // 9. Sounds, then a fresh script side ("initialized" gets true).
+    if (ScenarioMusic* music = InstalledScenarioMusic())
+        music->StopScenarioMusic();
+    Voices().StopAllVoices();
+    StopScenarioSounds();
+    InitScriptVariables(true, true);
+    // 10. Read marks, curtain, image cache and what is left over.
+    GetReadRecords().ForgetCurrentMessage();
+    s.curtain = 0.0;
+    D3D_ClearImageCache();
+    for (MessageSlot& slot : s.slots)
+        slot.queue.clear();
+    s.steps.clear();
+    s.step_time = 0.0;
+    ScenarioChoiceState& choices = ScenarioChoices();
+    choices.records.clear();
+    choices.replay_position = 0;
+    ChoiceReplayInUse().pages = 0;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// Tests of the scenario's reset, save points and replay: a program folder
+// with scripts, the script host reset around every test, the scenario state
+// reset, recording neighbours installed, and a recording effect port. The
+// script function "initialized" calls the host function `probe`, which
+// records its argument and the script variables present at that moment.
+
+#include <lua.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/process.h"
+#include "app/settings.h"
+#include "script/effect_port.h"
+#include "script/port_fakes.h"
+#include "script/save_points.h"
+#include "script/save_snapshot.h"
+#include "script/scenario_choices.h"
+#include "script/scenario_link.h"
+#include "script/scenario_state.h"
+#include "script/script_variables.h"
+#include "script_fixture.h"
+
+namespace reset_testing {
+
+// What the scenario's neighbours were asked, in order.
+inline std::vector<std::string>& Calls(scenario_testing::FakeNeighbours& fakes) {
+    return fakes.calls;
+}
+
+// One call of "initialized": its argument and the variable names present.
+struct InitializedCall {
+    bool reset = false;
+    std::vector<std::string> variables;
+};
+
+inline std::vector<InitializedCall>& InitializedCalls() {
+    static std::vector<InitializedCall> calls;
+    return calls;
+}
+
+inline scenario_testing::FakeNeighbours*& ActiveFakes() {
+    static scenario_testing::FakeNeighbours* fakes = nullptr;
+    return fakes;
+}
+
+inline int Probe(lua_State* state) {
+    InitializedCall call;
+    call.reset = lua_toboolean(state, 1) != 0;
+    for (const auto& [name, value] : GetScriptVariableTable())
+        call.variables.push_back(name);
+    InitializedCalls().push_back(call);
+    if (ActiveFakes())
+        ActiveFakes()->calls.emplace_back(call.reset ? "initialized(true)" : "initialized(false)");
+    return 0;
+}
+
+class RecordingEffects final : public EffectPort {
+public:
+    void UpdateEffects(double) override {}
+    void DrawScenarioEffects() override {}
+    double RandomRealRange(double a, double) override { return a; }
+    bool IsInputActive() override { return false; }
+    void ClearAllEffects() override {
+        if (ActiveFakes())
+            ActiveFakes()->calls.emplace_back("ClearAllEffects");
+    }
+};
+
+inline int& GameDataResets() {
+    static int resets = 0;
+    return resets;
+}
+
+inline void CountGameDataReset() {
+    ++GameDataResets();
+    if (ActiveFakes())
+        ActiveFakes()->calls.emplace_back("ResetAllGameData");
+}
+
+// The memory variables the save code would bring back from its stored record.
+inline std::map<std::string, std::int32_t>& StoredMemoryVariables() {
+    static std::map<std::string, std::int32_t> stored;
+    return stored;
+}
+
+inline bool LoadStoredMemoryVariables() {
+    for (const auto& [name, value] : StoredMemoryVariables())
+        SetScriptVar(name, value);
+    return true;
+}
+
+constexpr char kGlobal[] =
+    "function reload() end\n"
+    "function init() end\n"
+    "function initialized(reset) probe(reset) end\n";
+
+class ResetTest : public script_testing::ScriptTest {
+protected:
+    ResetTest() {
+        saved_settings_ = Settings;
+        Settings = DefaultShellSettings();
+        ResetScenarioForTesting();
+        ResetScenarioChoicesForTesting();
+        InstallSavePoints();
+        fakes_.Install();
+        InstallScenarioPort<EffectPort>(&effects_);
+        ActiveFakes() = &fakes_;
+        InitializedCalls().clear();
+        GameDataResets() = 0;
+        StoredMemoryVariables().clear();
+        SetGameDataResetHook(CountGameDataReset);
+        SaveLoadHooks hooks;
+        hooks.load_global = LoadStoredMemoryVariables;
+        SetSaveLoadHooks(hooks);
+        AddScriptHostExtensionRegistrar(
+            [](lua_State* state) { lua_register(state, "probe", Probe); });
+        WriteScript("_global", kGlobal);
+    }
+    ~ResetTest() override {
+        while (!CProcess::GetStack().empty())
+            delete CProcess::GetStack().back();
+        ActiveFakes() = nullptr;
+        SetSaveLoadHooks(SaveLoadHooks{});
+        SetGameDataResetHook(nullptr);
+        ResetScenarioPortsForTesting();
+        ResetScenarioChoicesForTesting();
+        ResetScenarioForTesting();
+        Settings = saved_settings_;
+    }
+
+    scenario_testing::FakeNeighbours fakes_;
+    RecordingEffects effects_;
+    ShellSettings saved_settings_;
+};
+
+}  // namespace reset_testing
