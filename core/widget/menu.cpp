@@ -3,14 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "base/math/math_helpers.h"
 #include "device/common/shell_values.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
 #include "device/input/input_devices.h"
 #include "device/input/input_state.h"
 #include "device/text/d3d_font.h"
+#include "device/texture/file_texture.h"
+#include "device/texture/graphic_guards.h"
+#include "gamedata/image_tables.h"
+#include "gamedata/tables.h"
+#include "menu/item_label.h"
 #include "menu/state_scopes.h"
 
 namespace tavrin::widget::menu {
@@ -40,6 +49,11 @@ std::uint32_t geometry_counter_start(std::uint32_t revision) {
 std::int32_t& menu_count() {
     static std::int32_t count = 0;
     return count;
+}
+
+std::weak_ptr<background_pattern_t>& background_pattern() {
+    static std::weak_ptr<background_pattern_t> pattern;
+    return pattern;
 }
 
 std::uint32_t& default_style_stamp() {
@@ -112,6 +126,21 @@ void menu_t::install_handlers() {
                 {decided, cell ? cell->x : -1, cell ? cell->y : -1, by_pointer});
         }
     };
+    list->onDrawItem = [weak](const menu2::CMenu2&, const menu2::CMenu2Item::SDrawParam& p) {
+        if (const std::shared_ptr<menu_t> self = weak.lock())
+            self->draw_item(p);
+    };
+    list->onDraw = [weak](const menu2::CMenu2&, bool stencil_pass) {
+        if (const std::shared_ptr<menu_t> self = weak.lock())
+            self->fill_background(stencil_pass);
+        return true;
+    };
+    list->onDrawAfter = [weak](const menu2::CMenu2&, bool stencil_pass) {
+        if (stencil_pass)
+            return;
+        if (const std::shared_ptr<menu_t> self = weak.lock())
+            self->draw_buttons();
+    };
     if (!two_columns)
         return;
     list->onPreInput = [](menu2::CMenu2&, menu2::Input_ID id, bool, bool,
@@ -138,6 +167,105 @@ void menu_t::install_handlers() {
         if (columns >= 2 && cell.x != columns - 1)
             m.SetCursor(menu2::Cell{columns - 1, cell.y}, false);
     };
+}
+
+std::u16string menu_t::tabbed_text(const std::u16string& text) const {
+    std::u16string out;
+    std::size_t start = 0;
+    bool first = true;
+    for (;;) {
+        const std::size_t tick = text.find(u'`', start);
+        const std::u16string_view part(text.data() + start,
+                                       (tick == std::u16string::npos ? text.size() : tick) - start);
+        if (!first) {
+            out.push_back(u'\n');
+            out += indent;
+        }
+        out += part;
+        first = false;
+        if (tick == std::u16string::npos)
+            return out;
+        start = tick + 1;
+    }
+}
+
+void menu_t::draw_item(const menu2::CMenu2Item::SDrawParam& param) {
+    if (!param.item)
+        return;
+    menu2::CMenu2Item::SDrawParam p = param;
+    if (two_columns && p.column == 1 && value_font)
+        p.font = value_font.get();
+    const menu2::CMenu2Item& item = *p.item;
+    const std::uint32_t colour = p.state == 0   ? item.focusedColor
+                                 : p.state == 1 ? item.unfocusedColor
+                                                : item.inactiveColor;
+    // Header cells draw without the font's outline and layout bits.
+    const bool header = p.column < 0 || p.row < 0;
+    const std::uint32_t saved = p.font ? p.font->flags : 0;
+    if (header && p.font)
+        p.font->flags &= ~0x807u;
+    if (item.itemFlags & tabbed_flag) {
+        const std::u16string text = tabbed_text(item.text);
+        menu2::DrawItemLabel(p, colour, item.outlineColor, nullptr, text.c_str(),
+                             static_cast<std::int32_t>(text.size()));
+    } else {
+        menu2::DrawItemLabel(p, colour, item.outlineColor, nullptr, item.text.c_str(),
+                             static_cast<std::int32_t>(item.text.size()));
+    }
+    if (header && p.font)
+        p.font->flags = saved;
+}
+
+void menu_t::fill_background(bool stencil_pass) {
+    if (stencil_pass)
+        return;
+    const std::shared_ptr<background_pattern_t> pattern = background_pattern().lock();
+    if (!pattern || !pattern->texture || pattern->width == 0 || pattern->height == 0)
+        return;
+    gfx::Device* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+    if (!device)
+        return;
+    pattern->texture->ensure_loaded();
+    if (pattern->texture->state() != 1)
+        return;
+    menu2::SRectF area;
+    if (list->frameSkin) {
+        // The frame skins give no border width here: the inner rectangle
+        // as it is.
+        area = list->frameSkin->GetContentRect(list->framePlacement);
+    } else {
+        const menu2::SGridLayout& l = list->GetLayout();
+        area = l.view;
+        area.right = std::max(area.right, l.originX + l.totalWidth);
+        area.bottom = std::max(area.bottom, l.originY + l.totalHeight);
+    }
+    if (!(area.right > area.left && area.bottom > area.top))
+        return;
+    const float pw = static_cast<float>(pattern->width);
+    const float ph = static_cast<float>(pattern->height);
+    const float xs[4] = {area.left, area.right, area.right, area.left};
+    const float ys[4] = {area.top, area.top, area.bottom, area.bottom};
+    textured_vertex_t v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i].x = xs[i] - 0.5f;
+        v[i].y = ys[i] - 0.5f;
+        v[i].z = 0.0f;
+        v[i].rhw = 1.0f;
+        v[i].colour = 0xFFFFFFFFu;
+        v[i].u = xs[i] / pw;
+        v[i].v = ys[i] / ph;
+    }
+    const graphic::fvf_guard_t fvf(textured_vertex_fvf);
+    const graphic::filter_guard_t filter(D3DTEXF_LINEAR);
+    std::optional<graphic::render_state_guard_t> states[3];
+    if (pattern->has_blend) {
+        states[0].emplace(D3DRS_SRCBLEND, pattern->source_blend);
+        states[1].emplace(D3DRS_DESTBLEND, pattern->destination_blend);
+        states[2].emplace(D3DRS_BLENDOP, pattern->blend_op);
+    }
+    graphic::texture_guard_t bound(0);
+    bound.set(pattern->texture.get());
+    device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(textured_vertex_t));
 }
 
 // --- Rows ----------------------------------------------------------------------------
@@ -357,6 +485,98 @@ void menu_t::open() {
         list->Register();
     }
     menu2::CWidgets::GetInstance().RaiseGroup(list.get());
+}
+
+// --- Buttons -------------------------------------------------------------------------
+
+aux_button_t::image_t menu_t::resolve_image(std::int32_t id) {
+    if (id < 0)
+        return {};
+    for (const aux_button_t::image_t& e : image_cache_) {
+        if (e.id == id && e.record)
+            return e;
+    }
+    const imageinf_t* record = find_imageinf(id);
+    if (!record) {
+        LogPrintf("menu button: image %d is not in the image table", id);
+        return last_found_;
+    }
+    aux_button_t::image_t made;
+    made.id = id;
+    made.record = record;
+    const std::u16string path = image_file_path(*record);
+    if (!path.empty())
+        made.texture = make_image_texture(path);
+    image_cache_[image_cache_next_] = made;
+    image_cache_next_ = (image_cache_next_ + 1) % image_cache_.size();
+    last_found_ = made;
+    return made;
+}
+
+std::array<aux_button_t::image_t, 3> menu_t::resolve_images(
+    const std::array<std::int32_t, 3>& ids) {
+    return {resolve_image(ids[0]), resolve_image(ids[1]), resolve_image(ids[2])};
+}
+
+menu_t& menu_t::add_close_button(const std::array<std::int32_t, 3>& ids,
+                                 const std::array<float, 4>& offsets) {
+    close_button = std::make_unique<aux_button_t>(std::make_unique<aux_button_t::close_traits_t>(),
+                                                  resolve_images(ids), offsets);
+    return *this;
+}
+
+menu_t& menu_t::add_page_buttons(const std::array<std::int32_t, 3>& left_ids,
+                                 const std::array<float, 4>& left_offsets,
+                                 const std::array<std::int32_t, 3>& right_ids,
+                                 const std::array<float, 4>& right_offsets) {
+    page_left_button = std::make_unique<aux_button_t>(
+        std::make_unique<aux_button_t::left_traits_t>(), resolve_images(left_ids), left_offsets);
+    page_right_button = std::make_unique<aux_button_t>(
+        std::make_unique<aux_button_t::right_traits_t>(), resolve_images(right_ids), right_offsets);
+    return *this;
+}
+
+void menu_t::draw_buttons() {
+    if (!list->IsVisible())
+        return;
+    for (aux_button_t* b : {close_button.get(), page_left_button.get(), page_right_button.get()}) {
+        if (!b)
+            continue;
+        b->place(*list);
+        b->draw();
+    }
+}
+
+void menu_t::reset_buttons() {
+    for (aux_button_t* b : {close_button.get(), page_left_button.get(), page_right_button.get()}) {
+        if (b)
+            b->set_state(aux_button_t::normal);
+    }
+}
+
+void menu_t::run_buttons(const state_t& state) {
+    D3DXVECTOR2 point(std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::quiet_NaN());
+    if (state.info)
+        point = state.info->cursor.value().first;
+    const DIApplication* di = g_DIApplication;
+    const bool down = di && (di->mouse_state.buttons[0] & 0x80) != 0;
+    const double now = GetHighResolutionTime();
+    const struct {
+        aux_button_t* button;
+        const handler_t* handler;
+    } runs[] = {{close_button.get(), &cancel_handler},
+                {page_left_button.get(), &page_left_handler},
+                {page_right_button.get(), &page_right_handler}};
+    for (const auto& r : runs) {
+        if (!r.button)
+            continue;
+        r.button->place(*list);
+        if (r.button->handle_pointer(point, down, now) && *r.handler) {
+            const handler_t handler = *r.handler;
+            handler(state, nullptr, nullptr, false);
+        }
+    }
 }
 
 // --- Prepare -------------------------------------------------------------------------
@@ -599,6 +819,7 @@ void menu_t::input(state_t& state) {
         return;
     }
     if (!input_queue.empty()) {
+        reset_buttons();
         bool used = !cursor_events.empty();
         deliver_events(state);
         while (!input_queue.empty()) {
@@ -623,6 +844,7 @@ void menu_t::input(state_t& state) {
         return;
     }
     if (!commands.empty()) {
+        reset_buttons();
         command_t& c = commands.front();
         if (c.row != no_row) {
             cursor_row_request = c.row;
@@ -631,7 +853,9 @@ void menu_t::input(state_t& state) {
             input_queue.push_back({c.id, c.repeat, c.by_pointer});
             commands.pop_front();
         }
+        return;
     }
+    run_buttons(state);
 }
 
 }  // namespace tavrin::widget::menu

@@ -9,6 +9,7 @@
 // (labels and values). Owned by a shared pointer (menu_t::create).
 // User-interface thread only.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,8 +22,13 @@
 #include "base/noncopyable.h"
 #include "core/draw_node.h"
 #include "core/inputter.h"
+#include "core/widget/menu_button.h"
 #include "core/widget/widget_base.h"
 #include "menu/grid_menu.h"
+
+namespace tavrin::graphic {
+class file_texture_t;
+}
 
 namespace tavrin::widget::menu {
 
@@ -115,11 +121,34 @@ public:
     void request_cancel();
     std::int32_t top_row_for();
     void notify_layout();
+    // The text a label with backtick-separated parts is drawn as: the first
+    // part unchanged, each later part on a line of its own after the indent.
+    std::u16string tabbed_text(const std::u16string& text) const;
+    // The list's item drawer: tabbed labels in parts, value cells in the
+    // value font, header cells with the font's flags 0x807 cleared for the
+    // draw and restored afterwards.
+    void draw_item(const menu2::CMenu2Item::SDrawParam& p);
+    // The list's background: the shared pattern over the frame's inner
+    // rectangle (without a frame skin, the union of the view and the
+    // cells), tiled in screen pixels. Nothing in the stencil pass or while
+    // no pattern lives.
+    void fill_background(bool stencil_pass);
     std::int32_t selected_row();
     float scroll_position();
     void request_cursor_row(std::int32_t row) { cursor_row_request = row; }
     void request_scroll(float y) { scroll_request = y; }
     void request_visibility(std::int32_t mode) { visibility_request = mode; }
+
+    // The auxiliary buttons from up to three image ids (normal, hover,
+    // pressed; -1 none) and offsets from their anchor in virtual units
+    // (left, top, right, bottom). An id missing from the image table falls
+    // back to the last image found.
+    menu_t& add_close_button(const std::array<std::int32_t, 3>& ids,
+                             const std::array<float, 4>& offsets);
+    menu_t& add_page_buttons(const std::array<std::int32_t, 3>& left_ids,
+                             const std::array<float, 4>& left_offsets,
+                             const std::array<std::int32_t, 3>& right_ids,
+                             const std::array<float, 4>& right_offsets);
 
     // Takes the open-menus token, registers the list with the widget
     // container on the first call, and gives the list the focus.
@@ -173,6 +202,9 @@ public:
     std::int32_t icon_cell_size = 0;
     std::vector<any::CAny> rows;
     std::uint32_t style_stamp;
+    std::unique_ptr<aux_button_t> close_button;
+    std::unique_ptr<aux_button_t> page_left_button;
+    std::unique_ptr<aux_button_t> page_right_button;
     std::shared_ptr<menu2::CMenu2> list;
     menu2::CMenu2* list_ptr = nullptr;
 
@@ -189,8 +221,30 @@ private:
     menu2::Input_ID filter(menu2::Input_ID id, bool repeat, bool by_pointer, bool fed);
     void deliver_events(const state_t& state);
     menu2::CMenu2Item* label_of_row(std::int32_t row);
+    aux_button_t::image_t resolve_image(std::int32_t id);
+    std::array<aux_button_t::image_t, 3> resolve_images(const std::array<std::int32_t, 3>& ids);
+    void draw_buttons();
+    void reset_buttons();
+    void run_buttons(const state_t& state);
     bool first_open_done_ = false;
+    std::array<aux_button_t::image_t, 4> image_cache_;
+    std::size_t image_cache_next_ = 0;
+    aux_button_t::image_t last_found_;
 };
+
+// The shared background pattern of the menus: a texture tiled in screen
+// pixels behind every menu's cells, with optional blend states. Held by
+// whoever made it; the menus only draw it while it lives.
+struct background_pattern_t {
+    std::shared_ptr<graphic::file_texture_t> texture;
+    std::uint32_t width = 0;  // pattern size in pixels
+    std::uint32_t height = 0;
+    bool has_blend = false;
+    std::uint32_t source_blend = 0;       // render state 19
+    std::uint32_t destination_blend = 0;  // render state 20
+    std::uint32_t blend_op = 0;           // render state 171
+};
+std::weak_ptr<background_pattern_t>& background_pattern();
 
 // The default style stamp of new menus.
 std::uint32_t& default_style_stamp();

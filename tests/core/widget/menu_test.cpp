@@ -1,6 +1,7 @@
 // The menu widget: layout of its list, rows and their data, the input step
 // that hands held-back inputs to the list, and registration on open.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "core/widget/menu.h"
+#include "device/input/input_devices.h"
+#include "device/input/input_state.h"
+#include "device/text/d3d_font.h"
+#include "gamedata/image_tables.h"
 #include "menu/widgets.h"
 #include "widget_fixture.h"
 
@@ -336,6 +341,304 @@ TEST_F(MenuWidget, FirstOpenRegistersOnceAndTakesFocus) {
     m.reset();
     EXPECT_EQ(tavrin::widget::menu::menu_count(), live);
     EXPECT_FALSE(menu_t::any_open());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuWidget, TabbedLabelsAreDrawnInIndentedParts) {
+    auto m = Make(false);
+    struct Case {
+        std::u16string in;
+        std::u16string out;
+    };
+    const Case cases[] = {
+        {u"plain", u"plain"},
+        {u"a`b", u"a\n  b"},
+        {u"a`b`c", u"a\n  b\n  c"},
+        {u"`x`", u"\n  x\n  "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m->tabbed_text(c.in), c.out);
+    m->indent = u">";
+    EXPECT_EQ(m->tabbed_text(u"a`b"), u"a\n>b");
+}
+
+TEST_F(MenuWidget, HeaderCellsKeepTheFontFlagsAfterDrawing) {
+    auto m = Make(true);
+    Fill(*m, 2);
+    m->set_heading(u"Heading", 0xFFFFFFFFu);
+    m->prepare(Plain());
+    D3DFont* font = m->list->font.get();
+    if (!font)
+        GTEST_SKIP() << "no interface font on this machine";
+    font->flags |= 0x807u;
+    const std::uint32_t before = font->flags;
+    menu2::CMenu2Item::SDrawParam p;
+    p.font = font;
+    p.item = &m->list->columns[0]->header;
+    p.column = 0;
+    p.row = -1;
+    p.width = 200.0f;
+    p.height = 24.0f;
+    m->draw_item(p);
+    EXPECT_EQ(font->flags, before);
+    p.item = m->list->columns[0]->cells[0].get();
+    p.row = 0;
+    m->draw_item(p);
+    EXPECT_EQ(font->flags, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A held pad trigger with a pad button drops the matching page, decide or
+// cancel input before the list sees it.
+TEST_F(MenuWidget, TriggerWithPadButtonDropsItsInput) {
+    DIApplication* saved = g_DIApplication;
+    auto app = std::make_unique<DIApplication>();
+    app->xinput = std::make_unique<DIXInputBlock>();
+    g_DIApplication = app.get();
+    struct Case {
+        std::uint32_t triggers;  // bits of the button word above 16
+        int button;              // pad button held, -1 none
+        menu2::Input_ID id;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {1, 4, menu2::Input_PageUp, true},   {2, 5, menu2::Input_PageDown, true},
+        {1, 0, menu2::Input_Decide, true},   {1, 3, menu2::Input_Decide, true},
+        {1, 1, menu2::Input_Cancel, true},   {1, 2, menu2::Input_Cancel, true},
+        {0, 4, menu2::Input_PageUp, false},  {1, 5, menu2::Input_PageUp, false},
+        {1, -1, menu2::Input_Decide, false}, {1, 4, menu2::Input_Down, false},
+    };
+    for (const Case& c : cases) {
+        auto m = Make(false, 300.0f, 3);
+        Fill(*m, 3);
+        m->prepare(Plain());
+        app->xinput->current.buttons = c.triggers << 16;
+        std::fill(std::begin(app->pad.joy.rgbButtons), std::end(app->pad.joy.rgbButtons), 0);
+        if (c.button >= 0)
+            app->pad.joy.rgbButtons[c.button] = 0x80;
+        const menu2::Input_ID r = m->list->onInput(*m->list, c.id, false, false, false);
+        EXPECT_EQ(r, static_cast<menu2::Input_ID>(-1)) << c.id;
+        EXPECT_EQ(m->input_queue.size(), c.dropped ? 0u : 1u) << c.id << " " << c.button;
+        // Pointer inputs are never dropped this way.
+        m->input_queue.clear();
+        m->list->onInput(*m->list, c.id, false, true, false);
+        EXPECT_EQ(m->input_queue.size(), 1u);
+    }
+    g_DIApplication = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuWidget, BackgroundTilesThePatternInScreenPixels) {
+    WritePicture("bmp/pattern.png", 8, 4);
+    auto m = Make(false, 200.0f, 2, D3DXVECTOR2(100, 50));
+    m->set_align(-1, -1);
+    Fill(*m, 2);
+    m->prepare(Plain());
+    // No pattern alive: nothing drawn.
+    recorder_.ClearCalls();
+    EXPECT_TRUE(m->list->onDraw(*m->list, false));
+    EXPECT_TRUE(Draws().empty());
+
+    auto pattern = std::make_shared<tavrin::widget::menu::background_pattern_t>();
+    pattern->texture = tavrin::make_image_texture(tavrin::image_file_path("pattern"));
+    pattern->width = 8;
+    pattern->height = 4;
+    pattern->has_blend = true;
+    pattern->source_blend = 2;
+    pattern->destination_blend = 6;
+    pattern->blend_op = 1;
+    tavrin::widget::menu::background_pattern() = pattern;
+    m->list->frameSkin.reset();  // the union of the view and the cells
+    recorder_.ClearCalls();
+    EXPECT_TRUE(m->list->onDraw(*m->list, true));  // the stencil pass: nothing
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_TRUE(m->list->onDraw(*m->list, false));
+    const auto draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].fvf, 0x144u);
+    const auto v = OnlyDraw();
+    ASSERT_EQ(v.size(), 4u);
+    const menu2::SGridLayout& l = m->list->GetLayout();
+    EXPECT_EQ(v[0].x, l.view.left - 0.5f);
+    EXPECT_EQ(v[0].y, l.view.top - 0.5f);
+    EXPECT_FLOAT_EQ(v[0].u, l.view.left / 8.0f);
+    EXPECT_FLOAT_EQ(v[2].v, (v[2].y + 0.5f) / 4.0f);
+    EXPECT_EQ(v[1].diffuse, 0xFFFFFFFFu);
+    bool src = false, dest = false, op = false;
+    for (const auto& c : recorder_.Calls("SetRenderState")) {
+        src |= c.args[0] == 19 && c.args[1] == 2;
+        dest |= c.args[0] == 20 && c.args[1] == 6;
+        op |= c.args[0] == 171 && c.args[1] == 1;
+    }
+    EXPECT_TRUE(src && dest && op);
+    pattern.reset();
+    recorder_.ClearCalls();
+    m->list->onDraw(*m->list, false);
+    EXPECT_TRUE(Draws().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using tavrin::widget::menu::aux_button_t;
+
+class MenuButtons : public MenuWidget {
+protected:
+    void SetUp() override {
+        MenuWidget::SetUp();
+        saved_ = g_DIApplication;
+        app_ = std::make_unique<DIApplication>();
+        app_->repeat_delay = 0.4;
+        app_->repeat_interval = 0.1;
+        g_DIApplication = app_.get();
+    }
+    void TearDown() override {
+        g_DIApplication = saved_;
+        app_.reset();
+        MenuWidget::TearDown();
+    }
+    static std::unique_ptr<aux_button_t> Button(bool repeatable) {
+        std::unique_ptr<aux_button_t::traits_t> traits;
+        if (repeatable)
+            traits = std::make_unique<aux_button_t::right_traits_t>();
+        else
+            traits = std::make_unique<aux_button_t::close_traits_t>();
+        auto b = std::make_unique<aux_button_t>(std::move(traits),
+                                                std::array<aux_button_t::image_t, 3>{},
+                                                std::array<float, 4>{0, 0, 10, 10});
+        b->quad = menu2::SRectF{0, 0, 10, 10};
+        return b;
+    }
+    DIApplication* saved_ = nullptr;
+    std::unique_ptr<DIApplication> app_;
+};
+
+TEST_F(MenuButtons, HeldPageButtonRepeatsAfterTheDelayThenEachInterval) {
+    auto b = Button(true);
+    const D3DXVECTOR2 in(5, 5);
+    struct Step {
+        double now;
+        bool down;
+        bool fires;
+    };
+    const Step steps[] = {
+        {0.0, true, false},  {0.2, true, false}, {0.39, true, false}, {0.41, true, true},
+        {0.45, true, false}, {0.51, true, true}, {0.61, true, true},  {0.62, false, false},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(b->handle_pointer(in, s.down, s.now), s.fires) << s.now;
+    EXPECT_EQ(b->state(), aux_button_t::hover);
+}
+
+TEST_F(MenuButtons, AClickFiresOnceOnReleaseInside) {
+    struct Case {
+        bool repeatable;
+        D3DXVECTOR2 release_at;
+        bool fires;
+    };
+    const Case cases[] = {
+        {true, D3DXVECTOR2(5, 5), true},
+        {false, D3DXVECTOR2(5, 5), true},
+        {true, D3DXVECTOR2(50, 5), false},
+        {false, D3DXVECTOR2(50, 5), false},
+    };
+    for (const Case& c : cases) {
+        auto b = Button(c.repeatable);
+        EXPECT_FALSE(b->handle_pointer(D3DXVECTOR2(5, 5), true, 0.0));
+        EXPECT_EQ(b->state(), aux_button_t::pressed);
+        EXPECT_FALSE(b->handle_pointer(c.release_at, true, 0.1));
+        EXPECT_EQ(b->state(),
+                  c.release_at.x < 10 ? aux_button_t::pressed : aux_button_t::pressed_outside);
+        EXPECT_EQ(b->handle_pointer(c.release_at, false, 0.2), c.fires);
+        EXPECT_FALSE(b->handle_pointer(c.release_at, false, 0.3));
+    }
+    // A press that starts outside never fires.
+    auto b = Button(false);
+    EXPECT_FALSE(b->handle_pointer(D3DXVECTOR2(50, 5), true, 0.0));
+    EXPECT_FALSE(b->handle_pointer(D3DXVECTOR2(5, 5), false, 0.1));
+}
+
+TEST_F(MenuButtons, PointerShapeIsHeldOnlyWhileHoveredOrPressed) {
+    auto b = Button(false);
+    const std::pair<std::int32_t, bool> cases[] = {
+        {aux_button_t::normal, false},
+        {aux_button_t::hover, true},
+        {aux_button_t::pressed, true},
+        {aux_button_t::pressed_outside, false},
+    };
+    for (const auto& [state, held] : cases) {
+        b->set_state(state);
+        b->draw();
+        EXPECT_EQ(b->shape_requested(), held) << state;
+        EXPECT_EQ(b->traits->stored(), -1);  // single buttons store nothing
+    }
+    auto r = Button(true);
+    r->set_state(aux_button_t::hover);
+    EXPECT_EQ(r->traits->stored(), aux_button_t::hover);
+}
+
+TEST_F(MenuButtons, StateImagesFallBack) {
+    static tavrin::imageinf_t record{};
+    aux_button_t::image_t normal{1, &record, tavrin::make_image_texture(u"a.png")};
+    aux_button_t::image_t hover{2, &record, tavrin::make_image_texture(u"b.png")};
+    auto b = std::make_unique<aux_button_t>(std::make_unique<aux_button_t::close_traits_t>(),
+                                            std::array<aux_button_t::image_t, 3>{normal, {}, {}},
+                                            std::array<float, 4>{0, 0, 10, 10});
+    for (std::int32_t s : {0, 1, 2, 3}) {
+        b->set_state(s);
+        ASSERT_NE(b->current_image(), nullptr);
+        EXPECT_EQ(b->current_image()->id, 1) << s;
+    }
+    b->images[1] = hover;
+    b->set_state(aux_button_t::pressed);
+    EXPECT_EQ(b->current_image()->id, 2);
+    b->set_state(aux_button_t::hover);
+    EXPECT_EQ(b->current_image()->id, 2);
+    b->images[0] = {};
+    b->set_state(aux_button_t::normal);
+    EXPECT_EQ(b->current_image(), nullptr);
+}
+
+TEST_F(MenuButtons, PageButtonsRunInTheInputStepWhenNothingIsQueued) {
+    auto m = Make(false, 200.0f, 3, D3DXVECTOR2(100, 50));
+    m->set_align(-1, -1);
+    Fill(*m, 3);
+    m->add_page_buttons({-1, -1, -1}, {-10, -5, 0, 5}, {-1, -1, -1}, {0, -5, 10, 5});
+    m->prepare(Plain());
+    int lefts = 0;
+    int rights = 0;
+    m->page_left_handler = [&](const tavrin::inputter::state_t&, menu2::CMenu2Item*,
+                               const any::CAny*, bool) { return ++lefts > 0; };
+    m->page_right_handler = [&](const tavrin::inputter::state_t&, menu2::CMenu2Item*,
+                                const any::CAny*, bool) { return ++rights > 0; };
+    tavrin::input_info::input_inf_t info;
+    auto s = Step();
+    s.info = &info;
+    m->input(s);  // places the buttons
+    const menu2::SRectF q = m->page_right_button->quad;
+    info.cursor.x = (q.left + q.right) / 2;
+    info.cursor.y = (q.top + q.bottom) / 2;
+    app_->mouse_state.buttons[0] = 0x80;
+    m->input(s);
+    app_->mouse_state.buttons[0] = 0;
+    m->input(s);
+    EXPECT_EQ(rights, 1);
+    EXPECT_EQ(lefts, 0);
+    EXPECT_EQ(m->page_right_button->state(), aux_button_t::hover);
+    // Queued input resets the buttons and keeps them from running.
+    Press(*m->list, menu2::Input_Down);
+    m->input(s);
+    EXPECT_EQ(m->page_right_button->state(), aux_button_t::normal);
 }
 
 }  // namespace
