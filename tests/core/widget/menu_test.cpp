@@ -642,3 +642,92 @@ TEST_F(MenuButtons, PageButtonsRunInTheInputStepWhenNothingIsQueued) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuWidget, AutomaticTwoColumnWidthIsTheWidestMeasuredRow) {
+    auto m = Make(true, nanf, -1);
+    m->add_item_with_value(u"a", 0, u"b", 0, 0xFFFFFFFFu, Int(1));
+    m->add_item_with_value(u"a much longer label", 0, u"value", 0, 0xFFFFFFFFu, Int(2));
+    m->prepare(Plain());
+    if (!m->list->font)
+        GTEST_SKIP() << "no interface font on this machine";
+    const float w = m->list->width;
+    EXPECT_GT(w, 0.0f);
+    EXPECT_EQ(m->list->fixedCellWidth, std::floor(w * 0.5f));
+    EXPECT_EQ(m->actual_width, w);
+    // A longer row widens the menu at the next layout.
+    m->add_item_with_value(u"a much longer label with more words", 0, u"value", 0, 0xFFFFFFFFu,
+                           Int(3));
+    ++m->geometry_revision;
+    m->prepare(Plain());
+    EXPECT_GT(m->list->width, w);
+}
+
+TEST_F(MenuWidget, CursorStaysInTheValueColumn) {
+    auto m = Make(true, 300.0f, 3);
+    Fill(*m, 4);
+    m->prepare(Plain());
+    EXPECT_EQ(m->list->GetCursorCell().x, 1);
+    m->list->SetCursor(menu2::Cell{0, 2}, false);
+    EXPECT_EQ(m->list->GetCursorCell(), (menu2::Cell{1, 2}));
+    EXPECT_EQ(m->selected_row(), 2);
+}
+
+TEST_F(MenuWidget, ScrollAndTopRowRequests) {
+    auto m = Make(false, 300.0f, 3);
+    Fill(*m, 10);
+    m->prepare(Plain());
+    // Rows of 24 pixels, three in view.
+    m->request_scroll(48.0f);
+    EXPECT_EQ(m->scroll_position(), 48.0f);
+    m->prepare(Plain());
+    EXPECT_TRUE(std::isnan(m->scroll_request));
+    EXPECT_EQ(m->scroll_position(), m->list->ScrollTarget().y);
+    struct Case {
+        std::int32_t request;
+        std::int32_t want;
+    };
+    const Case cases[] = {{7, 4}, {-1, 8}, {tavrin::widget::menu::no_row, -3}};
+    for (const Case& c : cases) {
+        m->list->SetCursor(menu2::Cell{0, 0}, false);
+        m->cursor_row_request = c.request;
+        EXPECT_EQ(m->top_row_for(), c.want) << c.request;
+    }
+    m->cursor_row_request = -1;  // the row count + 1: clamped by the list
+    m->prepare(Plain());
+    EXPECT_EQ(m->selected_row(), 9);
+}
+
+TEST_F(MenuWidget, DrawsItselfOnlyWhileNoMenuIsOpen) {
+    auto m = Make(false, 200.0f, 2);
+    Fill(*m, 2);
+    m->prepare(Plain());
+    recorder_.ClearCalls();
+    m->draw(Plain());
+    EXPECT_FALSE(Draws().empty());
+    auto other = Make(false, 200.0f, 2);
+    other->open();
+    recorder_.ClearCalls();
+    m->draw(Plain());
+    EXPECT_TRUE(Draws().empty());
+    other.reset();
+    m->list->visible = false;
+    recorder_.ClearCalls();
+    m->draw(Plain());
+    EXPECT_TRUE(Draws().empty());
+}
+
+TEST_F(MenuWidget, NotifyLayoutCallsTheCursorMovedCallback) {
+    auto m = Make(false, 300.0f, 3);
+    Fill(*m, 3);
+    std::vector<menu2::Cell> seen;
+    m->list->onCursorChanged = [&](menu2::CMenu2&, const menu2::Cell& c) { seen.push_back(c); };
+    m->notify_layout();
+    EXPECT_EQ(seen, (std::vector<menu2::Cell>{{0, 0}}));
+    m->list->onCursorChanged = nullptr;
+    m->notify_layout();
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+}  // namespace
