@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/clock.h"
+#include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "base/math/math_helpers.h"
 #include "device/common/shell_values.h"
@@ -54,6 +57,20 @@ std::int32_t& menu_count() {
 std::weak_ptr<background_pattern_t>& background_pattern() {
     static std::weak_ptr<background_pattern_t> pattern;
     return pattern;
+}
+
+std::shared_ptr<D3DFont_UserIcon> default_icon_sheet(std::int32_t height) {
+    static std::mutex lock;
+    static std::map<std::int32_t, std::shared_ptr<D3DFont_UserIcon>> sheets;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::shared_ptr<D3DFont_UserIcon>& sheet = sheets[height];
+    if (!sheet) {
+        sheet = std::make_shared<D3DFont_UserIcon>();
+        sheet->cells_across = 16;
+        sheet->cells_down = 16;
+        sheet->cell_size = static_cast<std::uint32_t>(std::max(height, 1));
+    }
+    return sheet;
 }
 
 std::uint32_t& default_style_stamp() {
@@ -582,7 +599,16 @@ void menu_t::run_buttons(const state_t& state) {
 // --- Prepare -------------------------------------------------------------------------
 
 void menu_t::rebuild_fonts(std::int32_t p) {
-    auto make = [this, p](std::int32_t style) {
+    std::shared_ptr<D3DFont_UserIcon> icons;
+    if (!icon_sheet.empty()) {
+        const char16_t* path = CreateFileName(GetReadKindTable(), 17, icon_sheet.c_str());
+        if (path && *path)
+            icons = std::make_shared<D3DFont_UserIcon>(path,
+                                                       static_cast<std::uint32_t>(icon_cell_size));
+        else
+            LogPrintfW(u"menu: icon sheet %s gives no file name", icon_sheet.c_str());
+    }
+    auto make = [this, p, &icons](std::int32_t style) {
         menu2::SFontRequest request;
         request.height = p;
         request.kind = style;
@@ -591,10 +617,12 @@ void menu_t::rebuild_fonts(std::int32_t p) {
         request.creationValue = 0;
         request.flags = 0;
         menu2::SharedFont font = menu2::CreateSharedFont(request);
-        if (!font)
+        if (!font) {
             LogPrintf("menu: no font of style %d at %d pixels", style, p);
-        else
+        } else {
             font->flags |= 0x10C00u;
+            font->user_icon = icons ? icons : default_icon_sheet(p);
+        }
         return font;
     };
     if (p != applied_pixel_size || label_style != applied_label_style)

@@ -26,6 +26,8 @@
 #include "core/widget/widget_base.h"
 #include "menu/grid_menu.h"
 
+struct D3DFont_UserIcon;
+
 namespace tavrin::graphic {
 class file_texture_t;
 }
@@ -245,6 +247,10 @@ struct background_pattern_t {
     std::uint32_t blend_op = 0;           // render state 171
 };
 std::weak_ptr<background_pattern_t>& background_pattern();
+
+// The icon sheet of menu fonts without their own: one per font height,
+// 16 x 16 cells, made on first use under a lock.
+std::shared_ptr<D3DFont_UserIcon> default_icon_sheet(std::int32_t height);
 
 // The default style stamp of new menus.
 std::uint32_t& default_style_stamp();

@@ -731,3 +731,35 @@ TEST_F(MenuWidget, NotifyLayoutCallsTheCursorMovedCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuWidget, FontsTakeTheSharedIconSheetOfTheirHeight) {
+    auto a = Make(true, 300.0f, 2);
+    auto b = Make(false, 300.0f, 2);
+    a->prepare(Plain());
+    b->prepare(Plain());
+    if (!a->list->font || !b->list->font || !a->value_font)
+        GTEST_SKIP() << "no interface font on this machine";
+    EXPECT_EQ(a->applied_pixel_size, 20);
+    EXPECT_EQ(a->list->font->user_icon, tavrin::widget::menu::default_icon_sheet(20));
+    EXPECT_EQ(a->value_font->user_icon, a->list->font->user_icon);
+    EXPECT_EQ(b->list->font->user_icon, a->list->font->user_icon);
+    EXPECT_NE(tavrin::widget::menu::default_icon_sheet(30), a->list->font->user_icon);
+    EXPECT_EQ(a->list->font->flags & 0x10C00u, 0x10C00u);
+    EXPECT_EQ(a->list->font->flags & 0x2000000u, 0u);
+    // The format switch marks the fonts at the next layout.
+    a->format_switch = true;
+    ++a->geometry_revision;
+    a->prepare(Plain());
+    EXPECT_EQ(a->list->font->flags & 0x2000000u, 0x2000000u);
+    EXPECT_EQ(a->value_font->flags & 0x2000000u, 0x2000000u);
+    // An icon sheet rebuilds the fonts with a sheet of their own.
+    a->set_icons(u"icons");
+    EXPECT_EQ(a->icon_cell_size, 20);
+    a->prepare(Plain());
+    ASSERT_NE(a->list->font, nullptr);
+    EXPECT_NE(a->list->font->user_icon, tavrin::widget::menu::default_icon_sheet(20));
+}
+
+}  // namespace
