@@ -245,6 +245,11 @@ void menu_t::fill_background(bool stencil_pass) {
     pattern->texture->ensure_loaded();
     if (pattern->texture->state() != 1)
         return;
+    // The list places its frame after this callback; place it now so the
+    // fill covers this frame's rectangle, not the last one's.
+    list->AutoSize();
+    list->UpdateLayout();
+    list->PlaceChrome();
     menu2::SRectF area;
     if (list->frameSkin) {
         // The frame skins give no border width here: the inner rectangle
