@@ -691,8 +691,9 @@ void menu_t::layout(const draw::context_t& context, float scale_x, float scale_y
         };
         const std::int32_t gap = h;
         std::int32_t widest = 0;
-        const auto& labels = list->columns[0]->cells;
-        const auto& values = list->columns[1]->cells;
+        static const std::deque<std::unique_ptr<menu2::CMenu2Item>> none;
+        const auto& labels = list->columns.empty() ? none : list->columns[0]->cells;
+        const auto& values = list->columns.size() > 1 ? list->columns[1]->cells : none;
         for (std::size_t i = 0; i < labels.size(); ++i) {
             const std::int32_t v = i < values.size() ? extent(vf, values[i]->text) : 0;
             widest = std::max(widest, extent(lf, labels[i]->text) + gap + v);
