@@ -763,3 +763,34 @@ TEST_F(MenuWidget, FontsTakeTheSharedIconSheetOfTheirHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuWidget, ValueCellsDrawWithTheValueFont) {
+    auto m = Make(true);
+    Fill(*m, 1);
+    m->prepare(Plain());
+    if (!m->list->font || !m->value_font)
+        GTEST_SKIP() << "no interface font on this machine";
+    struct Case {
+        std::int32_t column;
+        const D3DFont* want;
+    };
+    const Case cases[] = {{0, m->list->font.get()}, {1, m->value_font.get()}};
+    for (const Case& c : cases) {
+        menu2::CMenu2Item* item = m->list->GetItem(menu2::Cell{c.column, 0});
+        ASSERT_NE(item, nullptr);
+        menu2::CMenu2Item::SDrawParam p;
+        p.font = m->list->font.get();
+        p.item = item;
+        p.column = c.column;
+        p.row = 0;
+        p.width = 150.0f;
+        p.height = 24.0f;
+        m->draw_item(p);
+        ASSERT_NE(item->labelCache, nullptr);
+        EXPECT_EQ(item->labelCache->font, c.want) << c.column;
+    }
+}
+
+}  // namespace
