@@ -124,6 +124,19 @@ CMenu2::CMenu2(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect select)
       width(size.x),
       height(size.y),
       metrics(GetMainFrame()) {
+    Construct();
+}
+
+CMenu2::CMenu2(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect select, deferred_registration_t)
+    : CWidget(position.x, position.y, deferred_registration_t{}),
+      onSelect(std::move(select)),
+      width(size.x),
+      height(size.y),
+      metrics(GetMainFrame()) {
+    Construct();
+}
+
+void CMenu2::Construct() {
     columns.push_back(std::make_unique<CMenu2Column>());
     MenuGlobals& g = Globals();
     if (g.firstMenuBackBufferWidth <= 0 || g.firstMenuBackBufferHeight <= 0) {
@@ -313,6 +326,12 @@ void CMenu2::SetSize(float w, float h) {
         height = h;
         dirtyFlags |= kDirtyGrid | kDirtyChrome;
     }
+}
+
+void CMenu2::SetFont(SharedFont f) {
+    font = std::move(f);
+    fontRequested = true;
+    dirtyFlags |= kDirtyGrid | kDirtyChrome;
 }
 
 void CMenu2::SetFontHeight(std::int32_t pixels) {

@@ -171,6 +171,8 @@ public:
     // skins; the clip rectangles start as the whole back buffer of the
     // size read when the first menu of the process was made.
     CMenu2(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect onSelect);
+    // As above, outside the widget container until Register.
+    CMenu2(D3DXVECTOR2 position, D3DXVECTOR2 size, OnSelect onSelect, deferred_registration_t);
     ~CMenu2() override;
     // A menu owned by a shared pointer from the start, so that its own weak
     // pointer (shared_from_this) names that owner.
@@ -272,6 +274,11 @@ public:
     bool MoveYToEdge(std::int32_t delta, bool warp);
     bool MoveXToEdge(std::int32_t delta, bool warp);
     bool OnKey(Input_ID id, bool repeat, bool byPointer);
+    // An input handed over by the menu's owner: the key path of a pressed
+    // input with the filters' last argument true, so a filter that held
+    // the raw input back lets it pass now. Ids outside Up..Cancel and the
+    // wheel are ignored (0).
+    std::uint32_t FeedInput(Input_ID id, bool repeat, bool byPointer);
     void ReportSelect(bool decide, const Cell* cell, bool byPointer);
     Cell HitTest(D3DXVECTOR2 point, bool inside);
     void WarpPointerToCursor(bool immediate, bool force);
@@ -340,6 +347,13 @@ public:
     SGridLayout layout;
     SharedFont font;
     bool fontRequested = false;  // the font was asked for once (made or not)
+    // Replaces the menu font (an empty one leaves the menu without a font)
+    // and marks the grid and the cells for a new layout.
+    void SetFont(SharedFont f);
+    // Stored for the owner that set them: option bits and the ready mark,
+    // set once the owner has laid the menu out for the first time.
+    std::uint32_t options = 0;
+    bool ready = false;
     bool hasFocus = false;
 
     // --- Skins ------------------------------------------------------------------
@@ -361,6 +375,7 @@ public:
     focus_holder_t tooltip;
 
 private:
+    void Construct();
     std::shared_ptr<CMenu2> Self();
     float CellW() const;
     float CellH() const;
@@ -382,7 +397,8 @@ private:
     std::uint32_t PointerMove(const EventRecord& event, std::uint32_t inFlags);
     std::uint32_t ThumbDrag(const EventRecord& event, std::uint32_t inFlags);
     std::uint32_t MouseButton(const EventRecord& event, std::uint32_t inFlags);
-    std::uint32_t KeyPath(Input_ID id, bool repeat, bool byPointer, std::uint32_t inFlags);
+    std::uint32_t KeyPath(Input_ID id, bool repeat, bool byPointer, std::uint32_t inFlags,
+                          bool fed = false);
     void UpdateHover(D3DXVECTOR2 point);
     bool HeldKey(bool decide) const;
 };

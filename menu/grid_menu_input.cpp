@@ -372,7 +372,16 @@ bool CMenu2::HeldKey(bool decide) const {
     return key(VK_ESCAPE) || key(VK_BACK) || key(VK_SPACE) || pad(1);
 }
 
-std::uint32_t CMenu2::KeyPath(Input_ID id, bool repeat, bool byPointer, std::uint32_t inFlags) {
+std::uint32_t CMenu2::FeedInput(Input_ID id, bool repeat, bool byPointer) {
+    const bool key = id >= Input_Up && id <= Input_Cancel;
+    const bool wheel = id == Input_WheelUp || id == Input_WheelDown;
+    if (!key && !wheel)
+        return 0;
+    return KeyPath(id, repeat, byPointer, 0, true);
+}
+
+std::uint32_t CMenu2::KeyPath(Input_ID id, bool repeat, bool byPointer, std::uint32_t inFlags,
+                              bool fed) {
     const auto self = Self();
     const std::uint32_t done = inFlags | kHandled;
     if (repeat) {
@@ -392,7 +401,7 @@ std::uint32_t CMenu2::KeyPath(Input_ID id, bool repeat, bool byPointer, std::uin
     bool replaced = false;
     if (onPreInput) {
         const OnFilter filter = onPreInput;
-        const Input_ID r = filter(*this, id, repeat, byPointer, false);
+        const Input_ID r = filter(*this, id, repeat, byPointer, fed);
         if (r != 0) {
             id = r;
             replaced = true;
@@ -443,7 +452,7 @@ std::uint32_t CMenu2::KeyPath(Input_ID id, bool repeat, bool byPointer, std::uin
     }
     if (onInput) {
         const OnFilter filter = onInput;
-        const Input_ID r = filter(*this, id, repeat, byPointer, false);
+        const Input_ID r = filter(*this, id, repeat, byPointer, fed);
         if (r != 0)
             id = r;
     }

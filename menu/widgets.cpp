@@ -269,12 +269,24 @@ void CWidgets::AdvanceFrameSerial() {
 // --- Widget ---------------------------------------------------------------------
 
 CWidget::CWidget(float px, float py) : serial(TakeWidgetSerial()), x(px), y(py) {
-    CWidgets::GetInstance().Insert(this);
+    Register();
 }
 
+CWidget::CWidget(float px, float py, deferred_registration_t)
+    : serial(TakeWidgetSerial()), x(px), y(py) {}
+
 CWidget::~CWidget() {
-    CWidgets::GetInstance().Remove(this);
+    if (registered)
+        CWidgets::GetInstance().Remove(this);
     ReleaseWidgetSerial();
+}
+
+bool CWidget::Register() {
+    if (registered)
+        return false;
+    registered = true;
+    CWidgets::GetInstance().Insert(this);
+    return true;
 }
 
 bool CWidget::IsFront() const {

@@ -166,11 +166,18 @@ struct CLongCancel {
 // which pick grid menus of exactly that type.
 inline constexpr std::uint32_t kGridMenuKind = 1;
 
+// Tag of the widget constructor that leaves the container untouched until
+// CWidget::Register.
+struct deferred_registration_t {};
+
 class CWidget : public CBaseWidget, public std::enable_shared_from_this<CWidget> {
 public:
     // Enters the container in front, in the group of the front entry (1
     // when it is empty); every widget is owned by a shared pointer.
     CWidget(float x, float y);
+    // Stays out of the container until Register (the mode menu widget
+    // registers its list when it is first opened).
+    CWidget(float x, float y, deferred_registration_t);
     ~CWidget() override;
     CWidget(const CWidget&) = delete;
     CWidget& operator=(const CWidget&) = delete;
@@ -191,6 +198,11 @@ public:
     virtual void OnFocusChanged(bool /*hasFocus*/) {}
     // kGridMenuKind for the grid menu class itself (not its subclasses).
     virtual std::uint32_t KindTag() const { return 0; }
+
+    // Enters the container as the plain constructor does; false (nothing
+    // done) when the widget is already in.
+    bool Register();
+    bool IsRegistered() const { return registered; }
 
     // False (and nothing done) when disabled.
     bool BringToFront();
@@ -213,6 +225,9 @@ public:
     std::uint32_t group = 1;
     bool inActiveGroup = false;
     std::uint32_t lastDrawnFrame = 0;  // 0: never drawn
+
+private:
+    bool registered = false;
 };
 
 // An object that only needs a per-frame step; registers itself.

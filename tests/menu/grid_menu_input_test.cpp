@@ -605,3 +605,67 @@ TEST_F(GridInput, NextMenuKeyMovesTheFocusAndWarpsOntoTheOtherMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Inputs handed over by an owner -------------------------------------------------------
+
+TEST_F(GridInput, FedInputsTellBothFiltersAndHeldBackInputsPassWhenFed) {
+    auto menu = List(20);
+    std::vector<std::pair<Input_ID, bool>> pre;
+    std::vector<std::pair<Input_ID, bool>> seen;
+    menu->onPreInput = [&](CMenu2&, Input_ID id, bool, bool, bool fed) {
+        pre.emplace_back(id, fed);
+        return static_cast<Input_ID>(0);
+    };
+    // Raw inputs are held back; fed ones pass.
+    menu->onInput = [&](CMenu2&, Input_ID id, bool, bool, bool fed) {
+        seen.emplace_back(id, fed);
+        return fed ? static_cast<Input_ID>(0) : static_cast<Input_ID>(-1);
+    };
+    menu->HandleInput(Key(Input_Down), 0);
+    EXPECT_EQ(menu->cursor, (Cell{0, 0}));
+    menu->FeedInput(Input_Down, false, false);
+    EXPECT_EQ(menu->cursor, (Cell{0, 1}));
+    EXPECT_EQ(pre,
+              (std::vector<std::pair<Input_ID, bool>>{{Input_Down, false}, {Input_Down, true}}));
+    EXPECT_EQ(seen, pre);
+    menu->FeedInput(Input_Decide, false, false);
+    ASSERT_EQ(selections_.size(), 1u);
+    EXPECT_TRUE(selections_[0].decide);
+}
+
+TEST_F(GridInput, FeedInputIgnoresPointerAndUnknownIds) {
+    auto menu = List(5);
+    int calls = 0;
+    menu->onInput = [&](CMenu2&, Input_ID, bool, bool, bool) {
+        ++calls;
+        return static_cast<Input_ID>(0);
+    };
+    for (const std::int32_t id : {0, -1, 21, 22, 25, 99})
+        EXPECT_EQ(menu->FeedInput(static_cast<Input_ID>(id), false, false), 0u) << id;
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(menu->cursor, (Cell{0, 0}));
+}
+
+TEST_F(GridInput, DeferredMenusEnterTheContainerOnceOnRegister) {
+    auto menu = std::make_shared<CMenu2>(D3DXVECTOR2(0, 0), D3DXVECTOR2(100, 100), nullptr,
+                                         deferred_registration_t{});
+    CWidgets& widgets = CWidgets::GetInstance();
+    EXPECT_FALSE(menu->IsRegistered());
+    EXPECT_LT(widgets.IndexOf(menu.get()), 0);
+    EXPECT_TRUE(menu->Register());
+    EXPECT_GE(widgets.IndexOf(menu.get()), 0);
+    EXPECT_FALSE(menu->Register());
+    CMenu2* raw = menu.get();
+    menu.reset();
+    EXPECT_LT(widgets.IndexOf(raw), 0);
+    // One never registered leaves the container alone when it goes.
+    const std::size_t before = widgets.entries.size();
+    auto quiet = std::make_shared<CMenu2>(D3DXVECTOR2(0, 0), D3DXVECTOR2(100, 100), nullptr,
+                                          deferred_registration_t{});
+    quiet.reset();
+    EXPECT_EQ(widgets.entries.size(), before);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "core/widget/font_text.h"
 #include "core/widget/gauges.h"
 #include "core/widget/image_text.h"
+#include "core/widget/menu.h"
 #include "device/device_owner.h"
 #include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
@@ -249,6 +250,68 @@ TEST_F(WidgetPicture, FontTextEdgesAtTwoSizes) {
     texts.clear();
     DestroyAllFonts();
     GDIPLUS::Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// A two-column menu with a heading, a scroll bar and its three buttons over
+// the tiled background pattern.
+TEST_F(WidgetPicture, MenuWithButtonsOverThePattern) {
+    const image_testing::Bytes green =
+        image_testing::PngBytes(image_testing::Solid(16, 16, 0xFF00FF00u), true);
+    tree_.Write("bmp/grn.png", std::string(green.begin(), green.end()));
+    const image_testing::Bytes blue =
+        image_testing::PngBytes(image_testing::Solid(8, 8, 0xFF0000FFu), true);
+    tree_.Write("bmp/tile.png", std::string(blue.begin(), blue.end()));
+    tavrin::imageinf_t record{};
+    record.set_i32_at(0, 3);
+    const float nan = std::nanf("");
+    record.set_f32_at(24, nan);
+    record.set_f32_at(28, nan);
+    record.bytes[32] = 'g';
+    record.bytes[33] = 'r';
+    record.bytes[34] = 'n';
+    gamedata_test::write_table(tree_, "btImage", std::vector<tavrin::imageinf_t>{record});
+    tavrin::info::invalidate_tables();
+
+    auto pattern = std::make_shared<menu::background_pattern_t>();
+    pattern->texture = tavrin::make_image_texture(tavrin::image_file_path("tile"));
+    pattern->width = 8;
+    pattern->height = 8;
+    menu::background_pattern() = pattern;
+
+    auto m = menu::menu_t::create(0, 16, true, D3DXVECTOR2(128, 64), 160.0f, 3, 0, 0);
+    m->set_heading(u"Items", 0xFFFFFFFFu);
+    for (int i = 0; i < 6; ++i)
+        m->add_item_with_value(u"row", 0, u"1", 0, 0xFFFFFFFFu, any::CAny::Scalar(1, 1));
+    m->add_close_button({3, -1, -1}, {-12, 0, 0, 12});
+    m->add_page_buttons({3, -1, -1}, {-12, -6, 0, 6}, {3, -1, -1}, {0, -6, 12, 6});
+    const tavrin::draw::context_t context = Context();
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    m->prepare(context);
+    m->draw(context);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    gfx::Image picture;
+    ASSERT_EQ(device_->ReadBackBuffer(&picture), D3D_OK);
+
+    EXPECT_TRUE(m->list->vBarShown);
+    // The pattern fills the view: blue at a cell's right end, away from text.
+    const menu2::SGridLayout& l = m->list->GetLayout();
+    const int bx = static_cast<int>(l.view.left) + 70;
+    const int by = static_cast<int>(l.view.bottom) - 3;
+    EXPECT_GE(Blue(picture.At(bx, by)), 200) << bx << "," << by;
+    // The buttons: green squares on the frame.
+    for (const menu::aux_button_t* b :
+         {m->close_button.get(), m->page_left_button.get(), m->page_right_button.get()}) {
+        ASSERT_NE(b, nullptr);
+        const int cx = static_cast<int>((b->quad.left + b->quad.right) / 2);
+        const int cy = static_cast<int>((b->quad.top + b->quad.bottom) / 2);
+        EXPECT_GE(Green(picture.At(cx, cy)), 200) << cx << "," << cy;
+    }
+    // Outside the menu the back buffer stays black.
+    EXPECT_LE(Blue(picture.At(2, 2)), 5);
 }
 
 }  // namespace
