@@ -202,7 +202,12 @@ void toplevel_t::Restore() {
     menus_.clear();
     menu_serials_.clear();
 
-    if (old_focus_ && IsLiveMenu(MenuHandle{old_focus_}) && old_focus_->Serial() == focus_serial_)
+    // The saved focus is checked by address and serial before it is
+    // touched: it may have died while the windows were open.
+    MenuHandle focus;
+    focus.menu = old_focus_;
+    focus.serial = focus_serial_;
+    if (old_focus_ && IsLiveMenu(focus))
         old_focus_->SetFocus();
     old_focus_ = nullptr;
 }
