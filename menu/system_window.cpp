@@ -13,6 +13,8 @@
 #include "device/sound/direct_sound.h"
 #include "device/sound/sound_levels.h"
 #include "device/sprite/sprite.h"
+#include "device/texture/d3d_plane.h"
+#include "device/texture/d3d_texture.h"
 #include "menu/frame_appearance.h"
 #include "menu/widgets.h"
 #include "platform/window.h"
@@ -80,6 +82,134 @@ bool FlushMouseMessages() {
     return FlushRange(0x201, 0x20E);
 }
 
+// --- Background -------------------------------------------------------------
+
+namespace {
+
+// Saves device states on the way in and puts them back, last first, on the
+// way out, also when the draw is left by an exception.
+class StateSaver {
+public:
+    explicit StateSaver(gfx::Device* device) : device_(device) {}
+    ~StateSaver() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            switch (it->kind) {
+                case 0:
+                    device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(it->type), it->value);
+                    break;
+                case 1:
+                    device_->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(it->type),
+                                             it->value);
+                    break;
+                default:
+                    device_->SetTextureStageState(
+                        0, static_cast<D3DTEXTURESTAGESTATETYPE>(it->type), it->value);
+                    break;
+            }
+        }
+    }
+    StateSaver(const StateSaver&) = delete;
+    StateSaver& operator=(const StateSaver&) = delete;
+
+    void Render(D3DRENDERSTATETYPE type, std::uint32_t value) {
+        std::uint32_t old = 0;
+        device_->GetRenderState(type, &old);
+        saved_.push_back({0, static_cast<std::uint32_t>(type), old});
+        device_->SetRenderState(type, value);
+    }
+    void Sampler(D3DSAMPLERSTATETYPE type, std::uint32_t value) {
+        std::uint32_t old = 0;
+        device_->GetSamplerState(0, type, &old);
+        saved_.push_back({1, static_cast<std::uint32_t>(type), old});
+        device_->SetSamplerState(0, type, value);
+    }
+    void Stage(D3DTEXTURESTAGESTATETYPE type, std::uint32_t value) {
+        std::uint32_t old = 0;
+        device_->GetTextureStageState(0, type, &old);
+        saved_.push_back({2, static_cast<std::uint32_t>(type), old});
+        device_->SetTextureStageState(0, type, value);
+    }
+
+private:
+    struct Saved {
+        int kind;
+        std::uint32_t type;
+        std::uint32_t value;
+    };
+    gfx::Device* device_;
+    std::vector<Saved> saved_;
+};
+
+gfx::Device* CurrentDevice() {
+    return g_D3DApplication ? g_D3DApplication->device : nullptr;
+}
+
+}  // namespace
+
+HRESULT CaptureBackBuffer(D3DPlane& plane) {
+    gfx::Device* device = CurrentDevice();
+    gfx::Texture* texture = plane.texture ? plane.texture->texture2d() : nullptr;
+    if (!device || !texture)
+        return E_FAIL;
+    Ref<gfx::Surface> back;
+    Ref<gfx::Surface> target;
+    HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.out());
+    if (SUCCEEDED(hr))
+        hr = texture->GetSurfaceLevel(0, target.out());
+    D3DSURFACE_DESC back_desc{};
+    D3DSURFACE_DESC target_desc{};
+    if (SUCCEEDED(hr))
+        hr = back->GetDesc(&back_desc);
+    if (SUCCEEDED(hr))
+        hr = target->GetDesc(&target_desc);
+    if (SUCCEEDED(hr))
+        hr = device->StretchRect(back.get(), nullptr, target.get(), nullptr, D3DTEXF_LINEAR);
+    return hr;  // both surfaces are released by their holders on every path
+}
+
+D3DPlane* CreateSystemMenuBackground() {
+    const std::int32_t screen_w = Shell.ScreenWidth;
+    const std::int32_t screen_h = Shell.ScreenHeight;
+    const std::uint32_t half_w = static_cast<std::uint32_t>(std::max(screen_w / 2, 1));
+    const std::uint32_t half_h = static_cast<std::uint32_t>(std::max(screen_h / 2, 1));
+    auto* plane = new D3DPlane();
+    HRESULT hr = plane->CreateTexture(half_w, half_h, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, true);
+    if (SUCCEEDED(hr))
+        hr = CaptureBackBuffer(*plane);
+    if (FAILED(hr)) {
+        plane->Release();
+        return nullptr;
+    }
+    plane->name = u"System menu BG";
+    if (plane->texture)
+        plane->texture->name = u"System menu BG";
+    const float w = static_cast<float>(half_w);
+    const float h = static_cast<float>(half_h);
+    struct Vertex {
+        float x, y, z, rhw;
+        std::uint32_t colour;
+        float u, v;
+    };
+    const Vertex quad[4] = {
+        {-0.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+        {w - 0.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+        {-0.5f, h - 0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+        {w - 0.5f, h - 0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
+    };
+    plane->CreateVB(D3DPT_TRIANGLESTRIP, D3DPlane::kFvfTex1, quad, 4, 0, D3DPOOL_SYSTEMMEM);
+    plane->position[0] = plane->position[1] = plane->position[2] = 0.0f;
+    plane->scale[0] = static_cast<float>(screen_w) / w;
+    plane->scale[1] = static_cast<float>(screen_h) / h;
+    plane->flags |= D3DPlane::kTransformChanged;
+    plane->UpdateVertices(true);
+    return plane;
+}
+
+float SystemMenuBlurOffset(std::int32_t screen_width, std::int32_t screen_height) {
+    const double scale = std::min(screen_width / 1280.0, screen_height / 720.0);
+    return static_cast<float>(scale * 1.25) * 1.5f;
+}
+
 // --- Handler connections ------------------------------------------------------
 
 handler_connection_t::~handler_connection_t() {
@@ -95,6 +225,7 @@ handler_connection_t::~handler_connection_t() {
 // --- The process --------------------------------------------------------------
 
 toplevel_t::toplevel_t() : CProcess("SystemMenu") {
+    background_ = CreateSystemMenuBackground();
     Suspend();
     RefreshAndFlush();
 }
@@ -210,6 +341,10 @@ void toplevel_t::Restore() {
     if (old_focus_ && IsLiveMenu(focus))
         old_focus_->SetFocus();
     old_focus_ = nullptr;
+    if (background_) {
+        background_->Release();
+        background_ = nullptr;
+    }
 }
 
 std::unique_ptr<handler_connection_t> toplevel_t::AddHandler(Handler handler) {
@@ -247,8 +382,67 @@ int toplevel_t::Update(double seconds) {
 }
 
 int toplevel_t::Draw() {
-    if (g_D3DApplication && g_D3DApplication->device)
-        g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    gfx::Device* device = CurrentDevice();
+    if (!device)
+        return 1;
+    StateSaver states(device);
+    states.Render(D3DRS_LIGHTING, 0);
+    states.Render(D3DRS_ALPHAREF, 0);
+    states.Render(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    states.Render(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    states.Render(D3DRS_FOGENABLE, 0);
+    states.Render(D3DRS_CULLMODE, D3DCULL_CCW);
+    states.Render(D3DRS_SPECULARENABLE, 0);
+    states.Render(D3DRS_STENCILENABLE, 0);
+    states.Render(D3DRS_ZENABLE, 1);
+    states.Render(D3DRS_ZWRITEENABLE, 0);
+    states.Render(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    states.Render(D3DRS_SEPARATEALPHABLENDENABLE, 0);
+    states.Render(D3DRS_ALPHABLENDENABLE, 1);
+    states.Render(D3DRS_ALPHATESTENABLE, 0);
+    states.Render(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    states.Sampler(D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    states.Sampler(D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    states.Sampler(D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    states.Sampler(D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    states.Stage(D3DTSS_COLOROP, D3DTOP_MODULATE);
+    states.Stage(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    states.Stage(D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    states.Stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    states.Stage(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    states.Stage(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    states.Stage(D3DTSS_TEXCOORDINDEX, 0);
+    states.Stage(D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+
+    Ref<gfx::Surface> back;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.out())))
+        device->SetRenderTarget(0, back.get());
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+
+    if (D3DPlane* plane = background_) {
+        states.Sampler(D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        states.Sampler(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        const float x = plane->position[0];
+        const float y = plane->position[1];
+        const float z = plane->position[2];
+        const float d = SystemMenuBlurOffset(Shell.ScreenWidth, Shell.ScreenHeight);
+        plane->color = (plane->color & 0x00FFFFFFu) | (32u << 24);
+        plane->flags |= D3DPlane::kAlphaChanged;
+        const float offsets[5][2] = {{0.0f, 0.0f}, {0.0f, d}, {0.0f, -d}, {d, 0.0f}, {-d, 0.0f}};
+        for (const auto& o : offsets) {
+            plane->position[0] = x + 0.5f + o[0];
+            plane->position[1] = y + 0.5f + o[1];
+            plane->position[2] = 0.0f;
+            plane->flags |= D3DPlane::kTransformChanged;
+            plane->Draw(false);
+        }
+        plane->color = (plane->color & 0x00FFFFFFu) | 0xFF000000u;
+        plane->flags |= D3DPlane::kAlphaChanged;
+        plane->position[0] = x;
+        plane->position[1] = y;
+        plane->position[2] = z;
+        plane->flags |= D3DPlane::kTransformChanged;
+    }
     return 1;
 }
 

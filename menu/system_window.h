@@ -15,12 +15,15 @@
 #include <map>
 #include <memory>
 
+#include "platform/win32_types.h"
+
 #include "app/process.h"
 #include "menu/grid_menu.h"
 
 class CMenu;
 class CBalloon;
 class ISprite;
+class D3DPlane;
 
 namespace menu2 {
 
@@ -35,6 +38,15 @@ inline constexpr std::uint32_t kMsgSettingsChangedResend = 0x416;
 // be posted again) is therefore always false.
 bool FlushKeyMessages();
 bool FlushMouseMessages();
+
+// Copies the whole back buffer onto the whole top level of the plane's
+// texture (a render target) with linear filtering.
+HRESULT CaptureBackBuffer(D3DPlane& plane);
+// A plane showing a half-size still of the back buffer, scaled to cover the
+// screen; null (nothing logged) when the texture or the copy fails.
+D3DPlane* CreateSystemMenuBackground();
+// The offset of the blur draws: (float)(scale x 1.25) x 1.5.
+float SystemMenuBlurOffset(std::int32_t screen_width, std::int32_t screen_height);
 
 class toplevel_t;
 
@@ -93,6 +105,7 @@ public:
     const std::map<handler_key, Handler>& Handlers() const { return handlers_; }
     bool ResendPending() const { return resend_; }
     const std::shared_ptr<CMenu2>& Blocker() const { return blocker_; }
+    D3DPlane* Background() const { return background_; }
 
 private:
     friend struct handler_connection_t;
@@ -109,6 +122,7 @@ private:
     std::map<CBalloon*, bool> balloons_;
     std::map<ISprite*, sprite_record> sprites_;
     bool resend_ = false;
+    D3DPlane* background_ = nullptr;  // one reference of its own
 };
 
 // The live process, made (and pushed) when none is alive.
