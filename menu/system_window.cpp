@@ -373,7 +373,22 @@ bool toplevel_t::DispatchMessage(void* window, std::uint32_t message, std::uintp
     return true;
 }
 
+void toplevel_t::DropDeadRecords() {
+    // Balloons and sprites carry no serial: a record whose object has left
+    // its list is dropped every frame, so that an object made later at the
+    // same address is not taken for the suspended one.
+    const auto& balloons = BalloonList();
+    std::erase_if(balloons_, [&](const auto& entry) {
+        return std::find(balloons.begin(), balloons.end(), entry.first) == balloons.end();
+    });
+    const auto& sprites = ISprite::List();
+    std::erase_if(sprites_, [&](const auto& entry) {
+        return std::find(sprites.begin(), sprites.end(), entry.first) == sprites.end();
+    });
+}
+
 int toplevel_t::Update(double seconds) {
+    DropDeadRecords();
     double frame_time = seconds;
     return DispatchMessage(Shell.MainWindow, WM_SYSTEMMENU_UPDATE, 0,
                            reinterpret_cast<std::intptr_t>(&frame_time))

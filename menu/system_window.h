@@ -105,12 +105,15 @@ public:
     const std::map<handler_key, Handler>& Handlers() const { return handlers_; }
     bool ResendPending() const { return resend_; }
     const std::shared_ptr<CMenu2>& Blocker() const { return blocker_; }
+    std::size_t BalloonRecords() const { return balloons_.size(); }
+    std::size_t SpriteRecords() const { return sprites_.size(); }
     D3DPlane* Background() const { return background_; }
 
 private:
     friend struct handler_connection_t;
     void Suspend();
     void Restore();
+    void DropDeadRecords();
 
     handler_key next_key_ = 0;
     std::map<handler_key, Handler> handlers_;

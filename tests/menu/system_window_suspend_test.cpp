@@ -102,6 +102,31 @@ TEST_F(SystemWindowSuspendTest, BalloonsAndSpritesKeepTheirOwnStates) {
     EXPECT_EQ(stopped.flags, 0x1u);
 }
 
+TEST_F(SystemWindowSuspendTest, RecordsOfObjectsThatDiedAreDroppedBeforeTheyMatchNewOnes) {
+    auto balloon = std::make_unique<CBalloon>();
+    auto sprite = std::make_unique<ISprite>();
+    sprite->flags = 0x1 | 0x8;
+    auto w = Open("w");
+    EXPECT_EQ(w->process()->BalloonRecords(), 1u);
+    EXPECT_EQ(w->process()->SpriteRecords(), 1u);
+    balloon.reset();
+    sprite.reset();
+    w->process()->Update(0.0);
+    EXPECT_EQ(w->process()->BalloonRecords(), 0u);
+    EXPECT_EQ(w->process()->SpriteRecords(), 0u);
+
+    // Made while the windows are open (wherever the allocator puts them):
+    // the end of the windows leaves them as they are.
+    auto later_balloon = std::make_unique<CBalloon>();
+    later_balloon->flags = kBalloonListHidden;
+    auto later_sprite = std::make_unique<ISprite>();
+    later_sprite->flags = 0;
+    w->close(false);
+    w.reset();
+    EXPECT_EQ(later_balloon->flags, kBalloonListHidden);
+    EXPECT_EQ(later_sprite->flags, 0u);
+}
+
 TEST_F(SystemWindowSuspendTest, TheShellAsksTheStack) {
     menu2::InstallSystemWindowPorts();
     EXPECT_FALSE(ShellHooks().frame.system_window_open());
