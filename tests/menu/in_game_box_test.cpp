@@ -292,3 +292,17 @@ TEST_F(InGameBoxTest, AnEmptyCallbackOnlyCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InGameBoxTest, ABoxDecidedThroughItsMenuMayDieInsideTheDecision) {
+    auto box = Box(u"q", 4);
+    menu2::CMenu2* menu = &box->menu();
+    box.reset();  // the stack is the only owner now
+    const menu2::Cell cell{0, 1};
+    menu->ReportSelect(true, &cell, false);
+    EXPECT_EQ(answers, std::vector<int>{6});
+    EXPECT_TRUE(menu2::system_window_stack().empty());
+}
+
+}  // namespace
