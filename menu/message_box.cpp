@@ -249,6 +249,8 @@ void messagebox_t::on_decide(CMenu2& m, bool decided, const GridT<int, int>* cel
 
 bool messagebox_t::handle_message(void*, std::uint32_t message, std::uintptr_t, std::intptr_t) {
     if (message == WM_MESSAGEBOX_DONE) {
+        // Only a box that showed the platform's box waits for this message;
+        // an in-game box under it must not take it for an answer of 0.
         if (system_box_) {
             answer(system_result_);
             return false;

@@ -306,3 +306,24 @@ TEST_F(InGameBoxTest, ABoxDecidedThroughItsMenuMayDieInsideTheDecision) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InGameBoxTest, TheReturnMessageAnswersOnlyAPlatformBox) {
+    auto in_game = Box(u"in game", 4);
+    Scenario().flags[kFlagDisableSystemMenu] = true;
+    platform::window::script_message_box_answers({IDYES});
+    std::vector<int> platform_answers;
+    auto platform_box = menu2::ShowMessageBox(false, u"platform", nullptr, 4,
+                                              [&](int code) { platform_answers.push_back(code); });
+    platform_box.reset();
+    auto process = in_game->process();
+    EXPECT_EQ(process->HandleMessage(nullptr, menu2::WM_MESSAGEBOX_DONE, 0, 0), 0);
+    EXPECT_EQ(platform_answers, std::vector<int>{IDYES});
+    // A second such message finds only the in-game box, which lets it pass.
+    EXPECT_EQ(process->HandleMessage(nullptr, menu2::WM_MESSAGEBOX_DONE, 0, 0), 1);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(menu2::system_window_stack().size(), 1u);
+}
+
+}  // namespace
