@@ -211,7 +211,7 @@ messagebox_t::~messagebox_t() {
 
 void messagebox_t::answer(int code) {
     const std::shared_ptr<toplevel_menu_t::caller_t> group = GetSystemWindowGroup();
-    DIApplication::RefreshKeyState(false);
+    DIApplication::RefreshKeyState(ShellPaused());
     FlushKeyMessages();
     FlushMouseMessages();
     if (!silent_ && (code == static_cast<int>(kIdCancel) || code == static_cast<int>(kIdNo)))

@@ -52,7 +52,7 @@ SystemWindowState& State() {
 }
 
 void RefreshAndFlush() {
-    DIApplication::RefreshKeyState(false);
+    DIApplication::RefreshKeyState(ShellPaused());
     FlushKeyMessages();
     FlushMouseMessages();
 }
