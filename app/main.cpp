@@ -21,6 +21,7 @@
 #include "menu/menu_frame.h"
 #include "menu/save_flow.h"
 #include "menu/staff_roll.h"
+#include "menu/system_window_port.h"
 #include "menu/title_screen.h"
 #include "menu/title_script_link.h"
 #include "platform/path.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     menu2::InstallMenuFrameHooks();
     InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();
+    menu2::InstallSystemWindowPorts();
     tavrin::core::globals().debug_ports.typed_text = &tavrin::core::shell_typed_text();
     LaunchOptions options;
     std::filesystem::path data_folder;
