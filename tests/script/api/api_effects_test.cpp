@@ -298,6 +298,7 @@ public:
     void DrawScenarioEffects() override {}
     double RandomRealRange(double a, double) override { return a; }
     bool IsInputActive() override { return false; }
+    void ClearAllEffects() override {}
     std::vector<double> updates;
     std::vector<std::pair<double, std::uint32_t>> skips;
 };
