@@ -51,6 +51,15 @@ void EndUpperProcesses() {
     }
 }
 
+// Step 2: the "Script" processes that mirrored the script stack's entries.
+void EndScriptProcesses() {
+    CProcess::Stack& stack = CProcess::GetStack();
+    for (std::size_t i = stack.size(); i-- > 0;) {
+        if (i < stack.size() && stack[i]->IsName("Script"))
+            delete stack[i];
+    }
+}
+
 // Step 8: the flags and values that a new scenario starts from.
 void ResetScenarioValues(ScenarioState& s) {
     s.background = 0xFF000000u;
@@ -115,8 +124,11 @@ void ShutdownScenario() {
         D3D_WaitSkinWorkersIdle();
     s.restart_request = false;
     SystemWindows().CloseSystemWindows();
-    // 2. The script engine and the display.
+    // 2. The script engine and the display. The scenario processes go with
+    // the script stack's entries, wherever they stand (the first one may be
+    // the bottom of the process stack).
     ShutdownScriptEngine();
+    EndScriptProcesses();
     s.keep_layers_once = false;
     ClearScenarioDisplay(true);
     // 3. The snapshot.
