@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/cursor.h"
+#include "app/interface_text.h"
 #include "app/screen_mode.h"
 #include "app/shell_state.h"
 #include "base/log.h"
@@ -24,41 +25,7 @@ Ref<D3DFont>& OverlayFont() {
 }
 
 D3DFont* GetOverlayFont() {
-    Ref<D3DFont>& font = OverlayFont();
-    if (font)
-        return font.get();
-    const FontSet* set = GetInterfaceFontSpec();
-    if (!set)
-        return nullptr;
-    FontSpec spec = (*set)[2];
-    spec.logfont.lfHeight = FrameOverlayFontHeight(Shell.ScreenWidth);
-    D3DFont* made = nullptr;
-    const HRESULT hr = D3D_CreateFont(spec, &made, 0);
-    Ref<D3DFont> owned = Ref<D3DFont>::adopt(made);
-    if (FAILED(hr))
-        return nullptr;
-    font = std::move(owned);
-    return font.get();
-}
-
-void SetTextStates(gfx::Device* device) {
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-}
-
-void DrawAt(D3DFont* font, std::int32_t x, std::int32_t y, const std::u16string& text,
-            D3DCOLOR colour) {
-    font->pending_colour = colour;
-    D3DFont::Draw(font->shared.get(), x, y, nullptr, 0, text.data(), text.data() + text.size(),
-                  &font->scale, font->flags, colour, &font->pending_colour, &font->current_colour,
-                  &font->user_icon);
+    return InterfaceFont(OverlayFont(), 2, FrameOverlayFontHeight(Shell.ScreenWidth));
 }
 
 }  // namespace
@@ -96,15 +63,15 @@ void DrawFrameOverlay() {
     D3DApplication* app = g_D3DApplication;
     if (!app || !app->device)
         return;
-    SetTextStates(app->device);
+    SetInterfaceTextStates(app->device);
     D3DFont* font = GetOverlayFont();
     if (!font)
         return;
     const std::u16string text = FrameOverlayText();
     const std::int32_t x = Shell.ContentRect.left;
     const std::int32_t y = Shell.ContentRect.top;
-    DrawAt(font, x + 2, y + 2, text, 0xFF000000u);
-    DrawAt(font, x, y, text, 0xFF00FF00u);
+    DrawInterfaceText(font, x + 2, y + 2, text, 0xFF000000u);
+    DrawInterfaceText(font, x, y, text, 0xFF00FF00u);
 }
 
 void ReleaseFrameOverlay() {

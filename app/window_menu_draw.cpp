@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/interface_text.h"
 #include "app/window_menu.h"
 #include "base/ref.h"
 #include "base/text/font_descriptions.h"
@@ -31,41 +32,9 @@ Ref<D3DFont>& MenuFont() {
 }
 
 D3DFont* GetMenuFont() {
-    Ref<D3DFont>& font = MenuFont();
-    if (font)
-        return font.get();
-    const FontSet* set = GetInterfaceFontSpec();
-    if (!set || !g_D3DApplication || !g_D3DApplication->device)
+    if (!g_D3DApplication || !g_D3DApplication->device)
         return nullptr;
-    FontSpec spec = (*set)[0];
-    spec.logfont.lfHeight = kFontHeight;
-    D3DFont* made = nullptr;
-    const HRESULT hr = D3D_CreateFont(spec, &made, 0);
-    Ref<D3DFont> owned = Ref<D3DFont>::adopt(made);
-    if (FAILED(hr))
-        return nullptr;
-    font = std::move(owned);
-    return font.get();
-}
-
-void SetTextStates(gfx::Device* device) {
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-}
-
-void DrawText(D3DFont* font, std::int32_t x, std::int32_t y, const std::u16string& text,
-              D3DCOLOR colour) {
-    font->pending_colour = colour;
-    D3DFont::Draw(font->shared.get(), x, y, nullptr, 0, text.data(), text.data() + text.size(),
-                  &font->scale, font->flags, colour, &font->pending_colour, &font->current_colour,
-                  &font->user_icon);
+    return InterfaceFont(MenuFont(), 0, kFontHeight);
 }
 
 void Fill(const RECT& rect, D3DCOLOR colour) {
@@ -93,7 +62,7 @@ bool Ready(D3DFont** font) {
     *font = GetMenuFont();
     if (!*font)
         return false;
-    SetTextStates(app->device);
+    SetInterfaceTextStates(app->device);
     return true;
 }
 
@@ -179,7 +148,7 @@ bool DrawMenuBar(const WindowMenu& menu, const MenuLayout& layout, int highlight
         const std::u16string shown = MenuDisplayText(item.text);
         const std::int32_t x = row.rect.left + kBarPadding;
         const std::int32_t y = row.rect.top + (kMenuBarHeight - kFontHeight) / 2 - 1;
-        DrawText(font, x, y, shown, colour);
+        DrawInterfaceText(font, x, y, shown, colour);
         Underline(x, y, shown, item.text, colour);
     }
     return true;
@@ -213,11 +182,11 @@ bool DrawMenuPopup(const WindowMenu& menu, const MenuLayout& layout, int highlig
             Fill(RECT{cx - 3, cy - 3, cx + 3, cy + 3}, colour);
         }
         const std::int32_t x = row.rect.left + kCheckColumn;
-        DrawText(font, x, y, shown, colour);
+        DrawInterfaceText(font, x, y, shown, colour);
         Underline(x, y, shown, item.text, colour);
         if (!shortcut.empty()) {
             const std::int32_t kx = row.rect.right - kArrowColumn - MenuTextWidthOf(shortcut);
-            DrawText(font, kx, y, shortcut, colour);
+            DrawInterfaceText(font, kx, y, shortcut, colour);
         }
         if (item.sub) {
             // The submenu arrow: a small right-pointing wedge of bars.

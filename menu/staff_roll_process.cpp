@@ -8,6 +8,7 @@
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
+#include "menu/screen_2d.h"
 #include "menu/staff_roll.h"
 #include "platform/codepage.h"
 
@@ -30,34 +31,6 @@ struct TexturedVertex {
 
 gfx::Device* StaffDevice() {
     return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
-
-void Prepare2D(gfx::Device* d) {
-    D3DMATRIX identity{};
-    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
-    d->SetTransform(D3DTS_WORLD, &identity);
-    d->SetTransform(D3DTS_VIEW, &identity);
-    d->SetTransform(D3DTS_PROJECTION, &identity);
-    d->SetRenderState(D3DRS_ZENABLE, 0);
-    d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetRenderState(D3DRS_LIGHTING, 0);
-    d->SetRenderState(D3DRS_FOGENABLE, 0);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 }
 
 void DrawBox(gfx::Device* d, const RECT& r, std::uint32_t colour) {
@@ -226,7 +199,7 @@ void StaffRollScreen::Draw() {
     const std::uint32_t ground = dark_ ? 0xFF000000u : 0xFFFFFFFFu;
     if (d) {
         d->Clear(0, nullptr, D3DCLEAR_TARGET, ground, 1.0f, 0);
-        Prepare2D(d);
+        PrepareScreen2D(d);
     }
     bool finished = true;
     for (auto& roll : rolls_)
@@ -237,7 +210,7 @@ void StaffRollScreen::Draw() {
     finished_ = finished;
     if (fade_ != kStaffNotFading && d) {
         const double a = std::clamp(fade_, 0.0, kStaffFadeSeconds) * 255.0 / kStaffFadeSeconds;
-        Prepare2D(d);
+        PrepareScreen2D(d);
         DrawBox(d, screen, static_cast<std::uint32_t>(a) << 24 | (ground & 0x00FFFFFFu));
     }
 }

@@ -10,6 +10,7 @@
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
+#include "menu/screen_2d.h"
 #include "menu/title_screen.h"
 
 namespace {
@@ -43,33 +44,6 @@ gfx::Device* TitleDevice() {
 void SetBlend(gfx::Device* d, std::uint32_t source, std::uint32_t destination) {
     d->SetRenderState(D3DRS_SRCBLEND, source);
     d->SetRenderState(D3DRS_DESTBLEND, destination);
-}
-
-void Prepare2D(gfx::Device* d) {
-    D3DMATRIX identity{};
-    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
-    d->SetTransform(D3DTS_WORLD, &identity);
-    d->SetTransform(D3DTS_VIEW, &identity);
-    d->SetTransform(D3DTS_PROJECTION, &identity);
-    d->SetRenderState(D3DRS_ZENABLE, 0);
-    d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetRenderState(D3DRS_LIGHTING, 0);
-    d->SetRenderState(D3DRS_FOGENABLE, 0);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 }
 
 void DrawBox(gfx::Device* d, float left, float top, float right, float bottom,
@@ -230,7 +204,7 @@ void TitleScreen::DrawTitle() {
     gfx::Device* d = TitleDevice();
     if (!d || !state_)
         return;
-    Prepare2D(d);
+    PrepareScreen2D(d);
     const RECT area = ports_.game_area ? ports_.game_area() : RECT{0, 0, 1280, 720};
     const RECT screen = ports_.screen_rect ? ports_.screen_rect() : area;
     if (area.left != screen.left || area.top != screen.top || area.right != screen.right ||

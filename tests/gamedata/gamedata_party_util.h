@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config_cells.h"
 #include "gamedata/battle_port.h"
 #include "gamedata/buildup.h"
 #include "gamedata/config.h"
@@ -53,15 +54,8 @@ constexpr std::int32_t T(std::int32_t level) {
 }
 constexpr std::int32_t level_rows = 151;
 
-// A configuration cell: an integer or a real.
-struct cell_value_t {
-    bool real = false;
-    std::int32_t i = 0;
-    double d = 0.0;
-    cell_value_t(std::int32_t v) : i(v) {}        // NOLINT: table literals
-    cell_value_t(double v) : real(true), d(v) {}  // NOLINT
-};
-using cells_t = std::map<std::int32_t, cell_value_t>;
+using gamedata_test::cell_value_t;
+using gamedata_test::cells_t;
 
 // The fake battle: a running flag, and a player switch that stores the id
 // in integer variable 0 through the setter (refusing 0 and `refused`).
@@ -159,33 +153,7 @@ protected:
     // Writes "btConfig" with `cells` (every checker marked, the rest empty)
     // and forgets the loaded cells and the caches built from them.
     void set_cells(const cells_t& cells) {
-        std::int32_t count = 248;
-        for (const auto& [id, value] : cells) {
-            count = std::max(count, id + 1);
-        }
-        tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_array();
-        for (std::int32_t id = 0; id < count; ++id) {
-            const auto found = cells.find(id);
-            if (found != cells.end()) {
-                if (found->second.real) {
-                    w.put_double(found->second.d);
-                } else {
-                    w.put_int(found->second.i);
-                }
-                continue;
-            }
-            bool checker = false;
-            for (const std::int32_t c : config::btconfig_checkers) {
-                checker = checker || c == id;
-            }
-            if (checker) {
-                w.put_uint(config::checker_mark);
-            } else {
-                w.put_null();
-            }
-        }
-        gamedata_test::write_data(tree_, "btConfig", w.finish());
-        config::reset();
+        gamedata_test::write_config_cells(tree_, cells);
         data::process_data().valet_caches.max_level_read = false;
         data::reset_buildup_cost_table();
     }

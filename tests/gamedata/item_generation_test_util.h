@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config_cells.h"
 #include "gamedata/battle_link.h"
 #include "gamedata/config.h"
 #include "gamedata/drops.h"
@@ -150,15 +151,8 @@ public:
     generator_set_t* live_generators() override { return running ? &generators : nullptr; }
 };
 
-// A configuration cell: an integer or a real.
-struct cell_value_t {
-    bool real = false;
-    std::int32_t i = 0;
-    double d = 0.0;
-    cell_value_t(std::int32_t v) : i(v) {}        // NOLINT: table literals
-    cell_value_t(double v) : real(true), d(v) {}  // NOLINT
-};
-using cells_t = std::map<std::int32_t, cell_value_t>;
+using gamedata_test::cell_value_t;
+using gamedata_test::cells_t;
 
 class ItemGenerationTest : public testing::Test {
 protected:
@@ -207,35 +201,7 @@ protected:
 
     // Writes "btConfig" with `cells` (every checker marked, the rest empty)
     // and forgets the loaded cells.
-    void set_cells(const cells_t& cells) {
-        std::int32_t count = 248;
-        for (const auto& [id, value] : cells) {
-            count = std::max(count, id + 1);
-        }
-        tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_array();
-        for (std::int32_t id = 0; id < count; ++id) {
-            const auto found = cells.find(id);
-            if (found != cells.end()) {
-                if (found->second.real) {
-                    w.put_double(found->second.d);
-                } else {
-                    w.put_int(found->second.i);
-                }
-                continue;
-            }
-            bool checker = false;
-            for (const std::int32_t c : config::btconfig_checkers) {
-                checker = checker || c == id;
-            }
-            if (checker) {
-                w.put_uint(config::checker_mark);
-            } else {
-                w.put_null();
-            }
-        }
-        gamedata_test::write_data(tree_, "btConfig", w.finish());
-        config::reset();
-    }
+    void set_cells(const cells_t& cells) { gamedata_test::write_config_cells(tree_, cells); }
 
     // A new entry of the record `id` (mode 0).
     static item_t make(std::int32_t id) { return item_t(info::find_unitinf(id), 0); }
