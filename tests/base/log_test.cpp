@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -139,10 +140,12 @@ TEST_F(Log, CutNeverSplitsACharacter) {
     // The 262,143rd unit would be the first half of a surrogate pair, or the
     // lead byte of a UTF-8 sequence.
     std::u16string wide(262142, u'w');
-    wide += u"\U0001F600tail";
+    const std::u16string_view wide_tail = u"\U0001F600tail";
+    wide.insert(wide.end(), wide_tail.begin(), wide_tail.end());
     LogPrintfW(u"%s", wide);
     std::u8string utf8(262142, u8'u');
-    utf8 += u8"\u3042tail";
+    const std::u8string_view utf8_tail = u8"\u3042tail";
+    utf8.insert(utf8.end(), utf8_tail.begin(), utf8_tail.end());
     LogPrintfU8(u8"%s", utf8);
     const std::vector<std::u16string> lines = split_crlf_lines(Text());
     ASSERT_EQ(lines.size(), 2u);
