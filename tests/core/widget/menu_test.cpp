@@ -361,7 +361,7 @@ TEST_F(MenuWidget, TabbedLabelsAreDrawnInIndentedParts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(m->tabbed_text(c.in), c.out);
-    m->indent = u">";
+    m->indent = std::u16string(1, u'>');
     EXPECT_EQ(m->tabbed_text(u"a`b"), u"a\n>b");
 }
 

@@ -2,6 +2,7 @@
 // gradient, a frame and a balloon box, a gauge at 0.3 and an image box
 // showing a generated 64 x 32 PNG, read back and compared with tolerance.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
