@@ -12,7 +12,6 @@
 #include "script/balloon.h"
 #include "script/frame_menu.h"
 #include "script/system_window_port.h"
-#include "script/system_window_port.h"
 #include "system_window_fixture.h"
 
 namespace {
