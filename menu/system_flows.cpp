@@ -98,6 +98,20 @@ bool AnyOnStack(bool (*test)(const toplevel_menu_t&)) {
     return false;
 }
 
+// The quit question: a box that goes away unanswered (the windows closed
+// at shut-down) gives the Close item back too.
+class QuitBox final : public end_messagebox_t {
+public:
+    QuitBox(SystemAnswerShell& shell, bool modal, const char16_t* text, const char16_t* caption)
+        : end_messagebox_t(modal, text, caption, kBoxYesNo,
+                           [shell = &shell](int answer) { OnQuitAnswer(*shell, answer); }),
+          shell_(shell) {}
+    ~QuitBox() override { shell_.SetCloseEnabled(true); }
+
+private:
+    SystemAnswerShell& shell_;
+};
+
 }  // namespace
 
 std::u16string FormatOverwriteQuestion(const char16_t* text, const std::u16string& game_title,
@@ -237,10 +251,8 @@ bool SystemFlows::AskQuit() {
     if (IsQuitBoxOpen())
         return false;
     shell_.Voice("pre_quit", u"se001");
-    SystemAnswerShell* shell = &shell_;
-    auto box = std::make_shared<end_messagebox_t>(
-        AnySystemWindowFlagged(), SystemText(8), GetProductTitle().c_str(), kBoxYesNo,
-        [shell](int answer) { OnQuitAnswer(*shell, answer); });
+    auto box = std::make_shared<QuitBox>(shell_, AnySystemWindowFlagged(), SystemText(8),
+                                         GetProductTitle().c_str());
     shell_.SetCloseEnabled(false);
     PushSystemWindow(box);
     return true;

@@ -297,6 +297,14 @@ TEST_F(SystemFlowsTest, QuitAndReturnQuestions) {
     EXPECT_TRUE(flows_->AskReturnToTitle());
     Box()->answer(6);
     EXPECT_EQ(shell_.restarts, 1);
+
+    // A quit box closed unanswered gives the Close item back as well.
+    EXPECT_TRUE(flows_->AskQuit());
+    EXPECT_FALSE(shell_.close_enabled);
+    flows_->CloseAllSystemWindows();
+    EXPECT_TRUE(menu2::system_window_stack().empty());
+    EXPECT_TRUE(shell_.close_enabled);
+    EXPECT_TRUE(shell_.posts.empty());
 }
 
 TEST_F(SystemFlowsTest, SaveAndLoadWindowsAndTheSystemMenu) {
