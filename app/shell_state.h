@@ -51,11 +51,12 @@ struct ShellState {
     // Set while the window is being closed or destroyed; cleared by
     // WM_CREATE and after a refused close.
     std::uint8_t ClosingFlag = 0;
-    bool ClickActivated = false;  // the next button-down is swallowed
-    bool AltAlone = false;        // Alt is down and no other key went down since
-    bool PopupRequested = false;  // command 41041 is queued for the fullscreen popup
-    bool WindowGone = false;      // the window's end ran (hidden, quit posted)
-    TypedCharacters TypedChars;   // fed by WM_CHAR
+    bool ClickActivated = false;   // the next button-down is swallowed
+    bool AltAlone = false;         // Alt is down and no other key went down since
+    bool PopupRequested = false;   // command 41041 is queued for the fullscreen popup
+    bool WindowGone = false;       // the window's end ran (hidden, quit posted)
+    bool CloseItemGreyed = false;  // the quit question is open: SC_CLOSE is refused
+    TypedCharacters TypedChars;    // fed by WM_CHAR
 
     // --- Message loop and frame function --------------------------------------
     std::int32_t TimeStopFlag = 0;    // time stands still; the loop waits for messages

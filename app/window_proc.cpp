@@ -153,6 +153,8 @@ std::optional<std::intptr_t> FirstHandling(void* window, std::uint32_t message,
             const std::uint32_t command = static_cast<std::uint32_t>(wparam & 0xFFF0);
             if (command == SC_SCREENSAVE || command == SC_MONITORPOWER)
                 return 0;
+            if (command == SC_CLOSE && Shell.CloseItemGreyed)
+                return 0;
             if (Fullscreen() && platform::window::is_visible(window) &&
                 !platform::window::is_minimized(window) && command != SC_CLOSE &&
                 command != SC_MOUSEMENU) {

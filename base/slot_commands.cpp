@@ -46,3 +46,11 @@ const SlotCommandMap& LoadSlotCommandMap() {
     static const SlotCommandMap map = Built(kLoadCommands);
     return map;
 }
+
+std::int32_t SaveSlotCommandId(std::int32_t slot) {
+    return slot >= 0 && slot < kSlotCommandCount ? kSaveCommands.ids[slot] : 0;
+}
+
+std::int32_t LoadSlotCommandId(std::int32_t slot) {
+    return slot >= 0 && slot < kSlotCommandCount ? kLoadCommands.ids[slot] : 0;
+}

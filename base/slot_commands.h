@@ -20,3 +20,7 @@ void BuildSlotCommandMap(SlotCommandMap& out, const std::int32_t (&table)[kSlotC
 const SlotCommandMap& SaveSlotCommandMap();
 // 40200 + n -> n.
 const SlotCommandMap& LoadSlotCommandMap();
+
+// The command id of a slot in the two tables; 0 (no slot) outside 0..110.
+std::int32_t SaveSlotCommandId(std::int32_t slot);
+std::int32_t LoadSlotCommandId(std::int32_t slot);

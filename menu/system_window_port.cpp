@@ -3,38 +3,71 @@
 #include "app/main_window.h"
 #include "app/shell_hooks.h"
 #include "app/window_ports.h"
+#include "base/slot_commands.h"
+#include "menu/save_flow.h"
+#include "menu/system_flows.h"
+#include "menu/system_voice.h"
 #include "menu/system_window.h"
 #include "platform/window.h"
+#include "script/scenario_state.h"
+#include "script/system_window_port.h"
 
 namespace menu2 {
 namespace {
 
+bool SlotZeroSaved(SaveFlow& saves) {
+    saves.RefreshSaveSlots(false);
+    return saves.Table().slots[0].valid;
+}
+
 class SystemWindowAnswers final : public SystemMenuPort {
 public:
-    void SaveOrLoadByCommand(void*, std::int32_t, std::int32_t) override { Absent(); }
-    // Without the quit question the request closes at once, as before.
-    void AskQuit(void* window) override {
-        Absent();
-        platform::window::post_message(window, kMsgCloseNow, 0, 0);
+    void SaveOrLoadByCommand(void*, std::int32_t command, std::int32_t ask) override {
+        ProgramSystemFlows().SaveOrLoadByCommand(command, ask, 0);
     }
-    void AskReturnToTitle(void*) override { Absent(); }
+    void AskQuit(void*) override { ProgramSystemFlows().AskQuit(); }
+    void AskReturnToTitle(void*) override { ProgramSystemFlows().AskReturnToTitle(); }
     bool IsQuitBoxOpen() override { return menu2::IsQuitBoxOpen(); }
-    bool ToggleSystemMenu() override {
-        Absent();
-        return false;
-    }
-    bool CanOpenSystemMenu() override { return false; }
+    bool ToggleSystemMenu() override { return ProgramSystemFlows().ToggleSystemMenu(); }
+    bool CanOpenSystemMenu() override { return ProgramSystemFlows().CanOpenSystemMenu(); }
     bool IsSaveLoadMenuOpen() override { return menu2::IsSaveLoadMenuOpen(); }
     bool IsMessageBoxOpen() override { return FirstMessageBox() != nullptr; }
     bool SystemWindowOpen() override { return !system_window_stack().empty(); }
-    bool QuickSaveExists() override { return false; }
-    void UpdateSaveMenu(WindowMenu&) override {}
+    bool QuickSaveExists() override { return SlotZeroSaved(ProgramSaveFlow()); }
+    // The slot items come with the save and load window.
+    void UpdateSaveMenu(WindowMenu&) override { LogAbsentHookOnce("system_menu_save_items"); }
+};
 
-private:
-    static void Absent() { LogAbsentHookOnce("system_menu_flows"); }
+// The scenario's keys and buttons.
+class ScenarioSystemWindows final : public SystemWindowPort {
+public:
+    bool SystemWindowOpen() override { return !system_window_stack().empty(); }
+    void SetMeFlag(std::u16string_view file) override { SystemWindowPort::Plain().SetMeFlag(file); }
+    bool SaveOrLoadMenuOpen() override { return IsSaveLoadMenuOpen(); }
+    bool CanOpenSystemMenu() override { return ProgramSystemFlows().CanOpenSystemMenu(); }
+    bool QuickSaveExists() override { return SlotZeroSaved(ProgramSaveFlow()); }
+    bool ToggleSystemMenu() override { return ProgramSystemFlows().ToggleSystemMenu(); }
+    bool CloseSystemWindows() override { return ProgramSystemFlows().CloseSessionWindows(false); }
+    void OpenSaveMenu() override { ProgramSystemFlows().OpenSaveMenu(false, false); }
+    void OpenLoadMenu() override { ProgramSystemFlows().OpenLoadMenu(false); }
+    void QuickSave() override {
+        ProgramSystemFlows().SaveOrLoadByCommand(kSaveSlotCommandFirst, -1, -1);
+    }
+    void QuickLoad() override {
+        ProgramSystemFlows().SaveOrLoadByCommand(kLoadSlotCommandFirst, 1, -1);
+    }
 };
 
 }  // namespace
+
+SystemFlows& ProgramSystemFlows() {
+    static SystemFlows flows = [] {
+        SystemFlows made(ProgramSaveFlow(), ProgramAnswerShell());
+        made.system_menu_disabled = [] { return GetSystemFlag(kFlagDisableSystemMenu); };
+        return made;
+    }();
+    return flows;
+}
 
 void InstallSystemWindowPorts() {
     ShellHooks().frame.system_window_open.Set([] { return !system_window_stack().empty(); });
@@ -42,6 +75,9 @@ void InstallSystemWindowPorts() {
     WindowPorts ports;
     ports.system_menu = &port;
     InstallWindowPorts(ports);
+    static ScenarioSystemWindows scenario;
+    if (scenario_ports_detail::Installed(SystemWindowPort::kId) != &scenario)
+        InstallScenarioPort<SystemWindowPort>(&scenario);
 }
 
 }  // namespace menu2

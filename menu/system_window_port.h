@@ -1,15 +1,20 @@
 #pragma once
 
-// The system windows in the shell: the frame hook "system_window_open" (a
-// window is on the stack) and the main window's port, whose queries walk
-// the window stack. The save, load, title and quit flows and the system
-// menu itself are not part of this module: until they are installed those
-// entries keep the shell's plain answers (logged once).
+// The system windows in the shell and the scenario: the frame hook
+// "system_window_open" (a window is on the stack), the main window's port
+// and the scenario's port, both answered by the program's flows. The
+// windows themselves come through the flows' window factory; until one is
+// set no window opens (logged).
 
 namespace menu2 {
 
-// Installs the frame hook and the main window's port (once, before
-// start-up).
+class SystemFlows;
+
+// The program's flows over the program's save flow and answer shell, made
+// on first use.
+SystemFlows& ProgramSystemFlows();
+
+// Installs the frame hook and both ports (once, before start-up).
 void InstallSystemWindowPorts();
 
 }  // namespace menu2

@@ -318,6 +318,19 @@ double ScenarioVoices::GetVoiceTime(const char16_t* name) {
     return furthest;
 }
 
+double ScenarioVoices::GetLongestVoiceRemaining(const char16_t*) {
+    double longest = 0.0;
+    for (const Ref<DSSound>& s : playing_) {
+        double at = 0.0;
+        double length = 0.0;
+        if (!IsPlaying(s.get()) || FAILED(s->GetCurrentPositionSeconds(&at)) ||
+            FAILED(s->GetLength(&length)) || !std::isfinite(at) || !std::isfinite(length))
+            continue;
+        longest = std::max(longest, length - at);
+    }
+    return longest;
+}
+
 bool ScenarioVoices::SpeakerTalks(std::u16string_view name) {
     for (const Ref<DSSound>& s : playing_) {
         if (!IsPlaying(s.get()))

@@ -125,6 +125,10 @@ public:
     // no sound); without one, the furthest play position of the playing
     // foreground voices.
     double GetVoiceTime(const char16_t* name);
+    // The longest remaining play time, in seconds, of the playing foreground
+    // voices (length - position); 0 when none plays. `name` is not used yet:
+    // callers pass null for every playing voice.
+    double GetLongestVoiceRemaining(const char16_t* name);
 
     // --- script entries -----------------------------------------------------
     // `_playvoice`: records the name in the pending history entry (unless

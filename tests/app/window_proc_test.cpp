@@ -124,6 +124,18 @@ TEST_F(MainWindowFirst, SystemCommandsOfTheScreenSaverAndOfAFullscreenWindowAreR
     EXPECT_EQ(mode.messages.size(), 3u);
 }
 
+TEST_F(MainWindowFirst, AGreyedCloseItemRefusesTheCloseCommand) {
+    ListeningMode mode;
+    Shell.CloseItemGreyed = true;
+    Send(WM_SYSCOMMAND, SC_CLOSE);
+    EXPECT_TRUE(mode.messages.empty());
+    Send(WM_SYSCOMMAND, 0xF020);  // other commands still pass
+    EXPECT_EQ(mode.messages.size(), 1u);
+    Shell.CloseItemGreyed = false;
+    Send(WM_SYSCOMMAND, SC_CLOSE);
+    EXPECT_EQ(mode.messages.size(), 2u);
+}
+
 TEST_F(MainWindowFirst, TheWindowMayGrowToAnySize) {
     MINMAXINFO info;
     EXPECT_EQ(Send(WM_GETMINMAXINFO, 0, reinterpret_cast<std::intptr_t>(&info)), 0);

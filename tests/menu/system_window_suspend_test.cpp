@@ -11,6 +11,7 @@
 #include "menu/system_window_port.h"
 #include "script/balloon.h"
 #include "script/frame_menu.h"
+#include "script/system_window_port.h"
 #include "system_window_fixture.h"
 
 namespace {
@@ -146,6 +147,7 @@ TEST_F(SystemWindowSuspendTest, TheShellAsksTheStack) {
     EXPECT_TRUE(SystemMenu().IsSaveLoadMenuOpen());
     ShellHooks().frame.system_window_open.Clear();
     ResetWindowPorts();
+    InstallScenarioPort<SystemWindowPort>(nullptr);
 }
 
 }  // namespace

@@ -369,3 +369,13 @@ TEST_F(ScenarioVoicesTest, ShuffledOrdersDependOnlyOnTheSeed) {
 }
 
 }  // namespace
+
+TEST_F(ScenarioVoicesTest, LongestRemainingTimeOfThePlayingVoices) {
+    EXPECT_EQ(voices_->GetLongestVoiceRemaining(nullptr), 0.0);
+    ASSERT_TRUE(voices_->Play(u"Ml00040"));
+    ASSERT_TRUE(voices_->Play(u"Ml00050"));
+    Play(0.05);
+    EXPECT_NEAR(voices_->GetLongestVoiceRemaining(nullptr), 1.95, 0.002);
+    voices_->StopAllVoices();
+    EXPECT_EQ(voices_->GetLongestVoiceRemaining(nullptr), 0.0);
+}
