@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "script/api/binding_frame.h"
+#include "script/api/choice_functions.h"
 #include "script/api/effect_bindings.h"
 #include "script/api/layer_bindings.h"
 #include "script/api/scenario_text.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr result_kind kNone = result_kind::none;
 constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
+constexpr result_kind kString = result_kind::string;
 
 // Runs: 1 script variables and scenario commands (GetVar ... GetTimer);
 // 2 user icons, title screen, scene manager, staff roll, system and online
@@ -75,6 +77,12 @@ constexpr function_row_t kFunctions[] = {
     {"_clear", "s", kNone, clear_body, 1},
     {"_priority", "sn", kNone, priority_body, 1},
     {"_face", "s", kNone, face_body, 1},
+    // Scenario commands B: choice menus and branches.
+    {"_newmenu", "n", kNone, newmenu_body, 1},
+    {"_clearmenu", "", kNone, clearmenu_body, 1},
+    {"_select", "nbnssssssssssssssss", kNone, select_body, 1},
+    {"_param", "sns", kNone, param_body, 1},
+    {"_branch", "nssssssssssssssss", kNone, branch_body, 1},
     // Scenario commands B: curtain and movies.
     {"_curtain", "bn", kNone, curtain_body, 1},
     {"_playmovie", "s", kBoolean, playmovie_body, 1},
@@ -88,6 +96,13 @@ constexpr function_row_t kFunctions[] = {
     {"_InitVar", "b", kNone, initvar_body, 1},
     {"_QuitGame", "b", kNone, quitgame_body, 1},
     {"_FromStartScript", "", kNone, fromstartscript_body, 1},
+    // Scenario commands B: the look of later choice menus and the cancel label.
+    {"_SetMenuPos", "nn", kNone, set_menu_pos_body, 1},
+    {"_SetMenuColor", "nnnn", kNone, set_menu_color_body, 1},
+    {"_SetMenuDefaultFrame", "s", kNone, set_menu_default_frame_body, 1},
+    {"_SetCancelLabel", "s", kNone, set_cancel_label_body, 1},
+    {"_GetCancelLabel", "", kString, get_cancel_label_body, 1},
+    {"_IsCancelInput", "", kBoolean, is_cancel_input_body, 1},
     // Title screen.
     {"LoadTitleScranbleData", "s", kBoolean, load_title_scranble_data_body, 2},
     {"LoadTitleNameData", "s", kBoolean, load_title_name_data_body, 2},
