@@ -14,6 +14,7 @@
 #include "script/api/layer_bindings.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
+#include "script/api/sound_functions.h"
 #include "script/api/system_flags.h"
 #include "script/api/title_functions.h"
 #include "script/api/usericoninf.h"
@@ -77,6 +78,21 @@ constexpr function_row_t kFunctions[] = {
     {"_clear", "s", kNone, clear_body, 1},
     {"_priority", "sn", kNone, priority_body, 1},
     {"_face", "s", kNone, face_body, 1},
+    // Scenario commands B: music, sound effects and voices.
+    {"_playmusic", "nnn", kNone, playmusic_body, 1},
+    {"_stopmusic", "", kNone, stopmusic_body, 1},
+    {"_playsound", "ssnn", kNone, playsound_body, 1},
+    {"_stopsound", "s", kNone, stopsound_body, 1},
+    {"_fadesound", "snn", kNone, fadesound_body, 1},
+    {"_volume", "nn", kNone, volume_body, 1},
+    {"_playvoice", "sb", kBoolean, playvoice_body, 1},
+    {"_stopvoice", "", kNone, stopvoice_body, 1},
+    {"_getvoicetime", "s", kNumber, getvoicetime_body, 1},
+    {"_is_onceplayvoice", "s", kBoolean, is_onceplayvoice_body, 1},
+    {"_getvoicevolume", "s", kNumber, getvoicevolume_body, 1},
+    {"_fadevoice", "nn", kNone, fadevoice_body, 1},
+    {"_backvoice", "nbbsnsnsnsnsnsnsnsnsnsn", kNone, backvoice_body, 1},
+    {"_stopbackvoice", "n", kNone, stopbackvoice_body, 1},
     // Scenario commands B: choice menus and branches.
     {"_newmenu", "n", kNone, newmenu_body, 1},
     {"_clearmenu", "", kNone, clearmenu_body, 1},
