@@ -12,6 +12,7 @@
 #include "script/api/choice_functions.h"
 #include "script/api/effect_bindings.h"
 #include "script/api/layer_bindings.h"
+#include "script/api/save_functions.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
 #include "script/api/sound_functions.h"
@@ -99,11 +100,17 @@ constexpr function_row_t kFunctions[] = {
     {"_select", "nbnssssssssssssssss", kNone, select_body, 1},
     {"_param", "sns", kNone, param_body, 1},
     {"_branch", "nssssssssssssssss", kNone, branch_body, 1},
+    // Scenario commands B: save points.
+    {"_save", "ssb", kNone, save_body, 1},
+    {"_abort_save_point", "", kNone, abort_save_point_body, 1},
     // Scenario commands B: curtain and movies.
     {"_curtain", "bn", kNone, curtain_body, 1},
     {"_playmovie", "s", kBoolean, playmovie_body, 1},
     {"_waitmovie", "", kBoolean, waitmovie_body, 1},
     {"_stopmovie", "", kNone, stopmovie_body, 1},
+    // Scenario commands B: save snapshots.
+    {"_request_snapshot_for_save", "b", kNone, request_snapshot_for_save_body, 1},
+    {"_snapshot_for_save", "b", kNone, snapshot_for_save_body, 1},
     // Scenario commands B: system flags and scenario control.
     {"_ResetSystemFlag", "n", kNone, resetsystemflag_body, 1},
     {"_SetSystemFlag", "nb", kBoolean, setsystemflag_body, 1},
@@ -112,6 +119,16 @@ constexpr function_row_t kFunctions[] = {
     {"_InitVar", "b", kNone, initvar_body, 1},
     {"_QuitGame", "b", kNone, quitgame_body, 1},
     {"_FromStartScript", "", kNone, fromstartscript_body, 1},
+    // Scenario commands B: import, export, and saving and loading a slot.
+    {"_ImportMenu", "n", kBoolean, import_menu_body, 1},
+    {"_ExportMenu", "", kBoolean, export_menu_body, 1},
+    {"_SetImportSource", "ssnn", kNone, set_import_source_body, 1},
+    {"_ApplyImportData", "", kBoolean, apply_import_data_body, 1},
+    {"_ResetImportData", "", kNone, reset_import_data_body, 1},
+    {"_IsAvailableImport", "", kBoolean, is_available_import_body, 1},
+    {"_IsAvailableExport", "", kBoolean, is_available_export_body, 1},
+    {"_SaveGameFile", "nn", kNone, save_game_file_body, 1},
+    {"_LoadGameData", "n", kNone, load_game_data_body, 1},
     // Scenario commands B: the look of later choice menus and the cancel label.
     {"_SetMenuPos", "nn", kNone, set_menu_pos_body, 1},
     {"_SetMenuColor", "nnnn", kNone, set_menu_color_body, 1},
