@@ -582,6 +582,12 @@ void InstallSaveFlowHooks() {
         return ProgramSaveFlow().TakeSaveSnapshot(t, l, save_now, overwrite, kind);
     };
     hooks.load_slot = [](std::int32_t slot) { return ProgramSaveFlow().ScriptLoadGameData(slot); };
+    hooks.newest_autosave = [] {
+        SaveFlow& flow = ProgramSaveFlow();
+        if (flow.AutoSaveIndex() < 0)
+            flow.FindNewestAutoSave();
+        return flow.AutoSaveIndex();
+    };
     hooks.redefine_global = [](const char* name) {
         return ProgramSaveFlow().RedefineGlobalGameData(name);
     };

@@ -78,6 +78,22 @@ void save_game_file_body(binding_call_t& call) {
         LogPrintfW(u"%s: %s", u"_SaveGameFile", u"the save command could not be posted");
 }
 
+void load_game_file_body(binding_call_t& call) {
+    std::int32_t slot = call.int32(1);
+    if (slot == -1) {
+        const SaveLoadHooks& hooks = GetSaveLoadHooks();
+        if (hooks.newest_autosave == nullptr) {
+            LogPrintfW(u"%s: %s", u"_LoadGameFile", u"no save code installed");
+            return;
+        }
+        slot = hooks.newest_autosave();
+    }
+    const std::uint32_t parameter =
+        slot_command_parameter(kLoadSlotCommandFirst, slot, call.int32(2));
+    if (!platform::window::post_message(Shell.MainWindow, WM_COMMAND, parameter, 0))
+        LogPrintfW(u"%s: %s", u"_LoadGameFile", u"the load command could not be posted");
+}
+
 void load_game_data_body(binding_call_t& call) {
     const SaveLoadHooks& hooks = GetSaveLoadHooks();
     if (hooks.load_slot == nullptr) {

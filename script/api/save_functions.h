@@ -2,8 +2,9 @@
 
 // Save points and saving as script functions: `_save`, `_abort_save_point`,
 // the save snapshot requests (`_request_snapshot_for_save`,
-// `_snapshot_for_save`), the direct save command `_SaveGameFile`, the
-// direct load `_LoadGameData` and the import and export functions, which
+// `_snapshot_for_save`), the slot commands `_SaveGameFile` and
+// `_LoadGameFile` (slot -1: the newest autosave), the direct load
+// `_LoadGameData` and the import and export functions, which
 // this program does not have: they take their arguments and do nothing.
 
 #include <cstdint>
@@ -24,6 +25,7 @@ void reset_import_data_body(binding_call_t& call);
 void is_available_import_body(binding_call_t& call);
 void is_available_export_body(binding_call_t& call);
 void save_game_file_body(binding_call_t& call);
+void load_game_file_body(binding_call_t& call);
 void load_game_data_body(binding_call_t& call);
 
 // The WM_COMMAND parameter of a slot command: the command of `slot` from

@@ -128,6 +128,7 @@ constexpr function_row_t kFunctions[] = {
     {"_IsAvailableImport", "", kBoolean, is_available_import_body, 1},
     {"_IsAvailableExport", "", kBoolean, is_available_export_body, 1},
     {"_SaveGameFile", "nn", kNone, save_game_file_body, 1},
+    {"_LoadGameFile", "nn", kNone, load_game_file_body, 1},
     {"_LoadGameData", "n", kNone, load_game_data_body, 1},
     // Scenario commands B: the look of later choice menus and the cancel label.
     {"_SetMenuPos", "nn", kNone, set_menu_pos_body, 1},

@@ -110,6 +110,7 @@ const std::vector<published_t>& ExpectedFunctions() {
         {"_IsAvailableImport", "", result_kind::boolean, 1},
         {"_IsAvailableExport", "", result_kind::boolean, 1},
         {"_SaveGameFile", "nn", result_kind::none, 1},
+        {"_LoadGameFile", "nn", result_kind::none, 1},
         {"_LoadGameData", "n", result_kind::none, 1},
         {"_SetMenuPos", "nn", result_kind::none, 1},
         {"_SetMenuColor", "nnnn", result_kind::none, 1},

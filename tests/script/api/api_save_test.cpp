@@ -67,6 +67,7 @@ protected:
             LoadedSlots().push_back(slot);
             return 0;
         };
+        hooks.newest_autosave = [] { return std::int32_t{104}; };
         SetSaveLoadHooks(hooks);
         TakePosted();
     }
@@ -107,6 +108,19 @@ TEST_F(ApiSaveTest, SaveGameFilePostsTheSlotCommand) {
     EXPECT_EQ(posted[0].wparam, 40403u | 0x7F01u << 16);
     EXPECT_EQ(posted[1].id, WM_COMMAND);
     EXPECT_EQ(posted[1].wparam, 0u);
+}
+
+TEST_F(ApiSaveTest, LoadGameFilePostsTheLoadCommandOfTheSlotOrTheNewestAutosave) {
+    ASSERT_EQ(ErrorOf("_LoadGameFile(-1, 1) _LoadGameFile(7, 0) _LoadGameFile(-2, -1)"), "");
+    const auto posted = TakePosted();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0].id, WM_COMMAND);
+    EXPECT_EQ(posted[0].wparam, 40304u | 0x7F00u << 16);
+    EXPECT_EQ(posted[1].wparam, 40207u);
+    EXPECT_EQ(posted[2].wparam, 0x7F01u << 16);
+    SetSaveLoadHooks(SaveLoadHooks{});
+    ASSERT_EQ(ErrorOf("_LoadGameFile(-1, 0)"), "");
+    EXPECT_TRUE(TakePosted().empty());
 }
 
 TEST_F(ApiSaveTest, SaveSetsTheSavePointAndTakesTheSnapshotWhenSavingIsOn) {
