@@ -1,5 +1,6 @@
 #include "menu/save_flow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -587,6 +588,11 @@ void InstallSaveFlowHooks() {
         if (flow.AutoSaveIndex() < 0)
             flow.FindNewestAutoSave();
         return flow.AutoSaveIndex();
+    };
+    hooks.saved_label = [] {
+        const auto& label = ProgramSaveFlow().Snapshot(0).header.label;
+        const auto end = std::find(label.begin(), label.end(), '\0');
+        return std::string(label.begin(), end);
     };
     hooks.redefine_global = [](const char* name) {
         return ProgramSaveFlow().RedefineGlobalGameData(name);

@@ -62,6 +62,9 @@ struct SaveLoadHooks {
     // _LoadGameFile's slot -1: the newest automatic slot (found first when
     // not yet known).
     std::int32_t (*newest_autosave)() = nullptr;
+    // _saved_label: the resume label in the header of the save snapshot
+    // ("" when none).
+    std::string (*saved_label)() = nullptr;
     // _RedefinitionMemoryVar: a variable name (null: every global one).
     bool (*redefine_global)(const char* name) = nullptr;
     // LoadGlobalGameData: the memory variables from the stored system record.

@@ -28,6 +28,11 @@ void save_body(binding_call_t& call) {
     ScriptSave(caption, label != nullptr ? label : "", call.flag(3));
 }
 
+void saved_label_body(binding_call_t& call) {
+    const SaveLoadHooks& hooks = GetSaveLoadHooks();
+    call.return_const_text(hooks.saved_label != nullptr ? hooks.saved_label() : std::string());
+}
+
 void abort_save_point_body(binding_call_t& call) {
     static_cast<void>(call);
     SavePointState& points = SavePoints();

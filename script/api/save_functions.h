@@ -1,6 +1,7 @@
 #pragma once
 
-// Save points and saving as script functions: `_save`, `_abort_save_point`,
+// Save points and saving as script functions: `_save`, `_saved_label` (the
+// resume label of the save snapshot), `_abort_save_point`,
 // the save snapshot requests (`_request_snapshot_for_save`,
 // `_snapshot_for_save`), the slot commands `_SaveGameFile` and
 // `_LoadGameFile` (slot -1: the newest autosave), the direct load
@@ -14,6 +15,7 @@ namespace tavrin::api {
 class binding_call_t;
 
 void save_body(binding_call_t& call);
+void saved_label_body(binding_call_t& call);
 void abort_save_point_body(binding_call_t& call);
 void request_snapshot_for_save_body(binding_call_t& call);
 void snapshot_for_save_body(binding_call_t& call);

@@ -102,6 +102,7 @@ constexpr function_row_t kFunctions[] = {
     {"_branch", "nssssssssssssssss", kNone, branch_body, 1},
     // Scenario commands B: save points.
     {"_save", "ssb", kNone, save_body, 1},
+    {"_saved_label", "", result_kind::object, saved_label_body, 1},
     {"_abort_save_point", "", kNone, abort_save_point_body, 1},
     // Scenario commands B: curtain and movies.
     {"_curtain", "bn", kNone, curtain_body, 1},

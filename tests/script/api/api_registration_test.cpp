@@ -88,6 +88,7 @@ const std::vector<published_t>& ExpectedFunctions() {
         {"_param", "sns", result_kind::none, 1},
         {"_branch", "nssssssssssssssss", result_kind::none, 1},
         {"_save", "ssb", result_kind::none, 1},
+        {"_saved_label", "", result_kind::object, 1},
         {"_abort_save_point", "", result_kind::none, 1},
         {"_curtain", "bn", result_kind::none, 1},
         {"_playmovie", "s", result_kind::boolean, 1},

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <tolua++.h>
+
 #include "api_fixture.h"
 #include "platform/window.h"
 #include "script/api/save_functions.h"
@@ -37,6 +39,11 @@ std::vector<Taken>& TakenSnapshots() {
 std::vector<std::int32_t>& LoadedSlots() {
     static std::vector<std::int32_t> slots;
     return slots;
+}
+
+std::string& SavedLabel() {
+    static std::string label;
+    return label;
 }
 
 std::vector<platform::window::message> TakePosted() {
@@ -68,6 +75,7 @@ protected:
             return 0;
         };
         hooks.newest_autosave = [] { return std::int32_t{104}; };
+        hooks.saved_label = [] { return SavedLabel(); };
         SetSaveLoadHooks(hooks);
         TakePosted();
     }
@@ -121,6 +129,24 @@ TEST_F(ApiSaveTest, LoadGameFilePostsTheLoadCommandOfTheSlotOrTheNewestAutosave)
     SetSaveLoadHooks(SaveLoadHooks{});
     ASSERT_EQ(ErrorOf("_LoadGameFile(-1, 0)"), "");
     EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(ApiSaveTest, SavedLabelOwnsItsCopyOfTheLabel) {
+    SavedLabel() = "chapter_2";
+    ASSERT_EQ(ErrorOf("kept = _saved_label()"), "");
+    EXPECT_EQ(Eval("return tolua.type(kept)"), "const");
+    // The next label the header holds does not reach the object taken before.
+    SavedLabel() = "overwritten";
+    ASSERT_EQ(ErrorOf("other = _saved_label() collectgarbage()"), "");
+    lua_getglobal(L(), "kept");
+    EXPECT_STREQ(static_cast<const char*>(tolua_tousertype(L(), -1, nullptr)), "chapter_2");
+    lua_pop(L(), 1);
+    SetSaveLoadHooks(SaveLoadHooks{});
+    ASSERT_EQ(ErrorOf("empty = _saved_label()"), "");
+    lua_getglobal(L(), "empty");
+    EXPECT_STREQ(static_cast<const char*>(tolua_tousertype(L(), -1, nullptr)), "");
+    lua_pop(L(), 1);
+    ASSERT_EQ(ErrorOf("kept = nil other = nil empty = nil collectgarbage()"), "");
 }
 
 TEST_F(ApiSaveTest, SaveSetsTheSavePointAndTakesTheSnapshotWhenSavingIsOn) {
