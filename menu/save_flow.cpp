@@ -1,5 +1,6 @@
 #include "menu/save_flow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -582,6 +583,17 @@ void InstallSaveFlowHooks() {
         return ProgramSaveFlow().TakeSaveSnapshot(t, l, save_now, overwrite, kind);
     };
     hooks.load_slot = [](std::int32_t slot) { return ProgramSaveFlow().ScriptLoadGameData(slot); };
+    hooks.newest_autosave = [] {
+        SaveFlow& flow = ProgramSaveFlow();
+        if (flow.AutoSaveIndex() < 0)
+            flow.FindNewestAutoSave();
+        return flow.AutoSaveIndex();
+    };
+    hooks.saved_label = [] {
+        const auto& label = ProgramSaveFlow().Snapshot(0).header.label;
+        const auto end = std::find(label.begin(), label.end(), '\0');
+        return std::string(label.begin(), end);
+    };
     hooks.redefine_global = [](const char* name) {
         return ProgramSaveFlow().RedefineGlobalGameData(name);
     };

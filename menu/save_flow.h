@@ -171,7 +171,8 @@ std::uint64_t SystemFileTimeNow();
 
 // The program's flow over the scenario side, made on first use.
 SaveFlow& ProgramSaveFlow();
-// Hands TakeSaveSnapshot, _LoadGameData, _RedefinitionMemoryVar,
+// Hands TakeSaveSnapshot, _LoadGameData, the newest autosave slot,
+// _RedefinitionMemoryVar,
 // LoadGlobalGameData and the automatic save of the state dump of the
 // program's flow to the script host (script/scenario_link.h), and makes the
 // snapshot's queued requests save their slots' thumbnails.

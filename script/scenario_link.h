@@ -59,6 +59,12 @@ struct SaveLoadHooks {
     // _LoadGameData: a slot (negative: the current autosave) -> LoadGameData's
     // result; -1 for a slot above 110.
     std::int32_t (*load_slot)(std::int32_t slot) = nullptr;
+    // _LoadGameFile's slot -1: the newest automatic slot (found first when
+    // not yet known).
+    std::int32_t (*newest_autosave)() = nullptr;
+    // _saved_label: the resume label in the header of the save snapshot
+    // ("" when none).
+    std::string (*saved_label)() = nullptr;
     // _RedefinitionMemoryVar: a variable name (null: every global one).
     bool (*redefine_global)(const char* name) = nullptr;
     // LoadGlobalGameData: the memory variables from the stored system record.

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -76,6 +77,24 @@ void binding_call_t::return_text(const char* text) {
         lua_pushnil(state_);
     } else {
         lua_pushstring(state_, text);
+    }
+    ++pushed_;
+}
+
+void binding_call_t::return_const_text(std::string_view text) {
+    // One block: the pointer tolua reads as the object, then the text it
+    // points at, so the copy lives exactly as long as the Lua value.
+    const std::size_t size = sizeof(void*) + text.size() + 1;
+    void* block = lua_newuserdata(state_, size);
+    char* copy = static_cast<char*>(block) + sizeof(void*);
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    std::memcpy(block, &copy, sizeof(void*));
+    luaL_getmetatable(state_, "const");
+    if (lua_istable(state_, -1)) {
+        lua_setmetatable(state_, -2);
+    } else {
+        lua_pop(state_, 1);
     }
     ++pushed_;
 }

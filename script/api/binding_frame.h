@@ -8,6 +8,7 @@
 // conversions to integers saturate instead of overflowing.
 
 #include <cstdint>
+#include <string_view>
 
 struct lua_State;
 
@@ -22,7 +23,8 @@ std::uint32_t to_uint32(double value);
 // Nearest single-precision value (out of range: infinity).
 float to_float(double value);
 
-enum class result_kind : std::uint8_t { none, number, boolean, string };
+// `object`: a value of a registered type ("const" text).
+enum class result_kind : std::uint8_t { none, number, boolean, string, object };
 
 class binding_call_t;
 using binding_body_t = void (*)(binding_call_t& call);
@@ -61,6 +63,9 @@ public:
     void return_number(double value);
     void return_boolean(bool value);
     void return_text(const char* text);  // null pushes nil
+    // An object of the registered type "const" that refers to its own copy
+    // of `text` (NUL-terminated); Lua collects the copy with the object.
+    void return_const_text(std::string_view text);
 
     int pushed() const { return pushed_; }
 

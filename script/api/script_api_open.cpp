@@ -9,10 +9,13 @@
 #include <lua.hpp>
 
 #include "script/api/binding_frame.h"
+#include "script/api/choice_functions.h"
 #include "script/api/effect_bindings.h"
 #include "script/api/layer_bindings.h"
+#include "script/api/save_functions.h"
 #include "script/api/scenario_text.h"
 #include "script/api/script_api_functions.h"
+#include "script/api/sound_functions.h"
 #include "script/api/system_flags.h"
 #include "script/api/title_functions.h"
 #include "script/api/usericoninf.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr result_kind kNone = result_kind::none;
 constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
+constexpr result_kind kString = result_kind::string;
 
 // Runs: 1 script variables and scenario commands (GetVar ... GetTimer);
 // 2 user icons, title screen, scene manager, staff roll, system and online
@@ -75,11 +79,39 @@ constexpr function_row_t kFunctions[] = {
     {"_clear", "s", kNone, clear_body, 1},
     {"_priority", "sn", kNone, priority_body, 1},
     {"_face", "s", kNone, face_body, 1},
+    // Scenario commands B: music, sound effects and voices.
+    {"_playmusic", "nnn", kNone, playmusic_body, 1},
+    {"_stopmusic", "", kNone, stopmusic_body, 1},
+    {"_playsound", "ssnn", kNone, playsound_body, 1},
+    {"_stopsound", "s", kNone, stopsound_body, 1},
+    {"_fadesound", "snn", kNone, fadesound_body, 1},
+    {"_volume", "nn", kNone, volume_body, 1},
+    {"_playvoice", "sb", kBoolean, playvoice_body, 1},
+    {"_stopvoice", "", kNone, stopvoice_body, 1},
+    {"_getvoicetime", "s", kNumber, getvoicetime_body, 1},
+    {"_is_onceplayvoice", "s", kBoolean, is_onceplayvoice_body, 1},
+    {"_getvoicevolume", "s", kNumber, getvoicevolume_body, 1},
+    {"_fadevoice", "nn", kNone, fadevoice_body, 1},
+    {"_backvoice", "nbbsnsnsnsnsnsnsnsnsnsn", kNone, backvoice_body, 1},
+    {"_stopbackvoice", "n", kNone, stopbackvoice_body, 1},
+    // Scenario commands B: choice menus and branches.
+    {"_newmenu", "n", kNone, newmenu_body, 1},
+    {"_clearmenu", "", kNone, clearmenu_body, 1},
+    {"_select", "nbnssssssssssssssss", kNone, select_body, 1},
+    {"_param", "sns", kNone, param_body, 1},
+    {"_branch", "nssssssssssssssss", kNone, branch_body, 1},
+    // Scenario commands B: save points.
+    {"_save", "ssb", kNone, save_body, 1},
+    {"_saved_label", "", result_kind::object, saved_label_body, 1},
+    {"_abort_save_point", "", kNone, abort_save_point_body, 1},
     // Scenario commands B: curtain and movies.
     {"_curtain", "bn", kNone, curtain_body, 1},
     {"_playmovie", "s", kBoolean, playmovie_body, 1},
     {"_waitmovie", "", kBoolean, waitmovie_body, 1},
     {"_stopmovie", "", kNone, stopmovie_body, 1},
+    // Scenario commands B: save snapshots.
+    {"_request_snapshot_for_save", "b", kNone, request_snapshot_for_save_body, 1},
+    {"_snapshot_for_save", "b", kNone, snapshot_for_save_body, 1},
     // Scenario commands B: system flags and scenario control.
     {"_ResetSystemFlag", "n", kNone, resetsystemflag_body, 1},
     {"_SetSystemFlag", "nb", kBoolean, setsystemflag_body, 1},
@@ -88,6 +120,24 @@ constexpr function_row_t kFunctions[] = {
     {"_InitVar", "b", kNone, initvar_body, 1},
     {"_QuitGame", "b", kNone, quitgame_body, 1},
     {"_FromStartScript", "", kNone, fromstartscript_body, 1},
+    // Scenario commands B: import, export, and saving and loading a slot.
+    {"_ImportMenu", "n", kBoolean, import_menu_body, 1},
+    {"_ExportMenu", "", kBoolean, export_menu_body, 1},
+    {"_SetImportSource", "ssnn", kNone, set_import_source_body, 1},
+    {"_ApplyImportData", "", kBoolean, apply_import_data_body, 1},
+    {"_ResetImportData", "", kNone, reset_import_data_body, 1},
+    {"_IsAvailableImport", "", kBoolean, is_available_import_body, 1},
+    {"_IsAvailableExport", "", kBoolean, is_available_export_body, 1},
+    {"_SaveGameFile", "nn", kNone, save_game_file_body, 1},
+    {"_LoadGameFile", "nn", kNone, load_game_file_body, 1},
+    {"_LoadGameData", "n", kNone, load_game_data_body, 1},
+    // Scenario commands B: the look of later choice menus and the cancel label.
+    {"_SetMenuPos", "nn", kNone, set_menu_pos_body, 1},
+    {"_SetMenuColor", "nnnn", kNone, set_menu_color_body, 1},
+    {"_SetMenuDefaultFrame", "s", kNone, set_menu_default_frame_body, 1},
+    {"_SetCancelLabel", "s", kNone, set_cancel_label_body, 1},
+    {"_GetCancelLabel", "", kString, get_cancel_label_body, 1},
+    {"_IsCancelInput", "", kBoolean, is_cancel_input_body, 1},
     // Title screen.
     {"LoadTitleScranbleData", "s", kBoolean, load_title_scranble_data_body, 2},
     {"LoadTitleNameData", "s", kBoolean, load_title_name_data_body, 2},
