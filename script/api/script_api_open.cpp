@@ -120,7 +120,10 @@ constexpr function_row_t kFunctions[] = {
     {"_InitVar", "b", kNone, initvar_body, 1},
     {"_QuitGame", "b", kNone, quitgame_body, 1},
     {"_FromStartScript", "", kNone, fromstartscript_body, 1},
-    // Scenario commands B: import, export, and saving and loading a slot.
+    // Scenario commands B: the save and load menus, import, export, and saving
+    // and loading a slot.
+    {"_SaveMenu", "b", kBoolean, save_menu_body, 1},
+    {"_LoadMenu", "", kBoolean, load_menu_body, 1},
     {"_ImportMenu", "n", kBoolean, import_menu_body, 1},
     {"_ExportMenu", "", kBoolean, export_menu_body, 1},
     {"_SetImportSource", "ssnn", kNone, set_import_source_body, 1},

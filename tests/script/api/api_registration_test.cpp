@@ -103,6 +103,8 @@ const std::vector<published_t>& ExpectedFunctions() {
         {"_InitVar", "b", result_kind::none, 1},
         {"_QuitGame", "b", result_kind::none, 1},
         {"_FromStartScript", "", result_kind::none, 1},
+        {"_SaveMenu", "b", result_kind::boolean, 1},
+        {"_LoadMenu", "", result_kind::boolean, 1},
         {"_ImportMenu", "n", result_kind::boolean, 1},
         {"_ExportMenu", "", result_kind::boolean, 1},
         {"_SetImportSource", "ssnn", result_kind::none, 1},
