@@ -1,6 +1,7 @@
-// A choice made by the script functions, drawn headless on the OpenGL back
-// end (Mesa's software renderer) and read back: three rows from `_param`,
-// the default row holding the cursor and lit, a "*" row in its own colour.
+// A choice and a message panel made by the script functions, drawn headless
+// on the OpenGL back end (Mesa's software renderer) and read back: three
+// rows from `_param`, the default row holding the cursor and lit, a "*" row
+// in its own colour; a two-row panel of `_Message` with a "*" row.
 
 #include <cstdlib>
 #include <string>
@@ -178,6 +179,35 @@ TEST_F(ApiChoicePicture, ThreeRowsWithADefaultRowAndAShortcut) {
     ASSERT_EQ(choice->shortcut_keys->size(), 2u);
     EXPECT_EQ(choice->shortcut_keys->at('2').row, 1);
     EXPECT_EQ(choice->shortcut_keys->at('2' + 48).row, 1);
+}
+
+TEST_F(ApiChoicePicture, ATwoRowMessagePanelShowsItsStarRowInItsOwnColour) {
+    ASSERT_EQ(Run("_Message('Notice/*Greyed', false, 0, 0.25)"), "");
+    CMenu* panel = FrameMenuGlobals().focused;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->ItemCount(), 2);
+    EXPECT_EQ(panel->y, 60);  // a quarter of 240 down
+    DrawMenus();
+    const gfx::Image image = Read();
+    const auto white = [](D3DCOLOR c) {
+        return Channel(c, 16) > 200 && Channel(c, 8) > 200 && Channel(c, 0) > 200;
+    };
+    const auto grey_blue = [](D3DCOLOR c) {
+        return Channel(c, 16) < 60 && Channel(c, 8) > 100 && Channel(c, 8) < 180 &&
+               Channel(c, 0) > 200;
+    };
+    RECT rows[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(panel->GetItemRect(&rows[i], i));
+    EXPECT_GE(rows[0].top, 60);
+    EXPECT_GT(CountPixels(image, rows[0], white), 10);
+    EXPECT_EQ(CountPixels(image, rows[0], grey_blue), 0);
+    EXPECT_GT(CountPixels(image, rows[1], grey_blue), 10);
+    EXPECT_EQ(CountPixels(image, rows[1], white), 0);
+    // Above the panel nothing was drawn.
+    const D3DCOLOR above = image.At(160, 10);
+    EXPECT_LT(Channel(above, 16) + Channel(above, 8) + Channel(above, 0), 6);
+    delete panel;
 }
 
 }  // namespace
