@@ -48,8 +48,12 @@ public:
     bool QuickSaveExists() override { return SlotZeroSaved(ProgramSaveFlow()); }
     bool ToggleSystemMenu() override { return ProgramSystemFlows().ToggleSystemMenu(); }
     bool CloseSystemWindows() override { return ProgramSystemFlows().CloseSessionWindows(false); }
-    void OpenSaveMenu() override { ProgramSystemFlows().OpenSaveMenu(false, false); }
-    void OpenLoadMenu() override { ProgramSystemFlows().OpenLoadMenu(false); }
+    bool OpenSaveMenu(bool from_script, bool mode_tabs) override {
+        return ProgramSystemFlows().OpenSaveMenu(from_script, mode_tabs);
+    }
+    bool OpenLoadMenu(bool from_script) override {
+        return ProgramSystemFlows().OpenLoadMenu(from_script);
+    }
     void QuickSave() override {
         ProgramSystemFlows().SaveOrLoadByCommand(kSaveSlotCommandFirst, -1, -1);
     }

@@ -163,14 +163,17 @@ std::int32_t MessageBoxEvent(CMenu& menu, std::int32_t event, std::intptr_t argu
 }
 
 CMenu* ScriptMessage(std::u16string_view text, bool exclusive, std::int32_t style,
-                     double y_fraction) {
+                     float y_fraction) {
     Snapshots().SaveSnapshotTrigger();
     if (ChoiceReplayInUse().Replaying())
         return nullptr;
     const std::u16string expanded = ExpandGlobalWords(text);
     const FontSpec font = ChoiceStyleFont(style);
     const RECT& screen = Shell.ContentRect;
-    const std::int32_t y =
-        screen.top + tavrin::SaturatingTruncate((screen.bottom - screen.top) * y_fraction);
+    // In single precision; a NaN fraction counts as the top, a huge one
+    // saturates.
+    const float offset = static_cast<float>(screen.bottom - screen.top) * y_fraction;
+    const std::int32_t y = tavrin::SaturatingTruncate(static_cast<double>(screen.top) +
+                                                      tavrin::SaturatingTruncate(offset));
     return ShowMessageBox(y, expanded, exclusive, &font);
 }

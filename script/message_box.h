@@ -34,6 +34,7 @@ std::u16string MessageBoxHistoryText(std::u16string_view text);
 
 // `_Message`: the save-snapshot trigger; nothing while a loaded game is
 // replayed; '#' words expanded; the font of menu style `style`; y at
-// `y_fraction` of the game screen's height from its top.
+// `y_fraction` of the game screen's height from its top (single precision;
+// NaN is the top, positions beyond the 32-bit range saturate).
 CMenu* ScriptMessage(std::u16string_view text, bool exclusive, std::int32_t style,
-                     double y_fraction);
+                     float y_fraction);

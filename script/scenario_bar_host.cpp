@@ -38,8 +38,8 @@ public:
     void CloseBacklog() override { History().CloseBacklog(); }
     bool ToggleSystemMenu() override { return SystemWindows().ToggleSystemMenu(); }
     bool CloseSystemWindows() override { return SystemWindows().CloseSystemWindows(); }
-    void OpenSaveMenu() override { SystemWindows().OpenSaveMenu(); }
-    void OpenLoadMenu() override { SystemWindows().OpenLoadMenu(); }
+    void OpenSaveMenu() override { SystemWindows().OpenSaveMenu(false, false); }
+    void OpenLoadMenu() override { SystemWindows().OpenLoadMenu(false); }
     void QuickSave() override { SystemWindows().QuickSave(); }
     void QuickLoad() override { SystemWindows().QuickLoad(); }
     void CancelPointerGlide() override { CancelCursorGlide(); }

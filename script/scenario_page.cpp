@@ -182,8 +182,7 @@ void ShowQueuedTexts() {
 }
 
 double TextDelaySeconds() {
-    const double d = Scenario().text_delay;
-    return d >= 0.0 ? d : TextSpeedDelay(Settings.TextSpeed);
+    return MessageCharacterDelay(Scenario().page.draw_time, Settings.TextSpeed);
 }
 
 void EndPage(std::int32_t position, bool record, double seconds) {

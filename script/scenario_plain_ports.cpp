@@ -120,8 +120,8 @@ public:
     bool QuickSaveExists() override { return false; }
     bool ToggleSystemMenu() override { return false; }
     bool CloseSystemWindows() override { return false; }
-    void OpenSaveMenu() override {}
-    void OpenLoadMenu() override {}
+    bool OpenSaveMenu(bool, bool) override { return false; }
+    bool OpenLoadMenu(bool) override { return false; }
     void QuickSave() override {}
     void QuickLoad() override {}
 };

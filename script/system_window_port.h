@@ -28,8 +28,12 @@ public:
     virtual bool ToggleSystemMenu() = 0;
     // True when a system window was open.
     virtual bool CloseSystemWindows() = 0;
-    virtual void OpenSaveMenu() = 0;
-    virtual void OpenLoadMenu() = 0;
+    // The save and load menus: modal unless a script opens them (a script's
+    // menu is a plain one), the save menu with its mode tabs when asked.
+    // False, and nothing opens, while a plain save or load menu is open or
+    // when the window could not be made.
+    virtual bool OpenSaveMenu(bool from_script, bool mode_tabs) = 0;
+    virtual bool OpenLoadMenu(bool from_script) = 0;
     virtual void QuickSave() = 0;
     virtual void QuickLoad() = 0;
 };

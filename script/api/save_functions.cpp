@@ -11,6 +11,7 @@
 #include "script/save_points.h"
 #include "script/save_snapshot.h"
 #include "script/scenario_link.h"
+#include "script/system_window_port.h"
 
 namespace tavrin::api {
 
@@ -46,6 +47,14 @@ void request_snapshot_for_save_body(binding_call_t& call) {
 
 void snapshot_for_save_body(binding_call_t& call) {
     SnapshotForSave(call.flag(1));
+}
+
+void save_menu_body(binding_call_t& call) {
+    call.return_boolean(SystemWindows().OpenSaveMenu(true, call.flag(1)));
+}
+
+void load_menu_body(binding_call_t& call) {
+    call.return_boolean(SystemWindows().OpenLoadMenu(true));
 }
 
 void import_menu_body(binding_call_t& call) {

@@ -4,7 +4,8 @@
 // resume label of the save snapshot), `_abort_save_point`,
 // the save snapshot requests (`_request_snapshot_for_save`,
 // `_snapshot_for_save`), the slot commands `_SaveGameFile` and
-// `_LoadGameFile` (slot -1: the newest autosave), the direct load
+// `_LoadGameFile` (slot -1: the newest autosave), the plain save and load
+// menus a script opens (`_SaveMenu`, `_LoadMenu`), the direct load
 // `_LoadGameData` and the import and export functions, which
 // this program does not have: they take their arguments and do nothing.
 
@@ -19,6 +20,8 @@ void saved_label_body(binding_call_t& call);
 void abort_save_point_body(binding_call_t& call);
 void request_snapshot_for_save_body(binding_call_t& call);
 void snapshot_for_save_body(binding_call_t& call);
+void save_menu_body(binding_call_t& call);
+void load_menu_body(binding_call_t& call);
 void import_menu_body(binding_call_t& call);
 void export_menu_body(binding_call_t& call);
 void set_import_source_body(binding_call_t& call);

@@ -1,16 +1,15 @@
 #include "script/api/scenario_text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "base/text/font_descriptions.h"
 #include "script/api/binding_frame.h"
+#include "script/message_text.h"
 #include "script/script_engine.h"
 #include "script/script_stack.h"
-#include "script/script_variables.h"
 
 namespace tavrin::api {
 
@@ -20,14 +19,6 @@ namespace {
 constexpr std::int32_t kScriptFileKind = 6;
 
 ScenarioMessages* g_messages = nullptr;
-
-std::u16string ascii_to_wide(const char* text) {
-    std::u16string wide;
-    for (; *text != '\0'; ++text) {
-        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
-    }
-    return wide;
-}
 
 // A decimal integer at the start of `text` as the C library reads one:
 // leading blanks, an optional sign, digits up to the first other character;
@@ -94,31 +85,6 @@ message_font_t make_message_font(const font_request_t& request, const FontSpec& 
     result.render_mode = (logfont.lfWeight != language.logfont.lfWeight || proportional) ? 2 : 4;
     result.colour = background_colour(request.red, request.green, request.blue);
     return result;
-}
-
-std::u16string GetGlobalWord(std::int32_t n) {
-    const char* variable = (n % 2 == 0) ? "Result" : "Code";
-    char text[64] = {};
-    switch (n) {
-        case 0:
-        case 1:
-            std::snprintf(text, sizeof text, "%d", static_cast<int>(GetScriptVar(variable)));
-            break;
-        case 2:
-        case 3:
-            std::snprintf(
-                text, sizeof text, "%u",
-                static_cast<unsigned>(static_cast<std::uint32_t>(GetScriptVar(variable))));
-            break;
-        case 4:
-        case 5:
-            std::snprintf(text, sizeof text, "%g", GetScriptVarF(variable));
-            break;
-        default:
-            LogPrintf("GetGlobalWord: error. no(%d)", n);
-            return {};
-    }
-    return ascii_to_wide(text);
 }
 
 std::u16string speaker_name(std::u16string_view name) {

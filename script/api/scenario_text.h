@@ -47,12 +47,8 @@ struct font_request_t {
 message_font_t make_message_font(const font_request_t& request, const FontSpec& setting,
                                  const FontSpec& language, std::int32_t base_size);
 
-// Global word `n`: 0 "Result" and 1 "Code" as signed decimals, 2 and 3 as
-// unsigned decimals, 4 and 5 read as doubles in six significant digits. Any
-// other number logs "GetGlobalWord: error. no(%d)" and gives "".
-std::u16string GetGlobalWord(std::int32_t n);
-
-// The speaker text of a `_name` argument: "#<n>" is global word n, a name
+// The speaker text of a `_name` argument: "#<n>" is global word n
+// (GetGlobalWord, script/message_text.h), a name
 // beginning with "*" is "", any other name stays.
 std::u16string speaker_name(std::u16string_view name);
 

@@ -12,8 +12,10 @@
 #include "script/api/choice_functions.h"
 #include "script/api/effect_bindings.h"
 #include "script/api/layer_bindings.h"
+#include "script/api/message_functions.h"
 #include "script/api/save_functions.h"
 #include "script/api/scenario_text.h"
+#include "script/api/screen_functions.h"
 #include "script/api/script_api_functions.h"
 #include "script/api/sound_functions.h"
 #include "script/api/system_flags.h"
@@ -109,9 +111,23 @@ constexpr function_row_t kFunctions[] = {
     {"_playmovie", "s", kBoolean, playmovie_body, 1},
     {"_waitmovie", "", kBoolean, waitmovie_body, 1},
     {"_stopmovie", "", kNone, stopmovie_body, 1},
+    // Scenario commands B: labels and files.
+    {"_is_exist_label", "ss", kBoolean, is_exist_label_body, 1},
+    {"_is_exist", "sn", kBoolean, is_exist_body, 1},
     // Scenario commands B: save snapshots.
     {"_request_snapshot_for_save", "b", kNone, request_snapshot_for_save_body, 1},
     {"_snapshot_for_save", "b", kNone, snapshot_for_save_body, 1},
+    // Scenario commands B: screen sizes, version, skip and screen questions.
+    {"_ClientWidth", "", kNumber, client_width_body, 1},
+    {"_ClientHeight", "", kNumber, client_height_body, 1},
+    {"_ClientWidthBase", "", kNumber, client_width_base_body, 1},
+    {"_ClientHeightBase", "", kNumber, client_height_base_body, 1},
+    {"_VisualWidth", "", kNumber, visual_width_body, 1},
+    {"_VisualHeight", "", kNumber, visual_height_body, 1},
+    {"_GetVersion", "", kNumber, get_version_body, 1},
+    {"_IsEffectSkip", "", kBoolean, is_effect_skip_body, 1},
+    {"_IsHSceneSkip", "", kBoolean, is_hscene_skip_body, 1},
+    {"_IsFullScreen", "", kBoolean, is_full_screen_body, 1},
     // Scenario commands B: system flags and scenario control.
     {"_ResetSystemFlag", "n", kNone, resetsystemflag_body, 1},
     {"_SetSystemFlag", "nb", kBoolean, setsystemflag_body, 1},
@@ -120,7 +136,10 @@ constexpr function_row_t kFunctions[] = {
     {"_InitVar", "b", kNone, initvar_body, 1},
     {"_QuitGame", "b", kNone, quitgame_body, 1},
     {"_FromStartScript", "", kNone, fromstartscript_body, 1},
-    // Scenario commands B: import, export, and saving and loading a slot.
+    // Scenario commands B: the save and load menus, import, export, and saving
+    // and loading a slot.
+    {"_SaveMenu", "b", kBoolean, save_menu_body, 1},
+    {"_LoadMenu", "", kBoolean, load_menu_body, 1},
     {"_ImportMenu", "n", kBoolean, import_menu_body, 1},
     {"_ExportMenu", "", kBoolean, export_menu_body, 1},
     {"_SetImportSource", "ssnn", kNone, set_import_source_body, 1},
@@ -131,6 +150,22 @@ constexpr function_row_t kFunctions[] = {
     {"_SaveGameFile", "nn", kNone, save_game_file_body, 1},
     {"_LoadGameFile", "nn", kNone, load_game_file_body, 1},
     {"_LoadGameData", "n", kNone, load_game_data_body, 1},
+    // Scenario commands B: settings, screen mode, backlog records, the message
+    // panel and the text settings.
+    {"_OpenConfig", "", kNone, open_config_body, 1},
+    {"_ChangeScreen", "", kNone, change_screen_body, 1},
+    {"_RecordLog", "ssss", kNone, record_log_body, 1},
+    {"_Message", "sbnn", kNone, message_body, 1},
+    {"_SetEnterCursor", "bbb", kNone, set_enter_cursor_body, 1},
+    {"_GetTextFontSizeBase", "", kNumber, get_text_font_size_base_body, 1},
+    {"_GetTextHeightBase", "", kNumber, get_text_height_base_body, 1},
+    {"_GetTextFontSize", "", kNumber, get_text_font_size_body, 1},
+    {"_GetTextHeight", "", kNumber, get_text_height_body, 1},
+    {"_SetTextDrawTime", "n", kNone, set_text_draw_time_body, 1},
+    {"_SetTextDrawPoint", "nn", kNone, set_text_draw_point_body, 1},
+    {"_SetTextColumn", "n", kNone, set_text_column_body, 1},
+    {"_GetTextColumn", "", kNumber, get_text_column_body, 1},
+    {"_GetMsgLength", "sb", kNumber, get_msg_length_body, 1},
     // Scenario commands B: the look of later choice menus and the cancel label.
     {"_SetMenuPos", "nn", kNone, set_menu_pos_body, 1},
     {"_SetMenuColor", "nnnn", kNone, set_menu_color_body, 1},
@@ -138,6 +173,8 @@ constexpr function_row_t kFunctions[] = {
     {"_SetCancelLabel", "s", kNone, set_cancel_label_body, 1},
     {"_GetCancelLabel", "", kString, get_cancel_label_body, 1},
     {"_IsCancelInput", "", kBoolean, is_cancel_input_body, 1},
+    // Scenario commands B: the debug line.
+    {"_DispDebugMsg", "s", kNone, disp_debug_msg_body, 1},
     // Title screen.
     {"LoadTitleScranbleData", "s", kBoolean, load_title_scranble_data_body, 2},
     {"LoadTitleNameData", "s", kBoolean, load_title_name_data_body, 2},

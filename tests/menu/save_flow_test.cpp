@@ -5,6 +5,7 @@
 // scenario's side is a recording fake.
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 #include <lua.hpp>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "menu/thumbnail_record.h"
 #include "platform/path.h"
 #include "platform/win32_types.h"
+#include "platform/window.h"
 #include "save_fixture.h"
 #include "script/api/script_api.h"
 #include "script/message_slot.h"
@@ -626,6 +628,52 @@ TEST_F(SaveFlowTest, ScriptsStoreMemoryVariablesInTheGlobalFile) {
     ResetScriptEngine(engine);
     SetSaveLoadHooks(saved_hooks);
     g_script_flow = nullptr;
+}
+
+// The program's save code as the script API reaches it: the newest autosave
+// (looked up once, then kept as the rotation moves it) and the resume label
+// of the snapshot, also through the script functions in a Lua state.
+TEST_F(SaveFlowTest, TheProgramsHooksGiveTheNewestAutosaveAndTheSavedLabel) {
+    const SaveLoadHooks saved_hooks = GetSaveLoadHooks();
+    MakeAutoSaves({100, 101, 102});
+    SetFileTime(Name(102), 10);  // slot 101 is now the newest
+    InstallSaveFlowHooks();
+    const SaveLoadHooks hooks = GetSaveLoadHooks();
+    ASSERT_NE(hooks.newest_autosave, nullptr);
+    ASSERT_NE(hooks.saved_label, nullptr);
+    EXPECT_EQ(hooks.newest_autosave(), 101);
+    EXPECT_EQ(hooks.newest_autosave(), 101);
+
+    // The program's automatic save moves the rotation on and stores its label.
+    ASSERT_EQ(ProgramSaveFlow().TakeSaveSnapshot(u"auto", std::string("chapter_3"), true, true, 0),
+              0);
+    EXPECT_EQ(hooks.newest_autosave(), 102);
+    EXPECT_EQ(hooks.saved_label(), "chapter_3");
+
+    tavrin::api::InstallScriptApi();
+    ScriptEngine engine;
+    CreateLuaState(engine);
+    ASSERT_NE(engine.state, nullptr);
+    platform::window::message m{};
+    while (platform::window::peek_message(&m, true)) {
+    }
+    ASSERT_EQ(luaL_dostring(engine.state, "label = _saved_label() _LoadGameFile(-1, 1)"), 0)
+        << lua_tostring(engine.state, -1);
+    lua_getglobal(engine.state, "label");
+    EXPECT_STREQ(static_cast<const char*>(tolua_tousertype(engine.state, -1, nullptr)),
+                 "chapter_3");
+    lua_settop(engine.state, 0);
+    ASSERT_TRUE(platform::window::peek_message(&m, true));
+    EXPECT_EQ(m.id, WM_COMMAND);
+    EXPECT_EQ(m.wparam, static_cast<std::uintptr_t>(LoadId(102) | 0x7F00 << 16));
+
+    // A snapshot without a label of its own takes the top entry's (none
+    // here): the hook gives the empty text.
+    ASSERT_EQ(ProgramSaveFlow().TakeSaveSnapshot(u"again", std::nullopt, false, true, 0), 0);
+    EXPECT_EQ(hooks.saved_label(), "");
+
+    ResetScriptEngine(engine);
+    SetSaveLoadHooks(saved_hooks);
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ public:
     bool can_open_menu = false;
     bool quick_save = false;
     std::vector<std::u16string> seen_pictures;  // SetMeFlag
+    // OpenSaveMenu, OpenLoadMenu: "save"/"load", " script", " tabs".
+    std::vector<std::string> menus_opened;
     // Dialogs.
     int variable_dialogs = 0;
 
@@ -149,8 +151,15 @@ public:
         calls.emplace_back("CloseSystemWindows");
         return system_window;
     }
-    void OpenSaveMenu() override {}
-    void OpenLoadMenu() override {}
+    bool OpenSaveMenu(bool from_script, bool mode_tabs) override {
+        menus_opened.push_back(std::string("save") + (from_script ? " script" : "") +
+                               (mode_tabs ? " tabs" : ""));
+        return !save_load_menu;
+    }
+    bool OpenLoadMenu(bool from_script) override {
+        menus_opened.push_back(std::string("load") + (from_script ? " script" : ""));
+        return !save_load_menu;
+    }
     void QuickSave() override {}
     void QuickLoad() override {}
 

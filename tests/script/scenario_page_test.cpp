@@ -29,7 +29,7 @@ TEST_F(ScenarioPageTest, APageWithSecondsWaitsTheRestOfTheTextPlusThoseSeconds) 
 TEST_F(ScenarioPageTest, AutoModeWaitsForTheTextAndTheInterval) {
     ScenarioState& s = Scenario();
     s.Modes().auto_mode = true;
-    s.text_delay = 0.05;
+    s.page.draw_time = 0.05;
     s.text_clock = 0.55;
     Settings.MsgAutoInterval = 1000;
     EndPage(0, false, 0.0);

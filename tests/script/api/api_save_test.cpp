@@ -1,7 +1,8 @@
 // The save point and save functions: `_save` into the save points and the
-// save code's snapshot hook, `_abort_save_point` during and outside a replay,
-// the snapshot requests, the slot command `_SaveGameFile` posts, the direct
-// load and the import and export functions that do nothing.
+// save code's snapshot hook (and its refusal inside a called label),
+// `_abort_save_point` during and outside a replay, the snapshot requests, the
+// plain save and load menus, the slot command `_SaveGameFile` posts, the
+// direct load and the import and export functions that do nothing.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,16 @@
 #include "api_fixture.h"
 #include "platform/window.h"
 #include "script/api/save_functions.h"
+#include "script/port_fakes.h"
 #include "script/save_points.h"
 #include "script/save_snapshot.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_link.h"
+#include "script/scenario_ports.h"
 #include "script/scenario_state.h"
+#include "script/script_engine.h"
+#include "script/script_stack.h"
+#include "script/system_window_port.h"
 
 namespace {
 
@@ -172,6 +178,72 @@ TEST_F(ApiSaveTest, SaveSetsTheSavePointAndTakesTheSnapshotWhenSavingIsOn) {
     EXPECT_EQ(SavePoints().title, std::u16string(63, u'x'));
     ASSERT_EQ(TakenSnapshots().size(), 2u);
     EXPECT_EQ(TakenSnapshots()[1].label, std::nullopt);
+}
+
+TEST_F(ApiSaveTest, SaveInsideACalledLabelWarnsAndSetsNoSavePoint) {
+    WriteScript("story",
+                "function _story_jump_(label) end\n"
+                "function _story_loop_(label) return nil end\n"
+                "function _story_exist_(label) return true end\n");
+    WriteScript("inner",
+                "function _inner_jump_(label) _save('Inner', 'resume', false) end\n"
+                "function _inner_loop_(label) return nil end\n"
+                "function _inner_exist_(label) return true end\n");
+    ASSERT_TRUE(InitScriptEngine());
+    ScriptEngine* engine = GetScriptEngine();
+    ASSERT_TRUE(ExecScript(engine, ScriptPath("story").c_str(), "top"));
+    SetSystemFlag(kFlagSaveEnable, true);
+    ScenarioChoices().records = {{1, 2}};
+    SavePoints().pages = 5;
+    SavePoints().title = u"Before";
+
+    ASSERT_TRUE(CallScriptLabel(engine, ScriptPath("inner").c_str(), "sub", nullptr));
+    ASSERT_EQ(engine->stack.size(), 2u);
+    EXPECT_EQ(SavePoints().title, u"Before");
+    EXPECT_EQ(SavePoints().pages, 5);
+    EXPECT_EQ(ScenarioChoices().records.size(), 1u);
+    EXPECT_TRUE(TakenSnapshots().empty());
+    const std::vector<std::string> lines = Logged();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Save: warning. save nest(2) \"inner\" [sub]");
+    EXPECT_EQ(lines.back(), "                     caller \"story\" [top]");
+
+    // Back at the top entry the same call sets the save point.
+    engine->stack.pop_back();
+    ASSERT_EQ(ErrorOf(engine->state, "_save('Top', 'resume', false)"), "");
+    EXPECT_EQ(SavePoints().title, u"Top");
+    EXPECT_EQ(SavePoints().pages, 0);
+    EXPECT_EQ(TakenSnapshots().size(), 1u);
+}
+
+TEST_F(ApiSaveTest, SaveAndLoadMenusOpenAsAScriptsPlainMenus) {
+    // Without the menus installed nothing opens.
+    EXPECT_EQ(Eval("return _SaveMenu(true)"), "false");
+    EXPECT_EQ(Eval("return _LoadMenu()"), "false");
+
+    scenario_testing::FakeNeighbours menus;
+    InstallScenarioPort<SystemWindowPort>(&menus);
+    const struct {
+        const char* call;
+        bool menu_open;
+        const char* result;
+        const char* opened;
+    } cases[] = {
+        {"_SaveMenu(true)", false, "true", "save script tabs"},
+        {"_SaveMenu(nil)", false, "true", "save script"},
+        {"_SaveMenu(false)", true, "false", "save script"},
+        {"_LoadMenu()", false, "true", "load script"},
+        {"_LoadMenu()", true, "false", "load script"},
+    };
+    for (const auto& c : cases) {
+        menus.save_load_menu = c.menu_open;
+        menus.menus_opened.clear();
+        EXPECT_EQ(Eval(std::string("return ") + c.call), c.result) << c.call;
+        EXPECT_EQ(menus.menus_opened, std::vector<std::string>{c.opened}) << c.call;
+    }
+    EXPECT_EQ(ErrorOf("_LoadMenu(1)"), ArgumentError("_LoadMenu", 1, "number", "[no object]"));
+    EXPECT_EQ(ErrorOf("_SaveMenu(1)"), ArgumentError("_SaveMenu", 1, "number", "boolean"));
+    InstallScenarioPort<SystemWindowPort>(nullptr);
 }
 
 TEST_F(ApiSaveTest, AbortSavePointEndsOnlyARunningReplay) {

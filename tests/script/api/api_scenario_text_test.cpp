@@ -11,6 +11,7 @@
 #include "base/text/font_descriptions.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/scenario_text.h"
+#include "script/message_text.h"
 #include "script/script_variables.h"
 
 namespace {
@@ -110,8 +111,8 @@ TEST_F(ScenarioText, NameResolvesGlobalWordsAndStarNames) {
 TEST_F(ScenarioText, RealGlobalWordsUseSixSignificantDigits) {
     GetScriptVariableTable()["Result"] = ScriptVariableValue::FromReal(1.0 / 3.0);
     GetScriptVariableTable()["Code"] = ScriptVariableValue::FromReal(1.5e20);
-    EXPECT_EQ(Narrow(tavrin::api::GetGlobalWord(4)), "0.333333");
-    EXPECT_EQ(Narrow(tavrin::api::GetGlobalWord(5)), "1.5e+20");
+    EXPECT_EQ(Narrow(GetGlobalWord(4)), "0.333333");
+    EXPECT_EQ(Narrow(GetGlobalWord(5)), "1.5e+20");
 }
 
 TEST_F(ScenarioText, UnknownGlobalWordLogsAndGivesNoName) {
