@@ -205,7 +205,7 @@ struct ScenarioState {
     std::int32_t wheel_remainder = 0;       // of the window's wheel messages
     std::int32_t text_draw_x = 0x7FFFFFFF;  // `_SetTextDrawPoint`
     std::int32_t text_draw_y = 0x7FFFFFFF;
-    double text_clock = 0.0;   // when the page's last character shows
+    double text_clock = 0.0;  // when the page's last character shows
     bool page_ready = false;
     bool page_text_reset = false;
     std::u16string page_text;

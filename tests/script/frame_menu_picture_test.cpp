@@ -19,6 +19,7 @@
 #include "platform/png_writer.h"
 #include "script/balloon.h"
 #include "script/frame_menu.h"
+#include "script/frame_menu_picture_fixture.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_state.h"
 #include "script/select_menu.h"
@@ -26,6 +27,10 @@
 #include "support/image_fixtures.h"
 
 namespace {
+
+using frame_menu_testing::Channel;
+using frame_menu_testing::CountPixels;
+using frame_menu_testing::Near;
 
 constexpr D3DCOLOR kRed = 0xFFFF0000u;
 constexpr D3DCOLOR kGreen = 0xFF00FF00u;
@@ -48,66 +53,13 @@ platform::image Quarters(std::uint32_t side, D3DCOLOR tl, D3DCOLOR tr, D3DCOLOR 
     return image;
 }
 
-int Channel(D3DCOLOR c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance = 12) {
-    for (int shift : {16, 8, 0}) {
-        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
-            return ::testing::AssertionFailure()
-                   << std::hex << "0x" << actual << " is not near 0x" << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-class FrameMenuPicture : public ::testing::Test {
+class FrameMenuPicture : public frame_menu_testing::PictureTest {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        gfx::UseEntryPoints(nullptr);
-        saved_settings_ = Settings;
-        Settings = DefaultShellSettings();
-        Shell.ScreenWidth = 320;
-        Shell.ScreenHeight = 240;
-        Shell.ScreenScale = 1.0;
-        Shell.ContentRect = RECT{0, 0, 320, 240};
-        Shell.InterfaceFontHeight = 16;
-        D3D_ClearImageCache();
-        ResetFrameMenusForTesting();
-        FrameMenuGlobals().metrics_read = true;
-        Cursor().pointer = &pointer_;
-        ASSERT_TRUE(D3D_CreateDirect3D(false));
-        D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(320, 240);
-        ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
-        ASSERT_TRUE(GDIPLUS::Initialize());
-        device_ = g_D3DApplication->device;
-        ASSERT_EQ(
-            device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
-            D3D_OK);
-    }
-    void TearDown() override {
-        ResetFrameMenusForTesting();
-        Cursor().pointer = nullptr;
-        DestroyAllFonts();
-        D3D_ClearImageCache();
-        delete g_D3DApplication;
-        Settings = saved_settings_;
-        Shell.ScreenWidth = 1280;
-        Shell.ScreenHeight = 720;
-        Shell.ContentRect = RECT{0, 0, 1280, 720};
-    }
-
     void Picture(const std::string& relative, const platform::image& image) {
         const image_testing::Bytes bytes = image_testing::PngBytes(image, true);
         tree_.Write(relative, std::string(bytes.begin(), bytes.end()));
     }
     std::u16string Path(const std::u16string& relative) const { return tree_.Program() + relative; }
-    gfx::Image Read() {
-        gfx::Image image;
-        EXPECT_EQ(device_->ReadBackBuffer(&image), D3D_OK);
-        return image;
-    }
     // A framed menu of `rows` rows of 30 pixels showing `shown`, 160 wide.
     CMenu* Framed(std::int32_t x, std::int32_t y, int rows, int shown) {
         auto* menu = new CMenu();
@@ -136,15 +88,6 @@ protected:
     }
 
     file_testing::FileTree tree_{"en-US"};
-    struct : PointerPort {
-        bool Position(POINT* at) override {
-            *at = POINT{-100, -100};
-            return true;
-        }
-        void MoveTo(POINT) override {}
-    } pointer_;
-    gfx::Device* device_ = nullptr;
-    ShellSettings saved_settings_;
 };
 
 TEST_F(FrameMenuPicture, ATenRowMenuShowsItsFrameArrowsThumbAndHighlight) {
@@ -222,16 +165,6 @@ TEST_F(FrameMenuPicture, BalloonTailsPointUpAndDown) {
     EXPECT_TRUE(Near(image.At(240, high->rect.top - 8), 0xFF000000u, 2));
     // The inside.
     EXPECT_TRUE(Near(image.At(low->rect.left + 20, low->rect.top + 20), 0xFFC0C0C0u));
-}
-
-// Counts the pixels of `rect` that `match` accepts.
-template <class Match>
-int CountPixels(const gfx::Image& image, const RECT& rect, Match match) {
-    int n = 0;
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x < rect.right; ++x)
-            n += match(image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
-    return n;
 }
 
 TEST_F(FrameMenuPicture, AChoiceOfThreeRowsDrawsTheDisabledRowInItsOwnColour) {

@@ -21,6 +21,7 @@
 #include "device/texture/d3d_image_cache.h"
 #include "script/api/script_api.h"
 #include "script/frame_menu.h"
+#include "script/frame_menu_picture_fixture.h"
 #include "script/port_fakes.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_ports.h"
@@ -30,45 +31,15 @@
 
 namespace {
 
-int Channel(D3DCOLOR c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
+using frame_menu_testing::Channel;
+using frame_menu_testing::CountPixels;
 
-// Counts the pixels of `rect` that `match` accepts.
-template <class Match>
-int CountPixels(const gfx::Image& image, const RECT& rect, Match match) {
-    int n = 0;
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x < rect.right; ++x)
-            n += match(image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
-    return n;
-}
-
-class ApiChoicePicture : public ::testing::Test {
+class ApiChoicePicture : public frame_menu_testing::PictureTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        gfx::UseEntryPoints(nullptr);
-        saved_settings_ = Settings;
-        Settings = DefaultShellSettings();
-        Shell.ScreenWidth = 320;
-        Shell.ScreenHeight = 240;
-        Shell.ScreenScale = 1.0;
-        Shell.ContentRect = RECT{0, 0, 320, 240};
-        Shell.InterfaceFontHeight = 16;
-        D3D_ClearImageCache();
-        ResetFrameMenusForTesting();
-        FrameMenuGlobals().metrics_read = true;
-        Cursor().pointer = &pointer_;
-        ASSERT_TRUE(D3D_CreateDirect3D(false));
-        D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(320, 240);
-        ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
-        ASSERT_TRUE(GDIPLUS::Initialize());
-        device_ = g_D3DApplication->device;
-        ASSERT_EQ(
-            device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
-            D3D_OK);
-
+        PictureTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ResetScenarioForTesting();
         ResetScenarioChoicesForTesting();
         ResetScenarioPortsForTesting();
@@ -88,15 +59,7 @@ protected:
         ResetScenarioChoicesForTesting();
         ResetScenarioPortsForTesting();
         ResetScenarioForTesting();
-        ResetFrameMenusForTesting();
-        Cursor().pointer = nullptr;
-        DestroyAllFonts();
-        D3D_ClearImageCache();
-        delete g_D3DApplication;
-        Settings = saved_settings_;
-        Shell.ScreenWidth = 1280;
-        Shell.ScreenHeight = 720;
-        Shell.ContentRect = RECT{0, 0, 1280, 720};
+        PictureTest::TearDown();
     }
 
     std::string Run(const std::string& chunk) {
@@ -108,22 +71,8 @@ protected:
         lua_settop(state_, 0);
         return error;
     }
-    gfx::Image Read() {
-        gfx::Image image;
-        EXPECT_EQ(device_->ReadBackBuffer(&image), D3D_OK);
-        return image;
-    }
 
     file_testing::FileTree tree_{"en-US"};
-    struct : PointerPort {
-        bool Position(POINT* at) override {
-            *at = POINT{-100, -100};
-            return true;
-        }
-        void MoveTo(POINT) override {}
-    } pointer_;
-    gfx::Device* device_ = nullptr;
-    ShellSettings saved_settings_;
     scenario_testing::FakeNeighbours fakes_;
     lua_State* state_ = nullptr;
 };

@@ -15,8 +15,8 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
-#include "base/trans_code.h"
 #include "base/text/font_descriptions.h"
+#include "base/trans_code.h"
 #include "platform/codepage.h"
 #include "script/api/message_functions.h"
 #include "script/api/script_api.h"
