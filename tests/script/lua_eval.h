@@ -1,16 +1,17 @@
 #pragma once
 
-// Runs a Lua chunk as `return show(<chunk>)` in tests of script functions:
-// the text `show` makes of the values, or "error: <message>" without the
-// calling chunk's position.
+// Lua chunks run in tests of script functions.
 
 #include <cstddef>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 namespace script_testing {
 
+// Runs `chunk` as `return show(<chunk>)`: the text `show` makes of the
+// values, or "error: <message>" without the calling chunk's position.
 inline std::string EvalShown(lua_State* state, const std::string& chunk) {
     lua_settop(state, 0);
     if (luaL_loadstring(state, ("return show(" + chunk + ")").c_str()) != 0 ||
@@ -22,6 +23,26 @@ inline std::string EvalShown(lua_State* state, const std::string& chunk) {
     }
     const char* text = lua_tostring(state, -1);
     return text ? text : "?";
+}
+
+// Runs `chunk`; "" when it succeeded, else the error text.
+inline std::string RunChunk(lua_State* state, const std::string& chunk) {
+    std::string error;
+    if (luaL_loadstring(state, chunk.c_str()) != 0 || lua_pcall(state, 0, 0, 0) != 0) {
+        const char* text = lua_tostring(state, -1);
+        error = text != nullptr ? text : "(not a text)";
+        lua_pop(state, 1);
+    }
+    return error;
+}
+
+// The one result of `chunk` (an expression) through tostring.
+inline std::string EvalString(lua_State* state, const std::string& chunk) {
+    EXPECT_EQ(RunChunk(state, "result_ = tostring(" + chunk + ")"), "") << chunk;
+    lua_getglobal(state, "result_");
+    std::string out = lua_tostring(state, -1) ? lua_tostring(state, -1) : "(none)";
+    lua_pop(state, 1);
+    return out;
 }
 
 }  // namespace script_testing

@@ -14,6 +14,7 @@
 #include "script/api/script_api.h"
 #include "script/choice_port.h"
 #include "script/frame_menu_fixture.h"
+#include "script/lua_eval.h"
 #include "script/port_fakes.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_ports.h"
@@ -60,24 +61,8 @@ protected:
         FrameMenuTest::TearDown();
     }
 
-    // Runs `chunk`; "" when it succeeded, else the error text.
-    std::string Run(const std::string& chunk) {
-        std::string error;
-        if (luaL_loadstring(state_, chunk.c_str()) != 0 || lua_pcall(state_, 0, 0, 0) != 0) {
-            const char* text = lua_tostring(state_, -1);
-            error = text != nullptr ? text : "(not a text)";
-            lua_pop(state_, 1);
-        }
-        return error;
-    }
-    // The one result of `chunk` ("return ...") through tostring.
-    std::string Eval(const std::string& chunk) {
-        EXPECT_EQ(Run("result_ = tostring(" + chunk + ")"), "") << chunk;
-        lua_getglobal(state_, "result_");
-        std::string out = lua_tostring(state_, -1) ? lua_tostring(state_, -1) : "(none)";
-        lua_pop(state_, 1);
-        return out;
-    }
+    std::string Run(const std::string& chunk) { return script_testing::RunChunk(state_, chunk); }
+    std::string Eval(const std::string& chunk) { return script_testing::EvalString(state_, chunk); }
     bool Logged(const std::string& text) const {
         for (const std::string& line : Lines()) {
             if (line.find(text) != std::string::npos)

@@ -21,6 +21,7 @@
 #include "device/sound_byname_fixture.h"
 #include "script/api/script_api.h"
 #include "script/api/sound_functions.h"
+#include "script/lua_eval.h"
 #include "script/port_fakes.h"
 #include "script/scenario_music.h"
 #include "script/scenario_state.h"
@@ -92,22 +93,8 @@ protected:
         ByName::TearDown();
     }
 
-    std::string Run(const std::string& chunk) {
-        std::string error;
-        if (luaL_loadstring(state_, chunk.c_str()) != 0 || lua_pcall(state_, 0, 0, 0) != 0) {
-            const char* text = lua_tostring(state_, -1);
-            error = text != nullptr ? text : "(not a text)";
-            lua_pop(state_, 1);
-        }
-        return error;
-    }
-    std::string Eval(const std::string& chunk) {
-        EXPECT_EQ(Run("result_ = tostring(" + chunk + ")"), "") << chunk;
-        lua_getglobal(state_, "result_");
-        std::string out = lua_tostring(state_, -1) ? lua_tostring(state_, -1) : "(none)";
-        lua_pop(state_, 1);
-        return out;
-    }
+    std::string Run(const std::string& chunk) { return script_testing::RunChunk(state_, chunk); }
+    std::string Eval(const std::string& chunk) { return script_testing::EvalString(state_, chunk); }
     static std::vector<DSSound*> Sounds() { return g_DirectSound->sounds; }
 
     lua_State* state_ = nullptr;
