@@ -157,14 +157,15 @@ void save_load_menu_t::DrawOverlay(const CMenu2&, bool stencilPass) {
             DrawImage(bin.get(), bin_x_, bin_y_, static_cast<float>(bin->image_width) * k,
                       static_cast<float>(bin->image_height) * k, 0xFFFFFFFFu);
     }
-    if (drag_moving && dragged_slot >= 0)
+    if (frame_menu_)
         DrawDraggedCell(*frame_menu_, false);
 }
 
 void save_load_menu_t::DrawDraggedCell(const CMenu2& m, bool stencilPass) {
     if (stencilPass || !drag_moving || dragged_slot < 0)
         return;
-    if (&m != frame_menu_.get() && !m.IsTopOfGroup())
+    // Every menu of the window asks; the top of the group draws.
+    if (!m.IsTopOfGroup())
         return;
     auto it = cells_.find(dragged_slot);
     if (it == cells_.end())
