@@ -376,12 +376,14 @@ void save_load_menu_t::MakeModeTabs() {
     const float top =
         title ? title_y_ + ImageHeight(title, k) + 32.0f * (1.0f + 2.5f * (layout_.unit - 1.0f))
               : layout_.frame_top;
+    const float item_h = std::trunc(1.2f * static_cast<float>(layout_.Pixels(18.0f)));
+    // The width follows the labels; the height the three items.
     mode_tabs_ = CMenu2::Create(
-        D3DXVECTOR2(left, top), D3DXVECTOR2(kAutoSize, kAutoSize),
+        D3DXVECTOR2(left, top), D3DXVECTOR2(kAutoSize, 3.0f * item_h),
         [this](CMenu2&, bool decided, const Cell* cell, bool) { OnModeTabDecided(decided, cell); });
     JoinPageBarGroup(*mode_tabs_);
     mode_tabs_->SetFont(menu_font_);
-    mode_tabs_->fixedCellHeight = std::trunc(1.2f * static_cast<float>(layout_.Pixels(18.0f)));
+    mode_tabs_->fixedCellHeight = item_h;
     struct Tab {
         const std::u16string* text;
         std::int32_t value;
@@ -409,7 +411,7 @@ void save_load_menu_t::MakeOperations() {
     const float left = MenuColumnLeft(measured, 3);
     const float item_h = std::trunc(1.2f * static_cast<float>(layout_.Pixels(18.0f)));
     const float top = layout_.FrameBottom() - 3.0f * item_h;
-    operations_ = CMenu2::Create(D3DXVECTOR2(left, top), D3DXVECTOR2(kAutoSize, kAutoSize),
+    operations_ = CMenu2::Create(D3DXVECTOR2(left, top), D3DXVECTOR2(kAutoSize, 3.0f * item_h),
                                  [this](CMenu2&, bool decided, const Cell* cell, bool) {
                                      OnOperationDecided(decided, cell);
                                  });
