@@ -11,6 +11,7 @@
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_texture.h"
 #include "menu/item_label.h"
+#include "menu/menu_globals.h"
 #include "menu/save_load_window.h"
 #include "menu/state_scopes.h"
 
@@ -162,7 +163,7 @@ void save_load_menu_t::DrawOverlay(const CMenu2&, bool stencilPass) {
 }
 
 void save_load_menu_t::DrawDraggedCell(const CMenu2& m, bool stencilPass) {
-    if (stencilPass || !drag_moving || dragged_slot < 0)
+    if (stencilPass || !Dragging())
         return;
     // Every menu of the window asks; the top of the group draws.
     if (!m.IsTopOfGroup())
@@ -170,9 +171,13 @@ void save_load_menu_t::DrawDraggedCell(const CMenu2& m, bool stencilPass) {
     auto it = cells_.find(dragged_slot);
     if (it == cells_.end())
         return;
-    const CWidgets& widgets = CWidgets::GetInstance();
-    const float x = static_cast<float>(widgets.lastPointerX) - grab_x;
-    const float y = static_cast<float>(widgets.lastPointerY) - grab_y;
+    std::int32_t px = 0;
+    std::int32_t py = 0;
+    const MenuPorts& ports = Globals().ports;
+    if (!ports.pointer || !ports.pointer(&px, &py))
+        return;
+    const float x = static_cast<float>(px) + grab_x;
+    const float y = static_cast<float>(py) + grab_y;
     DrawCellRecord(*it->second, x, y, static_cast<float>(layout_.cell_width),
                    static_cast<float>(layout_.cell_height), 0, 0xFFFFFFFFu, true);
 }
@@ -243,7 +248,7 @@ void save_load_menu_t::DrawCellRecord(const save_load_cell_t& cell, float x, flo
     }
 
     // The thumbnail.
-    const bool dragging = dragged_slot >= 0 && drag_moving;
+    const bool dragging = Dragging();
     const float brightness = (!cell.pickable && !(!cell.enabled && !dragging)) ? 0.4f : 1.0f;
     const float alpha = dragged ? 0.5f : 1.0f;
     const float base = state == 2 ? 128.0f : 255.0f;

@@ -87,14 +87,6 @@ any::CAny IntData(std::int32_t value) {
     return any::CAny::Scalar(any::CAny::kScalar1, static_cast<std::uint32_t>(value));
 }
 
-bool ItemInt(const CMenu2Item& item, std::int32_t* out) {
-    const std::uint32_t kind = item.userData.kind();
-    if (kind != any::CAny::kScalar1 && kind != any::CAny::kScalar2)
-        return false;
-    *out = static_cast<std::int32_t>(static_cast<std::uint32_t>(item.userData.scalar_bits()));
-    return true;
-}
-
 void MatchUnfocused(CMenu2& menu) {
     for (auto& column : menu.columns)
         for (auto& item : column->cells)
@@ -211,6 +203,7 @@ save_load_menu_t::save_load_menu_t(SystemFlows& flows, bool modal_window, std::u
     code_page = page_code;
     const bool other_allowed = GetSystemFlag(mode == 1 ? kFlagLoadEnable : kFlagSaveEnable);
     tabs_usable = tabs || (modal_window && other_allowed);
+    mode_tabs_asked = tabs;
     page_count = mode == 1 ? kSaveLoadNormalPages : kSaveLoadNormalPages + 2;
     current_page = start_page;
     last_normal_page = normal_page;
@@ -489,6 +482,9 @@ void save_load_menu_t::SetUpGrid(CMenu2& grid, std::int32_t page) {
     grid.onSelect = [this, page](CMenu2&, bool decided, const Cell* cell, bool) {
         OnSlotDecided(page, decided, cell);
     };
+    grid.onPreInput = [this, page](CMenu2&, Input_ID id, bool repeat, bool byPointer, bool) {
+        return OnGridInput(page, id, repeat, byPointer);
+    };
 }
 
 void save_load_menu_t::build(std::optional<Cell> cell) {
@@ -510,6 +506,17 @@ void save_load_menu_t::build(std::optional<Cell> cell) {
         DrawPageTab(m, p);
     };
     bar.onDrawAfter = [this](const CMenu2& m, bool stencil) { DrawDraggedCell(m, stencil); };
+    bar.onPreInput = [this](CMenu2&, Input_ID id, bool repeat, bool byPointer, bool) {
+        return OnPageBarInput(id, repeat, byPointer);
+    };
+    bar.onCursorChanged = [this](CMenu2&, const Cell& cell) { OnPageHover(cell); };
+    bar.onAdvance = [this](CMenu2&, double seconds) { UpdateSaveLoadWindow(seconds); };
+    mode_tabs_->onPreInput = [this](CMenu2&, Input_ID id, bool repeat, bool byPointer, bool) {
+        return OnModeTabsInput(id, repeat, byPointer);
+    };
+    operations_->onPreInput = [this](CMenu2&, Input_ID id, bool repeat, bool byPointer, bool) {
+        return OnOperationsInput(id, repeat, byPointer);
+    };
     mode_tabs_->onDrawItem = [](const CMenu2&, const CMenu2Item::SDrawParam& p) {
         if (!p.item)
             return;
@@ -567,6 +574,8 @@ void save_load_menu_t::build(std::optional<Cell> cell) {
             grid->SetCursor(*cell, false);
     }
     guide = guide_text();
+    // A shortcut key already held does not act.
+    key_latches.fill(true);
 }
 
 void save_load_menu_t::FindNewestSaves() {
@@ -736,66 +745,6 @@ std::int32_t save_load_menu_t::SlotOfCell(std::int32_t page, const Cell* cell) {
 void save_load_menu_t::CloseFromHandler() {
     const std::shared_ptr<toplevel_menu_t> keep = weak_from_this().lock();
     select(-1);
-}
-
-void save_load_menu_t::OnCancel() {
-    PlaySystemSound(u"se002");
-    CloseFromHandler();
-}
-
-void save_load_menu_t::on_decide(CMenu2& bar, bool decided, const GridT<int, int>* cell, bool) {
-    if (!decided) {
-        OnCancel();
-        return;
-    }
-    const CMenu2Item* item = cell ? bar.GetItem(Cell{cell->x, cell->y}) : nullptr;
-    std::int32_t page = -1;
-    if (!item || !ItemInt(*item, &page))
-        return;
-    if (page != current_page)
-        PlaySystemSound(u"se001");
-    SwitchPage(page);
-}
-
-void save_load_menu_t::OnSlotDecided(std::int32_t page, bool decided, const Cell* cell) {
-    if (!decided) {
-        OnCancel();
-        return;
-    }
-    const std::int32_t slot = SlotOfCell(page, cell);
-    auto it = cells_.find(slot);
-    if (slot < 0 || it == cells_.end() || !it->second->pickable) {
-        PlaySystemSound(u"se003");
-        return;
-    }
-    const std::shared_ptr<toplevel_menu_t> keep = weak_from_this().lock();
-    select(slot);
-}
-
-void save_load_menu_t::OnModeTabDecided(bool decided, const Cell* cell) {
-    if (!decided) {
-        OnCancel();
-        return;
-    }
-    const CMenu2Item* item = cell ? mode_tabs_->GetItem(*cell) : nullptr;
-    std::int32_t value = -1;
-    if (!item || !ItemInt(*item, &value))
-        return;
-    if (value == 2) {
-        OnCancel();
-        return;
-    }
-    // Switching to the other mode comes with the window's operations.
-    PlaySystemSound(value == mode ? u"se002" : u"se003");
-}
-
-void save_load_menu_t::OnOperationDecided(bool decided, const Cell*) {
-    if (!decided) {
-        OnCancel();
-        return;
-    }
-    // The copy, move and delete operations are not offered yet.
-    PlaySystemSound(u"se003");
 }
 
 // --- Save and load -------------------------------------------------------------------

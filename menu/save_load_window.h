@@ -129,7 +129,8 @@ struct raw_save_load_menu_t {
     std::int32_t source_slot = -1;
     std::int32_t confirming_slot = -1;
     std::int32_t pending_load_slot = -1;
-    // The drag: the dragged slot (-1 none), its grab offset, the press and
+    // The drag: the dragged slot (-1 none), its grab offset (the cell corner
+    // less the press position), the press and
     // whether the pointer has moved far enough to carry the cell.
     std::int32_t dragged_slot = -1;
     float grab_x = 0.0f;
@@ -137,6 +138,19 @@ struct raw_save_load_menu_t {
     std::int32_t press_x = 0;
     std::int32_t press_y = 0;
     bool drag_moving = false;
+    // The mode a drag returns to and its operation (4 copy, 5 move).
+    std::int32_t drag_return_mode = 0;
+    std::int32_t drag_operation = 0;
+    // The press a drag may start from: remembered on its first frame.
+    bool press_remembered = false;
+    std::int32_t pressed_column = -1;
+    std::int32_t pressed_row = -1;
+    bool bin_hover = false;
+    // One latch per shortcut key ("1"-"9", "0", minus, Delete): set while
+    // the key is held, so a key acts on the frame it goes down.
+    std::array<bool, 12> key_latches{};
+    // The mode-tabs argument the window was made with.
+    bool mode_tabs_asked = false;
     std::u16string guide;
 };
 
@@ -198,6 +212,38 @@ public:
     // mode.
     bool Pickable(std::int32_t slot, bool filled) const;
 
+    // --- Input and slot operations (menu/save_load_input.cpp) ---------------
+    // False (nothing done) when the mode is the current one, `rebuild` is
+    // false and `source` is -1. Otherwise sets the mode, the source and the
+    // guide line, clears the confirming and pending-load slots, marks the
+    // matching operations item, with `rebuild` forgets every cell record and
+    // finds the newest saves again, and makes the current page's grid again
+    // with the same cursor cell.
+    bool SetOperationMode(std::int32_t mode, bool rebuild, std::int32_t source);
+    // Copy, move or delete by the operation mode; `return_mode` -1 when the
+    // slot was chosen by a decision, else the mode to go back to.
+    void OperateOnSlot(std::int32_t slot, std::int32_t return_mode);
+    // Closes this window and opens the other one (1 save, 0 load) unless
+    // its system flag refuses it.
+    void SwitchMode(std::int32_t target);
+    void OnCancel();
+    void OnSlotDecided(std::int32_t page, bool decided, const Cell* cell);
+    void OnModeTabDecided(bool decided, const Cell* cell);
+    void OnOperationDecided(bool decided, const Cell* cell);
+    void OnPageDecided(const Cell* cell);
+    void OnPageHover(const Cell& cell);
+    // The menus' input filters: -1 consumed, 0 passed on.
+    Input_ID OnGridInput(std::int32_t page, Input_ID id, bool repeat, bool byPointer);
+    Input_ID OnPageBarInput(Input_ID id, bool repeat, bool byPointer);
+    Input_ID OnModeTabsInput(Input_ID id, bool repeat, bool byPointer);
+    Input_ID OnOperationsInput(Input_ID id, bool repeat, bool byPointer);
+    // The shortcut keys and drag and drop, once per frame.
+    void UpdateSaveLoadWindow(double seconds);
+    // The picking mode of the current operation: 1 for 1 and 4, 2 for 2
+    // and 5, 3 for 3, else 0.
+    std::int32_t PickingMode() const;
+    bool Dragging() const { return dragged_slot >= 0; }
+
     const save_load_layout_t& layout() const { return layout_; }
     const std::shared_ptr<CMenu2>& frame_menu() const { return frame_menu_; }
     const std::shared_ptr<CMenu2>& mode_tabs() const { return mode_tabs_; }
@@ -239,10 +285,6 @@ protected:
     static std::int32_t SlotOfCell(std::int32_t page, const Cell* cell);
 
 private:
-    void OnSlotDecided(std::int32_t page, bool decided, const Cell* cell);
-    void OnModeTabDecided(bool decided, const Cell* cell);
-    void OnOperationDecided(bool decided, const Cell* cell);
-    void OnCancel();
     void MakeFonts();
     void LoadImages();
     void MakeFrameMenu();
@@ -252,6 +294,21 @@ private:
     void SetUpGrid(CMenu2& grid, std::int32_t page);
     void JoinPageBarGroup(CMenu2& menu);
     float MenuColumnLeft(const std::u16string* const* texts, std::size_t count) const;
+    // Input helpers (menu/save_load_input.cpp).
+    Input_ID Paging(Input_ID id, bool repeat, bool byPointer);
+    // Turns to `page` (when it differs) with the new grid on the old grid's
+    // cursor cell; the current grid.
+    std::shared_ptr<CMenu2> TurnTo(std::int32_t page, bool byPointer);
+    void Focus(CMenu2* menu);
+    void AfterOperation(bool restore, std::int32_t return_mode, std::int32_t own_mode,
+                        std::int32_t source);
+    void AskDelete(std::int32_t slot, std::int32_t return_mode);
+    void RunCopy(std::int32_t destination, std::int32_t source, std::int32_t return_mode);
+    void RunMove(std::int32_t destination, std::int32_t source, std::int32_t return_mode);
+    void ShortcutKeys();
+    void DragAndDrop();
+    void EndDrag(std::int32_t x, std::int32_t y, bool have_pointer);
+    bool OverBin(std::int32_t x, std::int32_t y) const;
 
     SystemFlows& flows_;
     save_load_layout_t layout_;
@@ -310,6 +367,16 @@ public:
 std::shared_ptr<save_load_menu_t> MakeSaveLoadWindow(SystemFlows& flows,
                                                      const SystemWindowOrder& order,
                                                      std::optional<Cell> cell = std::nullopt);
+
+// The delete question (B 42: slot + 1, title) and the copy question
+// (B 43: source + 1, its title, destination + 1, its title) with the typed
+// formatter; a language text whose conversions differ gives way to the
+// built-in text. Cut to 1024 characters.
+std::u16string FormatDeleteQuestion(const char16_t* text, std::int32_t slot,
+                                    const std::u16string& title);
+std::u16string FormatCopyQuestion(const char16_t* text, std::int32_t source,
+                                  const std::u16string& source_title, std::int32_t destination,
+                                  const std::u16string& destination_title);
 
 // A page tab's label: `format` (B 23, "%s") applied to `text` with the
 // typed formatter; a format whose conversions differ from "%s" gives way to
