@@ -3,6 +3,7 @@
 // items and the cells.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/shell_state.h"
@@ -49,6 +50,44 @@ void Fill(float x, float y, float w, float h, std::uint32_t colour, bool blend) 
     D3DTexture::DrawStrip(nullptr, kCursorFVF, v, sizeof(SColourVertex));
 }
 
+// Stage 0 modulating the texture by the vertex colour, in colour and alpha,
+// for one draw; every state is put back.
+class ModulateScope {
+public:
+    ModulateScope() : device_(ScopeDevice()) {
+        if (!device_)
+            return;
+        for (std::size_t i = 0; i < kStates.size(); ++i) {
+            read_[i] = SUCCEEDED(device_->GetTextureStageState(0, kStates[i].type, &saved_[i]));
+            device_->SetTextureStageState(0, kStates[i].type, kStates[i].value);
+        }
+    }
+    ~ModulateScope() {
+        if (!device_)
+            return;
+        for (std::size_t i = kStates.size(); i-- > 0;)
+            if (read_[i])
+                device_->SetTextureStageState(0, kStates[i].type, saved_[i]);
+    }
+    ModulateScope(const ModulateScope&) = delete;
+    ModulateScope& operator=(const ModulateScope&) = delete;
+
+private:
+    struct State {
+        D3DTEXTURESTAGESTATETYPE type;
+        std::uint32_t value;
+    };
+    static constexpr std::array<State, 6> kStates{{{D3DTSS_COLOROP, D3DTOP_MODULATE},
+                                                   {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                                                   {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+                                                   {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                                                   {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+                                                   {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}}};
+    gfx::Device* device_;
+    std::array<std::uint32_t, 6> saved_{};
+    std::array<bool, 6> read_{};
+};
+
 // A texture drawn whole into [x, x + w) x [y, y + h) with a vertex colour,
 // clamped and alpha-blended.
 void DrawImage(const D3DTexture* texture, float x, float y, float w, float h,
@@ -64,6 +103,7 @@ void DrawImage(const D3DTexture* texture, float x, float y, float w, float h,
     const CDestBlendHolder dest(D3DBLEND_INVSRCALPHA);
     const CAddressUHolder u(D3DTADDRESS_CLAMP);
     const CAddressVHolder v(D3DTADDRESS_CLAMP);
+    const ModulateScope modulate;
     D3DTexture::DrawRectF(texture, destination, source, colour, 0.0f);
 }
 

@@ -10,10 +10,19 @@
 
 #include "device/gfx/backend.h"
 #include "device/gl_device_fixture.h"
+#include "menu/save_load_fixture.h"
 #include "menu/save_load_window.h"
 #include "menu/state_scopes.h"
 #include "menu/system_menu.h"
-#include "save_load_fixture.h"
+
+// LeakSanitizer reports a few hundred bytes allocated wholly inside the
+// software GL driver once some of these pictures are drawn (no frame of this
+// program's own code is on those stacks). As in the other pixel test
+// programs the leak check is off here; the windows' own allocations are
+// checked by the menu tests on the recording device.
+extern "C" int __lsan_is_turned_off() {
+    return 1;
+}
 
 namespace {
 
@@ -152,6 +161,49 @@ TEST_F(SaveLoadPicture, TheSystemMenuShowsSevenEntriesOneGreyed) {
     EXPECT_NEAR(brightest[0], 0x80, 16);  // "Save", greyed
     for (std::size_t i = 1; i < 7; ++i)
         EXPECT_GT(brightest[i], 200) << i;
+}
+
+TEST_F(SaveLoadPicture, ADragOverTheBinShowsTheHalfAlphaCopy) {
+    StandardFolder();
+    Picture("bin", 40, 40, 0xFFFF0000u);
+    auto load = OpenLoad();
+    ASSERT_NE(load, nullptr);
+    load->SwitchPage(0);
+    auto grid = load->page_grid(0);
+    grid->BringToFront();
+    // Slot 3 pressed near its right edge, then carried onto the bin.
+    SPointerCapture capture;
+    capture.onCell = true;
+    capture.pressedCell = Cell{0, 3};
+    grid->capture = capture;
+    pointer_x_ = 650;
+    pointer_y_ = 470;
+    MouseButton(0, true);
+    load->UpdateSaveLoadWindow(0.0);
+    pointer_x_ = 680;
+    load->UpdateSaveLoadWindow(0.0);
+    ASSERT_TRUE(load->Dragging());
+    EXPECT_FLOAT_EQ(load->bin_x(), 1191.0f);
+    EXPECT_FLOAT_EQ(load->bin_y(), 637.0f);
+    pointer_x_ = 1211;
+    pointer_y_ = 657;
+    load->UpdateSaveLoadWindow(0.0);
+    EXPECT_EQ(shapes_.back(), 2);
+
+    const gfx::Image image = Draw();
+    // The copy's dark fill over the bin: red 255 x (1 - 0xA0 / 255).
+    EXPECT_NEAR(Red(At(image, 1211, 638)), 95, 16);
+    // Its empty thumbnail at half alpha: 0x40 over black gives 0x20.
+    const D3DCOLOR thumb = At(image, 1100, 660);
+    EXPECT_NEAR(Red(thumb), 0x20, 10);
+    EXPECT_NEAR(Green(thumb), 0x20, 10);
+    // Over the bin the thumbnail mixes with the darkened red.
+    const D3DCOLOR mixed = At(image, 1211, 660);
+    EXPECT_NEAR(Red(mixed), 80, 16);
+    EXPECT_NEAR(Green(mixed), 0x20, 10);
+    // The slot's own cell is still drawn in the grid.
+    EXPECT_NEAR(Green(At(image, 255 + 276 + 83, 115 + 8 + 47)), 0xA0, 12);
+    MouseButton(0, false);
 }
 
 }  // namespace
