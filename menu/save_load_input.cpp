@@ -161,6 +161,8 @@ bool save_load_menu_t::SetOperationMode(std::int32_t mode, bool rebuild, std::in
         grid->SetEnabled(false);
         grid->onSelect = nullptr;
         grid->onPreInput = nullptr;
+        grid->onDrawItem = nullptr;
+        grid->onDrawAfter = nullptr;
     }
     grids_.clear();
     const std::int32_t page = current_page;
