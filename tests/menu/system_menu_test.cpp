@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "app/window_menu.h"
+#include "device/input/input_devices.h"
 #include "platform/win32_input.h"
 #include "platform/window.h"
 #include "save_load_fixture.h"
@@ -239,6 +240,31 @@ TEST_F(SystemMenuTest, SettingsFromTheMainMenuCloseEveryWindowThenOpen) {
         EXPECT_EQ(queued[0].id, WM_MOUSEMOVE);
         EXPECT_EQ(queued[1].id, WM_COMMAND);
         EXPECT_EQ(queued[1].wparam, command);
+    }
+}
+
+TEST_F(SystemMenuTest, TheMouseMoveCarriesTheKeyFlagsAndThePointer) {
+    struct Case {
+        std::int32_t x, y;
+        std::intptr_t lparam;
+    };
+    const Case cases[] = {
+        {100, 200, 100 | (200 << 16)},
+        {1279, 719, 1279 | (719 << 16)},
+        {-1, 5, 0xFFFF | (5 << 16)},  // a word each, as the window system packs them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Queue();
+        // No window to ask: the widgets' last pointer position stands in.
+        CWidgets::GetInstance().lastPointerX = c.x;
+        CWidgets::GetInstance().lastPointerY = c.y;
+        PostMouseMoveAtCursor(nullptr);
+        const auto queued = Queue();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].id, WM_MOUSEMOVE);
+        EXPECT_EQ(queued[0].lparam, c.lparam);
+        EXPECT_EQ(queued[0].wparam, GetMouseKeyFlags());
     }
 }
 
