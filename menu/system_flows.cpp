@@ -51,18 +51,6 @@ std::u16string Conversions(std::u16string_view format) {
     return out;
 }
 
-const char16_t* ChosenFormat(const char16_t* text, const char16_t* builtin) {
-    if (!text)
-        return builtin;
-    if (Conversions(text) != Conversions(builtin)) {
-        LogPrintf(
-            "system_flows: a question text does not take the built-in text's arguments; "
-            "the built-in text is used");
-        return builtin;
-    }
-    return text;
-}
-
 std::u16string Cut(std::u16string text, std::size_t max) {
     if (text.size() > max)
         text.resize(max);
@@ -114,15 +102,27 @@ private:
 
 }  // namespace
 
+const char16_t* FormatOrBuiltin(const char16_t* text, const char16_t* builtin) {
+    if (!text)
+        return builtin;
+    if (Conversions(text) != Conversions(builtin)) {
+        LogPrintf(
+            "system_flows: a language text does not take the built-in text's arguments; "
+            "the built-in text is used");
+        return builtin;
+    }
+    return text;
+}
+
 std::u16string FormatOverwriteQuestion(const char16_t* text, const std::u16string& game_title,
                                        std::int32_t slot, const std::u16string& slot_title) {
-    const char16_t* format = ChosenFormat(text, kBuiltinOverwrite);
+    const char16_t* format = FormatOrBuiltin(text, kBuiltinOverwrite);
     return Cut(platform::format(format, game_title, slot + 1, slot_title), kOverwriteQuestionMax);
 }
 
 std::u16string FormatLoadQuestion(const char16_t* text, std::int32_t slot,
                                   const std::u16string& slot_title) {
-    const char16_t* format = ChosenFormat(text, kBuiltinLoad);
+    const char16_t* format = FormatOrBuiltin(text, kBuiltinLoad);
     return Cut(platform::format(format, slot + 1, slot_title), kLoadQuestionMax);
 }
 

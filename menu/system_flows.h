@@ -81,6 +81,9 @@ public:
     bool CanOpenSystemMenu();
     bool IsDisguiseAvailable();
 
+    SaveFlow& Saves() { return saves_; }
+    SystemAnswerShell& Shell() { return shell_; }
+
     // The save and load of a command id; empty: the save flow's
     // SaveGameData(id, overwrite = true) and LoadGameData(id).
     std::function<std::int32_t(std::int32_t command_id)> save_data;
@@ -104,6 +107,11 @@ private:
     SaveFlow& saves_;
     SystemAnswerShell& shell_;
 };
+
+// `text` when it takes the same arguments as `builtin` (each conversion's
+// letter and '*' widths, in order); otherwise `builtin`, with a log line. A
+// null text gives `builtin`.
+const char16_t* FormatOrBuiltin(const char16_t* text, const char16_t* builtin);
 
 // Formats B 1 (game title, slot + 1, slot title) and B 31 (slot + 1, slot
 // title) with the typed formatter; a language text whose conversions differ

@@ -6,6 +6,7 @@
 #include "base/slot_commands.h"
 #include "menu/save_flow.h"
 #include "menu/system_flows.h"
+#include "menu/system_menu.h"
 #include "menu/system_voice.h"
 #include "menu/system_window.h"
 #include "platform/window.h"
@@ -65,11 +66,13 @@ public:
 }  // namespace
 
 SystemFlows& ProgramSystemFlows() {
-    static SystemFlows flows = [] {
-        SystemFlows made(ProgramSaveFlow(), ProgramAnswerShell());
-        made.system_menu_disabled = [] { return GetSystemFlag(kFlagDisableSystemMenu); };
-        return made;
+    static SystemFlows flows(ProgramSaveFlow(), ProgramAnswerShell());
+    static const bool wired = [] {
+        flows.system_menu_disabled = [] { return GetSystemFlag(kFlagDisableSystemMenu); };
+        flows.factory = MakeSystemWindowFactory(flows);
+        return true;
     }();
+    (void)wired;
     return flows;
 }
 

@@ -3,8 +3,8 @@
 // The system windows in the shell and the scenario: the frame hook
 // "system_window_open" (a window is on the stack), the main window's port
 // and the scenario's port, both answered by the program's flows. The
-// windows themselves come through the flows' window factory; until one is
-// set no window opens (logged).
+// windows themselves come through the flows' window factory: the save and
+// load windows and the system menu.
 
 namespace menu2 {
 
