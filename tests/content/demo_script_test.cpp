@@ -338,7 +338,9 @@ TEST_F(DemoScript, TheEntryScriptBuildsTheTitleAndNewGameExecsTheStory) {
         w_.vars["Result"] = 0;
         Push("title", "newgame");
         EXPECT_EQ(Run().code, "r");
-        EXPECT_EQ(w_.calls.back(), "ExitTitle()");
+        ASSERT_GE(w_.calls.size(), 2u);
+        EXPECT_EQ(w_.calls[w_.calls.size() - 2], "ExitTitle()");
+        EXPECT_EQ(w_.calls.back(), "ActiveMouse()") << "the title runs on to close";
         ASSERT_EQ(w_.stack.size(), 1u);
 
         // Once the title is gone the entry script hands over to the story,
@@ -406,7 +408,9 @@ TEST_F(DemoScript, TheStoryMakesItsSavePointFirstThenShowsPagesAndTheChoice) {
     EXPECT_EQ(w_.pages.size(), 3u);
     EXPECT_EQ(w_.calls.back(),
               "_select(1, false, 0, \"Go down to the shore\", \"Climb out to the gallery\", "
-              "\"Stay by the lamp\")");
+              "\"Stay by the lamp\", nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, "
+              "nil)")
+        << "all sixteen texts, as the function takes them";
     EXPECT_EQ(Run().code, "") << "the script waits while the choice is open";
 }
 

@@ -119,7 +119,7 @@ public:
         exit_requested = true;
     }
     void InitMouse() override {}
-    void ActiveMouse() override {}
+    void ActiveMouse() override { calls.emplace_back("ActiveMouse"); }
     void CaptureTitle() override {}
     void BeginAddTitleItem() override {}
     bool AddTitleItem(std::u16string_view first, std::int32_t index,
@@ -232,7 +232,7 @@ protected:
         // "New Game".
         title_.Choose(0, "newgame");
         Frames(2);
-        ASSERT_EQ(title_.calls.back(), "ExitTitle");
+        ASSERT_EQ(title_.calls.back(), "ActiveMouse");
         ASSERT_EQ(title_.process, nullptr) << "the title is gone";
         ASSERT_TRUE(CProcess::IsTop("Script"));
     }
