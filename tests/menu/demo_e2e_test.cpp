@@ -21,6 +21,7 @@
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "app/window_menu.h"
 #include "base/clock.h"
 #include "base/files/file_kinds.h"
 #include "base/files/pak_archive.h"
@@ -33,9 +34,12 @@
 #include "device/gl_device_fixture.h"
 #include "device/sound/music_player.h"
 #include "device/text/d3d_font.h"
+#include "menu/message_box.h"
 #include "menu/save_flow.h"
 #include "menu/save_image.h"
 #include "menu/staff_roll.h"
+#include "menu/system_window.h"
+#include "menu/system_window_port.h"
 #include "menu/thumbnail_record.h"
 #include "menu/title_screen.h"
 #include "menu/title_script_link.h"
@@ -56,6 +60,7 @@
 #include "script/script_run.h"
 #include "script/script_variables.h"
 #include "script/snapshot_port.h"
+#include "script/system_window_port.h"
 #include "support/documents_folder.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
@@ -213,6 +218,9 @@ protected:
         tavrin::api::InstallScenarioEngine();
         SetScenarioMusicForTesting(music_.get());
         InstallSaveFlowHooks();
+        ProgramSaveFlow().RefreshSaveSlots(true);  // this test's empty save folder
+        InstallScenarioPort<SystemWindowPort>(nullptr);  // the program's, below
+        menu2::InstallSystemWindowPorts();
 
         // The title as the program makes it, its pointer and sounds the
         // test's.
@@ -253,6 +261,7 @@ protected:
         SetScenarioMusicForTesting(nullptr);
         ResetScenarioForTesting();
         ResetFrameMenusForTesting();
+        menu2::ResetSystemWindowsForTesting();
         CProcess::GetStack().clear();
         ShellHooks() = ShellHookSet{};
         DestroyAllFonts();
@@ -298,6 +307,22 @@ protected:
         CProcess::Top()->HandleMessage(window_, message, message == WM_LBUTTONDOWN ? 1 : 0, lparam);
     }
 
+    // Delivers the posted window messages (commands of the main menu and
+    // of the scripts) as the message loop does.
+    void Pump() {
+        platform::window::message m;
+        while (platform::window::peek_message(&m, true))
+            platform::window::dispatch_message(m);
+    }
+
+    // Answers the first open message box (6 Yes, 1 OK).
+    void Answer(int code) {
+        const auto box = std::dynamic_pointer_cast<menu2::messagebox_t>(menu2::FirstMessageBox());
+        ASSERT_NE(box, nullptr) << "no message box is open";
+        box->answer(code);
+        Frames(2);
+    }
+
     // From the start to the title, "New Game", and the story's pages up to
     // the choice, which takes row `row`; then the first page after it.
     void PlayToTheChoice(int row) {
@@ -332,6 +357,7 @@ protected:
     }
 
     static constexpr POINT kNewGame{640, 433};
+    static constexpr POINT kLoad{640, 501};
 
     FakeNeighbours services_;
     testing_support::documents_folder documents_;
@@ -430,6 +456,54 @@ TEST_F(DemoGameTest, TheSecondChoiceIsSavedAndLoadedBackToTheSamePage) {
               u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
     EXPECT_TRUE(Scenario().page.events.AllMessageEventsDone()) << "the text is complete";
     EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
+}
+
+TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    Frames(30);
+    const gfx::Image before = Screen();
+
+    // File, Save, the slot listed second: an empty slot saves without a
+    // question, then the outcome box.
+    platform::window::post_message(window_, WM_COMMAND, SaveSlotCommandId(1), 0);
+    Pump();
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() / "save002.dat"));
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() / "save002.bmp"));
+    Answer(1);
+    EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
+
+    // Back to the title (the main menu's restart), then its "Load": the
+    // question, Yes, and the saved page again.
+    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    Pump();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    EXPECT_EQ(GetBacklog().Count(), 0u);
+    ToTitle(WM_MOUSEMOVE, kLoad);
+    ToTitle(WM_LBUTTONDOWN, kLoad);
+    ToTitle(WM_LBUTTONUP, kLoad);
+    Frames(3);
+    Pump();
+    Frames(2);
+    music_sink_->started.clear();
+    Answer(6);
+    Pump();
+    Frames(60);
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(GetScriptVar("Result"), 1);
+    EXPECT_EQ(music_sink_->started.size(), 1u) << "the music started once";
+    ASSERT_GE(GetBacklog().Count(), 1u);
+    EXPECT_EQ(GetBacklog().History().back()->lines.at(0),
+              u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
+    EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
+    ASSERT_EQ(CProcess::GetStack().size(), 1u) << "the title from before the load is gone";
+
+    // The way back to the title works again after the load.
+    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    Pump();
+    Frames(120);
+    EXPECT_TRUE(CProcess::IsTop("Title"));
 }
 
 TEST_F(DemoGameTest, ATruncatedSaveIsNotLoadedAndTheStoryGoesOn) {
