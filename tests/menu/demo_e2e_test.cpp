@@ -218,7 +218,7 @@ protected:
         tavrin::api::InstallScenarioEngine();
         SetScenarioMusicForTesting(music_.get());
         InstallSaveFlowHooks();
-        ProgramSaveFlow().RefreshSaveSlots(true);  // this test's empty save folder
+        ProgramSaveFlow().RefreshSaveSlots(true);        // this test's empty save folder
         InstallScenarioPort<SystemWindowPort>(nullptr);  // the program's, below
         menu2::InstallSystemWindowPorts();
 
@@ -525,6 +525,65 @@ TEST_F(DemoGameTest, ATruncatedSaveIsNotLoadedAndTheStoryGoesOn) {
     EXPECT_TRUE(CProcess::IsTop("Script")) << "the game was not torn down";
     EXPECT_EQ(GetBacklog().Count(), pages);
     EXPECT_EQ(ReadBytes(path), file) << "the slot file is left as it was";
+}
+
+TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTitle) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(2), true), 0);
+    const std::filesystem::path path = SaveFolder() / "save002.dat";
+    std::vector<std::uint8_t> file = ReadBytes(path);
+    file.resize(file.size() / 2);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+    }
+    platform::invalidate_path_cache();
+    const std::vector<std::uint8_t> other = ReadBytes(SaveFolder() / "save003.dat");
+
+    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    Pump();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    ToTitle(WM_MOUSEMOVE, kLoad);
+    ToTitle(WM_LBUTTONDOWN, kLoad);
+    ToTitle(WM_LBUTTONUP, kLoad);
+    Frames(3);
+    Pump();
+    Frames(2);
+    sounds_.clear();
+    Answer(6);  // "Loading data." Yes
+    Pump();
+    Frames(2);
+    // "Failed to load game data.", and after it the way back to the title.
+    ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "the failure box";
+    Answer(1);
+    Pump();
+    Frames(120);
+    EXPECT_TRUE(CProcess::IsTop("Title"));
+    EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
+    EXPECT_EQ(ReadBytes(path), file) << "the slot file is left as it was";
+    EXPECT_EQ(ReadBytes(SaveFolder() / "save003.dat"), other) << "no other slot touched";
+}
+
+TEST_F(DemoGameTest, AnUnwritableSaveFolderGivesTheSaveFailureBox) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    // A file where the save folder should be: nothing can be written there.
+    std::filesystem::create_directories(SaveFolder().parent_path());
+    { std::ofstream(SaveFolder()) << "not a folder"; }
+    platform::invalidate_path_cache();
+    platform::window::post_message(window_, WM_COMMAND, SaveSlotCommandId(1), 0);
+    Pump();
+    Frames(2);
+    ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "the save-failure box";
+    Answer(1);
+    EXPECT_TRUE(CProcess::IsTop("Script")) << "the story goes on";
+    EXPECT_TRUE(std::filesystem::is_regular_file(SaveFolder()));
+    Click();
+    EXPECT_GE(GetBacklog().Count(), 6u) << "the next page";
 }
 
 }  // namespace
