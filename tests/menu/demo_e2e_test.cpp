@@ -473,9 +473,12 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     Answer(1);
     EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
 
-    // Back to the title (the main menu's restart), then its "Load": the
-    // question, Yes, and the saved page again.
-    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    // Back to the title (File, Return to Title: the question, Yes), then its
+    // "Load": the question, Yes, and the saved page again.
+    platform::window::post_message(window_, WM_COMMAND, kCmdReturnToTitle, 0);
+    Pump();
+    Frames(2);
+    Answer(6);
     Pump();
     Frames(120);
     ASSERT_TRUE(CProcess::IsTop("Title"));
