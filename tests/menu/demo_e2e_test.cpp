@@ -589,4 +589,34 @@ TEST_F(DemoGameTest, AnUnwritableSaveFolderGivesTheSaveFailureBox) {
     EXPECT_GE(GetBacklog().Count(), 6u) << "the next page";
 }
 
+TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    Frames(30);
+    const gfx::Image before = Screen();
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+
+    // The game ends and starts again over the same folders.
+    TearDown();
+    SetUp();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    ToTitle(WM_MOUSEMOVE, kLoad);
+    ToTitle(WM_LBUTTONDOWN, kLoad);
+    ToTitle(WM_LBUTTONUP, kLoad);
+    Frames(3);
+    Pump();
+    Frames(2);
+    Answer(6);
+    Pump();
+    Frames(60);
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(GetScriptVar("Result"), 1);
+    EXPECT_EQ(music_sink_->started.size(), 1u) << "the music started once";
+    ASSERT_GE(GetBacklog().Count(), 1u);
+    EXPECT_EQ(GetBacklog().History().back()->lines.at(0),
+              u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
+    EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
+}
+
 }  // namespace
