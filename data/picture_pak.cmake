@@ -1,5 +1,5 @@
 # Makes data/picture.pak holding the pictures already drawn into DRAWN (its
-# bmp\ folder: the menu skins' frames) and "bmp\title.png", the frame drawn by
+# bmp\ folder and its subfolders) and "bmp\title.png", the frame drawn by
 # "gametool device demo". The demo needs an OpenGL context; where none can be
 # made the title is left out with a warning rather than failing the build, and
 # the archive is left out only when it would be empty.
@@ -8,10 +8,7 @@
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}/bmp")
 if(DRAWN AND IS_DIRECTORY "${DRAWN}/bmp")
-  file(GLOB drawn "${DRAWN}/bmp/*.png")
-  if(drawn)
-    file(COPY ${drawn} DESTINATION "${STAGE}/bmp")
-  endif()
+  file(COPY "${DRAWN}/bmp/" DESTINATION "${STAGE}/bmp" FILES_MATCHING PATTERN "*.png")
 endif()
 set(ENV{SDL_VIDEODRIVER} offscreen)
 execute_process(COMMAND "${GAMETOOL}" device demo "${STAGE}/bmp/title.png"

@@ -225,6 +225,10 @@ handler_connection_t::~handler_connection_t() {
 // --- The process --------------------------------------------------------------
 
 toplevel_t::toplevel_t() : CProcess("SystemMenu") {
+    // Its windows own the process (shared); the stack's count holds that
+    // share too, so a scenario shut-down that drops references (a load
+    // answered in a message box) leaves it to them instead of deleting it.
+    ref_count = 2;
     background_ = CreateSystemMenuBackground();
     Suspend();
     RefreshAndFlush();

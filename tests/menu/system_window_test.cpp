@@ -5,6 +5,8 @@
 
 #include "app/process.h"
 #include "menu/system_window.h"
+#include "script/scenario_reset.h"
+#include "script/script_engine.h"
 #include "system_window_fixture.h"
 
 namespace {
@@ -41,6 +43,23 @@ TEST_F(SystemWindowTest, TwoWindowsShareOneProcessAndTheNewerHandlerRunsFirst) {
     EXPECT_TRUE(process.expired());
     EXPECT_EQ(CProcess::GetStack().size(), before);
     EXPECT_TRUE(menu2::system_window_stack().empty());
+}
+
+TEST_F(SystemWindowTest, AScenarioShutDownLeavesTheProcessToItsWindows) {
+    // A load answered in a message box shuts the scenario down while the
+    // box is open: the shut-down ends the modes above the bottom by their
+    // references, and the process belongs to its windows.
+    CProcess root("Root");
+    auto box = Open("box");
+    std::weak_ptr<menu2::toplevel_t> process = box->process();
+    ShutdownScenario();
+    ASSERT_FALSE(process.expired()) << "not deleted by the shut-down";
+    EXPECT_TRUE(CProcess::IsTop("SystemMenu"));
+    box->close(false);
+    box.reset();
+    EXPECT_TRUE(process.expired()) << "its windows end it";
+    EXPECT_TRUE(CProcess::IsTop("Root"));
+    ShutdownScriptEngine();  // the shut-down left a fresh one
 }
 
 TEST_F(SystemWindowTest, UpdateCarriesTheFrameTimeAndFalseStopsOlderWindows) {

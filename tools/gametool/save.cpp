@@ -97,6 +97,26 @@ int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::vector<std::uint8_t> file;
     if (!ReadBytes(parsed.positional[0], file, err, "gametool save dump"))
         return 1;
+    if (file.size() < 12) {
+        err << "gametool save dump: " << parsed.positional[0]
+            << " is shorter than the 12-byte head of a zipped block\n";
+        return 1;
+    }
+    // The zipped block's head; the game reads both lengths and checks
+    // neither the mark nor the version.
+    const auto u16 = [&](std::size_t at) { return file[at] | file[at + 1] << 8; };
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16;
+    };
+    const std::uint64_t whole = 12 + std::uint64_t{u32(8)};
+    char mark[8];
+    std::snprintf(mark, sizeof mark, "0x%04X", static_cast<unsigned>(u16(0)));
+    out << "container: mark " << mark << ", version " << u16(2) << ", image " << u32(4)
+        << " bytes, deflated " << u32(8) << " bytes"
+        << (whole == file.size()  ? ""
+            : whole < file.size() ? " (bytes after the block)"
+                                  : " (cut short)")
+        << "\n";
     SaveSnapshot s;
     if (!ReadSaveFileBytes(file, code_page, &s)) {
         err << "gametool save dump: " << parsed.positional[0] << " is no save file\n";
@@ -155,6 +175,12 @@ int thumb(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         << ", flags " << found.record.flags << ", at " << found.record_offset << ", text \""
         << Escaped(found.record.text) << "\" (shown as \""
         << Escaped(CleanThumbnailText(found.record.text)) << "\")\n";
+    // The reader took the record only with a matching CRC.
+    const std::size_t crc_at = found.record_offset + 0x80;
+    const std::uint32_t crc = std::uint32_t{file[crc_at]} | std::uint32_t{file[crc_at + 1]} << 8 |
+                              std::uint32_t{file[crc_at + 2]} << 16 |
+                              std::uint32_t{file[crc_at + 3]} << 24;
+    out << "crc: " << Hex(crc) << " (valid)\n";
     platform::image pixels;
     std::string why;
     if (!platform::decode_image(found.bmp, &pixels, &why)) {

@@ -1,7 +1,9 @@
 // The demo scenario of data/ played headless on the OpenGL device through the
-// shell's frame function: the entry script's label "top" shows named pages
-// in the message window, a click turns the page, and the first page looks
-// like the reference picture.
+// shell's frame function: the entry script's label "top" builds the title
+// (here a stand-in that runs above the scenario as the title does), "New
+// Game" starts the story, which shows named pages with faces in the message
+// window; a click turns the page, and the first page looks like the
+// reference picture.
 //
 // The reference picture is tests/script/api/fixtures/demo_first_page.png;
 // TAVRIN_WRITE_REFERENCES=1 writes it again from this run.
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,7 @@
 #include "platform/png_writer.h"
 #include "platform/window.h"
 #include "script/api/script_api.h"
+#include "script/api/title_functions.h"
 #include "script/backlog.h"
 #include "script/history_port.h"
 #include "script/message_slot.h"
@@ -46,6 +50,8 @@
 #include "script/scenario_state.h"
 #include "script/script_engine.h"
 #include "script/script_run.h"
+#include "script/script_stack.h"
+#include "script/script_variables.h"
 #include "script/snapshot_port.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
@@ -72,6 +78,91 @@ void ReadClicks(ScenarioInput& input) {
 
 // Counts the history calls: one speaker per page with a name plate.
 using scenario_testing::FakeNeighbours;
+
+// The title screen as the script functions see it: the items the scripts
+// add, and a process "Title" above the scenario from _ExecTitle until the
+// update after ExitTitle, as the title screen runs.
+class TitleStandIn : public tavrin::api::TitleScriptPort {
+public:
+    class Process : public CProcess {
+    public:
+        explicit Process(TitleStandIn& owner) : CProcess("Title"), owner_(owner) {}
+        int Update(double) override {
+            if (owner_.exit_requested) {
+                owner_.process.reset();  // deletes this process
+                return 0;
+            }
+            return 0;
+        }
+
+    private:
+        TitleStandIn& owner_;
+    };
+
+    bool LoadTitleScranbleData(std::u16string_view) override { return false; }
+    bool LoadTitleNameData(std::u16string_view) override { return false; }
+    bool LoadTitleBalloonData(std::u16string_view) override { return false; }
+    bool LoadTitlePageData(std::u16string_view name) override {
+        calls.push_back("LoadTitlePageData " + Narrow(name));
+        return true;
+    }
+    bool LoadTitleFlagData(std::int32_t) override { return false; }
+    void InitTitle() override { calls.emplace_back("InitTitle"); }
+    void ExecTitle() override {
+        calls.emplace_back("ExecTitle");
+        exit_requested = false;
+        if (!process)
+            process = std::make_unique<Process>(*this);
+    }
+    void ExitTitle() override {
+        calls.emplace_back("ExitTitle");
+        exit_requested = true;
+    }
+    void InitMouse() override {}
+    void ActiveMouse() override { calls.emplace_back("ActiveMouse"); }
+    void CaptureTitle() override {}
+    void BeginAddTitleItem() override {}
+    bool AddTitleItem(std::u16string_view first, std::int32_t index,
+                      std::u16string_view second) override {
+        calls.push_back("AddTitleItem " + Narrow(first) + " " + std::to_string(index) + " " +
+                        Narrow(second));
+        return true;
+    }
+    void EndAddTitleItem() override {}
+    void CallVisual(std::int32_t) override {}
+    void MeMenu(std::int32_t, const std::vector<std::u16string>&) override {}
+    void MeCall(std::int32_t, const char*) override {}
+    std::uint8_t GetSave99Flag(std::int32_t) override { return 0; }
+    void SetSave99Flag(std::int32_t, std::uint8_t) override {}
+    bool CheckFlag(std::string_view) override { return false; }
+    void SetMemory(std::string_view) override {}
+    bool SetFullCompFlag(bool) override { return false; }
+    bool CheckFullCompFlag() override { return false; }
+    void SetTitleMode(std::int32_t) override {}
+    std::int32_t GetTitleMode() override { return 0; }
+    void SetTitlePageMax(std::int32_t) override {}
+    void SetTitlePage(std::int32_t) override {}
+    std::int32_t GetTitlePage() override { return 1; }
+    void BackTitlePage() override {}
+    void NextTitlePage() override {}
+    bool BeginStaffroll(std::u16string_view, bool) override { return false; }
+
+    // A button as the title runs it: "Result" gets its result, then its
+    // label of the script "title" is called above the title.
+    void Choose(std::int32_t result, const char* label) {
+        SetScriptVar("Result", result);
+        CallScriptLabel(GetScriptEngine(), CreateFileName(GetReadKindTable(), 6, u"title"), label,
+                        u":Title:");
+    }
+
+    static std::string Narrow(std::u16string_view text) {
+        return std::string(text.begin(), text.end());
+    }
+
+    std::vector<std::string> calls;
+    bool exit_requested = false;
+    std::unique_ptr<Process> process;
+};
 
 class ScenarioDemoTest : public ::testing::Test {
 protected:
@@ -129,8 +220,21 @@ protected:
         InstallScenarioPort<ChoicePort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
+        tavrin::api::SetTitleScriptPort(&title_);
         StartEntryScript("top");
         started_ = true;
+        // The title is built and waits above the scenario for a button.
+        Frames(3);
+        ASSERT_TRUE(CProcess::IsTop("Title"));
+        ASSERT_EQ(title_.calls,
+                  (std::vector<std::string>{"InitTitle", "LoadTitlePageData title_page",
+                                            "AddTitleItem title_item -1 title_anim", "ExecTitle"}));
+        // "New Game".
+        title_.Choose(0, "newgame");
+        Frames(2);
+        ASSERT_EQ(title_.calls.back(), "ActiveMouse");
+        ASSERT_EQ(title_.process, nullptr) << "the title is gone";
+        ASSERT_TRUE(CProcess::IsTop("Script"));
     }
 
     void TearDown() override {
@@ -146,7 +250,9 @@ protected:
                 std::fprintf(stderr, "log: %s\n", narrow.c_str());
             }
         }
+        title_.process.reset();
         ShellHooks().script.shutdown_scenario();
+        tavrin::api::SetTitleScriptPort(nullptr);
         ShutdownScriptEngine();
         SetScenarioScriptHook(nullptr);
         SetScenarioLink(nullptr);
@@ -190,6 +296,7 @@ protected:
     }
 
     FakeNeighbours services_;
+    TitleStandIn title_;
     testing_support::temp_dir dir_;
     std::int64_t now_us_ = 1000000;
     void* window_ = nullptr;
@@ -271,7 +378,7 @@ TEST_F(ScenarioDemoTest, TheFirstPageShowsItsNameAndTextAndMatchesTheReference) 
 
 TEST_F(ScenarioDemoTest, AClickTurnsToAPageOfTwoTextsUnderOneName) {
     Settings.TextSpeed = 12;  // no delay: every page shows at once
-    Frames(3);
+    Frames(70);               // the background has faded in
     ScenarioState& s = Scenario();
     ASSERT_TRUE(s.Modes().page_wait);
     const CBacklog& history = GetBacklog();

@@ -1,0 +1,622 @@
+// The demo game of data/ played headless through the shell's frame function
+// on the OpenGL device, with the real title screen, scenario and save code:
+// the title's "New Game" starts the story, the second choice shows its
+// branch, the page is saved to slot 1 ("save\save002.dat" and its
+// thumbnail) and loaded again, which replays the story to the same page.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/process.h"
+#include "app/settings.h"
+#include "app/shell_hooks.h"
+#include "app/shell_state.h"
+#include "app/window_menu.h"
+#include "base/clock.h"
+#include "base/files/file_kinds.h"
+#include "base/files/pak_archive.h"
+#include "base/files/pak_archive_testing.h"
+#include "base/log.h"
+#include "base/slot_commands.h"
+#include "device/device_owner.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/gfx.h"
+#include "device/gl_device_fixture.h"
+#include "device/sound/music_player.h"
+#include "device/text/d3d_font.h"
+#include "menu/message_box.h"
+#include "menu/save_flow.h"
+#include "menu/save_image.h"
+#include "menu/staff_roll.h"
+#include "menu/system_window.h"
+#include "menu/system_window_port.h"
+#include "menu/thumbnail_record.h"
+#include "menu/title_screen.h"
+#include "menu/title_script_link.h"
+#include "platform/path.h"
+#include "platform/win32_input.h"
+#include "platform/window.h"
+#include "script/api/script_api.h"
+#include "script/api/title_functions.h"
+#include "script/backlog.h"
+#include "script/frame_menu.h"
+#include "script/history_port.h"
+#include "script/port_fakes.h"
+#include "script/scenario_link.h"
+#include "script/scenario_music.h"
+#include "script/scenario_process.h"
+#include "script/scenario_state.h"
+#include "script/script_engine.h"
+#include "script/script_run.h"
+#include "script/script_variables.h"
+#include "script/snapshot_port.h"
+#include "script/system_window_port.h"
+#include "support/documents_folder.h"
+#include "support/temp_dir.h"
+#include "support/utf16_log.h"
+
+namespace {
+
+// The demo data the build made: <build>/data beside <build>/tests.
+std::filesystem::path BuiltDataFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return exe.parent_path().parent_path() / "data";
+}
+
+ScenarioInput& Clicks() {
+    static ScenarioInput input;
+    return input;
+}
+
+void ReadClicks(ScenarioInput& input) {
+    input = Clicks();
+    Clicks().left_triggered = false;  // one frame only
+}
+
+using scenario_testing::FakeNeighbours;
+
+// The music window as the scenario drives it: the files it was told to
+// start.
+class RecordingMusic : public ScenarioMusicSink {
+public:
+    bool Exists() override { return true; }
+    bool Playing() override { return playing; }
+    std::int32_t Mode() override { return 1; }
+    LRESULT Send(std::uint32_t message, WPARAM, LPARAM lparam) override {
+        if (message == MUSIC_START) {
+            started.emplace_back(reinterpret_cast<const char16_t*>(lparam));
+            playing = true;
+        } else if (message == MUSIC_STOP) {
+            playing = false;
+        }
+        return 0;
+    }
+    void StartFade(std::uint32_t, std::int32_t) override {}
+    void KillFade() override {}
+    void Stop() override { playing = false; }
+
+    std::vector<std::u16string> started;
+    bool playing = false;
+};
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
+}
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// The share of pixels of `a` and `b` (ARGB) whose channels differ by more
+// than `tolerance`.
+double DifferingShare(const gfx::Image& a, const gfx::Image& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+        return 1.0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int x = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
+            const int y = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+            if (std::abs(x - y) > tolerance) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.pixels.size());
+}
+
+// Whether the rectangle holds a near-white pixel (text).
+bool HasWhite(const gfx::Image& image, int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width +
+                                                 static_cast<std::size_t>(x)];
+            if (((p >> 16) & 0xFF) > 220 && ((p >> 8) & 0xFF) > 220 && (p & 0xFF) > 220)
+                return true;
+        }
+    }
+    return false;
+}
+
+class DemoGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path data = BuiltDataFolder();
+        if (!std::filesystem::exists(data / "script.pak") ||
+            !std::filesystem::exists(data / "data.pak"))
+            GTEST_SKIP() << "the demo data has not been built in " << data;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+        ResetShellState();
+        Settings = DefaultShellSettings();
+        Settings.TextSpeed = 12;  // every page shows at once
+        LogEnabled = 1;
+        SetLogFilePath((dir_.path() / "game.log").u16string());
+        InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+        platform::set_program_folder(platform::from_native(data.native()));
+        MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
+        HighResolutionClockSource source;
+        source.counter = [this](std::int64_t& ticks) {
+            ticks = now_us_;
+            return true;
+        };
+        source.frequency = 1000000;
+        SetHighResolutionClockSourceForTesting(source);
+
+        std::string error;
+        ASSERT_TRUE(platform::window::start(&error)) << error;
+        platform::window::create_params params;
+        params.width = 1280;
+        params.height = 720;
+        window_ = platform::window::create_window(params, MainWndProc, &error);
+        ASSERT_NE(window_, nullptr) << error;
+        Shell.MainWindow = window_;
+        ComputeContentRect(1280, 720);
+        Shell.InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
+        ASSERT_TRUE(D3D_CreateDirect3D(false));
+        const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(1280, 720);
+        ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
+        ASSERT_TRUE(GDIPLUS::Initialize());
+
+        ResetScenarioForTesting();
+        Clicks() = ScenarioInput{};
+        Clicks().cursor = POINT{640, 360};
+        Clicks().cursor_inside = true;
+        SetScenarioInputSource(ReadClicks);
+        services_.Install();
+        InstallScenarioPort<VoicePort>(nullptr);
+        InstallScenarioPort<HistoryPort>(nullptr);
+        InstallScenarioPort<SnapshotPort>(nullptr);
+        InstallScenarioPort<FrameMenuPort>(nullptr);
+        InstallScenarioPort<ChoicePort>(nullptr);
+        auto sink = std::make_unique<RecordingMusic>();
+        music_sink_ = sink.get();
+        music_ = std::make_unique<ScenarioMusic>(std::move(sink));
+        tavrin::api::InstallScriptApi();
+        tavrin::api::InstallScenarioEngine();
+        SetScenarioMusicForTesting(music_.get());
+        InstallSaveFlowHooks();
+        ProgramSaveFlow().RefreshSaveSlots(true);        // this test's empty save folder
+        InstallScenarioPort<SystemWindowPort>(nullptr);  // the program's, below
+        menu2::InstallSystemWindowPorts();
+
+        // The title as the program makes it, its pointer and sounds the
+        // test's.
+        TitlePorts ports = DefaultTitlePorts();
+        ports.pointer = [this](POINT* at) {
+            *at = pointer_;
+            return true;
+        };
+        ports.warp_pointer = [this](POINT at) { pointer_ = at; };
+        ports.play_sound = [this](const char* name) { sounds_.emplace_back(name); };
+        title_ = std::make_unique<TitleScreen>(std::move(ports));
+        staff_roll_ = std::make_unique<StaffRollScreen>();
+        title_link_ = std::make_unique<TitleScriptLink>(*title_, *staff_roll_);
+        tavrin::api::SetTitleScriptPort(title_link_.get());
+        StartEntryScript("top");
+        started_ = true;
+    }
+
+    void TearDown() override {
+        if (!started_)
+            return;
+        if (HasFailure()) {
+            const auto log = testing_support::read_utf16_log(dir_.path() / "game.log");
+            for (const std::u16string& line : testing_support::split_crlf_lines(log.text))
+                std::fprintf(stderr, "log: %s\n", Narrow(line).c_str());
+        }
+        title_->ReleaseProcess();
+        ShellHooks().script.shutdown_scenario();
+        tavrin::api::SetTitleScriptPort(nullptr);
+        title_link_.reset();
+        staff_roll_.reset();
+        title_.reset();
+        ShutdownScriptEngine();
+        SetScenarioScriptHook(nullptr);
+        SetScenarioLink(nullptr);
+        ResetScenarioPortsForTesting();
+        SetScenarioInputSource(nullptr);
+        SetScenarioMusicForTesting(nullptr);
+        ResetScenarioForTesting();
+        ResetFrameMenusForTesting();
+        menu2::ResetSystemWindowsForTesting();
+        CProcess::GetStack().clear();
+        ShellHooks() = ShellHookSet{};
+        DestroyAllFonts();
+        GDIPLUS::Shutdown();
+        delete g_D3DApplication;
+        platform::window::destroy_window(window_);
+        platform::window::stop();
+        ResetShellState();
+        ResetHighResolutionClockForTesting();
+        ResetPakArchivesForTesting();
+        platform::set_program_folder(u"");
+        SetLogFilePath(u"");
+        platform::window::message m;
+        while (platform::window::peek_message(&m, true)) {
+        }
+    }
+
+    // `count` frames of 1/60 s each.
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            now_us_ += 16667;
+            FrameProc(true);
+        }
+    }
+
+    void Click() {
+        Clicks().left_triggered = true;
+        Frames(1);
+        Frames(5);
+    }
+
+    gfx::Image Screen() {
+        gfx::Image image;
+        EXPECT_EQ(g_D3DApplication->device->ReadBackBuffer(&image), D3D_OK);
+        return image;
+    }
+
+    // A message to the running title at the pointer.
+    void ToTitle(std::uint32_t message, POINT at) {
+        pointer_ = at;
+        ASSERT_NE(title_->Process(), nullptr);
+        const std::intptr_t lparam = (static_cast<std::intptr_t>(at.y) << 16) | (at.x & 0xFFFF);
+        CProcess::Top()->HandleMessage(window_, message, message == WM_LBUTTONDOWN ? 1 : 0, lparam);
+    }
+
+    // Delivers the posted window messages (commands of the main menu and
+    // of the scripts) as the message loop does.
+    void Pump() {
+        platform::window::message m;
+        while (platform::window::peek_message(&m, true))
+            platform::window::dispatch_message(m);
+    }
+
+    // Answers the first open message box (6 Yes, 1 OK).
+    void Answer(int code) {
+        const auto box = std::dynamic_pointer_cast<menu2::messagebox_t>(menu2::FirstMessageBox());
+        ASSERT_NE(box, nullptr) << "no message box is open";
+        box->answer(code);
+        Frames(2);
+    }
+
+    // From the start to the title, "New Game", and the story's pages up to
+    // the choice, which takes row `row`; then the first page after it.
+    void PlayToTheChoice(int row) {
+        Frames(120);  // the logo and the buttons have faded in
+        ASSERT_TRUE(CProcess::IsTop("Title"));
+        ToTitle(WM_MOUSEMOVE, kNewGame);
+        ToTitle(WM_LBUTTONDOWN, kNewGame);
+        ToTitle(WM_LBUTTONUP, kNewGame);
+        Frames(5);
+        ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs";
+        Frames(70);  // the background fades in
+        ASSERT_EQ(GetBacklog().Count(), 1u);
+        Click();
+        Click();
+        ASSERT_EQ(GetBacklog().Count(), 3u);
+        Click();
+        Frames(5);
+        // The choice: its three rows, the cursor moved to `row` and decided
+        // as the menu's keys do.
+        FrameMenuState& menus = FrameMenuGlobals();
+        ASSERT_NE(menus.focused, nullptr) << "the choice is open";
+        CMenu& choice = *menus.focused;
+        ASSERT_EQ(choice.items.size(), 3u);
+        choice.MoveCursor(row);
+        choice.Notify(kMenuDecide, row);
+        Frames(10);
+    }
+
+    // Write root 1 of the game's file kinds: its save files.
+    std::filesystem::path SaveFolder() const {
+        return documents_.path() / "VelmarchWorks" / "orbelle_4_trial" / "save";
+    }
+
+    static constexpr POINT kNewGame{640, 433};
+    static constexpr POINT kLoad{640, 501};
+
+    FakeNeighbours services_;
+    testing_support::documents_folder documents_;
+    testing_support::temp_dir dir_;
+    std::unique_ptr<ScenarioMusic> music_;
+    RecordingMusic* music_sink_ = nullptr;
+    std::unique_ptr<TitleScreen> title_;
+    std::unique_ptr<StaffRollScreen> staff_roll_;
+    std::unique_ptr<TitleScriptLink> title_link_;
+    std::vector<std::string> sounds_;
+    POINT pointer_{0, 0};
+    std::int64_t now_us_ = 1000000;
+    void* window_ = nullptr;
+    bool started_ = false;
+};
+
+TEST_F(DemoGameTest, TheTitleShowsItsButtonsAndNewGameStartsTheStory) {
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    const gfx::Image title = Screen();
+    ASSERT_EQ(title.width, 1280u);
+    EXPECT_TRUE(HasWhite(title, 530, 415, 750, 452)) << "\"New Game\" on its button";
+    EXPECT_FALSE(HasWhite(title, 530, 300, 750, 400)) << "nothing above the buttons' row";
+
+    ToTitle(WM_MOUSEMOVE, kNewGame);
+    EXPECT_EQ(sounds_, (std::vector<std::string>{"se004"})) << "the pointer came onto a button";
+    ToTitle(WM_LBUTTONDOWN, kNewGame);
+    ToTitle(WM_LBUTTONUP, kNewGame);
+    EXPECT_EQ(sounds_.back(), "se001");
+    EXPECT_EQ(GetScriptVar("Result"), 0);
+    Frames(5);
+    ASSERT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(title_->Process(), nullptr) << "the title closed";
+    Frames(70);
+    ASSERT_EQ(GetBacklog().Count(), 1u);
+    EXPECT_EQ(GetBacklog().History()[0]->name, u"Mira");
+    ASSERT_EQ(music_sink_->started.size(), 1u);
+    EXPECT_NE(music_sink_->started[0].find(u"bgm01a.wav"), std::u16string::npos);
+    EXPECT_NE(Scenario().slots[0].face, nullptr) << "the speaker's face";
+}
+
+TEST_F(DemoGameTest, TheSecondChoiceIsSavedAndLoadedBackToTheSamePage) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(GetScriptVar("Result"), 1);
+    ASSERT_EQ(GetBacklog().Count(), 5u) << "three pages, the choice, the branch's first page";
+    EXPECT_EQ(GetBacklog().History()[4]->lines.at(0),
+              u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
+    Frames(30);
+    const gfx::Image before = Screen();
+
+    // Slot 1, as the window menu's "Save" item of slot 2 asks.
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+    const std::vector<std::uint8_t> file = ReadBytes(SaveFolder() / "save002.dat");
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(file[0] | file[1] << 8, 0x465A);
+    EXPECT_EQ(file[2] | file[3] << 8, 1);
+    EXPECT_EQ(file.size(), 12u + U32(file, 8));
+    SaveSnapshot saved;
+    ASSERT_TRUE(ReadSaveFileBytes(file, 1252, &saved));
+    EXPECT_EQ(saved.header.version, 6u);
+    EXPECT_EQ(saved.header.marker, 0xFFFFFFFFu);
+    EXPECT_STREQ(saved.header.product_name.data(), "orbelle_4");
+    EXPECT_EQ(std::u16string(saved.header.title.data()), u"Chapter 1");
+    EXPECT_STREQ(saved.header.script_name.data(), "demo");
+    EXPECT_STREQ(saved.header.label.data(), "chapter1");
+    const auto block = saved.ScriptBlock();
+    const std::string variables(block.begin(), block.end());
+    EXPECT_EQ(variables.substr(0, 4), "SCR ");
+    EXPECT_NE(variables.find("Lamp"), std::string::npos) << "the save point's variable";
+    EXPECT_EQ(variables.find("Result"), std::string::npos) << "set after the save point";
+    EXPECT_FALSE(saved.Document().empty());
+    const auto resume = ParseResumeBlock(saved.resume);
+    ASSERT_TRUE(resume.has_value());
+    EXPECT_EQ(resume->step_count, 4u) << "pages since the save point";
+    EXPECT_EQ(resume->entries, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1u, 1u}}));
+
+    Frames(5);
+    const std::vector<std::uint8_t> thumb = ReadBytes(SaveFolder() / "save002.bmp");
+    ThumbnailFile record;
+    EXPECT_EQ(ReadThumbnailFile(thumb, 1u, 1252, &record), ThumbnailProblem::kNone);
+    EXPECT_EQ(record.record.version, 3u);
+    EXPECT_NE(record.record.text.find(u"Aldebaran"), std::u16string::npos)
+        << Narrow(record.record.text);
+
+    // Load it back: the story restarts at the save point and replays to the
+    // saved page with the recorded choice; the music starts once.
+    music_sink_->started.clear();
+    ASSERT_EQ(ProgramSaveFlow().LoadGameData(LoadSlotCommandId(1)), 0);
+    Frames(60);
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(GetScriptVar("Result"), 1);
+    EXPECT_EQ(music_sink_->started.size(), 1u);
+    ASSERT_GE(GetBacklog().Count(), 1u);
+    EXPECT_EQ(GetBacklog().History().back()->lines.at(0),
+              u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
+    EXPECT_TRUE(Scenario().page.events.AllMessageEventsDone()) << "the text is complete";
+    EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
+}
+
+TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    Frames(30);
+    const gfx::Image before = Screen();
+
+    // File, Save, the slot listed second: an empty slot saves without a
+    // question, then the outcome box.
+    platform::window::post_message(window_, WM_COMMAND, SaveSlotCommandId(1), 0);
+    Pump();
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() / "save002.dat"));
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() / "save002.bmp"));
+    Answer(1);
+    EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
+
+    // Back to the title (File, Return to Title: the question, Yes), then its
+    // "Load": the question, Yes, and the saved page again.
+    platform::window::post_message(window_, WM_COMMAND, kCmdReturnToTitle, 0);
+    Pump();
+    Frames(2);
+    Answer(6);
+    Pump();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    EXPECT_EQ(GetBacklog().Count(), 0u);
+    ToTitle(WM_MOUSEMOVE, kLoad);
+    ToTitle(WM_LBUTTONDOWN, kLoad);
+    ToTitle(WM_LBUTTONUP, kLoad);
+    Frames(3);
+    Pump();
+    Frames(2);
+    music_sink_->started.clear();
+    Answer(6);
+    Pump();
+    Frames(60);
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(GetScriptVar("Result"), 1);
+    EXPECT_EQ(music_sink_->started.size(), 1u) << "the music started once";
+    ASSERT_GE(GetBacklog().Count(), 1u);
+    EXPECT_EQ(GetBacklog().History().back()->lines.at(0),
+              u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
+    EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
+    ASSERT_EQ(CProcess::GetStack().size(), 1u) << "the title from before the load is gone";
+
+    // The way back to the title works again after the load.
+    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    Pump();
+    Frames(120);
+    EXPECT_TRUE(CProcess::IsTop("Title"));
+}
+
+TEST_F(DemoGameTest, ATruncatedSaveIsNotLoadedAndTheStoryGoesOn) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+    const std::filesystem::path path = SaveFolder() / "save002.dat";
+    std::vector<std::uint8_t> file = ReadBytes(path);
+    file.resize(file.size() / 2);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+    }
+    platform::invalidate_path_cache();
+    const std::size_t pages = GetBacklog().Count();
+    EXPECT_EQ(ProgramSaveFlow().LoadGameData(LoadSlotCommandId(1)), 1) << "could not be read";
+    Frames(5);
+    EXPECT_TRUE(CProcess::IsTop("Script")) << "the game was not torn down";
+    EXPECT_EQ(GetBacklog().Count(), pages);
+    EXPECT_EQ(ReadBytes(path), file) << "the slot file is left as it was";
+}
+
+TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTitle) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(2), true), 0);
+    const std::filesystem::path path = SaveFolder() / "save002.dat";
+    std::vector<std::uint8_t> file = ReadBytes(path);
+    file.resize(file.size() / 2);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+    }
+    platform::invalidate_path_cache();
+    const std::vector<std::uint8_t> other = ReadBytes(SaveFolder() / "save003.dat");
+
+    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    Pump();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    ToTitle(WM_MOUSEMOVE, kLoad);
+    ToTitle(WM_LBUTTONDOWN, kLoad);
+    ToTitle(WM_LBUTTONUP, kLoad);
+    Frames(3);
+    Pump();
+    Frames(2);
+    sounds_.clear();
+    Answer(6);  // "Loading data." Yes
+    Pump();
+    Frames(2);
+    // "Failed to load game data.", and after it the way back to the title.
+    ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "the failure box";
+    Answer(1);
+    Pump();
+    Frames(120);
+    EXPECT_TRUE(CProcess::IsTop("Title"));
+    EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
+    EXPECT_EQ(ReadBytes(path), file) << "the slot file is left as it was";
+    EXPECT_EQ(ReadBytes(SaveFolder() / "save003.dat"), other) << "no other slot touched";
+}
+
+TEST_F(DemoGameTest, AnUnwritableSaveFolderGivesTheSaveFailureBox) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    // A file where the save folder should be: nothing can be written there.
+    std::filesystem::create_directories(SaveFolder().parent_path());
+    { std::ofstream(SaveFolder()) << "not a folder"; }
+    platform::invalidate_path_cache();
+    platform::window::post_message(window_, WM_COMMAND, SaveSlotCommandId(1), 0);
+    Pump();
+    Frames(2);
+    ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "the save-failure box";
+    Answer(1);
+    EXPECT_TRUE(CProcess::IsTop("Script")) << "the story goes on";
+    EXPECT_TRUE(std::filesystem::is_regular_file(SaveFolder()));
+    Click();
+    EXPECT_GE(GetBacklog().Count(), 6u) << "the next page";
+}
+
+TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    Frames(30);
+    const gfx::Image before = Screen();
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+
+    // The game ends and starts again over the same folders.
+    TearDown();
+    SetUp();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    ToTitle(WM_MOUSEMOVE, kLoad);
+    ToTitle(WM_LBUTTONDOWN, kLoad);
+    ToTitle(WM_LBUTTONUP, kLoad);
+    Frames(3);
+    Pump();
+    Frames(2);
+    Answer(6);
+    Pump();
+    Frames(60);
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(GetScriptVar("Result"), 1);
+    EXPECT_EQ(music_sink_->started.size(), 1u) << "the music started once";
+    ASSERT_GE(GetBacklog().Count(), 1u);
+    EXPECT_EQ(GetBacklog().History().back()->lines.at(0),
+              u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
+    EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
+}
+
+}  // namespace

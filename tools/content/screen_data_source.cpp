@@ -1,0 +1,313 @@
+#include "tools/content/screen_data_source.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "menu/title_records.h"
+#include "script/main_frame.h"
+
+namespace content {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct source_error {
+    std::string message;
+};
+
+constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+
+void check_keys(const json& object, std::initializer_list<const char*> keys,
+                const std::string& where) {
+    if (!object.is_object())
+        throw source_error{where + " is not an object"};
+    for (const auto& [key, value] : object.items()) {
+        if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+            throw source_error{where + ": unknown key \"" + key + "\""};
+    }
+}
+
+std::int32_t integer_in(const json& v, std::int64_t low, std::int64_t high,
+                        const std::string& what) {
+    if (!v.is_number_integer() || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
+        throw source_error{what + " is not a whole number from " + std::to_string(low) + " to " +
+                           std::to_string(high)};
+    return static_cast<std::int32_t>(v.get<std::int64_t>());
+}
+
+std::int32_t integer_or(const json& object, const char* key, std::int32_t fallback,
+                        std::int64_t low, std::int64_t high, const std::string& where) {
+    if (!object.contains(key))
+        return fallback;
+    return integer_in(object.at(key), low, high, where + ": \"" + key + "\"");
+}
+
+// A list of two 32-bit whole numbers, each at least `low`.
+std::array<std::int32_t, 2> pair_or(const json& object, const char* key,
+                                    std::array<std::int32_t, 2> fallback, std::int64_t low,
+                                    const std::string& where) {
+    if (!object.contains(key))
+        return fallback;
+    const json& v = object.at(key);
+    const std::string what = where + ": \"" + key + "\"";
+    if (!v.is_array() || v.size() != 2)
+        throw source_error{what + " is not a list of 2 numbers"};
+    return {integer_in(v[0], low, kMax32, what + " item"),
+            integer_in(v[1], low, kMax32, what + " item")};
+}
+
+float number_or(const json& object, const char* key, float fallback, const std::string& where) {
+    if (!object.contains(key))
+        return fallback;
+    const json& v = object.at(key);
+    if (!v.is_number() || !std::isfinite(v.get<double>()) ||
+        std::fabs(v.get<double>()) > std::numeric_limits<float>::max())
+        throw source_error{where + ": \"" + key + "\" is not a number"};
+    return v.get<float>();
+}
+
+// A name field of 32 bytes: at most 31 bytes, no NUL.
+std::string name_or(const json& object, const char* key, const std::string& where) {
+    if (!object.contains(key))
+        return "*";
+    const json& v = object.at(key);
+    const std::string what = where + ": \"" + key + "\"";
+    if (!v.is_string())
+        throw source_error{what + " is not a name"};
+    return v.get<std::string>();
+}
+
+void check_name(const std::string& name, const std::string& what) {
+    if (name.empty())
+        throw source_error{what + " is empty (\"*\" means none)"};
+    if (name.size() >= kTitleNameFieldSize)
+        throw source_error{what + " \"" + name + "\" is longer than " +
+                           std::to_string(kTitleNameFieldSize - 1) + " bytes"};
+    if (name.find('\0') != std::string::npos)
+        throw source_error{what + " holds a NUL character"};
+}
+
+// The words of `key` as bits: word i of `words` is bit i.
+std::uint32_t flags_or(const json& object, const char* key, std::uint32_t fallback,
+                       std::initializer_list<const char*> words, const std::string& where) {
+    if (!object.contains(key))
+        return fallback;
+    const json& v = object.at(key);
+    const std::string what = where + ": \"" + key + "\"";
+    if (!v.is_array())
+        throw source_error{what + " is not a list of words"};
+    std::uint32_t bits = 0;
+    for (const json& w : v) {
+        if (!w.is_string())
+            throw source_error{what + " holds something other than a word"};
+        std::uint32_t bit = 1;
+        bool known = false;
+        for (const char* word : words) {
+            if (w.get<std::string>() == word) {
+                bits |= bit;
+                known = true;
+            }
+            bit <<= 1;
+        }
+        if (!known)
+            throw source_error{what + ": unknown word \"" + w.get<std::string>() + "\""};
+    }
+    return bits;
+}
+
+TitleItemRecord read_item(const json& o, const std::string& where) {
+    check_keys(o,
+               {"id", "images", "layer", "style", "cells", "max_cells", "order", "cell", "step",
+                "at", "sources", "script", "label", "left", "right", "gallery", "page"},
+               where);
+    TitleItemRecord r;
+    if (!o.contains("id"))
+        throw source_error{where + ": no \"id\""};
+    r.id = integer_in(o.at("id"), kMin32, kMax32, where + ": \"id\"");
+    r.images = {"*", "*", "*"};
+    if (o.contains("images")) {
+        const json& list = o.at("images");
+        if (!list.is_array() || list.empty() || list.size() > kTitleImageCount)
+            throw source_error{where + ": \"images\" is not a list of 1 to 3 names"};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i].is_string())
+                throw source_error{where + ": \"images\" item " + std::to_string(i) +
+                                   " is not a name"};
+            r.images[i] = list[i].get<std::string>();
+        }
+    }
+    for (std::size_t i = 0; i < r.images.size(); ++i)
+        check_name(r.images[i], where + ": image " + std::to_string(i));
+    r.layer = integer_or(o, "layer", 0, 0, 15, where);
+    r.style = static_cast<std::int32_t>(
+        flags_or(o, "style", 0, {"shadow", "highlight", "dimmed"}, where));
+    const auto cells = pair_or(o, "cells", {1, 1}, 1, where);
+    r.cells_x = cells[0];
+    r.cells_y = cells[1];
+    const std::int64_t all = std::int64_t{cells[0]} * cells[1];
+    r.max_cells = integer_or(o, "max_cells", static_cast<std::int32_t>(std::min(all, kMax32)), 1,
+                             kMax32, where);
+    r.order = integer_or(o, "order", 1, 0, 3, where);
+    if (!o.contains("cell"))
+        throw source_error{where + ": no \"cell\" (the cell's width and height)"};
+    const auto cell = pair_or(o, "cell", {0, 0}, 1, where);
+    r.cell_width = cell[0];
+    r.cell_height = cell[1];
+    const auto step = pair_or(o, "step", {0, 0}, kMin32, where);
+    r.step_x = step[0];
+    r.step_y = step[1];
+    const auto at = pair_or(o, "at", {0, 0}, kMin32, where);
+    r.offset_x = at[0];
+    r.offset_y = at[1];
+    if (o.contains("sources")) {
+        const json& list = o.at("sources");
+        if (!list.is_array() || list.size() != kTitleImageCount)
+            throw source_error{where + ": \"sources\" is not a list of 3 [x, y] offsets"};
+        for (std::size_t i = 0; i < kTitleImageCount; ++i) {
+            const auto offset = pair_or(json::object({{"source", list[i]}}), "source", {0, 0},
+                                        kMin32, where + ": \"sources\" item " + std::to_string(i));
+            r.source_x[i] = offset[0];
+            r.source_y[i] = offset[1];
+        }
+    }
+    r.script = name_or(o, "script", where);
+    check_name(r.script, where + ": \"script\"");
+    r.label = name_or(o, "label", where);
+    check_name(r.label, where + ": \"label\"");
+    r.left_result = integer_or(o, "left", -1, kMin32, kMax32, where);
+    r.right_result = integer_or(o, "right", -1, kMin32, kMax32, where);
+    r.gallery_condition = integer_or(o, "gallery", -1, -1, 2, where);
+    if (r.gallery_condition == 0)
+        throw source_error{where + ": \"gallery\" is not -1, 1 or 2"};
+    r.page_condition = integer_or(o, "page", 0, kMin32 + 1, kMax32, where);
+    return r;
+}
+
+TitleAnimRecord read_animation(const json& o, const std::string& where) {
+    check_keys(o, {"id", "type", "apply", "delay", "duration", "curve", "reverse", "p"}, where);
+    TitleAnimRecord r;
+    if (!o.contains("id"))
+        throw source_error{where + ": no \"id\""};
+    r.id = integer_in(o.at("id"), kMin32, kMax32, where + ": \"id\"");
+    if (!o.contains("type") || !o.at("type").is_string())
+        throw source_error{where + ": no \"type\" word"};
+    static constexpr std::array<const char*, 5> kTypes = {"move", "scale", "rotate", "colour",
+                                                          "none"};
+    const std::string type = o.at("type").get<std::string>();
+    const auto found = std::find(kTypes.begin(), kTypes.end(), type);
+    if (found == kTypes.end())
+        throw source_error{where + ": unknown \"type\" \"" + type + "\""};
+    r.type = static_cast<std::int32_t>(found - kTypes.begin()) + kTitleAnimMove;
+    r.flags = flags_or(o, "apply", 1, {"normal", "pressed"}, where);
+    r.delay = number_or(o, "delay", 0.0f, where);
+    if (!o.contains("duration"))
+        throw source_error{where + ": no \"duration\""};
+    r.duration = number_or(o, "duration", 0.0f, where);
+    if (r.delay < 0.0f || r.duration < 0.0f)
+        throw source_error{where + ": \"delay\" and \"duration\" are not negative"};
+    r.elapsed = 0.0f;
+    r.curve = integer_or(o, "curve", 1, 0, kTitleCurveCount - 1, where);
+    if (o.contains("reverse")) {
+        if (!o.at("reverse").is_boolean())
+            throw source_error{where + ": \"reverse\" is not true or false"};
+        r.reverse = o.at("reverse").get<bool>() ? 1 : 0;
+    }
+    if (o.contains("p")) {
+        const json& list = o.at("p");
+        if (!list.is_array() || list.size() > r.p.size())
+            throw source_error{where + ": \"p\" is not a list of up to 4 numbers"};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const json item = json::object({{"p", list[i]}});
+            r.p[i] = number_or(item, "p", 0.0f, where + ": \"p\" item " + std::to_string(i));
+        }
+    }
+    return r;
+}
+
+std::vector<std::uint8_t> build(const json& root) {
+    if (!root.is_object() || root.size() != 1)
+        throw source_error{
+            "the source is not an object with one of \"items\", \"animations\", \"pages\" or "
+            "\"frame\""};
+    const std::string kind = root.begin().key();
+    const json& body = root.begin().value();
+    if (kind == "items") {
+        if (!body.is_array() || body.empty())
+            throw source_error{"\"items\" is not a list of records"};
+        std::vector<TitleItemRecord> records;
+        for (const json& item : body)
+            records.push_back(read_item(item, "item " + std::to_string(records.size())));
+        return WriteTitleItemRecords(records);
+    }
+    if (kind == "animations") {
+        if (!body.is_array() || body.empty())
+            throw source_error{"\"animations\" is not a list of records"};
+        std::vector<TitleAnimRecord> records;
+        for (const json& item : body)
+            records.push_back(read_animation(item, "animation " + std::to_string(records.size())));
+        return WriteTitleAnimRecords(records);
+    }
+    if (kind == "pages") {
+        if (!body.is_array() || body.empty())
+            throw source_error{"\"pages\" is not a list of page counts"};
+        std::vector<std::int32_t> pages;
+        for (const json& n : body)
+            pages.push_back(integer_in(n, 0, kMax32, "page count " + std::to_string(pages.size())));
+        return WriteTitlePageRecords(pages);
+    }
+    if (kind == "frame") {
+        const std::string where = "\"frame\"";
+        check_keys(body, {"edge", "insets", "thumb", "up", "down", "left", "right"}, where);
+        menu2::SMainFrame frame;
+        const auto put = [&](const char* key, std::size_t at) {
+            const auto v = pair_or(body, key, {0, 0}, kMin32, where);
+            frame.values[at] = v[0];
+            frame.values[at + 1] = v[1];
+        };
+        put("edge", 0);
+        if (body.contains("insets")) {
+            const json& v = body.at("insets");
+            if (!v.is_array() || v.size() != 4)
+                throw source_error{where + ": \"insets\" is not a list of 4 numbers"};
+            for (std::size_t i = 0; i < 4; ++i)
+                frame.values[2 + i] = integer_in(v[i], kMin32, kMax32, where + ": \"insets\" item");
+        }
+        put("thumb", 6);
+        put("up", 8);
+        put("down", 10);
+        put("left", 12);
+        put("right", 14);
+        return menu2::WriteMainFrame(frame);
+    }
+    throw source_error{"unknown kind \"" + kind +
+                       "\" (not \"items\", \"animations\", \"pages\" or \"frame\")"};
+}
+
+}  // namespace
+
+bool build_screen_data(std::string_view source, std::vector<std::uint8_t>& bytes,
+                       std::string& error) {
+    json root;
+    try {
+        root = json::parse(source.begin(), source.end(), nullptr, true, true);
+    } catch (const json::parse_error& e) {
+        error = std::string("not valid JSON: ") + e.what();
+        return false;
+    }
+    try {
+        bytes = build(root);
+    } catch (const source_error& e) {
+        error = e.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace content

@@ -1,0 +1,70 @@
+// gametool screendata build: the title screen's item, animation and page
+// files and the frame metrics file "mainFrame", written from their readable
+// sources (tools/content/screen_data_source.h).
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "tools/content/screen_data_source.h"
+#include "tools/gametool/game_files.h"
+
+namespace gametool {
+namespace {
+
+int build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+const topic_t& screendata_topic() {
+    static const topic_t topic{
+        "screendata",
+        "the title screen's \"data\\*.dat\" files and the frame metrics file \"mainFrame\"",
+        {{"build", "SRC.json OUT.dat",
+          "write the item, animation or page file of the title screen, or the frame metrics "
+          "file, that SRC describes ({\"items\": [...]}, {\"animations\": [...]}, {\"pages\": "
+          "[...]} or {\"frame\": {...}})",
+          build}},
+        "build"};
+    return topic;
+}
+
+int build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2)
+        return usage_error(screendata_topic(), screendata_topic().verbs[0], err);
+    std::ifstream in(args[0], std::ios::binary);
+    if (!in) {
+        err << "gametool screendata build: cannot read \"" << args[0]
+            << "\": " << errno_words(errno) << "\n";
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!content::build_screen_data(text.str(), bytes, why)) {
+        err << "gametool screendata build: " << args[0] << ": " << why << "\n";
+        return 1;
+    }
+    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+        std::error_code ignored;
+        std::filesystem::remove(args[1], ignored);
+        err << "gametool screendata build: cannot write \"" << args[1]
+            << "\": " << errno_words(errno) << "\n";
+        return 1;
+    }
+    out << "wrote " << args[1] << " (" << bytes.size() << " bytes)\n";
+    return 0;
+}
+
+const topic_registrar registrar(screendata_topic());
+
+}  // namespace
+}  // namespace gametool
