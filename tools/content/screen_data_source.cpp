@@ -10,6 +10,7 @@
 
 #include "menu/title_records.h"
 #include "script/main_frame.h"
+#include "tools/content/json_source.h"
 
 namespace content {
 
@@ -17,29 +18,16 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-struct source_error {
-    std::string message;
-};
+using json_source::check_keys;
+using json_source::source_error;
 
 constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
-void check_keys(const json& object, std::initializer_list<const char*> keys,
-                const std::string& where) {
-    if (!object.is_object())
-        throw source_error{where + " is not an object"};
-    for (const auto& [key, value] : object.items()) {
-        if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-            throw source_error{where + ": unknown key \"" + key + "\""};
-    }
-}
-
+// The callers' ranges lie within 32 bits.
 std::int32_t integer_in(const json& v, std::int64_t low, std::int64_t high,
                         const std::string& what) {
-    if (!v.is_number_integer() || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
-        throw source_error{what + " is not a whole number from " + std::to_string(low) + " to " +
-                           std::to_string(high)};
-    return static_cast<std::int32_t>(v.get<std::int64_t>());
+    return static_cast<std::int32_t>(json_source::integer_in(v, low, high, what));
 }
 
 std::int32_t integer_or(const json& object, const char* key, std::int32_t fallback,

@@ -11,6 +11,7 @@
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_script.h"
 #include "device/sprite/sprite_writer.h"
+#include "tools/content/json_source.h"
 
 namespace content {
 
@@ -18,28 +19,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-struct source_error {
-    std::string message;
-};
-
-// Throws source_error unless every key of `object` is one of `keys`.
-void check_keys(const json& object, std::initializer_list<const char*> keys,
-                const std::string& where) {
-    if (!object.is_object())
-        throw source_error{where + " is not an object"};
-    for (const auto& [key, value] : object.items()) {
-        if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-            throw source_error{where + ": unknown key \"" + key + "\""};
-    }
-}
-
-std::int64_t integer_in(const json& v, std::int64_t low, std::int64_t high,
-                        const std::string& what) {
-    if (!v.is_number_integer() || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
-        throw source_error{what + " is not a whole number from " + std::to_string(low) + " to " +
-                           std::to_string(high)};
-    return v.get<std::int64_t>();
-}
+using json_source::check_keys;
+using json_source::integer_in;
+using json_source::source_error;
 
 // A list of `count` whole numbers, each in [low, high].
 std::vector<std::int64_t> integers_in(const json& v, std::size_t count, std::int64_t low,

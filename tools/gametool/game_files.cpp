@@ -1,9 +1,11 @@
 #include "tools/gametool/game_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <system_error>
 
@@ -65,6 +67,20 @@ std::string errno_words(int error) {
     if (error == 0)
         return "the system gave no reason";
     return std::generic_category().message(error) + " (errno " + std::to_string(error) + ")";
+}
+
+bool write_output_file(const std::string& path, const void* data, std::size_t size,
+                       std::string_view command, std::ostream& err) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    file.close();
+    if (file)
+        return true;
+    const int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    err << command << ": cannot write \"" << path << "\": " << errno_words(error) << "\n";
+    return false;
 }
 
 bool code_page_option(const parsed_arguments& parsed, std::string_view command, unsigned* code_page,

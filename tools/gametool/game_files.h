@@ -4,6 +4,7 @@
 // options, game paths typed on the command line, and opening the program
 // folder with its packed archives.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
@@ -51,6 +52,12 @@ std::string error_words(std::uint32_t error);
 // directory (errno 2)"; for failures of the standard streams and other
 // calls that set errno. 0 (nothing set) says so.
 std::string errno_words(int error);
+
+// Writes `size` bytes to the file `path`, replacing it. On failure the
+// half-written file is removed and "COMMAND: cannot write "PATH": REASON"
+// goes to `err`.
+bool write_output_file(const std::string& path, const void* data, std::size_t size,
+                       std::string_view command, std::ostream& err);
 
 // Reads "--codepage N" of `parsed` into *code_page (left as it is when the
 // option is absent). False, with the reason on `err`, when N is not a code

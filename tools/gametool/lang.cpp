@@ -39,15 +39,8 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         return 1;
     }
     const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(doc);
-    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(cbor.data()),
-               static_cast<std::streamsize>(cbor.size()));
-    file.close();
-    if (!file) {
-        err << "gametool lang build: cannot write \"" << args[1] << "\": " << errno_words(errno)
-            << "\n";
+    if (!write_output_file(args[1], cbor.data(), cbor.size(), "gametool lang build", err))
         return 1;
-    }
     out << args[1] << ": " << cbor.size() << " bytes\n";
     return 0;
 }

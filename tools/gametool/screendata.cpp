@@ -3,7 +3,6 @@
 // sources (tools/content/screen_data_source.h).
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -49,17 +48,8 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         err << "gametool screendata build: " << args[0] << ": " << why << "\n";
         return 1;
     }
-    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        std::error_code ignored;
-        std::filesystem::remove(args[1], ignored);
-        err << "gametool screendata build: cannot write \"" << args[1]
-            << "\": " << errno_words(errno) << "\n";
+    if (!write_output_file(args[1], bytes.data(), bytes.size(), "gametool screendata build", err))
         return 1;
-    }
     out << "wrote " << args[1] << " (" << bytes.size() << " bytes)\n";
     return 0;
 }

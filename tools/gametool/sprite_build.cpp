@@ -2,7 +2,6 @@
 // readable sources, and a loaded sprite's animations and points listed.
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -73,17 +72,8 @@ int run_sprite_build(const std::vector<std::string>& args, std::ostream& out, st
         return 1;
     }
     const std::vector<std::uint8_t> bytes = SpriteFileBytes(content);
-    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        std::error_code ignored;
-        std::filesystem::remove(args[1], ignored);
-        err << "gametool sprite build: cannot write \"" << args[1] << "\": " << errno_words(errno)
-            << "\n";
+    if (!write_output_file(args[1], bytes.data(), bytes.size(), "gametool sprite build", err))
         return 1;
-    }
     out << "wrote " << args[1] << " (" << content.textures.size() << " textures, "
         << content.parts.size() << " parts, " << content.lists.size() << " point lists, "
         << content.animations.size() << " animations)\n";

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -52,15 +51,10 @@ int unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "gametool zip unpack: \"" << args[0] << "\" is not a whole zipped block\n";
         return 1;
     }
-    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const bool written = write_output_file(args[1], data, size, "gametool zip unpack", err);
     LocalFree(data);
-    file.close();
-    if (!file) {
-        err << "gametool zip unpack: cannot write \"" << args[1] << "\": " << errno_words(errno)
-            << "\n";
+    if (!written)
         return 1;
-    }
     out << "unpacked " << size << " bytes from " << block.size() << " into \"" << args[1] << "\"\n";
     return 0;
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the readers of the JSON content sources share: the error they throw
+// for a fault in a source, the check against unknown keys and the range
+// check of whole numbers.
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace content::json_source {
+
+struct source_error {
+    std::string message;
+};
+
+// Throws source_error unless `object` is an object whose every key is one of
+// `keys`.
+inline void check_keys(const nlohmann::ordered_json& object,
+                       std::initializer_list<const char*> keys, const std::string& where) {
+    if (!object.is_object())
+        throw source_error{where + " is not an object"};
+    for (const auto& [key, value] : object.items()) {
+        if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+            throw source_error{where + ": unknown key \"" + key + "\""};
+    }
+}
+
+// `v` as a whole number in [low, high]; throws source_error naming `what`
+// for anything else.
+inline std::int64_t integer_in(const nlohmann::ordered_json& v, std::int64_t low, std::int64_t high,
+                               const std::string& what) {
+    if (!v.is_number_integer() || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
+        throw source_error{what + " is not a whole number from " + std::to_string(low) + " to " +
+                           std::to_string(high)};
+    return v.get<std::int64_t>();
+}
+
+}  // namespace content::json_source
