@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/window_menu.h"
 #include "base/slot_commands.h"
 #include "base/text/localized_text.h"
 #include "menu/save_flow.h"
@@ -136,4 +137,25 @@ void UpdateSaveMenu(SaveFlow& flow, SaveMenuModel* menu) {
         SetSaveMenuItem(*target, table, slot, slot == newest_normal);
     for (std::int32_t slot = kFirstAutoSaveSlot; slot < kSaveSlotCount; ++slot)
         SetSaveMenuItem(*target, table, slot, slot == newest_auto);
+}
+
+void ApplySaveMenuModel(const SaveMenuModel& model, WindowMenu& menu) {
+    for (const SaveMenuPopup& popup : model.popups) {
+        for (const std::vector<SaveMenuItem>& submenu : popup.submenus) {
+            for (const SaveMenuItem& item : submenu) {
+                WindowMenuItem* target = menu.Find(static_cast<std::uint32_t>(item.command_id));
+                if (target == nullptr)
+                    continue;
+                std::u16string text;
+                text.reserve(item.text.size());
+                for (const char16_t c : item.text) {
+                    text += c;
+                    if (c == u'&')
+                        text += u'&';
+                }
+                target->text = std::move(text);
+                target->grayed = item.greyed;
+            }
+        }
+    }
 }

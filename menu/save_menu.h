@@ -14,6 +14,7 @@
 #include "menu/save_format.h"
 
 class SaveFlow;
+class WindowMenu;
 
 // One menu item.
 struct SaveMenuItem {
@@ -71,6 +72,13 @@ void ClearMenuDefaults(SaveMenuPopup& popup);
 // close-bitmap item 41003 is not touched: the system information has no
 // flag for it here.
 void UpdateSaveMenu(SaveFlow& flow, SaveMenuModel* menu);
+
+// Copies the model's slot items onto the menu bar's items of the same
+// command ids: the text (an "&" of a title doubled, so that it shows rather
+// than marking an access key) and the grey state. The bar has no default
+// mark, so the newest save is not set apart there. Items the bar lacks (the
+// save items of slots 100-110) are skipped.
+void ApplySaveMenuModel(const SaveMenuModel& model, WindowMenu& menu);
 
 // The local date and time of a FILETIME as the save menus show them:
 // "DATE TIME" in the default locale's short forms.

@@ -5,6 +5,7 @@
 #include "app/window_ports.h"
 #include "base/slot_commands.h"
 #include "menu/save_flow.h"
+#include "menu/save_menu.h"
 #include "menu/system_flows.h"
 #include "menu/system_menu.h"
 #include "menu/system_voice.h"
@@ -35,8 +36,16 @@ public:
     bool IsMessageBoxOpen() override { return FirstMessageBox() != nullptr; }
     bool SystemWindowOpen() override { return !system_window_stack().empty(); }
     bool QuickSaveExists() override { return SlotZeroSaved(ProgramSaveFlow()); }
-    // The slot items come with the save and load window.
-    void UpdateSaveMenu(WindowMenu&) override { LogAbsentHookOnce("system_menu_save_items"); }
+    // The menu bar's slot items show the slot table each time it opens.
+    void UpdateSaveMenu(WindowMenu& menu) override {
+        ::UpdateSaveMenu(ProgramSaveFlow(), &model_);
+        ApplySaveMenuModel(model_, menu);
+    }
+
+private:
+    // Remembered by the program's save flow, which refreshes it after each
+    // save; lives as long as the program, as the port does.
+    SaveMenuModel model_ = MakeSaveMenuModel();
 };
 
 // The scenario's keys and buttons.

@@ -7,8 +7,10 @@
 #include <unicode/uloc.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "app/window_menu.h"
 #include "base/slot_commands.h"
 #include "menu/save_flow.h"
 #include "menu/save_menu.h"
@@ -159,3 +161,26 @@ TEST_F(SaveMenuTest, TheRememberedMenuIsUpdatedWithoutOne) {
 }
 
 }  // namespace
+
+TEST_F(SaveMenuTest, TheMenuBarTakesTheSlotTextsAndStates) {
+    Fill(3, kMarch5, u"Rock & Roll");
+    Fill(105, kMarch5, u"auto");
+    Update();
+    const std::unique_ptr<WindowMenu> bar = LoadMainMenu();
+    ASSERT_NE(bar, nullptr);
+    ApplySaveMenuModel(menu_, *bar);
+    const auto item = [&](std::int32_t id) { return bar->Find(static_cast<std::uint32_t>(id)); };
+    ASSERT_NE(item(kSaveSlotCommandFirst + 3), nullptr);
+    // The "&" of the title shows as itself, not as an access key.
+    EXPECT_EQ(item(kSaveSlotCommandFirst + 3)->text, u"3/5/24 2:07\u202FPM Rock && Roll");
+    EXPECT_EQ(MenuDisplayText(item(kLoadSlotCommandFirst + 3)->text), Load(3).text);
+    EXPECT_FALSE(item(kLoadSlotCommandFirst + 3)->grayed);
+    EXPECT_EQ(item(kLoadSlotCommandFirst + 4)->text, u"No data");
+    EXPECT_TRUE(item(kLoadSlotCommandFirst + 4)->grayed);
+    EXPECT_FALSE(item(kSaveSlotCommandFirst + 4)->grayed);
+    // The autosaves are only in the load popup.
+    EXPECT_EQ(MenuDisplayText(item(kLoadSlotCommandFirst + 105)->text), Load(105).text);
+    EXPECT_EQ(item(kSaveSlotCommandFirst + 105), nullptr);
+    // Other items keep their own texts.
+    EXPECT_EQ(MenuDisplayText(item(41001)->text), u"Quick Save");
+}
