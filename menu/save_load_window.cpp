@@ -802,19 +802,12 @@ bool load_menu_t::can_pick(std::int32_t slot, const SaveSlotInfo& info) const {
 }
 
 void load_menu_t::OnLoaded(SAVELOAD_RESULT result) {
-    if (result != 0)
+    if (result != 0) {
         pending_load_slot = -1;
-    // Answered No: the window stays for another pick. A load done leaves the
-    // scene, and so does a failed one (its failure box returns to the
-    // title): the windows opened over the scene close with it, a script's
-    // window too, which is no session window. None may outlive the scene's
-    // shut-down, which drops the stack's hold on their process.
-    if (result == kSaveLoadAnsweredNo)
         return;
+    }
     const std::shared_ptr<toplevel_menu_t> keep = weak_from_this().lock();
     flows().CloseSessionWindows(true);
-    if (!modal)
-        toplevel_menu_t::close(true);
 }
 
 std::shared_ptr<save_load_menu_t> MakeSaveLoadWindow(SystemFlows& flows,

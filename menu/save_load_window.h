@@ -357,10 +357,8 @@ public:
         : save_load_menu2_t(flows, modal, code_page, 0, mode_tabs, start_page, last_normal_page) {}
     void select(std::int32_t slot) override;
     bool can_pick(std::int32_t slot, const SaveSlotInfo& info) const override;
-    // The load's answer: No clears the pending load slot; a load done or
-    // failed (which returns to the title) closes the session's windows and
-    // this one (when a script opened it) as leaving, a failure clearing the
-    // pending load slot first.
+    // The load's answer: 0 closes the session's windows as leaving,
+    // anything else clears the pending load slot.
     void OnLoaded(SAVELOAD_RESULT result);
 };
 

@@ -754,4 +754,39 @@ TEST_F(DemoGameTest, F6sSystemMenuOpensTheSaveWindowWhichSavesThePickedSlot) {
     EXPECT_GT(GetBacklog().Count(), pages) << "the next page";
 }
 
+TEST_F(DemoGameTest, ReturningToTheTitleUnderTheLoadWindowTakesTheWindowAlong) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    Pump();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+
+    // File, Return to Title, Yes, while the title's load window is open.
+    PressTheTitlesLoad();
+    ASSERT_NE(SaveLoadWindow(), nullptr);
+    platform::window::post_message(window_, WM_COMMAND, kCmdReturnToTitle, 0);
+    Pump();
+    Frames(2);
+    Answer(6);
+    Pump();
+    Frames(120);
+    EXPECT_TRUE(menu2::system_window_stack().empty()) << "no window over the new title";
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    EXPECT_EQ(CProcess::GetStack().size(), 2u) << "the entry script's and the title's";
+
+    // The next scene's shut-down (a load from the window opened again) goes
+    // cleanly too.
+    PressTheTitlesLoad();
+    PickSlot(1);
+    Answer(6);
+    Pump();
+    Frames(60);
+    EXPECT_TRUE(menu2::system_window_stack().empty());
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(CProcess::GetStack().size(), 1u);
+    EXPECT_EQ(GetScriptVar("Result"), 1);
+}
+
 }  // namespace

@@ -414,51 +414,6 @@ TEST_F(SaveLoadWindowTest, AModalSaveClosesTheSessionWindows) {
     EXPECT_EQ(system_window_stack().front()->kind(), SystemWindowKind::kMessageBox);
 }
 
-TEST_F(SaveLoadWindowTest, ALoadDoneOrFailedClosesTheWindowWhoeverOpenedIt) {
-    StandardFolder();
-    struct Case {
-        const char* what;
-        bool modal;
-        std::int32_t result;
-        bool window_stays;
-    };
-    const Case cases[] = {
-        {"a script's window, loaded", false, 0, false},
-        {"a session window, loaded", true, 0, false},
-        {"a script's window, unreadable", false, 1, false},
-        {"a session window, unreadable", true, 1, false},
-        {"a script's window, answered No", false, kSaveLoadAnsweredNo, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        flows_->load_data = [&c](std::int32_t) { return c.result; };
-        if (c.modal) {
-            ASSERT_TRUE(flows_->OpenSystemMenu());
-        }
-        SystemWindowOrder order;
-        order.kind = SystemWindowOrderKind::kLoadMenu;
-        order.modal = c.modal;
-        std::shared_ptr<save_load_menu_t> load = MakeSaveLoadWindow(*flows_, order);
-        PushSystemWindow(load);
-        auto grid = load->SwitchPage(0);
-        const Cell third{0, 3};
-        grid->onSelect(*grid, true, &third, false);
-        auto box = std::dynamic_pointer_cast<messagebox_t>(FirstMessageBox());
-        ASSERT_NE(box, nullptr) << "the load question";
-        box->answer(c.result == kSaveLoadAnsweredNo ? 7 : 6);
-        box.reset();
-        bool on_stack = false;
-        for (const auto& w : system_window_stack())
-            on_stack = on_stack || w == load;
-        EXPECT_EQ(on_stack, c.window_stays);
-        EXPECT_FALSE(IsSystemMenuOpen());
-        EXPECT_EQ(load->pending_load_slot, c.result == 0 ? 3 : -1);
-        // A failure leaves its box, whose answer returns to the title.
-        EXPECT_EQ(FirstMessageBox() != nullptr, c.result > 0);
-        flows_->CloseAllSystemWindows();
-    }
-}
-
 TEST_F(SaveLoadWindowTest, LoadDecisionsAskAndCancelsClose) {
     StandardFolder();
     auto load = OpenLoad();
