@@ -58,6 +58,7 @@ public:
     bool QuickSaveExists() override { return SlotZeroSaved(ProgramSaveFlow()); }
     bool ToggleSystemMenu() override { return ProgramSystemFlows().ToggleSystemMenu(); }
     bool CloseSystemWindows() override { return ProgramSystemFlows().CloseSessionWindows(false); }
+    void ForceCloseSystemWindows() override { ProgramSystemFlows().CloseAllSystemWindows(); }
     bool OpenSaveMenu(bool from_script, bool mode_tabs) override {
         return ProgramSystemFlows().OpenSaveMenu(from_script, mode_tabs);
     }

@@ -120,6 +120,7 @@ public:
     bool QuickSaveExists() override { return false; }
     bool ToggleSystemMenu() override { return false; }
     bool CloseSystemWindows() override { return false; }
+    void ForceCloseSystemWindows() override {}
     bool OpenSaveMenu(bool, bool) override { return false; }
     bool OpenLoadMenu(bool) override { return false; }
     void QuickSave() override {}

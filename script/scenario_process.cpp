@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "base/log.h"
 #include "device/input/input_devices.h"
 #include "device/sound/sound_by_name.h"
 #include "device/texture/d3d_plane.h"
@@ -541,9 +542,16 @@ std::int32_t ScenarioProcessHook(ScriptEngine* engine, std::int32_t event, std::
             new CScriptProcess();
             return 1;
         case kScriptHookPopped: {
-            CProcess* top = CProcess::Top();
-            if (top && --top->ref_count <= 0)
-                delete top;
+            // The entry's own process: a mode the popped label opened (a
+            // system window's process) may lie above it, and must keep its
+            // references.
+            CProcess* own = TopScriptProcess();
+            if (!own) {
+                LogPrintf("ScenarioProcessHook: a script entry was popped without its process");
+                return 1;
+            }
+            if (--own->ref_count <= 0)
+                delete own;
             return 1;
         }
         default:

@@ -123,7 +123,7 @@ void ShutdownScenario() {
     if (D3D_SkinWorkersRunning() > 0)
         D3D_WaitSkinWorkersIdle();
     s.restart_request = false;
-    SystemWindows().CloseSystemWindows();
+    SystemWindows().ForceCloseSystemWindows();
     // 2. The script engine and the display. The scenario processes go with
     // the script stack's entries, wherever they stand (the first one may be
     // the bottom of the process stack).

@@ -28,6 +28,10 @@ public:
     virtual bool ToggleSystemMenu() = 0;
     // True when a system window was open.
     virtual bool CloseSystemWindows() = 0;
+    // Closes every system window as leaving, a script's save or load window
+    // too: the scenario's shut-down, after which none may stand over the
+    // next scene.
+    virtual void ForceCloseSystemWindows() = 0;
     // The save and load menus: modal unless a script opens them (a script's
     // menu is a plain one), the save menu with its mode tabs when asked.
     // False, and nothing opens, while a plain save or load menu is open or

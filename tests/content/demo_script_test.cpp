@@ -136,7 +136,7 @@ constexpr const char* kStandIns[] = {
     "_ExecTitle",
     "ExitTitle",
     "ActiveMouse",
-    "_LoadGameFile",
+    "_LoadMenu",
     "_QuitGame",
 };
 
@@ -361,7 +361,7 @@ TEST_F(DemoScript, TheLoadAndExitButtonsCallTheirFunctionsAndReturn) {
         const char* label;
         std::vector<std::string> calls;
     } cases[] = {
-        {"load", {"_LoadGameFile(1, 0)", "ActiveMouse()"}},
+        {"load", {"_LoadMenu()", "ActiveMouse()"}},
         {"exit", {"_QuitGame(false)"}},
     };
     for (const auto& c : cases) {

@@ -34,10 +34,13 @@
 #include "device/gl_device_fixture.h"
 #include "device/sound/music_player.h"
 #include "device/text/d3d_font.h"
+#include "menu/menu_input.h"
 #include "menu/message_box.h"
 #include "menu/save_flow.h"
 #include "menu/save_image.h"
+#include "menu/save_load_window.h"
 #include "menu/staff_roll.h"
+#include "menu/system_menu.h"
 #include "menu/system_window.h"
 #include "menu/system_window_port.h"
 #include "menu/thumbnail_record.h"
@@ -299,7 +302,9 @@ protected:
         return image;
     }
 
-    // A message to the running title at the pointer.
+    // A message at the pointer for the running title, handed to the top
+    // process as the main window does (a system window's process when one
+    // lies over the title).
     void ToTitle(std::uint32_t message, POINT at) {
         pointer_ = at;
         ASSERT_NE(title_->Process(), nullptr);
@@ -349,6 +354,40 @@ protected:
         choice.MoveCursor(row);
         choice.Notify(kMenuDecide, row);
         Frames(10);
+    }
+
+    // The title's "Load": the load window opens over the title.
+    void PressTheTitlesLoad() {
+        ToTitle(WM_MOUSEMOVE, kLoad);
+        ToTitle(WM_LBUTTONDOWN, kLoad);
+        ToTitle(WM_LBUTTONUP, kLoad);
+        Frames(3);
+        Pump();
+        Frames(2);
+    }
+
+    // The newest save or load window, null when none is open.
+    static std::shared_ptr<menu2::save_load_menu_t> SaveLoadWindow() {
+        for (const auto& w : menu2::system_window_stack())
+            if (auto window = std::dynamic_pointer_cast<menu2::save_load_menu_t>(w))
+                return window;
+        return nullptr;
+    }
+
+    // Decides the cell of normal slot `slot` in the open save or load
+    // window as its keys do: its page turned to, the grid's cursor moved
+    // onto the cell (ten to a page, five rows to a column), then Decide.
+    void PickSlot(std::int32_t slot) {
+        const std::shared_ptr<menu2::save_load_menu_t> window = SaveLoadWindow();
+        ASSERT_NE(window, nullptr) << "no save or load window is open";
+        const std::shared_ptr<menu2::CMenu2> grid = window->SwitchPage(slot / 10);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(window->current_page, slot / 10);
+        const menu2::Cell cell{(slot % 10) / 5, slot % 5};
+        grid->SetCursor(cell, false);
+        ASSERT_EQ(grid->GetCursorCell(), cell);
+        grid->FeedInput(menu2::Input_Decide, false, false);
+        Frames(2);
     }
 
     // Write root 1 of the game's file kinds: its save files.
@@ -474,7 +513,8 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
 
     // Back to the title (File, Return to Title: the question, Yes), then its
-    // "Load": the question, Yes, and the saved page again.
+    // "Load": the load window, the slot's cell with its thumbnail, the
+    // question, Yes, and the saved page again.
     platform::window::post_message(window_, WM_COMMAND, kCmdReturnToTitle, 0);
     Pump();
     Frames(2);
@@ -483,16 +523,28 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     Frames(120);
     ASSERT_TRUE(CProcess::IsTop("Title"));
     EXPECT_EQ(GetBacklog().Count(), 0u);
-    ToTitle(WM_MOUSEMOVE, kLoad);
-    ToTitle(WM_LBUTTONDOWN, kLoad);
-    ToTitle(WM_LBUTTONUP, kLoad);
-    Frames(3);
-    Pump();
-    Frames(2);
+    PressTheTitlesLoad();
+    {
+        const std::shared_ptr<menu2::save_load_menu_t> load = SaveLoadWindow();
+        ASSERT_NE(load, nullptr) << "the load window";
+        EXPECT_EQ(load->save_load_mode(), 0);
+        EXPECT_TRUE(CProcess::IsTop("SystemMenu")) << "the window's process";
+        EXPECT_NE(title_->Process(), nullptr) << "the title stays under the window";
+        ASSERT_TRUE(load->cells().contains(1));
+        EXPECT_TRUE(load->cells().at(1)->enabled);
+        EXPECT_TRUE(load->cells().at(1)->pickable);
+        EXPECT_NE(load->cells().at(1)->thumbnail, nullptr) << "the slot's thumbnail";
+        EXPECT_NE(load->cells().at(1)->thumbnail, load->image("thumbnail_empty"));
+        EXPECT_FALSE(load->cells().at(2)->enabled) << "an empty slot";
+    }
+    PickSlot(1);
+    ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "\"Loading data.\"";
     music_sink_->started.clear();
     Answer(6);
     Pump();
     Frames(60);
+    EXPECT_EQ(SaveLoadWindow(), nullptr) << "the load window closed";
+    EXPECT_TRUE(menu2::system_window_stack().empty());
     EXPECT_TRUE(CProcess::IsTop("Script"));
     EXPECT_EQ(GetScriptVar("Result"), 1);
     EXPECT_EQ(music_sink_->started.size(), 1u) << "the music started once";
@@ -550,12 +602,8 @@ TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTit
     Pump();
     Frames(120);
     ASSERT_TRUE(CProcess::IsTop("Title"));
-    ToTitle(WM_MOUSEMOVE, kLoad);
-    ToTitle(WM_LBUTTONDOWN, kLoad);
-    ToTitle(WM_LBUTTONUP, kLoad);
-    Frames(3);
-    Pump();
-    Frames(2);
+    PressTheTitlesLoad();
+    PickSlot(1);
     sounds_.clear();
     Answer(6);  // "Loading data." Yes
     Pump();
@@ -567,6 +615,7 @@ TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTit
     Frames(120);
     EXPECT_TRUE(CProcess::IsTop("Title"));
     EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
+    EXPECT_TRUE(menu2::system_window_stack().empty()) << "the load window went with the scene";
     EXPECT_EQ(ReadBytes(path), file) << "the slot file is left as it was";
     EXPECT_EQ(ReadBytes(SaveFolder() / "save003.dat"), other) << "no other slot touched";
 }
@@ -601,12 +650,8 @@ TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
     SetUp();
     Frames(120);
     ASSERT_TRUE(CProcess::IsTop("Title"));
-    ToTitle(WM_MOUSEMOVE, kLoad);
-    ToTitle(WM_LBUTTONDOWN, kLoad);
-    ToTitle(WM_LBUTTONUP, kLoad);
-    Frames(3);
-    Pump();
-    Frames(2);
+    PressTheTitlesLoad();
+    PickSlot(1);
     Answer(6);
     Pump();
     Frames(60);
@@ -617,6 +662,131 @@ TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
     EXPECT_EQ(GetBacklog().History().back()->lines.at(0),
               u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
     EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
+}
+
+TEST_F(DemoGameTest, TheTitleIgnoresThePointerUnderTheLoadWindowAndTakesItAgainAfterACancel) {
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    PressTheTitlesLoad();
+    std::shared_ptr<menu2::save_load_menu_t> load = SaveLoadWindow();
+    ASSERT_NE(load, nullptr) << "the load window";
+    EXPECT_FALSE(load->modal) << "opened by the script";
+    const std::int32_t result = GetScriptVar("Result");
+    EXPECT_FALSE(load->cells().at(1)->pickable) << "no save yet";
+
+    // The title runs on under the window's process; a click where "New
+    // Game" lies under the window is the window's, not the title's.
+    ASSERT_TRUE(CProcess::IsTop("SystemMenu"));
+    ASSERT_EQ(CProcess::GetStack().size(), 3u) << "the entry script's, the title's, the window's";
+    sounds_.clear();
+    ToTitle(WM_MOUSEMOVE, kNewGame);
+    ToTitle(WM_LBUTTONDOWN, kNewGame);
+    ToTitle(WM_LBUTTONUP, kNewGame);
+    Frames(5);
+    EXPECT_TRUE(sounds_.empty());
+    EXPECT_EQ(GetScriptVar("Result"), result);
+    EXPECT_TRUE(CProcess::IsTop("SystemMenu"));
+    EXPECT_NE(title_->Process(), nullptr);
+    EXPECT_EQ(SaveLoadWindow(), load);
+
+    // Cancel closes the window; the title runs on and takes the pointer.
+    load->page_grid(load->current_page)->FeedInput(menu2::Input_Cancel, false, false);
+    load.reset();
+    Frames(2);
+    EXPECT_EQ(SaveLoadWindow(), nullptr);
+    EXPECT_TRUE(menu2::system_window_stack().empty());
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    Frames(2);
+    ToTitle(WM_MOUSEMOVE, kNewGame);
+    ToTitle(WM_LBUTTONDOWN, kNewGame);
+    ToTitle(WM_LBUTTONUP, kNewGame);
+    EXPECT_EQ(sounds_.back(), "se001");
+    Frames(5);
+    EXPECT_TRUE(CProcess::IsTop("Script")) << "the story starts";
+}
+
+TEST_F(DemoGameTest, F6sSystemMenuOpensTheSaveWindowWhichSavesThePickedSlot) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    const std::size_t pages = GetBacklog().Count();
+
+    // F6's command: the system menu over the story; its first entry, Save.
+    platform::window::post_message(window_, WM_COMMAND, kCmdSystemMenu, 0);
+    Pump();
+    Frames(2);
+    ASSERT_TRUE(menu2::IsSystemMenuOpen());
+    std::shared_ptr<menu2::system_menu_t> system;
+    for (const auto& w : menu2::system_window_stack())
+        if (auto m = std::dynamic_pointer_cast<menu2::system_menu_t>(w))
+            system = m;
+    ASSERT_NE(system, nullptr);
+    system->menu().SetCursor(0, 0, false);
+    system->menu().FeedInput(menu2::Input_Decide, false, false);
+    system.reset();
+    Frames(2);
+    {
+        const std::shared_ptr<menu2::save_load_menu_t> save = SaveLoadWindow();
+        ASSERT_NE(save, nullptr) << "the save window";
+        EXPECT_EQ(save->save_load_mode(), 1);
+        EXPECT_TRUE(save->modal);
+    }
+
+    // The slot listed third, empty: saved without a question, then the
+    // outcome box; the session's windows close.
+    PickSlot(2);
+    ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "\"Game data has been saved.\"";
+    Answer(1);
+    EXPECT_EQ(SaveLoadWindow(), nullptr);
+    EXPECT_FALSE(menu2::IsSystemMenuOpen());
+    EXPECT_TRUE(menu2::system_window_stack().empty());
+    EXPECT_FALSE(std::filesystem::exists(SaveFolder() / "save002.dat")) << "no other slot";
+    SaveSnapshot saved;
+    ASSERT_TRUE(ReadSaveFileBytes(ReadBytes(SaveFolder() / "save003.dat"), 1252, &saved));
+    EXPECT_EQ(std::u16string(saved.header.title.data()), u"Chapter 1");
+    EXPECT_STREQ(saved.header.label.data(), "chapter1");
+    ThumbnailFile record;
+    EXPECT_EQ(ReadThumbnailFile(ReadBytes(SaveFolder() / "save003.bmp"), 2u, 1252, &record),
+              ThumbnailProblem::kNone);
+
+    // The story goes on.
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    Click();
+    EXPECT_GT(GetBacklog().Count(), pages) << "the next page";
+}
+
+TEST_F(DemoGameTest, ReturningToTheTitleUnderTheLoadWindowTakesTheWindowAlong) {
+    PlayToTheChoice(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
+    platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
+    Pump();
+    Frames(120);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+
+    // File, Return to Title, Yes, while the title's load window is open.
+    PressTheTitlesLoad();
+    ASSERT_NE(SaveLoadWindow(), nullptr);
+    platform::window::post_message(window_, WM_COMMAND, kCmdReturnToTitle, 0);
+    Pump();
+    Frames(2);
+    Answer(6);
+    Pump();
+    Frames(120);
+    EXPECT_TRUE(menu2::system_window_stack().empty()) << "no window over the new title";
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+    EXPECT_EQ(CProcess::GetStack().size(), 2u) << "the entry script's and the title's";
+
+    // The next scene's shut-down (a load from the window opened again) goes
+    // cleanly too.
+    PressTheTitlesLoad();
+    PickSlot(1);
+    Answer(6);
+    Pump();
+    Frames(60);
+    EXPECT_TRUE(menu2::system_window_stack().empty());
+    EXPECT_TRUE(CProcess::IsTop("Script"));
+    EXPECT_EQ(CProcess::GetStack().size(), 1u);
+    EXPECT_EQ(GetScriptVar("Result"), 1);
 }
 
 }  // namespace

@@ -93,6 +93,20 @@ TEST_F(ScriptSaveMenusTest, AScriptOpensPlainMenusAndOnlyOneAtATime) {
     EXPECT_FALSE(orders_[1].mode_tabs);
 }
 
+TEST_F(ScriptSaveMenusTest, TheScenariosShutDownClosesAScriptsWindowTooItsKeysOnlyTheSession) {
+    ASSERT_TRUE(SystemWindows().OpenSaveMenu(false, false));
+    EXPECT_EQ(Eval("return _LoadMenu()"), "true");
+    ASSERT_EQ(menu2::system_window_stack().size(), 2u);
+    // The keys' close takes the session's window only.
+    EXPECT_TRUE(SystemWindows().CloseSystemWindows());
+    ASSERT_EQ(menu2::system_window_stack().size(), 1u);
+    EXPECT_TRUE(menu2::IsPlainSaveLoadMenuOpen());
+    // The shut-down leaves none standing over the next scene.
+    SystemWindows().ForceCloseSystemWindows();
+    EXPECT_TRUE(menu2::system_window_stack().empty());
+    EXPECT_FALSE(SystemWindows().SystemWindowOpen());
+}
+
 TEST_F(ScriptSaveMenusTest, TheScenariosKeysOpenModalMenusThatDoNotBlockAScript) {
     EXPECT_TRUE(SystemWindows().OpenSaveMenu(false, false));
     ASSERT_EQ(orders_.size(), 1u);

@@ -151,6 +151,7 @@ public:
         calls.emplace_back("CloseSystemWindows");
         return system_window;
     }
+    void ForceCloseSystemWindows() override { calls.emplace_back("ForceCloseSystemWindows"); }
     bool OpenSaveMenu(bool from_script, bool mode_tabs) override {
         menus_opened.push_back(std::string("save") + (from_script ? " script" : "") +
                                (mode_tabs ? " tabs" : ""));

@@ -31,6 +31,31 @@ TEST_F(ScenarioTest, HookCreatesAndReleasesScenarioProcesses) {
     EXPECT_EQ(ScenarioProcessHook(nullptr, 9, 0, nullptr), 1);
 }
 
+TEST_F(ScenarioTest, APoppedEntryReleasesItsOwnProcessUnderAModeItOpened) {
+    // The entry script's process, a mode between, the label's process and a
+    // window's process the label pushed, held by the window as well.
+    ASSERT_EQ(ScenarioProcessHook(nullptr, kScriptHookPushed, 1, nullptr), 1);
+    CProcess* entry = CProcess::Top();
+    CProcess title("Title");
+    ASSERT_EQ(ScenarioProcessHook(nullptr, kScriptHookPushed, 1, nullptr), 1);
+    CProcess window("SystemMenu");
+    window.ref_count = 2;
+
+    EXPECT_EQ(ScenarioProcessHook(nullptr, kScriptHookPopped, 0, nullptr), 1);
+    ASSERT_EQ(CProcess::GetStack(), (CProcess::Stack{entry, &title, &window}));
+    EXPECT_EQ(window.ref_count, 2) << "the window's references are its own";
+
+    // Without the window the next pop takes the entry's process as before.
+    window.ref_count = 1;
+    CProcess::GetStack().pop_back();
+    CProcess::BringToTop(entry);
+    EXPECT_EQ(ScenarioProcessHook(nullptr, kScriptHookPopped, 0, nullptr), 1);
+    EXPECT_EQ(CProcess::GetStack(), (CProcess::Stack{&title}));
+    // A pop with no scenario process left is logged and changes nothing.
+    EXPECT_EQ(ScenarioProcessHook(nullptr, kScriptHookPopped, 0, nullptr), 1);
+    EXPECT_EQ(CProcess::GetStack(), (CProcess::Stack{&title}));
+}
+
 TEST_F(ScenarioTest, TheCancelLabelActsOnTheTopmostScenario) {
     EXPECT_EQ(GetCancelLabel(), nullptr);
     SetCancelLabel("nothing to act on");

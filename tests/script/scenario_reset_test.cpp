@@ -112,7 +112,7 @@ TEST_F(ScenarioResetTest, ShutdownCallsItsNeighboursInOrder) {
     ASSERT_TRUE(InitScriptEngine());
     fakes_.calls.clear();
     ShutdownScenario();
-    EXPECT_EQ(fakes_.calls, (Names{"CloseSystemWindows", "ClearBacklog", "ClearAllEffects",
+    EXPECT_EQ(fakes_.calls, (Names{"ForceCloseSystemWindows", "ClearBacklog", "ClearAllEffects",
                                    "ResetAllGameData", "StopAllVoices", "initialized(true)"}));
     // The game data were reset once: "initialized" ran with the data kept.
     EXPECT_EQ(GameDataResets(), 1);
