@@ -49,6 +49,7 @@
 #include "platform/path.h"
 #include "platform/win32_input.h"
 #include "platform/window.h"
+#include "script/api/demo_shell_fixture.h"
 #include "script/api/script_api.h"
 #include "script/api/title_functions.h"
 #include "script/backlog.h"
@@ -70,22 +71,10 @@
 
 namespace {
 
-// The demo data the build made: <build>/data beside <build>/tests.
-std::filesystem::path BuiltDataFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return exe.parent_path().parent_path() / "data";
-}
-
-ScenarioInput& Clicks() {
-    static ScenarioInput input;
-    return input;
-}
-
-void ReadClicks(ScenarioInput& input) {
-    input = Clicks();
-    Clicks().left_triggered = false;  // one frame only
-}
+using demo_testing::BuiltDataFolder;
+using demo_testing::Clicks;
+using demo_testing::DifferingShare;
+using demo_testing::Narrow;
 
 using scenario_testing::FakeNeighbours;
 
@@ -124,32 +113,6 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
                                      std::istreambuf_iterator<char>());
 }
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
-
-// The share of pixels of `a` and `b` (ARGB) whose channels differ by more
-// than `tolerance`.
-double DifferingShare(const gfx::Image& a, const gfx::Image& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
-        return 1.0;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int x = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
-            const int y = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
-            if (std::abs(x - y) > tolerance) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return static_cast<double>(differing) / static_cast<double>(a.pixels.size());
-}
-
 // Whether the rectangle holds a near-white pixel (text).
 bool HasWhite(const gfx::Image& image, int left, int top, int right, int bottom) {
     for (int y = top; y < bottom; ++y) {
@@ -163,51 +126,15 @@ bool HasWhite(const gfx::Image& image, int left, int top, int right, int bottom)
     return false;
 }
 
-class DemoGameTest : public ::testing::Test {
+class DemoGameTest : public demo_testing::DemoShellTest {
 protected:
     void SetUp() override {
         const std::filesystem::path data = BuiltDataFolder();
         if (!std::filesystem::exists(data / "script.pak") ||
             !std::filesystem::exists(data / "data.pak"))
             GTEST_SKIP() << "the demo data has not been built in " << data;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-        ResetShellState();
-        Settings = DefaultShellSettings();
+        ASSERT_NO_FATAL_FAILURE(OpenShell(data));
         Settings.TextSpeed = 12;  // every page shows at once
-        LogEnabled = 1;
-        SetLogFilePath((dir_.path() / "game.log").u16string());
-        InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
-        platform::set_program_folder(platform::from_native(data.native()));
-        MountPakArchives(CreateFileName(GetReadKindTable(), 0, u"*.pak"));
-        HighResolutionClockSource source;
-        source.counter = [this](std::int64_t& ticks) {
-            ticks = now_us_;
-            return true;
-        };
-        source.frequency = 1000000;
-        SetHighResolutionClockSourceForTesting(source);
-
-        std::string error;
-        ASSERT_TRUE(platform::window::start(&error)) << error;
-        platform::window::create_params params;
-        params.width = 1280;
-        params.height = 720;
-        window_ = platform::window::create_window(params, MainWndProc, &error);
-        ASSERT_NE(window_, nullptr) << error;
-        Shell.MainWindow = window_;
-        ComputeContentRect(1280, 720);
-        Shell.InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
-        ASSERT_TRUE(D3D_CreateDirect3D(false));
-        const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(1280, 720);
-        ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
-        ASSERT_TRUE(GDIPLUS::Initialize());
-
-        ResetScenarioForTesting();
-        Clicks() = ScenarioInput{};
-        Clicks().cursor = POINT{640, 360};
-        Clicks().cursor_inside = true;
-        SetScenarioInputSource(ReadClicks);
         services_.Install();
         InstallScenarioPort<VoicePort>(nullptr);
         InstallScenarioPort<HistoryPort>(nullptr);
@@ -245,11 +172,7 @@ protected:
     void TearDown() override {
         if (!started_)
             return;
-        if (HasFailure()) {
-            const auto log = testing_support::read_utf16_log(dir_.path() / "game.log");
-            for (const std::u16string& line : testing_support::split_crlf_lines(log.text))
-                std::fprintf(stderr, "log: %s\n", Narrow(line).c_str());
-        }
+        PrintLogOnFailure();
         title_->ReleaseProcess();
         ShellHooks().script.shutdown_scenario();
         tavrin::api::SetTitleScriptPort(nullptr);
@@ -265,41 +188,13 @@ protected:
         ResetScenarioForTesting();
         ResetFrameMenusForTesting();
         menu2::ResetSystemWindowsForTesting();
-        CProcess::GetStack().clear();
-        ShellHooks() = ShellHookSet{};
-        DestroyAllFonts();
-        GDIPLUS::Shutdown();
-        delete g_D3DApplication;
-        platform::window::destroy_window(window_);
-        platform::window::stop();
-        ResetShellState();
-        ResetHighResolutionClockForTesting();
-        ResetPakArchivesForTesting();
-        platform::set_program_folder(u"");
-        SetLogFilePath(u"");
-        platform::window::message m;
-        while (platform::window::peek_message(&m, true)) {
-        }
-    }
-
-    // `count` frames of 1/60 s each.
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            now_us_ += 16667;
-            FrameProc(true);
-        }
+        CloseShell();
     }
 
     void Click() {
         Clicks().left_triggered = true;
         Frames(1);
         Frames(5);
-    }
-
-    gfx::Image Screen() {
-        gfx::Image image;
-        EXPECT_EQ(g_D3DApplication->device->ReadBackBuffer(&image), D3D_OK);
-        return image;
     }
 
     // A message at the pointer for the running title, handed to the top
@@ -400,7 +295,6 @@ protected:
 
     FakeNeighbours services_;
     testing_support::documents_folder documents_;
-    testing_support::temp_dir dir_;
     std::unique_ptr<ScenarioMusic> music_;
     RecordingMusic* music_sink_ = nullptr;
     std::unique_ptr<TitleScreen> title_;
@@ -408,9 +302,6 @@ protected:
     std::unique_ptr<TitleScriptLink> title_link_;
     std::vector<std::string> sounds_;
     POINT pointer_{0, 0};
-    std::int64_t now_us_ = 1000000;
-    void* window_ = nullptr;
-    bool started_ = false;
 };
 
 TEST_F(DemoGameTest, TheTitleShowsItsButtonsAndNewGameStartsTheStory) {
