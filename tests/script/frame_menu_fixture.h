@@ -27,6 +27,7 @@
 #include "script/balloon.h"
 #include "script/frame_menu.h"
 #include "script/main_frame.h"
+#include "script/scenario_choices.h"
 #include "script/scenario_state.h"
 #include "script/select_menu.h"
 #include "support/file_tree.h"
@@ -101,6 +102,13 @@ struct Recorder {
         }
         return out;
     }
+};
+
+// A choice replay the test turns on and off.
+class ScriptedReplay : public ChoiceReplay {
+public:
+    bool Replaying() override { return replaying; }
+    bool replaying = false;
 };
 
 class FrameMenuTest : public device_testing::OwnerTest {

@@ -23,11 +23,7 @@
 
 namespace link_testing {
 
-class ScriptedReplay : public ChoiceReplay {
-public:
-    bool Replaying() override { return replaying; }
-    bool replaying = false;
-};
+using frame_menu_testing::ScriptedReplay;
 
 class LinkTest : public frame_menu_testing::FrameMenuTest {
 protected:

@@ -33,12 +33,6 @@ void TestInput(ScenarioInput& input) {
     std::copy(HeldKeys().begin(), HeldKeys().end(), input.keys);
 }
 
-class ScriptedReplay : public ChoiceReplay {
-public:
-    bool Replaying() override { return replaying; }
-    bool replaying = false;
-};
-
 class ScenarioChoicesTest : public FrameMenuTest {
 protected:
     void SetUp() override {

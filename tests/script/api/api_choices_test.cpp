@@ -28,12 +28,6 @@ namespace {
 
 using namespace frame_menu_testing;
 
-class ScriptedReplay : public ChoiceReplay {
-public:
-    bool Replaying() override { return replaying; }
-    bool replaying = false;
-};
-
 class ApiChoicesTest : public FrameMenuTest {
 protected:
     void SetUp() override {
