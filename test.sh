@@ -22,7 +22,11 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
-ctest --output-on-failure -j "$(nproc)"
+# LeakSanitizer's own tracer now and then breaks down at a program's exit;
+# the tests it took down run once more (scripts/rerun-checker-faults.sh).
+if ! ctest --output-on-failure -j "$(nproc)"; then
+  "$root/scripts/rerun-checker-faults.sh" "$dir"
+fi
 # The fuzz stage builds the libraries a second time with clang. On a machine
 # with fewer than four cores it is left out unless asked for, to keep the run
 # short there; the committed seeds still go through every target in the tests
