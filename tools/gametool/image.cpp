@@ -52,6 +52,46 @@ bool parse_id(const std::string& text, std::int32_t* id) {
     }
 }
 
+// Draws `widget` with `context` on the drawing device, cleared to
+// transparent black with the widgets' flat states, reads the picture back
+// into `image` and writes it to `png`. False, with the reason on `err` as
+// "COMMAND: ...", when any step fails.
+template <class Widget>
+bool draw_into_png(Widget& widget, const tavrin::draw::context_t& context, const std::string& png,
+                   const char* command, std::ostream& err, gfx::Image& image) {
+    gfx::Device* device = g_D3DApplication->device;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    if (FAILED(device->BeginScene())) {
+        err << command << ": drawing failed\n";
+        return false;
+    }
+    widget.prepare(context);
+    widget.draw(context);
+    device->EndScene();
+    if (FAILED(device->ReadBackBuffer(&image))) {
+        err << command << ": the picture could not be read back\n";
+        return false;
+    }
+    if (std::string why;
+        !platform::write_png(png, image.width, image.height, image.pixels, true, &why)) {
+        err << command << ": " << png << ": " << why << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The context the verbs draw with: no transformation, pixel-snapped.
+tavrin::draw::context_t flat_context() {
+    tavrin::draw::context_t context;
+    context.matrix = tavrin::graphic::identity_matrix();
+    context.snap = true;
+    return context;
+}
+
 int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool image draw", parsed, err))
@@ -106,32 +146,11 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
             } else {
                 // Made again on the device that draws it.
                 box = std::make_shared<tavrin::widget::image_box_t>(record, origin, 1.0, 1.0f);
-                gfx::Device* device = g_D3DApplication->device;
-                device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0);
-                device->SetRenderState(D3DRS_LIGHTING, 0);
-                device->SetRenderState(D3DRS_ZENABLE, 0);
-                device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-                device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-                tavrin::draw::context_t context;
-                context.matrix = tavrin::graphic::identity_matrix();
-                context.snap = true;
                 gfx::Image image;
-                if (FAILED(device->BeginScene())) {
-                    err << "gametool image draw: drawing failed\n";
-                } else {
-                    box->prepare(context);
-                    box->draw(context);
-                    device->EndScene();
-                    if (FAILED(device->ReadBackBuffer(&image))) {
-                        err << "gametool image draw: the picture could not be read back\n";
-                    } else if (std::string why; !platform::write_png(png, image.width, image.height,
-                                                                     image.pixels, true, &why)) {
-                        err << "gametool image draw: " << png << ": " << why << "\n";
-                    } else {
-                        out << "wrote " << png << " (" << image.width << "x" << image.height
-                            << ", image " << id << ")\n";
-                        status = 0;
-                    }
+                if (draw_into_png(*box, flat_context(), png, "gametool image draw", err, image)) {
+                    out << "wrote " << png << " (" << image.width << "x" << image.height
+                        << ", image " << id << ")\n";
+                    status = 0;
                 }
             }
         }
@@ -178,9 +197,7 @@ int run_number(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 1;
     }
     int status = 1;
-    tavrin::draw::context_t context;
-    context.matrix = tavrin::graphic::identity_matrix();
-    context.snap = true;
+    const tavrin::draw::context_t context = flat_context();
     auto text = std::make_shared<tavrin::widget::image_text_t>(font, D3DXVECTOR2(0, 0), 1.0, 1.0f);
     text->set_align(-1, -1);
     text->set_number(number);
@@ -202,34 +219,16 @@ int run_number(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "gametool image-text draw: no drawing device\n";
     } else {
         SetLogDebuggerOutput(true);
-        gfx::Device* device = g_D3DApplication->device;
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0);
-        device->SetRenderState(D3DRS_LIGHTING, 0);
-        device->SetRenderState(D3DRS_ZENABLE, 0);
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         text = std::make_shared<tavrin::widget::image_text_t>(
             font, D3DXVECTOR2(1.0f - b.left, 1.0f - b.top), 1.0, 1.0f);
         text->set_align(-1, -1);
         text->set_round(true);
         text->set_number(number);
         gfx::Image image;
-        if (FAILED(device->BeginScene())) {
-            err << "gametool image-text draw: drawing failed\n";
-        } else {
-            text->prepare(context);
-            text->draw(context);
-            device->EndScene();
-            if (FAILED(device->ReadBackBuffer(&image))) {
-                err << "gametool image-text draw: the picture could not be read back\n";
-            } else if (std::string why; !platform::write_png(png, image.width, image.height,
-                                                             image.pixels, true, &why)) {
-                err << "gametool image-text draw: " << png << ": " << why << "\n";
-            } else {
-                out << "wrote " << png << " (" << image.width << "x" << image.height << ", font "
-                    << font << ", " << text->boxes.size() << " glyphs)\n";
-                status = 0;
-            }
+        if (draw_into_png(*text, context, png, "gametool image-text draw", err, image)) {
+            out << "wrote " << png << " (" << image.width << "x" << image.height << ", font "
+                << font << ", " << text->boxes.size() << " glyphs)\n";
+            status = 0;
         }
         text.reset();
     }
