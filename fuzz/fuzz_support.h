@@ -31,6 +31,13 @@ std::filesystem::path WriteWorkFile(const std::string& relative,
 // target wrote.
 void UseWorkFolderAsProgram();
 
+// Stops the run as a found fault when a property the target checks does
+// not hold.
+inline void Check(bool ok) {
+    if (!ok)
+        __builtin_trap();
+}
+
 // Splits fuzz input: takes the first bytes as a little-endian number (0 when
 // too short) and leaves the rest.
 class Input {

@@ -24,11 +24,6 @@ const char* const table_names[] = {"btUnit",      "btSkill",   "btGrow",     "bt
                                    "btMaster",    "btCapture", "btDeviltry", "btCondition",
                                    "btExpansion", "btShop",    "btExchange", "btRaceNo"};
 
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -55,18 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)unit.fits_wearer(unit);
         (void)info::find_racenoinf(unit.id());
         const info::captureinf_t* capture = info::max_grade_variant(unit.id());
-        check(capture == nullptr || capture->unit_id() == unit.id());
+        fuzz_support::Check(capture == nullptr || capture->unit_id() == unit.id());
         const std::vector<info::skill_entry_t> skills =
             info::learned_skills(unit.id(), level, level);
-        check(skills.size() <= info::masterinf_t::entry_count);
+        fuzz_support::Check(skills.size() <= info::masterinf_t::entry_count);
         for (const info::skill_entry_t& entry : skills)
-            check(entry.entry.skill_id() != 0);
+            fuzz_support::Check(entry.entry.skill_id() != 0);
     }
     for (const info::skillinf_t& row : info::skill_table) {
         (void)info::is_flagged_kind(row);
         (void)info::target_mask_matches(row.target_mask(), row.u8_at(44), row.u8_at(45));
         const std::int32_t count = info::count_spec_resolve(row.count_spec(), level);
-        check(count >= 0);
+        fuzz_support::Check(count >= 0);
         (void)info::skill_refused(row, {row.u32_at(8), true, false, true, nullptr});
         (void)info::skill_affordable(row, level, level, row.u32_at(72));
         (void)info::skill_consumption(row, row.u32_at(72));
@@ -80,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)info::shop_listing(selector, row.shop_id());
     }
     const info::deviltry_index_t index(level);
-    check(index.main_count() <= index.entries().size());
+    fuzz_support::Check(index.main_count() <= index.entries().size());
     const info::deviltry_index_t again(level);
-    check(again.entries() == index.entries() && again.gauge() == index.gauge());
+    fuzz_support::Check(again.entries() == index.entries() && again.gauge() == index.gauge());
     const std::int32_t row = info::expansion_row(unlock_bits);
-    check(row >= -1 && row < 20);
+    fuzz_support::Check(row >= -1 && row < 20);
     (void)info::expansion_price(unlock_bits);
     for (std::int32_t l = -1; l < 4; ++l)
         (void)info::exp_for_level(l);

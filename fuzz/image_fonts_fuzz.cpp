@@ -17,15 +17,6 @@
 
 namespace info = tavrin::info;
 
-namespace {
-
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::UseWorkFolderAsProgram();
     return 0;
@@ -42,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const tavrin::charcodeinf_t& record : info::tables().charcode) {
         const auto glyphs = tavrin::widget::image_font_glyphs(record.font_id());
-        check(glyphs != nullptr && glyphs->size() <= tavrin::widget::max_image_glyph_index + 1u);
+        fuzz_support::Check(glyphs != nullptr &&
+                            glyphs->size() <= tavrin::widget::max_image_glyph_index + 1u);
         (void)tavrin::widget::image_font_kerning(record.font_id());
         for (const std::int32_t number : {0, 1203, -12, 2147483647}) {
             auto text = std::make_shared<tavrin::widget::image_text_t>(
@@ -50,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             text->set_prefix(10);
             text->set_number(number);
             text->prepare(tavrin::draw::context_t{});
-            check(text->boxes.size() <= text->indices.size());
+            fuzz_support::Check(text->boxes.size() <= text->indices.size());
         }
     }
     info::invalidate_tables();

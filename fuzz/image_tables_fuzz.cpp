@@ -14,15 +14,6 @@
 
 namespace info = tavrin::info;
 
-namespace {
-
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::UseWorkFolderAsProgram();
     return 0;
@@ -37,16 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const tavrin::imageinf_t& record : info::tables().image) {
         const tavrin::imageinf_t* found = tavrin::find_imageinf(record.id());
-        check(found != nullptr && found->id() == record.id() && found <= &record);
-        check(record.file_name().size() <= tavrin::imageinf_t::file_name_capacity);
+        fuzz_support::Check(found != nullptr && found->id() == record.id() && found <= &record);
+        fuzz_support::Check(record.file_name().size() <= tavrin::imageinf_t::file_name_capacity);
         (void)tavrin::image_file_path(record);
         (void)record.icon_code();
     }
     for (const tavrin::charcodeinf_t& record : info::tables().charcode) {
         const std::span<const tavrin::charcodeinf_t> font =
             tavrin::charcodeinf_range(record.font_id());
-        check(!font.empty() && font.front().font_id() == record.font_id() &&
-              &font.front() <= &record && &record <= &font.back());
+        fuzz_support::Check(!font.empty() && font.front().font_id() == record.font_id() &&
+                            &font.front() <= &record && &record <= &font.back());
         for (std::size_t i = 0; i < tavrin::charcodeinf_t::entry_count; ++i) {
             const tavrin::charcode_entry_t entry = record.entry(i);
             if (entry.is_kerning())

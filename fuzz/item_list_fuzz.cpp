@@ -22,11 +22,6 @@ namespace info = tavrin::info;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
 info::unitinf_t record(std::int32_t id, std::int32_t kind, std::int32_t field24,
                        std::uint8_t flags_a) {
     info::unitinf_t u{};
@@ -81,7 +76,7 @@ void run_rules(const data::item_list_t& read, std::int32_t unit) {
         (void)list.find(entry.id, entry.level, unit);
         (void)entry.is_identified();
         (void)entry.use_value();
-        check(!data::item_t::less(entry, entry));
+        fuzz_support::Check(!data::item_t::less(entry, entry));
     }
     (void)list.find_equipped(unit, 0);
     data::for_each_worn(list, unit, nullptr, false, [](const data::item_t&) {});
@@ -94,8 +89,8 @@ void run_rules(const data::item_list_t& read, std::int32_t unit) {
     std::int32_t asked = 0;
     const bool empties = destination.can_move_all(list, asked);
     std::int32_t moved = 0;
-    check(destination.move_all(list, moved) == empties);
-    check(moved == asked);
+    fuzz_support::Check(destination.move_all(list, moved) == empties);
+    fuzz_support::Check(moved == asked);
     if (!destination.entries.empty()) {
         (void)destination.equip(0, unit, true, [] { return false; });
         (void)destination.erase_one(0, false);
@@ -131,6 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     data::item_list_section_t again(u"fuzz", *codecs[selector & 3]);
     again.set_blob(written);
     (void)again.get_for_change();
-    check(again.blob() == written);
+    fuzz_support::Check(again.blob() == written);
     return 0;
 }
