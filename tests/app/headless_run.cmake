@@ -8,28 +8,10 @@
 set(ENV{XDG_CONFIG_HOME} "${WORK}/config")
 set(ENV{XDG_DATA_HOME} "${WORK}/data")
 set(ENV{XDG_DOCUMENTS_DIR} "${WORK}/documents")
-function(run_game)
-  file(REMOVE_RECURSE "${WORK}")
-  file(MAKE_DIRECTORY "${WORK}")
-  execute_process(COMMAND "${GAME}" --data "${DATA}" --frames 120 --screenshot "${WORK}/last.png"
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(rc "${rc}" PARENT_SCOPE)
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-run_game()
-# The leak checker's own tracer now and then crashes at exit on a loaded
-# machine while it walks the thread-local blocks that the graphics driver's
-# libraries allocated ("Tracer caught signal 11"). That is a fault of the
-# checker, not of the game: run again, with every check as before.
-foreach(attempt RANGE 1 3)
-  string(FIND "${err}" "LeakSanitizer has encountered a fatal error" tracer_fault)
-  if(rc EQUAL 0 OR tracer_fault EQUAL -1)
-    break()
-  endif()
-  message(STATUS "the leak checker failed by itself; running the game again")
-  run_game()
-endforeach()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${GAME}" --data "${DATA}" --frames 120 --screenshot "${WORK}/last.png"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the game failed (${rc}): ${out}${err}")
 endif()
