@@ -9,6 +9,7 @@
 
 #include "battle/interface/actor.h"
 #include "battle/kit/fake_actor.h"
+#include "battle/kit/recording_actors.h"
 #include "battle/kit/standin_scenario.h"
 #include "core/driver.h"
 #include "facade_fixture.h"
@@ -117,6 +118,9 @@ TEST_F(FacadeStandIn, TheRegistryHoldsFakeActors) {
     EXPECT_EQ(fake->dir, 6);
     EXPECT_EQ(fake->record, init);
     EXPECT_EQ(H().state().find_actor(5), actor);
+    auto* kit_actors = dynamic_cast<battle_kit::recording_actors_t*>(H().state().actors());
+    ASSERT_NE(kit_actors, nullptr);
+    EXPECT_TRUE(kit_actors->has_actor(5));
     EXPECT_EQ(H().state().add_actor(std::make_shared<actor_init_t>()), nullptr);
     EXPECT_EQ(H().state().add_actor(
                   std::make_shared<unit_actor_init_t>(0, 1, 0, 1.0, true, grid_cell_t{})),
@@ -124,6 +128,7 @@ TEST_F(FacadeStandIn, TheRegistryHoldsFakeActors) {
 
     F().container()->push(F().erase_actor(5));
     EXPECT_EQ(H().state().find_actor(5), nullptr);
+    EXPECT_FALSE(kit_actors->has_actor(5));
     EXPECT_EQ(fake->serial, 5) << "a holder keeps the removed actor";
 }
 

@@ -8,7 +8,11 @@
 
 #include "battle/interface/command.h"
 #include "battle/interface/waits.h"
+#include "core/core.h"
+#include "core/draw_node.h"
 #include "core/driver.h"
+#include "core/scene.h"
+#include "device/render_container.h"
 #include "facade_fixture.h"
 
 namespace facade_testing {
@@ -96,6 +100,46 @@ TEST_F(WaitNodes, AStoppedWaitNoLongerCounts) {
     const double left = wait->remaining();
     Step(0.125);
     EXPECT_EQ(wait->remaining(), left) << "the stop took the wait out of the advancer container";
+}
+
+// A sustained command that advances, draws and renders, and counts each.
+class all_parts_t : public sustained_command_t,
+                    public tavrin::advancer::node_t,
+                    public tavrin::draw::node_t,
+                    public tavrin::render::node_t {
+public:
+    explicit all_parts_t(implement_t* state)
+        : sustained_command_t(state), tavrin::draw::node_t(0, 0.0f) {}
+    void advance(const tavrin::advancer::state_t&) override { ++advances; }
+    void draw(const tavrin::draw::context_t&) override { ++draws; }
+    void render(const tavrin::render::context_t&) override { ++renders; }
+
+    int advances = 0;
+    int draws = 0;
+    int renders = 0;
+};
+
+TEST_F(WaitNodes, ASustainedCommandTakesPartInTheModeFromItsDriveToItsStop) {
+    auto node = std::make_shared<all_parts_t>(&H().state());
+    tavrin::core::core_t& core = H().core();
+    auto& renders = core.scene()->implement().render_container();
+    auto walk = [&] {
+        H().step(0.125);
+        core.draw_container().draw(tavrin::draw::context_t{});
+        renders.broadcast({});
+    };
+    walk();
+    EXPECT_EQ(node->advances + node->draws + node->renders, 0) << "made, not yet driven";
+    F().container()->push(node_ptr(node));
+    walk();
+    EXPECT_EQ(node->advances, 1);
+    EXPECT_EQ(node->draws, 1);
+    EXPECT_EQ(node->renders, 1);
+    node->stop();
+    walk();
+    EXPECT_EQ(node->advances, 1);
+    EXPECT_EQ(node->draws, 1);
+    EXPECT_EQ(node->renders, 1);
 }
 
 TEST_F(WaitNodes, WaitWatchOfAGoneObjectEndsAtTheFirstRunningStep) {

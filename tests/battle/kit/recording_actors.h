@@ -26,6 +26,8 @@ public:
     void remove_actor(unit_t unit) override;
     std::shared_ptr<actor_t> find_actor(unit_t unit) override;
     const std::map<unit_t, std::shared_ptr<actor_t>>& actors() const override { return actors_; }
+    // Whether the unit has a fake actor.
+    bool has_actor(unit_t unit) const { return actors_.contains(unit); }
     void preload(std::int32_t actor_id) override;
     void preload_all(const std::vector<std::int32_t>& actor_ids) override;
 
