@@ -259,12 +259,13 @@ node_ptr interface_t::refresh_markers(std::int32_t tag, const bool& flag) {
     return call_port(impl_, impl_->actors(), &actors_port_t::refresh_markers, tag, flag);
 }
 
-node_ptr interface_t::step(unit_t unit, grid_cell_t home, std::int32_t direction, float out_height,
-                           double out_time, double return_start, double back_time,
-                           shared_handle warp, float distance, float back_height) {
+namespace {
+
+// The timing and heights every form of the step passes.
+actors_port_t::step_t step_of(float out_height, double out_time, double return_start,
+                              double back_time, std::shared_ptr<void> warp, float distance,
+                              float back_height) {
     actors_port_t::step_t s;
-    s.home = home;
-    s.direction = direction;
     s.out_height = out_height;
     s.out_time = out_time;
     s.return_start = return_start;
@@ -272,23 +273,29 @@ node_ptr interface_t::step(unit_t unit, grid_cell_t home, std::int32_t direction
     s.warp = std::move(warp);
     s.distance = distance;
     s.back_height = back_height;
+    return s;
+}
+
+}  // namespace
+
+node_ptr interface_t::step(unit_t unit, grid_cell_t home, std::int32_t direction, float out_height,
+                           double out_time, double return_start, double back_time,
+                           shared_handle warp, float distance, float back_height) {
+    actors_port_t::step_t s = step_of(out_height, out_time, return_start, back_time,
+                                      std::move(warp), distance, back_height);
+    s.home = home;
+    s.direction = direction;
     return call_port(impl_, impl_->actors(), &actors_port_t::step, unit, s);
 }
 
 node_ptr interface_t::step(unit_t unit, floor_point_t home, float angle, float out_height,
                            double out_time, double return_start, double back_time,
                            shared_handle warp, float distance, float back_height) {
-    actors_port_t::step_t s;
+    actors_port_t::step_t s = step_of(out_height, out_time, return_start, back_time,
+                                      std::move(warp), distance, back_height);
     s.home_point = home;
     s.by_angle = true;
     s.angle = angle;
-    s.out_height = out_height;
-    s.out_time = out_time;
-    s.return_start = return_start;
-    s.back_time = back_time;
-    s.warp = std::move(warp);
-    s.distance = distance;
-    s.back_height = back_height;
     return call_port(impl_, impl_->actors(), &actors_port_t::step, unit, s);
 }
 
@@ -296,17 +303,11 @@ node_ptr interface_t::step(unit_t unit, grid_cell_t home, std::int32_t direction
                            const step_final_t* final_record, float out_height, double out_time,
                            double return_start, double back_time, shared_handle warp,
                            float distance, float back_height) {
-    actors_port_t::step_t s;
+    actors_port_t::step_t s = step_of(out_height, out_time, return_start, back_time,
+                                      std::move(warp), distance, back_height);
     s.home = home;
     s.direction = direction;
     s.final_record = final_record;
-    s.out_height = out_height;
-    s.out_time = out_time;
-    s.return_start = return_start;
-    s.back_time = back_time;
-    s.warp = std::move(warp);
-    s.distance = distance;
-    s.back_height = back_height;
     return call_port(impl_, impl_->actors(), &actors_port_t::step, unit, s);
 }
 
@@ -314,32 +315,23 @@ node_ptr interface_t::step(unit_t unit, grid_cell_t home, std::int32_t direction
                            const step_final_t* final_record, float out_height, double out_time,
                            double return_start, double back_time, shared_handle warp,
                            const floor_point_t* target, float back_height) {
-    actors_port_t::step_t s;
+    // With a target the distance is fixed at 1 and not used.
+    actors_port_t::step_t s =
+        step_of(out_height, out_time, return_start, back_time, std::move(warp), 1.0f, back_height);
     s.home = home;
     s.direction = direction;
     s.final_record = final_record;
     s.target = target;
-    s.out_height = out_height;
-    s.out_time = out_time;
-    s.return_start = return_start;
-    s.back_time = back_time;
-    s.warp = std::move(warp);
-    s.distance = 1.0f;
-    s.back_height = back_height;
     return call_port(impl_, impl_->actors(), &actors_port_t::step, unit, s);
 }
 
 node_ptr interface_t::step(unit_t unit, grid_cell_t home, std::int32_t direction, float height,
                            double out_time, double return_start, double back_time, float distance) {
-    actors_port_t::step_t s;
+    // Without a warp the outward phase is flat; the one height is the return's.
+    actors_port_t::step_t s =
+        step_of(0.0f, out_time, return_start, back_time, nullptr, distance, height);
     s.home = home;
     s.direction = direction;
-    s.out_height = 0.0f;
-    s.out_time = out_time;
-    s.return_start = return_start;
-    s.back_time = back_time;
-    s.distance = distance;
-    s.back_height = height;
     return call_port(impl_, impl_->actors(), &actors_port_t::step, unit, s);
 }
 

@@ -19,14 +19,8 @@ namespace {
 
 using FacadeStandIn = FacadeFixture;
 
-// Steps of 0.125 s. The motion of unit 5 (READY, 0.5 s in the fixture table)
-// and the hide of unit 7 (a fade, 0.5 s) start at their push and end in the
-// fourth step (t = 0.5). Unit 7 has nothing in the sub container, so its
-// search answers a node started at once, which ends at the first drive (t =
-// 0.125), and the turn behind it runs then. The turn of unit 5 waits on a
-// join after the motion, which ends at the first drive after the motion has
-// gone: the fifth step (t = 0.625).
-const char* const kStandIn =
+// What both runs build and start before the first step.
+const char* const kStart =
     "build create_actor(5)\n"
     "t=0 create_actor(5)\n"
     "add_actor(5, (2, 3), 4, 1005)\n"
@@ -38,7 +32,16 @@ const char* const kStandIn =
     "build hide_actor(7, gone, 0.5 s, default, 0, 0)\n"
     "t=0 hide_actor(7, gone, 0.5 s, default, 0, 0)\n"
     "build turn(7, 6, false, false)\n"
-    "build turn(5, 2, false, false)\n"
+    "build turn(5, 2, false, false)\n";
+
+// Steps of 0.125 s. The motion of unit 5 (READY, 0.5 s in the fixture table)
+// and the hide of unit 7 (a fade, 0.5 s) start at their push and end in the
+// fourth step (t = 0.5). Unit 7 has nothing in the sub container, so its
+// search answers a node started at once, which ends at the first drive (t =
+// 0.125), and the turn behind it runs then. The turn of unit 5 waits on a
+// join after the motion, which ends at the first drive after the motion has
+// gone: the fifth step (t = 0.625).
+const char* const kStandInSteps =
     "t=0.125 turn(7, 6, false, false)\n"
     "t=0.125 busy 5 yes, 7 yes\n"
     "t=0.25 busy 5 yes, 7 yes\n"
@@ -58,19 +61,7 @@ const char* const kStandIn =
 // ends in it (t = 0.875); at the next drive (t = 1) unit 5's join looks
 // first and still sees unit 7's turn pending, then unit 7's join ends and
 // its turn runs; unit 5's join ends at the drive after (t = 1.125).
-const char* const kStandInOdd =
-    "build create_actor(5)\n"
-    "t=0 create_actor(5)\n"
-    "add_actor(5, (2, 3), 4, 1005)\n"
-    "build create_actor(7)\n"
-    "t=0 create_actor(7)\n"
-    "add_actor(7, (4, 1), 4, 1007)\n"
-    "build play_motion(5, 8, gone, null, false)\n"
-    "t=0 play_motion(5, 8, gone, null, false)\n"
-    "build hide_actor(7, gone, 0.5 s, default, 0, 0)\n"
-    "t=0 hide_actor(7, gone, 0.5 s, default, 0, 0)\n"
-    "build turn(7, 6, false, false)\n"
-    "build turn(5, 2, false, false)\n"
+const char* const kStandInOddSteps =
     "t=0.125 busy 5 yes, 7 yes\n"
     "t=0.25 busy 5 yes, 7 yes\n"
     "t=0.375 busy 5 yes, 7 yes\n"
@@ -87,7 +78,7 @@ const char* const kStandInOdd =
     "t=1.125 busy 5 no, 7 no\n";
 
 TEST_F(FacadeStandIn, NodesChainAfterTheUnitsCommands) {
-    EXPECT_EQ(battle_kit::run_standin({}), kStandIn);
+    EXPECT_EQ(battle_kit::run_standin({}), std::string(kStart) + kStandInSteps);
 }
 
 TEST_F(FacadeStandIn, AnOddDelaysEveryUnit) {
@@ -95,7 +86,7 @@ TEST_F(FacadeStandIn, AnOddDelaysEveryUnit) {
     options.odd = true;
     options.steps = 9;
     options.release_after = 6;
-    EXPECT_EQ(battle_kit::run_standin(options), kStandInOdd);
+    EXPECT_EQ(battle_kit::run_standin(options), std::string(kStart) + kStandInOddSteps);
 }
 
 TEST_F(FacadeStandIn, TwoRunsAreByteIdentical) {
