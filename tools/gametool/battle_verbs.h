@@ -1,0 +1,18 @@
+#pragma once
+
+// The verbs of "gametool battle", one source file each, listed by the
+// topic in battle.cpp.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace gametool {
+
+struct topic_t;
+const topic_t& battle_topic();
+
+// "standin": the stand-in scenario's trace on the battle test kit.
+int battle_standin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace gametool
