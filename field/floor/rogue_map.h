@@ -198,6 +198,8 @@ private:
     bool SetRoomTips(std::int32_t room, std::int32_t min_room_cells_across,
                      std::int32_t min_room_cells_down, RandomState128& random);
     void FillBlock(std::int32_t index, std::int32_t& rooms_seen);
+    // The corridor towards the neighbour across `side` (right or bottom).
+    void FillLink(std::int32_t index, int side);
 };
 
 }  // namespace ROGUE

@@ -178,8 +178,6 @@ bool CRogueMap::SetRoomTips(std::int32_t room, std::int32_t min_room_cells_acros
 
 void CRogueMap::FillBlock(std::int32_t index, std::int32_t& rooms_seen) {
     const SBlock& block = blocks[static_cast<std::size_t>(index)];
-    const std::int32_t x = index % blocks_across;
-    const std::int32_t y = index / blocks_across;
     if (block.kind == SBlock::room_block && block.room > rooms_seen) {
         rooms_seen = block.room;
         const SRect& home = block_rooms[static_cast<std::size_t>(block.room - 1)];
@@ -187,29 +185,37 @@ void CRogueMap::FillBlock(std::int32_t index, std::int32_t& rooms_seen) {
         FillCells(rect.x, rect.y, rect.x + rect.w - 1, rect.y + rect.h - 1,
                   cell_t::make(home.y * blocks_across + home.x, cell_kind::room, block.room, 1));
     }
+    FillLink(index, side_right);
+    FillLink(index, side_bottom);
+}
+
+void CRogueMap::FillLink(std::int32_t index, int side) {
+    const SBlock& block = blocks[static_cast<std::size_t>(index)];
+    const std::int32_t x = index % blocks_across;
+    const std::int32_t y = index / blocks_across;
+    const std::int32_t next = BlockIndex(x + detail::kSideDx[side], y + detail::kSideDy[side]);
+    if (next < 0 || block.sides[side] == SBlock::closed ||
+        detail::SameRoom(block, blocks[static_cast<std::size_t>(next)])) {
+        return;
+    }
+    // The separator column (row) after the block, where the pieces meet.
+    const bool across = side == side_right;
+    const SSpan& span =
+        across ? columns[static_cast<std::size_t>(x)] : rows[static_cast<std::size_t>(y)];
+    const std::int32_t sep = span.offset + span.size;
+    const auto on_sep = [across, sep](tavrin::horizontal_t<std::int32_t> p) {
+        return across ? tavrin::horizontal_t<std::int32_t>{sep, p.y}
+                      : tavrin::horizontal_t<std::int32_t>{p.x, sep};
+    };
+    const auto fill = [this](tavrin::horizontal_t<std::int32_t> a,
+                             tavrin::horizontal_t<std::int32_t> b,
+                             const cell_t& cell) { FillCells(a.x, a.y, b.x, b.y, cell); };
+    const auto from = block.tips[side];
+    const auto to = blocks[static_cast<std::size_t>(next)].tips[detail::Opposite(side)];
     const cell_t own = cell_t::make(index, cell_kind::passage, -1, 1);
-    const std::int32_t right = BlockIndex(x + 1, y);
-    if (right >= 0 && block.sides[side_right] != SBlock::closed &&
-        !detail::SameRoom(block, blocks[static_cast<std::size_t>(right)])) {
-        const std::int32_t sep =
-            columns[static_cast<std::size_t>(x)].offset + columns[static_cast<std::size_t>(x)].size;
-        const auto from = block.tips[side_right];
-        const auto to = blocks[static_cast<std::size_t>(right)].tips[side_left];
-        FillCells(from.x, from.y, sep, from.y, own);
-        FillCells(to.x, to.y, sep, to.y, cell_t::make(right, cell_kind::passage, -1, 1));
-        FillCells(sep, from.y, sep, to.y, own);
-    }
-    const std::int32_t below = BlockIndex(x, y + 1);
-    if (below >= 0 && block.sides[side_bottom] != SBlock::closed &&
-        !detail::SameRoom(block, blocks[static_cast<std::size_t>(below)])) {
-        const std::int32_t sep =
-            rows[static_cast<std::size_t>(y)].offset + rows[static_cast<std::size_t>(y)].size;
-        const auto from = block.tips[side_bottom];
-        const auto to = blocks[static_cast<std::size_t>(below)].tips[side_top];
-        FillCells(from.x, from.y, from.x, sep, own);
-        FillCells(to.x, to.y, to.x, sep, cell_t::make(below, cell_kind::passage, -1, 1));
-        FillCells(from.x, sep, to.x, sep, own);
-    }
+    fill(from, on_sep(from), own);
+    fill(to, on_sep(to), cell_t::make(next, cell_kind::passage, -1, 1));
+    fill(on_sep(from), on_sep(to), own);
 }
 
 void CRogueMap::FillCells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,

@@ -1,9 +1,9 @@
 // gametool battle floorgen: a generated floor from the battle's four seed
 // words, with the built-in layout row (the room table is not read).
 //
-// The verb is self-contained: floorgen_verb() is all a "battle" topic needs
-// to list it. Until that topic has a home of its own, this file registers a
-// "battle" topic holding only this verb.
+// The verb is self-contained: battle_floorgen_verb() is all a "battle" topic
+// needs to list it. Until that topic has a home of its own, this file
+// registers a "battle" topic holding only this verb.
 
 #include <charconv>
 #include <cstdint>
@@ -19,24 +19,10 @@
 #include "tools/gametool/game_files.h"
 
 namespace gametool {
+
+const verb_t& battle_floorgen_verb();
+
 namespace {
-
-int floorgen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-const verb_t& floorgen_verb() {
-    static const verb_t verb{
-        "floorgen", "--seed A,B,C,D [--dump]",
-        "generate a floor from four 32-bit seed words (decimal or 0x hex) with the built-in "
-        "layout row; print its size and the xorshift128 state after, with --dump the block map "
-        "and the cell grid before it",
-        floorgen};
-    return verb;
-}
-
-const topic_t& battle_topic() {
-    static const topic_t topic{"battle", "dungeon battles: floors", {floorgen_verb()}};
-    return topic;
-}
 
 // "A,B,C,D": four unsigned 32-bit words.
 bool parse_seed(const std::string& text, RandomState128& seed) {
@@ -69,7 +55,9 @@ int floorgen(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     RandomState128 seed{};
     if (!parsed.positional.empty() || !parse_seed(parsed.option("--seed"), seed)) {
-        return usage_error(battle_topic(), floorgen_verb(), err);
+        err << "gametool battle floorgen: wrong arguments\nusage: gametool battle floorgen "
+            << battle_floorgen_verb().usage << "\n";
+        return 2;
     }
     ROGUE::CRogueMap map;
     try {
@@ -96,7 +84,20 @@ int floorgen(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
 }
 
-const topic_registrar registrar(battle_topic());
+// The topic, until "battle" has a file of its own that lists the verb.
+const topic_registrar registrar(topic_t{
+    "battle", "dungeon battles: floors", {battle_floorgen_verb()}});
 
 }  // namespace
+
+const verb_t& battle_floorgen_verb() {
+    static const verb_t verb{
+        "floorgen", "--seed A,B,C,D [--dump]",
+        "generate a floor from four 32-bit seed words (decimal or 0x hex) with the built-in "
+        "layout row; print its size and the xorshift128 state after, with --dump the block map "
+        "and the cell grid before it",
+        floorgen};
+    return verb;
+}
+
 }  // namespace gametool

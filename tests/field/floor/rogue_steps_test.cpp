@@ -265,29 +265,7 @@ TEST(RogueCreate, AFailedStepLogsItsLineAndThrows) {
              r.min_room_cells_across = r.min_room_cells_down = 9;
          }),
          "CreateRogueMap: SetTip error."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing_support::log_capture log;
-        const RandomState128 seeds = {1, 2, 3, 4};
-        CRogueMap map;
-        try {
-            CreateRogueMap(map, c.row, seeds);
-            ADD_FAILURE() << "no error";
-        } catch (const std::domain_error& e) {
-            EXPECT_STREQ(e.what(), "rouge map error.");
-        }
-        EXPECT_TRUE(log.has(c.line)) << log.text();
-    }
-}
-
-TEST(RogueCreate, FaultyRowsEndInTheStepsErrorNotInACrash) {
-    scoped_global_state keep;
-    const struct {
-        const char* name;
-        SLayout row;
-        const char* line;
-    } cases[] = {
+        // Faulty rows end in their step's error, not in a crash.
         {"no blocks", row_with([](SLayout& r) { r.blocks_across = 0; }),
          "CreateRogueMap: SplitRect error."},
         {"negative blocks", row_with([](SLayout& r) { r.blocks_across = r.blocks_down = -5; }),
@@ -304,8 +282,14 @@ TEST(RogueCreate, FaultyRowsEndInTheStepsErrorNotInACrash) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::log_capture log;
+        const RandomState128 seeds = {1, 2, 3, 4};
         CRogueMap map;
-        EXPECT_THROW(CreateRogueMap(map, c.row, {1, 2, 3, 4}), std::domain_error);
+        try {
+            CreateRogueMap(map, c.row, seeds);
+            ADD_FAILURE() << "no error";
+        } catch (const std::domain_error& e) {
+            EXPECT_STREQ(e.what(), "rouge map error.");
+        }
         EXPECT_TRUE(log.has(c.line)) << log.text();
     }
 }
