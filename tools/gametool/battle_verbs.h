@@ -10,9 +10,13 @@
 namespace gametool {
 
 struct topic_t;
+struct verb_t;
 const topic_t& battle_topic();
 
 // "standin": the stand-in scenario's trace on the battle test kit.
+// "floorgen": a generated floor from four seed words.
+const verb_t& battle_floorgen_verb();
+
 int battle_standin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace gametool
