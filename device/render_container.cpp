@@ -80,4 +80,10 @@ void container_t::prepare(const tavrin::graphic::view_t& view) {
     }
 }
 
+void container_t::remove(const node_t* node) {
+    for (std::weak_ptr<node_t>& weak : nodes_)
+        if (!weak.expired() && weak.lock().get() == node)
+            weak.reset();
+}
+
 }  // namespace tavrin::render

@@ -69,6 +69,10 @@ public:
     // Calls prepare of every live node in the order of the last sort.
     void prepare(const tavrin::graphic::view_t& view);
 
+    // Empties every entry that refers to `node` (a walk then skips it and
+    // the outermost walk drops it); safe during a walk.
+    void remove(const node_t* node);
+
     std::size_t size() const { return nodes_.size(); }
 
 private:

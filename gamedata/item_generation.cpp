@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/math/math_helpers.h"
 #include "base/math/random.h"
 #include "gamedata/battle_link.h"
 #include "gamedata/config.h"
@@ -184,15 +185,6 @@ const info::droppedinf_t* drop_row(std::int32_t row_id, std::int32_t d) {
 double row_rate(std::int32_t row_id, std::int32_t d, std::int32_t level) {
     const info::droppedinf_t* row = drop_row(row_id, d);
     return row != nullptr ? info::interpolated_rate(*row, level) : 0.0;
-}
-
-// Round half to even.
-double round_half_even(double x) {
-    const double r = std::round(x);
-    if (std::fabs(x - std::trunc(x)) == 0.5) {
-        return 2.0 * std::round(x / 2.0);
-    }
-    return r;
 }
 
 std::int32_t to_level(double x) {

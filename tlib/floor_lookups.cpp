@@ -10,7 +10,6 @@
 
 namespace tavrin::stratum {
 
-floor_size_t floor_size;
 constinit field_table_t field_table(u"btField");
 
 namespace {
@@ -67,22 +66,6 @@ const char* find_file_name(const char* text) {
 }
 
 }  // namespace
-
-const cell_record_t& default_cell_record() {
-    static const cell_record_t record{};
-    return record;
-}
-
-const cell_record_t& cell_record_at(const floor_t& floor, cell_t cell) {
-    const auto x = static_cast<std::uint32_t>(cell.x);
-    const auto y = static_cast<std::uint32_t>(cell.y);
-    if (x >= floor_size.width || y >= floor_size.height)
-        return default_cell_record();
-    const std::uint64_t index = std::uint64_t{x} + std::uint64_t{y} * floor_size.width;
-    if (index >= floor.cells.size())
-        return default_cell_record();
-    return floor.cells[static_cast<std::size_t>(index)];
-}
 
 std::size_t fieldinf_t::name_length() const noexcept {
     return fld::bounded_text_length(bytes + kNameOffset, kNameBytes);

@@ -1,47 +1,19 @@
 #pragma once
 
 // Guarded lookups of the floor and field data with fixed fallbacks, so that
-// callers never see a missing record: the cell record at a grid position,
-// the floor-field record of a terrain by name, and the path form of a
-// terrain name.
+// callers never see a missing record: the cell record at a grid position
+// (tlib/floor_cells.h), the floor-field record of a terrain by name, and the
+// path form of a terrain name.
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "base/string.h"
 #include "tlib/fld_record.h"
 #include "tlib/fld_table.h"
+#include "tlib/floor_cells.h"
 
 namespace tavrin::stratum {
-
-// One 25-byte floor cell record; its fields belong to the floor code.
-struct cell_record_t : fld::record_bytes_t<25> {};
-
-// The current floor's grid size; a cell {x, y} has the index x + y * width.
-struct floor_size_t {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-extern floor_size_t floor_size;
-
-// A grid position.
-struct cell_t {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
-// What the lookups read of a floor: its cell records in index order.
-struct floor_t {
-    std::vector<cell_record_t> cells;
-};
-
-// The all-zero record that stands for every cell outside the floor.
-const cell_record_t& default_cell_record();
-
-// The cell's record when x < width and y < height (compared unsigned, so
-// negative coordinates are outside) and its index is below the floor's
-// record count; otherwise the default cell record.
-const cell_record_t& cell_record_at(const floor_t& floor, cell_t cell);
 
 // A 44-byte record of the floor-field table "btField", sorted by name.
 struct fieldinf_t : fld::record_bytes_t<44> {

@@ -51,6 +51,37 @@ struct band_curve_t {
 // smallest positive subnormal, -infinity gives the lowest finite float.
 float next_float_up(float x);
 
+// Rounding to the nearest integer with ties to even, in the game's steps: add
+// 0.5 to a non-negative x (-0.5 to a negative one), take the floor of a
+// non-negative sum and the ceiling of a negative one; when x minus its floor
+// is exactly 0.5 and the result is odd, step back towards zero. The sum is
+// formed in the argument's precision. 2.5 gives 2, 3.5 gives 4, -0.5 gives 0,
+// -1.5 gives -2. NaN and infinities come back unchanged, and so do values of
+// 2^23 (float) or 2^52 (double) and above, which are whole already (the steps
+// would move an odd one up by one there).
+float round_half_even(float x);
+double round_half_even(double x);
+
+// v reduced modulo 8 into 0..7; a negative v is first raised by whole
+// multiples of 8 (so -1 gives 7 and -8 gives 0).
+std::int32_t reduce_modulo_8(std::int64_t v);
+
+// Wraps values into [0, period).
+struct periodic_t {
+    float period;
+
+    // x wrapped into [0, period): NaN when x or the period is NaN; 0 for a
+    // period of 0 or less; NaN for an infinite period; +infinity gives the
+    // period and -infinity 0; a negative x is first raised by
+    // period x (floor(-x / period) + 1) in single precision; then the
+    // remainder of the division by the period, taken in double precision
+    // and narrowed.
+    float wrap(float x) const;
+};
+
+// The period of angles: 2 pi in single precision (0x40C90FDB).
+inline constexpr periodic_t angle_period{6.2831855f};
+
 }  // namespace tavrin
 
 // Places a point on an orbit about the origin: translation (0, 0, distance),

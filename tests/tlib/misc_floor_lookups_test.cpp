@@ -70,16 +70,25 @@ std::vector<fieldinf_t> FloorFieldsWithNaN() {
 }  // namespace
 
 TEST(FloorCells, CellsOutsideTheGridOrPastTheRecordsGiveTheDefaultRecord) {
-    tavrin::stratum::floor_t floor;
-    floor.cells.resize(5);  // a 3 x 2 grid short of its last record
-    tavrin::stratum::floor_size = {3, 2};
-    EXPECT_EQ(&cell_record_at(floor, {0, 0}), &floor.cells[0]);
-    EXPECT_EQ(&cell_record_at(floor, {1, 1}), &floor.cells[4]);
-    EXPECT_EQ(&cell_record_at(floor, {2, 1}), &default_cell_record());
-    EXPECT_EQ(&cell_record_at(floor, {3, 0}), &default_cell_record());
-    EXPECT_EQ(&cell_record_at(floor, {0, 2}), &default_cell_record());
-    EXPECT_EQ(&cell_record_at(floor, {-1, 0}), &default_cell_record());
+    std::vector<tavrin::stratum::cell_record_t> cells(5);  // a 3 x 2 grid short of its last record
+    tavrin::stratum::floor_size = {3, 2, 6};
+    EXPECT_EQ(&cell_record_at(cells, {0, 0}), &cells[0]);
+    EXPECT_EQ(&cell_record_at(cells, {1, 1}), &cells[4]);
+    EXPECT_EQ(&cell_record_at(cells, {2, 1}), &default_cell_record());
+    EXPECT_EQ(&cell_record_at(cells, {3, 0}), &default_cell_record());
+    EXPECT_EQ(&cell_record_at(cells, {0, 2}), &default_cell_record());
+    EXPECT_EQ(&cell_record_at(cells, {-1, 0}), &default_cell_record());
     tavrin::stratum::floor_size = {};
+}
+
+TEST(FloorCells, TheDefaultRecordIsAWallInNoRoom) {
+    const tavrin::stratum::cell_record_t& outside = default_cell_record();
+    EXPECT_EQ(outside.i32_at(0), -1);  // origin
+    EXPECT_EQ(outside.i32_at(4), 1);   // kind: wall
+    EXPECT_EQ(outside.i32_at(8), -1);  // room
+    for (std::size_t i = 12; i < 25; ++i) {
+        EXPECT_EQ(outside.bytes[i], 0u) << i;
+    }
 }
 
 TEST(TerrainPath, FolderAndFileNameOrTheNameTwice) {

@@ -527,6 +527,24 @@ TEST(RenderContainers, OnlyTheOutermostWalkDropsExpiredNodes) {
     EXPECT_EQ(log, (std::vector<std::string>{"a0", "a1", "c1", "c0"}));
 }
 
+TEST(RenderContainers, ARemovedNodeIsNoLongerRenderedAlsoFromInsideAWalk) {
+    std::vector<std::string> log;
+    tavrin::render::container_t container;
+    auto a = std::make_shared<Node>(&log, "a", 2.0f);
+    auto b = std::make_shared<Node>(&log, "b", 1.0f);
+    container.push_back(a);
+    container.push_back(b);
+    a->on_render = [&] { container.remove(b.get()); };
+    container.broadcast({});
+    EXPECT_EQ(log, (std::vector<std::string>{"a0"}));
+    EXPECT_EQ(container.size(), 1u) << "the outermost walk dropped the emptied entry";
+    container.remove(a.get());
+    log.clear();
+    container.broadcast({});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(b.use_count(), 1) << "removing never owned the node";
+}
+
 TEST(RenderContainers, AddingANodeBumpsTheCounter) {
     tavrin::render::container_t container;
     const std::int32_t before = tavrin::render::order_counter;

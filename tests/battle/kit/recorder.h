@@ -1,0 +1,39 @@
+#pragma once
+
+// The trace of a battle's presentation as the kit records it: one line per
+// operation built ("build op(args)") and one per node that starts running
+// ("t=<s> op(args)"), with the kit's clock (the sum of the harness's step
+// times, never the wall clock). Two runs of one script give identical lines.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace battle_kit {
+
+class recorder_t {
+public:
+    void built(const std::string& call) { lines.push_back("build " + call); }
+    void ran(const std::string& call);
+    void note(const std::string& line) { lines.push_back(line); }
+
+    // The lines since `from`, joined with line feeds.
+    std::string text(std::size_t from = 0) const;
+
+    std::vector<std::string> lines;
+    // Seconds: the sum of the running steps' times so far.
+    double now = 0.0;
+    // Animation lengths by name (the fixture motion table of every actor):
+    // what motion_time answers for a unit that has an actor.
+    std::map<std::string, double> animation_seconds = {
+        {"STAND", 1.0},  {"READY", 0.5}, {"DAMAGE", 0.25}, {"DEAD", 0.75},
+        {"CHARGE", 1.5}, {"CAST", 1.25}, {"RUN", 0.5},
+    };
+};
+
+// A number as the trace writes it: the shortest form that reads back as the
+// same double ("0.5", "0.625", "1e-05", "nan", "inf").
+std::string number_text(double value);
+
+}  // namespace battle_kit

@@ -1,0 +1,22 @@
+#pragma once
+
+// The verbs of "gametool battle", one source file each, listed by the
+// topic in battle.cpp.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace gametool {
+
+struct topic_t;
+struct verb_t;
+const topic_t& battle_topic();
+
+// "standin": the stand-in scenario's trace on the battle test kit.
+// "floorgen": a generated floor from four seed words.
+const verb_t& battle_floorgen_verb();
+
+int battle_standin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace gametool
