@@ -14,19 +14,21 @@
 #include "core/core_globals.h"
 #include "core/process_body.h"
 #include "core/typed_text.h"
+#include "gamedata/api/reset_link.h"
+#include "gamedata/api/script_bindings.h"
+#include "gamedata/api/script_function.h"
+#include "gamedata/api/status_script.h"
 #include "gamedata/reset.h"
-#include "gamedata/script_bindings.h"
-#include "gamedata/status_script.h"
-#include "menu/bokeh.h"
-#include "menu/menu_frame.h"
-#include "menu/save_flow.h"
-#include "menu/staff_roll.h"
-#include "menu/system_window_port.h"
-#include "menu/title_screen.h"
-#include "menu/title_script_link.h"
+#include "menu/menu2/bokeh.h"
+#include "menu/menu2/menu_frame.h"
+#include "menu/save/save_flow.h"
+#include "menu/system/system_window_port.h"
+#include "menu/title/staff_roll.h"
+#include "menu/title/title_screen.h"
+#include "menu/title/title_script_link.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
-#include "script/scenario_link.h"
+#include "script/host/scenario_link.h"
 #include "version.h"
 
 namespace {
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     tavrin::api::InstallScriptApi();
     tavrin::api::InstallScenarioEngine();
     tavrin::data::install_script_functions();
+    tavrin::data::install_script_calls();
     tavrin::data::install_status_globals();
     tavrin::data::install_game_data_reset();
     tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::mode_processes,

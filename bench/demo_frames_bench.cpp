@@ -39,9 +39,10 @@
 #include "platform/path.h"
 #include "platform/window.h"
 #include "script/api/script_api.h"
-#include "script/scenario_state.h"
-#include "script/script_engine.h"
-#include "script/script_run.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_run.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "device/text/d3d_font.h"
-#include "menu/base_container.h"
-#include "menu/grid_menu.h"
-#include "menu/item_label.h"
-#include "menu/menu_globals.h"
+#include "menu/menu2/base_container.h"
+#include "menu/menu2/grid_menu.h"
+#include "menu/menu2/item_label.h"
+#include "menu/menu2/menu_globals.h"
 
 namespace {
 

@@ -19,8 +19,8 @@ elseif(SANITIZE)
   target_link_options(tavrin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# The scenario's ports (script/scenario_ports.h), by the names the program
-# logs; tests/script/scenario_ports_test.cpp holds the two lists equal.
+# The scenario's ports (script/state/scenario_ports.h), by the names the program
+# logs; tests/script/state/scenario_ports_test.cpp holds the two lists equal.
 set(TAVRIN_SCENARIO_PORT_NAMES history voice layers links snapshot choices frame_menus
     system_windows effects dialogs)
 

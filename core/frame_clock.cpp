@@ -11,7 +11,7 @@
 #include "device/input/input_state.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
-#include "script/scenario_state.h"
+#include "script/state/scenario_state.h"
 
 namespace tavrin::core {
 namespace {

@@ -1,16 +1,15 @@
 #include "core/script_calls.h"
 
-#include <lua.hpp>
-
 #include "app/process.h"
 #include "base/files/file_kinds.h"
 #include "base/string_cast.h"
 #include "core/core.h"
 #include "core/inputter.h"
-#include "script/scenario_state.h"
-#include "script/script_engine.h"
-#include "script/script_run.h"
-#include "script/window_bar.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_run.h"
+#include "script/message/window_bar.h"
+#include "script/scenario_skip.h"
+#include "script/state/scenario_state.h"
 
 namespace tavrin::core {
 namespace {
@@ -43,10 +42,7 @@ public:
     bool call_script(const char16_t* path, const char* label) override {
         return CallScript(path, label) != 0;
     }
-    void collect_garbage() override {
-        if (const ScriptEngine* engine = GetScriptEngine(); engine && engine->state)
-            lua_gc(engine->state, LUA_GCCOLLECT, 0);
-    }
+    void collect_garbage() override { CollectScriptGarbage(); }
 };
 
 char16_t Lower(char16_t c) {

@@ -1,4 +1,4 @@
-// The step text of `_setanime` (script/scenario_layers.h), read as UTF-16LE:
+// The step text of `_setanime` (script/layers/scenario_layers.h), read as UTF-16LE:
 // whatever the text, the animation stays within its cap, waits have finite
 // non-negative times and every action step names at least one animation.
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/scenario_layers.h"
+#include "script/layers/scenario_layers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::u16string text(size / 2, u'\0');

@@ -1,4 +1,4 @@
-// The image fonts of the text widgets (core/widget/image_text.h): the image
+// The image fonts of the text widgets (widget/image_text.h): the image
 // and image-font tables loaded from "data\NAME.dat" as the game loads them,
 // then the glyph array and kerning map of every font built, and numbers laid
 // out with each font (no device: the glyph pictures stay empty).
@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "core/widget/image_text.h"
 #include "fuzz/fuzz_support.h"
 #include "gamedata/image_tables.h"
 #include "gamedata/tables.h"
+#include "widget/image_text.h"
 
 namespace info = tavrin::info;
 

@@ -1,10 +1,10 @@
-// The frame metrics file "mainFrame" (script/main_frame.h): any bytes, read
+// The frame metrics file "mainFrame" (script/menus/main_frame.h): any bytes, read
 // as the program reads "data\mainFrame.dat".
 
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
-#include "script/main_frame.h"
+#include "script/menus/main_frame.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::UseWorkFolderAsProgram();

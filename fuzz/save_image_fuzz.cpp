@@ -1,11 +1,11 @@
-// Save files (menu/save_image.h): the first byte chooses what the rest is,
+// Save files (menu/save/save_image.h): the first byte chooses what the rest is,
 // 0 a whole ".dat" file (zipped block, then the image), anything else a save
 // image as it comes out of the block. The blocks found are read further as
 // the loader reads them: the "SCR " variables and the resume entries.
 
 #include "fuzz/fuzz_support.h"
-#include "menu/save_image.h"
-#include "script/script_variables.h"
+#include "gamedata/script_variables.h"
+#include "menu/save/save_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::Input input(data, size);

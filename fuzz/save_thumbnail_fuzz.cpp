@@ -1,11 +1,11 @@
-// Slot thumbnails (menu/thumbnail_record.h): the first byte is the slot asked
+// Slot thumbnails (menu/save/thumbnail_record.h): the first byte is the slot asked
 // for (111 and above: any), the rest the ".bmp" file. A record that reads is
 // rebuilt into its BMP and its text cleaned as the save list shows it.
 
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "menu/thumbnail_record.h"
+#include "menu/save/thumbnail_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::Input input(data, size);

@@ -1,11 +1,11 @@
-// The speaker name table (script/speaker_names.h): the records of any bytes,
+// The speaker name table (script/stage/speaker_names.h): the records of any bytes,
 // read as the program reads "mainName.dat", with every record's format
 // checked and applied to a name.
 
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "script/speaker_names.h"
+#include "script/stage/speaker_names.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::UseWorkFolderAsProgram();

@@ -1,10 +1,10 @@
-// Staff roll files (menu/staff_roll.h): the records, then their layout with
+// Staff roll files (menu/title/staff_roll.h): the records, then their layout with
 // fixed font and picture metrics, on a music position taken from the input.
 
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "menu/staff_roll.h"
+#include "menu/title/staff_roll.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::Input input(data, size);

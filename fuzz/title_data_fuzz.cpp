@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "menu/title_gallery.h"
-#include "menu/title_process.h"
-#include "menu/title_records.h"
+#include "menu/title/title_gallery.h"
+#include "menu/title/title_process.h"
+#include "menu/title/title_records.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// The transfer-information tables (script/transfer_info.h): any bytes read
+// The transfer-information tables (script/host/transfer_info.h): any bytes read
 // as each of the three record layouts, every text bounded by its field.
 
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "script/transfer_info.h"
+#include "script/host/transfer_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

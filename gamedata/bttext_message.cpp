@@ -1,10 +1,6 @@
 #include "gamedata/bttext_message.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
-#include <memory>
-
+#include "base/text/regex_replace.h"
 #include "gamedata/bttext.h"
 #include "platform/format.h"
 
@@ -19,35 +15,6 @@ constexpr int trap_placeholder = 4;
 constexpr int num_placeholder = 5;
 constexpr int col_placeholder = 7;
 constexpr int placeholder_count = 8;
-
-// A pattern compiled on first use and kept (a compiled pattern is read-only;
-// each use makes its own matcher). Null only when ICU cannot compile it.
-const icu::RegexPattern* compile(const char16_t* pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RegexPattern* compiled =
-        icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, status);
-    if (U_FAILURE(status)) {
-        delete compiled;
-        return nullptr;
-    }
-    return compiled;
-}
-
-// Every match of `pattern` replaced by `replacement` (with "$1" naming the
-// first group); the text unchanged when ICU fails.
-icu::UnicodeString replace_all(const icu::RegexPattern* pattern, const icu::UnicodeString& text,
-                               const char16_t* replacement) {
-    if (pattern == nullptr) {
-        return text;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
-    if (U_FAILURE(status)) {
-        return text;
-    }
-    icu::UnicodeString out = matcher->replaceAll(icu::UnicodeString(replacement), status);
-    return U_FAILURE(status) ? text : out;
-}
 
 // Every occurrence of `from` in `text` replaced by `to`, literally, left to
 // right; the replacement is not searched again.
@@ -67,12 +34,9 @@ std::u16string_view name_of(std::int32_t id) {
 }  // namespace
 
 std::u16string remove_markup(std::u16string_view text) {
-    static const std::unique_ptr<const icu::RegexPattern> enclosed(compile(u"<w([^>]+)>"));
-    static const std::unique_ptr<const icu::RegexPattern> short_tag(compile(u"<[dswi][^>]?>"));
-    const icu::UnicodeString input(text.data(), static_cast<std::int32_t>(text.size()));
-    const icu::UnicodeString kept = replace_all(enclosed.get(), input, u"$1");
-    const icu::UnicodeString out = replace_all(short_tag.get(), kept, u"");
-    return std::u16string(out.getBuffer(), static_cast<std::size_t>(out.length()));
+    static const RegexReplace enclosed(u"<w([^>]+)>");
+    static const RegexReplace short_tag(u"<[dswi][^>]?>");
+    return short_tag.ReplaceAll(enclosed.ReplaceAll(text, u"$1"), u"");
 }
 
 std::u16string plain_text(std::int32_t key, std::int32_t index) {

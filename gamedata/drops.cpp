@@ -5,8 +5,8 @@
 
 #include "gamedata/bttext.h"
 #include "gamedata/process_data.h"
+#include "gamedata/script_variables.h"
 #include "platform/format.h"
-#include "script/script_variables.h"
 #include "tlib/fld_lookup.h"
 #include "tlib/info_tables.h"
 

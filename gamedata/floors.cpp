@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "gamedata/process_data.h"
+#include "gamedata/script_variables.h"
 #include "gamedata/tables.h"
-#include "script/script_variables.h"
 #include "tlib/fld_lookup.h"
 
 namespace tavrin::info {

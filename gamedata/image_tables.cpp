@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/files/file_kinds.h"
-#include "device/texture/file_texture.h"
 #include "tlib/fld_lookup.h"
 
 namespace tavrin {
@@ -50,10 +49,6 @@ std::u16string image_file_path(std::string_view name) {
 
 std::u16string image_file_path(const imageinf_t& record) {
     return image_file_path(record.file_name());
-}
-
-std::shared_ptr<graphic::file_texture_t> make_image_texture(std::u16string_view path) {
-    return std::make_shared<graphic::file_texture_t>(basic_string_t<char16_t>(path));
 }
 
 image_fonts_t& image_fonts() {

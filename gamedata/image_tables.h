@@ -19,10 +19,6 @@
 
 namespace tavrin {
 
-namespace graphic {
-class file_texture_t;
-}
-
 // The image record of `id` (the first of several in file order), or null.
 // Valid until the tables are invalidated.
 const imageinf_t* find_imageinf(std::int32_t id);
@@ -45,10 +41,7 @@ std::u16string image_file_path(std::string_view name);
 // The path of the record's file (its file name read at most 32 bytes).
 std::u16string image_file_path(const imageinf_t& record);
 
-// A texture of the file at `path`, created unloaded; it loads on first use
-// (file_texture_t::ensure_loaded), and a file that does not load leaves it
-// empty.
-std::shared_ptr<graphic::file_texture_t> make_image_texture(std::u16string_view path);
+// A texture of an image file: make_image_texture (device/texture/file_texture.h).
 
 // The glyph array of an image font: glyph index i at position i.
 using image_glyphs_t = std::vector<charcode_entry_t>;

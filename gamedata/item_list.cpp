@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "gamedata/saved_state.h"
-#include "gamedata/script_function.h"
+#include "gamedata/script_numbers.h"
 #include "gamedata/section_values.h"
 #include "tlib/info_tables.h"
 #include "tlib/tdl_numeric.h"

@@ -12,7 +12,7 @@
 #include "gamedata/passives.h"
 #include "gamedata/process_data.h"
 #include "gamedata/saved_state.h"
-#include "script/script_variables.h"
+#include "gamedata/script_variables.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::data {

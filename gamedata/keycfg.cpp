@@ -21,9 +21,9 @@
 #include "base/lang/language_settings.h"
 #include "base/log.h"
 #include "base/store/save_file.h"
-#include "device/input/input_devices.h"
-#include "device/input/input_state.h"
 #include "platform/format.h"
+#include "platform/input_keymap.h"
+#include "platform/win32_input.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
 
@@ -78,10 +78,21 @@ std::array<std::uint8_t, 4> int_to_bytes(std::int32_t v) {
     return b;
 }
 
+constinit const key_input_t* g_key_input = nullptr;
+
+// The installed input; null, logged once, without one.
+const key_input_t* installed_input() {
+    static bool absent_logged = false;
+    if (g_key_input == nullptr && !absent_logged) {
+        absent_logged = true;
+        WriteLogText(u"KEYCFG: no input installed: no key is down and keys have no names", true);
+    }
+    return g_key_input;
+}
+
 const std::uint8_t* key_snapshot(bool previous) {
-    if (!g_DIApplication)
-        return nullptr;
-    return previous ? g_DIApplication->previous_keys : g_DIApplication->keys;
+    const key_input_t* input = installed_input();
+    return input ? input->keys(previous) : nullptr;
 }
 
 bool one_key_down(std::uint32_t vk, bool previous) {
@@ -91,14 +102,14 @@ bool one_key_down(std::uint32_t vk, bool previous) {
 bool key_down_at(std::uint32_t vk, bool previous) {
     if (one_key_down(vk, previous))
         return true;
-    const std::uint32_t pair = tavrin::input_info::paired_key(vk);
+    const std::uint32_t pair = platform::input::paired_key(vk);
     return pair != 0 && one_key_down(pair, previous);
 }
 bool pad_down_at(std::uint32_t button, bool previous) {
-    if (!g_DIApplication || button < 1 || button > 127)
+    const key_input_t* input = installed_input();
+    if (!input || button < 1 || button > 127)
         return false;
-    const DIPadState& pad = previous ? g_DIApplication->previous_pad : g_DIApplication->pad;
-    return (pad.joy.rgbButtons[button - 1] & 0x80) != 0;
+    return input->pad_button_down(button, previous);
 }
 
 void log_line(const std::u16string& text) {
@@ -144,16 +155,20 @@ bool poll_type(KEYCFG::command_t& command, std::vector<KEYCFG::overlap_ptr>& rec
 
 }  // namespace
 
+void set_key_input(const key_input_t* input) {
+    g_key_input = input;
+}
+
 bool key_down(std::uint32_t vk) {
     return key_down_at(vk, false);
 }
 bool key_pressed(std::uint32_t vk) {
-    const std::uint32_t pair = tavrin::input_info::paired_key(vk);
+    const std::uint32_t pair = platform::input::paired_key(vk);
     auto one = [](std::uint32_t k) { return one_key_down(k, false) && !one_key_down(k, true); };
     return one(vk) || (pair != 0 && one(pair));
 }
 bool key_released(std::uint32_t vk) {
-    const std::uint32_t pair = tavrin::input_info::paired_key(vk);
+    const std::uint32_t pair = platform::input::paired_key(vk);
     auto one = [](std::uint32_t k) { return !one_key_down(k, false) && one_key_down(k, true); };
     return one(vk) || (pair != 0 && one(pair));
 }
@@ -168,7 +183,8 @@ bool pad_released(std::uint32_t button) {
 }
 
 std::u16string virtual_key_name(std::uint32_t vk) {
-    std::u16string name = DIApplication::GetVirtualKeyName(vk);
+    const key_input_t* input = installed_input();
+    std::u16string name = input ? input->key_name(vk) : std::u16string();
     const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
     if (info && info->worddivider != 0)
         return name;
@@ -183,7 +199,7 @@ std::u16string virtual_key_name(std::uint32_t vk) {
 // --- Commands -----------------------------------------------------------------
 
 void KEYCFG::command_t::set_key(std::uint32_t vk) {
-    tavrin::input_info::fold_to_left_key(binding[0], vk);
+    platform::input::fold_to_left_key(binding[0], vk);
 }
 void KEYCFG::command_t::set_button(std::int32_t button) {
     binding[1] = static_cast<std::uint8_t>(button > 0 && button <= 127 ? button : 0);
@@ -398,8 +414,9 @@ void KEYCFG::key_text(std::u16string& out, int type, int code,
     if (code <= 0)
         return;
     if (type == 2) {
-        if (code <= 127)
-            out = DIApplication::GetButtonName(code - 1);
+        const key_input_t* input = installed_input();
+        if (code <= 127 && input)
+            out = input->button_name(code - 1);
         return;
     }
     if (type != 1 || code > 255)
@@ -441,7 +458,7 @@ KEYCFG::check_result_t KEYCFG::check_key(int command_id, std::uint32_t key) cons
     if (shortcut && (key == VK_BACK || key == VK_ESCAPE || key == VK_SPACE))
         return result;
     std::uint8_t folded = 0;
-    tavrin::input_info::fold_to_left_key(folded, key);
+    platform::input::fold_to_left_key(folded, key);
     result.code = 1;
     for (int i = 0; i < 8; ++i) {
         const std::uint8_t k = i < 4 ? directions[i] : extra_keys[i - 4];

@@ -17,6 +17,29 @@
 
 namespace tavrin::data {
 
+// What the key configuration reads of the input devices: the key and pad
+// snapshots of this step and of the one before, and the names of keys and
+// pad buttons. The input layer installs it while the program starts
+// (device/input/input_devices.cpp); without one no key or button is down and
+// keys and buttons have no names (logged once).
+class key_input_t {
+public:
+    virtual ~key_input_t() = default;
+    // The 256-byte key snapshot (0x80: down), of this step or of the one
+    // before; null without an input object.
+    virtual const std::uint8_t* keys(bool previous) const = 0;
+    // Whether pad button `button` (1..127) is down in that snapshot; false
+    // without an input object.
+    virtual bool pad_button_down(std::uint32_t button, bool previous) const = 0;
+    // The system's name of virtual key `vk`.
+    virtual std::u16string key_name(std::uint32_t vk) const = 0;
+    // The name of pad button `index` (counted from 0).
+    virtual std::u16string button_name(std::int32_t index) const = 0;
+};
+
+// Installs (or with null removes) the input the key configuration reads.
+void set_key_input(const key_input_t* input);
+
 // A key's display name (Shift, Control and Alt name their left-hand keys);
 // white space is removed unless the language keeps spaces between words.
 std::u16string virtual_key_name(std::uint32_t vk);

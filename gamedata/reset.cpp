@@ -3,7 +3,6 @@
 #include <array>
 
 #include "base/log.h"
-#include "device/sound/voice_lines.h"
 #include "gamedata/bttext.h"
 #include "gamedata/buildup.h"
 #include "gamedata/config.h"
@@ -14,10 +13,10 @@
 #include "gamedata/params.h"
 #include "gamedata/process_data.h"
 #include "gamedata/saved_state.h"
-#include "gamedata/script_function.h"
+#include "gamedata/script_numbers.h"
 #include "gamedata/tables.h"
 #include "gamedata/variables.h"
-#include "script/scenario_link.h"
+#include "gamedata/voice_lines.h"
 #include "tlib/floor_lookups.h"
 #include "tlib/info_tables.h"
 
@@ -148,8 +147,8 @@ void reset_all() {
     info::reset_para();
     requery_storage_settings();
     reset_dungeon_mode();
-    // The sound layer's reset takes its cache lock and marks "btVoice" for
-    // loading.
+    // The sound layer's cache reset (installed by the sound layer) takes its
+    // cache lock; "btVoice" is marked for loading.
     sound::reset();
 
     bttext::reset();
@@ -168,12 +167,6 @@ void reset_all() {
     run_hook(reset_hook_t::motion_table);
     config::reset();
     reset_buildup_cost_table();
-}
-
-void install_game_data_reset() {
-    SetGameDataResetHook(reset_all);
-    // The item selection lives in the game data itself.
-    set_reset_hook(reset_hook_t::item_selection, clear_item_selection);
 }
 
 }  // namespace tavrin::data

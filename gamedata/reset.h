@@ -89,8 +89,4 @@ const char16_t* reset_hook_name(reset_hook_t which);
 void reset_all();
 void reset_sections();
 
-// Hands reset_all to the script host (script/scenario_link.h), whose
-// variable initialisation and scenario shut-down call it.
-void install_game_data_reset();
-
 }  // namespace tavrin::data

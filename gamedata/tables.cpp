@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/sound/voice_lines.h"
 #include "gamedata/process_data.h"
+#include "gamedata/voice_lines.h"
 #include "tlib/fld_lookup.h"
 #include "tlib/floor_lookups.h"
 

@@ -7,8 +7,8 @@
 //
 // The unit, skill and race-number tables are the foundation's
 // (tlib/info_tables.h), the field table the floor lookups'
-// (tlib/floor_lookups.h) and the voice table the sound layer's
-// (device/voice_lines.h); the others are declared here with their file name,
+// (tlib/floor_lookups.h) and the voice table
+// gamedata/voice_lines.h's; the others are declared here with their file name,
 // record size, order and post-load step. The unit-side records are laid out
 // in gamedata/unit_records.h, the small records in gamedata/small_records.h,
 // the floor and difficulty records in gamedata/floor_records.h and the drop

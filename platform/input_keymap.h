@@ -45,4 +45,10 @@ std::uint32_t scan_to_virtual_key(std::uint32_t scan, bool extended);
 // "Left Shift", "Keypad 8"), in UTF-8; empty when the system has none.
 std::string key_name_text(std::uint32_t scan, bool extended);
 
+// The other key of the left/right Windows, Shift, Control and Alt pairs, else 0.
+std::uint32_t paired_key(std::uint32_t vk);
+// Stores `vk` in `holder` with right-hand Windows, Shift, Control and Alt
+// folded onto their left-hand codes.
+void fold_to_left_key(std::uint8_t& holder, std::uint32_t vk);
+
 }  // namespace platform::input

@@ -5,14 +5,14 @@
 #include "app/shell_state.h"
 #include "base/math/math_helpers.h"
 #include "device/input/input_devices.h"
-#include "script/frame_menu.h"
-#include "script/history_port.h"
-#include "script/message_slot.h"
-#include "script/message_text.h"
+#include "script/menus/frame_menu.h"
+#include "script/menus/select_menu.h"
+#include "script/message/message_text.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_state.h"
-#include "script/select_menu.h"
-#include "script/snapshot_port.h"
+#include "script/state/history_port.h"
+#include "script/state/message_slot.h"
+#include "script/state/scenario_state.h"
+#include "script/state/snapshot_port.h"
 
 namespace {
 

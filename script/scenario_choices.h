@@ -1,7 +1,7 @@
 #pragma once
 
 // The scenario's choices: `_newmenu`, `_clearmenu`, `_param` and `_select`
-// build a choice menu (script/select_menu.h) and its event handler turns the
+// build a choice menu (script/menus/select_menu.h) and its event handler turns the
 // reader's decision into the script variables "Result" and "Code", a choice
 // record, a message-log entry and a sound. The choice records are shared
 // with the links and replayed, in order, while a loaded game is brought back
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/frame_menu.h"
+#include "script/menus/frame_menu.h"
 
 // One decision: "Result" and "Code". Two 32-bit integers, the layout the
 // save code stores.

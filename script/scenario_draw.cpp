@@ -11,21 +11,22 @@
 #include "base/hresult.h"
 #include "base/log.h"
 #include "base/math/math_helpers.h"
+#include "device/gfx/back_buffer.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/sprite/sprite.h"
 #include "device/texture/d3d_plane.h"
-#include "script/click_wait_icon.h"
-#include "script/history_port.h"
-#include "script/layer_port.h"
-#include "script/message_slot.h"
-#include "script/message_text.h"
-#include "script/scenario_layers.h"
+#include "script/layers/scenario_layers.h"
+#include "script/message/message_text.h"
 #include "script/scenario_links.h"
 #include "script/scenario_page.h"
-#include "script/scenario_stands.h"
-#include "script/scenario_state.h"
 #include "script/scenario_touch.h"
+#include "script/stage/scenario_stands.h"
+#include "script/state/click_wait_icon.h"
+#include "script/state/history_port.h"
+#include "script/state/layer_port.h"
+#include "script/state/message_slot.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 
@@ -190,9 +191,9 @@ void ResetRenderTargetToBackBuffer() {
     gfx::Device* d = Device();
     if (!d)
         return;
-    Ref<gfx::Surface> back;
-    if (SUCCEEDED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.out())) && back)
-        d->SetRenderTarget(0, back.get());
+    gfx::BackBuffer back;
+    if (SUCCEEDED(gfx::GrabBackBuffer(d, back)))
+        d->SetRenderTarget(0, back.surface.get());
 }
 
 void RefreshMessagePlanes() {
@@ -220,15 +221,10 @@ bool PrepareCurrentLayers() {
     placement.screen_width = Shell.ScreenWidth;
     placement.back_buffer_height = Shell.ScreenHeight;
     if (g_D3DApplication && g_D3DApplication->device) {
-        Ref<gfx::Surface> back;
-        if (SUCCEEDED(g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
-                                                              back.out())) &&
-            back) {
-            D3DSURFACE_DESC desc{};
-            if (SUCCEEDED(back->GetDesc(&desc))) {
-                placement.screen_width = static_cast<std::int32_t>(desc.Width);
-                placement.back_buffer_height = static_cast<std::int32_t>(desc.Height);
-            }
+        gfx::BackBuffer back;
+        if (SUCCEEDED(gfx::GrabBackBuffer(g_D3DApplication->device, back))) {
+            placement.screen_width = static_cast<std::int32_t>(back.width);
+            placement.back_buffer_height = static_cast<std::int32_t>(back.height);
         }
     }
     placement.slot_top = std::min(slot.points[1].y, slot.points[2].y);

@@ -1,37 +1,34 @@
 #include "script/scenario_reset.h"
 
-#include <lua.hpp>
+#include <new>
 
 #include "app/process.h"
 #include "app/settings.h"
 #include "base/log.h"
 #include "device/model/d3d_skinning.h"
 #include "device/texture/d3d_image_cache.h"
-#include "script/effect_port.h"
-#include "script/frame_menu.h"
-#include "script/history_port.h"
-#include "script/read_records.h"
-#include "script/save_snapshot.h"
+#include "gamedata/script_variables.h"
+#include "script/backlog/read_records.h"
+#include "script/host/scenario_link.h"
+#include "script/host/script_call.h"
+#include "script/host/script_engine.h"
+#include "script/layers/save_snapshot.h"
+#include "script/menus/frame_menu.h"
+#include "script/save_points.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_link.h"
 #include "script/scenario_links.h"
-#include "script/scenario_music.h"
 #include "script/scenario_page.h"
-#include "script/scenario_state.h"
 #include "script/scenario_touch.h"
-#include "script/script_call.h"
-#include "script/script_engine.h"
-#include "script/script_variables.h"
-#include "script/system_window_port.h"
-#include "script/voice_port.h"
+#include "script/stage/scenario_music.h"
+#include "script/state/click_wait_icon.h"
+#include "script/state/effect_port.h"
+#include "script/state/history_port.h"
+#include "script/state/message_slot.h"
+#include "script/state/scenario_state.h"
+#include "script/state/system_window_port.h"
+#include "script/state/voice_port.h"
 
 namespace {
-
-void CollectGarbage() {
-    const ScriptEngine* engine = GetScriptEngine();
-    if (engine && engine->state)
-        lua_gc(engine->state, LUA_GCCOLLECT, 0);
-}
 
 // Every process above the bottom one is told to end (its fourth operation)
 // and loses the shut-down's reference. A process that another owner still
@@ -103,13 +100,13 @@ void InitScriptVariables(bool reset, bool keep_game_data) {
     if (hooks.load_global)
         hooks.load_global();
     SaveSnapshots().requests.clear();
-    CollectGarbage();
+    CollectScriptGarbage();
     if (reset && !keep_game_data)
         ResetAllGameData();
     ScriptValueList args;
     args.AddBoolean(reset);
     CallScriptFunction(GetScriptEngine(), "initialized", nullptr, 0, &args);
-    CollectGarbage();
+    CollectScriptGarbage();
 }
 
 void StopScenarioSounds() {
@@ -173,4 +170,20 @@ void ShutdownScenario() {
     choices.records.clear();
     choices.replay_position = 0;
     ChoiceReplayInUse().pages = 0;
+}
+
+void ResetScenarioForTesting() {
+    ScenarioState& s = Scenario();
+    for (MessageSlot& slot : s.slots)
+        slot.ReleaseObjects();
+    ReleaseClickWaitIcon();
+    DestroyWindowButtons();
+    ClearFontCache();
+    s.~ScenarioState();
+    new (&s) ScenarioState();
+    GetButtonBar() = ButtonBar();
+    ResetScenarioLinksForTesting();
+    ClearTouchAreas();
+    ResetSaveSnapshotForTesting();
+    ResetSavePointsForTesting();
 }

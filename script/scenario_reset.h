@@ -20,3 +20,8 @@ void ShutdownScenario();
 
 // Stops every scenario sound (`_playsound`) and forgets the looped ones.
 void StopScenarioSounds();
+
+// Releases what the scenario holds and returns its state, the button bar,
+// the font cache, the links and the touch areas to their first values. For
+// tests.
+void ResetScenarioForTesting();

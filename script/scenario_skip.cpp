@@ -1,8 +1,7 @@
-// The scenario's skip re-evaluation for callers outside the scenario step.
+#include "script/scenario_skip.h"
 
-#include "script/scenario_state.h"
-#include "script/script_run.h"
-#include "script/window_bar.h"
+#include "script/message/window_bar.h"
+#include "script/state/scenario_state.h"
 
 void UpdateScenarioSkip() {
     ScenarioState& s = Scenario();

@@ -5,14 +5,14 @@
 
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
-#include "script/effect_port.h"
-#include "script/frame_menu_port.h"
-#include "script/history_port.h"
-#include "script/scenario_layers.h"
-#include "script/scenario_state.h"
-#include "script/script_call.h"
-#include "script/script_engine.h"
-#include "script/system_window_port.h"
+#include "script/host/script_call.h"
+#include "script/host/script_engine.h"
+#include "script/layers/scenario_layers.h"
+#include "script/state/effect_port.h"
+#include "script/state/frame_menu_port.h"
+#include "script/state/history_port.h"
+#include "script/state/scenario_state.h"
+#include "script/state/system_window_port.h"
 
 namespace {
 

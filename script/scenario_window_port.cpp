@@ -4,12 +4,12 @@
 
 #include "app/shell_hooks.h"
 #include "app/window_ports.h"
-#include "script/frame_menu.h"
-#include "script/history_port.h"
+#include "script/host/script_run.h"
+#include "script/menus/frame_menu.h"
 #include "script/scenario_process.h"
-#include "script/scenario_state.h"
-#include "script/script_run.h"
-#include "script/voice_port.h"
+#include "script/state/history_port.h"
+#include "script/state/scenario_state.h"
+#include "script/state/voice_port.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "device/gfx/d3d_color_fill.h"
+#include "device/gfx/back_buffer.h"
 
 #include "device/common/d3d_log.h"
 #include "device/gfx/d3d_application.h"
@@ -35,19 +36,14 @@ HRESULT D3D_ColorFill(const float* rectangle, D3DCOLOR color) {
         bottom = rectangle[3];
     } else {
         // The whole back buffer: edges half a pixel out, between pixel centres.
-        gfx::Surface* back_buffer = nullptr;
-        HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer);
-        if (FAILED(hr))
-            return Fail(hr);
-        D3DSURFACE_DESC desc{};
-        hr = back_buffer->GetDesc(&desc);
-        back_buffer->Release();
+        gfx::BackBuffer back;
+        const HRESULT hr = gfx::GrabBackBuffer(device, back);
         if (FAILED(hr))
             return Fail(hr);
         left = -0.5f;
         top = -0.5f;
-        right = static_cast<float>(desc.Width) - 0.5f;
-        bottom = static_cast<float>(desc.Height) - 0.5f;
+        right = static_cast<float>(back.width) - 0.5f;
+        bottom = static_cast<float>(back.height) - 0.5f;
     }
 
     // Strip order: top-left, top-right, bottom-left, bottom-right.

@@ -1,4 +1,5 @@
 #include "device/gfx/test_scene.h"
+#include "device/gfx/back_buffer.h"
 
 #include <cmath>
 #include <cstring>
@@ -205,12 +206,14 @@ HRESULT DrawObjects(Device* device) {
 HRESULT DrawLitTestScene(Device* device, Image* out) {
     if (!device || !out)
         return D3DERR_INVALIDCALL;
-    Surface* back = nullptr;
-    HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    if (FAILED(hr))
+    BackBuffer back;
+    HRESULT hr = GrabBackBuffer(device, back);
+    if (!back.surface)
         return hr;
+    // A back buffer without a description draws a scene of no size.
     D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
+    desc.Width = back.width;
+    desc.Height = back.height;
     Texture* target = nullptr;
     Surface* level = nullptr;
     hr = device->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
@@ -236,16 +239,15 @@ HRESULT DrawLitTestScene(Device* device, Image* out) {
             hr = end;
     }
     if (SUCCEEDED(hr))
-        hr = device->SetRenderTarget(0, back);
+        hr = device->SetRenderTarget(0, back.surface.get());
     if (SUCCEEDED(hr))
-        hr = device->StretchRect(level, nullptr, back, nullptr, D3DTEXF_POINT);
+        hr = device->StretchRect(level, nullptr, back.surface.get(), nullptr, D3DTEXF_POINT);
     if (SUCCEEDED(hr))
         hr = device->ReadBackBuffer(out);
     if (level)
         level->Release();
     if (target)
         target->Release();
-    back->Release();
     return hr;
 }
 

@@ -11,6 +11,7 @@
 #include "device/common/d3d_log.h"
 #include "device/input/input_pad_math.h"
 #include "device/input/input_scan_maps.h"
+#include "gamedata/keycfg.h"
 #include "platform/input_events.h"
 #include "platform/input_pads.h"
 
@@ -23,6 +24,37 @@ CCriticalSection& InputLock() {
 
 DIApplication::DIApplication() = default;
 DIApplication::~DIApplication() = default;
+
+namespace {
+
+// The key configuration's reads of the input object (gamedata/keycfg.h),
+// installed while the program starts wherever the input object is linked in.
+class KeyConfigInput final : public tavrin::data::key_input_t {
+public:
+    const std::uint8_t* keys(bool previous) const override {
+        if (!g_DIApplication)
+            return nullptr;
+        return previous ? g_DIApplication->previous_keys : g_DIApplication->keys;
+    }
+    bool pad_button_down(std::uint32_t button, bool previous) const override {
+        if (!g_DIApplication || button < 1 || button > 127)
+            return false;
+        const DIPadState& pad = previous ? g_DIApplication->previous_pad : g_DIApplication->pad;
+        return (pad.joy.rgbButtons[button - 1] & 0x80) != 0;
+    }
+    std::u16string key_name(std::uint32_t vk) const override {
+        return DIApplication::GetVirtualKeyName(vk);
+    }
+    std::u16string button_name(std::int32_t index) const override {
+        return DIApplication::GetButtonName(index);
+    }
+};
+
+const KeyConfigInput g_key_config_input;
+[[maybe_unused]] const bool g_key_config_input_installed =
+    (tavrin::data::set_key_input(&g_key_config_input), true);
+
+}  // namespace
 
 namespace {
 

@@ -133,49 +133,6 @@ void reset_pad_state(DIPadState& state) {
     input_math::ResetPadState(state);
 }
 
-std::uint32_t paired_key(std::uint32_t vk) {
-    switch (vk) {
-        case VK_LWIN:
-            return VK_RWIN;
-        case VK_RWIN:
-            return VK_LWIN;
-        case VK_LSHIFT:
-            return VK_RSHIFT;
-        case VK_RSHIFT:
-            return VK_LSHIFT;
-        case VK_LCONTROL:
-            return VK_RCONTROL;
-        case VK_RCONTROL:
-            return VK_LCONTROL;
-        case VK_LMENU:
-            return VK_RMENU;
-        case VK_RMENU:
-            return VK_LMENU;
-        default:
-            return 0;
-    }
-}
-
-void fold_to_left_key(std::uint8_t& holder, std::uint32_t vk) {
-    switch (vk) {
-        case VK_RWIN:
-            vk = VK_LWIN;
-            break;
-        case VK_RSHIFT:
-            vk = VK_LSHIFT;
-            break;
-        case VK_RCONTROL:
-            vk = VK_LCONTROL;
-            break;
-        case VK_RMENU:
-            vk = VK_LMENU;
-            break;
-        default:
-            break;
-    }
-    holder = static_cast<std::uint8_t>(vk);
-}
-
 std::uint32_t pad_triggers() {
     const DIApplication* app = g_DIApplication;
     if (!app || !app->xinput)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/math/d3dx_math.h"
+#include "platform/input_keymap.h"
 
 struct DIPadState;
 
@@ -121,11 +122,9 @@ bool wheel_enabled();
 
 // All zero with the four POV values centred.
 void reset_pad_state(DIPadState& state);
-// The other key of the left/right Windows, Shift, Control and Alt pairs, else 0.
-std::uint32_t paired_key(std::uint32_t vk);
-// Stores `vk` in `holder` with right-hand Windows, Shift, Control and Alt
-// folded onto their left-hand codes.
-void fold_to_left_key(std::uint8_t& holder, std::uint32_t vk);
+// The left/right key pairs (platform/input_keymap.h).
+using platform::input::fold_to_left_key;
+using platform::input::paired_key;
 // Bit 0 while the XInput left trigger is above 30, bit 1 for the right one; 0
 // without an XInput pad.
 std::uint32_t pad_triggers();

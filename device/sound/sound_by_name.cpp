@@ -16,6 +16,7 @@
 #include "device/sound/ds_sound.h"
 #include "device/sound/sound_levels.h"
 #include "device/sound/sound_volume.h"
+#include "gamedata/voice_lines.h"
 #include "platform/audio_mixer.h"
 
 namespace tavrin::sound {
@@ -134,6 +135,19 @@ void clear_cache() {
 }
 
 }  // namespace detail
+
+namespace {
+
+// The cache's half of the new-game reset (gamedata/voice_lines.h): installed
+// while the program starts wherever the cache is linked in.
+void ResetCache() {
+    CCriticalSectionScope scope(detail::cache_lock());
+    detail::clear_cache();
+}
+
+[[maybe_unused]] const bool g_cache_reset_installed = (set_sound_cache_reset(ResetCache), true);
+
+}  // namespace
 
 std::size_t cache_size() {
     CCriticalSectionScope scope(detail::cache_lock());

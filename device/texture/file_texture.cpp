@@ -51,3 +51,11 @@ void file_texture_t::ensure_loaded() {
 }
 
 }  // namespace tavrin::graphic
+
+namespace tavrin {
+
+std::shared_ptr<graphic::file_texture_t> make_image_texture(std::u16string_view path) {
+    return std::make_shared<graphic::file_texture_t>(basic_string_t<char16_t>(path));
+}
+
+}  // namespace tavrin

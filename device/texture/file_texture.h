@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "base/string.h"
 
@@ -62,3 +63,12 @@ private:
 };
 
 }  // namespace tavrin::graphic
+
+namespace tavrin {
+
+// A texture of the file at `path`, created unloaded; it loads on first use
+// (file_texture_t::ensure_loaded), and a file that does not load leaves it
+// empty.
+std::shared_ptr<graphic::file_texture_t> make_image_texture(std::u16string_view path);
+
+}  // namespace tavrin

@@ -7,12 +7,12 @@
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "script/api/binding_frame.h"
-#include "script/frame_menu.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_stack.h"
+#include "script/menus/frame_menu.h"
+#include "script/menus/select_menu.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_process.h"
-#include "script/script_engine.h"
-#include "script/script_stack.h"
-#include "script/select_menu.h"
 
 namespace tavrin::api {
 

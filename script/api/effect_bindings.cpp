@@ -3,7 +3,7 @@
 #include <string>
 
 #include "script/api/binding_frame.h"
-#include "script/scenario_layers.h"
+#include "script/layers/scenario_layers.h"
 #include "script/scenario_page.h"
 
 namespace tavrin::api {

@@ -2,7 +2,7 @@
 
 // Layer effects, waits and skipping: the bodies of `_effect`, `_wait`,
 // `_strict_wait` and `_skip`, handed to the scenario's effect queue, waits and
-// skip (script/scenario_page.h, script/scenario_layers.h).
+// skip (script/scenario_page.h, script/layers/scenario_layers.h).
 
 namespace tavrin::api {
 

@@ -4,7 +4,7 @@
 // `_patch`, `_preload_animepage`, `_apply_animepage`, `_setanime`,
 // `_playanime`, `_sprite`, `_rename`, `_block_thumbnail`, `_trans`,
 // `_capture`, `_clear` and `_priority`. Each converts its arguments and hands
-// them to the scenario's layer commands (script/scenario_layers.h).
+// them to the scenario's layer commands (script/layers/scenario_layers.h).
 
 #include <string>
 

@@ -6,12 +6,12 @@
 
 #include "base/math/math_helpers.h"
 #include "script/api/binding_frame.h"
-#include "script/backlog.h"
+#include "script/backlog/backlog.h"
+#include "script/message/message_show.h"
+#include "script/message/message_text.h"
 #include "script/message_box.h"
-#include "script/message_show.h"
-#include "script/message_slot.h"
-#include "script/message_text.h"
-#include "script/scenario_state.h"
+#include "script/state/message_slot.h"
+#include "script/state/scenario_state.h"
 
 namespace tavrin::api {
 

@@ -8,10 +8,10 @@
 #include "base/slot_commands.h"
 #include "platform/window.h"
 #include "script/api/binding_frame.h"
+#include "script/host/scenario_link.h"
+#include "script/layers/save_snapshot.h"
 #include "script/save_points.h"
-#include "script/save_snapshot.h"
-#include "script/scenario_link.h"
-#include "script/system_window_port.h"
+#include "script/state/system_window_port.h"
 
 namespace tavrin::api {
 

@@ -5,12 +5,12 @@
 #include "device/text/d3d_font.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/script_api.h"
-#include "script/host_extensions.h"
-#include "script/message_slot.h"
+#include "script/host/host_extensions.h"
 #include "script/scenario_page.h"
 #include "script/scenario_process.h"
-#include "script/scenario_stands.h"
-#include "script/scenario_state.h"
+#include "script/stage/scenario_stands.h"
+#include "script/state/message_slot.h"
+#include "script/state/scenario_state.h"
 
 namespace tavrin::api {
 namespace {

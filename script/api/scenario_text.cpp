@@ -7,9 +7,9 @@
 #include "base/log.h"
 #include "base/text/font_descriptions.h"
 #include "script/api/binding_frame.h"
-#include "script/message_text.h"
-#include "script/script_engine.h"
-#include "script/script_stack.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_stack.h"
+#include "script/message/message_text.h"
 
 namespace tavrin::api {
 

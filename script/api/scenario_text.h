@@ -48,7 +48,7 @@ message_font_t make_message_font(const font_request_t& request, const FontSpec& 
                                  const FontSpec& language, std::int32_t base_size);
 
 // The speaker text of a `_name` argument: "#<n>" is global word n
-// (GetGlobalWord, script/message_text.h), a name
+// (GetGlobalWord, script/message/message_text.h), a name
 // beginning with "*" is "", any other name stays.
 std::u16string speaker_name(std::u16string_view name);
 

@@ -19,10 +19,10 @@
 #include "platform/codepage.h"
 #include "platform/window.h"
 #include "script/api/binding_frame.h"
-#include "script/scenario_layers.h"
-#include "script/scenario_state.h"
-#include "script/script_engine.h"
-#include "script/script_stack.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_stack.h"
+#include "script/layers/scenario_layers.h"
+#include "script/state/scenario_state.h"
 
 namespace tavrin::api {
 

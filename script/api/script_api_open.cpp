@@ -1,6 +1,6 @@
 #include "script/api/script_api.h"
 
-#include "script/script_api_open.h"
+#include "script/host/script_api_open.h"
 
 #include <bit>
 #include <cstdint>

@@ -12,9 +12,9 @@
 #include "device/sound/sound_levels.h"
 #include "device/sound/sound_volume.h"
 #include "script/api/binding_frame.h"
-#include "script/scenario_music.h"
-#include "script/scenario_voices.h"
-#include "script/voice_port.h"
+#include "script/stage/scenario_music.h"
+#include "script/stage/scenario_voices.h"
+#include "script/state/voice_port.h"
 
 namespace tavrin::api {
 

@@ -7,14 +7,14 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "base/log.h"
+#include "gamedata/script_variables.h"
 #include "platform/window.h"
 #include "script/api/binding_frame.h"
-#include "script/click_wait_icon.h"
-#include "script/scenario_link.h"
-#include "script/scenario_music.h"
+#include "script/host/scenario_link.h"
 #include "script/scenario_reset.h"
-#include "script/scenario_state.h"
-#include "script/script_variables.h"
+#include "script/stage/scenario_music.h"
+#include "script/state/click_wait_icon.h"
+#include "script/state/scenario_state.h"
 
 namespace tavrin::api {
 

@@ -5,8 +5,8 @@
 #include "base/log.h"
 #include "platform/codepage.h"
 #include "script/api/binding_frame.h"
-#include "script/scenario_state.h"
-#include "script/script_stack.h"
+#include "script/host/script_stack.h"
+#include "script/state/scenario_state.h"
 
 namespace tavrin::api {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "gamedata/script_variables.h"
 #include "script/api/binding_frame.h"
-#include "script/scenario_link.h"
-#include "script/script_variables.h"
+#include "script/host/scenario_link.h"
 
 namespace tavrin::api {
 

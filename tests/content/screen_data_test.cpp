@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/title_records.h"
-#include "script/main_frame.h"
+#include "menu/title/title_records.h"
+#include "script/menus/main_frame.h"
 #include "support/log_capture.h"
 #include "support/source_tree.h"
 #include "tools/content/screen_data_source.h"

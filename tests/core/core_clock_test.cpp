@@ -15,7 +15,8 @@
 #include "core/system_menu.h"
 #include "core_fixture.h"
 #include "platform/win32_input.h"
-#include "script/scenario_state.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 
 #include "core/script_calls.h"
 #include "core_fixture.h"
-#include "script/scenario_state.h"
-#include "script/window_bar.h"
+#include "script/message/window_bar.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

@@ -71,4 +71,18 @@ inline std::string FixtureWith(const std::string& from, const std::string& to) {
     return text;
 }
 
+// The last mesh container of the model's frame tree (the only one of the
+// fixtures' one-mesh models); null without any.
+inline D3DMesh* FirstMesh(D3DObject* object) {
+    D3DMesh* found = nullptr;
+    D3DObject::VisitMeshContainers(
+        object->root,
+        [](D3DMesh* mesh, void* argument) {
+            *static_cast<D3DMesh**>(argument) = mesh;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
 }  // namespace model_testing

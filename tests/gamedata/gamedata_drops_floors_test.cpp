@@ -10,9 +10,9 @@
 
 #include "gamedata/config.h"
 #include "gamedata/floors.h"
+#include "gamedata/script_variables.h"
 #include "gamedata/tables.h"
 #include "gamedata_test_util.h"
-#include "script/script_variables.h"
 #include "support/file_tree.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "gamedata/bttext.h"
 #include "gamedata/drops.h"
+#include "gamedata/script_variables.h"
 #include "gamedata/tables.h"
 #include "gamedata_test_util.h"
-#include "script/script_variables.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"

@@ -16,7 +16,7 @@
 #include "gamedata/tables.h"
 #include "gamedata_test_util.h"
 #include "saved_state_reset.h"
-#include "script/script_engine.h"
+#include "script/host/script_engine.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
 

@@ -24,7 +24,7 @@
 #include "gamedata_test_util.h"
 #include "platform/codepage.h"
 #include "saved_state_reset.h"
-#include "script/script_engine.h"
+#include "script/host/script_engine.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "support/source_tree.h"

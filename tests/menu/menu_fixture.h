@@ -21,8 +21,8 @@
 #include "device/gfx/gfx.h"
 #include "device/input/input_devices.h"
 #include "device/owner_fixture.h"
-#include "menu/menu_globals.h"
-#include "menu/widgets.h"
+#include "menu/menu2/menu_globals.h"
+#include "menu/menu2/widgets.h"
 
 namespace menu_testing {
 

@@ -20,7 +20,7 @@
 #include "device/gl_device_fixture.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_image_cache.h"
-#include "script/frame_menu.h"
+#include "script/menus/frame_menu.h"
 
 namespace frame_menu_testing {
 

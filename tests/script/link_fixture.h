@@ -11,15 +11,16 @@
 #include "app/shell_hooks.h"
 #include "device/sprite/sprite_writer.h"
 #include "script/frame_menu_fixture.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_engine_testing.h"
+#include "script/layers/scenario_layers.h"
 #include "script/port_fakes.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_layers.h"
 #include "script/scenario_links.h"
-#include "script/scenario_ports.h"
-#include "script/scenario_state.h"
+#include "script/scenario_reset.h"
 #include "script/scenario_touch.h"
-#include "script/script_engine.h"
-#include "script/script_engine_testing.h"
+#include "script/state/scenario_ports.h"
+#include "script/state/scenario_state.h"
 
 namespace link_testing {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/process.h"
+#include "gamedata/script_variables.h"
 #include "script/link_fixture.h"
 #include "script/message_box.h"
-#include "script/script_variables.h"
 
 namespace {
 

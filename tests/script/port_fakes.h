@@ -10,17 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "script/choice_port.h"
-#include "script/dialog_port.h"
-#include "script/frame_menu_port.h"
-#include "script/history_port.h"
-#include "script/link_port.h"
 #include "script/scenario_links.h"
-#include "script/scenario_ports.h"
-#include "script/scenario_state.h"
-#include "script/snapshot_port.h"
-#include "script/system_window_port.h"
-#include "script/voice_port.h"
+#include "script/state/choice_port.h"
+#include "script/state/dialog_port.h"
+#include "script/state/frame_menu_port.h"
+#include "script/state/history_port.h"
+#include "script/state/link_port.h"
+#include "script/state/scenario_ports.h"
+#include "script/state/scenario_state.h"
+#include "script/state/snapshot_port.h"
+#include "script/state/system_window_port.h"
+#include "script/state/voice_port.h"
 
 namespace scenario_testing {
 

@@ -14,14 +14,15 @@
 
 #include "app/process.h"
 #include "app/settings.h"
-#include "script/effect_port.h"
+#include "gamedata/script_variables.h"
+#include "script/host/scenario_link.h"
+#include "script/layers/save_snapshot.h"
 #include "script/port_fakes.h"
 #include "script/save_points.h"
-#include "script/save_snapshot.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_link.h"
-#include "script/scenario_state.h"
-#include "script/script_variables.h"
+#include "script/scenario_reset.h"
+#include "script/state/effect_port.h"
+#include "script/state/scenario_state.h"
 #include "script_fixture.h"
 
 namespace reset_testing {

@@ -9,14 +9,15 @@
 #include <lua.hpp>
 
 #include "base/text/localized_text.h"
-#include "script/choice_port.h"
+#include "gamedata/script_variables.h"
 #include "script/frame_menu_fixture.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_engine_testing.h"
 #include "script/port_fakes.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_ports.h"
-#include "script/script_engine.h"
-#include "script/script_engine_testing.h"
-#include "script/script_variables.h"
+#include "script/scenario_reset.h"
+#include "script/state/choice_port.h"
+#include "script/state/scenario_ports.h"
 #include "support/file_tree.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include "platform/win32_input.h"
 #include "script/port_fakes.h"
 #include "script/scenario_process.h"
-#include "script/scenario_state.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_state.h"
 
 namespace scenario_testing {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/log.h"
+#include "gamedata/script_variables.h"
 #include "script/link_fixture.h"
-#include "script/link_port.h"
 #include "script/scenario_page.h"
-#include "script/script_variables.h"
+#include "script/state/link_port.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/shell_state.h"
 #include "scenario_fixture.h"
-#include "script/message_text.h"
+#include "script/message/message_text.h"
 #include "script/scenario_page.h"
 #include "support/utf16_log.h"
 

@@ -2,12 +2,12 @@
 
 #include "app/shell_state.h"
 #include "base/log.h"
+#include "gamedata/script_variables.h"
 #include "platform/window.h"
 #include "scenario_fixture.h"
+#include "script/host/script_engine.h"
 #include "script/scenario_links.h"
 #include "script/scenario_touch.h"
-#include "script/script_engine.h"
-#include "script/script_variables.h"
 
 using scenario_testing::ScenarioTest;
 using scenario_testing::TestInput;

@@ -8,12 +8,12 @@
 
 #include "app/process.h"
 #include "reset_fixture.h"
-#include "script/message_slot.h"
-#include "script/scenario_layers.h"
+#include "script/layers/scenario_layers.h"
 #include "script/scenario_links.h"
 #include "script/scenario_page.h"
 #include "script/scenario_reset.h"
 #include "script/scenario_touch.h"
+#include "script/state/message_slot.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "script/scenario_state.h"
-#include "script/script_run.h"
-#include "script/window_bar.h"
+#include "script/message/window_bar.h"
+#include "script/scenario_reset.h"
+#include "script/scenario_skip.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

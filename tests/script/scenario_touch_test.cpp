@@ -8,11 +8,11 @@
 
 #include <lua.hpp>
 
-#include "script/effect_port.h"
-#include "script/frame_menu_port.h"
+#include "script/host/script_engine.h"
 #include "script/link_fixture.h"
 #include "script/scenario_page.h"
-#include "script/script_engine.h"
+#include "script/state/effect_port.h"
+#include "script/state/frame_menu_port.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "app/window_ports.h"
 #include "scenario_fixture.h"
 #include "script/scenario_process.h"
-#include "script/scenario_state.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

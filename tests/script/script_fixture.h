@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "base/files/file_kinds.h"
+#include "gamedata/script_variables.h"
 #include "platform/codepage.h"
-#include "script/scenario_link.h"
-#include "script/script_engine.h"
-#include "script/script_engine_testing.h"
-#include "script/script_variables.h"
+#include "script/host/scenario_link.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_engine_testing.h"
 #include "support/file_tree.h"
 
 namespace script_testing {

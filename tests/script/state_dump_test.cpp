@@ -9,13 +9,14 @@
 
 #include "app/process.h"
 #include "frame_menu_fixture.h"
+#include "script/host/scenario_link.h"
+#include "script/host/script_engine.h"
+#include "script/menus/select_menu.h"
 #include "script/port_fakes.h"
 #include "script/save_points.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_link.h"
-#include "script/scenario_state.h"
-#include "script/script_engine.h"
-#include "script/select_menu.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

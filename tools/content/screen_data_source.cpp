@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "menu/title_records.h"
-#include "script/main_frame.h"
+#include "menu/title/title_records.h"
+#include "script/menus/main_frame.h"
 #include "tools/content/json_source.h"
 
 namespace content {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command.h"
-#include "menu/title_gallery.h"
+#include "menu/title/title_gallery.h"
 #include "platform/codepage.h"
 #include "tools/gametool/game_files.h"
 

@@ -13,8 +13,6 @@
 
 #include "base/log.h"
 #include "command.h"
-#include "core/widget/gauges.h"
-#include "core/widget/image_text.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_image_cache.h"
@@ -25,6 +23,8 @@
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"
+#include "widget/gauges.h"
+#include "widget/image_text.h"
 
 namespace gametool {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "gamedata/api/script_function.h"
 #include "version.h"
 
 namespace gametool {
@@ -122,5 +123,7 @@ int run(const std::vector<std::string>& argv) {
 }  // namespace gametool
 
 int main(int argc, char** argv) {
+    // The game data asks the scripts as the game does.
+    tavrin::data::install_script_calls();
     return gametool::run(std::vector<std::string>(argv + 1, argv + argc));
 }

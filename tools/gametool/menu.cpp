@@ -19,10 +19,10 @@
 #include "device/gfx/present_rules.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_texture.h"
-#include "menu/grid_menu.h"
-#include "menu/menu_globals.h"
-#include "menu/state_scopes.h"
-#include "menu/widgets.h"
+#include "menu/menu2/grid_menu.h"
+#include "menu/menu2/menu_globals.h"
+#include "menu/menu2/state_scopes.h"
+#include "menu/menu2/widgets.h"
 #include "platform/png_writer.h"
 
 namespace gametool {

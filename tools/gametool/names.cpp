@@ -8,7 +8,7 @@
 
 #include "base/text_convert.h"
 #include "command.h"
-#include "script/speaker_names.h"
+#include "script/stage/speaker_names.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

@@ -10,7 +10,7 @@
 
 #include "command.h"
 #include "platform/codepage.h"
-#include "script/read_records.h"
+#include "script/backlog/read_records.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

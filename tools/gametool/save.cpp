@@ -13,12 +13,12 @@
 
 #include "base/text_convert.h"
 #include "command.h"
-#include "menu/save_flow.h"
-#include "menu/save_image.h"
-#include "menu/thumbnail_record.h"
+#include "gamedata/script_variables.h"
+#include "menu/save/save_flow.h"
+#include "menu/save/save_image.h"
+#include "menu/save/thumbnail_record.h"
 #include "platform/image.h"
 #include "platform/png_writer.h"
-#include "script/script_variables.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

@@ -13,7 +13,7 @@
 #include "base/trans_code.h"
 #include "command.h"
 #include "gamedata/lazy_section.h"
-#include "menu/save_image.h"
+#include "menu/save/save_image.h"
 #include "platform/codepage.h"
 #include "tlib/tdl_format.h"
 #include "tlib/tdl_reader.h"

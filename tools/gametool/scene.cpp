@@ -15,8 +15,8 @@
 #include "device/gfx/gfx.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
-#include "script/scenario_layers.h"
-#include "script/scenario_state.h"
+#include "script/layers/scenario_layers.h"
+#include "script/state/scenario_state.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

@@ -1,5 +1,5 @@
 // gametool skin: the standard menu skins drawn headless from the skin
-// pictures "frame0".."frame5" the game would load (menu/skin_preview.h).
+// pictures "frame0".."frame5" the game would load (menu/menu2/skin_preview.h).
 
 #include <ostream>
 #include <string>
@@ -9,7 +9,7 @@
 #include "command.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
-#include "menu/skin_preview.h"
+#include "menu/menu2/skin_preview.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"

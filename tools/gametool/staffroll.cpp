@@ -10,7 +10,7 @@
 
 #include "base/log.h"
 #include "command.h"
-#include "menu/staff_roll.h"
+#include "menu/title/staff_roll.h"
 #include "platform/image.h"
 #include "tools/gametool/game_files.h"
 

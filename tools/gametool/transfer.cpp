@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "command.h"
-#include "script/transfer_info.h"
+#include "script/host/transfer_info.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

@@ -18,6 +18,7 @@
 
 namespace {
 
+using model_testing::FirstMesh;
 using model_testing::FixtureWith;
 using model_testing::ModelTest;
 
@@ -29,18 +30,6 @@ Frame Quad {
  }
 }
 )";
-
-D3DMesh* FirstMesh(D3DObject* object) {
-    D3DMesh* found = nullptr;
-    D3DObject::VisitMeshContainers(
-        object->root,
-        [](D3DMesh* mesh, void* argument) {
-            *static_cast<D3DMesh**>(argument) = mesh;
-            return 0;
-        },
-        &found);
-    return found;
-}
 
 D3DCOLOR ColorOf(D3DXMesh* mesh, std::uint32_t vertex) {
     const int offset = D3D_GetVertexElementOffset(mesh, D3DDECLUSAGE_COLOR, 0);

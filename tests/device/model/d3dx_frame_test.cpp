@@ -17,6 +17,7 @@
 #include "device/model/d3dx_animation.h"
 #include "device/model/d3dx_skin_info.h"
 #include "device/model/x_file_writer.h"
+#include "device/recording_device.h"
 #include "device/x_fixtures.h"
 #include "support/source_tree.h"
 
@@ -89,17 +90,8 @@ class FrameLoad : public ::testing::Test {
 protected:
     void SetUp() override {
         gfx::UseEntryPoints(&recorder_);
-        ASSERT_EQ(gfx::CurrentEntryPoints().Create9Ex(D3D_SDK_VERSION, &d3d_), D3D_OK);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 64;
-        p.BackBufferHeight = 64;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = 1;
-        ASSERT_EQ(d3d_->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
-                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, nullptr, &device_),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            device_testing::MakeRecordingDevice(recorder_, 64, 64, &d3d_, &device_));
     }
     void TearDown() override {
         if (root_)
@@ -108,8 +100,7 @@ protected:
             controller_->Release();
         EXPECT_EQ(allocator_.frames, 0);
         EXPECT_EQ(allocator_.containers, 0);
-        device_->Release();
-        d3d_->Release();
+        device_testing::ReleaseRecordingDevice(d3d_, device_);
         gfx::UseEntryPoints(nullptr);
     }
 

@@ -13,6 +13,7 @@
 #include "device/gfx/recording.h"
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3dx_skin_info.h"
+#include "device/recording_device.h"
 
 namespace {
 
@@ -20,24 +21,12 @@ class MeshTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gfx::UseEntryPoints(&recorder_);
-        ASSERT_EQ(gfx::CurrentEntryPoints().Create9Ex(D3D_SDK_VERSION, &d3d_), D3D_OK);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 64;
-        p.BackBufferHeight = 64;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = 1;
-        ASSERT_EQ(d3d_->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
-                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, nullptr, &device_),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            device_testing::MakeRecordingDevice(recorder_, 64, 64, &d3d_, &device_));
         recorder_.ClearCalls();
     }
     void TearDown() override {
-        if (device_)
-            device_->Release();
-        if (d3d_)
-            d3d_->Release();
+        device_testing::ReleaseRecordingDevice(d3d_, device_);
         gfx::UseEntryPoints(nullptr);
     }
 

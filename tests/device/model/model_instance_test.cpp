@@ -20,6 +20,7 @@
 
 namespace {
 
+using model_testing::FirstMesh;
 using model_testing::ModelTest;
 
 // Two quads side by side on the floor (x 0..1 and 1..2, y 0, z 0..1) moved
@@ -116,18 +117,6 @@ protected:
     ModelRenderContext context_;
     HookLog log_;
 };
-
-D3DMesh* FirstMesh(D3DObject* object) {
-    D3DMesh* found = nullptr;
-    D3DObject::VisitMeshContainers(
-        object->root,
-        [](D3DMesh* mesh, void* argument) {
-            *static_cast<D3DMesh**>(argument) = mesh;
-            return 0;
-        },
-        &found);
-    return found;
-}
 
 TEST_F(InstanceTest, InstancesOfAStaticModelShareItsObject) {
     CModel* a = Instance(u"mesh\\tiles.x");

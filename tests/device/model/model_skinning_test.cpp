@@ -24,6 +24,7 @@
 
 namespace {
 
+using model_testing::FirstMesh;
 using model_testing::ModelTest;
 
 // The workers' job replaced: counts passes per container, records how many
@@ -264,23 +265,11 @@ std::vector<std::uint8_t> OutputVertices(D3DMesh* mesh) {
     return bytes;
 }
 
-D3DMesh* BarMesh(D3DObject* object) {
-    D3DMesh* found = nullptr;
-    D3DObject::VisitMeshContainers(
-        object->root,
-        [](D3DMesh* mesh, void* argument) {
-            *static_cast<D3DMesh**>(argument) = mesh;
-            return 0;
-        },
-        &found);
-    return found;
-}
-
 TEST_F(ModelTest, WorkersSkinAsTheCallingThreadDoes) {
     skinning_testing::SetPhysicalCores(3);
     D3DObject* object = Load(u"mesh\\two_bone_bar.x");
     ASSERT_TRUE(object);
-    D3DMesh* mesh = BarMesh(object);
+    D3DMesh* mesh = FirstMesh(object);
     ASSERT_TRUE(mesh && mesh->pSkinInfo);
     auto* bone2 = static_cast<D3DFrame*>(D3DObject::FindFrame(object->root, "Bone2"));
     D3DXMatrixRotationZ(&bone2->TransformationMatrix, 1.0f);

@@ -8,6 +8,7 @@
 
 #include "device/gfx/gfx.h"
 #include "device/gfx/recording.h"
+#include "device/recording_device.h"
 #include "device/texture/d3dx_texture.h"
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"
@@ -19,22 +20,10 @@ using image_testing::Bytes;
 class TextureLoader : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(recorder_.Create9Ex(D3D_SDK_VERSION, &d3d_), D3D_OK);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 32;
-        p.BackBufferHeight = 32;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = 1;
-        ASSERT_EQ(d3d_->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
-                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, nullptr, &device_),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            device_testing::MakeRecordingDevice(recorder_, 32, 32, &d3d_, &device_));
     }
-    void TearDown() override {
-        device_->Release();
-        d3d_->Release();
-    }
+    void TearDown() override { device_testing::ReleaseRecordingDevice(d3d_, device_); }
 
     gfx::Texture* FromFile(const Bytes& file, std::uint32_t w, std::uint32_t h,
                            std::uint32_t levels, D3DFORMAT format, std::uint32_t filter,

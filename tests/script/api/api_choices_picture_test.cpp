@@ -20,13 +20,14 @@
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_image_cache.h"
 #include "script/api/script_api.h"
-#include "script/frame_menu.h"
 #include "script/frame_menu_picture_fixture.h"
+#include "script/menus/frame_menu.h"
+#include "script/menus/select_menu.h"
 #include "script/port_fakes.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_ports.h"
-#include "script/scenario_state.h"
-#include "script/select_menu.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_ports.h"
+#include "script/state/scenario_state.h"
 #include "support/file_tree.h"
 
 namespace {

@@ -11,18 +11,19 @@
 
 #include <lua.hpp>
 
+#include "gamedata/script_variables.h"
 #include "script/api/script_api.h"
-#include "script/choice_port.h"
 #include "script/frame_menu_fixture.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_engine_testing.h"
 #include "script/lua_eval.h"
+#include "script/menus/select_menu.h"
 #include "script/port_fakes.h"
 #include "script/scenario_choices.h"
-#include "script/scenario_ports.h"
 #include "script/scenario_process.h"
-#include "script/script_engine.h"
-#include "script/script_engine_testing.h"
-#include "script/script_variables.h"
-#include "script/select_menu.h"
+#include "script/scenario_reset.h"
+#include "script/state/choice_port.h"
+#include "script/state/scenario_ports.h"
 
 namespace {
 

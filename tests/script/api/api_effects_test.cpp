@@ -10,11 +10,12 @@
 
 #include "api_layer_fixture.h"
 #include "device/sound/sound_levels.h"
-#include "script/effect_port.h"
-#include "script/layer_port.h"
+#include "script/message/window_bar.h"
 #include "script/scenario_page.h"
-#include "script/scenario_state.h"
-#include "script/window_bar.h"
+#include "script/scenario_reset.h"
+#include "script/state/effect_port.h"
+#include "script/state/layer_port.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

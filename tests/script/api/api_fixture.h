@@ -12,7 +12,7 @@
 #include <lua.hpp>
 
 #include "script/api/script_api.h"
-#include "script/script_engine.h"
+#include "script/host/script_engine.h"
 #include "script/script_fixture.h"
 
 namespace api_testing {

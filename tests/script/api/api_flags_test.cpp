@@ -10,15 +10,16 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "base/log.h"
+#include "gamedata/script_variables.h"
 #include "platform/window.h"
 #include "script/api/system_flags.h"
-#include "script/scenario_layers.h"
-#include "script/scenario_link.h"
-#include "script/scenario_music.h"
-#include "script/scenario_state.h"
-#include "script/script_engine.h"
-#include "script/script_run.h"
-#include "script/script_variables.h"
+#include "script/host/scenario_link.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_run.h"
+#include "script/layers/scenario_layers.h"
+#include "script/scenario_reset.h"
+#include "script/stage/scenario_music.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "device/texture/d3d_texture.h"
 #include "platform/path.h"
 #include "script/api/layer_bindings.h"
-#include "script/scenario_link.h"
-#include "script/system_window_port.h"
+#include "script/host/scenario_link.h"
+#include "script/state/system_window_port.h"
 
 namespace {
 

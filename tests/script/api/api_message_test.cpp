@@ -17,18 +17,18 @@
 #include "app/shell_state.h"
 #include "base/text/font_descriptions.h"
 #include "base/trans_code.h"
+#include "gamedata/script_variables.h"
 #include "platform/codepage.h"
 #include "script/api/message_functions.h"
 #include "script/api/script_api.h"
-#include "script/backlog.h"
-#include "script/frame_menu.h"
+#include "script/backlog/backlog.h"
 #include "script/link_fixture.h"
+#include "script/menus/frame_menu.h"
+#include "script/message/message_text.h"
 #include "script/message_box.h"
-#include "script/message_text.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_page.h"
-#include "script/scenario_state.h"
-#include "script/script_variables.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

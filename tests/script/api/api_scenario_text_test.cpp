@@ -9,10 +9,10 @@
 
 #include "api_fixture.h"
 #include "base/text/font_descriptions.h"
+#include "gamedata/script_variables.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/scenario_text.h"
-#include "script/message_text.h"
-#include "script/script_variables.h"
+#include "script/message/message_text.h"
 
 namespace {
 

@@ -26,10 +26,11 @@
 #include "device/texture/d3d_texture.h"
 #include "platform/window.h"
 #include "script/api/screen_functions.h"
-#include "script/scenario_layers.h"
-#include "script/scenario_state.h"
-#include "script/script_engine.h"
-#include "script/script_stack.h"
+#include "script/host/script_engine.h"
+#include "script/host/script_stack.h"
+#include "script/layers/scenario_layers.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

@@ -19,14 +19,15 @@
 #include "device/sound/music_player.h"
 #include "device/sound/sound_levels.h"
 #include "device/sound_byname_fixture.h"
+#include "gamedata/script_variables.h"
 #include "script/api/script_api.h"
 #include "script/api/sound_functions.h"
 #include "script/lua_eval.h"
 #include "script/port_fakes.h"
-#include "script/scenario_music.h"
-#include "script/scenario_state.h"
-#include "script/scenario_voices.h"
-#include "script/script_variables.h"
+#include "script/scenario_reset.h"
+#include "script/stage/scenario_music.h"
+#include "script/stage/scenario_voices.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

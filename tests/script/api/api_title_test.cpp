@@ -9,8 +9,8 @@
 
 #include "api_fixture.h"
 #include "script/api/title_functions.h"
-#include "script/scenario_state.h"
-#include "script/script_stack.h"
+#include "script/host/script_stack.h"
+#include "script/state/scenario_state.h"
 
 namespace {
 

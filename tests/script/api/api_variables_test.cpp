@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "script/scenario_link.h"
-#include "script/script_variables.h"
+#include "gamedata/script_variables.h"
+#include "script/host/scenario_link.h"
 
 namespace {
 

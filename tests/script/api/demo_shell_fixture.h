@@ -35,7 +35,8 @@
 #include "device/text/d3d_font.h"
 #include "platform/path.h"
 #include "platform/window.h"
-#include "script/scenario_state.h"
+#include "script/scenario_reset.h"
+#include "script/state/scenario_state.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 

@@ -1,0 +1,15 @@
+#include "gamedata/api/reset_link.h"
+
+#include "gamedata/item_script.h"
+#include "gamedata/reset.h"
+#include "script/host/scenario_link.h"
+
+namespace tavrin::data {
+
+void install_game_data_reset() {
+    SetGameDataResetHook(reset_all);
+    // The item selection lives in the game data itself.
+    set_reset_hook(reset_hook_t::item_selection, clear_item_selection);
+}
+
+}  // namespace tavrin::data

@@ -1,0 +1,13 @@
+#pragma once
+
+// The game-data reset's place in the script host.
+
+namespace tavrin::data {
+
+// Hands reset_all (gamedata/reset.h) to the script host
+// (script/scenario_link.h), whose variable initialisation and scenario
+// shut-down call it, and installs the reset's item-selection step, which
+// lives in the game data itself.
+void install_game_data_reset();
+
+}  // namespace tavrin::data

@@ -1,0 +1,53 @@
+#pragma once
+
+// The process-wide values of the menu framework, in one owner: the two
+// containers, the serial counter and live count of widgets and skins, the
+// tooltip request counter, the long cancel with its own lock, and the ports
+// to the neighbours. User-interface thread; the containers and the input
+// state under the widgets lock, the long cancel under its own lock (taken
+// inside the widgets lock, never the other way round).
+
+#include <cstdint>
+#include <memory>
+
+#include <optional>
+#include "base/lock.h"
+
+#include "menu/menu2/item_label.h"
+#include "menu/menu2/menu_ports.h"
+#include "menu/menu2/widgets.h"
+
+namespace menu2 {
+
+struct MenuGlobals {
+    CCriticalSection widgetsLock;
+    CWidgets widgets;
+    CAdvancables advancables;
+
+    std::uint32_t serialCounter = 0;
+    std::uint32_t liveCount = 0;
+    std::uint32_t balloonRequestCounter = 0;
+
+    CCriticalSection longCancelLock;
+    std::weak_ptr<CLongCancel> longCancel;
+
+    MenuPorts ports = DefaultMenuPorts();
+    // The pointer shape the menus set last, for a shell without a cursor
+    // owner that could tell it.
+    std::int32_t lastCursorShape = 1;
+    bool balloonMakerAbsenceLogged = false;
+    // The back-buffer size read when the first grid menu was made (0 x 0
+    // before), the grid menus' initial clip rectangles.
+    std::int32_t firstMenuBackBufferWidth = 0;
+    std::int32_t firstMenuBackBufferHeight = 0;
+    // The trailing-character substitutions, built on first use.
+    std::optional<TrailingSubstitutions> trailingSubstitutions;
+};
+
+MenuGlobals& Globals();
+
+// The counters, the input state and the ports back to their first values;
+// the containers must be empty (tests).
+void ResetMenuGlobalsForTesting();
+
+}  // namespace menu2

@@ -1,0 +1,23 @@
+#pragma once
+
+// The scenario's port to its dialogs: the script variable list that typing
+// "checkvar" opens in a window, refreshed at every script step while open.
+// Absent, the dialog never opens.
+
+#include "script/state/scenario_ports.h"
+
+class DialogPort {
+public:
+    static constexpr ScenarioPortId kId = ScenarioPortId::kDialogs;
+    static DialogPort& Plain();
+
+    virtual ~DialogPort() = default;
+
+    virtual void OpenVariableDialog() = 0;
+    virtual bool VariableDialogOpen() = 0;
+    virtual void RefreshVariableDialog() = 0;
+};
+
+inline DialogPort& Dialogs() {
+    return ScenarioPort<DialogPort>();
+}
