@@ -93,6 +93,9 @@ public:
 
     const std::vector<entry_t>& entries() const { return entries_; }
     std::uint32_t change_counter() const { return counter_; }
+    // Sets the counter (and what the last refresh noted) as a long battle
+    // would leave them. For tests.
+    void set_change_counter_for_testing(std::uint32_t value) { counter_ = noted_ = value; }
 
 private:
     struct range_t {
