@@ -14,7 +14,9 @@
 #include "battle/kit/unit_rows.h"
 #include "battle/unit/lower.h"
 #include "gamedata/bttext.h"
+#include "gamedata/tables.h"
 #include "support/file_tree.h"
+#include "tlib/info_tables.h"
 
 namespace {
 
@@ -25,15 +27,30 @@ using file_testing::Utf8;
 constexpr std::uint8_t voices_flag = 0x20;
 constexpr std::int32_t silence_group = 0x24000005;
 
+// The units' records come from the "btUnit" file of the program folder,
+// their names from its "btText".
 class UnitNames : public testing::Test {
 protected:
     void SetUp() override {
         const std::vector<std::uint8_t> texts =
             battle_kit::name_texts({{10, "Hero"}, {20, "Wolf 狼"}, {0x01000005, "Spike"}});
         tree_.Write("data/btText.dat", std::string(texts.begin(), texts.end()));
-        tavrin::bttext::reset();
+        const std::vector<std::uint8_t> table = battle_kit::unit_table(
+            {{.id = 10, .flags_70 = voices_flag}, {.id = 20}, {.id = 123, .flags_70 = voices_flag}});
+        tree_.Write("data/btUnit.dat", std::string(table.begin(), table.end()));
+        reset();
+        hero_ = tavrin::info::find_unitinf(10);
+        wolf_ = tavrin::info::find_unitinf(20);
+        nameless_ = tavrin::info::find_unitinf(123);
+        ASSERT_NE(hero_, nullptr);
+        ASSERT_NE(wolf_, nullptr);
+        ASSERT_NE(nameless_, nullptr);
     }
-    void TearDown() override { tavrin::bttext::reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        tavrin::bttext::reset();
+        tavrin::info::invalidate_tables();
+    }
 
     std::shared_ptr<battle_kit::test_unit_t> make(const tavrin::info::unitinf_t& row) {
         unit::init_record_t record;
@@ -43,23 +60,23 @@ protected:
     }
 
     file_testing::FileTree tree_;
-    const tavrin::info::unitinf_t hero_ = unit_row({.id = 10, .flags_70 = voices_flag});
-    const tavrin::info::unitinf_t wolf_ = unit_row({.id = 20});
-    const tavrin::info::unitinf_t nameless_ = unit_row({.id = 123, .flags_70 = voices_flag});
+    const tavrin::info::unitinf_t* hero_ = nullptr;
+    const tavrin::info::unitinf_t* wolf_ = nullptr;
+    const tavrin::info::unitinf_t* nameless_ = nullptr;
 };
 
 TEST_F(UnitNames, TheNameIsTheGroupOneTextOfTheCurrentRecord) {
-    const auto u = make(hero_);
+    const auto u = make(*hero_);
     EXPECT_EQ(Utf8(u->name().view()), "Hero");
     EXPECT_EQ(Utf8(u->detail_name().view()), "Hero");
     EXPECT_EQ(Utf8(u->display_name().view()), "Hero");
-    u->set_record(&wolf_, 0, false, 0);
+    u->set_record(wolf_, 0, false, 0);
     EXPECT_EQ(Utf8(u->name().view()), "Wolf 狼");
     EXPECT_EQ(Utf8(u->display_name().view()), "Wolf 狼");
 }
 
 TEST_F(UnitNames, WithoutATextTheDisplayNameIsROfTheOriginRecord) {
-    const auto u = make(nameless_);
+    const auto u = make(*nameless_);
     EXPECT_TRUE(u->name().empty());
     EXPECT_EQ(Utf8(u->display_name().view()), "R(123)");
     // Transformed into another nameless record: still the origin's id.
@@ -114,7 +131,7 @@ TEST_F(UnitNames, WhichEventsAUnitVoices) {
         {"alive and silenced", 5.0, true, {22}},
     };
     for (const case_t& c : cases) {
-        const auto u = make(hero_);
+        const auto u = make(*hero_);
         u->raw_hp_value = c.raw_hp;
         if (c.silenced) {
             u->grant_group(silence_group);
@@ -124,7 +141,7 @@ TEST_F(UnitNames, WhichEventsAUnitVoices) {
 }
 
 TEST_F(UnitNames, ARecordWithoutTheVoiceFlagVoicesNothing) {
-    const auto u = make(wolf_);
+    const auto u = make(*wolf_);
     EXPECT_TRUE(voiced_events(*u).empty());
     EXPECT_TRUE(u->can_voice(22));
     unit::voice_list_t list{{1, 0, 2}};
@@ -133,14 +150,14 @@ TEST_F(UnitNames, ARecordWithoutTheVoiceFlagVoicesNothing) {
 }
 
 TEST_F(UnitNames, VoicesAreAppendedAndNamedByTheCurrentRecord) {
-    const auto u = make(nameless_);
-    u->set_record(&hero_, 0, false, 0);
+    const auto u = make(*nameless_);
+    u->set_record(hero_, 0, false, 0);
     unit::voice_list_t list{{1, 0, 2}};
     u->append_voices(list, 22, 7);
     EXPECT_EQ(list, (unit::voice_list_t{{1, 0, 2}, {10, 0, 22}}));
     // A floor object whose record allows voices voices every event.
     unit::lower_init_record_t record;
-    record.record = &hero_;
+    record.record = hero_;
     EXPECT_EQ(unit::lower_t(record).collect_voices(16, 0), (unit::voice_list_t{{10, 0, 16}}));
 }
 
