@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const tavrin::tdl::node_t saved = parse(input);
 
     std::uint32_t counter = 0xFFFFFF;
-    const unit::trap_init_record_t trap = unit::make_trap_restore_record(nullptr, counter, &record, saved);
+    const unit::trap_init_record_t trap =
+        unit::make_trap_restore_record(nullptr, counter, &record, saved);
     fuzz_support::Check(trap.serial == 0x20FFFFFFu && counter == 0x1000000u);
     const unit::lower_init_record_t plain =
         unit::make_lower_restore_record(nullptr, counter, &record, saved);

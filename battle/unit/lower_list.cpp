@@ -20,12 +20,10 @@ bool by_cell(const lower_list_t::entry_t& a, const lower_list_t::entry_t& b) {
 // out in the same order (addresses would differ).
 void order_by_serial(std::vector<lower_ptr>& objects) {
     std::set<const unit::lower_t*> seen;
-    std::erase_if(objects, [&seen](const lower_ptr& object) {
-        return !seen.insert(object.get()).second;
-    });
-    std::stable_sort(objects.begin(), objects.end(), [](const lower_ptr& a, const lower_ptr& b) {
-        return a->serial < b->serial;
-    });
+    std::erase_if(objects,
+                  [&seen](const lower_ptr& object) { return !seen.insert(object.get()).second; });
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const lower_ptr& a, const lower_ptr& b) { return a->serial < b->serial; });
 }
 
 bool is_one_cell(const h_rect_t<std::int32_t>& rect) {
@@ -88,7 +86,8 @@ std::size_t lower_list_t::erase_by_serial(std::uint32_t serial) {
 lower_list_t::range_t lower_list_t::cell_range(std::int32_t cell) const {
     const entry_t key{cell, nullptr};
     const auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), key, by_cell);
-    return {entries_.data() + (first - entries_.begin()), entries_.data() + (last - entries_.begin())};
+    return {entries_.data() + (first - entries_.begin()),
+            entries_.data() + (last - entries_.begin())};
 }
 
 bool lower_list_t::walk_rect(const h_rect_t<std::int32_t>& rect,

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> unit_table(const std::vector<unit_row_t>& rows) {
                                          std::span<const tavrin::info::unitinf_t>(records));
 }
 
-std::vector<std::uint8_t> name_texts(const std::vector<std::pair<std::int32_t, std::string>>& names) {
+std::vector<std::uint8_t> name_texts(
+    const std::vector<std::pair<std::int32_t, std::string>>& names) {
     auto w = tavrin::tdl::writer_t::open_object();
     w.put_string("1");
     {

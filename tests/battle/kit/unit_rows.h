@@ -49,6 +49,7 @@ std::vector<std::uint8_t> unit_table(const std::vector<unit_row_t>& rows);
 
 // The bytes of a battle-text document whose group 1 holds each {id, UTF-8
 // name} as its single text.
-std::vector<std::uint8_t> name_texts(const std::vector<std::pair<std::int32_t, std::string>>& names);
+std::vector<std::uint8_t> name_texts(
+    const std::vector<std::pair<std::int32_t, std::string>>& names);
 
 }  // namespace battle_kit

@@ -127,8 +127,9 @@ TEST_F(FloorObjects, ATrapShowsItsRemainingUses) {
         const char* detail;
     };
     const case_t cases[] = {
-        {3, "Spike(3)"}, {0, "Spike(0)"}, {-2, "Spike(-2)"},
-        {2147483646, "Spike(2147483646)"}, {2147483647, "Spike"},
+        {3, "Spike(3)"},       {0, "Spike(0)"},
+        {-2, "Spike(-2)"},     {2147483646, "Spike(2147483646)"},
+        {2147483647, "Spike"},
     };
     for (const case_t& c : cases) {
         const unit::ltrap_t trap(trap_record(0, false, c.rem));
@@ -253,10 +254,8 @@ TEST_F(FloorObjects, UnitNamesAreColouredBySide) {
         const char* text;
     };
     const case_t cases[] = {
-        {{0, 0, 0, 0}, "[]Hero[] waits."},
-        {{1, 0, 0, 0}, "[80ffff]Hero[] waits."},
-        {{0, 1, 0, 0}, "[ff8000]Hero[] waits."},
-        {{2, 1, 0, 0}, "[80ffff]Hero[] waits."},
+        {{0, 0, 0, 0}, "[]Hero[] waits."},       {{1, 0, 0, 0}, "[80ffff]Hero[] waits."},
+        {{0, 1, 0, 0}, "[ff8000]Hero[] waits."}, {{2, 1, 0, 0}, "[80ffff]Hero[] waits."},
         {{0, 0, 5, 5}, "[]Hero[] waits."},
     };
     for (const case_t& c : cases) {

@@ -67,8 +67,8 @@ TEST_F(Landing, RingOneIsOrderedByDistanceToTheNudgedTarget) {
     const auto anchor = anchor_at(5, 5);
     const unit::landing_t found = unit::find_landing_cell(*anchor, {7, 5}, stand_on({{4, 4}}));
     EXPECT_EQ(found, (unit::landing_t{4, 4, true}));
-    EXPECT_EQ(asked_, (std::vector<cell_t>{{7, 5}, {6, 5}, {6, 6}, {6, 4}, {5, 6}, {5, 4},
-                                           {4, 5}, {4, 6}, {4, 4}}));
+    EXPECT_EQ(asked_, (std::vector<cell_t>{
+                          {7, 5}, {6, 5}, {6, 6}, {6, 4}, {5, 6}, {5, 4}, {4, 5}, {4, 6}, {4, 4}}));
 
     asked_.clear();
     EXPECT_EQ(unit::find_landing_cell(*anchor, {7, 5}, stand_on({{6, 6}, {6, 4}})),
@@ -83,8 +83,8 @@ TEST_F(Landing, EqualDistancesGoRowByRowThenColumnByColumn) {
     EXPECT_FALSE(found.found);
     ASSERT_GE(asked_.size(), 9u);
     EXPECT_EQ(std::vector<cell_t>(asked_.begin(), asked_.begin() + 9),
-              (std::vector<cell_t>{{5, 5}, {5, 4}, {4, 5}, {6, 5}, {5, 6}, {4, 4}, {6, 4}, {4, 6},
-                                   {6, 6}}));
+              (std::vector<cell_t>{
+                  {5, 5}, {5, 4}, {4, 5}, {6, 5}, {5, 6}, {4, 4}, {6, 4}, {4, 6}, {6, 6}}));
 }
 
 TEST_F(Landing, AnUnsetWantedCellWalksEachRingInRowAndColumnOrder) {
@@ -94,8 +94,9 @@ TEST_F(Landing, AnUnsetWantedCellWalksEachRingInRowAndColumnOrder) {
     const unit::landing_t found =
         unit::find_landing_cell(*anchor, {unset, unset}, stand_on({{6, 6}}));
     EXPECT_EQ(found, (unit::landing_t{6, 6, true}));
-    EXPECT_EQ(asked_, (std::vector<cell_t>{{unset, unset}, {4, 4}, {5, 4}, {6, 4}, {4, 5},
-                                           {6, 5}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(asked_,
+              (std::vector<cell_t>{
+                  {unset, unset}, {4, 4}, {5, 4}, {6, 4}, {4, 5}, {6, 5}, {4, 6}, {5, 6}, {6, 6}}));
 }
 
 TEST_F(Landing, NothingWithinEightRingsGivesTheAnchorsCornerNotFound) {

@@ -184,8 +184,7 @@ TEST_F(LowerList, GatheredObjectsComeOnceEachBySerial) {
     EXPECT_EQ(numbers(list_.objects_in_rect({0, 0, 6, 1})),
               (std::vector<std::uint32_t>{2, 4, 5, 7}));
     // One cell keeps the list order, duplicates included.
-    EXPECT_EQ(numbers(list_.objects_in_rect({1, 0, 2, 1})),
-              (std::vector<std::uint32_t>{5, 5, 4}));
+    EXPECT_EQ(numbers(list_.objects_in_rect({1, 0, 2, 1})), (std::vector<std::uint32_t>{5, 5, 4}));
     EXPECT_EQ(numbers(list_.objects_in_rect_where(
                   {0, 0, 6, 1}, [](unit::lower_t& o) { return o.serial != unit::serial_of(4); })),
               (std::vector<std::uint32_t>{2, 5, 7}));
@@ -238,9 +237,8 @@ TEST_F(LowerList, FindInAreaByCellOrByRectangle) {
     offered.clear();
     EXPECT_FALSE(list_.find_in_area({1, 1, 3, 3}, note));
     EXPECT_EQ(offered, (std::vector<std::uint32_t>{1, 2, 3}));  // by serial
-    EXPECT_TRUE(list_.find_in_area({0, 0, 3, 3}, [](unit::lower_t& o) {
-        return o.serial == unit::serial_of(2);
-    }));
+    EXPECT_TRUE(list_.find_in_area(
+        {0, 0, 3, 3}, [](unit::lower_t& o) { return o.serial == unit::serial_of(2); }));
     EXPECT_FALSE(list_.any_at_cell(list_.cell_index(0, 0), [](unit::lower_t&) { return true; }));
 }
 

@@ -35,8 +35,10 @@ protected:
         const std::vector<std::uint8_t> texts =
             battle_kit::name_texts({{10, "Hero"}, {20, "Wolf 狼"}, {0x01000005, "Spike"}});
         tree_.Write("data/btText.dat", std::string(texts.begin(), texts.end()));
-        const std::vector<std::uint8_t> table = battle_kit::unit_table(
-            {{.id = 10, .flags_70 = voices_flag}, {.id = 20}, {.id = 123, .flags_70 = voices_flag}});
+        const std::vector<std::uint8_t> table =
+            battle_kit::unit_table({{.id = 10, .flags_70 = voices_flag},
+                                    {.id = 20},
+                                    {.id = 123, .flags_70 = voices_flag}});
         tree_.Write("data/btUnit.dat", std::string(table.begin(), table.end()));
         reset();
         hero_ = tavrin::info::find_unitinf(10);

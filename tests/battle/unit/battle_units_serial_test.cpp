@@ -29,8 +29,8 @@ TEST(InitRecord, SerialsKeepTwentyFourBitsOfTheCounter) {
         std::uint32_t serial;
     };
     const case_t cases[] = {
-        {0, 0x20000000},          {1, 0x20000001},          {0xFFFFFF, 0x20FFFFFF},
-        {0x1000000, 0x20000000},  {0x1234567, 0x20234567}, {0xFFFFFFFF, 0x20FFFFFF},
+        {0, 0x20000000},         {1, 0x20000001},         {0xFFFFFF, 0x20FFFFFF},
+        {0x1000000, 0x20000000}, {0x1234567, 0x20234567}, {0xFFFFFFFF, 0x20FFFFFF},
     };
     for (const case_t& c : cases) {
         std::uint32_t counter = c.counter;
