@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "base/math/horizontal.h"
+#include "battle/unit/classes.h"
 #include "battle/unit/side.h"
 
 namespace tavrin::info {
@@ -26,16 +27,7 @@ namespace tavrin::battle {
 class system_t;
 }
 
-namespace tavrin::battle::logic {
-class log_t;
-class pc_t;
-class ai_t;
-}  // namespace tavrin::battle::logic
-
 namespace tavrin::battle::unit {
-
-class unit_t;
-struct hug_t;
 
 inline constexpr std::uint32_t serial_base = 0x20000000u;
 inline constexpr std::uint32_t serial_count_mask = 0x00FFFFFFu;
@@ -54,15 +46,20 @@ inline std::uint32_t take_serial(std::uint32_t& counter) noexcept {
 // The random state of a new unit: the rotations above, default_seed for 0.
 std::uint64_t make_unit_seed(std::uint32_t serial, const std::array<std::uint32_t, 4>& seeds);
 
-struct init_record_t {
+// What every object is made with: the first fields of every creation
+// record.
+struct object_init_record_t {
     system_t* system = nullptr;
     std::uint32_t serial = 0;
-    // Both the origin and the current record of the unit.
+    // Both the origin and the current record of the object.
     const info::unitinf_t* record = nullptr;
     std::shared_ptr<void> actor_attachment;
-    // The footprint's top-left cell.
+    // The object's cell (a unit's footprint's top-left cell).
     std::int32_t x = 0;
     std::int32_t y = 0;
+};
+
+struct init_record_t : object_init_record_t {
     std::int32_t dir = 0;
     std::uint64_t seed = 0;
     side_t side;

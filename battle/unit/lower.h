@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 
+#include "battle/unit/init_record.h"
 #include "battle/unit/mixins.h"
 #include "battle/unit/object.h"
 #include "gamedata/item_entry.h"
@@ -29,16 +30,9 @@ namespace tavrin::battle::unit {
 // A trap's uses when unlimited (not saved).
 inline constexpr std::int32_t unlimited_uses = std::numeric_limits<std::int32_t>::max();
 
-// The creation records: the first fields of the unit creation record, then
-// the class's own.
-struct lower_init_record_t {
-    system_t* system = nullptr;
-    std::uint32_t serial = 0;
-    const info::unitinf_t* record = nullptr;
-    std::shared_ptr<void> actor_attachment;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
+// The creation records: the first fields of the unit creation record
+// (battle/unit/init_record.h), then the class's own.
+using lower_init_record_t = object_init_record_t;
 
 struct trap_init_record_t : lower_init_record_t {
     std::int32_t no = 0;

@@ -40,6 +40,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/unit/classes.h"
 #include "battle/unit/mixins.h"
 #include "battle/unit/object.h"
 #include "battle/unit/side.h"
@@ -49,17 +50,7 @@
 #include "gamedata/passives.h"
 #include "gamedata/unit_records.h"
 
-namespace tavrin::battle::logic {
-class log_t;
-class pc_t;
-class ai_t;
-class warping_t;
-}  // namespace tavrin::battle::logic
-
 namespace tavrin::battle::unit {
-
-struct hug_t;
-struct init_record_t;
 
 // What a unit sees: a radius in cells, or everything.
 struct sight_t {

@@ -30,4 +30,12 @@ std::shared_ptr<test_unit_t> make_test_unit(const tavrin::battle::unit::init_rec
     return std::make_shared<test_unit_t>(record);
 }
 
+std::shared_ptr<test_unit_t> make_test_unit(const tavrin::info::unitinf_t* record,
+                                            std::uint32_t serial) {
+    tavrin::battle::unit::init_record_t init;
+    init.serial = serial;
+    init.record = record;
+    return make_test_unit(init);
+}
+
 }  // namespace battle_kit

@@ -60,5 +60,9 @@ public:
 };
 
 std::shared_ptr<test_unit_t> make_test_unit(const tavrin::battle::unit::init_record_t& record);
+// A unit of `record` with `serial` at (0, 0), every other creation field at
+// its default.
+std::shared_ptr<test_unit_t> make_test_unit(const tavrin::info::unitinf_t* record,
+                                            std::uint32_t serial = 0x20000001);
 
 }  // namespace battle_kit

@@ -51,8 +51,18 @@ protected:
         return out;
     }
 
+    // A test that notes the number of every object offered and passes the
+    // one numbered `pass` (none for 0).
+    tavrin::battle::lower_test_t noting(std::uint32_t pass = 0) {
+        return [this, pass](unit::lower_t& o) {
+            offered_.push_back(o.serial - unit::serial_base);
+            return pass != 0 && o.serial == unit::serial_of(pass);
+        };
+    }
+
     tavrin::stratum::floor_size_t floor_{6, 4, 24};
     lower_list_t list_{floor_};
+    std::vector<std::uint32_t> offered_;
 };
 
 TEST_F(LowerList, CellIndexesOnAndOffTheFloor) {
@@ -125,13 +135,8 @@ TEST_F(LowerList, RectanglesWalkRowByRowAndCellsInListOrder) {
     // The 9 was there before: appended to, never cleared.
     EXPECT_EQ(numbers(out), (std::vector<std::uint32_t>{9, 3, 1, 5, 2}));
 
-    std::vector<std::uint32_t> offered;
-    const bool found = list_.any_in_rect_if({1, 0, 3, 2}, [&offered](unit::lower_t& o) {
-        offered.push_back(o.serial - unit::serial_base);
-        return o.serial == unit::serial_of(5);
-    });
-    EXPECT_TRUE(found);
-    EXPECT_EQ(offered, (std::vector<std::uint32_t>{3, 1, 5}));
+    EXPECT_TRUE(list_.any_in_rect_if({1, 0, 3, 2}, noting(5)));
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{3, 1, 5}));
 }
 
 TEST_F(LowerList, EmptyRectanglesHaveNoCells) {
@@ -194,29 +199,18 @@ TEST_F(LowerList, AnObjectOnTwoListedCellsIsOfferedOnce) {
     add(3, 2, 0);
     add(1, 0, 0);
     add(2, 0, 0);
-    std::vector<std::uint32_t> offered;
-    const auto note = [&offered](unit::lower_t& o) {
-        offered.push_back(o.serial - unit::serial_base);
-        return false;
-    };
-    list_.any_in_cells({2, 0, 2, 0}, note);
-    EXPECT_EQ(offered, (std::vector<std::uint32_t>{1, 2, 3}));
+    list_.any_in_cells({2, 0, 2, 0}, noting());
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{1, 2, 3}));
 
     // Exactly one cell: the cell's objects in list order until one passes.
-    offered.clear();
-    list_.any_in_cells({0}, [&offered](unit::lower_t& o) {
-        offered.push_back(o.serial - unit::serial_base);
-        return true;
-    });
-    EXPECT_EQ(offered, (std::vector<std::uint32_t>{1}));
+    offered_.clear();
+    list_.any_in_cells({0}, noting(1));
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{1}));
 
     // Stops at the first object the test passes.
-    offered.clear();
-    list_.any_in_cells({2, 0}, [&offered](unit::lower_t& o) {
-        offered.push_back(o.serial - unit::serial_base);
-        return o.serial == unit::serial_of(2);
-    });
-    EXPECT_EQ(offered, (std::vector<std::uint32_t>{1, 2}));
+    offered_.clear();
+    list_.any_in_cells({2, 0}, noting(2));
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{1, 2}));
 
     std::vector<lower_ptr> out;
     list_.collect_at_cells({2, 0, 7}, out);
@@ -227,18 +221,14 @@ TEST_F(LowerList, FindInAreaByCellOrByRectangle) {
     add(3, 1, 1);
     add(1, 1, 1);
     add(2, 2, 2);
-    std::vector<std::uint32_t> offered;
-    const auto note = [&offered](unit::lower_t& o) {
-        offered.push_back(o.serial - unit::serial_base);
-        return false;
-    };
-    EXPECT_FALSE(list_.find_in_area({1, 1, 2, 2}, note));
-    EXPECT_EQ(offered, (std::vector<std::uint32_t>{3, 1}));  // list order of the cell
-    offered.clear();
-    EXPECT_FALSE(list_.find_in_area({1, 1, 3, 3}, note));
-    EXPECT_EQ(offered, (std::vector<std::uint32_t>{1, 2, 3}));  // by serial
-    EXPECT_TRUE(list_.find_in_area(
-        {0, 0, 3, 3}, [](unit::lower_t& o) { return o.serial == unit::serial_of(2); }));
+    EXPECT_FALSE(list_.find_in_area({1, 1, 2, 2}, noting()));
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{3, 1}));  // list order of the cell
+    offered_.clear();
+    EXPECT_FALSE(list_.find_in_area({1, 1, 3, 3}, noting()));
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{1, 2, 3}));  // by serial
+    offered_.clear();
+    EXPECT_TRUE(list_.find_in_area({0, 0, 3, 3}, noting(2)));
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{1, 2}));
     EXPECT_FALSE(list_.any_at_cell(list_.cell_index(0, 0), [](unit::lower_t&) { return true; }));
 }
 

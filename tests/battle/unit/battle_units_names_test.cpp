@@ -54,11 +54,8 @@ protected:
         tavrin::info::invalidate_tables();
     }
 
-    std::shared_ptr<battle_kit::test_unit_t> make(const tavrin::info::unitinf_t& row) {
-        unit::init_record_t record;
-        record.serial = 0x20000001;
-        record.record = &row;
-        return battle_kit::make_test_unit(record);
+    static std::shared_ptr<battle_kit::test_unit_t> make(const tavrin::info::unitinf_t& row) {
+        return battle_kit::make_test_unit(&row);
     }
 
     file_testing::FileTree tree_;

@@ -22,11 +22,8 @@ protected:
     void SetUp() override { tavrin::config::reset(); }
     void TearDown() override { tavrin::config::reset(); }
 
-    std::shared_ptr<battle_kit::test_unit_t> make(const tavrin::info::unitinf_t& row) {
-        unit::init_record_t record;
-        record.serial = 0x20000001;
-        record.record = &row;
-        return battle_kit::make_test_unit(record);
+    static std::shared_ptr<battle_kit::test_unit_t> make(const tavrin::info::unitinf_t& row) {
+        return battle_kit::make_test_unit(&row);
     }
 
     // An empty program folder: btConfig has no cells, so every cell reads
