@@ -9,6 +9,8 @@
 // Foe byte (with the ally byte 0): any bit puts the unit on the enemy side;
 // bit 1 marks a grade-2 enemy, bits 2 and 3 are options of the base stat
 // computation. Bytes 2 and 3 are kept and saved but not read by the units.
+// Other parts of the battle call the two bytes "friendly" and "hostile", or
+// "party" and "enemy-side", and the grade below the hostile class.
 
 #include <cstdint>
 
@@ -46,6 +48,9 @@ constexpr std::int32_t enemy_side_grade(side_t side) noexcept {
         return 2;
     }
     return side.foe != 0 ? 1 : 0;
+}
+constexpr std::int32_t hostile_class(side_t side) noexcept {
+    return enemy_side_grade(side);
 }
 
 }  // namespace tavrin::battle::unit

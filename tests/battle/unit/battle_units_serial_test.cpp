@@ -183,6 +183,7 @@ TEST(SideFlags, EnemySideGradeByTheFoeByte) {
     };
     for (const case_t& c : cases) {
         EXPECT_EQ(unit::enemy_side_grade(c.side), c.grade) << int(c.side.foe);
+        EXPECT_EQ(unit::hostile_class(c.side), c.grade) << int(c.side.foe);
     }
     EXPECT_EQ(unit::side_t::from_word(0x08070201u), (unit::side_t{1, 2, 7, 8}));
 }
