@@ -27,6 +27,7 @@
 #include "base/files/pak_writer.h"
 #include "base/store/settings_file.h"
 #include "base/store/zip_block.h"
+#include "battle/unit/lower.h"
 #include "device/collision_fixtures.h"
 #include "device/model/x_file.h"
 #include "device/model/x_file_writer.h"
@@ -450,6 +451,53 @@ void TextSeeds() {
     writer_t list = writer_t::open_array();
     list.put_string("not an object");
     Put("battle_texts", "array_root", list.finish());
+}
+
+// Saved records of floor objects as the objects write them, and records
+// whose values take other types.
+void FloorObjectSeeds() {
+    using tavrin::tdl::writer_t;
+    namespace unit = tavrin::battle::unit;
+    static const tavrin::info::unitinf_t record{};
+    const auto written = [](const unit::object_t& object) {
+        writer_t w = writer_t::open_object();
+        object.serialize(w);
+        return w.finish();
+    };
+    unit::trap_init_record_t trap;
+    trap.serial = 0x20000004;
+    trap.record = &record;
+    trap.x = 3;
+    trap.y = 8;
+    Put("floor_objects", "default_trap", written(unit::ltrap_t(trap)));
+    trap.no = 7;
+    trap.ext = true;
+    trap.rem = 2;
+    Put("floor_objects", "trap", written(unit::ltrap_t(trap)));
+    unit::lower_init_record_t plain;
+    plain.record = &record;
+    plain.x = -5;
+    plain.y = 0x7FFFFFFF;
+    Put("floor_objects", "plain", written(unit::lower_t(plain)));
+    writer_t odd = writer_t::open_object();
+    odd.put_string("x");
+    odd.put_double(-1e300);
+    odd.put_string("z");
+    odd.put_float(2.75f);
+    odd.put_string("ext");
+    odd.put_int(3);
+    odd.put_string("rem");
+    odd.put_string("12");
+    odd.put_string("no");
+    {
+        auto list = odd.begin_array();
+        odd.put_int(1);
+    }
+    Put("floor_objects", "odd_types", odd.finish());
+    writer_t list = writer_t::open_array();
+    list.put_string("x");
+    list.put_int(4);
+    Put("floor_objects", "array_root", list.finish());
 }
 
 // ---- the sections of the saved game state
@@ -1254,6 +1302,7 @@ int main(int argc, char** argv) {
     ConfigSeeds();
     GamedataRecordsSeeds();
     TextSeeds();
+    FloorObjectSeeds();
     SavedSectionSeeds();
     ItemListSeeds();
     ImageTablesSeeds();
