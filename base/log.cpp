@@ -45,7 +45,7 @@ LogState& State() {
 // queue lock, so a line either joins the queue before the naming or sees the
 // name.
 struct PendingLogQueue {
-    CCriticalSection lock;
+    CCriticalSection lock{"pending log lines"};
     std::vector<std::u16string> lines;
     bool named = false;
 };
