@@ -28,6 +28,7 @@
 
 #include "gamedata/drop_records.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/room_record.h"
 #include "gamedata/small_records.h"
 #include "gamedata/unit_records.h"
 #include "tlib/fld_record.h"
@@ -43,10 +44,6 @@ struct actorinf_t : fld::signed_id_record_t<132> {};
 struct singlyinf_t : fld::signed_id_record_t<32> {};
 struct effectinf_t : fld::signed_id_record_t<92> {};
 }  // namespace Interface
-
-namespace stratum {
-struct roominf_t : fld::unsigned_id_record_t<68> {};
-}  // namespace stratum
 
 // An image record (gamedata/image_tables.h): which file holds a picture,
 // its rectangle there, its origin and its inline-icon code.

@@ -56,7 +56,7 @@ int floorgen(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     ROGUE::CRogueMap map;
     try {
-        CreateRogueMap(map, 0, seed, nullptr);
+        CreateRogueMap(map, 0, seed);
     } catch (const std::domain_error& e) {
         err << "gametool battle floorgen: " << e.what() << "\n";
         return 1;
