@@ -190,7 +190,8 @@ split_path_t split_path(std::string_view path) {
     // Kept from the stored form's fixed buffers: a longer path is cut, not
     // refused, and the cut is said once.
     if (cut)
-        LogPrintf("error: split_path: the path is too long and was cut: %s", text.c_str());
+        LogPrintf("error: split_path: the path is too long (%u bytes) and was cut.",
+                  static_cast<std::uint32_t>(text.size()));
     return split;
 }
 

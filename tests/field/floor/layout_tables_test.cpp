@@ -85,6 +85,28 @@ TEST(PickRoominf, WithoutRowsBelow1000ThereIsNoRow) {
     EXPECT_EQ(picked(1000, state), -1);
 }
 
+TEST(PickRoominf, TheRowsColumnsAreReadAtTheirOffsets) {
+    roominf_t row{};
+    row.set_u32_at(0, 0x80000001u);
+    for (std::int32_t i = 1; i <= 16; ++i) {
+        row.set_i32_at(static_cast<std::size_t>(4 * i), 100 + i);
+    }
+    EXPECT_EQ(row.layout_id(), 0x80000001u);
+    const ROGUE::SLayout layout = tavrin::stratum::layout_row(row);
+    const std::int32_t columns[] = {layout.blocks_across,    layout.blocks_down,
+                                    layout.min_room_width,   layout.min_room_height,
+                                    layout.max_room_width,   layout.max_room_height,
+                                    layout.min_rooms,        layout.max_rooms,
+                                    layout.min_column_width, layout.min_row_height,
+                                    layout.max_column_width, layout.max_row_height,
+                                    layout.min_room_cells_across, layout.min_room_cells_down};
+    for (std::int32_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(columns[i], 101 + i) << i;
+    }
+    EXPECT_EQ(row.open_width(), 115);
+    EXPECT_EQ(row.open_height(), 116);
+}
+
 TEST(LoadLayout, ModeOneLaysOutTheRowsOpenRoomWithItsMargins) {
     scoped_room_table table({open_row(3, 10, 8)});
     kit_floor kit;
