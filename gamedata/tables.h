@@ -11,8 +11,9 @@
 // (device/voice_lines.h); the others are declared here with their file name,
 // record size, order and post-load step. The unit-side records are laid out
 // in gamedata/unit_records.h, the small records in gamedata/small_records.h,
-// the floor and difficulty records in gamedata/floor_records.h and the drop
-// records in gamedata/drop_records.h.
+// the floor and difficulty records in gamedata/floor_records.h, the room
+// record in gamedata/room_record.h and the drop records in
+// gamedata/drop_records.h.
 //
 // Order: by the first field read as a signed 32-bit id, ascending and
 // stable, except the room table (the id compared unsigned) and the level and
