@@ -18,9 +18,8 @@ using fuzz_support::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> blob(data, size);
     tavrin::stratum::floor_t floor;
-    Check(floor.build({}, nullptr, nullptr, [](ROGUE::CRogueMap& map) {
-        tavrin::stratum::make_open_room(map, 21, 15);
-    }));
+    Check(floor.build({}, nullptr, nullptr,
+                      [](ROGUE::CRogueMap& map) { tavrin::stratum::make_open_room(map, 21, 15); }));
     tavrin::stratum::implement_t& built = *floor.implementation();
     const std::vector<std::uint8_t> before = tavrin::stratum::write_layout_blob(built.layout_map());
     if (!floor.restore_layout(blob)) {
@@ -28,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // What was taken writes back to a blob that reads the same.
-    const std::vector<std::uint8_t> written = tavrin::stratum::write_layout_blob(built.layout_map());
+    const std::vector<std::uint8_t> written =
+        tavrin::stratum::write_layout_blob(built.layout_map());
     ROGUE::CRogueMap again;
     std::string error;
     Check(tavrin::stratum::read_layout_blob(written, again, error));

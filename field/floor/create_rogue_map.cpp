@@ -47,8 +47,8 @@ void Generate(ROGUE::CRogueMap& map, const ROGUE::SLayout& row, RandomState128& 
 void CreateRogueMap(ROGUE::CRogueMap& map, std::uint32_t layout_id, const RandomState128& seeds) {
     RandomState128 local = seeds;
     const tavrin::stratum::roominf_t* row = tavrin::stratum::pick_roominf(layout_id, local);
-    Generate(map, row != nullptr ? tavrin::stratum::layout_row(*row) : ROGUE::kBuiltInLayout,
-             local, seeds);
+    Generate(map, row != nullptr ? tavrin::stratum::layout_row(*row) : ROGUE::kBuiltInLayout, local,
+             seeds);
 }
 
 void CreateRogueMap(ROGUE::CRogueMap& map, const ROGUE::SLayout& layout,

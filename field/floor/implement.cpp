@@ -23,8 +23,8 @@ implement_t::implement_t(draw::container_t* draws, advancer::container_t* update
     layout(*map_);
     // A layout whose cells do not fill its size would be read past its end.
     if (map_->width < 0 || map_->height < 0 ||
-        map_->cells.size() != static_cast<std::size_t>(map_->width) *
-                                   static_cast<std::size_t>(map_->height) ||
+        map_->cells.size() !=
+            static_cast<std::size_t>(map_->width) * static_cast<std::size_t>(map_->height) ||
         map_->cells.size() > static_cast<std::size_t>(ROGUE::CRogueMap::kMaxCells)) {
         throw std::length_error("floor layout: the cells do not fill the floor's size");
     }

@@ -45,8 +45,9 @@ const roominf_t* pick_roominf(std::uint32_t layout_id, RandomState128& state) {
         return nullptr;
     }
     const roominf_t* first = std::lower_bound(begin, split, layout_id, below);
-    const roominf_t* last = std::upper_bound(
-        first, split, layout_id, [](std::uint32_t id, const roominf_t& row) { return id < row.id(); });
+    const roominf_t* last =
+        std::upper_bound(first, split, layout_id,
+                         [](std::uint32_t id, const roominf_t& row) { return id < row.id(); });
     const auto count = static_cast<std::int32_t>(last - first);
     if (count == 1) {
         return first;

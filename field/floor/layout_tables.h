@@ -38,5 +38,4 @@ ROGUE::SLayout layout_row(const roominf_t& row);
 // std::domain_error("rouge map error.").
 void make_open_room(ROGUE::CRogueMap& map, std::int32_t a, std::int32_t b);
 
-
 }  // namespace tavrin::stratum

@@ -146,8 +146,7 @@ private:
         } else if (room_ == reached) {
             const cell_pos_t& first = path_.front();
             const cell_pos_t& last = path_.back();
-            const bool first_before =
-                first.y < last.y || (first.y == last.y && first.x < last.x);
+            const bool first_before = first.y < last.y || (first.y == last.y && first.x < last.x);
             reverse = !first_before;
         }
         passage_t passage;

@@ -27,10 +27,9 @@ void implement_t::visit_cell(cell_pos_t cell, std::int32_t radius) {
     }
     const std::uint8_t before = record->flags();
     record->set_flags(before | cell_flag::visited);
-    map_->RevealRect(square_edge(std::int64_t{cell.x} - radius),
-                     square_edge(std::int64_t{cell.y} - radius),
-                     square_edge(std::int64_t{cell.x} + radius),
-                     square_edge(std::int64_t{cell.y} + radius));
+    map_->RevealRect(
+        square_edge(std::int64_t{cell.x} - radius), square_edge(std::int64_t{cell.y} - radius),
+        square_edge(std::int64_t{cell.x} + radius), square_edge(std::int64_t{cell.y} + radius));
     if (!radar_changed_ && record->flags() != before) {
         radar_changed_ = true;
     }

@@ -208,7 +208,8 @@ public:
     // and the right tip of its rightmost block; each only when that side is
     // 2, 3 or 10. Appends to `doors`; true when it added any. A room outside
     // the list, or blocks outside the grid, add nothing.
-    bool GetRoomDoors(std::int32_t room, std::vector<tavrin::horizontal_t<std::int32_t>>& doors) const;
+    bool GetRoomDoors(std::int32_t room,
+                      std::vector<tavrin::horizontal_t<std::int32_t>>& doors) const;
 
     // The radar (field/floor/rogue_radar.cpp).
     // Remembers the cell size (`size`, or 8 when it is 0 or less) and the

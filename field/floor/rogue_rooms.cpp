@@ -10,16 +10,16 @@
 
 namespace ROGUE {
 
-bool CRogueMap::GetRoomRect(std::int32_t room, std::int32_t& x0, std::int32_t& y0,
-                            std::int32_t& x1, std::int32_t& y1) const {
+bool CRogueMap::GetRoomRect(std::int32_t room, std::int32_t& x0, std::int32_t& y0, std::int32_t& x1,
+                            std::int32_t& y1) const {
     x0 = y0 = 0x7FFFFFFF;
     x1 = y1 = -1;
     if (width <= 0) {
         return false;
     }
     const std::size_t count =
-        std::min(cells.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(
-                                                                      std::max(height, 0)));
+        std::min(cells.size(),
+                 static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(height, 0)));
     for (std::size_t i = 0; i < count; ++i) {
         if (cells[i].room() != room) {
             continue;

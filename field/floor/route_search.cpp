@@ -127,7 +127,8 @@ std::vector<grid_no> implement_t::search_route(grid_no start, grid_no goal,
     for (const auto& [node, edges] : graph) {
         search.labels[node] = {node, -1, route_search_t::kUnreached};
     }
-    search.labels.try_emplace(start, route_search_t::label_t{start, -1, route_search_t::kUnreached});
+    search.labels.try_emplace(start,
+                              route_search_t::label_t{start, -1, route_search_t::kUnreached});
     search.labels[goal] = {goal, -1, 0};
     search.relax_from_goal();
 

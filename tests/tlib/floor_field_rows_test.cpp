@@ -22,8 +22,8 @@ using tavrin::stratum::fieldinf_t;
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-fieldinf_t row(std::uint32_t terrain, const char* name, std::int32_t w0, std::int32_t w1,
-               float f0, float f1) {
+fieldinf_t row(std::uint32_t terrain, const char* name, std::int32_t w0, std::int32_t w1, float f0,
+               float f1) {
     fieldinf_t record{};
     record.set_u32_at(0, terrain);
     std::memcpy(record.bytes + fieldinf_t::kNameOffset, name,

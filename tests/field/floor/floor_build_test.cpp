@@ -84,8 +84,7 @@ TEST(FloorBuild, AFailedLayoutLeavesTheHolderEmptyAndReady) {
         tavrin::stratum::layout_callback_t layout;
         const char* logged;
     } cases[] = {
-        {"generator error",
-         [](ROGUE::CRogueMap&) { throw std::domain_error("rouge map error."); },
+        {"generator error", [](ROGUE::CRogueMap&) { throw std::domain_error("rouge map error."); },
          "error: floor_t::build: rouge map error."},
         {"empty callback", {}, "error: floor_t::build: "},
         {"cells short of the size",
@@ -112,7 +111,8 @@ TEST(FloorBuild, WithoutARadarPortTheBuildSaysSoOnce) {
     testing_support::log_capture log;
     const tavrin::stratum::floor_size_t saved = tavrin::stratum::floor_size;
     tavrin::stratum::floor_t floor;
-    ASSERT_TRUE(floor.build({}, nullptr, nullptr, battle_kit::ascii_floor(floor_testing::kTwoRooms)));
+    ASSERT_TRUE(
+        floor.build({}, nullptr, nullptr, battle_kit::ascii_floor(floor_testing::kTwoRooms)));
     floor.visit_cell({1, 1}, 1);
     floor.reveal_floor_map();
     const std::string text = log.text();
@@ -213,8 +213,8 @@ TEST(FloorPassages, TheEdgeRuleKeepsTheLighterOrTheRoomEdge) {
         tavrin::stratum::add_edge(graph, 7, 9, c.old_weight, c.old_cells);
         tavrin::stratum::add_edge(graph, 7, 9, c.new_weight, c.new_cells);
         const edge_t& e = graph.at(7).at(9);
-        const edge_t expected = c.replaced ? edge_t{c.new_weight, c.new_cells}
-                                           : edge_t{c.old_weight, c.old_cells};
+        const edge_t expected =
+            c.replaced ? edge_t{c.new_weight, c.new_cells} : edge_t{c.old_weight, c.old_cells};
         EXPECT_EQ(e.weight, expected.weight) << c.old_weight << " then " << c.new_weight;
         EXPECT_EQ(e.cells, expected.cells) << c.old_weight << " then " << c.new_weight;
         EXPECT_FALSE(graph.contains(9));

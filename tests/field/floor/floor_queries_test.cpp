@@ -32,7 +32,7 @@ TEST_F(TwoRoomsFloor, TheRoomOfACellIsMinusOneOutsideRooms) {
     const struct {
         grid_no cell;
         std::int32_t room;
-    } cases[] = {{11, 0}, {22, 0}, {17, 1}, {28, 1}, {14, -1} /* passage */, {0, -1} /* wall */,
+    } cases[] = {{11, 0},  {22, 0},  {17, 1}, {28, 1}, {14, -1} /* passage */, {0, -1} /* wall */,
                  {39, -1}, {40, -1}, {-1, -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(kit_.floor.room_index_of(c.cell), c.room) << c.cell;
@@ -170,16 +170,15 @@ TEST_F(TwoRoomsFloor, RevealingTheMapMarksEveryCellAndRepaints) {
 TEST(FloorQueries, AGeneratedFloorsWallsArePartOfNoRoom) {
     kit_floor kit;
     const RandomState128 seeds = {1, 2, 3, 4};
-    ASSERT_TRUE(kit.floor.build(seeds, nullptr, nullptr, [seeds](ROGUE::CRogueMap& map) {
-        CreateRogueMap(map, 0, seeds);
-    }));
+    ASSERT_TRUE(kit.floor.build(seeds, nullptr, nullptr,
+                                [seeds](ROGUE::CRogueMap& map) { CreateRogueMap(map, 0, seeds); }));
     const auto& cells = kit.impl().layout_map().cells;
     ASSERT_EQ(cells[0].room(), 0);
     EXPECT_EQ(kit.floor.room_index_of(0), -1);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::int32_t room = kit.floor.room_index_of(static_cast<grid_no>(i));
-        ASSERT_EQ(room, cells[i].kind() == tavrin::stratum::cell_kind::room ? cells[i].room() - 1
-                                                                            : -1)
+        ASSERT_EQ(room,
+                  cells[i].kind() == tavrin::stratum::cell_kind::room ? cells[i].room() - 1 : -1)
             << i;
     }
 }

@@ -13,6 +13,9 @@
 
 namespace floor_testing {
 
+// The floors as they look (not formatted).
+// clang-format off
+
 // Two rooms joined by one corridor of 4 cells, (3,1) to (6,1):
 // room 0 at x 1..2, room 1 at x 7..8, y 1..2; width 10.
 inline const std::vector<std::string> kTwoRooms = {
@@ -53,6 +56,8 @@ inline const std::vector<std::string> kTwoWays = {
     "#......#",
     "########",
 };
+
+// clang-format on
 
 class kit_floor {
 public:

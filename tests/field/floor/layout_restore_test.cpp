@@ -53,16 +53,16 @@ TEST(LayoutBlob, HoldsTheWholeMapInItsFixedLayout) {
     const Bytes blob = tavrin::stratum::write_layout_blob(open_room());
     ASSERT_EQ(blob.size(), kBlobSize);
     EXPECT_EQ(tavrin::fld::load_i32(blob.data()), 1);
-    EXPECT_EQ(tavrin::fld::load_i32(blob.data() + 12), 1);                   // blocks
+    EXPECT_EQ(tavrin::fld::load_i32(blob.data() + 12), 1);  // blocks
     EXPECT_EQ(tavrin::fld::load_i32(blob.data() + 16), ROGUE::SBlock::room_block);
-    EXPECT_EQ(tavrin::fld::load_i32(blob.data() + 16 + 28), -1);             // a tip
+    EXPECT_EQ(tavrin::fld::load_i32(blob.data() + 16 + 28), -1);  // a tip
     EXPECT_EQ(tavrin::fld::load_i32(blob.data() + kBlockRoomsAt), 1);
     EXPECT_EQ(tavrin::fld::load_i32(blob.data() + kSizeAt), 9);
     EXPECT_EQ(tavrin::fld::load_i32(blob.data() + kSizeAt + 4), 8);
     EXPECT_EQ(tavrin::fld::load_i32(blob.data() + kSizeAt + 8), 72);
-    EXPECT_EQ(blob[kCellsAt + 20 * 25 + 13], 5);                               // flags
+    EXPECT_EQ(blob[kCellsAt + 20 * 25 + 13], 5);  // flags
     EXPECT_EQ(tavrin::fld::load_i32(blob.data() + kCellRoomsAt), 1);
-    EXPECT_EQ(tavrin::fld::load_i32(blob.data() + kCellRoomsAt + 16), 8);     // h
+    EXPECT_EQ(tavrin::fld::load_i32(blob.data() + kCellRoomsAt + 16), 8);  // h
 }
 
 TEST(LayoutRestore, ARestoredLayoutKeepsSeventeenBytesOfEachCellAndZeroesTheRest) {
@@ -130,14 +130,17 @@ TEST(LayoutRestore, ACountOfZeroOrLessIsAnEmptyList) {
 // A blob that is refused changes nothing and says so once.
 TEST(LayoutRestore, ABlobThatDoesNotHoldOneLayoutIsRefusedWhole) {
     const Bytes valid = tavrin::stratum::write_layout_blob(open_room());
-    const auto cut = [&valid](std::size_t size) { return Bytes(valid.begin(), valid.begin() + size); };
-    const auto patched = [&valid](std::initializer_list<std::pair<std::size_t, std::int32_t>> words) {
-        Bytes blob = valid;
-        for (const auto& [at, value] : words) {
-            put(blob, at, value);
-        }
-        return blob;
+    const auto cut = [&valid](std::size_t size) {
+        return Bytes(valid.begin(), valid.begin() + size);
     };
+    const auto patched =
+        [&valid](std::initializer_list<std::pair<std::size_t, std::int32_t>> words) {
+            Bytes blob = valid;
+            for (const auto& [at, value] : words) {
+                put(blob, at, value);
+            }
+            return blob;
+        };
     const struct {
         const char* what;
         Bytes blob;

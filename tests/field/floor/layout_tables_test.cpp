@@ -8,8 +8,8 @@
 #include "field/floor/create_rogue_map.h"
 #include "field/floor/layout_tables.h"
 #include "kit_floor_util.h"
-#include "room_table_util.h"
 #include "rogue_test_util.h"
+#include "room_table_util.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -56,15 +56,12 @@ TEST(PickRoominf, AnIdWithoutARowTakesTheNextLargerOrTheLastBelow1000) {
         std::uint32_t id;
         std::int32_t open_width;
     } cases[] = {
-        {7, 70},     // alone: no draw
-        {6, 70},     // the next larger id
-        {9, 70},     // every id below is smaller: the last below 1000
-        {4, 51},     // the next larger id is shared: its first row, no draw
-        {0, 51},
-        {1006, 16},  // unique ids: exactly
-        {1005, -1},
-        {1007, -1},
-        {0xFFFFFFFF, -1},
+        {7, 70},                 // alone: no draw
+        {6, 70},                 // the next larger id
+        {9, 70},                 // every id below is smaller: the last below 1000
+        {4, 51},                 // the next larger id is shared: its first row, no draw
+        {0, 51},    {1006, 16},  // unique ids: exactly
+        {1005, -1}, {1007, -1}, {0xFFFFFFFF, -1},
     };
     for (const auto& c : cases) {
         RandomState128 state = {1, 2, 3, 4};
@@ -93,13 +90,20 @@ TEST(PickRoominf, TheRowsColumnsAreReadAtTheirOffsets) {
     }
     EXPECT_EQ(row.layout_id(), 0x80000001u);
     const ROGUE::SLayout layout = tavrin::stratum::layout_row(row);
-    const std::int32_t columns[] = {layout.blocks_across,    layout.blocks_down,
-                                    layout.min_room_width,   layout.min_room_height,
-                                    layout.max_room_width,   layout.max_room_height,
-                                    layout.min_rooms,        layout.max_rooms,
-                                    layout.min_column_width, layout.min_row_height,
-                                    layout.max_column_width, layout.max_row_height,
-                                    layout.min_room_cells_across, layout.min_room_cells_down};
+    const std::int32_t columns[] = {layout.blocks_across,
+                                    layout.blocks_down,
+                                    layout.min_room_width,
+                                    layout.min_room_height,
+                                    layout.max_room_width,
+                                    layout.max_room_height,
+                                    layout.min_rooms,
+                                    layout.max_rooms,
+                                    layout.min_column_width,
+                                    layout.min_row_height,
+                                    layout.max_column_width,
+                                    layout.max_row_height,
+                                    layout.min_room_cells_across,
+                                    layout.min_room_cells_down};
     for (std::int32_t i = 0; i < 14; ++i) {
         EXPECT_EQ(columns[i], 101 + i) << i;
     }
@@ -155,7 +159,8 @@ TEST(LoadLayout, ModeTwoDrawsTheHeightThenTheWidthFromTheSeeds) {
     EXPECT_EQ(kit.impl().height(), 19);
     for (std::uint32_t seed = 1; seed < 40; ++seed) {
         kit_floor other;
-        ASSERT_TRUE(other.floor.load_layout({seed, 5, seed * 3u, 9}, nullptr, nullptr, 2, 3, &size));
+        ASSERT_TRUE(
+            other.floor.load_layout({seed, 5, seed * 3u, 9}, nullptr, nullptr, 2, 3, &size));
         EXPECT_GE(size.width, 10);
         EXPECT_LE(size.width, 20);
         EXPECT_GE(size.height, 10);

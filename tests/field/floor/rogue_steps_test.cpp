@@ -9,8 +9,8 @@
 
 #include "base/log.h"
 #include "field/floor/create_rogue_map.h"
-#include "room_table_util.h"
 #include "rogue_test_util.h"
+#include "room_table_util.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -20,12 +20,22 @@ namespace floor_testing {
 inline tavrin::stratum::roominf_t room_row(std::uint32_t id, const ROGUE::SLayout& layout,
                                            std::int32_t open_width, std::int32_t open_height) {
     tavrin::stratum::roominf_t row{};
-    const std::int32_t words[] = {
-        layout.blocks_across,    layout.blocks_down,     layout.min_room_width,
-        layout.min_room_height,  layout.max_room_width,  layout.max_room_height,
-        layout.min_rooms,        layout.max_rooms,       layout.min_column_width,
-        layout.min_row_height,   layout.max_column_width, layout.max_row_height,
-        layout.min_room_cells_across, layout.min_room_cells_down, open_width, open_height};
+    const std::int32_t words[] = {layout.blocks_across,
+                                  layout.blocks_down,
+                                  layout.min_room_width,
+                                  layout.min_room_height,
+                                  layout.max_room_width,
+                                  layout.max_room_height,
+                                  layout.min_rooms,
+                                  layout.max_rooms,
+                                  layout.min_column_width,
+                                  layout.min_row_height,
+                                  layout.max_column_width,
+                                  layout.max_row_height,
+                                  layout.min_room_cells_across,
+                                  layout.min_room_cells_down,
+                                  open_width,
+                                  open_height};
     row.set_u32_at(0, id);
     for (std::size_t i = 0; i < std::size(words); ++i) {
         row.set_i32_at(4 + 4 * i, words[i]);
