@@ -56,7 +56,7 @@ public:
     passage_walk_t(const implement_t& floor, passage_set_t& found)
         : floor_(floor), found_(found), visited_(static_cast<std::size_t>(floor.cell_count_), 0) {}
 
-    void walk(std::int32_t room, grid_no door) {
+    void walk_passage(std::int32_t room, grid_no door) {
         room_ = room;
         start_ = floor_.cell_of(door);
         path_.assign(1, start_);
@@ -195,7 +195,7 @@ void implement_t::derive_passages() {
     passage_walk_t walk(*this, found);
     for (std::int32_t room = 0; room < room_count_; ++room) {
         for (const grid_no door : room_doorways_[static_cast<std::size_t>(room)]) {
-            walk.walk(room, door);
+            walk.walk_passage(room, door);
         }
     }
     for (const passage_t& passage : found) {

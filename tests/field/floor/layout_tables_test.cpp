@@ -89,23 +89,10 @@ TEST(PickRoominf, TheRowsColumnsAreReadAtTheirOffsets) {
         row.set_i32_at(static_cast<std::size_t>(4 * i), 100 + i);
     }
     EXPECT_EQ(row.layout_id(), 0x80000001u);
-    const ROGUE::SLayout layout = tavrin::stratum::layout_row(row);
-    const std::int32_t columns[] = {layout.blocks_across,
-                                    layout.blocks_down,
-                                    layout.min_room_width,
-                                    layout.min_room_height,
-                                    layout.max_room_width,
-                                    layout.max_room_height,
-                                    layout.min_rooms,
-                                    layout.max_rooms,
-                                    layout.min_column_width,
-                                    layout.min_row_height,
-                                    layout.max_column_width,
-                                    layout.max_row_height,
-                                    layout.min_room_cells_across,
-                                    layout.min_room_cells_down};
-    for (std::int32_t i = 0; i < 14; ++i) {
-        EXPECT_EQ(columns[i], 101 + i) << i;
+    const std::array<std::int32_t, 14> columns =
+        floor_testing::layout_columns(tavrin::stratum::layout_row(row));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(columns[i], 101 + static_cast<std::int32_t>(i)) << i;
     }
     EXPECT_EQ(row.open_width(), 115);
     EXPECT_EQ(row.open_height(), 116);

@@ -3,6 +3,7 @@
 // The room table "btRoom" written into a program folder of its own for one
 // test, loaded afresh, and dropped again at the end.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,31 +16,36 @@
 
 namespace floor_testing {
 
+// The generator's columns of a layout row, in the room table's order.
+inline std::array<std::int32_t, 14> layout_columns(const ROGUE::SLayout& layout) {
+    return {layout.blocks_across,
+            layout.blocks_down,
+            layout.min_room_width,
+            layout.min_room_height,
+            layout.max_room_width,
+            layout.max_room_height,
+            layout.min_rooms,
+            layout.max_rooms,
+            layout.min_column_width,
+            layout.min_row_height,
+            layout.max_column_width,
+            layout.max_row_height,
+            layout.min_room_cells_across,
+            layout.min_room_cells_down};
+}
+
 // A row of `id` with the generator's columns of `layout` and an open room
 // of `open_width` x `open_height` cells.
 inline tavrin::stratum::roominf_t room_row(std::uint32_t id, const ROGUE::SLayout& layout,
                                            std::int32_t open_width, std::int32_t open_height) {
     tavrin::stratum::roominf_t row{};
-    const std::int32_t words[] = {layout.blocks_across,
-                                  layout.blocks_down,
-                                  layout.min_room_width,
-                                  layout.min_room_height,
-                                  layout.max_room_width,
-                                  layout.max_room_height,
-                                  layout.min_rooms,
-                                  layout.max_rooms,
-                                  layout.min_column_width,
-                                  layout.min_row_height,
-                                  layout.max_column_width,
-                                  layout.max_row_height,
-                                  layout.min_room_cells_across,
-                                  layout.min_room_cells_down,
-                                  open_width,
-                                  open_height};
     row.set_u32_at(0, id);
-    for (std::size_t i = 0; i < std::size(words); ++i) {
-        row.set_i32_at(4 + 4 * i, words[i]);
+    const std::array<std::int32_t, 14> columns = layout_columns(layout);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        row.set_i32_at(4 + 4 * i, columns[i]);
     }
+    row.set_i32_at(60, open_width);
+    row.set_i32_at(64, open_height);
     return row;
 }
 
