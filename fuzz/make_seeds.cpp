@@ -33,6 +33,9 @@
 #include "device/model/x_file_writer.h"
 #include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
+#include "field/floor/create_rogue_map.h"
+#include "field/floor/layout_blob.h"
+#include "field/floor/layout_tables.h"
 #include "gamedata/drops.h"
 #include "gamedata/item_list.h"
 #include "gamedata/keycfg.h"
@@ -1285,6 +1288,27 @@ void TransferInfoSeeds() {
     Put("transfer_info", "empty", {});
 }
 
+// Layout blobs of an open room and of a generated floor with radar flags,
+// and the refused kinds: cut short, a cell count that is not the size.
+void LayoutBlobSeeds() {
+    ROGUE::CRogueMap open;
+    tavrin::stratum::make_open_room(open, 6, 4);
+    open.cells[30].set_flags(7);
+    const Bytes open_blob = tavrin::stratum::write_layout_blob(open);
+    Put("layout_blob", "open_room", open_blob);
+    ROGUE::CRogueMap generated;
+    CreateRogueMap(generated, ROGUE::kBuiltInLayout, {1, 2, 3, 4});
+    for (std::size_t i = 0; i < generated.cells.size(); i += 5) {
+        generated.cells[i].set_flags(static_cast<std::uint8_t>(i % 8));
+    }
+    Put("layout_blob", "generated", tavrin::stratum::write_layout_blob(generated));
+    Put("layout_blob", "cut_in_cells", Bytes(open_blob.begin(), open_blob.begin() + 200));
+    Bytes wrong_count = open_blob;
+    // The cell count after head, block, rooms and size: 16 + 60 + 20 + 8.
+    tavrin::fld::store_i32(wrong_count.data() + 104, 99);
+    Put("layout_blob", "cell_count_not_the_size", wrong_count);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-FOLDER OUTPUT-FOLDER\n");
@@ -1328,5 +1352,6 @@ int main(int argc, char** argv) {
     TransferInfoSeeds();
     TitleDataSeeds();
     StaffRollSeeds();
+    LayoutBlobSeeds();
     return 0;
 }
