@@ -10,6 +10,7 @@
 
 #include "device/gfx/gl_device.h"
 #include "device/gfx/pixel_format.h"
+#include "platform/fill_free_allocator.h"
 
 namespace gfx {
 namespace {
@@ -176,7 +177,8 @@ void GlDevice::UploadStore(PixelStore* store) {
         }
     }
     glBindTexture(target, store->backend_name);
-    std::vector<std::uint32_t> argb;
+    // Each upload converts a whole level into it.
+    std::vector<std::uint32_t, platform::default_init_allocator<std::uint32_t>> argb;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     for (std::uint32_t face = 0; face < store->faces(); ++face) {
