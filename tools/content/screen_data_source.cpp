@@ -276,6 +276,19 @@ SpeakerName read_speaker(const json& o, const std::string& where) {
     return r;
 }
 
+// The records of a list kind: `body` a list of at least one, each read by
+// `read` under the name "<word> <index>".
+template <class Record, class Read>
+std::vector<Record> read_records(const json& body, const std::string& kind, const char* word,
+                                 Read read) {
+    if (!body.is_array() || body.empty())
+        throw source_error{"\"" + kind + "\" is not a list of records"};
+    std::vector<Record> records;
+    for (const json& item : body)
+        records.push_back(read(item, word + (" " + std::to_string(records.size()))));
+    return records;
+}
+
 std::vector<std::uint8_t> build(const json& root) {
     if (!root.is_object() || root.size() != 1)
         throw source_error{
@@ -283,21 +296,11 @@ std::vector<std::uint8_t> build(const json& root) {
             "\"frame\" or \"speakers\""};
     const std::string kind = root.begin().key();
     const json& body = root.begin().value();
-    if (kind == "items") {
-        if (!body.is_array() || body.empty())
-            throw source_error{"\"items\" is not a list of records"};
-        std::vector<TitleItemRecord> records;
-        for (const json& item : body)
-            records.push_back(read_item(item, "item " + std::to_string(records.size())));
-        return WriteTitleItemRecords(records);
-    }
+    if (kind == "items")
+        return WriteTitleItemRecords(read_records<TitleItemRecord>(body, kind, "item", read_item));
     if (kind == "animations") {
-        if (!body.is_array() || body.empty())
-            throw source_error{"\"animations\" is not a list of records"};
-        std::vector<TitleAnimRecord> records;
-        for (const json& item : body)
-            records.push_back(read_animation(item, "animation " + std::to_string(records.size())));
-        return WriteTitleAnimRecords(records);
+        return WriteTitleAnimRecords(
+            read_records<TitleAnimRecord>(body, kind, "animation", read_animation));
     }
     if (kind == "pages") {
         if (!body.is_array() || body.empty())
@@ -331,14 +334,8 @@ std::vector<std::uint8_t> build(const json& root) {
         put("right", 14);
         return menu2::WriteMainFrame(frame);
     }
-    if (kind == "speakers") {
-        if (!body.is_array() || body.empty())
-            throw source_error{"\"speakers\" is not a list of records"};
-        std::vector<SpeakerName> records;
-        for (const json& item : body)
-            records.push_back(read_speaker(item, "speaker " + std::to_string(records.size())));
-        return WriteSpeakerNames(records);
-    }
+    if (kind == "speakers")
+        return WriteSpeakerNames(read_records<SpeakerName>(body, kind, "speaker", read_speaker));
     throw source_error{"unknown kind \"" + kind +
                        "\" (not \"items\", \"animations\", \"pages\", \"frame\" or "
                        "\"speakers\")"};
