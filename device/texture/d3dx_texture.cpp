@@ -11,6 +11,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log.h"
@@ -225,13 +226,13 @@ HRESULT WriteLocked(D3DFORMAT format, const D3DLOCKED_RECT& locked, const image&
     return D3D_OK;
 }
 
-// One face's levels: level 0 from `top`, the rest made by `mip_filter`; with
-// `copy_blocks`, the levels that the DDS file holds are copied as they are.
+// One face's levels: level 0 from `level`, which then makes way for each
+// next level, made by `mip_filter`; with `copy_blocks`, the levels that the
+// DDS file holds are copied as they are.
 template <class LockFn, class UnlockFn>
-HRESULT FillLevels(std::uint32_t levels, D3DFORMAT format, const image& top,
-                   std::uint32_t mip_filter, std::span<const std::uint8_t> dds, std::uint32_t face,
-                   bool copy_blocks, LockFn lock, UnlockFn unlock) {
-    image level = top;
+HRESULT FillLevels(std::uint32_t levels, D3DFORMAT format, image level, std::uint32_t mip_filter,
+                   std::span<const std::uint8_t> dds, std::uint32_t face, bool copy_blocks,
+                   LockFn lock, UnlockFn unlock) {
     const bool make_mips = mip_filter == D3DX_DEFAULT || (mip_filter & 0xFF) != D3DX_FILTER_NONE;
     for (std::uint32_t k = 0; k < levels; ++k) {
         if (k > 0 && !make_mips)
@@ -494,7 +495,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryExBody(gfx::Device* device, const void*
     gfx::Texture* target = staging ? staging : texture;
     const bool copy = CanCopyBlocks(raw, format, width, height, color_key);
     hr = FillLevels(
-        levels, format, fitted, mip_filter, BytesOf(data, size), 0, copy,
+        levels, format, std::move(fitted), mip_filter, BytesOf(data, size), 0, copy,
         [&](std::uint32_t k, D3DLOCKED_RECT* locked) {
             return target->LockRect(k, locked, nullptr, 0);
         },
@@ -554,7 +555,7 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryExBody(
         ApplyColorKey(fitted, color_key);
         const auto f = static_cast<D3DCUBEMAP_FACES>(face);
         hr = FillLevels(
-            levels, format, fitted, mip_filter, BytesOf(data, size), face, copy,
+            levels, format, std::move(fitted), mip_filter, BytesOf(data, size), face, copy,
             [&](std::uint32_t k, D3DLOCKED_RECT* locked) {
                 return target->LockRect(f, k, locked, nullptr, 0);
             },
