@@ -7,14 +7,23 @@
 // processor time of the drawing thread: a busy shared machine moves it far
 // less than wall time, and the frame's start and present (where the
 // software renderer's threads, LP_NUM_THREADS, finish the same picture
-// either way) are left out. Each benchmark makes its own device and menu
-// before it runs and takes them down after it, so nothing of the device is
-// left to the program's exit, and draws both ways until the times settle
-// before it times anything: the first draws also build the glyph pages, the
-// programs and the renderer's shader variants. ColdOverWarm draws the two
-// ways in pairs and reports the median of each (`warm_us`, `cold_us`) and,
-// as medians over the pairs, their ratio `cold_over_warm` and what the cache
-// saves a draw, `saved_us`.
+// either way) are left out. Before a benchmark times anything it draws both
+// ways until the times settle: the first draws also build the glyph pages,
+// the programs and the renderer's shader variants.
+//
+// One device and menu serve every benchmark of the program, made by the
+// first and taken down once the benchmarks have run (bench_main.h), so that
+// nothing of the device is left to the program's exit. A device made after
+// another one drew in this process gets the context that one left to the
+// pool, and the software renderer draws there several times slower (three
+// to four times per draw here); a scene per benchmark would compare the
+// benchmarks' order, not their draws.
+//
+// ColdOverWarm draws the two ways in pairs and reports the median of each
+// (`warm_us`, `cold_us`) and, as medians over the pairs, their ratio
+// `cold_over_warm` and the difference `saved_us`. The labels' measuring is a
+// small part of a draw beside the glyphs' draws, so LabelMeasuring times
+// that part alone: what the cache saves a draw, `saved_per_draw_us`.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +35,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include "bench/bench_main.h"
 #include "device/device_owner.h"
 #include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
@@ -123,6 +133,25 @@ struct Scene {
         return seconds;
     }
 
+    // Measures every label as a draw with outdated caches does, in the
+    // item's font with its layout flags; the processor time of this thread.
+    double MeasureLabels() {
+        D3DFont* font = menu->font.get();
+        const std::uint32_t flags = (font->flags & ~0x7u) | kFontMeasureIcons;
+        const double start = ThreadSeconds();
+        for (auto& column : menu->columns) {
+            for (auto& item : column->cells) {
+                const std::u16string& text = item->text;
+                std::int32_t width = 0;
+                std::int32_t height = 0;
+                D3DFont::GetTextExtent(font->shared.get(), text.data(), text.data() + text.size(),
+                                       &font->scale, flags, &width, &height, nullptr);
+                benchmark::DoNotOptimize(width);
+            }
+        }
+        return ThreadSeconds() - start;
+    }
+
     // Both kinds of draw, in turn, until the first-use work is done.
     void WarmUp() {
         const Clock::time_point start = Clock::now();
@@ -139,20 +168,20 @@ struct Scene {
     std::shared_ptr<menu2::CMenu2> menu;
 };
 
-// The scene of the benchmark that runs; empty between benchmarks and at exit.
+// The program's scene, made by the first benchmark that runs and taken
+// down after the last.
 std::unique_ptr<Scene>& CurrentScene() {
     static std::unique_ptr<Scene> scene;
     return scene;
 }
 
 void MakeScene(const benchmark::State&) {
-    CurrentScene() = std::make_unique<Scene>();
+    if (!CurrentScene()) {
+        CurrentScene() = std::make_unique<Scene>();
+        bench::AtBenchmarksEnd([] { CurrentScene().reset(); });
+    }
     if (CurrentScene()->ready)
         CurrentScene()->WarmUp();
-}
-
-void TakeSceneDown(const benchmark::State&) {
-    CurrentScene().reset();
 }
 
 Scene* ReadyScene(benchmark::State& state) {
@@ -212,23 +241,39 @@ void ColdOverWarm(benchmark::State& state) {
     state.counters["cold_over_warm"] = Median(ratio);
 }
 
+// The measuring that a warm cache saves each draw of the menu.
+void LabelMeasuring(benchmark::State& state) {
+    Scene* scene = ReadyScene(state);
+    if (!scene)
+        return;
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        seconds.push_back(scene->MeasureLabels());
+        state.SetIterationTime(seconds.back());
+    }
+    state.counters["saved_per_draw_us"] = Median(seconds) * 1e6;
+}
+
 // Fixed counts: the library would otherwise run each benchmark several times
-// to find one, each time with a new scene to make and warm up.
+// to find one, each time after a warm-up of its own.
 BENCHMARK(WarmCache)
     ->Setup(MakeScene)
-    ->Teardown(TakeSceneDown)
     ->Iterations(kTimedDraws)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(ColdCache)
     ->Setup(MakeScene)
-    ->Teardown(TakeSceneDown)
     ->Iterations(kTimedDraws)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(ColdOverWarm)
     ->Setup(MakeScene)
-    ->Teardown(TakeSceneDown)
+    ->Iterations(kTimedDraws)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(LabelMeasuring)
+    ->Setup(MakeScene)
     ->Iterations(kTimedDraws)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
