@@ -18,7 +18,7 @@ void LogResult(bool enable, const char16_t* kind, HRESULT result) {
     LogPrintfW(u"EnableDialogBox(%s): %s: %s", Word(enable), kind, GetHResultText(result));
 }
 
-bool DisguiseUp() {
+bool DialogDisguiseUp() {
     const auto& up = ShellHooks().frame.disguise_up;
     return up && up();
 }
@@ -37,7 +37,7 @@ HRESULT EnableDialogBox(bool enable) {
             LogResult(false, u"warning", S_FALSE);
             return S_FALSE;
         }
-        if (!DisguiseUp())
+        if (!DialogDisguiseUp())
             Shell.TimeStopFlag = 0;
     }
     Shell.DialogModeFlag = enable ? 1 : 0;

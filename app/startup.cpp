@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr const char16_t* kMain = u"main";
+constexpr const char16_t* kMainSection = u"main";
 
 // The interface font: the monospace description with height 25 at program
 // start, the localisation's interface description once the device exists.
@@ -58,7 +58,7 @@ const char16_t* SystemText(std::uint32_t id) {
 
 bool StoredDword(const char16_t* name, std::int32_t* value) {
     std::uint32_t size = 0;
-    return RegReadValue(kMain, name, value, sizeof(*value), &size) && size == sizeof(*value);
+    return RegReadValue(kMainSection, name, value, sizeof(*value), &size) && size == sizeof(*value);
 }
 
 // The safe start after an unclean exit, offered before anything else is
@@ -70,7 +70,7 @@ bool OfferSafeStart() {
     std::int32_t pause = 0;
     if (StoredDword(u"SafetyPause", &pause) && pause != 0) {
         Settings.PauseInactive = 1;
-        RegWriteDword(1, kMain, u"PauseInactive");
+        RegWriteDword(1, kMainSection, u"PauseInactive");
     }
     const auto& safe_start = ShellHooks().dialogs.safe_start;
     if (!safe_start) {
@@ -248,7 +248,7 @@ bool StartUp() {
     Shell.InterfaceFontHeight = InterfaceFontHeightFor(Shell.ScreenWidth, Shell.ScreenHeight);
     dialogs.load_message_font();
 
-    RegWriteDword(1, kMain, u"SafetyQuit");
+    RegWriteDword(1, kMainSection, u"SafetyQuit");
     std::string error;
     if (!platform::window::start(&error)) {
         LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
@@ -333,7 +333,7 @@ bool SettleLanguage() {
     if (info->languages.size() == 1) {
         const std::uint16_t id = info->languages.front().langid;
         if (id != 0) {
-            RegWriteDword(id, kMain, u"Language");
+            RegWriteDword(id, kMainSection, u"Language");
             Settings.Language = id;
         }
         return true;
@@ -361,16 +361,16 @@ bool SettleLanguage() {
 }
 
 bool SettleNetworkConsent() {
-    if (!RegValueExists(kMain, u"ConnectNetwork")) {
+    if (!RegValueExists(kMainSection, u"ConnectNetwork")) {
         const int answer = platform::window::message_box(nullptr, SystemText(112), SystemText(237),
                                                          MB_YESNO | MB_ICONINFORMATION);
         Settings.ConnectNetwork = answer == IDYES ? 1 : 0;
-        RegWriteDword(static_cast<std::uint32_t>(Settings.ConnectNetwork), kMain,
+        RegWriteDword(static_cast<std::uint32_t>(Settings.ConnectNetwork), kMainSection,
                       u"ConnectNetwork");
     }
-    if (!RegValueExists(kMain, u"AutoUpdate")) {
+    if (!RegValueExists(kMainSection, u"AutoUpdate")) {
         Settings.AutoUpdate = Settings.ConnectNetwork;
-        RegWriteDword(static_cast<std::uint32_t>(Settings.AutoUpdate), kMain, u"AutoUpdate");
+        RegWriteDword(static_cast<std::uint32_t>(Settings.AutoUpdate), kMainSection, u"AutoUpdate");
     }
     if (Settings.ConnectNetwork != 0 && Settings.AutoUpdate != 0) {
         const auto& check = ShellHooks().dialogs.check_update;
@@ -420,7 +420,7 @@ int RunApplication(const LaunchOptions& options) {
     if (StartUp()) {
         RunMessageLoop();
         RefreshWorkStringBuffer();
-        RegWriteDword(0, kMain, u"SafetyQuit");
+        RegWriteDword(0, kMainSection, u"SafetyQuit");
     }
     ShutDown();
     return 0;

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr const char16_t* kMain = u"main";
+constexpr const char16_t* kProcMainSection = u"main";
 
 std::uint16_t LowWord(std::uintptr_t value) {
     return static_cast<std::uint16_t>(value & 0xFFFF);
@@ -42,12 +42,12 @@ std::int16_t SignedHighWord(std::intptr_t value) {
     return static_cast<std::int16_t>((static_cast<std::uintptr_t>(value) >> 16) & 0xFFFF);
 }
 
-void RefreshKeys() {
+void RefreshProcKeys() {
     if (g_DIApplication)
         DIApplication::RefreshKeyState(false);
 }
 
-bool KeyHeld(std::uint32_t vk) {
+bool ProcKeyHeld(std::uint32_t vk) {
     std::uint8_t keys[256] = {};
     platform::input::async_key_state(keys);
     return (keys[vk & 0xFF] & 0x80) != 0;
@@ -171,7 +171,7 @@ std::optional<std::intptr_t> FirstHandling(void* window, std::uint32_t message,
             // The click that activated the window is not the game's.
             if (Shell.ClickActivated) {
                 Shell.ClickActivated = false;
-                RefreshKeys();
+                RefreshProcKeys();
                 return 0;
             }
             return std::nullopt;
@@ -251,7 +251,7 @@ void MessageBoxMessage(void* window, std::intptr_t lparam) {
     const int answer = platform::window::message_box(request->owner, request->text,
                                                      request->caption, request->type);
     EnableDialogBox(false);
-    RefreshKeys();
+    RefreshProcKeys();
     if (request->quit_answer != 0 && answer == request->quit_answer)
         platform::window::post_message(window, kMsgCloseNow, 0, 0);
 }
@@ -283,7 +283,7 @@ std::intptr_t SecondHandling(void* window, std::uint32_t message, std::uintptr_t
             }
             return 0;
         case WM_KEYUP:
-            if (wparam == VK_SNAPSHOT && KeyHeld(VK_SHIFT)) {
+            if (wparam == VK_SNAPSHOT && ProcKeyHeld(VK_SHIFT)) {
                 LogPrintfW(u"");
                 ScenarioWindow().DumpState();
             }
@@ -315,7 +315,7 @@ std::intptr_t SecondHandling(void* window, std::uint32_t message, std::uintptr_t
         case WM_EXITMENULOOP:
             if (!DisguiseIsUp())
                 Shell.TimeStopFlag = 0;
-            RefreshKeys();
+            RefreshProcKeys();
             return 0;
         case kMsgCloseNow:
             CloseNow(window);
@@ -331,14 +331,14 @@ std::intptr_t SecondHandling(void* window, std::uint32_t message, std::uintptr_t
             const std::intptr_t answer =
                 ShellDialogs().ScreenModeFailure(window, static_cast<std::int32_t>(lparam));
             EnableDialogBox(false);
-            RefreshKeys();
+            RefreshProcKeys();
             if (answer == IDNO)
                 platform::window::post_message(window, kMsgCloseNow, 0, 0);
             return 0;
         }
         case kMsgTextInput:
             RunTextInputRequest(window);
-            RefreshKeys();
+            RefreshProcKeys();
             return 0;
         default:
             return 0;
@@ -404,7 +404,8 @@ void MainWindowActivationChanged(void* window, bool active) {
     Shell.RunFlag = running ? 1 : 0;
     // Read at the next start after an unclean exit.
     Settings.SafetyPause = running && !active ? 1 : 0;
-    RegWriteDword(static_cast<std::uint32_t>(Settings.SafetyPause), kMain, u"SafetyPause");
+    RegWriteDword(static_cast<std::uint32_t>(Settings.SafetyPause), kProcMainSection,
+                  u"SafetyPause");
     if (!running) {
         Shell.TimeStopFlag = 1;
     } else if (!DisguiseIsUp()) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kNodes = 1000;
+constexpr int kTreeNodes = 1000;
 
 class leaf_t : public tavrin::draw::has_bone_t {
 public:
@@ -48,7 +48,7 @@ void DrawTree(benchmark::State& bench, bool rotated) {
     };
     auto tree = std::make_shared<tree_t>();
     std::vector<std::shared_ptr<leaf_t>> leaves;
-    for (int i = 0; i < kNodes; ++i) {
+    for (int i = 0; i < kTreeNodes; ++i) {
         auto leaf = std::make_shared<leaf_t>();
         if (rotated) {
             auto m = std::make_shared<D3DXMATRIXA16>();
@@ -63,7 +63,7 @@ void DrawTree(benchmark::State& bench, bool rotated) {
     for (auto _ : bench)
         tree->draw(root);
     benchmark::DoNotOptimize(leaves.front()->sum);
-    bench.SetItemsProcessed(bench.iterations() * kNodes);
+    bench.SetItemsProcessed(bench.iterations() * kTreeNodes);
     tavrin::core::reset_globals_for_testing();
 }
 

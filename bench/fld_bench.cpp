@@ -37,9 +37,9 @@ using unit_table_t = tavrin::fld_t<tavrin::info::unitinf_t, tavrin::info::unitin
 
 // A program folder holding "data\btBenchSorted.dat" and
 // "data\btBenchShuffled.dat"; removed at exit.
-class bench_folder {
+class fld_bench_folder {
 public:
-    bench_folder() {
+    fld_bench_folder() {
         std::string pattern = (fs::temp_directory_path() / "fld_bench_XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
@@ -71,7 +71,7 @@ public:
         write("btBenchShuffled", units);
         platform::invalidate_path_cache();
     }
-    ~bench_folder() {
+    ~fld_bench_folder() {
         platform::set_program_folder(u"");
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -89,8 +89,8 @@ private:
     fs::path root_;
 };
 
-const bench_folder& folder() {
-    static const bench_folder instance;
+const fld_bench_folder& fld_folder() {
+    static const fld_bench_folder instance;
     return instance;
 }
 
@@ -112,7 +112,7 @@ std::size_t load_table(unit_table_t& table) {
 }
 
 void BM_FldReadFile(benchmark::State& state) {
-    folder();
+    fld_folder();
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = read_file(u"btBenchSorted");
@@ -122,7 +122,7 @@ void BM_FldReadFile(benchmark::State& state) {
 BENCHMARK(BM_FldReadFile)->Unit(benchmark::kMillisecond);
 
 void BM_FldLoadSorted(benchmark::State& state) {
-    folder();
+    fld_folder();
     unit_table_t table(u"btBenchSorted");
     for (auto _ : state) {
         if (load_table(table) != kRecords) {
@@ -133,7 +133,7 @@ void BM_FldLoadSorted(benchmark::State& state) {
 BENCHMARK(BM_FldLoadSorted)->Unit(benchmark::kMillisecond);
 
 void BM_FldLoadShuffled(benchmark::State& state) {
-    folder();
+    fld_folder();
     unit_table_t table(u"btBenchShuffled");
     for (auto _ : state) {
         if (load_table(table) != kRecords) {
@@ -147,7 +147,7 @@ BENCHMARK(BM_FldLoadShuffled)->Unit(benchmark::kMillisecond);
 // within an iteration, so that the allocator reuses one block per batch as a
 // game that loads its tables once per reset does.
 void BM_FldLoadVersusRead(benchmark::State& state) {
-    folder();
+    fld_folder();
     unit_table_t sorted(u"btBenchSorted");
     unit_table_t shuffled(u"btBenchShuffled");
     using clock = std::chrono::steady_clock;

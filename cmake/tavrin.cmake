@@ -9,6 +9,29 @@ add_library(tavrin_options INTERFACE)
 target_compile_options(tavrin_options INTERFACE ${TAVRIN_WARNINGS})
 target_include_directories(tavrin_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 target_link_libraries(tavrin_options INTERFACE Threads::Threads)
+# The sanitized build keeps line tables only (-g1): enough for the
+# sanitizers' reports and a debugger's stack traces, while full debug
+# information makes its objects twice as large and its links several times
+# as long. -DFULL_DEBUG_INFO=ON brings back variables and types.
+option(FULL_DEBUG_INFO "Full debug information in the sanitized build" OFF)
+if(SANITIZE AND NOT FULL_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  target_compile_options(tavrin_options INTERFACE -g1)
+endif()
+# In a unity build every source but the batch's own file is an included
+# file, so GCC's warning about a class whose member or base has a type of an
+# anonymous namespace (meant for such types in headers) fires on ordinary
+# file-local helpers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tavrin_options INTERFACE
+                         $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+endif()
+# LLVM's linker when it is installed: it links the test and fuzz programs
+# several times faster than the GNU linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TAVRIN_HAVE_LLD)
+if(TAVRIN_HAVE_LLD)
+  target_link_options(tavrin_options INTERFACE -fuse-ld=lld)
+endif()
 string(TOLOWER "${SANITIZE}" tavrin_sanitize)
 if(tavrin_sanitize STREQUAL "thread")
   target_compile_options(tavrin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

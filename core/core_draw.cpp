@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "core/scene.h"
 #include "core/script_calls.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/graphic_scene.h"
@@ -13,10 +14,6 @@
 
 namespace tavrin::core {
 namespace {
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 // The first process below the top that exists, is not `body` and is
 // visible, searched from the top down.
@@ -32,7 +29,7 @@ CProcess* VisibleBelow(CProcess* body) {
 }  // namespace
 
 bool core_t::draw(CProcess* body) {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     // 1. What lies below, or a cleared frame.
     if (draw_below) {
         if (body && CProcess::Top() == body) {
@@ -99,7 +96,7 @@ letterbox_t::letterbox_t(const RECT bars_in[2]) : draw::node_t(kPriority, 1.0f) 
 }
 
 void letterbox_t::draw(const draw::context_t&) {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return;
     const D3DRECT rects[2] = {{bars[0].left, bars[0].top, bars[0].right, bars[0].bottom},

@@ -6,6 +6,7 @@
 #include "core/effect_port.h"
 #include "core/scene.h"
 #include "device/common/shell_values.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_scene.h"
 #include "device/gfx/gfx.h"
@@ -20,10 +21,6 @@ namespace {
 
 using tavrin::graphic::render_state_guard_t;
 using tavrin::graphic::sampler_state_guard_t;
-
-gfx::Device* device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 void set_world_identity() {
     D3D_SetTransform(D3DTS_WORLD, tavrin::graphic::identity_matrix().get());
@@ -157,7 +154,8 @@ void has_3d_t::implement_t::render(const std::function<void()>& before,
     const sampler_state_guard_t mip1(1, D3DSAMP_MIPFILTER, mip);
     const render_state_guard_t fog_state(D3DRS_FOGENABLE);
     std::uint32_t fog = 0;
-    fog_ = device() && SUCCEEDED(device()->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog != 0;
+    fog_ = D3D_CurrentDevice() &&
+           SUCCEEDED(D3D_CurrentDevice()->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog != 0;
 
     // 7.
     if (effect_port) {

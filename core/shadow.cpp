@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_scene.h"
 #include "device/gfx/gfx.h"
@@ -42,10 +43,6 @@ namespace tavrin::core::ROUND_SHADOW {
 
 namespace {
 
-gfx::Device* device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
-
 // A float render state, or `fallback` when it cannot be read.
 float float_state(gfx::Device* d, D3DRENDERSTATETYPE state, float fallback) {
     std::uint32_t bits = 0;
@@ -78,7 +75,7 @@ void shadow_t::render(const tavrin::render::context_t& context) {
             tavrin::graphic::fvf_guard_t fvf(vertex_t::fvf);
             tavrin::graphic::texture_guard_t texture(0);
             texture.set(texture_.get());
-            gfx::Device* d = device();
+            gfx::Device* d = D3D_CurrentDevice();
             std::uint32_t mode = D3DFOG_NONE;
             const bool linear = d && SUCCEEDED(d->GetRenderState(D3DRS_FOGVERTEXMODE, &mode)) &&
                                 mode == D3DFOG_LINEAR;
@@ -109,7 +106,7 @@ void shadow_t::render(const tavrin::render::context_t& context) {
 }
 
 void shadow_t::draw(const std::vector<vertex_t>& list) {
-    gfx::Device* d = device();
+    gfx::Device* d = D3D_CurrentDevice();
     if (!d)
         return;
     d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<std::uint32_t>(list.size()),

@@ -5,7 +5,7 @@
 namespace tavrin::core {
 namespace {
 
-char16_t Lower(char16_t c) {
+char16_t LowerTyped(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
@@ -29,7 +29,7 @@ bool ends_with_ignoring_case(std::u16string_view text, std::u16string_view word)
         return false;
     const std::u16string_view tail = text.substr(text.size() - word.size());
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (Lower(tail[i]) != Lower(word[i]))
+        if (LowerTyped(tail[i]) != LowerTyped(word[i]))
             return false;
     }
     return true;

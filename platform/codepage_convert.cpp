@@ -41,7 +41,7 @@ bool in_table(unsigned cp) {
     }
 }
 
-const char* native_utf16_name() {
+const char* convert_utf16_name() {
     return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 }
 
@@ -77,8 +77,8 @@ public:
             if (e.name == name && e.to_wide == to_wide)
                 return e.cd;
         }
-        iconv_t cd =
-            to_wide ? iconv_open(native_utf16_name(), name) : iconv_open(name, native_utf16_name());
+        iconv_t cd = to_wide ? iconv_open(convert_utf16_name(), name)
+                             : iconv_open(name, convert_utf16_name());
         entries_.push_back({name, to_wide, cd});
         return cd;
     }

@@ -26,14 +26,14 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 constexpr mode_t kNewFolderMode = 0777;
 
-bool fail(std::uint32_t error) {
+bool file_fail(std::uint32_t error) {
     set_last_error(error);
     return false;
 }
 
 // EISDIR becomes what Windows gives for a folder where a file was expected.
-bool fail_errno(int err) {
-    return fail(err == EISDIR ? ERROR_ACCESS_DENIED : win32_error_from_errno(err));
+bool file_fail_errno(int err) {
+    return file_fail(err == EISDIR ? ERROR_ACCESS_DENIED : win32_error_from_errno(err));
 }
 
 bool is_folder(const std::string& native) {
@@ -82,11 +82,11 @@ int share_lock(std::uint32_t access, std::uint32_t share) {
 bool sync_folder(const std::string& native_folder) {
     const int fd = ::open(native_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return fail_errno(errno);
+        return file_fail_errno(errno);
     const bool ok = ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
-    return ok || fail_errno(err);
+    return ok || file_fail_errno(err);
 }
 
 std::uint64_t random_bits() {
@@ -112,7 +112,7 @@ bool file::open(std::u16string_view path, std::uint32_t access, std::uint32_t sh
     close();
     if (creation < CREATE_NEW || creation > TRUNCATE_EXISTING ||
         (creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))) {
-        return fail(ERROR_INVALID_PARAMETER);
+        return file_fail(ERROR_INVALID_PARAMETER);
     }
     const bool reads = access & GENERIC_READ;
     const bool writes = access & GENERIC_WRITE;
@@ -136,16 +136,16 @@ bool file::open(std::u16string_view path, std::uint32_t access, std::uint32_t sh
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) {
-            return fail(is_folder(native_parent(native)) ? ERROR_FILE_NOT_FOUND
-                                                         : ERROR_PATH_NOT_FOUND);
+            return file_fail(is_folder(native_parent(native)) ? ERROR_FILE_NOT_FOUND
+                                                              : ERROR_PATH_NOT_FOUND);
         }
         if (err == EEXIST)
-            return fail(ERROR_FILE_EXISTS);
-        return fail_errno(err);
+            return file_fail(ERROR_FILE_EXISTS);
+        return file_fail_errno(err);
     }
     auto give_up = [fd](std::uint32_t error) {
         ::close(fd);
-        return fail(error);
+        return file_fail(error);
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -176,11 +176,11 @@ bool file::open(std::u16string_view path, std::uint32_t access, std::uint32_t sh
 
 bool file::seek(std::uint64_t offset) {
     if (fd_ < 0)
-        return fail(ERROR_INVALID_HANDLE);
+        return file_fail(ERROR_INVALID_HANDLE);
     if (offset > static_cast<std::uint64_t>(INT64_MAX))
-        return fail(ERROR_NEGATIVE_SEEK);
+        return file_fail(ERROR_NEGATIVE_SEEK);
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
-        return fail_errno(errno);
+        return file_fail_errno(errno);
     return true;
 }
 
@@ -188,9 +188,9 @@ bool file::read(void* buffer, std::uint32_t size, std::uint32_t* done) {
     if (done)
         *done = 0;
     if (fd_ < 0)
-        return fail(ERROR_INVALID_HANDLE);
+        return file_fail(ERROR_INVALID_HANDLE);
     if (!(access_ & GENERIC_READ))
-        return fail(ERROR_ACCESS_DENIED);
+        return file_fail(ERROR_ACCESS_DENIED);
     std::uint32_t total = 0;
     while (total < size) {
         const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + total, size - total);
@@ -199,7 +199,7 @@ bool file::read(void* buffer, std::uint32_t size, std::uint32_t* done) {
                 continue;
             if (done)
                 *done = total;
-            return fail_errno(errno);
+            return file_fail_errno(errno);
         }
         if (n == 0)
             break;  // end of file
@@ -214,9 +214,9 @@ bool file::write(const void* data, std::uint32_t size, std::uint32_t* done) {
     if (done)
         *done = 0;
     if (fd_ < 0)
-        return fail(ERROR_INVALID_HANDLE);
+        return file_fail(ERROR_INVALID_HANDLE);
     if (!(access_ & GENERIC_WRITE))
-        return fail(ERROR_ACCESS_DENIED);
+        return file_fail(ERROR_ACCESS_DENIED);
     std::uint32_t total = 0;
     bool ok = true;
     while (total < size) {
@@ -224,11 +224,11 @@ bool file::write(const void* data, std::uint32_t size, std::uint32_t* done) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = fail_errno(errno);
+            ok = file_fail_errno(errno);
             break;
         }
         if (n == 0) {
-            ok = fail(ERROR_WRITE_FAULT);
+            ok = file_fail(ERROR_WRITE_FAULT);
             break;
         }
         total += static_cast<std::uint32_t>(n);
@@ -240,19 +240,19 @@ bool file::write(const void* data, std::uint32_t size, std::uint32_t* done) {
 
 bool file::size(std::uint64_t* bytes) const {
     if (fd_ < 0)
-        return fail(ERROR_INVALID_HANDLE);
+        return file_fail(ERROR_INVALID_HANDLE);
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
-        return fail_errno(errno);
+        return file_fail_errno(errno);
     *bytes = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
 bool file::sync() {
     if (fd_ < 0)
-        return fail(ERROR_INVALID_HANDLE);
+        return file_fail(ERROR_INVALID_HANDLE);
     if (::fsync(fd_) != 0)
-        return fail_errno(errno);
+        return file_fail_errno(errno);
     return true;
 }
 
@@ -285,7 +285,7 @@ bool create_folders(std::u16string_view folder) {
                                 parts[have - 1].size();
         if (std::optional<std::string> found = resolve_path(folder.substr(0, end))) {
             if (!is_folder(*found))
-                return fail(ERROR_ALREADY_EXISTS);  // a file is in the way
+                return file_fail(ERROR_ALREADY_EXISTS);  // a file is in the way
             base = *found;
             break;
         }
@@ -300,7 +300,7 @@ bool create_folders(std::u16string_view folder) {
             if (err != EEXIST || !is_folder(base)) {
                 if (made)
                     invalidate_path_cache();
-                return fail_errno(err);
+                return file_fail_errno(err);
             }
         }
         made = true;
@@ -317,9 +317,9 @@ bool file::create_temp(std::u16string_view folder, std::u16string_view prefix,
     if (!folder.empty()) {
         std::optional<std::string> found = resolve_path(folder);
         if (!found)
-            return fail(ERROR_PATH_NOT_FOUND);
+            return file_fail(ERROR_PATH_NOT_FOUND);
         if (!is_folder(*found))
-            return fail(ERROR_DIRECTORY);
+            return file_fail(ERROR_DIRECTORY);
         native_folder = *found;
     }
     const std::string native_prefix = to_native(prefix);
@@ -334,7 +334,8 @@ bool file::create_temp(std::u16string_view folder, std::u16string_view prefix,
             ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
         if (fd < 0) {
             if (errno != EEXIST)
-                return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : win32_error_from_errno(errno));
+                return file_fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                                 : win32_error_from_errno(errno));
             continue;
         }
         // Waits out a cleaner that took the new file's lock in the moment
@@ -356,7 +357,7 @@ bool file::create_temp(std::u16string_view folder, std::u16string_view prefix,
         set_last_error(ERROR_SUCCESS);
         return true;
     }
-    return fail(ERROR_FILE_EXISTS);
+    return file_fail(ERROR_FILE_EXISTS);
 }
 
 namespace {
@@ -452,14 +453,14 @@ bool replace_file(std::u16string_view from, std::u16string_view to, bool write_t
     bool exists = false;
     const std::string native_from = native_for(from, &exists);
     if (!exists)
-        return fail(ERROR_FILE_NOT_FOUND);
+        return file_fail(ERROR_FILE_NOT_FOUND);
     const std::string native_to = native_for(to, &exists);
     if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
         const int err = errno;
-        return fail(err == ENOENT ? ERROR_PATH_NOT_FOUND
-                    : err == EISDIR || err == ENOTEMPTY || err == EEXIST
-                        ? ERROR_ACCESS_DENIED
-                        : win32_error_from_errno(err));
+        return file_fail(err == ENOENT ? ERROR_PATH_NOT_FOUND
+                         : err == EISDIR || err == ENOTEMPTY || err == EEXIST
+                             ? ERROR_ACCESS_DENIED
+                             : win32_error_from_errno(err));
     }
     invalidate_path_cache();
     // The rename stands whatever the folder's sync gives: the target is the
@@ -476,10 +477,10 @@ bool delete_file(std::u16string_view path) {
     if (::unlink(native.c_str()) != 0) {
         const int err = errno;
         if (err == ENOENT) {
-            return fail(is_folder(native_parent(native)) ? ERROR_FILE_NOT_FOUND
-                                                         : ERROR_PATH_NOT_FOUND);
+            return file_fail(is_folder(native_parent(native)) ? ERROR_FILE_NOT_FOUND
+                                                              : ERROR_PATH_NOT_FOUND);
         }
-        return fail_errno(err);
+        return file_fail_errno(err);
     }
     invalidate_path_cache();
     return true;
@@ -492,14 +493,14 @@ bool set_normal_attributes(std::u16string_view path) {
     if (::stat(native.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT) {
-            return fail(is_folder(native_parent(native)) ? ERROR_FILE_NOT_FOUND
-                                                         : ERROR_PATH_NOT_FOUND);
+            return file_fail(is_folder(native_parent(native)) ? ERROR_FILE_NOT_FOUND
+                                                              : ERROR_PATH_NOT_FOUND);
         }
-        return fail_errno(err);
+        return file_fail_errno(err);
     }
     const mode_t wanted = st.st_mode | S_IRUSR | S_IWUSR;
     if (wanted != st.st_mode && ::chmod(native.c_str(), wanted & 07777) != 0)
-        return fail_errno(errno);
+        return file_fail_errno(errno);
     set_last_error(ERROR_SUCCESS);
     return true;
 }

@@ -129,10 +129,10 @@ const char* language_of_charset(std::uint8_t charset) {
     }
 }
 
-struct pattern_deleter {
+struct raster_pattern_deleter {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
-using pattern_ptr = std::unique_ptr<FcPattern, pattern_deleter>;
+using pattern_ptr = std::unique_ptr<FcPattern, raster_pattern_deleter>;
 
 // One face of a font: the chosen one or a fallback.
 struct face_entry {

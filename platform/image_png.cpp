@@ -16,7 +16,7 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 // The unpacked data holds at least one bit per pixel, and deflate packs at
 // most 1032 bytes into one, so a file holds at least one byte per this many
 // pixels.
-constexpr std::uint64_t kMostPixelsPerByte = 8 * 1032;
+constexpr std::uint64_t kPngMostPixelsPerByte = 8 * 1032;
 
 // Begins a read; the caller frees `png` with png_image_free.
 bool begin(bytes_t bytes, png_image* png, std::string* error) {
@@ -31,7 +31,7 @@ bool begin(bytes_t bytes, png_image* png, std::string* error) {
         png_image_free(png);
         return fail(error, "PNG: size out of range");
     }
-    if (!can_hold(bytes.size(), png->width, png->height, kMostPixelsPerByte)) {
+    if (!can_hold(bytes.size(), png->width, png->height, kPngMostPixelsPerByte)) {
         png_image_free(png);
         return fail(error, "PNG: image data cut short");
     }

@@ -7,9 +7,9 @@
 namespace platform::image_detail {
 namespace {
 
-constexpr std::size_t kHeader = 18;
+constexpr std::size_t kTgaHeader = 18;
 
-struct layout {
+struct tga_layout {
     std::uint32_t type = 0;  // without the run-length bit
     bool rle = false;
     std::uint32_t width = 0;
@@ -26,8 +26,8 @@ struct layout {
     image_pixel_kind kind = image_pixel_kind::argb8;
 };
 
-bool parse(bytes_t bytes, layout* l, std::string* error) {
-    if (bytes.size() < kHeader)
+bool parse_tga(bytes_t bytes, tga_layout* l, std::string* error) {
+    if (bytes.size() < kTgaHeader)
         return fail(error, "TGA: file too short");
     const std::uint8_t* h = bytes.data();
     const std::uint32_t id_length = h[0];
@@ -53,7 +53,7 @@ bool parse(bytes_t bytes, layout* l, std::string* error) {
         return fail(error, "TGA: interleaved images are not supported");
     if (!size_ok(l->width, l->height))
         return fail(error, "TGA: size out of range");
-    l->map_at = kHeader + id_length;
+    l->map_at = kTgaHeader + id_length;
     std::uint64_t map_bytes = 0;
     if (map_type == 1) {
         if (l->map_bits != 15 && l->map_bits != 16 && l->map_bits != 24 && l->map_bits != 32)
@@ -114,8 +114,8 @@ std::uint32_t true_colour(const std::uint8_t* p, std::uint32_t bits, bool alpha)
 }  // namespace
 
 bool tga_info(bytes_t bytes, image_info* info, std::string* error) {
-    layout l;
-    if (!parse(bytes, &l, error))
+    tga_layout l;
+    if (!parse_tga(bytes, &l, error))
         return false;
     *info = {};
     info->kind = image_file_kind::tga;
@@ -126,8 +126,8 @@ bool tga_info(bytes_t bytes, image_info* info, std::string* error) {
 }
 
 bool tga_decode(bytes_t bytes, image* out, std::string* error) {
-    layout l;
-    if (!parse(bytes, &l, error))
+    tga_layout l;
+    if (!parse_tga(bytes, &l, error))
         return false;
     std::uint32_t map[256] = {};
     if (l.type == 1) {

@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-bool fail(std::string* error, const std::string& why) {
+bool png_fail(std::string* error, const std::string& why) {
     if (error)
         *error = why;
     return false;
@@ -22,9 +22,9 @@ bool fail(std::string* error, const std::string& why) {
 bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                std::span<const std::uint32_t> argb, bool keep_alpha, std::string* error) {
     if (width == 0 || height == 0 || width > 65535 || height > 65535)
-        return fail(error, "image size out of range");
+        return png_fail(error, "image size out of range");
     if (argb.size() != std::size_t{width} * height)
-        return fail(error, "pixel count does not match the size");
+        return png_fail(error, "pixel count does not match the size");
 
     const std::size_t channels = keep_alpha ? 4 : 3;
     // Every byte is written below.
@@ -51,7 +51,7 @@ bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint
         png_image_free(&image);
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        return fail(error, why);
+        return png_fail(error, why);
     }
     return true;
 }

@@ -17,7 +17,7 @@ std::deque<int>& scripted_answers() {
     return answers;
 }
 
-std::string utf8(const std::u16string& text) {
+std::string dialog_utf8(const std::u16string& text) {
     return platform::utf16_to_utf8(text).value_or(std::string());
 }
 
@@ -38,8 +38,8 @@ int default_answer(std::uint32_t flags) {
 
 int message_box(void* owner, const std::u16string& text, const std::u16string& caption,
                 std::uint32_t flags) {
-    const std::string body = utf8(text);
-    const std::string title = utf8(caption);
+    const std::string body = dialog_utf8(text);
+    const std::string title = dialog_utf8(caption);
     if (!headless()) {
         struct button {
             int id;
@@ -105,7 +105,7 @@ void script_message_box_answers(std::vector<int> answers) {
 bool set_clipboard_text(const std::u16string& text) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return false;
-    return SDL_SetClipboardText(utf8(text).c_str()) == 0;
+    return SDL_SetClipboardText(dialog_utf8(text).c_str()) == 0;
 }
 
 std::u16string clipboard_text() {

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/math/math_helpers.h"
 #include "device/gfx/back_buffer.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/sprite/sprite.h"
@@ -31,10 +32,6 @@
 namespace {
 
 using tavrin::SaturatingTruncate;
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 std::int32_t Clamp255(std::int32_t v) {
     return std::clamp(v, 0, 255);
@@ -188,7 +185,7 @@ double GetScenarioClock() {
 }
 
 void ResetRenderTargetToBackBuffer() {
-    gfx::Device* d = Device();
+    gfx::Device* d = D3D_CurrentDevice();
     if (!d)
         return;
     gfx::BackBuffer back;
@@ -261,7 +258,7 @@ void ClearScenarioDisplay(bool clear_layers) {
 
 void DrawScenario() {
     ScenarioState& s = Scenario();
-    gfx::Device* d = Device();
+    gfx::Device* d = D3D_CurrentDevice();
     // The layers over the mode below (or the background colour).
     ResetRenderTargetToBackBuffer();
     Layers().DrawScenarioLayers();

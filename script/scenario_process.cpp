@@ -43,7 +43,7 @@ std::int32_t StickThreshold(const ScenarioInput& in) {
     return std::max(1, in.stick_range * 9 / 10);
 }
 
-bool InputAllowed() {
+bool ProcessInputAllowed() {
     return !GetSystemFlag(kFlagDisableInput);
 }
 
@@ -165,7 +165,7 @@ void Advance(ScenarioState& s, FrameFlags& f, bool by_wheel) {
 void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
     ScenarioInput& in = s.input;
     WindowBarState& m = s.Modes();
-    const bool allowed = InputAllowed();
+    const bool allowed = ProcessInputAllowed();
     // A cancel input, while the script has a cancel label.
     CScriptProcess* top = TopScriptProcess();
     if (allowed && m.page_wait && top && !top->cancel_label.empty() && CancelInput(in)) {
@@ -244,7 +244,7 @@ void WaitsAndScriptStep(ScenarioState& s, std::uint32_t elapsed_ms, bool system_
     WindowBarState& m = s.Modes();
     const bool skip = m.skip_now;
     s.curtain = skip ? 0.0 : std::max(0.0, s.curtain - s.frame_dt);
-    if (!InputAllowed() || GetSystemFlag(kFlagDisableSkip))
+    if (!ProcessInputAllowed() || GetSystemFlag(kFlagDisableSkip))
         m.skip_latch = false;
     if (s.curtain != 0.0 || Links().LinkSelectionPending() || FrameMenus().FrameMenuHolds() ||
         system_window || History().BacklogShown())
@@ -386,7 +386,7 @@ int CScriptProcess::Update(double seconds) {
     const bool system_window = SystemWindows().SystemWindowOpen();
     // The wheel.
     if (s.wheel_enable && in.wheel_half_notch > 0) {
-        if (!InputAllowed() || f.busy || system_window)
+        if (!ProcessInputAllowed() || f.busy || system_window)
             s.wheel = in.wheel_rest;
         else
             s.wheel += in.wheel;
@@ -511,7 +511,7 @@ int CScriptProcess::HandleMessage(void* window, std::uint32_t message, std::uint
             Links().HandleLinkMessage(message, wparam, lparam);
             return 0;
         case WM_KEYDOWN: {
-            if (!InputAllowed())
+            if (!ProcessInputAllowed())
                 return 0;
             switch (wparam) {
                 case VK_RETURN:

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr HRESULT kInsufficientBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+constexpr HRESULT kPathInsufficientBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 // The work area in which LocalizeFileName builds its candidates.
 constexpr std::size_t kCandidateCapacity = 32768;
 // ERANGE as the C run-time numbers it: a bounded copy that does not fit.
-constexpr int kCrtErange = 34;
+constexpr int kPathCrtErange = 34;
 
 // The current language's folder, or "" while this thread is still building
 // the language settings.
@@ -33,7 +33,7 @@ std::u16string FallbackLanguageFolder() {
 HRESULT CopyOut(char16_t* buffer, std::size_t capacity, std::u16string_view text) {
     if (text.size() + 1 > capacity) {
         buffer[0] = u'\0';
-        return ErrcToHResult(kCrtErange);
+        return ErrcToHResult(kPathCrtErange);
     }
     text.copy(buffer, text.size());
     buffer[text.size()] = u'\0';
@@ -102,7 +102,7 @@ HRESULT LocalizeFileName(char16_t* buffer, std::size_t capacity, const char16_t*
     if (!buffer || !name)
         return E_INVALIDARG;
     if (capacity == 0)
-        return kInsufficientBuffer;
+        return kPathInsufficientBuffer;
     buffer[0] = u'\0';
 
     const std::u16string program = platform::program_folder();
@@ -156,7 +156,7 @@ HRESULT LocalizeFileName(char16_t* buffer, std::size_t capacity, const char16_t*
         }
         for (const std::u16string& candidate : candidates) {
             if (candidate.size() + 1 > kCandidateCapacity)
-                return kInsufficientBuffer;
+                return kPathInsufficientBuffer;
             // A candidate holds no placeholder, so the loose-or-archive test
             // is the whole of the file-exists query.
             if (TestPathExists(candidate.c_str(), nullptr, nullptr, true)) {

@@ -31,7 +31,7 @@ struct BinStore {
     std::unique_ptr<Json> document;  // null after a failed load
 };
 
-BinStore& Store() {
+BinStore& BinStoreRef() {
     static BinStore* const store = new BinStore;
     return *store;
 }
@@ -61,7 +61,7 @@ std::unique_ptr<Json> LoadLanguageBin(const std::u16string& folder) {
 }  // namespace
 
 const Json* GetLanguageBin() {
-    BinStore& store = Store();
+    BinStore& store = BinStoreRef();
     if (store.decided.load(std::memory_order_acquire))
         return store.document.get();
     // Asked before the lock: building the settings reads the language files
@@ -92,7 +92,7 @@ const char16_t* U8StringToWide(const char* text) {
 }
 
 void ResetLanguageBinForTesting() {
-    BinStore& store = Store();
+    BinStore& store = BinStoreRef();
     std::lock_guard<std::mutex> lock(store.mutex);
     store.document.reset();
     store.decided.store(false, std::memory_order_release);

@@ -17,7 +17,7 @@ constexpr std::uint32_t kSaveFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIA
 constexpr std::u16string_view kTempPrefix = u"VEL";
 
 // The target's folder: the path up to its file name, without the separator.
-std::u16string_view FolderOf(std::u16string_view path) {
+std::u16string_view SaveFolderOf(std::u16string_view path) {
     const std::size_t cut = path.find_last_of(u"\\/");
     return cut == std::u16string_view::npos ? std::u16string_view() : path.substr(0, cut);
 }
@@ -73,7 +73,7 @@ int SaveFile(std::u16string_view path, const SaveWriter& writer, bool flush) {
         LogFailure("SaveFile:writer: error. --");
         return 0;
     }
-    const std::u16string_view folder = FolderOf(path);
+    const std::u16string_view folder = SaveFolderOf(path);
     // What saves killed midway left here goes first; a live writer's
     // temporary stays, as it holds its file's lock.
     RemoveStaleSaveTemporaries(folder);

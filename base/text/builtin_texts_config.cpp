@@ -5,7 +5,7 @@
 namespace {
 
 // The "config" section: headings and values of the settings screens.
-const char16_t* const kTexts[] = {
+const char16_t* const kConfigTexts[] = {
     /*   0 */ u"Sound Settings",
     /*   1 */ u"Message Settings",
     /*   2 */ u"Display Settings",
@@ -58,8 +58,9 @@ const char16_t* const kTexts[] = {
     /*  49 */ u"14th Gear",
     /*  50 */ nullptr,
 };
-static_assert(std::size(kTexts) == 51);
+static_assert(std::size(kConfigTexts) == 51);
 
 }  // namespace
 
-const BuiltinTextList kConfigBuiltinTexts = {kTexts, static_cast<std::uint32_t>(std::size(kTexts))};
+const BuiltinTextList kConfigBuiltinTexts = {kConfigTexts,
+                                             static_cast<std::uint32_t>(std::size(kConfigTexts))};

@@ -6,7 +6,7 @@ namespace {
 
 // The "saveload" section: save, load, copy, move, delete and transfer prompts
 // and labels. In the questions each line starts with "+".
-const char16_t* const kTexts[] = {
+const char16_t* const kSaveLoadTexts[] = {
     /*   0 */ u"Save Data",
     /*   1 */
     u"+\"%s\"\r\n+Save the data by overwriting it here.\r\n+%03d \"%s\"\r\n+Is that okay?",
@@ -77,9 +77,9 @@ const char16_t* const kTexts[] = {
     /*  61 */ u"Transfer",
     /*  62 */ nullptr,
 };
-static_assert(std::size(kTexts) == 63);
+static_assert(std::size(kSaveLoadTexts) == 63);
 
 }  // namespace
 
-const BuiltinTextList kSaveLoadBuiltinTexts = {kTexts,
-                                               static_cast<std::uint32_t>(std::size(kTexts))};
+const BuiltinTextList kSaveLoadBuiltinTexts = {
+    kSaveLoadTexts, static_cast<std::uint32_t>(std::size(kSaveLoadTexts))};

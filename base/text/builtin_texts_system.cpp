@@ -6,7 +6,7 @@ namespace {
 
 // The "system" section: dialogs, menus, message boxes, options, the start-up
 // and update windows, the language choice. Ids 0, 240 and 255 have no text.
-const char16_t* const kTexts[] = {
+const char16_t* const kSystemTexts[] = {
     /*   0 */ nullptr,
     /*   1 */ u"Switches between full screen and window display.",
     /*   2 */ u"Displays the screen in full color.",
@@ -281,8 +281,9 @@ const char16_t* const kTexts[] = {
     /* 254 */ u"Help",
     /* 255 */ nullptr,
 };
-static_assert(std::size(kTexts) == 256);
+static_assert(std::size(kSystemTexts) == 256);
 
 }  // namespace
 
-const BuiltinTextList kSystemBuiltinTexts = {kTexts, static_cast<std::uint32_t>(std::size(kTexts))};
+const BuiltinTextList kSystemBuiltinTexts = {kSystemTexts,
+                                             static_cast<std::uint32_t>(std::size(kSystemTexts))};

@@ -1,4 +1,5 @@
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/current_device.h"
 
 #include <algorithm>
 #include <new>
@@ -19,6 +20,11 @@ std::vector<std::pair<D3DDeviceCallback, void*>>& DeviceCallbacks() {
 }  // namespace
 
 D3DApplication* g_D3DApplication = nullptr;
+
+gfx::Device* D3D_CurrentDevice() {
+    return g_D3DApplication ? g_D3DApplication->device : nullptr;
+}
+
 constinit CCriticalSection D3DResourceLock("D3DResourceLock");
 
 D3DApplication::D3DApplication() = default;

@@ -1,16 +1,13 @@
 #include "device/gfx/d3d_scene.h"
 
 #include "device/common/d3d_log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 
 namespace {
 
 // The owner's device, or null when there is no owner or no device.
-gfx::Device* CurrentDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
-
 HRESULT Checked(const char16_t* operation, HRESULT hr) {
     if (FAILED(hr))
         LogDeviceFailure(operation, hr);
@@ -20,7 +17,7 @@ HRESULT Checked(const char16_t* operation, HRESULT hr) {
 }  // namespace
 
 HRESULT D3D_SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX* matrix) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     if (matrix) {
@@ -36,7 +33,7 @@ HRESULT D3D_SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX* matrix) {
 }
 
 HRESULT D3D_SetViewport(const D3DVIEWPORT9* viewport) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     if (viewport)
@@ -45,7 +42,7 @@ HRESULT D3D_SetViewport(const D3DVIEWPORT9* viewport) {
 }
 
 HRESULT D3D_SetProjection(float fov, float aspect, float zNear, float zFar) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     D3DApplication& app = *g_D3DApplication;
@@ -63,7 +60,7 @@ HRESULT D3D_SetProjection(float fov, float aspect, float zNear, float zFar) {
 }
 
 HRESULT D3D_SetCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt, const D3DXVECTOR3* up) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     if (!eye || !lookAt || !up)
@@ -107,7 +104,7 @@ void D3D_UpdateSceneMatrices() {
 }
 
 ScopedWorldTransform::ScopedWorldTransform() {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device || FAILED(device->GetTransform(D3DTS_WORLD, &saved_)))
         return;
     ok_ = true;

@@ -19,7 +19,7 @@
 namespace gfx {
 namespace {
 
-SDL_Window* AsWindow(void* w) {
+SDL_Window* DeviceWindow(void* w) {
     return static_cast<SDL_Window*>(w);
 }
 
@@ -107,7 +107,7 @@ GlDevice::~GlDevice() {
     state_.Reset(false, 0, 0);  // lets go of bound textures
     ReleaseStreamsAndPrograms();
     if (gl_) {
-        if (SDL_GL_MakeCurrent(AsWindow(window_), context_) == 0) {
+        if (SDL_GL_MakeCurrent(DeviceWindow(window_), context_) == 0) {
             // The context outlives the device: every name the device made
             // goes with it.
             DeleteProgramsStillAlive();
@@ -127,7 +127,7 @@ GlDevice::~GlDevice() {
             glDeleteRenderbuffers(1, &color_buffer_);
             glDeleteRenderbuffers(1, &depth_buffer_);
             if (window_ != gl_->window)
-                SDL_GL_MakeCurrent(AsWindow(gl_->window), context_);
+                SDL_GL_MakeCurrent(DeviceWindow(gl_->window), context_);
             adapter_.contexts->Release(std::move(gl_));
         } else {
             GlContextPool::Destroy(std::move(gl_));
@@ -161,7 +161,7 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
     context_ = gl_->context;
     own_window_ = window == nullptr;
     window_ = own_window_ ? gl_->window : window;
-    if (!own_window_ && SDL_GL_MakeCurrent(AsWindow(window_), context_) != 0) {
+    if (!own_window_ && SDL_GL_MakeCurrent(DeviceWindow(window_), context_) != 0) {
         // A window made without SDL_WINDOW_OPENGL.
         LogPrintfW(u"%s: %s", u"OpenGL context", SDL_GetError());
         window_ = gl_->window;
@@ -190,7 +190,7 @@ HRESULT GlDevice::Init(void* window, const D3DPRESENT_PARAMETERS& params,
 
 HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
                                   const D3DDISPLAYMODEEX* fullscreen_mode) {
-    SDL_Window* window = AsWindow(window_);
+    SDL_Window* window = DeviceWindow(window_);
     if (own_window_) {
         SDL_SetWindowSize(window, static_cast<int>(params.BackBufferWidth),
                           static_cast<int>(params.BackBufferHeight));
@@ -256,7 +256,7 @@ HRESULT GlDevice::EnterGl() {
     if (std::this_thread::get_id() != gl_thread_)
         return D3DERR_INVALIDCALL;
     if (SDL_GL_GetCurrentContext() != context_ &&
-        SDL_GL_MakeCurrent(AsWindow(window_), context_) != 0)
+        SDL_GL_MakeCurrent(DeviceWindow(window_), context_) != 0)
         return D3DERR_DRIVERINTERNALERROR;
     return D3D_OK;
 }
@@ -281,7 +281,7 @@ HRESULT GlDevice::ResetEx(D3DPRESENT_PARAMETERS* params, D3DDISPLAYMODEEX* fulls
     int width = static_cast<int>(params_.BackBufferWidth);
     int height = static_cast<int>(params_.BackBufferHeight);
     if (!own_window_)
-        SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
+        SDL_GL_GetDrawableSize(DeviceWindow(window_), &width, &height);
     hr = CompletePresentParameters(params, desktop.Format, static_cast<std::uint32_t>(width),
                                    static_cast<std::uint32_t>(height),
                                    adapter_.caps.MaxTextureWidth);
@@ -298,7 +298,7 @@ HRESULT GlDevice::PresentEx(std::uint32_t) {
         return hr;
     int width = 0;
     int height = 0;
-    SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height);
+    SDL_GL_GetDrawableSize(DeviceWindow(window_), &width, &height);
     const GLint bw = static_cast<GLint>(params_.BackBufferWidth);
     const GLint bh = static_cast<GLint>(params_.BackBufferHeight);
     // The back buffer is shown even while a texture is the target.
@@ -311,7 +311,7 @@ HRESULT GlDevice::PresentEx(std::uint32_t) {
     // The back buffer holds the top row first; the window wants it last.
     glBlitFramebuffer(0, 0, bw, bh, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                       bw == width && bh == height ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(AsWindow(window_));
+    SDL_GL_SwapWindow(DeviceWindow(window_));
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
 }
@@ -387,7 +387,7 @@ HRESULT GlDevice::GetDisplayMode(std::uint32_t swap_chain, D3DDISPLAYMODE* mode)
     if (params_.Windowed)
         return parent_->GetAdapterDisplayMode(adapter_.index, mode);
     SDL_DisplayMode m{};
-    if (SDL_GetWindowDisplayMode(AsWindow(window_), &m) != 0)
+    if (SDL_GetWindowDisplayMode(DeviceWindow(window_), &m) != 0)
         return D3DERR_NOTAVAILABLE;
     *mode = {static_cast<std::uint32_t>(m.w), static_cast<std::uint32_t>(m.h),
              static_cast<std::uint32_t>(m.refresh_rate > 0 ? m.refresh_rate : 0),

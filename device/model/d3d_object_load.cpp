@@ -62,7 +62,7 @@ const XFile& ScanFile() {
     return *file;
 }
 
-char* CopyName(const char* name) {
+char* CopyObjectName(const char* name) {
     if (!name)
         return nullptr;
     const std::size_t n = std::strlen(name);
@@ -72,7 +72,7 @@ char* CopyName(const char* name) {
 }
 
 // Upper case as the C runtime makes it in the "C" locale: ASCII letters.
-std::string UpperAscii(const char* text) {
+std::string UpperAsciiName(const char* text) {
     std::string s = text;
     for (char& c : s) {
         if (c >= 'a' && c <= 'z')
@@ -81,7 +81,7 @@ std::string UpperAscii(const char* text) {
     return s;
 }
 
-void LogFailure(const char16_t* operation, HRESULT hr) {
+void LogLoadFailure(const char16_t* operation, HRESULT hr) {
     LogPrintfW(u"%s: %S", operation, GetHResultText(hr));
 }
 
@@ -124,7 +124,7 @@ bool PlacementMatrix(const std::vector<std::uint8_t>& bytes, D3DXMATRIX* out) {
 
 HRESULT AllocateHierarchy::CreateFrame(const char* name, D3DXFRAME** out) {
     auto* frame = new D3DFrame();
-    frame->Name = CopyName(name);
+    frame->Name = CopyObjectName(name);
     D3DXMatrixIdentity(&frame->TransformationMatrix);
     D3DXMatrixIdentity(&frame->combined);
     frame->pMeshContainer = nullptr;
@@ -153,23 +153,23 @@ HRESULT AllocateHierarchy::CreateMeshContainer(const char* name, const D3DXMESHD
                                                D3DXSkinInfo* skin_info, D3DXMESHCONTAINER** out) {
     *out = nullptr;
     if (!mesh_data || mesh_data->Type != D3DXMESHTYPE_MESH || !mesh_data->pMesh) {
-        LogFailure(u"AllocateHierarchy::CreateMeshContainer", E_FAIL);
+        LogLoadFailure(u"AllocateHierarchy::CreateMeshContainer", E_FAIL);
         return E_FAIL;
     }
     auto* mesh = new D3DMesh();
-    mesh->Name = CopyName(name);
+    mesh->Name = CopyObjectName(name);
     HRESULT hr = mesh->LoadMaterials(materials, material_count,
                                      object_->path ? object_->path->c_str() : nullptr);
     if (SUCCEEDED(hr) && !entries_.empty()) {
         if (entry_index_.empty()) {
             for (std::size_t i = 0; i < entries_.size(); ++i) {
                 if (entries_[i].mesh)
-                    entry_index_.emplace(UpperAscii(entries_[i].mesh->c_str()), i);
+                    entry_index_.emplace(UpperAsciiName(entries_[i].mesh->c_str()), i);
             }
         }
         const MaterialNameEntry* entry = &entries_.front();
         if (name) {
-            const auto it = entry_index_.find(UpperAscii(name));
+            const auto it = entry_index_.find(UpperAsciiName(name));
             if (it != entry_index_.end())
                 entry = &entries_[it->second];
         }
@@ -213,7 +213,7 @@ HRESULT AllocateHierarchy::CreateMeshContainer(const char* name, const D3DXMESHD
         }
     }
     if (FAILED(hr)) {
-        LogFailure(u"AllocateHierarchy::CreateMeshContainer", hr);
+        LogLoadFailure(u"AllocateHierarchy::CreateMeshContainer", hr);
         mesh->Release();
         return hr;
     }
@@ -225,7 +225,7 @@ void AllocateHierarchy::LoadMaterialNames(const void* data, std::size_t size) {
     std::unique_ptr<XFileDocument> doc;
     const HRESULT hr = ScanFile().Open(data, size, &doc);
     if (FAILED(hr)) {
-        LogFailure(u"AllocateHierarchy::LoadMaterialNames", hr);
+        LogLoadFailure(u"AllocateHierarchy::LoadMaterialNames", hr);
         return;
     }
     for (const XFileData* object : doc->Objects())
@@ -264,7 +264,7 @@ HRESULT D3DObjLoadUserData::LoadTopLevelData(const XFileData* data) {
     const XGuid& type = data->Type();
     if (type == PlacementGuid()) {
         if (!PlacementMatrix(data->Bytes(), &object_->base))
-            LogFailure(u"D3DObjLoadUserData::LoadTopLevelData", D3DXFERR_BADVALUE);
+            LogLoadFailure(u"D3DObjLoadUserData::LoadTopLevelData", D3DXFERR_BADVALUE);
     } else if (type == EventTableGuid()) {
         // The set's name, then the table; a table that is cut short is left
         // out.
@@ -275,7 +275,7 @@ HRESULT D3DObjLoadUserData::LoadTopLevelData(const XFileData* data) {
         std::uint32_t count = 0;
         if (!r.String(&name) || !r.Dword(&playback) || !r.Dword(&count) ||
             count > r.remaining() / 12) {
-            LogFailure(u"D3DObjLoadUserData::LoadTopLevelData", D3DXFERR_BADVALUE);
+            LogLoadFailure(u"D3DObjLoadUserData::LoadTopLevelData", D3DXFERR_BADVALUE);
             return D3D_OK;
         }
         const std::size_t table = name.size() + 1;
@@ -293,7 +293,7 @@ HRESULT D3DObjLoadUserData::LoadMeshChildData(D3DXMESHCONTAINER* container, cons
         return D3D_OK;
     const std::vector<std::uint8_t>& b = data->Bytes();
     if (b.size() <= 3) {
-        LogFailure(u"D3DObjLoadUserData::LoadMeshChildData", E_FAIL);
+        LogLoadFailure(u"D3DObjLoadUserData::LoadMeshChildData", E_FAIL);
         return E_FAIL;
     }
     auto* mesh = static_cast<D3DMesh*>(container);

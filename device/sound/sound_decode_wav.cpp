@@ -21,7 +21,7 @@ std::uint32_t Read32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(Read16(p)) | static_cast<std::uint32_t>(Read16(p + 2)) << 16;
 }
 
-std::uint32_t Fail(const char16_t* path, const char* why) {
+std::uint32_t FailWav(const char16_t* path, const char* why) {
     LogPrintfW(u"%S:WAV Error(%s): %S", "dslib", path, why);
     return 0;
 }
@@ -77,17 +77,17 @@ bool IsCanonicalWavHeader(const std::uint8_t* data, std::uint32_t size) {
 std::uint32_t DecodeWav(const std::uint8_t* data, std::uint32_t size, std::uint64_t file_size,
                         const char16_t* path, const decode_target& target, PCMWAVEFORMAT* format) {
     if (size < kHeaderSize) {
-        return Fail(path, "The file is shorter than a WAV header.");
+        return FailWav(path, "The file is shorter than a WAV header.");
     }
     wav_layout layout;
     layout.data_size = Read32(data + 40);
     if (!IsCanonicalWavHeader(data, size)) {
         if (!FindChunks(data, size, layout)) {
-            return Fail(path, "The WAV file has no format or data chunk.");
+            return FailWav(path, "The WAV file has no format or data chunk.");
         }
         const std::uint16_t tag = Read16(data + layout.format_at);
         if (tag != WAVE_FORMAT_PCM && tag != 0xFFFE) {  // 0xFFFE: the extensible form
-            return Fail(path, "The WAV file does not hold PCM samples.");
+            return FailWav(path, "The WAV file does not hold PCM samples.");
         }
     }
     const std::uint8_t* fields = data + layout.format_at;
@@ -100,7 +100,7 @@ std::uint32_t DecodeWav(const std::uint8_t* data, std::uint32_t size, std::uint6
     // The header's own bytes-per-second field (offset 28) is not trusted.
     f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
     if (f.nChannels == 0 || f.nSamplesPerSec == 0 || f.nBlockAlign == 0) {
-        return Fail(path, "The WAV header has no channels, rate or block size.");
+        return FailWav(path, "The WAV header has no channels, rate or block size.");
     }
     // A data size beyond the end of the file (a cut file, or a writer that
     // never filled it in) counts only what the file holds.

@@ -18,22 +18,18 @@
 #include "device/gfx/d3d_application.h"
 #include "device/sound/ds_sound.h"
 #include "device/sprite/sprite.h"
+#include "device/sprite/sprite_file_layout.h"
 #include "device/sprite/sprite_script.h"
 #include "device/texture/d3d_texture.h"
 #include "platform/local_buffer.h"
 
 namespace {
 
+using namespace sprite_file_layout;
+
 constexpr std::int32_t kSpriteFileKind = 5;
 constexpr unsigned kTextureNameCodePage = 20127;  // US-ASCII
 constexpr std::uint32_t kListEndPoint = 0x7FFF7FFFu;
-constexpr std::size_t kHeaderSize = 12;
-constexpr std::size_t kTextureRecord = 256;
-constexpr std::size_t kTextureNameSize = 252;
-constexpr std::size_t kPartRecord = 16;
-constexpr std::size_t kAttributeRecord = 28;
-constexpr std::size_t kAnimationRecord = 36;
-constexpr std::size_t kAnimationNameSize = 32;
 
 using Registry = std::multimap<std::u16string, ISprite::SSharedData*>;
 

@@ -3,18 +3,14 @@
 #include <bit>
 #include <cstring>
 
+#include "device/sprite/sprite_file_layout.h"
 #include "platform/format.h"
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 12;
+using namespace sprite_file_layout;
+
 constexpr std::size_t kSectionTableSize = 24;
-constexpr std::size_t kTextureNameSize = 252;
-constexpr std::size_t kTextureRecord = 256;
-constexpr std::size_t kPartRecord = 16;
-constexpr std::size_t kAttributeRecord = 28;
-constexpr std::size_t kAnimationNameSize = 32;
-constexpr std::size_t kAnimationRecord = 36;
 constexpr std::size_t kMaxCount = 0x7FFF;
 constexpr std::size_t kMaxTextures = 256;
 constexpr std::uint32_t kListEndMarker = 0x7FFF7FFFu;
@@ -38,7 +34,7 @@ Features FeaturesOf(const std::string& magic) {
     return f;
 }
 
-class Bytes {
+class ByteWriter {
 public:
     void U8(std::uint8_t v) { bytes.push_back(v); }
     void U16(std::uint16_t v) {
@@ -158,7 +154,7 @@ bool CheckSpriteFileContent(const SpriteFileContent& c, std::string* error) {
 
 std::vector<std::uint8_t> SpriteFileBytes(const SpriteFileContent& c) {
     const Features f = FeaturesOf(c.magic);
-    Bytes w;
+    ByteWriter w;
     w.Text(c.magic, 4);
     w.U16(static_cast<std::uint16_t>(c.textures.size()));
     w.U16(static_cast<std::uint16_t>(c.parts.size()));

@@ -9,6 +9,7 @@
 
 #include "base/text/grapheme.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
 #include "device/gfx/gfx.h"
@@ -31,13 +32,9 @@ constexpr std::uint32_t kGlyphFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 
 const D3DXVECTOR2 kNoOffset{0.0f, 0.0f};
 
-gfx::Device* OwnerDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
-
 // The size of render target 0.
 HRESULT RenderTargetSize(std::uint32_t* width, std::uint32_t* height) {
-    gfx::Device* device = OwnerDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     gfx::Surface* target = nullptr;
@@ -136,7 +133,7 @@ D3DFontUserIconPtr SheetFor(const D3DFontDrawState& state) {
 
 HRESULT D3DFont::DrawGlyphQuad(D3DFontDrawState& state, const RECT& glyph,
                                const D3DTexture* texture) {
-    gfx::Device* device = OwnerDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device || !texture)
         return E_FAIL;
     const D3DXVECTOR2 scale = state.scale;

@@ -13,16 +13,13 @@
 #include "base/log.h"
 #include "base/math/d3dx_math.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/gfx/gfx_buffers.h"
 #include "device/texture/d3d_texture.h"
 
 namespace {
-
-gfx::Device* CurrentDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 std::uint32_t StrideOf(std::uint32_t fvf) {
     if (fvf == D3DPlane::kFvfTex1)
@@ -145,7 +142,7 @@ HRESULT D3DPlane::CreateVB(D3DPRIMITIVETYPE type, std::uint32_t new_fvf, const v
         LogFailure(E_OUTOFMEMORY);
         return E_OUTOFMEMORY;
     }
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     HRESULT hr = device ? device->CreateVertexBuffer(static_cast<std::uint32_t>(bytes), usage,
                                                      new_fvf, new_pool, &vertex_buffer)
                         : E_FAIL;
@@ -257,7 +254,7 @@ HRESULT D3DPlane::ConvertToTex2() {
 }
 
 HRESULT D3DPlane::Draw(bool set_blend) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     HRESULT hr = device ? D3D_OK : E_FAIL;
     if (SUCCEEDED(hr) && (flags & kChangedFlags))
         UpdateVertices(false);

@@ -9,6 +9,7 @@
 #include "base/files/file_access.h"
 #include "base/hresult.h"
 #include "base/log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_plane.h"
@@ -17,10 +18,6 @@
 #include "platform/local_buffer.h"
 
 namespace {
-
-gfx::Device* CurrentDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 // One vertex of kFvfTex1.
 struct QuadVertex {
@@ -51,7 +48,7 @@ float Ratio(std::int32_t part, std::uint32_t whole) {
 }
 
 // The part of a path after its last '\', '/' or ':'.
-std::u16string FileNamePart(const char16_t* path) {
+std::u16string PlaneFileNamePart(const char16_t* path) {
     const std::u16string_view view(path);
     const std::size_t slash = view.find_last_of(u"\\/:");
     return std::u16string(slash == std::u16string_view::npos ? view : view.substr(slash + 1));
@@ -142,7 +139,7 @@ HRESULT D3DPlane::LoadTexture(const char16_t* path, std::uint32_t load_flags, st
     }
     flags |= kHasTexture;
     if (!name && path)
-        name = FileNamePart(path);
+        name = PlaneFileNamePart(path);
     const D3DTexture& t = *texture;
     float u0 = 0.0f;
     float u1 = Ratio(t.used_width, t.texture_width);
@@ -167,7 +164,7 @@ HRESULT D3DPlane::LoadTexture(const char16_t* path, std::uint32_t load_flags, st
 HRESULT D3DPlane::CreateSurface(std::uint32_t new_width, std::uint32_t new_height, D3DFORMAT format,
                                 D3DPOOL new_pool, const char16_t* object) {
     ReleaseSurfaces();
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     HRESULT hr = device ? device->CreateOffscreenPlainSurface(new_width, new_height, format,
                                                               new_pool, surface.out())
                         : E_FAIL;
@@ -214,16 +211,16 @@ HRESULT D3DPlane::LoadSurface(const char16_t* path, D3DFORMAT format, D3DPOOL ne
                                              D3DX_FILTER_NONE, 0, nullptr);
     }
     if (SUCCEEDED(hr) && shadow_surface)
-        hr = CurrentDevice() ? CurrentDevice()->UpdateSurface(shadow_surface.get(), nullptr,
-                                                              surface.get(), nullptr)
-                             : E_FAIL;
+        hr = D3D_CurrentDevice() ? D3D_CurrentDevice()->UpdateSurface(shadow_surface.get(), nullptr,
+                                                                      surface.get(), nullptr)
+                                 : E_FAIL;
     if (FAILED(hr)) {
         ReleaseSurfaces();
         LogNamed(hr, path);
         return hr;
     }
     if (!name)
-        name = FileNamePart(path);
+        name = PlaneFileNamePart(path);
     return hr;
 }
 

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/math/d3dx_math.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
 #include "device/gfx/gfx.h"
@@ -14,17 +15,13 @@
 namespace {
 
 // FVF D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 28 bytes.
-struct QuadVertex {
+struct TextureQuadVertex {
     float x, y, z, rhw;
     D3DCOLOR color;
     float u, v;
 };
-static_assert(sizeof(QuadVertex) == 28);
+static_assert(sizeof(TextureQuadVertex) == 28);
 constexpr std::uint32_t kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-gfx::Device* CurrentDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 gfx::BaseTexture* DeviceTextureOf(const D3DTexture* texture) {
     return texture ? texture->texture : nullptr;
@@ -46,7 +43,7 @@ HRESULT D3DTexture::DrawStrip(std::uint32_t fvf, const void* vertices, std::uint
 
 HRESULT D3DTexture::DrawStrip(const D3DTexture* texture, std::uint32_t fvf, const void* vertices,
                               std::uint32_t stride) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     HRESULT hr = device ? D3D_OK : E_FAIL;
     if (SUCCEEDED(hr))
         hr = device->SetTexture(0, DeviceTextureOf(texture));
@@ -68,7 +65,7 @@ HRESULT D3DTexture::DrawRectF(const float* destination, const float* source, D3D
 
 HRESULT D3DTexture::DrawRectF(const D3DTexture* texture, const float* destination,
                               const float* source, D3DCOLOR color, float angle) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device || !destination)
         return E_FAIL;
     const float left = destination[0] - 0.5f;
@@ -85,7 +82,7 @@ HRESULT D3DTexture::DrawRectF(const D3DTexture* texture, const float* destinatio
         u1 = TexCoord(source[2], t.used_width, t.image_width, t.texture_width);
         v1 = TexCoord(source[3], t.used_height, t.image_height, t.texture_height);
     }
-    QuadVertex quad[4] = {
+    TextureQuadVertex quad[4] = {
         {left, top, D3D_Depth2D, 1.0f, color, u0, v0},
         {right, top, D3D_Depth2D, 1.0f, color, u1, v0},
         {left, bottom, D3D_Depth2D, 1.0f, color, u0, v1},
@@ -99,7 +96,7 @@ HRESULT D3DTexture::DrawRectF(const D3DTexture* texture, const float* destinatio
         D3DXMatrixRotationZ(&turn, angle);
         D3DXMatrixTranslation(&back, cx, cy, 0.0f);
         const D3DXMATRIX m = to_origin * turn * back;
-        for (QuadVertex& v : quad) {
+        for (TextureQuadVertex& v : quad) {
             const D3DXVECTOR2 p(v.x, v.y);
             D3DXVECTOR4 out;
             D3DXVec2Transform(&out, &p, &m);
@@ -112,7 +109,7 @@ HRESULT D3DTexture::DrawRectF(const D3DTexture* texture, const float* destinatio
         LogDeviceFailure(u"D3D_SetTexture", hr);
         return hr;
     }
-    return DrawStrip(texture, kQuadFvf, quad, sizeof(QuadVertex));
+    return DrawStrip(texture, kQuadFvf, quad, sizeof(TextureQuadVertex));
 }
 
 HRESULT D3DTexture::DrawRect(const RECT& destination, const RECT* source, D3DCOLOR color,
@@ -129,7 +126,7 @@ HRESULT D3DTexture::DrawRect(const RECT& destination, const RECT* source, D3DCOL
 }
 
 HRESULT D3DTexture::ColorFill(const RECT* rectangle, D3DCOLOR color) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device || !texture)
         return E_FAIL;
     RECT r = {0, 0, static_cast<std::int32_t>(texture_width),

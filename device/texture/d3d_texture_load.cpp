@@ -10,6 +10,7 @@
 #include "base/hresult.h"
 #include "base/log.h"
 #include "device/common/d3d_log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_image_cache.h"
@@ -19,10 +20,6 @@
 #include "platform/local_memory.h"
 
 namespace {
-
-gfx::Device* CurrentDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 // The named-object failure line: a colon, the code's text and the name.
 void LogNamedFailure(HRESULT hr, std::u16string_view name) {
@@ -38,7 +35,7 @@ bool OutOfMemory(HRESULT hr) {
 }
 
 // The file-name part of a path: after its last '\', '/' or ':'.
-const char16_t* FileNamePart(const char16_t* path) {
+const char16_t* TextureFileNamePart(const char16_t* path) {
     const char16_t* name = path;
     for (const char16_t* p = path; *p; ++p) {
         if (*p == u'\\' || *p == u'/' || *p == u':')
@@ -134,7 +131,7 @@ struct ClippedPaste {
 // the picture lies inside; E_FAIL without a texture.
 HRESULT ClipPaste(gfx::Texture* target, std::int32_t x, std::int32_t y, std::uint32_t width,
                   std::uint32_t height, ClippedPaste* out) {
-    if (!CurrentDevice() || !target)
+    if (!D3D_CurrentDevice() || !target)
         return E_FAIL;
     D3DSURFACE_DESC desc{};
     HRESULT hr = target->GetLevelDesc(0, &desc);
@@ -158,7 +155,7 @@ HRESULT ClipPaste(gfx::Texture* target, std::int32_t x, std::int32_t y, std::uin
 
 HRESULT D3DTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_t new_usage,
                            D3DFORMAT new_format, D3DPOOL new_pool) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     if (texture)
@@ -196,7 +193,7 @@ HRESULT D3DTexture::Create(std::uint32_t width, std::uint32_t height, std::uint3
 HRESULT D3DTexture::CreateFromFileInMemory(const void* data, std::uint32_t size,
                                            std::uint32_t new_usage, D3DFORMAT new_format,
                                            D3DPOOL new_pool, const char16_t* message_name) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     D3DXIMAGE_INFO info{};
@@ -248,7 +245,7 @@ HRESULT D3DTexture::CreateFromFileInMemory(const void* data, std::uint32_t size,
 }
 
 HRESULT D3DTexture::CreateCubeFromFileInMemory(const void* data, std::uint32_t size) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     D3DXIMAGE_INFO info{};
@@ -299,7 +296,7 @@ HRESULT D3DTexture::CreateCubeFromFileInMemory(const void* data, std::uint32_t s
 }
 
 HRESULT D3DTexture::Load(const void* data, std::uint32_t size, const RECT* destination) {
-    if (!CurrentDevice())
+    if (!D3D_CurrentDevice())
         return E_FAIL;
     // A texture whose creation failed has nothing to load into.
     gfx::Texture* target = texture2d();
@@ -426,7 +423,7 @@ HRESULT D3DTexture::QueueFileAt(const char16_t* file, std::int32_t x, std::int32
 }
 
 HRESULT D3DTexture::Save() {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     if (!texture)
@@ -454,7 +451,7 @@ HRESULT D3DTexture::Save() {
 }
 
 HRESULT D3DTexture::Restore() {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     const bool cube = (flags & kCube) != 0;
@@ -525,7 +522,7 @@ HRESULT LoadRegistered(const char16_t* path, D3DTexture** texture, std::uint32_t
     if (!texture)
         return E_POINTER;
     *texture = nullptr;
-    if (!CurrentDevice())
+    if (!D3D_CurrentDevice())
         return E_FAIL;
     if (!(flags & 1)) {
         CCriticalSectionScope lock(D3DResourceLock);
@@ -556,7 +553,7 @@ HRESULT LoadRegistered(const char16_t* path, D3DTexture** texture, std::uint32_t
         cube ? made->CreateCubeFromFileInMemory(bytes.data, size)
              : made->CreateFromFileInMemory(bytes.data, size, usage, format, pool, path);
     if (SUCCEEDED(hr) && !made->name)
-        made->SetName(FileNamePart(path));
+        made->SetName(TextureFileNamePart(path));
     bytes.Release();
     // Kept as it has always been: a file that reads but does not make a
     // device texture still gives S_OK and the registered texture (the

@@ -1,14 +1,11 @@
 #include "device/texture/graphic_blend.h"
 
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 
 namespace tavrin::graphic {
 namespace {
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 constexpr D3DRENDERSTATETYPE kRenderStates[8] = {
     D3DRS_SEPARATEALPHABLENDENABLE,
@@ -85,7 +82,7 @@ raw_blend_ex_ptr Plain(std::int32_t id, D3DBLENDOP op, D3DBLEND source, D3DBLEND
 }  // namespace
 
 HRESULT raw_blend_ex_t::apply() const {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return E_FAIL;
     std::uint32_t v[16];
@@ -202,7 +199,7 @@ namespace {
 // The three raw states, identified with the first preset of [first, last]
 // that holds them; empty when a read fails.
 raw_blend_ptr CaptureRaw(std::size_t first, std::size_t last) {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     std::uint32_t source = 0;
     std::uint32_t destination = 0;
     std::uint32_t operation = 0;
@@ -235,7 +232,7 @@ raw_blend_ptr capture_raw_blend() {
 }
 
 void apply_raw_blend_preset(std::int32_t index) {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device || index < 0 || index > 6)
         return;
     SetRaw(device, *raw_blend_presets()[static_cast<std::size_t>(index)]);
@@ -250,13 +247,13 @@ raw_blend_guard_t::raw_blend_guard_t(std::int32_t preset) : saved_(default_raw_b
 }
 
 raw_blend_guard_t::~raw_blend_guard_t() {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (ok_ && device)
         SetRaw(device, *saved_);
 }
 
 raw_blend_ex_ptr capture_blend() {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return nullptr;
     std::uint32_t v[16];

@@ -5,15 +5,12 @@
 
 #include "base/math/d3dx_math.h"
 #include "device/common/shell_values.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 
 namespace tavrin::graphic {
 namespace {
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 using rs = render_state_guard_t;
 using ss = sampler_state_guard_t;
@@ -78,7 +75,7 @@ std::shared_ptr<const D3DMATERIAL9> default_material() {
 light_slot_t::light_slot_t() : light(default_light()) {
     // The holder shares the constant light, so this makes a copy of it.
     D3DLIGHT9* writable = writable_light(light);
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     set_ok = device && SUCCEEDED(device->SetLight(index, writable));
 }
 
@@ -163,7 +160,7 @@ auto_3d_state_t::auto_3d_state_t()
           ss{1, D3DSAMP_MAXANISOTROPY, 1},
       },
       light_enable_(0) {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return;
     // Sampler 0's filters were saved above and are put back with them.

@@ -10,7 +10,7 @@ namespace tavrin::stratum {
 namespace {
 
 constexpr float kCellWorldSize = 5.0f;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kGridNaN = std::numeric_limits<float>::quiet_NaN();
 
 // One rounded coordinate as an integer; NaN and values outside the 32-bit
 // range are no cell.
@@ -41,7 +41,7 @@ float AxisMidpoint(float a, float b) {
 }  // namespace
 
 float coordinate_to_float(std::int32_t v) {
-    return v == unset_coordinate_v<std::int32_t> ? kNaN : static_cast<float>(v);
+    return v == unset_coordinate_v<std::int32_t> ? kGridNaN : static_cast<float>(v);
 }
 
 point_t cell_to_point(cell_pos_t cell) {

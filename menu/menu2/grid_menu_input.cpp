@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::uint32_t kVkPadA = 0xC3;
 
-float RoundHalfAway(float v) {
+float RoundHalfAwayInput(float v) {
     return v >= 0.0f ? std::trunc(v + 0.5f) : std::trunc(v - 0.5f);
 }
 
@@ -558,7 +558,7 @@ std::uint32_t CMenu2::ThumbDrag(const EventRecord& event, std::uint32_t inFlags)
                                  : layout.totalWidth - layout.contentWidth;
     float distance = along * range / travel;
     const float cell = bar == 0 ? CellH() : CellW();
-    auto cells = static_cast<std::int64_t>(RoundHalfAway(distance / cell));
+    auto cells = static_cast<std::int64_t>(RoundHalfAwayInput(distance / cell));
     if (onPreInput || onInput) {
         const OnFilter filter = onInput ? onInput : onPreInput;
         const Input_ID id =

@@ -7,6 +7,7 @@
 
 #include "base/files/file_kinds.h"
 #include "base/lock.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "menu/menu2/widgets.h"
@@ -18,10 +19,6 @@ namespace {
 constexpr std::int32_t kBitmapKind = 17;  // "bmp\%s", ".png" then ".jpg"
 constexpr std::size_t kPathCapacity = 32768;
 constexpr float kSmallestNormal = 1.1754944e-38f;
-
-gfx::Device* SkinDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 bool IsRelativePath(const char16_t* name) {
     if (name[0] == u'\\' || name[0] == u'/')
@@ -124,7 +121,7 @@ void SetSnappedQuad(D3DXVECTOR3* corners, SSkinVertex* vertices, float left, flo
 
 void DrawQuadList(const SPlacement& placement, const D3DTexture* texture, std::int32_t count,
                   const std::uint16_t* indices, const D3DXVECTOR3* corners, SSkinVertex* vertices) {
-    gfx::Device* device = SkinDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (count <= 0 || !(placement.alpha > 0.0f) || !texture || !texture->texture || !device)
         return;
     const auto n = static_cast<std::size_t>(count);
@@ -197,7 +194,7 @@ void CImageAppearance::Layout() {
 }
 
 void CImageAppearance::Draw(const SPlacement& placement) {
-    gfx::Device* device = SkinDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!deviceTexture || !(placement.alpha > 0.0f) || !device)
         return;
     device->SetFVF(kSkinFVF);

@@ -15,6 +15,7 @@
 #include "device/sound/sound_by_name.h"
 #include "gamedata/save_document.h"
 #include "gamedata/script_variables.h"
+#include "menu/save/save_bytes.h"
 #include "menu/save/save_thumbnail.h"
 #include "platform/codepage.h"
 #include "script/host/scenario_link.h"
@@ -50,10 +51,7 @@ std::uint32_t ProductVersion() {
     return major << 24 | minor << 16 | build;
 }
 
-void PutU32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using save_bytes::PutU32;
 
 // Replaces the snapshot's data by a fresh "SCR " block of the script
 // variables; block 0 names it.

@@ -16,7 +16,7 @@ using save_bytes::PutU32;
 
 namespace {
 
-constexpr std::uint8_t kScriptMagic[4] = {'S', 'C', 'R', ' '};
+constexpr std::uint8_t kImageScriptMagic[4] = {'S', 'C', 'R', ' '};
 constexpr std::size_t kScriptHeadSize = 12;
 constexpr std::size_t kResumeHeadSize = 12;
 constexpr std::size_t kResumeEntrySize = 8;
@@ -69,7 +69,7 @@ std::optional<SaveResume> ParseResumeBlock(std::span<const std::uint8_t> bytes) 
 }
 
 std::optional<std::uint32_t> CheckScriptVariableBlock(std::span<const std::uint8_t> data) {
-    if (data.size() < kScriptHeadSize || std::memcmp(data.data(), kScriptMagic, 4) != 0)
+    if (data.size() < kScriptHeadSize || std::memcmp(data.data(), kImageScriptMagic, 4) != 0)
         return std::nullopt;
     const std::uint32_t length = GetU32(data.data() + 8);
     if (length < kScriptHeadSize || length > data.size())

@@ -50,7 +50,7 @@ std::u16string Cut(std::u16string text) {
     return text;
 }
 
-bool KeyDown(std::uint32_t vk) {
+bool SaveLoadKeyDown(std::uint32_t vk) {
     return g_DIApplication && vk < 256 && (g_DIApplication->keys[vk] & 0x80) != 0;
 }
 
@@ -663,7 +663,7 @@ void save_load_menu_t::ShortcutKeys() {
                                                     '7', '8', '9', '0', kVkOemMinus};
     CMenu2& bar = menu();
     for (std::int32_t n = 0; n < 11; ++n) {
-        const bool down = KeyDown(kPageKeys[n]);
+        const bool down = SaveLoadKeyDown(kPageKeys[n]);
         bool& latch = key_latches[static_cast<std::size_t>(n)];
         if (!down) {
             latch = false;
@@ -680,7 +680,7 @@ void save_load_menu_t::ShortcutKeys() {
         PlaySystemSound(u"se001");
     }
 
-    const bool down = KeyDown(kVkDelete);
+    const bool down = SaveLoadKeyDown(kVkDelete);
     bool& latch = key_latches[11];
     if (!down) {
         latch = false;
@@ -733,8 +733,8 @@ void save_load_menu_t::DragAndDrop() {
     }
     if (Dragging()) {
         // Shift makes a copy a move, Control a move a copy.
-        const bool shift = KeyDown(kVkLShift) || KeyDown(kVkRShift);
-        const bool control = KeyDown(kVkLControl) || KeyDown(kVkRControl);
+        const bool shift = SaveLoadKeyDown(kVkLShift) || SaveLoadKeyDown(kVkRShift);
+        const bool control = SaveLoadKeyDown(kVkLControl) || SaveLoadKeyDown(kVkRControl);
         if (shift && drag_operation == 4)
             drag_operation = 5;
         else if (control && drag_operation == 5)

@@ -43,7 +43,7 @@ constexpr std::uint32_t kLineText[5] = {0xFFFFFFFFu, 0xFFC0FFC0u, 0xFFFFFFFFu, 0
                                         0xFFFFFF80u};
 constexpr std::uint32_t kLineShadow[5] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0u, 0xFF000000u};
 
-const char16_t* SaveText(std::uint32_t id, const char16_t* builtin) {
+const char16_t* WindowSaveText(std::uint32_t id, const char16_t* builtin) {
     const char16_t* text = LocalizedTextTable::get(TextTable::saveload, id);
     return text ? text : builtin;
 }
@@ -339,7 +339,7 @@ void save_load_menu_t::MakeFrameMenu() {
     frame_menu_->fixedCellWidth = static_cast<float>(l.caption_width);
     frame_menu_->fixedCellHeight = static_cast<float>(l.bar_height);
     auto caption = std::make_unique<CMenu2Item>(
-        kLabelCentredFlags, std::u16string(SaveText(28, u"Page")), 0xFFFFFFFFu, any::CAny());
+        kLabelCentredFlags, std::u16string(WindowSaveText(28, u"Page")), 0xFFFFFFFFu, any::CAny());
     frame_menu_->AddItem(std::move(caption));
     frame_menu_->showCursor = false;
     frame_menu_->showScrollBars = false;
@@ -397,9 +397,9 @@ void save_load_menu_t::MakeModeTabs() {
 }
 
 void save_load_menu_t::MakeOperations() {
-    const std::u16string copy_text = SaveText(34, u"Copy");
-    const std::u16string move_text = SaveText(35, u"Move");
-    const std::u16string delete_text = SaveText(36, u"Delete");
+    const std::u16string copy_text = WindowSaveText(34, u"Copy");
+    const std::u16string move_text = WindowSaveText(35, u"Move");
+    const std::u16string delete_text = WindowSaveText(36, u"Delete");
     const std::u16string* measured[] = {&copy_text, &move_text, &delete_text};
     const float left = MenuColumnLeft(measured, 3);
     const float item_h = std::trunc(1.2f * static_cast<float>(layout_.Pixels(18.0f)));
@@ -437,11 +437,11 @@ void save_load_menu_t::SetUpPageBar() {
             static constexpr const char16_t* kNumbers[] = {u"1", u"2", u"3", u"4", u"5",
                                                            u"6", u"7", u"8", u"9", u"10"};
             label = FormatPageTab(LocalizedTextTable::get(TextTable::saveload, 23),
-                                  SaveText(10 + static_cast<std::uint32_t>(p), kNumbers[p]));
+                                  WindowSaveText(10 + static_cast<std::uint32_t>(p), kNumbers[p]));
         } else if (p == kSaveLoadAutosavePage) {
-            label = SaveText(29, u"Auto");
+            label = WindowSaveText(29, u"Auto");
         } else {
-            label = SaveText(30, u"Suspend");
+            label = WindowSaveText(30, u"Suspend");
         }
         auto item =
             std::make_unique<CMenu2Item>(kPageTabFlags, std::move(label), 0xFFFFFFFFu, IntData(p));
@@ -695,8 +695,8 @@ save_load_cell_ptr save_load_menu_t::BuildCell(std::int32_t slot) {
         cell->lines[2].text = FitTextPrefix(line_fonts_[2].get(), text, limit);
         cell->lines[3].text = FormatSaveTime(info.time);
     } else {
-        cell->lines[1].text = SaveText(22, u"No data");
-        cell->lines[3].text = SaveText(21, u"");
+        cell->lines[1].text = WindowSaveText(22, u"No data");
+        cell->lines[3].text = WindowSaveText(21, u"");
     }
     if (!cell->thumbnail) {
         auto it = images_.find("thumbnail_empty");
@@ -707,7 +707,8 @@ save_load_cell_ptr save_load_menu_t::BuildCell(std::int32_t slot) {
     if (cell->style == 4 || cell->style == 5) {
         cell->badge = image(cell->style == 4 ? "quick" : "new");
         if (!cell->badge)
-            cell->lines[4].text = cell->style == 4 ? SaveText(26, u"Quick") : SaveText(27, u"New");
+            cell->lines[4].text =
+                cell->style == 4 ? WindowSaveText(26, u"Quick") : WindowSaveText(27, u"New");
     }
     cell->badge_x = m;
     cell->badge_y = m + th - ImageHeight(cell->badge, k);

@@ -21,16 +21,16 @@
 namespace menu2 {
 namespace {
 
-constexpr std::uint32_t kLabelCentred = 0x10000;
+constexpr std::uint32_t kMenuLabelCentred = 0x10000;
 constexpr std::uint32_t kDisabledColour = 0xFF808080u;
 
-std::u16string Text(std::uint32_t id, const char16_t* builtin) {
+std::u16string MenuText(std::uint32_t id, const char16_t* builtin) {
     const char16_t* text = LocalizedTextTable::get(TextTable::system, id);
     return std::u16string(text ? text : builtin);
 }
 
 std::u16string ScreenModeText(bool window_mode) {
-    return window_mode ? Text(123, u"To Fullscreen Mode") : Text(122, u"To Window Mode");
+    return window_mode ? MenuText(123, u"To Fullscreen Mode") : MenuText(122, u"To Window Mode");
 }
 
 std::uint16_t CommandOf(std::uintptr_t wparam) {
@@ -73,18 +73,18 @@ system_menu_t::system_menu_t(SystemFlows& flows) : toplevel_menu_ex(true), flows
         bool enabled;
     };
     const Entry entries[] = {
-        {Text(120, u"Save"), kEntrySave, !save_load_open && GetSystemFlag(kFlagSaveEnable)},
-        {Text(121, u"Load"), kEntryLoad, !save_load_open && GetSystemFlag(kFlagLoadEnable)},
+        {MenuText(120, u"Save"), kEntrySave, !save_load_open && GetSystemFlag(kFlagSaveEnable)},
+        {MenuText(121, u"Load"), kEntryLoad, !save_load_open && GetSystemFlag(kFlagLoadEnable)},
         {ScreenModeText(flows_.Shell().WindowMode()), kEntryScreenMode, true},
-        {Text(124, u"Settings"), kEntrySettings, true},
-        {Text(125, u"Return to Title"), kEntryTitle, GetSystemFlag(kFlagRestartEnable)},
-        {Text(126, u"Exit Game"), kEntryExit, true},
-        {Text(226, u"Back"), kEntryBack, true},
+        {MenuText(124, u"Settings"), kEntrySettings, true},
+        {MenuText(125, u"Return to Title"), kEntryTitle, GetSystemFlag(kFlagRestartEnable)},
+        {MenuText(126, u"Exit Game"), kEntryExit, true},
+        {MenuText(226, u"Back"), kEntryBack, true},
     };
     for (const Entry& e : entries) {
         const std::int32_t id = e.enabled ? e.id : kEntryDisabled;
         m.AddItem(std::make_unique<CMenu2Item>(
-            kLabelCentred, std::u16string(e.text), e.enabled ? 0xFFFFFFFFu : kDisabledColour,
+            kMenuLabelCentred, std::u16string(e.text), e.enabled ? 0xFFFFFFFFu : kDisabledColour,
             any::CAny::Scalar(any::CAny::kScalar1, static_cast<std::uint32_t>(id))));
     }
 }

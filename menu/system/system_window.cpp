@@ -8,6 +8,7 @@
 #include "base/files/file_kinds.h"
 #include "base/lock.h"
 #include "device/gfx/back_buffer.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/input/input_devices.h"
@@ -142,14 +143,10 @@ private:
     std::vector<Saved> saved_;
 };
 
-gfx::Device* CurrentDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
-
 }  // namespace
 
 HRESULT CaptureBackBuffer(D3DPlane& plane) {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     gfx::Texture* texture = plane.texture ? plane.texture->texture2d() : nullptr;
     if (!device || !texture)
         return E_FAIL;
@@ -392,7 +389,7 @@ int toplevel_t::Update(double seconds) {
 }
 
 int toplevel_t::Draw() {
-    gfx::Device* device = CurrentDevice();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return 1;
     StateSaver states(device);

@@ -5,6 +5,7 @@
 
 #include "base/hresult.h"
 #include "base/log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
@@ -21,10 +22,6 @@ constexpr std::uint32_t kShadowColour = 0xFF808080u;
 
 using ColourVertex = tavrin::graphic::screen_vertex_t;
 using TexturedVertex = tavrin::graphic::screen_textured_vertex_t;
-
-gfx::Device* StaffDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 void DrawBox(gfx::Device* d, const RECT& r, std::uint32_t colour) {
     const float left = static_cast<float>(r.left) - 0.5f;
@@ -44,7 +41,7 @@ void DrawBox(gfx::Device* d, const RECT& r, std::uint32_t colour) {
 
 void CStaffRoll::DrawPicture(const StaffPictureEntry& picture, float x, float y,
                              std::uint32_t alpha) {
-    gfx::Device* d = StaffDevice();
+    gfx::Device* d = D3D_CurrentDevice();
     const D3DTexture* texture = picture.texture.get();
     if (!d || !texture)
         return;
@@ -187,7 +184,7 @@ bool StaffRollScreen::Update(double seconds) {
 }
 
 void StaffRollScreen::Draw() {
-    gfx::Device* d = StaffDevice();
+    gfx::Device* d = D3D_CurrentDevice();
     const RECT screen = ports_.screen_rect ? ports_.screen_rect() : RECT{0, 0, 1280, 720};
     const std::uint32_t ground = dark_ ? 0xFF000000u : 0xFFFFFFFFu;
     if (d) {

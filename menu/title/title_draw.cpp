@@ -7,6 +7,7 @@
 
 #include "base/hresult.h"
 #include "base/log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr std::uint32_t kColourFVF = 0x44;     // XYZRHW | DIFFUSE
-constexpr std::uint32_t kTexturedFVF = 0x144;  // XYZRHW | DIFFUSE | TEX1
+constexpr std::uint32_t kTitleColourFVF = 0x44;     // XYZRHW | DIFFUSE
+constexpr std::uint32_t kTitleTexturedFVF = 0x144;  // XYZRHW | DIFFUSE | TEX1
 
 using ColourVertex = tavrin::graphic::screen_vertex_t;
 using TexturedVertex = tavrin::graphic::screen_textured_vertex_t;
@@ -28,10 +29,6 @@ std::uint32_t Byte(float f) {
 
 std::uint32_t Colour(float r, float g, float b, float a) {
     return Byte(a) << 24 | Byte(r) << 16 | Byte(g) << 8 | Byte(b);
-}
-
-gfx::Device* TitleDevice() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
 }
 
 void SetBlend(gfx::Device* d, std::uint32_t source, std::uint32_t destination) {
@@ -144,14 +141,14 @@ void DrawTitleQuad(gfx::Device* d, const D3DTexture& texture, const RECT& source
         v[i] = TexturedVertex{cx + x - 0.5f, cy + y - 0.5f, 0.0f,         1.0f,
                               colour,        uv[i][0] * us, uv[i][1] * vs};
     }
-    d->SetFVF(kTexturedFVF);
+    d->SetFVF(kTitleTexturedFVF);
     d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexturedVertex));
 }
 
 }  // namespace
 
 void TitleScreen::DrawTitleItem(TitleItem& item, int state, float alpha) {
-    gfx::Device* d = TitleDevice();
+    gfx::Device* d = D3D_CurrentDevice();
     const std::size_t slot = static_cast<std::size_t>(std::clamp(state, 0, 2));
     const D3DTexture* texture = item.textures[slot].get();
     if (!d)
@@ -168,7 +165,7 @@ void TitleScreen::DrawTitleItem(TitleItem& item, int state, float alpha) {
         const float shadow = static_cast<float>(static_cast<std::int32_t>(6.0 * scale));
         if (shadow > 0.0f) {
             d->SetTexture(0, nullptr);
-            d->SetFVF(kColourFVF);
+            d->SetFVF(kTitleColourFVF);
             SetBlend(d, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
             const std::uint32_t colour =
                 Colour(0.625f * look.r, 0.625f * look.g, 0.625f * look.b, look.a);
@@ -194,7 +191,7 @@ void TitleScreen::DrawTitleItem(TitleItem& item, int state, float alpha) {
 }
 
 void TitleScreen::DrawTitle() {
-    gfx::Device* d = TitleDevice();
+    gfx::Device* d = D3D_CurrentDevice();
     if (!d || !state_)
         return;
     PrepareScreen2D(d);

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr std::int32_t kDataKind = 4;       // data\%s.dat
-constexpr std::int32_t kSaveWriteKind = 1;  // save\save%03d.dat
+constexpr std::int32_t kGalleryDataKind = 4;  // data\%s.dat
+constexpr std::int32_t kSaveWriteKind = 1;    // save\save%03d.dat
 constexpr std::size_t kListLimit = kTitleNameRecordSize - 1;
 
 std::uint32_t ReadWord(const std::uint8_t* p) {
@@ -159,7 +159,7 @@ bool TitleGallery::LoadTitleNames(const char16_t* name) {
     if (!name)
         return false;
     const platform::local_buffer file =
-        LoadLocalizedFileOwned(CreateFileName(GetReadKindTable(), kDataKind, name));
+        LoadLocalizedFileOwned(CreateFileName(GetReadKindTable(), kGalleryDataKind, name));
     if (file.size() < kTitleNameRecordSize)
         return false;
     return SetTitleNames(ReadTitleNameRecords(Bytes(file), file.size()));
@@ -174,7 +174,7 @@ bool TitleGallery::SetTitleNames(std::vector<std::string> entries) {
 
 bool TitleGallery::LoadTitleScranbleData(const char16_t* name) {
     const platform::local_buffer file =
-        name ? LoadLocalizedFileOwned(CreateFileName(GetReadKindTable(), kDataKind, name))
+        name ? LoadLocalizedFileOwned(CreateFileName(GetReadKindTable(), kGalleryDataKind, name))
              : platform::local_buffer();
     if (file.size() < 4) {
         LogLineA("Title: LoadScranbleCode error.");

@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr std::int32_t kScriptKind = 6;
+constexpr std::int32_t kLinkScriptKind = 6;
 
 std::u16string ScriptPath(std::u16string_view name) {
     const std::u16string n(name);
-    const char16_t* path = CreateFileName(GetReadKindTable(), kScriptKind, n.c_str());
+    const char16_t* path = CreateFileName(GetReadKindTable(), kLinkScriptKind, n.c_str());
     return path ? std::u16string(path) : std::u16string();
 }
 

@@ -10,6 +10,7 @@
 #include "base/math/math_helpers.h"
 #include "base/text/localized_text.h"
 #include "device/gfx/back_buffer.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/sound/character_voice.h"
@@ -36,10 +37,6 @@ constexpr D3DCOLOR kBackground = 0x80000000u;
 constexpr D3DCOLOR kHighlight = 0xC00000A0u;
 constexpr D3DCOLOR kShadow = 0x101010u;
 constexpr D3DCOLOR kYellow = 0xFFFF00u;
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 D3DCOLOR WithAlpha(D3DCOLOR colour, std::int32_t alpha) {
     return (colour & 0xFFFFFFu) | (static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24);
@@ -158,7 +155,7 @@ void DrawSlots(const CBacklogWindow& w, const BacklogGeometry& g, std::int32_t d
 // Brings the snapshot up to date: the screen rectangle, darkened, with the
 // slots drawn in. A failed copy leaves it black. False without a snapshot.
 bool RefreshSnapshot(CBacklogWindow& w, const BacklogGeometry& g) {
-    gfx::Device* d = Device();
+    gfx::Device* d = D3D_CurrentDevice();
     const std::int32_t width = g.screen.right - g.screen.left;
     const std::int32_t height = g.screen.bottom - g.screen.top;
     if (!d || width <= 0 || height <= 0)
@@ -254,7 +251,7 @@ void CBacklog::Draw() {
         window_.reset();
         return;
     }
-    gfx::Device* d = Device();
+    gfx::Device* d = D3D_CurrentDevice();
     if (!d)
         return;
     const BacklogGeometry g = BacklogGeometry::Current();

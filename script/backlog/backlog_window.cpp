@@ -27,7 +27,7 @@ namespace {
 
 using tavrin::SaturatingTruncate;
 
-constexpr double kFadeSeconds = 0.2;
+constexpr double kWindowFadeSeconds = 0.2;
 constexpr double kWheelHoldOff = 0.5;
 constexpr std::int32_t kDragReach = 426;      // how far beside the bar a drag still follows
 constexpr std::int32_t kNoSelectStrip = 166;  // the right edge where slots are not hit
@@ -52,7 +52,7 @@ bool Inside(const RECT& r, POINT p) {
 }
 
 double FadeLength() {
-    return Settings.AdvEffectEnable ? kFadeSeconds : 0.0;
+    return Settings.AdvEffectEnable ? kWindowFadeSeconds : 0.0;
 }
 
 bool SystemWindowOpen() {
@@ -245,7 +245,7 @@ void CBacklog::Open(bool from_oldest) {
         window_->view = std::max(0, count - kSlots);
         window_->selected = FillVisible();
     }
-    s.backlog_timer = kFadeSeconds;
+    s.backlog_timer = kWindowFadeSeconds;
     UpdateScrollControls();
     for (int n = 0; n < 2; ++n) {
         if (s.display.state[n] == kDisplayShownCurrent) {
@@ -275,7 +275,7 @@ void CBacklog::Close() {
         s.display.fade_time = WindowFadeSeconds(Settings.AdvEffectEnable != 0);
     }
     SetClickWaitShown(window_->click_icon_shown);
-    s.backlog_timer = kFadeSeconds;
+    s.backlog_timer = kWindowFadeSeconds;
     window_->fade_length = FadeLength();
     window_->fade = window_->fade_length;
     ClearFontCache();

@@ -44,7 +44,7 @@ const TextRegex& BracketTags() {
     return regex;
 }
 
-void PushUtf8(lua_State* state, std::u16string_view text) {
+void PushTextUtf8(lua_State* state, std::u16string_view text) {
     const std::string bytes = platform::utf16_to_utf8(text).value_or(std::string());
     lua_pushlstring(state, bytes.data(), bytes.size());
 }
@@ -69,7 +69,7 @@ int HostRemoveNoPrintChar(lua_State* state) {
             LogPrintf("_remove_no_print_char: %s", e.what());
         }
     }
-    PushUtf8(state, cleaned);
+    PushTextUtf8(state, cleaned);
     return 1;
 }
 

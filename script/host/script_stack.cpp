@@ -27,7 +27,7 @@ bool IsLetterOrDigit(char16_t unit) {
     return std::iswalnum(static_cast<wint_t>(unit)) != 0;
 }
 
-void CallHook(ScriptEngine* engine, std::int32_t event, std::int32_t success) {
+void CallStackHook(ScriptEngine* engine, std::int32_t event, std::int32_t success) {
     if (engine->hook)
         engine->hook(engine, event, success, engine->hook_user);
 }
@@ -114,9 +114,9 @@ bool CallScriptLabel(ScriptEngine* engine, const char16_t* path, const char* lab
     engine->stack.push_back(std::move(entry));
 
     const bool ok = CallScriptFunction(engine, function.c_str(), nullptr, 0, &args);
-    CallHook(engine, kScriptHookPushed, ok ? 1 : 0);
+    CallStackHook(engine, kScriptHookPushed, ok ? 1 : 0);
     if (engine->outermost)
-        CallHook(engine, kScriptHookCallDone, ok ? 1 : 0);
+        CallStackHook(engine, kScriptHookCallDone, ok ? 1 : 0);
     return ok;
 }
 
@@ -130,14 +130,14 @@ bool ExecScript(ScriptEngine* engine, const char16_t* path, const char* label) {
     const char* new_label = label ? label_copy.c_str() : nullptr;
     if (!engine->stack.empty()) {
         engine->stack.pop_back();
-        CallHook(engine, kScriptHookPopped, 0);
+        CallStackHook(engine, kScriptHookPopped, 0);
     }
     bool ok = false;
     if (engine->outermost) {
         engine->outermost = 0;
         ok = CallScriptLabel(engine, new_path, new_label, u": ExecScript:");
         engine->outermost = 1;
-        CallHook(engine, kScriptHookExecDone, ok ? 1 : 0);
+        CallStackHook(engine, kScriptHookExecDone, ok ? 1 : 0);
     } else {
         ok = CallScriptLabel(engine, new_path, new_label, u": ExecScript:");
     }
@@ -158,7 +158,7 @@ bool JumpScript(ScriptEngine* engine, const char* label) {
         engine->outermost = 0;
         ok = ExecScript(engine, path.c_str(), label_copy.c_str());
         engine->outermost = 1;
-        CallHook(engine, kScriptHookJumpDone, ok ? 1 : 0);
+        CallStackHook(engine, kScriptHookJumpDone, ok ? 1 : 0);
     } else {
         ok = ExecScript(engine, path.c_str(), label_copy.c_str());
     }

@@ -14,6 +14,7 @@
 #include "base/hresult.h"
 #include "base/log.h"
 #include "base/math/math_helpers.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_effect.h"
@@ -71,10 +72,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
         if (Fold(a[i]) != Fold(b[i]))
             return false;
     return true;
-}
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
 }
 
 void WriteVertex(std::uint8_t* out, float x, float y, std::uint32_t colour, float u, float v) {
@@ -421,7 +418,7 @@ void AddLayerItems(CLayer* layer, std::vector<LayerItem>& items, std::int32_t mo
 }
 
 void RestoreLayerTextures() {
-    gfx::Device* device = layer_detail::Device();
+    gfx::Device* device = D3D_CurrentDevice();
     for (LayerEntry& e : ScenarioLayers().entries) {
         CLayer* layer = e.layer.get();
         if (!layer || !layer->system_copy)

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::int32_t kImageKind = 17;  // "bmp\%s", ".png" then ".jpg"
+constexpr std::int32_t kFrameImageKind = 17;  // "bmp\%s", ".png" then ".jpg"
 
 std::int32_t WheelRest() {
     return g_DIApplication ? g_DIApplication->wheel_restart : 0;
@@ -101,7 +101,7 @@ void SetMenuDefaultFrame(const char16_t* path) {
 }
 
 void LoadDefaultMenuFrame() {
-    const char16_t* path = CreateFileName(GetReadKindTable(), kImageKind, u"frame");
+    const char16_t* path = CreateFileName(GetReadKindTable(), kFrameImageKind, u"frame");
     SetMenuDefaultFrame(path && *path ? path : nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "app/shell_state.h"
 #include "base/lang/language_settings.h"
 #include "base/log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_color_fill.h"
 #include "device/gfx/gfx.h"
@@ -46,10 +47,6 @@ std::int32_t TexW(const D3DTexture* t) {
 
 std::int32_t TexH(const D3DTexture* t) {
     return t ? static_cast<std::int32_t>(t->image_height) : 0;
-}
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
 }
 
 float MenuTextOffsetRatio() {
@@ -330,7 +327,7 @@ bool CMenu::Draw() {
         const render_state_guard_t destination(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         if (!(flags & kMenuNoBackground)) {
             // The background tiles, and so do the frame pieces after it.
-            if (gfx::Device* device = Device()) {
+            if (gfx::Device* device = D3D_CurrentDevice()) {
                 device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
                 device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
             }
@@ -357,7 +354,7 @@ bool CMenu::Draw() {
 
 void DrawMenus() {
     FrameMenuState& g = FrameMenuGlobals();
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (g.menus.empty() || !device)
         return;
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);

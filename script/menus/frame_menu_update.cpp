@@ -30,7 +30,7 @@ enum MenuKey : std::uint32_t {
 
 constexpr std::uint32_t kVkPadA = 0xC3;
 
-bool Inside(const RECT& r, POINT p) {
+bool InsideRect(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
@@ -221,14 +221,14 @@ void UpdateMenus(double dt) {
             m.wheel += in.di->mouse_state.wheel;
     }
     std::int32_t area = 0;
-    if (Inside(m.thumb_rect, p))
+    if (InsideRect(m.thumb_rect, p))
         area = 3;
-    else if (Inside(m.up_arrow_rect, p))
+    else if (InsideRect(m.up_arrow_rect, p))
         area = 1;
-    else if (Inside(m.down_arrow_rect, p))
+    else if (InsideRect(m.down_arrow_rect, p))
         area = 2;
     RECT selected_rect{};
-    const bool over_selected = m.GetItemRect(&selected_rect, -1) && Inside(selected_rect, p);
+    const bool over_selected = m.GetItemRect(&selected_rect, -1) && InsideRect(selected_rect, p);
     if (area != 0 || over_selected)
         shape = 2;
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
@@ -33,10 +34,6 @@ const char16_t* const kPlaneNames[2][3] = {
     {u"MSG SHADOW", u"MSG MASK", u"MSG WORD"},
     {u"UpperMSG SHADOW", u"UpperMSG MASK", u"UpperMSG WORD"},
 };
-
-gfx::Device* Device() {
-    return g_D3DApplication ? g_D3DApplication->device : nullptr;
-}
 
 }  // namespace
 
@@ -92,7 +89,7 @@ std::int32_t MessagePlaneCallback(D3DPlane* plane, double, void* data) {
 
 bool PrepareMessageLayers(MessageSlotLayers& layers, const MessageLayerPlacement& placement,
                           const MessageWindowDisplay* display) {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!device)
         return false;
     const std::int32_t slot = placement.slot == 1 ? 1 : 0;
@@ -168,7 +165,7 @@ void ClearMessageTexture(MessageSlotLayers& layers) {
 
 void DrawMessageString(D3DFont* font, std::uint32_t colour, POINT& pen, std::u16string_view text,
                        std::int32_t mode, std::int32_t half_height) {
-    gfx::Device* device = Device();
+    gfx::Device* device = D3D_CurrentDevice();
     if (!font || !font->shared || text.empty())
         return;
     std::uint32_t saved_reference = 0;

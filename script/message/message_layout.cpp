@@ -26,7 +26,7 @@ struct Unit {
     bool repeated = false;
 };
 
-std::int32_t TruncateToInt(double value) {
+std::int32_t TruncateLayout(double value) {
     return static_cast<std::int32_t>(std::trunc(value));
 }
 
@@ -271,7 +271,7 @@ private:
         const std::int32_t advance = font.CharacterAdvance();
         const double a = advance > 0 ? advance : in_.line_height;
         result_.anchor_moved = true;
-        result_.anchor_x = TruncateToInt(pen_x + (0.75 + static_cast<double>(units / 2)) * a);
+        result_.anchor_x = TruncateLayout(pen_x + (0.75 + static_cast<double>(units / 2)) * a);
         result_.anchor_y = y + font.TallestGlyph();
     }
 
@@ -280,7 +280,7 @@ private:
         d.timed = true;
         d.due = result_.next_due;
         d.ruby = ruby;
-        d.x = TruncateToInt(x);
+        d.x = TruncateLayout(x);
         d.y = y;
         d.colour = colour_;
         d.text = text;
@@ -321,7 +321,7 @@ private:
             } else {
                 MessageDraw d;
                 d.ruby = true;
-                d.x = TruncateToInt(x);
+                d.x = TruncateLayout(x);
                 d.y = y;
                 d.colour = colour_;
                 d.text = g;
@@ -338,7 +338,7 @@ private:
         std::size_t line_draw = result_.draws.size();
         if (!in_.animate) {
             MessageDraw d;
-            d.x = TruncateToInt(start);
+            d.x = TruncateLayout(start);
             d.y = pen_y_;
             d.colour = colour_;
             result_.draws.push_back(std::move(d));

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint32_t kAlreadyReadColour = 0xFF00C0FFu;
 
-std::int32_t TruncateToInt(double value) {
+std::int32_t TruncateShow(double value) {
     return static_cast<std::int32_t>(std::trunc(value));
 }
 
@@ -31,7 +31,7 @@ std::int32_t D3DFontMetrics::TextWidth(std::u16string_view text) {
                 width += advance;
             return true;
         });
-    return TruncateToInt(width);
+    return TruncateShow(width);
 }
 
 std::int32_t D3DFontMetrics::CharacterAdvance() {
@@ -84,7 +84,7 @@ bool ShowMessageText(MessagePageState& page, MessageSlotText& slot, MessageSlotL
         return false;
     D3DFontMetrics metrics(drawing);
     D3DFontMetrics ruby_metrics(slot.ruby_font ? slot.ruby_font : drawing);
-    const std::int32_t l = TruncateToInt(options.message_font_size * 1.1);
+    const std::int32_t l = TruncateShow(options.message_font_size * 1.1);
 
     MessageLayoutInput in;
     in.line_height = l;
@@ -97,7 +97,7 @@ bool ShowMessageText(MessagePageState& page, MessageSlotText& slot, MessageSlotL
         in.x = slot.text_origin_x - l - (slot.face_on_right ? 2 * l : 0);
         in.y = l / 2 + slot.text_top_offset;
     }
-    in.line_pitch = metrics.CellHeight() + TruncateToInt(1.45 * l) - l;
+    in.line_pitch = metrics.CellHeight() + TruncateShow(1.45 * l) - l;
     in.y += slot.page_counter * in.line_pitch;
     in.colour = options.already_colour && options.message_read ? kAlreadyReadColour : slot.colour;
     in.columns = options.backlog_exists ? 28 : page.columns;

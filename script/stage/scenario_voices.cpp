@@ -30,7 +30,7 @@ bool IsPlaying(DSSound* sound) {
     return sound && (sound->GetStatus() & DSBSTATUS_PLAYING) != 0;
 }
 
-bool Replaying() {
+bool VoicesReplaying() {
     return Choices().Replaying();
 }
 
@@ -47,7 +47,7 @@ std::uint32_t UniformBelow(RandomState128& state, std::uint32_t n) {
     }
 }
 
-ScenarioVoices*& Installed() {
+ScenarioVoices*& InstalledVoices() {
     static ScenarioVoices* voices = nullptr;
     return voices;
 }
@@ -347,7 +347,7 @@ bool ScenarioVoices::SpeakerTalks(std::u16string_view name) {
 bool ScenarioVoices::ScriptPlayVoice(std::u16string_view name, bool play_in_skip) {
     if (!GetSystemFlag(kFlagDisableRecord))
         History().BacklogAddVoice(name);
-    if (Replaying())
+    if (VoicesReplaying())
         return true;
     for (auto& [channel, player] : channels_)
         player->timer = -std::numeric_limits<double>::min();
@@ -384,7 +384,7 @@ void ScenarioVoices::ScriptBackVoice(
             player->lines.push_back({pairs[i].first, pairs[i].second});
     }
     // The load replay fills the channel and leaves it disabled.
-    if (!Replaying())
+    if (!VoicesReplaying())
         player->enabled = !player->lines.empty();
 }
 
@@ -401,10 +401,10 @@ void ScenarioVoices::ScriptStopBackVoice(std::int32_t channel) {
 
 void InstallScenarioVoices() {
     static ScenarioVoices voices;
-    Installed() = &voices;
+    InstalledVoices() = &voices;
     InstallScenarioPort<VoicePort>(&voices);
     ShellHooks().script.shutdown_scenario.Add([] {
-        if (ScenarioVoices* v = Installed()) {
+        if (ScenarioVoices* v = InstalledVoices()) {
             v->StopAllVoices();
             v->Channels().clear();
         }
@@ -413,5 +413,5 @@ void InstallScenarioVoices() {
 }
 
 ScenarioVoices* InstalledScenarioVoices() {
-    return Installed();
+    return InstalledVoices();
 }

@@ -44,7 +44,7 @@ void PutField(std::vector<std::uint8_t>& b, std::size_t at, const std::u16string
     }
 }
 
-bool IsDigit(char16_t c) {
+bool IsNameDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
@@ -140,12 +140,12 @@ bool IsSpeakerFormatUsable(std::u16string_view f) {
                (f[i] == u'-' || f[i] == u'+' || f[i] == u' ' || f[i] == u'#' || f[i] == u'0'))
             ++i;
         std::size_t digits = 0;
-        while (i < f.size() && IsDigit(f[i]) && digits++ < 5)
+        while (i < f.size() && IsNameDigit(f[i]) && digits++ < 5)
             ++i;
         if (i < f.size() && f[i] == u'.') {
             ++i;
             digits = 0;
-            while (i < f.size() && IsDigit(f[i]) && digits++ < 5)
+            while (i < f.size() && IsNameDigit(f[i]) && digits++ < 5)
                 ++i;
         }
         if (i < f.size() && (f[i] == u'l' || f[i] == u'w'))

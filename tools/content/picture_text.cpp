@@ -16,7 +16,7 @@ constexpr double kMaxTextSize = 512.0;
 // The rasteriser's coverage runs 0..63.
 constexpr float kFullCoverage = 63.0f;
 
-int ceil_to_int(double v) {
+int text_ceil_to_int(double v) {
     return static_cast<int>(std::ceil(v));
 }
 std::int64_t round_to_int(double v) {
@@ -76,8 +76,8 @@ void draw_text_step(const nlohmann::json& step, canvas_t& canvas) {
         left = at[0];
         top = at[1];
     }
-    platform::glyph_bitmap bitmap(std::max(1, ceil_to_int(layout.width)),
-                                  std::max(1, ceil_to_int(layout.height)));
+    platform::glyph_bitmap bitmap(std::max(1, text_ceil_to_int(layout.width)),
+                                  std::max(1, text_ceil_to_int(layout.height)));
     const platform::text_box clip{0.0f, 0.0f, static_cast<float>(bitmap.width()),
                                   static_cast<float>(bitmap.height())};
     if (font->draw_string(bitmap, 0.0f, 0.0f, clip, text, kRender) != platform::raster_status::ok)

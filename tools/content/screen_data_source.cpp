@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/ordered_json.hpp>
 
 #include "menu/title/title_records.h"
 #include "platform/codepage.h"
@@ -20,7 +20,7 @@ namespace content {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using ordered_json = nlohmann::ordered_json;
 
 using json_source::check_keys;
 using json_source::source_error;
@@ -29,12 +29,12 @@ constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
 // The callers' ranges lie within 32 bits.
-std::int32_t integer_in(const json& v, std::int64_t low, std::int64_t high,
+std::int32_t integer_in(const ordered_json& v, std::int64_t low, std::int64_t high,
                         const std::string& what) {
     return static_cast<std::int32_t>(json_source::integer_in(v, low, high, what));
 }
 
-std::int32_t integer_or(const json& object, const char* key, std::int32_t fallback,
+std::int32_t integer_or(const ordered_json& object, const char* key, std::int32_t fallback,
                         std::int64_t low, std::int64_t high, const std::string& where) {
     if (!object.contains(key))
         return fallback;
@@ -42,12 +42,12 @@ std::int32_t integer_or(const json& object, const char* key, std::int32_t fallba
 }
 
 // A list of two 32-bit whole numbers, each at least `low`.
-std::array<std::int32_t, 2> pair_or(const json& object, const char* key,
+std::array<std::int32_t, 2> pair_or(const ordered_json& object, const char* key,
                                     std::array<std::int32_t, 2> fallback, std::int64_t low,
                                     const std::string& where) {
     if (!object.contains(key))
         return fallback;
-    const json& v = object.at(key);
+    const ordered_json& v = object.at(key);
     const std::string what = where + ": \"" + key + "\"";
     if (!v.is_array() || v.size() != 2)
         throw source_error{what + " is not a list of 2 numbers"};
@@ -55,10 +55,11 @@ std::array<std::int32_t, 2> pair_or(const json& object, const char* key,
             integer_in(v[1], low, kMax32, what + " item")};
 }
 
-float number_or(const json& object, const char* key, float fallback, const std::string& where) {
+float number_or(const ordered_json& object, const char* key, float fallback,
+                const std::string& where) {
     if (!object.contains(key))
         return fallback;
-    const json& v = object.at(key);
+    const ordered_json& v = object.at(key);
     if (!v.is_number() || !std::isfinite(v.get<double>()) ||
         std::fabs(v.get<double>()) > std::numeric_limits<float>::max())
         throw source_error{where + ": \"" + key + "\" is not a number"};
@@ -66,10 +67,10 @@ float number_or(const json& object, const char* key, float fallback, const std::
 }
 
 // A name field of 32 bytes: at most 31 bytes, no NUL.
-std::string name_or(const json& object, const char* key, const std::string& where) {
+std::string name_or(const ordered_json& object, const char* key, const std::string& where) {
     if (!object.contains(key))
         return "*";
-    const json& v = object.at(key);
+    const ordered_json& v = object.at(key);
     const std::string what = where + ": \"" + key + "\"";
     if (!v.is_string())
         throw source_error{what + " is not a name"};
@@ -87,16 +88,16 @@ void check_name(const std::string& name, const std::string& what) {
 }
 
 // The words of `key` as bits: word i of `words` is bit i.
-std::uint32_t flags_or(const json& object, const char* key, std::uint32_t fallback,
+std::uint32_t flags_or(const ordered_json& object, const char* key, std::uint32_t fallback,
                        std::initializer_list<const char*> words, const std::string& where) {
     if (!object.contains(key))
         return fallback;
-    const json& v = object.at(key);
+    const ordered_json& v = object.at(key);
     const std::string what = where + ": \"" + key + "\"";
     if (!v.is_array())
         throw source_error{what + " is not a list of words"};
     std::uint32_t bits = 0;
-    for (const json& w : v) {
+    for (const ordered_json& w : v) {
         if (!w.is_string())
             throw source_error{what + " holds something other than a word"};
         std::uint32_t bit = 1;
@@ -114,7 +115,7 @@ std::uint32_t flags_or(const json& object, const char* key, std::uint32_t fallba
     return bits;
 }
 
-TitleItemRecord read_item(const json& o, const std::string& where) {
+TitleItemRecord read_item(const ordered_json& o, const std::string& where) {
     check_keys(o,
                {"id", "images", "layer", "style", "cells", "max_cells", "order", "cell", "step",
                 "at", "sources", "script", "label", "left", "right", "gallery", "page"},
@@ -125,7 +126,7 @@ TitleItemRecord read_item(const json& o, const std::string& where) {
     r.id = integer_in(o.at("id"), kMin32, kMax32, where + ": \"id\"");
     r.images = {"*", "*", "*"};
     if (o.contains("images")) {
-        const json& list = o.at("images");
+        const ordered_json& list = o.at("images");
         if (!list.is_array() || list.empty() || list.size() > kTitleImageCount)
             throw source_error{where + ": \"images\" is not a list of 1 to 3 names"};
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -159,12 +160,13 @@ TitleItemRecord read_item(const json& o, const std::string& where) {
     r.offset_x = at[0];
     r.offset_y = at[1];
     if (o.contains("sources")) {
-        const json& list = o.at("sources");
+        const ordered_json& list = o.at("sources");
         if (!list.is_array() || list.size() != kTitleImageCount)
             throw source_error{where + ": \"sources\" is not a list of 3 [x, y] offsets"};
         for (std::size_t i = 0; i < kTitleImageCount; ++i) {
-            const auto offset = pair_or(json::object({{"source", list[i]}}), "source", {0, 0},
-                                        kMin32, where + ": \"sources\" item " + std::to_string(i));
+            const auto offset =
+                pair_or(ordered_json::object({{"source", list[i]}}), "source", {0, 0}, kMin32,
+                        where + ": \"sources\" item " + std::to_string(i));
             r.source_x[i] = offset[0];
             r.source_y[i] = offset[1];
         }
@@ -182,7 +184,7 @@ TitleItemRecord read_item(const json& o, const std::string& where) {
     return r;
 }
 
-TitleAnimRecord read_animation(const json& o, const std::string& where) {
+TitleAnimRecord read_animation(const ordered_json& o, const std::string& where) {
     check_keys(o, {"id", "type", "apply", "delay", "duration", "curve", "reverse", "p"}, where);
     TitleAnimRecord r;
     if (!o.contains("id"))
@@ -212,11 +214,11 @@ TitleAnimRecord read_animation(const json& o, const std::string& where) {
         r.reverse = o.at("reverse").get<bool>() ? 1 : 0;
     }
     if (o.contains("p")) {
-        const json& list = o.at("p");
+        const ordered_json& list = o.at("p");
         if (!list.is_array() || list.size() > r.p.size())
             throw source_error{where + ": \"p\" is not a list of up to 4 numbers"};
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const json item = json::object({{"p", list[i]}});
+            const ordered_json item = ordered_json::object({{"p", list[i]}});
             r.p[i] = number_or(item, "p", 0.0f, where + ": \"p\" item " + std::to_string(i));
         }
     }
@@ -225,7 +227,7 @@ TitleAnimRecord read_animation(const json& o, const std::string& where) {
 
 // A speaker table's string field: UTF-8 text of 1 to 31 UTF-16 units (the
 // field keeps its NUL); `may_be_empty` for the format.
-std::u16string speaker_text(const json& object, const char* key, const char* fallback,
+std::u16string speaker_text(const ordered_json& object, const char* key, const char* fallback,
                             bool may_be_empty, const std::string& where) {
     const std::string what = where + ": \"" + key + "\"";
     if (object.contains(key) && !object.at(key).is_string())
@@ -244,11 +246,11 @@ std::u16string speaker_text(const json& object, const char* key, const char* fal
 }
 
 // "#RRGGBB" (opaque) or "#AARRGGBB" as an ARGB word.
-std::uint32_t colour_or(const json& object, const char* key, std::uint32_t fallback,
+std::uint32_t colour_or(const ordered_json& object, const char* key, std::uint32_t fallback,
                         const std::string& where) {
     if (!object.contains(key))
         return fallback;
-    const json& v = object.at(key);
+    const ordered_json& v = object.at(key);
     const std::string text = v.is_string() ? v.get<std::string>() : std::string();
     const bool shaped = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
                         std::all_of(text.begin() + 1, text.end(),
@@ -262,7 +264,7 @@ std::uint32_t colour_or(const json& object, const char* key, std::uint32_t fallb
     return argb;
 }
 
-SpeakerName read_speaker(const json& o, const std::string& where) {
+SpeakerName read_speaker(const ordered_json& o, const std::string& where) {
     check_keys(o, {"name", "format", "indent", "colour"}, where);
     if (!o.contains("name"))
         throw source_error{where + ": no \"name\""};
@@ -279,23 +281,23 @@ SpeakerName read_speaker(const json& o, const std::string& where) {
 // The records of a list kind: `body` a list of at least one, each read by
 // `read` under the name "<word> <index>".
 template <class Record, class Read>
-std::vector<Record> read_records(const json& body, const std::string& kind, const char* word,
-                                 Read read) {
+std::vector<Record> read_records(const ordered_json& body, const std::string& kind,
+                                 const char* word, Read read) {
     if (!body.is_array() || body.empty())
         throw source_error{"\"" + kind + "\" is not a list of records"};
     std::vector<Record> records;
-    for (const json& item : body)
+    for (const ordered_json& item : body)
         records.push_back(read(item, word + (" " + std::to_string(records.size()))));
     return records;
 }
 
-std::vector<std::uint8_t> build(const json& root) {
+std::vector<std::uint8_t> build(const ordered_json& root) {
     if (!root.is_object() || root.size() != 1)
         throw source_error{
             "the source is not an object with one of \"items\", \"animations\", \"pages\", "
             "\"frame\" or \"speakers\""};
     const std::string kind = root.begin().key();
-    const json& body = root.begin().value();
+    const ordered_json& body = root.begin().value();
     if (kind == "items")
         return WriteTitleItemRecords(read_records<TitleItemRecord>(body, kind, "item", read_item));
     if (kind == "animations") {
@@ -306,7 +308,7 @@ std::vector<std::uint8_t> build(const json& root) {
         if (!body.is_array() || body.empty())
             throw source_error{"\"pages\" is not a list of page counts"};
         std::vector<std::int32_t> pages;
-        for (const json& n : body)
+        for (const ordered_json& n : body)
             pages.push_back(integer_in(n, 0, kMax32, "page count " + std::to_string(pages.size())));
         return WriteTitlePageRecords(pages);
     }
@@ -321,7 +323,7 @@ std::vector<std::uint8_t> build(const json& root) {
         };
         put("edge", 0);
         if (body.contains("insets")) {
-            const json& v = body.at("insets");
+            const ordered_json& v = body.at("insets");
             if (!v.is_array() || v.size() != 4)
                 throw source_error{where + ": \"insets\" is not a list of 4 numbers"};
             for (std::size_t i = 0; i < 4; ++i)
@@ -345,10 +347,10 @@ std::vector<std::uint8_t> build(const json& root) {
 
 bool build_screen_data(std::string_view source, std::vector<std::uint8_t>& bytes,
                        std::string& error) {
-    json root;
+    ordered_json root;
     try {
-        root = json::parse(source.begin(), source.end(), nullptr, true, true);
-    } catch (const json::parse_error& e) {
+        root = ordered_json::parse(source.begin(), source.end(), nullptr, true, true);
+    } catch (const ordered_json::parse_error& e) {
         error = std::string("not valid JSON: ") + e.what();
         return false;
     }

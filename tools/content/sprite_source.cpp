@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/ordered_json.hpp>
 
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_script.h"
@@ -17,26 +17,26 @@ namespace content {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using ordered_json = nlohmann::ordered_json;
 
 using json_source::check_keys;
 using json_source::integer_in;
 using json_source::source_error;
 
 // A list of `count` whole numbers, each in [low, high].
-std::vector<std::int64_t> integers_in(const json& v, std::size_t count, std::int64_t low,
+std::vector<std::int64_t> integers_in(const ordered_json& v, std::size_t count, std::int64_t low,
                                       std::int64_t high, const std::string& what) {
     if (!v.is_array() || v.size() != count)
         throw source_error{what + " is not a list of " + std::to_string(count) + " numbers"};
     std::vector<std::int64_t> out;
-    for (const json& n : v)
+    for (const ordered_json& n : v)
         out.push_back(integer_in(n, low, high, what + " item"));
     return out;
 }
 
-std::array<float, 3> floats3(const json& v, const std::string& what) {
+std::array<float, 3> floats3(const ordered_json& v, const std::string& what) {
     if (!v.is_array() || v.size() != 3 ||
-        !std::all_of(v.begin(), v.end(), [](const json& n) { return n.is_number(); }))
+        !std::all_of(v.begin(), v.end(), [](const ordered_json& n) { return n.is_number(); }))
         throw source_error{what + " is not a list of 3 numbers"};
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
 }
@@ -44,10 +44,11 @@ std::array<float, 3> floats3(const json& v, const std::string& what) {
 constexpr std::int64_t kMin16 = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kMax16 = std::numeric_limits<std::int16_t>::max();
 
-void read_textures(const json& list, SpriteFileContent& c, std::map<std::string, int>& index) {
+void read_textures(const ordered_json& list, SpriteFileContent& c,
+                   std::map<std::string, int>& index) {
     if (!list.is_array())
         throw source_error{"\"textures\" is not a list"};
-    for (const json& t : list) {
+    for (const ordered_json& t : list) {
         const std::string where = "texture " + std::to_string(c.textures.size());
         SpriteFileContent::STexture texture;
         if (t.is_string()) {
@@ -69,7 +70,7 @@ void read_textures(const json& list, SpriteFileContent& c, std::map<std::string,
     }
 }
 
-void read_part(const json& p, std::uint16_t frame, std::uint16_t occurrence,
+void read_part(const ordered_json& p, std::uint16_t frame, std::uint16_t occurrence,
                const std::map<std::string, int>& textures, SpriteFileContent& c,
                const std::string& where) {
     check_keys(p, {"texture", "source", "at", "rotation", "scale"}, where);
@@ -77,7 +78,7 @@ void read_part(const json& p, std::uint16_t frame, std::uint16_t occurrence,
     part.frame = frame;
     if (!p.contains("texture"))
         throw source_error{where + ": no \"texture\""};
-    const json& t = p.at("texture");
+    const ordered_json& t = p.at("texture");
     if (t.is_string()) {
         const auto found = textures.find(t.get<std::string>());
         if (found == textures.end())
@@ -121,12 +122,12 @@ void read_part(const json& p, std::uint16_t frame, std::uint16_t occurrence,
     }
 }
 
-void read_frames(const json& list, const std::map<std::string, int>& textures,
+void read_frames(const ordered_json& list, const std::map<std::string, int>& textures,
                  SpriteFileContent& c) {
     if (!list.is_array())
         throw source_error{"\"frames\" is not a list"};
     std::set<std::int64_t> seen;
-    for (const json& f : list) {
+    for (const ordered_json& f : list) {
         const std::string where = "frame entry " + std::to_string(seen.size() + 1);
         check_keys(f, {"frame", "points", "parts"}, where);
         if (!f.contains("frame"))
@@ -137,12 +138,12 @@ void read_frames(const json& list, const std::map<std::string, int>& textures,
             throw source_error{"frame " + std::to_string(number) + " appears twice"};
         const std::string name = "frame " + std::to_string(number);
         if (f.contains("points")) {
-            const json& points = f.at("points");
+            const ordered_json& points = f.at("points");
             if (!points.is_array())
                 throw source_error{name + ": \"points\" is not a list"};
             if (c.lists.size() <= static_cast<std::size_t>(number))
                 c.lists.resize(static_cast<std::size_t>(number) + 1);
-            for (const json& p : points) {
+            for (const ordered_json& p : points) {
                 const std::vector<std::int64_t> xy =
                     integers_in(p, 2, kMin16, kMax16, name + ": point");
                 c.lists[static_cast<std::size_t>(number)].push_back(PackSpritePoint(
@@ -150,7 +151,7 @@ void read_frames(const json& list, const std::map<std::string, int>& textures,
             }
         }
         if (f.contains("parts")) {
-            const json& parts = f.at("parts");
+            const ordered_json& parts = f.at("parts");
             if (!parts.is_array())
                 throw source_error{name + ": \"parts\" is not a list"};
             for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -192,7 +193,7 @@ void check_script(const std::string& name, const std::string& script) {
         throw source_error{where + ": the script shows no frame"};
 }
 
-void read_animations(const json& map, SpriteFileContent& c) {
+void read_animations(const ordered_json& map, SpriteFileContent& c) {
     if (!map.is_object())
         throw source_error{"\"animations\" is not an object of name -> script"};
     std::set<std::string> seen;
@@ -209,7 +210,7 @@ void read_animations(const json& map, SpriteFileContent& c) {
 }  // namespace
 
 bool read_sprite_source(std::string_view source, SpriteFileContent& content, std::string& error) {
-    const json doc = json::parse(source, nullptr, false, true);
+    const ordered_json doc = ordered_json::parse(source, nullptr, false, true);
     if (doc.is_discarded()) {
         error = "not valid JSON";
         return false;
@@ -219,9 +220,9 @@ bool read_sprite_source(std::string_view source, SpriteFileContent& content, std
     try {
         check_keys(doc, {"textures", "frames", "animations"}, "the source");
         std::map<std::string, int> textures;
-        read_textures(doc.value("textures", json::array()), c, textures);
-        read_frames(doc.value("frames", json::array()), textures, c);
-        read_animations(doc.value("animations", json::object()), c);
+        read_textures(doc.value("textures", ordered_json::array()), c, textures);
+        read_frames(doc.value("frames", ordered_json::array()), textures, c);
+        read_animations(doc.value("animations", ordered_json::object()), c);
     } catch (const source_error& e) {
         error = e.message;
         return false;

@@ -21,7 +21,7 @@ const topic_t& battle_topic() {
 }
 
 namespace {
-const topic_registrar registrar(battle_topic());
+const topic_registrar battle_registrar(battle_topic());
 }  // namespace
 
 }  // namespace gametool

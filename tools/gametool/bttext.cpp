@@ -51,7 +51,7 @@ int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(bttext_topic());
+const topic_registrar bttext_registrar(bttext_topic());
 
 }  // namespace
 }  // namespace gametool

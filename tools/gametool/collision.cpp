@@ -106,7 +106,7 @@ int run_walk(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return status;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar collision_registrar(topic_t{
     "collision",
     "Collision meshes: bodies walking over .x floors.",
     {{"walk", "PATH X,Z [DX,DZ ...] [--radius R] [--program-folder DIR]",

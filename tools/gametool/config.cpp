@@ -83,7 +83,7 @@ int cell(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(config_topic());
+const topic_registrar config_registrar(config_topic());
 
 }  // namespace
 }  // namespace gametool

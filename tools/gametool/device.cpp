@@ -125,7 +125,7 @@ int run_scene(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return status;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar device_registrar(topic_t{
     "device",
     "The drawing device (OpenGL back end).",
     {{"demo", "OUT.png [--log FILE]",

@@ -18,7 +18,7 @@ namespace {
 
 namespace info = tavrin::info;
 
-int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int drops_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& drops_topic() {
     static const topic_t topic{
@@ -27,7 +27,7 @@ const topic_t& drops_topic() {
         {{"list", "DIFFICULTY LEVEL [MODE RANK] [--program-folder DIR]",
           "print the tables in use, then the step list and the weighted list of each id class "
           "(mode and rank 0 unless given)",
-          list}},
+          drops_list}},
         "list"};
     return topic;
 }
@@ -59,7 +59,7 @@ void print_class(std::ostream& out, const char* name, const std::vector<std::int
     out << '\n';
 }
 
-int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int drops_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool drops list", parsed, err)) {
         return 2;
@@ -92,7 +92,7 @@ int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(drops_topic());
+const topic_registrar drops_registrar(drops_topic());
 
 }  // namespace
 }  // namespace gametool

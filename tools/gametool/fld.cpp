@@ -23,7 +23,7 @@
 namespace gametool {
 namespace {
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int fld_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& fld_topic() {
     static const topic_t topic{
@@ -33,7 +33,7 @@ const topic_t& fld_topic() {
           "check the table file FILE's header as the game does for records of N bytes (an "
           "FLD1 file's own record size by default) and print the header and every record in "
           "hexadecimal; the checks' own error and warning lines go to standard error",
-          dump}}};
+          fld_dump}}};
     return topic;
 }
 
@@ -45,7 +45,7 @@ std::string Hex(const std::byte* p, std::size_t n) {
     return line.str();
 }
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int fld_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--record-size"}, "gametool fld dump", parsed, err))
         return 2;
@@ -110,7 +110,7 @@ int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(fld_topic());
+const topic_registrar fld_registrar(fld_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -101,7 +101,7 @@ int names(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return 0;
 }
 
-const topic_registrar registrar(gallery_topic());
+const topic_registrar gallery_registrar(gallery_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -92,7 +92,7 @@ tavrin::draw::context_t flat_context() {
     return context;
 }
 
-int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int image_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool image draw", parsed, err))
         return 2;
@@ -249,7 +249,7 @@ const topic_registrar number_registrar(topic_t{
     "draw",
 });
 
-const topic_registrar registrar(topic_t{
+const topic_registrar image_registrar(topic_t{
     "image",
     "Pictures of the image table.",
     {{"draw", "ID OUT.png [--program-folder DIR]",
@@ -257,7 +257,7 @@ const topic_registrar registrar(topic_t{
       "widget, at its natural size on a transparent background, and writes OUT.png. The "
       "table and the picture file are found as the game finds them (loose files first, then "
       "the *.pak archives of the program folder).",
-      run_draw}},
+      image_draw}},
     "draw",
 });
 

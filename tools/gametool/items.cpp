@@ -148,7 +148,7 @@ int roll(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(items_topic());
+const topic_registrar items_registrar(items_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -14,14 +14,14 @@
 namespace gametool {
 namespace {
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int keys_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& keys_topic() {
     static const topic_t topic{
         "keys",
         "the key configuration \"save\\save910.dat\"",
         {{"show", "[--program-folder DIR]",
-          "print each command position's saved id, key name and pad button name", show}},
+          "print each command position's saved id, key name and pad button name", keys_show}},
         "show"};
     return topic;
 }
@@ -30,7 +30,7 @@ std::string Narrow(const std::u16string& text) {
     return reinterpret_cast<const char*>(WideToUtf8(text.c_str()));
 }
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int keys_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool keys show", parsed, err))
         return 2;
@@ -50,7 +50,7 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(keys_topic());
+const topic_registrar keys_registrar(keys_topic());
 
 }  // namespace
 }  // namespace gametool

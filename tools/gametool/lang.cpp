@@ -54,7 +54,7 @@ const topic_t& lang_topic() {
     return topic;
 }
 
-const topic_registrar registrar(lang_topic());
+const topic_registrar lang_registrar(lang_topic());
 
 }  // namespace
 }  // namespace gametool

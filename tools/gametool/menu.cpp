@@ -212,7 +212,7 @@ const topic_t& Topic() {
     return topic;
 }
 
-const topic_registrar registrar(Topic());
+const topic_registrar menu_registrar(Topic());
 
 }  // namespace
 }  // namespace gametool

@@ -241,7 +241,7 @@ int Draw(const Options& o, std::ostream& out, std::ostream& err) {
     return status;
 }
 
-int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int model_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Options o;
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder", "--frames", "--size"}, "gametool model", parsed,
@@ -383,7 +383,7 @@ int run_info(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return status;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar model_registrar(topic_t{
     "model",
     ".x models as the game loads and animates them.",
     {{"draw", "PATH [ANIMATION] OUT.png [--program-folder DIR] [--frames N] [--size PX]",
@@ -393,7 +393,7 @@ const topic_registrar registrar(topic_t{
       "side by side, PX pixels square each (160 by default), headless into OUT.png. Without "
       "ANIMATION it draws the bind pose (N frames, 1 by default), also of a model that has no "
       "animation.",
-      run_draw},
+      model_draw},
      {"info", "PATH [--program-folder DIR]",
       "Loads the model PATH as draw does and prints its frames (as a tree), its meshes with "
       "their vertices, faces and materials (names and textures), the bones their skins use, "

@@ -14,7 +14,7 @@
 namespace gametool {
 namespace {
 
-int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int names_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& names_topic() {
     static const topic_t topic{
@@ -23,7 +23,7 @@ const topic_t& names_topic() {
         {{"list", "[--program-folder DIR]",
           "print each record: its name, display format, indent in cells and colour; record 0 "
           "is the default of unmatched names",
-          list}},
+          names_list}},
         "list"};
     return topic;
 }
@@ -32,7 +32,7 @@ std::string Narrow(const std::u16string& text) {
     return reinterpret_cast<const char*>(WideToUtf8(text.c_str()));
 }
 
-int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int names_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool names list", parsed, err))
         return 2;
@@ -53,7 +53,7 @@ int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(names_topic());
+const topic_registrar names_registrar(names_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int pak_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int cat(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& pak_topic() {
@@ -46,7 +46,7 @@ const topic_t& pak_topic() {
           "print every entry: size, packed size and path, and why an entry's data cannot be "
           "read when its sizes tell; names of an archive without the UTF-8 flag are read in "
           "code page N (the ANSI code page, 1252, by default; 932 for Japanese names)",
-          list},
+          pak_list},
          {"cat", "ARCHIVE.pak NAME [--codepage N]",
           "write the entry NAME ('\\' or '/' between folders, without regard to case) of the "
           "archive to standard output, inflated as the game reads it; names without the UTF-8 "
@@ -153,7 +153,7 @@ int pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int pak_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--codepage"}, "gametool pak list", parsed, err))
         return 2;
@@ -265,7 +265,7 @@ int cat(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return out.good() ? 0 : 1;
 }
 
-const topic_registrar registrar(pak_topic());
+const topic_registrar pak_registrar(pak_topic());
 
 }  // namespace
 }  // namespace gametool

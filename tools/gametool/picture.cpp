@@ -17,7 +17,7 @@
 namespace gametool {
 namespace {
 
-int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int picture_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 2) {
         err << "gametool picture draw: needs SRC and OUT.png\n";
         return 2;
@@ -44,7 +44,7 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar picture_registrar(topic_t{
     "picture",
     "Pictures drawn from readable descriptions.",
     {{"draw", "SRC OUT.png",
@@ -52,7 +52,7 @@ const topic_registrar registrar(topic_t{
       "of steps: \"fill\", \"rect\" with \"color\" or a \"top\"/\"bottom\" gradient, \"radius\" "
       "and \"border\", \"polygon\", \"text\" in \"rect\" or \"at\"; colours \"#RRGGBB\" or "
       "\"#AARRGGBB\", \"alpha\" on any step) and writes it to OUT.png with its alpha.",
-      run_draw}},
+      picture_draw}},
 });
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace gametool {
 namespace {
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int records_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& records_topic() {
     static const topic_t topic{
@@ -25,7 +25,7 @@ const topic_t& records_topic() {
         {{"dump", "FILE [--kind read|option]",
           "print every script's read messages (a 900 file) or chosen options (a 901 file); the "
           "kind follows the file name's number unless given",
-          dump}}};
+          records_dump}}};
     return topic;
 }
 
@@ -68,7 +68,7 @@ std::string KindOfName(const std::string& path) {
     return {};
 }
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int records_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const verb_t& verb = records_topic().verbs[0];
     if (args.size() != 1 && !(args.size() == 3 && args[1] == "--kind"))
         return usage_error(records_topic(), verb, err);

@@ -24,7 +24,7 @@
 namespace gametool {
 namespace {
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int save_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int thumb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int slots(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
@@ -33,7 +33,8 @@ const topic_t& save_topic() {
         "save",
         "save files \"save\\save%03d.dat\" and their \".bmp\" thumbnails",
         {{"dump", "FILE.dat [--codepage N]",
-          "print the header, the \"SCR \" variables, the document size and the resume block", dump},
+          "print the header, the \"SCR \" variables, the document size and the resume block",
+          save_dump},
          {"thumb", "FILE.bmp OUT.png [--codepage N]",
           "print the thumbnail record and write the image without it as PNG", thumb},
          {"slots", "FOLDER [--codepage N]",
@@ -85,7 +86,7 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int save_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--codepage"}, "gametool save dump", parsed, err))
         return 2;
@@ -255,7 +256,7 @@ int slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return 0;
 }
 
-const topic_registrar registrar(save_topic());
+const topic_registrar save_registrar(save_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -141,7 +141,7 @@ int print(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return 0;
 }
 
-const topic_registrar registrar(savedoc_topic());
+const topic_registrar savedoc_registrar(savedoc_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -164,7 +164,7 @@ std::vector<std::vector<std::string>> SplitCommands(const std::string& text) {
     return commands;
 }
 
-int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int scene_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool scene draw", parsed, err))
         return 2;
@@ -216,14 +216,14 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return status;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar scene_registrar(topic_t{
     "scene",
     "Scenario layers drawn headless.",
     {{"draw", "COMMANDS OUT.png [--program-folder DIR]",
       std::string("Runs the layer commands and draws the scenario's layers into OUT.png "
                   "(1280x720).\n") +
           kCommandHelp,
-      run_draw}},
+      scene_draw}},
     "draw",
 });
 

@@ -18,7 +18,7 @@ namespace gametool {
 namespace {
 
 int choose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int screen_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& screen_topic() {
     static const topic_t topic{
@@ -38,7 +38,7 @@ const topic_t& cursor_topic() {
         {{"dump", "FILE",
           "print every cursor record of FILE: names, cell size, and each shape's hot spot and "
           "animation",
-          dump}}};
+          screen_dump}}};
     return topic;
 }
 
@@ -99,7 +99,7 @@ std::string utf8(const std::u16string& text) {
     return platform::utf16_to_utf8(text).value_or(std::string("?"));
 }
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int screen_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 1)
         return usage_error(cursor_topic(), cursor_topic().verbs[0], err);
     std::ifstream in(args[0], std::ios::binary);

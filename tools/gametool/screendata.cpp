@@ -57,7 +57,7 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return 0;
 }
 
-const topic_registrar registrar(screendata_topic());
+const topic_registrar screendata_registrar(screendata_topic());
 
 }  // namespace
 }  // namespace gametool

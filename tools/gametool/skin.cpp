@@ -17,7 +17,7 @@
 namespace gametool {
 namespace {
 
-int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int skin_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool skin draw", parsed, err))
         return 2;
@@ -62,7 +62,7 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return status;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar skin_registrar(topic_t{
     "skin",
     "The standard menu skins.",
     {{"draw", "OUT.png [--program-folder DIR]",
@@ -71,7 +71,7 @@ const topic_registrar registrar(topic_t{
       "highlight, from the skin pictures \"bmp\\frame0\"..\"bmp\\frame5\" found as the game "
       "finds them (loose files first, then the *.pak archives of the program folder), and "
       "writes OUT.png.",
-      run_draw}},
+      skin_draw}},
     "draw",
 });
 

@@ -104,7 +104,7 @@ int play(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(sound_topic());
+const topic_registrar sound_registrar(sound_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -145,7 +145,7 @@ int DrawStrip(const std::u16string& name, const std::filesystem::path& png, std:
     return status;
 }
 
-int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int sprite_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool sprite", parsed, err))
         return 2;
@@ -159,14 +159,14 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return DrawStrip(platform::from_native(positional[0]), positional[1], out, err);
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar sprite_registrar(topic_t{
     "sprite",
     "Sprites: built from their readable sources, listed and drawn as the game loads them.",
     {{"draw", "NAME OUT.png [--program-folder DIR]",
       "Loads the sprite NAME (\"sprite\\NAME.spr\" through its file kind; loose files first, "
       "then the *.pak archives of the program folder) and draws each of its frames, in frame "
       "order, side by side into OUT.png.",
-      run_draw},
+      sprite_draw},
      {"build", "SRC OUT.spr",
       "Builds the sprite file OUT.spr (version SPA5) from its readable source SRC (JSON: "
       "\"textures\", \"frames\" with \"parts\" and \"points\", \"animations\" of name -> "

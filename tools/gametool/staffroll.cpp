@@ -129,7 +129,7 @@ int layout(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 0;
 }
 
-const topic_registrar registrar(staffroll_topic());
+const topic_registrar staffroll_registrar(staffroll_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -32,7 +32,7 @@ int print_report(const std::vector<std::string>& args, std::ostream& out, std::o
     return out.good() ? 0 : 1;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar sysreport_registrar(topic_t{
     "sysreport",
     "The system information report (the log's \"[Information]\" section).",
     {{"print", "", "Prints the report to standard output.", print_report}},

@@ -20,7 +20,7 @@
 namespace gametool {
 namespace {
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int table_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& table_topic() {
     static const topic_t topic{
@@ -32,7 +32,7 @@ const topic_t& table_topic() {
           "level and expansion tables, which have none) and, for units and skills, its order "
           "field (the record's position in the file); the loader's error lines go to standard "
           "error",
-          show}},
+          table_show}},
         "show"};
     return topic;
 }
@@ -167,7 +167,7 @@ std::vector<named_table_t> named_tables() {
     return list;
 }
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int table_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool table show", parsed, err)) {
         return 2;
@@ -189,7 +189,7 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 2;
 }
 
-const topic_registrar registrar(table_topic());
+const topic_registrar table_registrar(table_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -18,7 +18,7 @@
 namespace gametool {
 namespace {
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int tdl_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& tdl_topic() {
     static const topic_t topic{
@@ -29,11 +29,11 @@ const topic_t& tdl_topic() {
           "code when it holds none); keys and string-table entries pass through code page N "
           "as the game's ANSI code page (1252 by default, 932 for Japanese), and "
           "--lowercase-keys reads the keys lowercased as the game's lowercase-keys requests do",
-          dump}}};
+          tdl_dump}}};
     return topic;
 }
 
-int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int tdl_dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--codepage"}, "gametool tdl dump", parsed, err,
                          {"--lowercase-keys"}))
@@ -66,7 +66,7 @@ int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
-const topic_registrar registrar(tdl_topic());
+const topic_registrar tdl_registrar(tdl_topic());
 
 }  // namespace
 }  // namespace gametool

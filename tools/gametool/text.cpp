@@ -265,7 +265,7 @@ int RunDraw(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return status;
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar text_registrar(topic_t{
     "text",
     "Text drawn with the device layer's fonts (OpenGL back end).",
     {{"draw",

@@ -110,7 +110,7 @@ int DrawTexture(const std::u16string& path, const std::filesystem::path& png, st
     return status;
 }
 
-int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int texture_draw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--program-folder"}, "gametool texture draw", parsed, err))
         return 2;
@@ -124,14 +124,14 @@ int run_draw(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return DrawTexture(TexturePath(positional[0]), positional[1], out, err);
 }
 
-const topic_registrar registrar(topic_t{
+const topic_registrar texture_registrar(topic_t{
     "texture",
     "Textures as the game loads them.",
     {{"draw", "PATH OUT.png [--program-folder DIR]",
       "Loads the texture PATH (\"bmp\\NAME\" and \"bmp\\effect\\NAME\" through their file "
       "kinds, anything else below the program folder; loose files first, then the *.pak "
       "archives of the program folder) and draws it headless into OUT.png at its own size.",
-      run_draw}},
+      texture_draw}},
     "draw",
 });
 

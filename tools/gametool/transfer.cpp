@@ -96,7 +96,7 @@ int editions(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
 }
 
-const topic_registrar registrar(transfer_topic());
+const topic_registrar transfer_registrar(transfer_topic());
 
 }  // namespace
 }  // namespace gametool

@@ -14,7 +14,7 @@
 namespace gametool {
 namespace {
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int winmenu_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& winmenu_topic() {
     static const topic_t topic{
@@ -24,7 +24,7 @@ const topic_t& winmenu_topic() {
           "print every item (id, text, check, grey) as the menu shows it with those system flags "
           "set: in fullscreen the popup, under the disguise its states, with --script the "
           "scenario on top (backlog entries, system menu allowed)",
-          show}},
+          winmenu_show}},
         "show"};
     return topic;
 }
@@ -60,7 +60,7 @@ bool ParseFlags(const std::string& list, std::uint32_t& bits, std::ostream& err)
     return true;
 }
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int winmenu_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--flags"}, "gametool winmenu show", parsed, err,
                          {"--fullscreen", "--disguise", "--script"})) {

@@ -59,7 +59,7 @@ int unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 0;
 }
 
-const topic_registrar registrar(zip_topic());
+const topic_registrar zip_registrar(zip_topic());
 
 }  // namespace
 }  // namespace gametool
