@@ -74,6 +74,10 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+gfx::Device* Device() {
+    return D3D_CurrentDevice();
+}
+
 void WriteVertex(std::uint8_t* out, float x, float y, std::uint32_t colour, float u, float v) {
     const float fields[4] = {x, y, 0.0f, 1.0f};
     std::memcpy(out, fields, 16);
@@ -418,7 +422,7 @@ void AddLayerItems(CLayer* layer, std::vector<LayerItem>& items, std::int32_t mo
 }
 
 void RestoreLayerTextures() {
-    gfx::Device* device = D3D_CurrentDevice();
+    gfx::Device* device = layer_detail::Device();
     for (LayerEntry& e : ScenarioLayers().entries) {
         CLayer* layer = e.layer.get();
         if (!layer || !layer->system_copy)

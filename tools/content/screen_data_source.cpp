@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include <nlohmann/ordered_json.hpp>
+#include <nlohmann/json.hpp>
 
 #include "menu/title/title_records.h"
 #include "platform/codepage.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include <nlohmann/ordered_json.hpp>
+#include <nlohmann/json.hpp>
 
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_script.h"
