@@ -29,8 +29,8 @@ constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
 // The callers' ranges lie within 32 bits.
-std::int32_t integer_in(const ordered_json& v, std::int64_t low, std::int64_t high,
-                        const std::string& what) {
+std::int32_t integer32_in(const ordered_json& v, std::int64_t low, std::int64_t high,
+                          const std::string& what) {
     return static_cast<std::int32_t>(json_source::integer_in(v, low, high, what));
 }
 
@@ -38,7 +38,7 @@ std::int32_t integer_or(const ordered_json& object, const char* key, std::int32_
                         std::int64_t low, std::int64_t high, const std::string& where) {
     if (!object.contains(key))
         return fallback;
-    return integer_in(object.at(key), low, high, where + ": \"" + key + "\"");
+    return integer32_in(object.at(key), low, high, where + ": \"" + key + "\"");
 }
 
 // A list of two 32-bit whole numbers, each at least `low`.
@@ -51,8 +51,8 @@ std::array<std::int32_t, 2> pair_or(const ordered_json& object, const char* key,
     const std::string what = where + ": \"" + key + "\"";
     if (!v.is_array() || v.size() != 2)
         throw source_error{what + " is not a list of 2 numbers"};
-    return {integer_in(v[0], low, kMax32, what + " item"),
-            integer_in(v[1], low, kMax32, what + " item")};
+    return {integer32_in(v[0], low, kMax32, what + " item"),
+            integer32_in(v[1], low, kMax32, what + " item")};
 }
 
 float number_or(const ordered_json& object, const char* key, float fallback,
@@ -123,7 +123,7 @@ TitleItemRecord read_item(const ordered_json& o, const std::string& where) {
     TitleItemRecord r;
     if (!o.contains("id"))
         throw source_error{where + ": no \"id\""};
-    r.id = integer_in(o.at("id"), kMin32, kMax32, where + ": \"id\"");
+    r.id = integer32_in(o.at("id"), kMin32, kMax32, where + ": \"id\"");
     r.images = {"*", "*", "*"};
     if (o.contains("images")) {
         const ordered_json& list = o.at("images");
@@ -189,7 +189,7 @@ TitleAnimRecord read_animation(const ordered_json& o, const std::string& where) 
     TitleAnimRecord r;
     if (!o.contains("id"))
         throw source_error{where + ": no \"id\""};
-    r.id = integer_in(o.at("id"), kMin32, kMax32, where + ": \"id\"");
+    r.id = integer32_in(o.at("id"), kMin32, kMax32, where + ": \"id\"");
     if (!o.contains("type") || !o.at("type").is_string())
         throw source_error{where + ": no \"type\" word"};
     static constexpr std::array<const char*, 5> kTypes = {"move", "scale", "rotate", "colour",
@@ -309,7 +309,8 @@ std::vector<std::uint8_t> build(const ordered_json& root) {
             throw source_error{"\"pages\" is not a list of page counts"};
         std::vector<std::int32_t> pages;
         for (const ordered_json& n : body)
-            pages.push_back(integer_in(n, 0, kMax32, "page count " + std::to_string(pages.size())));
+            pages.push_back(
+                integer32_in(n, 0, kMax32, "page count " + std::to_string(pages.size())));
         return WriteTitlePageRecords(pages);
     }
     if (kind == "frame") {
@@ -327,7 +328,8 @@ std::vector<std::uint8_t> build(const ordered_json& root) {
             if (!v.is_array() || v.size() != 4)
                 throw source_error{where + ": \"insets\" is not a list of 4 numbers"};
             for (std::size_t i = 0; i < 4; ++i)
-                frame.values[2 + i] = integer_in(v[i], kMin32, kMax32, where + ": \"insets\" item");
+                frame.values[2 + i] =
+                    integer32_in(v[i], kMin32, kMax32, where + ": \"insets\" item");
         }
         put("thumb", 6);
         put("up", 8);
