@@ -1,9 +1,11 @@
 // Writes the seed inputs of every fuzz target, made by the project's own
 // writers and test fixtures, into <folder>/<target>/ (fuzz/corpus in the
-// checkout):
-//   fuzz_make_seeds fuzz/corpus
-// Run it again after a writer changes; the files are kept in the repository
-// so that the test suite replays them (fuzz.<target>_seeds) without this step.
+// checkout), given the checkout (for the fixture files kept there) and the
+// folder; in the checkout:
+//   fuzz_make_seeds . fuzz/corpus
+// Run it again after a writer changes (fuzz.seeds_regenerate_as_committed
+// fails until then); the files are kept in the repository so that the test
+// suite replays them (fuzz.<target>_seeds) without this step.
 
 #include <algorithm>
 #include <array>
