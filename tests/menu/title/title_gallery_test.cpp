@@ -292,7 +292,8 @@ TEST_F(TitleGalleryTest, ANameWithoutItsTerminatorIsDroppedAndTheCutLogged) {
         const Bytes file(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.drop));
         std::vector<std::string> names;
         std::size_t cut = 99;
-        ASSERT_TRUE(ReadTitleFlagFile(file.data(), file.size(), 0x12345678u, &names, nullptr, &cut));
+        ASSERT_TRUE(
+            ReadTitleFlagFile(file.data(), file.size(), 0x12345678u, &names, nullptr, &cut));
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(cut, c.cut);
     }
@@ -302,13 +303,15 @@ TEST_F(TitleGalleryTest, ANameWithoutItsTerminatorIsDroppedAndTheCutLogged) {
     Write("save099.dat", Bytes(whole.begin(), whole.end() - 3));
     TitleGallery g;
     Load(g);
-    EXPECT_TRUE(log_.has("Title: LoadFlag: the flag file ends inside a name; its last 6 bytes "
-                         "are left out."))
+    EXPECT_TRUE(
+        log_.has("Title: LoadFlag: the flag file ends inside a name; its last 6 bytes "
+                 "are left out."))
         << log_.text();
     EXPECT_EQ(g.Flags(), (Bytes{2, 0, 0, 0}));
     const Bytes rewritten = Read("save099.dat");
     std::vector<std::string> names;
-    ASSERT_TRUE(ReadTitleFlagFile(rewritten.data(), rewritten.size(), 0x12345678u, &names, nullptr));
+    ASSERT_TRUE(
+        ReadTitleFlagFile(rewritten.data(), rewritten.size(), 0x12345678u, &names, nullptr));
     EXPECT_EQ(names, std::vector<std::string>{"cg02.png"});
 }
 

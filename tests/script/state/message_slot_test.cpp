@@ -78,6 +78,7 @@ protected:
         for (MessageSlot& slot : s.slots)
             slot.Reset();
         s.display = MessageWindowDisplay{};
+        s.default_frame_exists.reset();  // this test's program folder has one
         for (std::int32_t n = 0; n < kSystemFlagCount; ++n)
             SetFlag(n, false);
         GetButtonBar() = ButtonBar{};
