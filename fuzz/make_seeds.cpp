@@ -1056,6 +1056,11 @@ void SaveDocumentSeeds() {
     for (std::size_t i = 0; i < data::reset_hook_count; ++i) {
         data::set_reset_hook(static_cast<data::reset_hook_t>(i), [] {});
     }
+    // A new game seeds its drop generators from fresh random identifiers;
+    // fixed ones make the same seeds at every run.
+    data::saved_state().random_id_source = [] {
+        return RandomId128{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    };
     data::reset_all();
     put("new_game");
 
