@@ -27,8 +27,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
-# LeakSanitizer's own tracer now and then breaks down at a program's exit;
-# the tests it took down run once more (scripts/rerun-checker-faults.sh).
+# LeakSanitizer's own tracer now and then breaks down at a program's exit (a
+# fault of the sanitizer runtime with the graphics driver's thread-local
+# blocks, scripts/rerun-checker-faults.sh says which); the tests it took down
+# run once more.
 if ! ctest --output-on-failure -j "$(nproc)"; then
   "$root/scripts/rerun-checker-faults.sh" "$dir"
 fi
