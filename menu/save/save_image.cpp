@@ -139,10 +139,6 @@ bool ParseSaveImage(std::span<const std::uint8_t> image, unsigned code_page, Sav
 
 namespace {
 
-// A deflate stream cannot expand by more than 1032 times (a 258-byte match
-// coded in two bits), as the zipped-block reader assumes.
-constexpr std::uint64_t kMaxInflateRatio = 1032;
-
 // Why the zipped block of a ".dat" file gives no image, checked in the order
 // the reader trusts its fields; empty when it should inflate.
 std::string ZippedBlockProblem(std::span<const std::uint8_t> file) {
@@ -158,7 +154,7 @@ std::string ZippedBlockProblem(std::span<const std::uint8_t> file) {
         return "The zipped block is cut short: its stream claims " + std::to_string(packed) +
                " bytes, " + std::to_string(file.size() - ZIP_BLOCK_HEADER_SIZE) +
                " follow the head.";
-    if (std::uint64_t{unpacked} > std::uint64_t{packed} * kMaxInflateRatio)
+    if (std::uint64_t{unpacked} > std::uint64_t{packed} * ZIP_BLOCK_MAX_INFLATE_RATIO)
         return "The zipped block claims " + std::to_string(unpacked) + " bytes, more than its " +
                std::to_string(packed) + "-byte stream can hold.";
     return {};
