@@ -31,23 +31,27 @@
 namespace {
 
 // Every process above the bottom one is told to end (its fourth operation)
-// and loses the shut-down's reference. A process that another owner still
-// holds stays on the stack; the walk stops there rather than spin.
-// `keep_bottom` false ends the bottom one too: it is then a mode that lay
-// over the scenario process the stack began with (the title a load was asked
-// for on), not the program's base.
+// and loses the shut-down's reference, from the top down. A process that
+// another owner still holds (the system windows' process while the box that
+// asked for a load is answered) keeps its place for that owner to end; the
+// ones below it end all the same. `keep_bottom` false ends the bottom one
+// too: it is then a mode that lay over the scenario process the stack began
+// with (the title a load was asked for on), not the program's base.
 void EndUpperProcesses(bool keep_bottom) {
     CProcess::Stack& stack = CProcess::GetStack();
-    while (stack.size() > (keep_bottom ? 1u : 0u)) {
-        CProcess* top = stack.back();
-        top->Idle();
-        if (top->ref_count > 1) {
-            --top->ref_count;
-            LogPrintf("ShutdownScenario: process \"%s\" is still held; %d left on the stack",
-                      top->Name().c_str(), static_cast<int>(stack.size()));
-            return;
+    const std::size_t first = keep_bottom ? 1 : 0;
+    for (std::size_t i = stack.size(); i-- > first;) {
+        if (i >= stack.size())
+            continue;
+        CProcess* process = stack[i];
+        process->Idle();
+        if (process->ref_count > 1) {
+            --process->ref_count;
+            LogPrintf("ShutdownScenario: process \"%s\" is still held; it stays on the stack",
+                      process->Name().c_str());
+            continue;
         }
-        delete top;
+        delete process;
     }
 }
 

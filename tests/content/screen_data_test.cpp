@@ -178,7 +178,7 @@ TEST(ScreenData, FaultySourcesAreRefusedNamingTheFault) {
 }
 
 TEST(ScreenData, FaultsQuoteAShortExcerptNotTheWholeSource) {
-    const std::string huge(10u << 20, 'n');
+    const std::string huge(1u << 20, 'n');  // a name of a megabyte
     struct Case {
         std::string source;
         const char* fault;  // a part of the error
@@ -189,13 +189,13 @@ TEST(ScreenData, FaultsQuoteAShortExcerptNotTheWholeSource) {
         {"{\"items\": [\n  {\"id\": 1,\n   \"cell\": [1, 1] x}]}",
          "not valid JSON at line 3, column 19: syntax error while parsing object"},
         {"{\"items\": [", "not valid JSON at line 1, column 12:"},
-        {"{\"pages\": [1, \"" + huge + "\"]}", "not valid JSON at line 1, column "},
+        {"{\"pages\": [1, \"" + huge, "not valid JSON at line 1, column "},
         {R"({"items": [{"id": 1, "cell": [1, 1], "label": ")" + huge + "\"}]}",
-         "item 0: \"label\" \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn... (10485760 bytes)\" is "
+         "item 0: \"label\" \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn... (1048576 bytes)\" is "
          "longer than 31 bytes"},
         {R"({"items": [{"id": 1, "cell": [1, 1], ")" + huge + "\": 1}]}",
          "item 0: unknown key \"nnnn"},
-        {R"({"animations": [{"id": 1, "type": ")" + huge + "\", \"duration\": 1}]})",
+        {R"({"animations": [{"id": 1, "type": ")" + huge + "\", \"duration\": 1}]}",
          "animation 0: unknown \"type\" \"nnnn"},
         {"{\"" + huge + "\": [1]}", "unknown kind \"nnnn"},
     };

@@ -210,13 +210,17 @@ TEST_F(ScenarioResetTest, ShutdownEndsTheModesAboveTheBottom) {
     }
 }
 
-TEST_F(ScenarioResetTest, AModeStillHeldElsewhereStopsTheWalkWithALogLine) {
-    new CProcess("Root");
-    new CProcess("Camp");
+TEST_F(ScenarioResetTest, AModeStillHeldElsewhereStaysAndTheModesBelowItEnd) {
+    // The system windows' process while its box answers a load: it loses
+    // the shut-down's reference and stays for its windows; the title under it
+    // ends.
+    new CProcess("Script");
+    new CProcess("Title");
     CProcess* held = new CProcess("Held");
     held->ref_count = 2;
     ShutdownScenario();
-    ASSERT_EQ(CProcess::GetStack().size(), 3u);
+    ASSERT_EQ(CProcess::GetStack().size(), 1u);
+    EXPECT_EQ(CProcess::GetStack()[0], held);
     EXPECT_EQ(held->ref_count, 1);
     bool logged = false;
     for (const std::string& line : Logged())

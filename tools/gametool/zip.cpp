@@ -62,9 +62,17 @@ int unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     const std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    if (block.size() >= ZIP_BLOCK_HEADER_SIZE && cap != 0) {
-        const std::uint32_t claimed = std::uint32_t{block[4]} | std::uint32_t{block[5]} << 8 |
-                                      std::uint32_t{block[6]} << 16 | std::uint32_t{block[7]} << 24;
+    // The cap applies to a head the reader would believe (its stream inside
+    // the file, a claim the stream can hold); any other the reader refuses
+    // with its own reason.
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t{block[at]} | std::uint32_t{block[at + 1]} << 8 |
+               std::uint32_t{block[at + 2]} << 16 | std::uint32_t{block[at + 3]} << 24;
+    };
+    if (block.size() >= ZIP_BLOCK_HEADER_SIZE && cap != 0 &&
+        ZIP_BLOCK_HEADER_SIZE + std::uint64_t{u32(8)} <= block.size() &&
+        std::uint64_t{u32(4)} <= std::uint64_t{u32(8)} * ZIP_BLOCK_MAX_INFLATE_RATIO) {
+        const std::uint32_t claimed = u32(4);
         if (claimed > cap) {
             err << "gametool zip unpack: \"" << source << "\" claims " << claimed
                 << " bytes, more than the cap of " << cap
