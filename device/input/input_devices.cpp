@@ -18,7 +18,7 @@
 DIApplication* g_DIApplication = nullptr;
 
 CCriticalSection& InputLock() {
-    static CCriticalSection lock;
+    static CCriticalSection lock("InputLock");
     return lock;
 }
 
