@@ -1,9 +1,11 @@
 // Writes the seed inputs of every fuzz target, made by the project's own
 // writers and test fixtures, into <folder>/<target>/ (fuzz/corpus in the
-// checkout):
-//   fuzz_make_seeds fuzz/corpus
-// Run it again after a writer changes; the files are kept in the repository
-// so that the test suite replays them (fuzz.<target>_seeds) without this step.
+// checkout), given the checkout (for the fixture files kept there) and the
+// folder; in the checkout:
+//   fuzz_make_seeds . fuzz/corpus
+// Run it again after a writer changes (fuzz.seeds_regenerate_as_committed
+// fails until then); the files are kept in the repository so that the test
+// suite replays them (fuzz.<target>_seeds) without this step.
 
 #include <algorithm>
 #include <array>
@@ -1105,6 +1107,11 @@ void SaveDocumentSeeds() {
     for (std::size_t i = 0; i < data::reset_hook_count; ++i) {
         data::set_reset_hook(static_cast<data::reset_hook_t>(i), [] {});
     }
+    // A new game seeds its drop generators from fresh random identifiers;
+    // fixed ones make the same seeds at every run.
+    data::saved_state().random_id_source = [] {
+        return RandomId128{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    };
     data::reset_all();
     put("new_game");
 

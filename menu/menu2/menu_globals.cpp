@@ -5,6 +5,7 @@
 #include "base/lang/language_settings.h"
 #include "menu/menu2/balloon_maker.h"
 #include "platform/window.h"
+#include "script/menus/main_frame.h"
 
 namespace menu2 {
 
@@ -49,6 +50,9 @@ void ResetMenuGlobalsForTesting() {
     g.firstMenuBackBufferWidth = 0;
     g.firstMenuBackBufferHeight = 0;
     g.trailingSubstitutions.reset();
+    // The frames' default metrics come from the program folder of the test
+    // that asked first.
+    ForgetMainFrameForTesting();
 }
 
 MenuPorts DefaultMenuPorts() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,9 @@ struct ScenarioState {
     ~ScenarioState();
 
     MessageSlot slots[2];
+    // Whether the default frame's sprite file exists: looked up when a window
+    // first needs it and kept for the run (empty until then).
+    std::optional<bool> default_frame_exists;
     MessageWindowDisplay display;    // display states, current slot, dual mode, fade
     MessagePageState page;           // reveal clock, timed events, accumulated page wait
     std::unique_ptr<WindowBar> bar;  // the modes, the page wait flag, the auto-mode wait

@@ -445,6 +445,8 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
               u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
     EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
     ASSERT_EQ(CProcess::GetStack().size(), 1u) << "the title from before the load is gone";
+    EXPECT_EQ(title_->Process(), nullptr);
+    EXPECT_EQ(title_->State(), nullptr) << "the title's items went with it";
 
     // The way back to the title works again after the load.
     platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);

@@ -443,6 +443,26 @@ TEST_F(SaveFlowTest, RedefiningAMissingGlobalAppendsItsEntry) {
     EXPECT_EQ(values.size(), 4u);
 }
 
+TEST_F(SaveFlowTest, ALoadOfAVariableSavedTwiceTakesItsFirstValue) {
+    // A save whose "SCR " block lists "Hp" twice, 7 before 9: the writer's
+    // block for {Hp 7, Mp 3} with the record of a block for {Hp 9} after it.
+    SetScriptVar("Hp", 1);
+    ASSERT_EQ(flow_->TakeSaveSnapshot(u"twice", std::string("top"), false, false, 0), 0);
+    SaveSnapshot snapshot = flow_->Snapshot(0);
+    const Bytes document(snapshot.Document().begin(), snapshot.Document().end());
+    Bytes block = WriteScriptVariableBlock({{"Hp", {7, 0}}, {"Mp", {3, 0}}});
+    const Bytes again = WriteScriptVariableBlock({{"Hp", {9, 0}}});
+    block.insert(block.end(), again.begin() + 12, again.end());
+    save_testing::PutU32At(block, 8, static_cast<std::uint32_t>(block.size()));
+    snapshot.data = block;
+    snapshot.data.insert(snapshot.data.end(), document.begin(), document.end());
+    ASSERT_TRUE(WriteSaveFile(SaveFileName(5), snapshot, false));
+
+    ASSERT_EQ(flow_->LoadGameData(LoadId(4)), 0);
+    EXPECT_EQ(GetScriptVar("Hp"), 7);
+    EXPECT_EQ(GetScriptVar("Mp"), 3);
+}
+
 TEST_F(SaveFlowTest, LoadingTheSuspendSaveMovesItTo311UntilRestored) {
     ASSERT_EQ(flow_->TakeSaveSnapshot(u"suspend", std::nullopt, true, true, 1), 0);
     ASSERT_TRUE(Has("save111.dat"));

@@ -119,6 +119,7 @@ protected:
         ComputeContentRect(1280, 720);
         Shell.InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
         ASSERT_TRUE(D3D_CreateDirect3D(false));
+        D3DApp::SetMainWindow(window_);
         const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(1280, 720);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
         ASSERT_TRUE(GDIPLUS::Initialize());
@@ -147,6 +148,7 @@ protected:
         DestroyAllFonts();
         GDIPLUS::Shutdown();
         delete g_D3DApplication;
+        D3DApp::SetMainWindow(nullptr);
         platform::window::destroy_window(window_);
         platform::window::stop();
         ResetShellState();

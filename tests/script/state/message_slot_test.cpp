@@ -19,6 +19,7 @@
 #include "device/texture/d3d_texture.h"
 #include "script/port_fakes.h"
 #include "script/scenario_page.h"
+#include "script/scenario_reset.h"
 #include "script/state/message_slot.h"
 #include "script/state/scenario_state.h"
 #include "support/temp_dir.h"
@@ -78,6 +79,7 @@ protected:
         for (MessageSlot& slot : s.slots)
             slot.Reset();
         s.display = MessageWindowDisplay{};
+        s.default_frame_exists.reset();  // this test's program folder has one
         for (std::int32_t n = 0; n < kSystemFlagCount; ++n)
             SetFlag(n, false);
         GetButtonBar() = ButtonBar{};
@@ -157,6 +159,20 @@ TEST_F(MessageSlotTest, AFrameThatCannotBeMadeIsNotTriedEveryFrame) {
     SetMessageFrame(u"other", u"", true);
     EXPECT_TRUE(PrepareWindowFrame());
     EXPECT_NE(s.slots[0].frame, nullptr);
+}
+
+TEST_F(MessageSlotTest, TheDefaultFrameIsLookedUpOncePerScenario) {
+    // A program folder without the default frame: the window has none, and
+    // the answer is kept while the scenario lives...
+    tree_.Remove("sprite/message.spr");
+    EXPECT_FALSE(PrepareWindowFrame());
+    WriteMessageSprite({});
+    EXPECT_FALSE(PrepareWindowFrame());
+    // ...but a scenario made afresh (another program folder, as a test
+    // program's next suite may bring) looks again.
+    ResetScenarioForTesting();
+    EXPECT_TRUE(PrepareWindowFrame());
+    EXPECT_NE(Scenario().slots[0].frame, nullptr);
 }
 
 TEST_F(MessageSlotTest, WithoutAFrameBothSlotsGetTheDefaultGeometry) {
