@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ports.h"
+
 namespace tavrin::api {
 
 class binding_call_t;
@@ -21,6 +23,9 @@ class binding_call_t;
 // as narrow text of the ANSI code page.
 class TitleScriptPort {
 public:
+    static constexpr PortId kPortId = PortId::kTitle;
+    static TitleScriptPort& Plain();
+
     virtual ~TitleScriptPort() = default;
 
     // Data files of kind "data\%s" with ".dat".
@@ -65,11 +70,6 @@ public:
 
     virtual bool BeginStaffroll(std::u16string_view name, bool dark) = 0;
 };
-
-// The port in use; null: none. The caller keeps the object alive while it
-// is set.
-void SetTitleScriptPort(TitleScriptPort* port);
-TitleScriptPort* GetTitleScriptPort();
 
 // The name `_SetMemory` uses for a nil or empty argument: the file name of
 // the script on top of the script stack without folder and extension; empty

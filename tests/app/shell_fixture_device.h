@@ -15,6 +15,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "base/store/registry.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
@@ -53,6 +54,7 @@ protected:
     void TearDown() override {
         ResetCursorState();
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         delete g_D3DApplication;
         gfx::UseEntryPoints(nullptr);
         DestroyMainWindow();

@@ -163,17 +163,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenShell(data));
         services_.Install();
         // The engine brings its own voices.
-        InstallScenarioPort<VoicePort>(nullptr);
+        InstallPort<VoicePort>(nullptr);
         // The engine brings its own history and read records.
-        InstallScenarioPort<HistoryPort>(nullptr);
-        InstallScenarioPort<SnapshotPort>(nullptr);
+        InstallPort<HistoryPort>(nullptr);
+        InstallPort<SnapshotPort>(nullptr);
         // The frame menus are the real ones: the scenario installs them.
-        InstallScenarioPort<FrameMenuPort>(nullptr);
+        InstallPort<FrameMenuPort>(nullptr);
         // The choices too.
-        InstallScenarioPort<ChoicePort>(nullptr);
+        InstallPort<ChoicePort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
-        tavrin::api::SetTitleScriptPort(&title_);
+        InstallPort<tavrin::api::TitleScriptPort>(&title_);
         StartEntryScript("top");
         started_ = true;
         // The title is built and waits above the scenario for a button.
@@ -196,11 +196,10 @@ protected:
         PrintLogOnFailure();
         title_.process.reset();
         ShellHooks().script.shutdown_scenario();
-        tavrin::api::SetTitleScriptPort(nullptr);
+        InstallPort<tavrin::api::TitleScriptPort>(nullptr);
         ShutdownScriptEngine();
-        SetScenarioScriptHook(nullptr);
-        SetScenarioLink(nullptr);
-        ResetScenarioPortsForTesting();
+        InstallPort<ScenarioLink>(nullptr);
+        ResetPortsForTesting();
         SetScenarioInputSource(nullptr);
         ResetScenarioForTesting();
         CloseShell();

@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         ResetScenario();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetHighResolutionClockForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
