@@ -28,12 +28,7 @@ D3DFont* program_debug_port_t::make_font() {
         return nullptr;
     FontSpec spec = (*set)[0];
     spec.logfont.lfHeight = kFontHeight;
-    D3DFont* made = nullptr;
-    const HRESULT hr = D3D_CreateFont(spec, &made, 0);
-    Ref<D3DFont> owned = Ref<D3DFont>::adopt(made);
-    if (FAILED(hr))
-        return nullptr;
-    return owned.detach();
+    return D3D_MakeFont(spec).detach();
 }
 
 debug_port_t& debug_port_t::Plain() {

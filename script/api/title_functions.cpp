@@ -24,45 +24,6 @@ std::optional<std::string> Ansi(std::string_view utf8) {
     return platform::from_utf16(platform::CP_ACP, *wide, true);
 }
 
-// Without a title screen every function does nothing and answers false, 0
-// or -1.
-class NoTitle final : public TitleScriptPort {
-public:
-    bool LoadTitleScranbleData(std::u16string_view) override { return false; }
-    bool LoadTitleNameData(std::u16string_view) override { return false; }
-    bool LoadTitleBalloonData(std::u16string_view) override { return false; }
-    bool LoadTitlePageData(std::u16string_view) override { return false; }
-    bool LoadTitleFlagData(std::int32_t) override { return false; }
-    void InitTitle() override {}
-    void ExecTitle() override {}
-    void ExitTitle() override {}
-    void InitMouse() override {}
-    void ActiveMouse() override {}
-    void CaptureTitle() override {}
-    void BeginAddTitleItem() override {}
-    bool AddTitleItem(std::u16string_view, std::int32_t, std::u16string_view) override {
-        return false;
-    }
-    void EndAddTitleItem() override {}
-    void CallVisual(std::int32_t) override {}
-    void MeMenu(std::int32_t, const std::vector<std::u16string>&) override {}
-    void MeCall(std::int32_t, const char*) override {}
-    std::uint8_t GetSave99Flag(std::int32_t) override { return 0; }
-    void SetSave99Flag(std::int32_t, std::uint8_t) override {}
-    bool CheckFlag(std::string_view) override { return false; }
-    void SetMemory(std::string_view) override {}
-    bool SetFullCompFlag(bool) override { return false; }
-    bool CheckFullCompFlag() override { return false; }
-    void SetTitleMode(std::int32_t) override {}
-    std::int32_t GetTitleMode() override { return -1; }
-    void SetTitlePageMax(std::int32_t) override {}
-    void SetTitlePage(std::int32_t) override {}
-    std::int32_t GetTitlePage() override { return -1; }
-    void BackTitlePage() override {}
-    void NextTitlePage() override {}
-    bool BeginStaffroll(std::u16string_view, bool) override { return false; }
-};
-
 TitleScriptPort& Title() {
     return GetPort<TitleScriptPort>();
 }
@@ -70,7 +31,7 @@ TitleScriptPort& Title() {
 }  // namespace
 
 TitleScriptPort& TitleScriptPort::Plain() {
-    static NoTitle port;
+    static TitleScriptPort port;
     return port;
 }
 

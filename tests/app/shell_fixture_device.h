@@ -57,6 +57,9 @@ protected:
         ResetPortsForTesting();
         delete g_D3DApplication;
         gfx::UseEntryPoints(nullptr);
+        // The next device of this program is not made for a window that is
+        // gone.
+        D3DApp::SetMainWindow(nullptr);
         DestroyMainWindow();
         platform::window::stop();
         ResetShellState();
