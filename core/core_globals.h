@@ -3,9 +3,10 @@
 // The process-wide values of the mode core, kept in one owner: the change
 // counters of the node kinds, the weak reference to the one frame clock, the
 // skip-key binding stack, the values computed once per program run (the
-// minimum sub-step count and the screen transform) and the installed
-// cursor arbiter, the system-menu port and the debug-overlay ports. All are used on
-// the user-interface thread only.
+// minimum sub-step count and the screen transform) and the cursor arbiter.
+// The core's ports (field, system menu, debug overlay) are in the port
+// registry (base/ports.h), not here. All are used on the user-interface
+// thread only.
 
 #include <cstdint>
 #include <memory>
