@@ -46,11 +46,14 @@ TEST(CallbackTimer, NullCallbackIsRefused) {
 
 TEST(CallbackTimer, CallsItsCallbackWithIdAndParameterWhenDue) {
     Calls calls;
+    // A time before the timer is set: it cannot be due then, however long
+    // a loaded machine takes between the two calls.
+    const std::uint64_t before = platform::main_timer_queue().now_ms();
     const CallbackTimerId id = SetCallbackTimer(&Record, &calls);
     ASSERT_NE(id, 0u);
     TimerScope scope{id};
     // Not yet due: the interval is 10 ms.
-    platform::main_timer_queue().pump(platform::main_timer_queue().now_ms());
+    platform::main_timer_queue().pump(before);
     EXPECT_TRUE(calls.ids.empty());
     PumpAll();
     PumpAll();
