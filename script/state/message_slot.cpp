@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,13 +68,21 @@ Ref<D3DFont> MakeFont(const FontSpec& description) {
     return font;
 }
 
-// Whether the sprite file of the default frame exists, looked up once per run.
+// Whether the sprite file of the default frame exists, looked up once per
+// path it resolves to (the data folder does not change while the game runs;
+// a program that opens other data, as the tests do, looks again).
 bool DefaultFrameExists() {
-    static const bool exists = [] {
-        const char16_t* path = CreateFileName(GetReadKindTable(), kSpriteFileKind,
-                                              static_cast<const char16_t*>(kDefaultFrameName));
-        return path && *path && FileExists(path, nullptr, nullptr);
-    }();
+    static std::u16string looked_up;
+    static bool exists = false;
+    const char16_t* path = CreateFileName(GetReadKindTable(), kSpriteFileKind,
+                                          static_cast<const char16_t*>(kDefaultFrameName));
+    const std::u16string_view resolved = path ? std::u16string_view(path) : std::u16string_view();
+    if (resolved.empty())
+        return false;
+    if (resolved != looked_up) {
+        looked_up.assign(resolved);
+        exists = FileExists(path, nullptr, nullptr);
+    }
     return exists;
 }
 
