@@ -1156,9 +1156,9 @@ void SaveDocumentSeeds() {
     put("whole_game");
 
     SeedBattle battle;
-    data::set_battle_document_port(&battle);
+    InstallPort<data::battle_document_port_t>(&battle);
     put("with_battle");
-    data::set_battle_document_port(nullptr);
+    InstallPort<data::battle_document_port_t>(nullptr);
     data::reset_all();
     for (std::size_t i = 0; i < data::reset_hook_count; ++i) {
         data::set_reset_hook(static_cast<data::reset_hook_t>(i), nullptr);

@@ -21,9 +21,9 @@
 #include "script/scenario_touch.h"
 #include "script/stage/scenario_music.h"
 #include "script/state/click_wait_icon.h"
-#include "script/state/effect_port.h"
 #include "script/state/history_port.h"
 #include "script/state/message_slot.h"
+#include "script/state/scenario_effects.h"
 #include "script/state/scenario_state.h"
 #include "script/state/system_window_port.h"
 #include "script/state/voice_port.h"
@@ -105,9 +105,7 @@ void InitScriptVariables(bool reset, bool keep_game_data) {
     if (!GetScriptEngine())
         InitScriptEngine();
     GetScriptVariableTable().clear();
-    const SaveLoadHooks& hooks = GetSaveLoadHooks();
-    if (hooks.load_global)
-        hooks.load_global();
+    SaveLoad().LoadGlobal();
     SaveSnapshots().requests.clear();
     CollectScriptGarbage();
     if (reset && !keep_game_data)
@@ -160,7 +158,7 @@ void ShutdownScenario() {
     // 6. The modes above the bottom of the stack.
     EndUpperProcesses(bottom_stays);
     // 7. Effects, game data, touch areas, frame menus.
-    Effects().ClearAllEffects();
+    Effects().clear_all();
     ResetAllGameData();
     ClearTouchAreas();
     DeleteAllMenus();

@@ -3,6 +3,8 @@
 
 #include "device/input/input_devices.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,6 +22,20 @@ DIApplication* g_DIApplication = nullptr;
 CCriticalSection& InputLock() {
     static CCriticalSection lock("InputLock");
     return lock;
+}
+
+bool InputActivity(const DIApplication& di) {
+    if (std::memcmp(di.keys, di.previous_keys, sizeof di.keys) != 0)
+        return true;
+    const DIMouseState& mouse = di.mouse_state;
+    if (mouse.x != 0 || mouse.y != 0 || mouse.wheel != 0 ||
+        std::memcmp(mouse.buttons, di.previous_mouse_state.buttons, sizeof mouse.buttons) != 0)
+        return true;
+    for (int i = 0; i < 8; ++i)
+        if ((di.pad.joy.rgbButtons[i] & 0x80) != (di.previous_pad.joy.rgbButtons[i] & 0x80))
+            return true;
+    const std::int32_t threshold = std::max(1, di.axis_max * 9 / 10);
+    return std::abs(di.pad.stick_x) >= threshold || std::abs(di.pad.stick_y) >= threshold;
 }
 
 DIApplication::DIApplication() = default;
@@ -50,9 +66,9 @@ public:
     }
 };
 
-const KeyConfigInput g_key_config_input;
+KeyConfigInput g_key_config_input;
 [[maybe_unused]] const bool g_key_config_input_installed =
-    (tavrin::data::set_key_input(&g_key_config_input), true);
+    (InstallResidentPort<tavrin::data::key_input_t>(&g_key_config_input), true);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/math/d3dx_math.h"
+#include "base/ref.h"
 #include "base/text/logfont.h"
 #include "device/gfx/d3d_constants.h"
 
@@ -216,6 +217,9 @@ struct D3DFont::SSharedObject {
 // `font` (also when creation fails: the caller releases it). E_OUTOFMEMORY
 // when no font could be allocated.
 HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_t textureSize);
+// The same with the page chosen from the height, owned by the result; null
+// when creation failed (the half-made font released).
+Ref<D3DFont> D3D_MakeFont(const FontSpec& description);
 
 // Draws [begin, end) with the font's own drawing state: its flags, colour
 // (the pending colour word taking precedence once), inline-icon sheet and

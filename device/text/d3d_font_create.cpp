@@ -234,6 +234,15 @@ HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_
     return made->Create(spec, textureSize, drawingFlags);
 }
 
+Ref<D3DFont> D3D_MakeFont(const FontSpec& description) {
+    D3DFont* made = nullptr;
+    const HRESULT hr = D3D_CreateFont(description, &made, 0);
+    Ref<D3DFont> owned = Ref<D3DFont>::adopt(made);
+    if (FAILED(hr))
+        return {};
+    return owned;
+}
+
 CCriticalSection& D3D_FontLock() {
     return FontGlobals().font_lock;
 }

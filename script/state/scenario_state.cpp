@@ -41,20 +41,6 @@ void SetDualMode(ScenarioState& s, bool dual) {
     DestroyWindowButtons();
 }
 
-bool InputActivity(const DIApplication& di) {
-    if (std::memcmp(di.keys, di.previous_keys, sizeof di.keys) != 0)
-        return true;
-    const DIMouseState& mouse = di.mouse_state;
-    if (mouse.x != 0 || mouse.y != 0 || mouse.wheel != 0 ||
-        std::memcmp(mouse.buttons, di.previous_mouse_state.buttons, sizeof mouse.buttons) != 0)
-        return true;
-    for (int i = 0; i < 8; ++i)
-        if ((di.pad.joy.rgbButtons[i] & 0x80) != (di.previous_pad.joy.rgbButtons[i] & 0x80))
-            return true;
-    const std::int32_t threshold = std::max(1, di.axis_max * 9 / 10);
-    return std::abs(di.pad.stick_x) >= threshold || std::abs(di.pad.stick_y) >= threshold;
-}
-
 }  // namespace
 
 void SelectCursorShape(std::int32_t shape) {

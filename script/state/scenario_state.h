@@ -9,7 +9,8 @@
 // The neighbours of the scenario (the message history and its window, the
 // voices, the layers, links and touch areas, the save snapshot, the choice
 // and frame menus, the system windows, the effects and the dialogs) are
-// reached through one port each (script/state/scenario_ports.h).
+// reached through one port each (script/state/*_port.h, the effects
+// device/effect_runtime_port.h; base/ports.h keeps them).
 
 #include <cstdint>
 #include <memory>

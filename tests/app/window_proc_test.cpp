@@ -272,7 +272,7 @@ TEST_F(MainWindowSecond, CloseAsksTheDisguiseOrTheGame) {
 }
 
 TEST_F(MainWindowSecond, WithoutTheQuitFlowCloseEndsAtOnce) {
-    ResetWindowPorts();
+    ResetPortsForTesting();
     Send(WM_CLOSE);
     DispatchQueued();
     EXPECT_TRUE(Shell.Quitting);

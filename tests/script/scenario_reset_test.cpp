@@ -14,6 +14,7 @@
 #include "script/scenario_reset.h"
 #include "script/scenario_touch.h"
 #include "script/state/message_slot.h"
+#include "support/port_swap.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(ScenarioResetTest, InitVarLeavesOnlyTheMemoryVariablesBeforeInitializedRu
 }
 
 TEST_F(ScenarioResetTest, WithoutTheSaveCodeNoVariableIsLeft) {
-    SetSaveLoadHooks(SaveLoadHooks{});
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
     SetScriptVar("SystemFlag", 9);
     InitScriptVariables(false, false);
     ASSERT_EQ(InitializedCalls().size(), 1u);

@@ -28,6 +28,7 @@
 #include "base/files/pak_archive.h"
 #include "base/files/pak_archive_testing.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
@@ -145,6 +146,7 @@ protected:
     void CloseShell() {
         CProcess::GetStack().clear();
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
         delete g_D3DApplication;

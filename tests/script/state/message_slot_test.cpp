@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override {
         ResetScenario();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetHighResolutionClockForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
