@@ -9,6 +9,21 @@ add_library(tavrin_options INTERFACE)
 target_compile_options(tavrin_options INTERFACE ${TAVRIN_WARNINGS})
 target_include_directories(tavrin_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 target_link_libraries(tavrin_options INTERFACE Threads::Threads)
+# The sanitized build keeps line tables only (-g1): enough for the
+# sanitizers' reports and a debugger's stack traces, while full debug
+# information makes its objects twice as large and its links several times
+# as long. -DFULL_DEBUG_INFO=ON brings back variables and types.
+option(FULL_DEBUG_INFO "Full debug information in the sanitized build" OFF)
+if(SANITIZE AND NOT FULL_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  target_compile_options(tavrin_options INTERFACE -g1)
+endif()
+# LLVM's linker when it is installed: it links the test and fuzz programs
+# several times faster than the GNU linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TAVRIN_HAVE_LLD)
+if(TAVRIN_HAVE_LLD)
+  target_link_options(tavrin_options INTERFACE -fuse-ld=lld)
+endif()
 string(TOLOWER "${SANITIZE}" tavrin_sanitize)
 if(tavrin_sanitize STREQUAL "thread")
   target_compile_options(tavrin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
