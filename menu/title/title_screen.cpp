@@ -14,6 +14,7 @@
 #include "base/text/font_descriptions.h"
 #include "device/gfx/d3d_application.h"
 #include "device/input/input_devices.h"
+#include "device/input/modifier_keys.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/sound_levels.h"
 #include "device/texture/d3d_texture.h"
@@ -96,7 +97,7 @@ TitleInput ReadShellInput(double seconds) {
     if (!input)
         return in;
     static_cast<void>(seconds);
-    auto key = [&](std::uint32_t vk) { return (input->keys[vk] & 0x80) != 0; };
+    auto key = [&](std::uint32_t vk) { return ModifierAwareKeyDown(input->keys, vk); };
     in.arrows = {key(VK_LEFT), key(VK_UP), key(VK_RIGHT), key(VK_DOWN)};
     const std::int32_t mid = (input->axis_min + input->axis_max) / 2;
     const std::int32_t dead = input->dead_zone;
