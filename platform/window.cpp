@@ -28,8 +28,10 @@ struct window_record {
     std::map<std::uintptr_t, timer_queue::timer_id> timers;
     void* menu = nullptr;  // the menu shown as a strip above the client area
     int menu_strip = 0;    // its height in pixels
-    bool popup = false;    // the look asked for (drivers without borders keep none)
+    bool popup = false;  // the look the window has (drivers without borders keep none)
     bool topmost = false;
+    bool wanted_popup = false;  // the look asked for; it waits while in full screen
+    bool wanted_topmost = false;
     // Full screen: through the window manager, or (without one) a borderless
     // window over the display whose windowed rectangle `restore` keeps.
     bool fullscreen = false;
@@ -647,8 +649,10 @@ window_record* record_of(void* window) {
     return it == state().windows.end() ? nullptr : &it->second;
 }
 
-void apply_look(void* window, const window_record& r) {
+void apply_look(void* window, window_record& r) {
     SDL_Window* w = as_window(window);
+    r.popup = r.wanted_popup;
+    r.topmost = r.wanted_topmost;
     SDL_SetWindowBordered(w, r.popup ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowAlwaysOnTop(w, r.topmost ? SDL_TRUE : SDL_FALSE);
 }
@@ -736,8 +740,8 @@ void set_window_look(void* window, bool popup, bool topmost) {
     window_record* r = record_of(window);
     if (!r || !is_window(window))
         return;
-    r->popup = popup;
-    r->topmost = topmost;
+    r->wanted_popup = popup;
+    r->wanted_topmost = topmost;
     // SDL ignores border and stacking changes of a full-screen window; the
     // look is applied when the window leaves full screen.
     if (!r->fullscreen)

@@ -198,8 +198,9 @@ bool warp_pointer(void* window, point p);
 // scaled and rounded.
 int menu_bar_height(std::uint32_t dpi);
 // The popup look has no border or caption; a top-most window stays above
-// the others.
+// the others. Asked for in full screen, the look waits for the way back.
 void set_window_look(void* window, bool popup, bool topmost);
+// The look the window has now.
 bool is_popup(void* window);
 bool is_topmost(void* window);
 // `menu` (an opaque menu of the window's owner; null for none) is shown as a

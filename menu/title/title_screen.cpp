@@ -336,13 +336,19 @@ bool TitleScreen::AddTitleItems(const std::u16string& definition_path,
 }
 
 void TitleScreen::EndAddTitleItem() {
-    if (state_ && state_->first_new > 0 && state_->first_new < state_->items.size()) {
+    if (!state_) {
+        hover_balloon_.reset();
+        return;
+    }
+    if (state_->first_new > 0 && state_->first_new <= state_->items.size()) {
         state_->items.erase(state_->items.begin(),
                             state_->items.begin() + static_cast<std::ptrdiff_t>(state_->first_new));
         state_->first_new = 0;
-        BuildTitleCursor();
-        ResetIndices();
     }
+    // The keys and the pad move between the items of every build, the first
+    // one (nothing dropped) included.
+    BuildTitleCursor();
+    ResetIndices();
     hover_balloon_.reset();
 }
 
