@@ -28,7 +28,7 @@ struct window_record {
     std::map<std::uintptr_t, timer_queue::timer_id> timers;
     void* menu = nullptr;  // the menu shown as a strip above the client area
     int menu_strip = 0;    // its height in pixels
-    bool popup = false;  // the look the window has (drivers without borders keep none)
+    bool popup = false;    // the look the window has (drivers without borders keep none)
     bool topmost = false;
     bool wanted_popup = false;  // the look asked for; it waits while in full screen
     bool wanted_topmost = false;
@@ -541,9 +541,16 @@ void show_cursor(bool show) {
 }
 
 bool pointer_position(void* window, point* p) {
-    if (!is_window(window) || SDL_GetMouseFocus() != as_window(window))
+    // Where the events that passed through the input layer put the pointer,
+    // so that a moved pointer is seen the same way with and without a
+    // display (where the window system knows no pointer focus).
+    if (!is_window(window))
         return false;
-    SDL_GetMouseState(&p->x, &p->y);
+    const std::optional<platform::input::point> at = platform::input::cursor_position(window);
+    if (!at)
+        return false;
+    p->x = at->x;
+    p->y = at->y;
     return true;
 }
 
@@ -551,6 +558,7 @@ bool warp_pointer(void* window, point p) {
     if (!is_window(window))
         return false;
     SDL_WarpMouseInWindow(as_window(window), p.x, p.y);
+    platform::input::pointer_moved(window, {p.x, p.y});
     return true;
 }
 
@@ -673,9 +681,8 @@ bool window_manager_runs(SDL_Window* w) {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const int got =
-        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &after, &data);
+    const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                       XA_WINDOW, &type, &format, &count, &after, &data);
     const bool runs = got == Success && type == XA_WINDOW && count == 1;
     if (data)
         XFree(data);

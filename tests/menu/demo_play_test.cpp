@@ -136,13 +136,16 @@ protected:
         RunMessageLoop();
     }
 
-    // The pointer moves to `at` (client pixels, the back buffer's here): the
-    // window system moves it and reports the motion.
-    void PointTo(POINT at) { platform::window::warp_pointer(window_, {at.x, at.y}); }
+    // The pointer moves to `at` (client pixels, the back buffer's here), as
+    // the window system reports it.
+    void PointTo(POINT at) {
+        ASSERT_TRUE(platform::input::testing::push_mouse_motion(
+            window_, at.x, at.y, at.x - pointer_.x, at.y - pointer_.y));
+        pointer_ = at;
+    }
     void Button(bool down) {
-        POINT at{};
-        GetPointerPosition(&at);
-        ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 1, down, at.x, at.y));
+        ASSERT_TRUE(
+            platform::input::testing::push_mouse_button(window_, 1, down, pointer_.x, pointer_.y));
     }
     void Click(POINT at) {
         PointTo(at);
@@ -179,9 +182,7 @@ protected:
         ADD_FAILURE() << "no title button with result " << result;
         return POINT{0, 0};
     }
-    std::int32_t Hovered() const {
-        return title_->State() ? title_->State()->hovered : -2;
-    }
+    std::int32_t Hovered() const { return title_->State() ? title_->State()->hovered : -2; }
     std::int32_t LeftResult(std::int32_t item) const {
         const TitleState* state = title_->State();
         if (!state || item < 0 || static_cast<std::size_t>(item) >= state->items.size())
@@ -221,6 +222,7 @@ protected:
     std::unique_ptr<StaffRollScreen> staff_roll_;
     std::unique_ptr<TitleScriptLink> title_link_;
     std::vector<std::string> sounds_;
+    POINT pointer_{0, 0};
     int frames_run_ = 0;
     int frames_wanted_ = 0;
 };
@@ -321,8 +323,13 @@ TEST_F(DemoPlayTest, TheBarsButtonsLeaveTheirPressedPictureAfterTheirAction) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     ASSERT_NO_FATAL_FAILURE(ClickToTheChoice());
+    Loop(2);
+    // The bar takes no clicks at the choice, and shows it.
+    for (int i = 0; i < kWindowButtonCount; ++i)
+        EXPECT_FALSE(GetButtonBar().enabled[i]) << "button " << i;
     Press("Return");  // the first row
     Loop(10);
+    EXPECT_TRUE(GetButtonBar().enabled[kButtonLog]) << "the page after it";
     RECT log{};
     ASSERT_TRUE(GetButtonRect(kButtonLog, false, &log));
     const POINT at{(log.left + log.right) / 2, (log.top + log.bottom) / 2};
