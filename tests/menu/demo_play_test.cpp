@@ -256,7 +256,7 @@ TEST_F(DemoPlayTest, TheTitleIsPlayedWithTheKeysWithThePointerOffItsButtons) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     PointTo(POINT{60, 60});
     Loop(2);
-    ASSERT_EQ(Hovered(), -1);
+    ASSERT_EQ(LeftResult(Hovered()), -1) << "on no button";
     // Down lights the button below the pointer, then the next one; Up goes
     // back; Return takes the lit button.
     Press("Down");

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,13 +26,6 @@
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "platform/window.h"
-
-// LeakSanitizer's thread tracer crashes at exit with the software GL
-// driver's threads about (as in the other pixel test programs); no leak is
-// involved.
-extern "C" int __lsan_is_turned_off() {
-    return 1;
-}
 
 namespace {
 
@@ -129,11 +121,9 @@ protected:
     void* window_ = nullptr;
 };
 
-bool operator==(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-std::ostream& operator<<(std::ostream& out, const RECT& r) {
-    return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+// A rectangle's edges, left, top, right, bottom, as gtest prints them.
+std::vector<std::int32_t> Edges(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
 }
 
 TEST(PresentRect, KeepsTheBackBuffersAspectCentredBetweenMargins) {
@@ -151,7 +141,8 @@ TEST(PresentRect, KeepsTheBackBuffersAspectCentredBetweenMargins) {
         {1280, 720, 0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gfx::PresentRect(c.back_width, c.back_height, c.width, c.height), c.shown)
+        EXPECT_EQ(Edges(gfx::PresentRect(c.back_width, c.back_height, c.width, c.height)),
+                  Edges(c.shown))
             << c.width << "x" << c.height;
     }
 }
@@ -160,7 +151,7 @@ TEST_F(FullScreenPixels, AWindowOfSixteenByTenShowsThePictureInItsAspectAndMapsT
     platform::window::set_client_size(window_, 1920, 1200);
     const Window w = Present();
     ASSERT_EQ(w.width, 1920);
-    EXPECT_EQ(PictureBounds(w), (RECT{0, 60, 1920, 1140}));
+    EXPECT_EQ(Edges(PictureBounds(w)), Edges(RECT{0, 60, 1920, 1140}));
     EXPECT_TRUE(w.Black(960, 30));
     EXPECT_TRUE(w.Black(960, 1170));
     // The pointer maps through the same rectangle, both ways.
@@ -181,7 +172,7 @@ TEST_F(FullScreenPixels, FullScreenFillsTheDisplayInTheAspectAndComesBackToAFram
     ASSERT_EQ(full.width, display.right - display.left) << "the display is filled";
     ASSERT_EQ(full.height, display.bottom - display.top);
     const RECT shown = gfx::PresentRect(1280, 720, full.width, full.height);
-    EXPECT_EQ(PictureBounds(full), shown);
+    EXPECT_EQ(Edges(PictureBounds(full)), Edges(shown));
     const POINT middle{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
     EXPECT_EQ(ClientToBackBuffer(middle).x, 640);
     EXPECT_EQ(ClientToBackBuffer(middle).y, 360);
@@ -194,7 +185,7 @@ TEST_F(FullScreenPixels, FullScreenFillsTheDisplayInTheAspectAndComesBackToAFram
     const Window back = Present();
     EXPECT_EQ(back.width, 1280);
     EXPECT_EQ(back.height, 720);
-    EXPECT_EQ(PictureBounds(back), (RECT{0, 0, 1280, 720}));
+    EXPECT_EQ(Edges(PictureBounds(back)), Edges(RECT{0, 0, 1280, 720}));
 }
 
 }  // namespace
