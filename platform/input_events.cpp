@@ -173,9 +173,12 @@ void note_cursor(void* window, std::int32_t x, std::int32_t y) {
 std::size_t translate_motion(const SDL_MouseMotionEvent& e, const message_sink& sink) {
     std::size_t sent = 0;
     void* window = window_of(e.windowID);
-    // A motion of no window (a program's move of the pointer without a
-    // display) leaves the cursor where that move put it.
-    if (window || e.windowID != 0)
+    // The report of the program's own move (pointer_moved) comes without a
+    // window where there is no display: the cursor stays in its window.
+    const layer_state& s = state();
+    const bool own_move =
+        !window && s.cursor_known && s.cursor_window && s.cursor.x == e.x && s.cursor.y == e.y;
+    if (!own_move)
         note_cursor(window, e.x, e.y);
     if (state().raw_mouse) {
         raw_input report;

@@ -54,8 +54,8 @@ protected:
         std::string error;
         ASSERT_TRUE(platform::window::start(&error)) << error;
         platform::window::create_params params;
-        params.width = 1280;
-        params.height = 720;
+        params.width = client_width_;
+        params.height = client_height_;
         window_ = platform::window::create_window(params, MainWndProc, &error);
         ASSERT_NE(window_, nullptr) << error;
         Shell.MainWindow = window_;
@@ -119,6 +119,17 @@ protected:
     }
 
     void* window_ = nullptr;
+    int client_width_ = 1280;
+    int client_height_ = 720;
+};
+
+// A window of 16:10 for the 1280 x 720 back buffer.
+class SixteenByTenWindow : public FullScreenPixels {
+protected:
+    SixteenByTenWindow() {
+        client_width_ = 1920;
+        client_height_ = 1200;
+    }
 };
 
 // A rectangle's edges, left, top, right, bottom, as gtest prints them.
@@ -147,8 +158,7 @@ TEST(PresentRect, KeepsTheBackBuffersAspectCentredBetweenMargins) {
     }
 }
 
-TEST_F(FullScreenPixels, AWindowOfSixteenByTenShowsThePictureInItsAspectAndMapsThePointer) {
-    platform::window::set_client_size(window_, 1920, 1200);
+TEST_F(SixteenByTenWindow, ShowsThePictureInItsAspectAndMapsThePointerThroughIt) {
     const Window w = Present();
     ASSERT_EQ(w.width, 1920);
     EXPECT_EQ(Edges(PictureBounds(w)), Edges(RECT{0, 60, 1920, 1140}));
