@@ -339,7 +339,10 @@ TEST_F(DemoPlayTest, TheBarsButtonsLeaveTheirPressedPictureAfterTheirAction) {
     Loop(5);
     ASSERT_TRUE(History().BacklogShown()) << "LOG opened the history";
     EXPECT_NE(GetButtonBar().states[kButtonLog], kButtonDown);
-    Press("Escape");
+    // A right click closes the history.
+    ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 3, true, at.x, at.y));
+    Loop(2);
+    ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 3, false, at.x, at.y));
     Loop(20);
     EXPECT_FALSE(History().BacklogShown());
     PointTo(POINT{640, 200});
