@@ -149,16 +149,6 @@ void StartInput(void* window) {
     LogPrintfW(u"");
 }
 
-// The interface font of the language, once the language settings are read.
-void SetInterfaceFont() {
-    if (const FontSet* set = GetInterfaceFontSpec()) {
-        InterfaceFont = (*set)[1];
-        InterfaceFont.logfont.lfHeight = Shell.InterfaceFontHeight;
-    }
-    if (const auto& select = ShellHooks().frame.select_cursor)
-        select(0);
-}
-
 // The headless run: counts the loop's frames, saves the last one and closes
 // the window.
 void InstallFrameLimit(LaunchOptions options) {
@@ -325,6 +315,15 @@ bool StartUp() {
 
 const FontSpec& GetInterfaceFontRecord() {
     return InterfaceFont;
+}
+
+void SetInterfaceFont() {
+    if (const FontSet* set = GetInterfaceFontSpec()) {
+        InterfaceFont = (*set)[1];
+        InterfaceFont.logfont.lfHeight = Shell.InterfaceFontHeight;
+    }
+    if (const auto& select = ShellHooks().frame.select_cursor)
+        select(0);
 }
 
 bool SettleLanguage() {

@@ -27,6 +27,11 @@ struct LaunchOptions {
 // start, the language's second interface description with the interface
 // font height once the device exists.
 const FontSpec& GetInterfaceFontRecord();
+// The interface font of the language, once the language settings are read:
+// its second interface description with the shell's interface font height
+// (unchanged when the language has none); then the arrow cursor. Start-up
+// calls it once the device exists.
+void SetInterfaceFont();
 
 // Fills the frame hooks that the shell answers itself (screen mode, cursor,
 // software cursor, frame overlay) unless a component already did.

@@ -16,7 +16,7 @@ struct CallbackTimerEntry {
 };
 
 struct CallbackTimerTable {
-    CCriticalSection lock;
+    CCriticalSection lock{"callback-timer table"};
     std::map<CallbackTimerId, CallbackTimerEntry> entries;
 };
 

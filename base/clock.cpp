@@ -80,6 +80,22 @@ double GetHighResolutionTime() {
     return last;
 }
 
+std::uint32_t timeGetTime() {
+    const ClockState& s = State();
+    if (s.source.milliseconds) {
+        return s.source.milliseconds();
+    }
+    std::int64_t ticks = 0;
+    if (s.source.counter && s.source.frequency > 0 && s.source.counter(ticks)) {
+        // Whole seconds and the rest apart, so that the product cannot
+        // overflow; the count is cut to 32 bits (two's complement wrap).
+        const std::int64_t f = s.source.frequency;
+        const std::int64_t ms = ticks / f * 1000 + ticks % f * 1000 / f;
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
+    }
+    return 0;
+}
+
 void SetHighResolutionClockSourceForTesting(HighResolutionClockSource source) {
     State().Start(std::move(source));
 }

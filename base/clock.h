@@ -11,6 +11,13 @@
 // the source catches up. Never fails. May be called from any thread.
 double GetHighResolutionTime();
 
+// Milliseconds of the clock's source as a 32-bit count that wraps about
+// every 49.7 days: the source's millisecond count as it stands, or, without
+// one, its tick counter converted to milliseconds (0 when neither can be
+// read). Unlike GetHighResolutionTime it has no fixed origin and may go
+// back; callers take unsigned differences or use it as a varying value.
+std::uint32_t timeGetTime();
+
 // The raw sources the clock reads, replaceable for tests.
 struct HighResolutionClockSource {
     // Reads a tick counter into `ticks`; false when it cannot be read. Unset,

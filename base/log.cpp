@@ -45,7 +45,7 @@ LogState& State() {
 // queue lock, so a line either joins the queue before the naming or sees the
 // name.
 struct PendingLogQueue {
-    CCriticalSection lock;
+    CCriticalSection lock{"pending log lines"};
     std::vector<std::u16string> lines;
     bool named = false;
 };
@@ -55,20 +55,54 @@ PendingLogQueue& GetPendingLogQueue() {
     return *queue;
 }
 
+// The thread's formatting buffers, reached through plain pointers in a
+// trivially destructible thread-local, so that they can be asked for at any
+// time, also while the thread's or the program's objects are being destroyed
+// (a destructor that logs). `ThreadBuffersRelease` frees them when the thread
+// ends; a line logged after that is formatted in buffers of its own.
 struct ThreadBuffers {
-    std::unique_ptr<char16_t[]> wide;
-    std::unique_ptr<char[]> narrow;
-    std::unique_ptr<char8_t[]> utf8;
+    char16_t* wide = nullptr;
+    char* narrow = nullptr;
+    char8_t* utf8 = nullptr;
+    bool released = false;
 };
 
 thread_local ThreadBuffers t_buffers;
 
+struct ThreadBuffersRelease {
+    ~ThreadBuffersRelease() {
+        delete[] t_buffers.wide;
+        delete[] t_buffers.narrow;
+        delete[] t_buffers.utf8;
+        t_buffers = {nullptr, nullptr, nullptr, true};
+    }
+};
+
+// One formatting buffer of kFormatUnits units: the thread's `slot`, or, once
+// the thread's buffers are released, one of its own for this line.
 template <class C>
-C* Buffer(std::unique_ptr<C[]>& slot) {
-    if (!slot)
-        slot.reset(new C[kFormatUnits]);
-    return slot.get();
-}
+class FormatBuffer {
+public:
+    explicit FormatBuffer(C* ThreadBuffers::*slot) {
+        if (t_buffers.released) {
+            own_.reset(new C[kFormatUnits]);
+            data_ = own_.get();
+            return;
+        }
+        C*& buffer = t_buffers.*slot;
+        if (!buffer) {
+            buffer = new C[kFormatUnits];
+            thread_local ThreadBuffersRelease release;
+            (void)release;
+        }
+        data_ = buffer;
+    }
+    C* get() const { return data_; }
+
+private:
+    std::unique_ptr<C[]> own_;
+    C* data_ = nullptr;
+};
 
 void DebuggerOutput(const char16_t* text) {
     const std::optional<std::string> utf8 = platform::utf16_to_utf8(text);
@@ -167,45 +201,46 @@ void WriteLogText(const char16_t* text, bool newline) {
 }
 
 void WriteLogTextA(unsigned code_page, const char* text, bool newline) {
-    const char16_t* wide = nullptr;
-    if (text) {
-        char16_t* buffer = Buffer(t_buffers.wide);
-        if (platform::multi_byte_to_wide(code_page, text, -1, buffer, kFormatUnits) > 0) {
-            wide = buffer;
-        }
+    if (!text) {
+        WriteLogText(nullptr, newline);
+        return;
     }
-    WriteLogText(wide, newline);
+    const FormatBuffer<char16_t> wide(&ThreadBuffers::wide);
+    const bool converted =
+        platform::multi_byte_to_wide(code_page, text, -1, wide.get(), kFormatUnits) > 0;
+    WriteLogText(converted ? wide.get() : nullptr, newline);
 }
 
 void LogVPrintf(const char* format, platform::format_args args) {
     if (!LogEnabled)
         return;
     const unsigned code_page = TRANS_CODE::GetThreadAnsiCodePage();
-    char* buffer = Buffer(t_buffers.narrow);
-    if (platform::vformat_to(buffer, kFormatUnits, format ? format : "", args) < 0) {
-        EndCutNarrowText(code_page, buffer, kFormatUnits - 1);
+    const FormatBuffer<char> buffer(&ThreadBuffers::narrow);
+    if (platform::vformat_to(buffer.get(), kFormatUnits, format ? format : "", args) < 0) {
+        EndCutNarrowText(code_page, buffer.get(), kFormatUnits - 1);
     }
-    WriteLogTextA(code_page, buffer, true);
+    WriteLogTextA(code_page, buffer.get(), true);
 }
 
 void LogVPrintfU8(const char8_t* format, platform::format_args args) {
     if (!LogEnabled)
         return;
-    char8_t* buffer = Buffer(t_buffers.utf8);
-    if (platform::vformat_to(buffer, kFormatUnits, format ? format : u8"", args) < 0) {
-        EndCutNarrowText(platform::CP_UTF8, reinterpret_cast<char*>(buffer), kFormatUnits - 1);
+    const FormatBuffer<char8_t> buffer(&ThreadBuffers::utf8);
+    if (platform::vformat_to(buffer.get(), kFormatUnits, format ? format : u8"", args) < 0) {
+        EndCutNarrowText(platform::CP_UTF8, reinterpret_cast<char*>(buffer.get()),
+                         kFormatUnits - 1);
     }
-    WriteLogTextA(platform::CP_UTF8, reinterpret_cast<const char*>(buffer), true);
+    WriteLogTextA(platform::CP_UTF8, reinterpret_cast<const char*>(buffer.get()), true);
 }
 
 void LogVPrintfW(const char16_t* format, platform::format_args args) {
     if (!LogEnabled)
         return;
-    char16_t* buffer = Buffer(t_buffers.wide);
-    if (platform::vformat_to(buffer, kFormatUnits, format ? format : u"", args) < 0) {
-        EndCutWideText(buffer, kFormatUnits - 1);
+    const FormatBuffer<char16_t> buffer(&ThreadBuffers::wide);
+    if (platform::vformat_to(buffer.get(), kFormatUnits, format ? format : u"", args) < 0) {
+        EndCutWideText(buffer.get(), kFormatUnits - 1);
     }
-    WriteLogText(buffer, true);
+    WriteLogText(buffer.get(), true);
 }
 
 void LogTextA(const char* text) {

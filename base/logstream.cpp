@@ -23,7 +23,7 @@ std::u16string_view Widen(const char* first, const char* last, char16_t* out) {
 }  // namespace
 
 CCriticalSection& GetLogStreamLock() {
-    static CCriticalSection* lock = new CCriticalSection;
+    static CCriticalSection* lock = new CCriticalSection("GetLogStreamLock");
     return *lock;
 }
 

@@ -54,7 +54,7 @@ public:
     void Reset();
     void SyncFreeCount() { free_count.store(free_store.size(), std::memory_order_relaxed); }
 
-    CCriticalSection lock;
+    CCriticalSection lock{"work-buffer store"};
     BufferMap free_store;
     // free_store.size(), for the refresh's check made without the lock.
     std::atomic<std::size_t> free_count{0};

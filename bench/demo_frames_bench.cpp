@@ -5,6 +5,12 @@
 // fixed-function program cache's size and hit rate over the run, and the
 // process's peak resident memory.
 //
+// The pages are the game's: the game's parts that they reach are installed
+// as the game installs them, and the interface font is the language's, as
+// the game's start-up makes it. A failure in the log (a file not found, a
+// device call's failure code) ends the benchmark with an error, as the pages
+// would then not be drawn as the game draws them.
+//
 // Reads the demo data that the build makes in <build>/data. Run with
 // SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy (set here when unset);
 // LP_NUM_THREADS and taskset choose the software renderer's threads.
@@ -14,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -26,6 +35,7 @@
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "app/startup.h"
 #include "base/clock.h"
 #include "base/files/file_kinds.h"
 #include "base/files/pak_archive.h"
@@ -36,6 +46,10 @@
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "device/text/d3d_font.h"
+#include "gamedata/reset.h"
+#include "gamedata/api/script_bindings.h"
+#include "gamedata/api/status_script.h"
+#include "menu/save/save_flow.h"
 #include "platform/path.h"
 #include "platform/window.h"
 #include "script/api/script_api.h"
@@ -66,6 +80,26 @@ void ReadClicks(ScenarioInput& input) {
     Clicks().left_triggered = false;  // one frame only
 }
 
+// Whether a log line reports a failure: the file layer's "File not found."
+// or a device or loader call's "operation: CODE" line with a failure code.
+bool IsFailureLine(std::u16string_view line) {
+    if (line.starts_with(u"File not found."))
+        return true;
+    for (const std::u16string_view code : {u": E_", u": D3DERR_", u": D3DXERR_", u": DSERR_"}) {
+        if (line.find(code) != std::u16string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// ASCII of the text, "?" for the rest.
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (const char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
 // The shell with the demo's entry script started on a 1280x720 device, on a
 // game clock that the run moves by hand.
 class DemoShell {
@@ -80,8 +114,11 @@ public:
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         folder_ = std::filesystem::temp_directory_path() /
                   ("demo_frames_bench." + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
+        std::filesystem::create_directories(folder_ / "documents");
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        // The game's documents folder (saves, screenshots) in here too.
+        std::ofstream(folder_ / "user-dirs.dirs")
+            << "XDG_DOCUMENTS_DIR=\"" << (folder_ / "documents").string() << "\"\n";
         ResetShellState();
         Settings = DefaultShellSettings();
         LogEnabled = 1;
@@ -117,13 +154,21 @@ public:
             *why = "no device";
             return false;
         }
+        SetInterfaceFont();
         ResetScenarioForTesting();
         Clicks() = ScenarioInput{};
         Clicks().cursor = POINT{640, 360};
         Clicks().cursor_inside = true;
         SetScenarioInputSource(ReadClicks);
+        // The parts of the game that the pages reach, as the game installs
+        // them (the functions and values its scripts call, the game data
+        // reset of a new game, the save point's snapshot).
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
+        tavrin::data::install_script_functions();
+        tavrin::data::install_status_globals();
+        tavrin::data::install_game_data_reset();
+        InstallSaveFlowHooks();
         StartEntryScript("top");
         started_ = true;
         return true;
@@ -154,6 +199,29 @@ public:
             std::filesystem::remove_all(folder_, ec);
     }
 
+    // The first failure line of the log so far; empty when there is none.
+    std::string FirstLoggedFailure() const {
+        std::ifstream in(folder_ / "game.log", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        std::u16string text;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {  // after the byte-order mark
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
+        }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find(u"\r\n", start);
+            if (end == std::u16string::npos)
+                end = text.size();
+            const std::u16string_view line(text.data() + start, end - start);
+            if (IsFailureLine(line))
+                return Narrow(line);
+            start = end + 2;
+        }
+        return {};
+    }
+
     // One frame of 1/60 s; `click` turns the page.
     void Frame(bool click) {
         Clicks().left_triggered = click;
@@ -175,6 +243,10 @@ void BM_DemoFirstPages(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
+    if (const std::string failure = shell.FirstLoggedFailure(); !failure.empty()) {
+        state.SkipWithError(("the set-up logged: " + failure).c_str());
+        return;
+    }
     std::vector<double> seconds;
     seconds.reserve(kFrames);
     for (auto _ : state) {
@@ -185,6 +257,10 @@ void BM_DemoFirstPages(benchmark::State& state) {
             seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
+    }
+    if (const std::string failure = shell.FirstLoggedFailure(); !failure.empty()) {
+        state.SkipWithError(("the pages logged: " + failure).c_str());
+        return;
     }
     std::vector<double> sorted = seconds;
     std::sort(sorted.begin(), sorted.end());

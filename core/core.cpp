@@ -159,9 +159,7 @@ bool core_t::message(void* window, std::uint32_t id, std::uintptr_t wparam, CPro
             ++i;
         }
         if (sound::cache_size() != 0) {
-            CCriticalSection& lock = sound::detail::cache_lock();
-            lock.Enter();
-            CCriticalSectionGuard leave(&lock);
+            CCriticalSectionScope lock(sound::detail::cache_lock());
             sound::detail::clear_cache();
         }
     }

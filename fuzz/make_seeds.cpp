@@ -27,11 +27,15 @@
 #include "base/files/pak_writer.h"
 #include "base/store/settings_file.h"
 #include "base/store/zip_block.h"
+#include "battle/unit/lower.h"
 #include "device/collision_fixtures.h"
 #include "device/model/x_file.h"
 #include "device/model/x_file_writer.h"
 #include "device/sound_fixtures.h"
 #include "device/sprite_fixture.h"
+#include "field/floor/create_rogue_map.h"
+#include "field/floor/layout_blob.h"
+#include "field/floor/layout_tables.h"
 #include "gamedata/drops.h"
 #include "gamedata/item_list.h"
 #include "gamedata/keycfg.h"
@@ -450,6 +454,53 @@ void TextSeeds() {
     writer_t list = writer_t::open_array();
     list.put_string("not an object");
     Put("battle_texts", "array_root", list.finish());
+}
+
+// Saved records of floor objects as the objects write them, and records
+// whose values take other types.
+void FloorObjectSeeds() {
+    using tavrin::tdl::writer_t;
+    namespace unit = tavrin::battle::unit;
+    static const tavrin::info::unitinf_t record{};
+    const auto written = [](const unit::object_t& object) {
+        writer_t w = writer_t::open_object();
+        object.serialize(w);
+        return w.finish();
+    };
+    unit::trap_init_record_t trap;
+    trap.serial = 0x20000004;
+    trap.record = &record;
+    trap.x = 3;
+    trap.y = 8;
+    Put("floor_objects", "default_trap", written(unit::ltrap_t(trap)));
+    trap.no = 7;
+    trap.ext = true;
+    trap.rem = 2;
+    Put("floor_objects", "trap", written(unit::ltrap_t(trap)));
+    unit::lower_init_record_t plain;
+    plain.record = &record;
+    plain.x = -5;
+    plain.y = 0x7FFFFFFF;
+    Put("floor_objects", "plain", written(unit::lower_t(plain)));
+    writer_t odd = writer_t::open_object();
+    odd.put_string("x");
+    odd.put_double(-1e300);
+    odd.put_string("z");
+    odd.put_float(2.75f);
+    odd.put_string("ext");
+    odd.put_int(3);
+    odd.put_string("rem");
+    odd.put_string("12");
+    odd.put_string("no");
+    {
+        auto list = odd.begin_array();
+        odd.put_int(1);
+    }
+    Put("floor_objects", "odd_types", odd.finish());
+    writer_t list = writer_t::open_array();
+    list.put_string("x");
+    list.put_int(4);
+    Put("floor_objects", "array_root", list.finish());
 }
 
 // ---- the sections of the saved game state
@@ -1237,6 +1288,27 @@ void TransferInfoSeeds() {
     Put("transfer_info", "empty", {});
 }
 
+// Layout blobs of an open room and of a generated floor with radar flags,
+// and the refused kinds: cut short, a cell count that is not the size.
+void LayoutBlobSeeds() {
+    ROGUE::CRogueMap open;
+    tavrin::stratum::make_open_room(open, 6, 4);
+    open.cells[30].set_flags(7);
+    const Bytes open_blob = tavrin::stratum::write_layout_blob(open);
+    Put("layout_blob", "open_room", open_blob);
+    ROGUE::CRogueMap generated;
+    CreateRogueMap(generated, ROGUE::kBuiltInLayout, {1, 2, 3, 4});
+    for (std::size_t i = 0; i < generated.cells.size(); i += 5) {
+        generated.cells[i].set_flags(static_cast<std::uint8_t>(i % 8));
+    }
+    Put("layout_blob", "generated", tavrin::stratum::write_layout_blob(generated));
+    Put("layout_blob", "cut_in_cells", Bytes(open_blob.begin(), open_blob.begin() + 200));
+    Bytes wrong_count = open_blob;
+    // The cell count after head, block, rooms and size: 16 + 60 + 20 + 8.
+    tavrin::fld::store_i32(wrong_count.data() + 104, 99);
+    Put("layout_blob", "cell_count_not_the_size", wrong_count);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-FOLDER OUTPUT-FOLDER\n");
@@ -1254,6 +1326,7 @@ int main(int argc, char** argv) {
     ConfigSeeds();
     GamedataRecordsSeeds();
     TextSeeds();
+    FloorObjectSeeds();
     SavedSectionSeeds();
     ItemListSeeds();
     ImageTablesSeeds();
@@ -1279,5 +1352,6 @@ int main(int argc, char** argv) {
     TransferInfoSeeds();
     TitleDataSeeds();
     StaffRollSeeds();
+    LayoutBlobSeeds();
     return 0;
 }

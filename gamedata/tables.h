@@ -11,8 +11,9 @@
 // gamedata/voice_lines.h's; the others are declared here with their file name,
 // record size, order and post-load step. The unit-side records are laid out
 // in gamedata/unit_records.h, the small records in gamedata/small_records.h,
-// the floor and difficulty records in gamedata/floor_records.h and the drop
-// records in gamedata/drop_records.h.
+// the floor and difficulty records in gamedata/floor_records.h, the room
+// record in gamedata/room_record.h and the drop records in
+// gamedata/drop_records.h.
 //
 // Order: by the first field read as a signed 32-bit id, ascending and
 // stable, except the room table (the id compared unsigned) and the level and
@@ -28,6 +29,7 @@
 
 #include "gamedata/drop_records.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/room_record.h"
 #include "gamedata/small_records.h"
 #include "gamedata/unit_records.h"
 #include "tlib/fld_record.h"
@@ -43,10 +45,6 @@ struct actorinf_t : fld::signed_id_record_t<132> {};
 struct singlyinf_t : fld::signed_id_record_t<32> {};
 struct effectinf_t : fld::signed_id_record_t<92> {};
 }  // namespace Interface
-
-namespace stratum {
-struct roominf_t : fld::unsigned_id_record_t<68> {};
-}  // namespace stratum
 
 // An image record (gamedata/image_tables.h): which file holds a picture,
 // its rectangle there, its origin and its inline-icon code.

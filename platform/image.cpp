@@ -3,7 +3,9 @@
 
 #include "platform/image.h"
 
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "platform/image_readers.h"
@@ -46,9 +48,13 @@ bool pixels_decode(bytes_t bytes, image* out, std::string* error) {
         return false;
     make_image(out, info.width, info.height);
     const std::uint8_t* p = bytes.data() + kPixelHeader;
-    for (std::uint32_t& px : out->argb) {
-        px = le32(p);
-        p += 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out->argb.data(), p, out->argb.size() * 4);
+    } else {
+        for (std::uint32_t& px : out->argb) {
+            px = le32(p);
+            p += 4;
+        }
     }
     return true;
 }
@@ -130,12 +136,16 @@ bool decode_image(std::span<const std::uint8_t> bytes, image* out, std::string* 
     if (bytes.empty())
         return fail(error, "no image data");
     image local;
+    image* target = out ? out : &local;
     try {
-        return decode_any(bytes, out ? out : &local, error);
+        if (decode_any(bytes, target, error))
+            return true;
     } catch (const std::bad_alloc&) {
         // A header may promise a picture larger than memory holds.
-        return fail(error, "image too large for the memory available");
+        fail(error, "image too large for the memory available");
     }
+    *target = {};  // a read that stopped part-way leaves pixels unset
+    return false;
 }
 
 bool decode_cube_image(std::span<const std::uint8_t> bytes, std::array<image, 6>* faces,
@@ -157,19 +167,24 @@ bool decode_cube_image(std::span<const std::uint8_t> bytes, std::array<image, 6>
 }
 
 std::vector<std::uint8_t> encode_pixel_block(const image& pixels, image_pixel_kind source) {
-    std::vector<std::uint8_t> out(kPixelHeader + pixels.argb.size() * 4);
-    std::memcpy(out.data(), kPixelMagic, 4);
-    const auto put = [&out](std::size_t at, std::uint32_t v) {
+    // Appended, not sized and then written: the block is large, and a sized
+    // vector would be filled with zeros first.
+    std::vector<std::uint8_t> out;
+    out.reserve(kPixelHeader + pixels.argb.size() * 4);
+    const auto put = [&out](std::uint32_t v) {
         for (int k = 0; k < 4; ++k)
-            out[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
     };
-    put(4, pixels.width);
-    put(8, pixels.height);
-    put(12, static_cast<std::uint32_t>(source));
-    std::size_t at = kPixelHeader;
-    for (std::uint32_t px : pixels.argb) {
-        put(at, px);
-        at += 4;
+    out.insert(out.end(), std::begin(kPixelMagic), std::end(kPixelMagic));
+    put(pixels.width);
+    put(pixels.height);
+    put(static_cast<std::uint32_t>(source));
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.argb.data());
+        out.insert(out.end(), bytes, bytes + pixels.argb.size() * 4);
+    } else {
+        for (std::uint32_t px : pixels.argb)
+            put(px);
     }
     return out;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fill_free_allocator.h"
+
 namespace platform {
 
 enum class image_file_kind { bmp, jpeg, tga, png, dds, pixels };
@@ -53,7 +55,7 @@ struct image_info {
 struct image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint32_t> argb;  // width * height words
+    pixel_words argb;  // width * height words (resize leaves new ones unset)
 
     std::uint32_t at(std::uint32_t x, std::uint32_t y) const {
         return argb[std::size_t{y} * width + x];

@@ -65,11 +65,13 @@ inline bool can_hold(std::size_t stored, std::uint64_t width, std::uint64_t heig
     return std::uint64_t{stored} * pixels_per_byte >= width * height;
 }
 
-// Allocates the pixels of `out` (all transparent black).
+// Sizes the pixels of `out`, left unset: every reader writes each pixel of
+// the image it returns (decode_image empties the image of a failed read).
 inline void make_image(image* out, std::uint32_t width, std::uint32_t height) {
     out->width = width;
     out->height = height;
-    out->argb.assign(std::size_t{width} * height, 0u);
+    out->argb.clear();
+    out->argb.resize(std::size_t{width} * height);
 }
 
 bool png_info(bytes_t bytes, image_info* info, std::string* error);

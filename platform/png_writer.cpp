@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/fill_free_allocator.h"
+
 namespace platform {
 namespace {
 
@@ -25,7 +27,8 @@ bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint
         return fail(error, "pixel count does not match the size");
 
     const std::size_t channels = keep_alpha ? 4 : 3;
-    std::vector<png_byte> bytes(argb.size() * channels);
+    // Every byte is written below.
+    std::vector<png_byte, default_init_allocator<png_byte>> bytes(argb.size() * channels);
     png_byte* out = bytes.data();
     for (std::uint32_t p : argb) {
         *out++ = static_cast<png_byte>(p >> 16);

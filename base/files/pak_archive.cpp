@@ -83,11 +83,11 @@ std::string SystemFailure(const char* what, std::uint32_t error) {
 }
 
 struct PakState {
-    CCriticalSection entry_lock;  // the tree
+    CCriticalSection entry_lock{"packed-archive tree"};  // the tree
     PakMap root;
 
     // The archive list, the archives' file positions and the read buffer.
-    CCriticalSection archive_lock;
+    CCriticalSection archive_lock{"packed-archive reads"};
     std::vector<std::unique_ptr<PakArchive>> archives;
     std::vector<std::uint8_t> read_buffer = std::vector<std::uint8_t>(PAK_READ_CHUNK);
 

@@ -208,7 +208,7 @@ std::int32_t RandomRange(const RandomRangePair& range) {
 }
 
 RandomId128 MakeRandomId128() {
-    static CCriticalSection lock;
+    static CCriticalSection lock("MakeRandomId128");
     CCriticalSectionScope scope(lock);
     static std::mt19937 generator = [] {
         std::uint32_t seed = 0;

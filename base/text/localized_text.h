@@ -89,7 +89,8 @@ public:
 private:
     struct Entry;
 
-    CCriticalSection lock_;  // guards publication of the entries, the state and decoded entries
+    CCriticalSection lock_{"localized-text table"};  // guards publication of the entries, the state
+                                                     // and decoded entries
     std::unique_ptr<Entry[]> entries_;
     std::uint32_t count_ = 0;
     std::atomic<std::int32_t> state_{0};

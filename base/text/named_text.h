@@ -66,7 +66,7 @@ private:
         }
     };
 
-    CCriticalSection lock_;  // guards the state's publication and the cache
+    CCriticalSection lock_{"named-text table"};  // guards the state's publication and the cache
     std::unordered_map<std::string_view, Member> raw_;  // by key_t, views into the document
     std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> cache_;
     std::atomic<std::int32_t> state_{0};
@@ -86,7 +86,7 @@ public:
     const char16_t* find(std::string_view name);
 
 private:
-    CCriticalSection lock_;
+    CCriticalSection lock_{"built-in named-text list"};
     const BuiltinNamedTextList& list_;
     std::unordered_map<std::string_view, const char16_t*> map_;
     std::atomic<std::int32_t> state_{0};  // 0 not built, 1 built, -1 failed

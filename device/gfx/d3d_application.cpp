@@ -19,7 +19,7 @@ std::vector<std::pair<D3DDeviceCallback, void*>>& DeviceCallbacks() {
 }  // namespace
 
 D3DApplication* g_D3DApplication = nullptr;
-CCriticalSection D3DResourceLock;
+constinit CCriticalSection D3DResourceLock("D3DResourceLock");
 
 D3DApplication::D3DApplication() = default;
 

@@ -10,6 +10,7 @@
 
 #include "device/gfx/gl_device.h"
 #include "device/gfx/pixel_format.h"
+#include "platform/fill_free_allocator.h"
 
 namespace gfx {
 namespace {
@@ -176,7 +177,8 @@ void GlDevice::UploadStore(PixelStore* store) {
         }
     }
     glBindTexture(target, store->backend_name);
-    std::vector<std::uint32_t> argb;
+    // Levels of other formats are converted whole into it.
+    std::vector<std::uint32_t, platform::default_init_allocator<std::uint32_t>> argb;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     for (std::uint32_t face = 0; face < store->faces(); ++face) {
@@ -185,14 +187,18 @@ void GlDevice::UploadStore(PixelStore* store) {
             // A level being written is uploaded once it is unlocked.
             if (!p->dirty || p->locked)
                 continue;
-            argb.resize(std::size_t{p->width} * p->height);
-            ReadPixels(store->format(), p->bytes.data(), p->pitch, p->width, p->height,
-                       argb.data());
-            // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
+            // A8R8G8B8 levels hold the BGRA bytes of the upload as they are
+            // (little-endian 0xAARRGGBB words); the others are converted.
+            const void* bgra = p->bytes.data();
+            if (store->format() != D3DFMT_A8R8G8B8 || p->pitch != p->width * 4) {
+                argb.resize(std::size_t{p->width} * p->height);
+                ReadPixels(store->format(), p->bytes.data(), p->pitch, p->width, p->height,
+                           argb.data());
+                bgra = argb.data();  // 0xAARRGGBB words: BGRA bytes on this machine
+            }
             glTexSubImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D,
                             static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(p->width),
-                            static_cast<GLsizei>(p->height), GL_BGRA, GL_UNSIGNED_BYTE,
-                            argb.data());
+                            static_cast<GLsizei>(p->height), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
             p->dirty = false;
         }
     }

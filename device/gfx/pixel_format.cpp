@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 #include "platform/image_dxt.h"
 
 namespace gfx {
 namespace {
+
+// 32-bit formats whose little-endian words are 0xAARRGGBB (X8R8G8B8's top
+// byte unused): rows copy as they are on a little-endian machine.
+bool IsByteOrderArgb(D3DFORMAT format) {
+    return std::endian::native == std::endian::little &&
+           (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8);
+}
 
 platform::dxt_kind DxtKindOf(D3DFORMAT format) {
     switch (format) {
@@ -167,6 +175,15 @@ void ReadPixels(D3DFORMAT format, const std::uint8_t* bits, std::uint32_t pitch,
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + std::size_t{y} * pitch;
         std::uint32_t* out = argb + std::size_t{y} * width;
+        if (IsByteOrderArgb(format)) {
+            // The stored words are the pixels (the unused byte reads as opaque).
+            std::memcpy(out, row, std::size_t{width} * 4);
+            if (format == D3DFMT_X8R8G8B8) {
+                for (std::uint32_t x = 0; x < width; ++x)
+                    out[x] |= 0xFF000000u;
+            }
+            continue;
+        }
         for (std::uint32_t x = 0; x < width; ++x) {
             std::uint32_t v = 0;
             for (std::uint32_t k = 0; k < n; ++k)
@@ -215,6 +232,14 @@ void WritePixels(D3DFORMAT format, const std::uint32_t* argb, std::uint32_t widt
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* row = bits + std::size_t{y} * pitch;
         const std::uint32_t* in = argb + std::size_t{y} * width;
+        if (IsByteOrderArgb(format)) {
+            std::memcpy(row, in, std::size_t{width} * 4);
+            if (format == D3DFMT_X8R8G8B8) {
+                for (std::uint32_t x = 0; x < width; ++x)
+                    row[x * 4 + 3] = 0xFF;
+            }
+            continue;
+        }
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint32_t v = EncodePixel(format, in[x]);
             for (std::uint32_t k = 0; k < n; ++k)

@@ -233,7 +233,7 @@ PixelStore::PixelStore(HostLinkPtr link, D3DRESOURCETYPE type, std::uint32_t fac
             p.width = LevelEdge(width, level);
             p.height = LevelEdge(height, level);
             p.pitch = PitchOf(format, p.width);
-            p.bytes.assign(LevelBytes(format, p.width, p.height), 0);
+            p.bytes.resize(LevelBytes(format, p.width, p.height));  // zeros
         }
     }
 }

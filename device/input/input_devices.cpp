@@ -20,7 +20,7 @@
 DIApplication* g_DIApplication = nullptr;
 
 CCriticalSection& InputLock() {
-    static CCriticalSection lock;
+    static CCriticalSection lock("InputLock");
     return lock;
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 struct Registries {
-    CCriticalSection lock;
+    CCriticalSection lock{"D3D_ModelLock"};
     std::list<D3DObject*> objects;
     std::list<D3DMesh*> meshes;
     // Objects under each key in the order they registered.

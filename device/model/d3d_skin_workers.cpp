@@ -208,7 +208,7 @@ void SetPhysicalCores(std::uint32_t cores) {
 }  // namespace skinning_testing
 
 CCriticalSection& D3D_SkinningLock() {
-    static CCriticalSection lock;
+    static CCriticalSection lock("D3D_SkinningLock");
     return lock;
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 CCriticalSection& ImmediateLock() {
-    static CCriticalSection lock;
+    static CCriticalSection lock("immediate-skinning lock");
     return lock;
 }
 

@@ -15,7 +15,7 @@
 #include "platform/timer_queue.h"
 
 std::vector<DSDriverInfo> DSDriverList;
-CCriticalSection DSSoundLock;
+constinit CCriticalSection DSSoundLock("DSSoundLock");
 DirectSound* g_DirectSound = nullptr;
 
 namespace {

@@ -126,7 +126,7 @@ bool Audible(std::int32_t level) {
 namespace detail {
 
 CCriticalSection& cache_lock() {
-    static CCriticalSection lock;
+    static CCriticalSection lock("tavrin::sound::detail::cache_lock");
     return lock;
 }
 

@@ -61,13 +61,13 @@ struct D3DFontGlobals {
     D3DFontGlobals();
     ~D3DFontGlobals();
 
-    CCriticalSection font_lock;
+    CCriticalSection font_lock{"D3D_FontLock"};
     std::vector<D3DFont*> fonts;
     std::vector<std::weak_ptr<D3DFont::SSharedObject>> shared_objects;
     D3DFontUserIconPtr default_icon;
 
     // Rasteriser state, under gdiplus_lock (the user-interface thread uses it).
-    CCriticalSection gdiplus_lock;
+    CCriticalSection gdiplus_lock{"GDI+ lock"};
     bool gdiplus_started = false;
     std::vector<D3DFontGdiFont> gdi_fonts;
     std::unique_ptr<platform::glyph_bitmap> glyph_bitmap;

@@ -27,6 +27,7 @@
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/d3d_format_name.h"  // D3D_FormatName, for the reports
 #include "device/texture/d3d_surface.h"  // D3DPointerHash
+#include "platform/fill_free_allocator.h"
 
 namespace gfx {
 class BaseTexture;
@@ -79,7 +80,7 @@ struct D3DAnimationPage {
     std::int32_t y = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint32_t> argb;     // 0xAARRGGBB, rows from the top
+    platform::pixel_words argb;          // 0xAARRGGBB, rows from the top
     std::vector<std::uint8_t> fallback;  // file bytes; empty when decoded
 };
 

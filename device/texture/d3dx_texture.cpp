@@ -11,6 +11,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log.h"
@@ -138,45 +139,56 @@ std::uint32_t LevelsFrom(std::uint32_t requested, std::uint32_t width, std::uint
 
 // `source` (the part `source_rect` of it) fitted into width x height by
 // `filter`: D3DX_FILTER_NONE copies from the top left and leaves the rest
-// transparent black; the others scale.
+// transparent black; the others scale. Each pixel of the result is written
+// once.
 image Fit(const image& source, const RECT& source_rect, std::uint32_t width, std::uint32_t height,
           std::uint32_t filter) {
     const auto sw = static_cast<std::uint32_t>(source_rect.right - source_rect.left);
     const auto sh = static_cast<std::uint32_t>(source_rect.bottom - source_rect.top);
-    image part;
-    part.width = sw;
-    part.height = sh;
-    part.argb.resize(std::size_t{sw} * sh);
-    for (std::uint32_t y = 0; y < sh; ++y) {
-        std::memcpy(
-            &part.argb[std::size_t{y} * sw],
-            &source
-                 .argb[std::size_t(source_rect.top + static_cast<std::int32_t>(y)) * source.width +
-                       static_cast<std::size_t>(source_rect.left)],
-            std::size_t{sw} * 4);
-    }
-    if (sw == width && sh == height)
-        return part;
     const std::uint32_t kind = filter == D3DX_DEFAULT ? D3DX_FILTER_BOX : (filter & 0xFF);
-    if (kind == D3DX_FILTER_NONE) {
+    const auto row = [&](std::uint32_t y) {
+        return source.argb.begin() +
+               static_cast<std::ptrdiff_t>(
+                   std::size_t(source_rect.top + static_cast<std::int32_t>(y)) * source.width +
+                   static_cast<std::size_t>(source_rect.left));
+    };
+    if ((sw == width && sh == height) || kind == D3DX_FILTER_NONE) {
         image out;
         out.width = width;
         out.height = height;
-        out.argb.assign(std::size_t{width} * height, 0u);
+        out.argb.reserve(std::size_t{width} * height);
+        const std::uint32_t copy_width = std::min(width, sw);
         for (std::uint32_t y = 0; y < std::min(height, sh); ++y) {
-            for (std::uint32_t x = 0; x < std::min(width, sw); ++x)
-                out.argb[std::size_t{y} * width + x] = part.at(x, y);
+            out.argb.insert(out.argb.end(), row(y), row(y) + copy_width);
+            out.argb.insert(out.argb.end(), width - copy_width, 0u);
         }
+        out.argb.insert(out.argb.end(), std::size_t{width} * height - out.argb.size(), 0u);
         return out;
     }
     const platform::scale_filter how = kind == D3DX_FILTER_POINT    ? platform::scale_filter::point
                                        : kind == D3DX_FILTER_LINEAR ? platform::scale_filter::linear
                                                                     : platform::scale_filter::box;
+    if (sw == source.width && sh == source.height)
+        return platform::scale_image(source, width, height, how);
+    image part;
+    part.width = sw;
+    part.height = sh;
+    part.argb.reserve(std::size_t{sw} * sh);
+    for (std::uint32_t y = 0; y < sh; ++y)
+        part.argb.insert(part.argb.end(), row(y), row(y) + sw);
     return platform::scale_image(part, width, height, how);
 }
 
 RECT WholeRect(std::uint32_t width, std::uint32_t height) {
     return {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+}
+
+// A whole decoded image fitted into width x height: itself when it has that
+// size already.
+image FitWhole(image&& source, std::uint32_t width, std::uint32_t height, std::uint32_t filter) {
+    if (source.width == width && source.height == height)
+        return std::move(source);
+    return Fit(source, WholeRect(source.width, source.height), width, height, filter);
 }
 
 bool RectInside(const RECT& r, std::uint32_t width, std::uint32_t height) {
@@ -214,13 +226,13 @@ HRESULT WriteLocked(D3DFORMAT format, const D3DLOCKED_RECT& locked, const image&
     return D3D_OK;
 }
 
-// One face's levels: level 0 from `top`, the rest made by `mip_filter`; with
-// `copy_blocks`, the levels that the DDS file holds are copied as they are.
+// One face's levels: level 0 from `level`, which then makes way for each
+// next level, made by `mip_filter`; with `copy_blocks`, the levels that the
+// DDS file holds are copied as they are.
 template <class LockFn, class UnlockFn>
-HRESULT FillLevels(std::uint32_t levels, D3DFORMAT format, const image& top,
-                   std::uint32_t mip_filter, std::span<const std::uint8_t> dds, std::uint32_t face,
-                   bool copy_blocks, LockFn lock, UnlockFn unlock) {
-    image level = top;
+HRESULT FillLevels(std::uint32_t levels, D3DFORMAT format, image level, std::uint32_t mip_filter,
+                   std::span<const std::uint8_t> dds, std::uint32_t face, bool copy_blocks,
+                   LockFn lock, UnlockFn unlock) {
     const bool make_mips = mip_filter == D3DX_DEFAULT || (mip_filter & 0xFF) != D3DX_FILTER_NONE;
     for (std::uint32_t k = 0; k < levels; ++k) {
         if (k > 0 && !make_mips)
@@ -469,7 +481,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryExBody(gfx::Device* device, const void*
     levels = LevelsFrom(levels, width, height, file.MipLevels);
     if (format == D3DFMT_UNKNOWN || static_cast<std::uint32_t>(format) == D3DX_FROM_FILE)
         format = StorableFormat(file.Format);
-    image fitted = Fit(top, WholeRect(top.width, top.height), width, height, filter);
+    image fitted = FitWhole(std::move(top), width, height, filter);
     ApplyColorKey(fitted, color_key);
 
     gfx::Texture* texture = nullptr;
@@ -483,7 +495,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryExBody(gfx::Device* device, const void*
     gfx::Texture* target = staging ? staging : texture;
     const bool copy = CanCopyBlocks(raw, format, width, height, color_key);
     hr = FillLevels(
-        levels, format, fitted, mip_filter, BytesOf(data, size), 0, copy,
+        levels, format, std::move(fitted), mip_filter, BytesOf(data, size), 0, copy,
         [&](std::uint32_t k, D3DLOCKED_RECT* locked) {
             return target->LockRect(k, locked, nullptr, 0);
         },
@@ -539,12 +551,11 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryExBody(
     gfx::CubeTexture* target = staging ? staging : texture;
     const bool copy = CanCopyBlocks(raw, format, edge, edge, color_key);
     for (std::uint32_t face = 0; face < 6 && SUCCEEDED(hr); ++face) {
-        image fitted =
-            Fit(faces[face], WholeRect(faces[face].width, faces[face].height), edge, edge, filter);
+        image fitted = FitWhole(std::move(faces[face]), edge, edge, filter);
         ApplyColorKey(fitted, color_key);
         const auto f = static_cast<D3DCUBEMAP_FACES>(face);
         hr = FillLevels(
-            levels, format, fitted, mip_filter, BytesOf(data, size), face, copy,
+            levels, format, std::move(fitted), mip_filter, BytesOf(data, size), face, copy,
             [&](std::uint32_t k, D3DLOCKED_RECT* locked) {
                 return target->LockRect(f, k, locked, nullptr, 0);
             },

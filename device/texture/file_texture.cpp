@@ -10,7 +10,7 @@ namespace {
 
 // Held while a load changes the global mip-level count.
 CCriticalSection& FileTextureLock() {
-    static CCriticalSection lock;
+    static CCriticalSection lock("FileTextureLock");
     return lock;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/log.h"
+#include "field/floor/layout_tables.h"
 
 namespace {
 
@@ -43,14 +44,11 @@ void Generate(ROGUE::CRogueMap& map, const ROGUE::SLayout& row, RandomState128& 
 
 }  // namespace
 
-void CreateRogueMap(ROGUE::CRogueMap& map, std::uint32_t layout_id, const RandomState128& seeds,
-                    RogueLayoutPick pick) {
+void CreateRogueMap(ROGUE::CRogueMap& map, std::uint32_t layout_id, const RandomState128& seeds) {
     RandomState128 local = seeds;
-    std::optional<ROGUE::SLayout> row;
-    if (pick != nullptr) {
-        row = pick(layout_id, local);
-    }
-    Generate(map, row.value_or(ROGUE::kBuiltInLayout), local, seeds);
+    const tavrin::stratum::roominf_t* row = tavrin::stratum::pick_roominf(layout_id, local);
+    Generate(map, row != nullptr ? tavrin::stratum::layout_row(*row) : ROGUE::kBuiltInLayout, local,
+             seeds);
 }
 
 void CreateRogueMap(ROGUE::CRogueMap& map, const ROGUE::SLayout& layout,

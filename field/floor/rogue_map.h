@@ -18,6 +18,10 @@
 #include "base/math/random.h"
 #include "field/floor/cell.h"
 
+namespace tavrin::stratum {
+class radar_port_t;
+}
+
 namespace ROGUE {
 
 // A rectangle by origin and size, in blocks or in cells.
@@ -120,6 +124,14 @@ public:
     std::vector<SSpan> columns;
     std::vector<SSpan> rows;
 
+    // The radar: pixels per cell (8 unless chosen) and whether the open-map
+    // mask is wanted, remembered for re-creation; the painting goes through
+    // `radar` (field/floor/radar_port.h), which the floor implementation
+    // hands in and which outlives the map; without it nothing is painted.
+    std::int32_t radar_cell_size = 8;
+    bool radar_open_map = false;
+    tavrin::stratum::radar_port_t* radar = nullptr;
+
     // Divides the floor into blocks and places the rooms (a room count in
     // [min_rooms, max_rooms]); false when the rooms cannot fit (by the
     // division test, or after kMaxSplitRestarts tries) or the grid is empty.
@@ -183,6 +195,35 @@ public:
 
     // The index of the block at (x, y), or -1 outside the grid.
     std::int32_t BlockIndex(std::int32_t x, std::int32_t y) const;
+
+    // Room queries over the cells and blocks (field/floor/rogue_rooms.cpp).
+    // The bounding box, inclusive, of the cells whose room field is `room`:
+    // false when there is none (the outputs then hold 0x7FFFFFFF and -1).
+    bool GetRoomRect(std::int32_t room, std::int32_t& x0, std::int32_t& y0, std::int32_t& x1,
+                     std::int32_t& y1) const;
+    // The corridor cells just outside room `room` (1-based) where corridors
+    // leave it: for each block column of the room, left to right, the top
+    // tip of its top block and then the bottom tip of its bottom block; then
+    // for each block row, top to bottom, the left tip of its leftmost block
+    // and the right tip of its rightmost block; each only when that side is
+    // 2, 3 or 10. Appends to `doors`; true when it added any. A room outside
+    // the list, or blocks outside the grid, add nothing.
+    bool GetRoomDoors(std::int32_t room,
+                      std::vector<tavrin::horizontal_t<std::int32_t>>& doors) const;
+
+    // The radar (field/floor/rogue_radar.cpp).
+    // Remembers the cell size (`size`, or 8 when it is 0 or less) and the
+    // open-map choice, and has the radar painted anew; false when the
+    // painting failed or there is no painter.
+    bool CreateRadar(std::int32_t size, bool open_map);
+    // Redraws the open-map mask from the cells' radar flags.
+    void Repaint();
+    // Sets the area-reveal flag on every cell of the inclusive rectangle
+    // clamped to the floor, then has the mask updated around it (with the
+    // rectangle as given).
+    void RevealRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    // Fills the radar texture with 0 (the radar's reset).
+    void ClearRadar();
 
 private:
     void MarkLink(std::int32_t x, std::int32_t y, std::int32_t label);

@@ -20,7 +20,7 @@
 namespace menu2 {
 
 struct MenuGlobals {
-    CCriticalSection widgetsLock;
+    CCriticalSection widgetsLock{"menu2::GetWidgetsLock"};
     CWidgets widgets;
     CAdvancables advancables;
 
@@ -28,7 +28,7 @@ struct MenuGlobals {
     std::uint32_t liveCount = 0;
     std::uint32_t balloonRequestCounter = 0;
 
-    CCriticalSection longCancelLock;
+    CCriticalSection longCancelLock{"menu2 long-cancel lock"};
     std::weak_ptr<CLongCancel> longCancel;
 
     MenuPorts ports = DefaultMenuPorts();

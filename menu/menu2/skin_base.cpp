@@ -222,7 +222,7 @@ D3DTexture* LoadFrameTexture(const char16_t* name) {
     }
     D3DTexture* texture = nullptr;
     {
-        CCriticalSectionGuard guard(&D3DResourceLock);
+        CCriticalSectionScope lock(D3DResourceLock);
         const std::int32_t saved = D3D_TextureSizeDivisor;
         D3D_TextureSizeDivisor = 1;
         D3D_LoadTexture(path.c_str(), &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);

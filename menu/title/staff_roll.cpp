@@ -382,7 +382,7 @@ StaffLayoutEnv CStaffRoll::Env() const {
     env.load_picture = [](const std::u16string& path, StaffPictureEntry* entry) {
         D3DTexture* texture = nullptr;
         {
-            CCriticalSectionGuard guard(&D3DResourceLock);
+            CCriticalSectionScope lock(D3DResourceLock);
             if (FAILED(
                     D3D_LoadTexture(path.c_str(), &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)))
                 return false;

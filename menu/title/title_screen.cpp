@@ -61,7 +61,7 @@ Ref<D3DTexture> LoadTitleTexture(const std::string& name) {
     const std::u16string p(path);
     D3DTexture* texture = nullptr;
     {
-        CCriticalSectionGuard guard(&D3DResourceLock);
+        CCriticalSectionScope lock(D3DResourceLock);
         if (FAILED(D3D_LoadTexture(p.c_str(), &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)))
             return {};
     }

@@ -107,3 +107,37 @@ TEST_F(HighResolutionClock, SystemClockNeverGoesBack) {
         previous = now;
     }
 }
+
+TEST_F(HighResolutionClock, TheMillisecondClockReadsTheSourceAsItStands) {
+    fake.ms = 0xFFFFFFF0u;
+    SetHighResolutionClockSourceForTesting(fake.Make(1000));
+    EXPECT_EQ(timeGetTime(), 0xFFFFFFF0u);
+    fake.ms = 5;  // wrapped
+    EXPECT_EQ(timeGetTime(), 5u);
+}
+
+TEST_F(HighResolutionClock, TheMillisecondClockFallsBackToTheCounter) {
+    struct Case {
+        std::int64_t ticks;
+        std::int64_t frequency;
+        std::uint32_t ms;
+    };
+    const Case cases[] = {
+        {2500, 1000, 2500},
+        {1'500'000'000, 1'000'000'000, 1500},
+        // 2^32 + 7 ms: the count wraps to 7.
+        {(std::int64_t{1} << 32) + 7, 1000, 7},
+        // Large tick counts do not overflow on the way.
+        {INT64_MAX, 1'000'000'000, static_cast<std::uint32_t>(INT64_MAX / 1'000'000)},
+    };
+    for (const Case& c : cases) {
+        HighResolutionClockSource source = fake.Make(c.frequency);
+        source.milliseconds = nullptr;
+        fake.ticks = c.ticks;
+        SetHighResolutionClockSourceForTesting(source);
+        EXPECT_EQ(timeGetTime(), c.ms) << c.ticks;
+    }
+    HighResolutionClockSource none;
+    SetHighResolutionClockSourceForTesting(none);
+    EXPECT_EQ(timeGetTime(), 0u);
+}

@@ -1,6 +1,7 @@
 #include "base/lock.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,79 @@ TEST(CriticalSection, GuardsACounterAcrossThreads) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(counter, 40000);
+}
+
+// Leaving a lock this thread does not hold is a fault of the caller; the
+// checking builds end the program there and name the lock.
+TEST(CriticalSection, LeavingALockNotHeldEndsTheProgramNamingIt) {
+    if (!CCriticalSection::kChecksOwner)
+        GTEST_SKIP() << "this build does not check the owner";
+    // The re-executing style: the program may hold other threads, and the
+    // thread sanitizer does not follow a fork of a threaded program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        std::function<void(CCriticalSection&)> misuse;
+    };
+    const Case cases[] = {
+        {"never entered", [](CCriticalSection& cs) { cs.Leave(); }},
+        {"left once more than entered",
+         [](CCriticalSection& cs) {
+             cs.Enter();
+             cs.Enter();
+             cs.Leave();
+             cs.Leave();
+             cs.Leave();
+         }},
+        {"held by another thread",
+         [](CCriticalSection& cs) {
+             cs.Enter();
+             std::thread([&] { cs.Leave(); }).join();
+         }},
+        {"through a guard armed without entering",
+         [](CCriticalSection& cs) { CCriticalSectionGuard guard(&cs); }},
+        {"through std::unique_lock released twice",
+         [](CCriticalSection& cs) {
+             std::unique_lock<CCriticalSection> hold(cs);
+             cs.unlock();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCriticalSection cs("test lock");
+        EXPECT_DEATH(c.misuse(cs), "this thread does not hold the lock \"test lock\"");
+    }
+}
+
+TEST(CriticalSection, AnUnnamedLockIsNamedByItsAddress) {
+    if (!CCriticalSection::kChecksOwner)
+        GTEST_SKIP() << "this build does not check the owner";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CCriticalSection cs;
+    EXPECT_EQ(cs.Name(), nullptr);
+    EXPECT_DEATH(cs.Leave(), "does not hold the unnamed lock at 0x[0-9a-f]+");
+}
+
+TEST(CriticalSection, TheOwnerIsKnownWhileHeldAndForgottenWhenLeft) {
+    if (!CCriticalSection::kChecksOwner)
+        GTEST_SKIP() << "this build does not check the owner";
+#if TAVRIN_CHECK_LOCK_OWNER
+    CCriticalSection cs("test lock");
+    EXPECT_FALSE(cs.IsHeldByThisThread());
+    {
+        std::lock_guard<CCriticalSection> outer(cs);
+        CCriticalSectionScope inner(cs);
+        EXPECT_TRUE(cs.IsHeldByThisThread());
+        bool other_holds = true;
+        std::thread([&] { other_holds = cs.IsHeldByThisThread(); }).join();
+        EXPECT_FALSE(other_holds);
+    }
+    EXPECT_FALSE(cs.IsHeldByThisThread());
+    ASSERT_TRUE(cs.TryEnter());
+    EXPECT_TRUE(cs.IsHeldByThisThread());
+    cs.Leave();
+    EXPECT_FALSE(cs.IsHeldByThisThread());
+#endif
 }
 
 TEST(BattleTextLock, TwoThreadsGetTheSameLock) {

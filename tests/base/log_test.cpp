@@ -1,5 +1,6 @@
 #include "base/log.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -186,6 +187,33 @@ TEST_F(Log, MissingFolderLosesTheLineQuietly) {
     WriteLogText(u"lost", true);
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(GetLogFilePathText(), missing.u16string());
+}
+
+// A program object whose destructor logs in every width, as a device torn
+// down by a static owner does.
+struct LogsWhenDestroyed {
+    ~LogsWhenDestroyed() {
+        LogPrintfW(u"wide %s", u"at exit");
+        LogPrintf("narrow %s", "at exit");
+        LogPrintfU8(u8"utf-8 %s", u8"at exit");
+    }
+};
+
+// The static destructors run after the main thread's own thread-locals are
+// gone: the lines they log are still written whole, and the program ends
+// normally.
+TEST_F(Log, LinesFromStaticDestructorsAreWritten) {
+    EXPECT_EXIT(
+        {
+            LogPrintfW(u"before exit");  // the thread's buffers in use
+            static LogsWhenDestroyed late;
+            (void)late;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(split_crlf_lines(Text()),
+              (std::vector<std::u16string>{u"before exit", u"wide at exit", u"narrow at exit",
+                                           u"utf-8 at exit"}));
 }
 
 TEST_F(Log, ConcurrentWritersLoseNoLine) {

@@ -1,6 +1,6 @@
-// The title screen's data files and the frame metrics file written from
-// their readable sources and read back by the game's own readers; the demo's
-// sources among them.
+// The title screen's data files, the frame metrics file and the speaker name
+// table written from their readable sources and read back by the game's own
+// readers; the demo's sources among them.
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +14,7 @@
 
 #include "menu/title/title_records.h"
 #include "script/menus/main_frame.h"
+#include "script/stage/speaker_names.h"
 #include "support/log_capture.h"
 #include "support/source_tree.h"
 #include "tools/content/screen_data_source.h"
@@ -128,6 +129,20 @@ TEST(ScreenData, AnimationsPagesAndTheFrameReadBackAsWritten) {
     EXPECT_FALSE(log.has("mainFrame")) << "a whole 64-byte file";
 }
 
+TEST(ScreenData, SpeakersReadBackAsWrittenWithTheirDefaults) {
+    const std::vector<std::uint8_t> bytes = Build(R"({"speakers": [
+      {"name": "*", "format": "%s"},
+      {"name": "Mira", "format": "[%s]", "indent": -2, "colour": "#80C0FF"},
+      {"name": "灯", "colour": "#7F102030"}]})");
+    ASSERT_EQ(bytes.size(), 3 * kSpeakerNameRecordSize);
+    const std::vector<SpeakerName> want = {
+        {u"*", u"%s", 0, 0xFFFFFFFFu},
+        {u"Mira", u"[%s]", -2, 0xFF80C0FFu},
+        {u"\u706f", u"", 0, 0x7F102030u},
+    };
+    EXPECT_EQ(ParseSpeakerNames(bytes), want);
+}
+
 TEST(ScreenData, FaultySourcesAreRefusedNamingTheFault) {
     struct Case {
         const char* source;
@@ -168,6 +183,17 @@ TEST(ScreenData, FaultySourcesAreRefusedNamingTheFault) {
         {R"({"pages": [-1]})", "page count 0"},
         {R"({"frame": {"insets": [1, 2]}})", "\"insets\" is not a list of 4 numbers"},
         {R"({"frame": {"corner": [1, 2]}})", "unknown key \"corner\""},
+        {R"({"speakers": []})", "\"speakers\" is not a list of records"},
+        {R"({"speakers": [{"format": "%s"}]})", "speaker 0: no \"name\""},
+        {R"({"speakers": [{"name": ""}]})", "\"name\" is empty"},
+        {R"({"speakers": [{"name": "abcdefghijklmnopqrstuvwxyz012345"}]})",
+         "is not 1 to 31 characters"},
+        {R"({"speakers": [{"name": "*", "format": "%s%s"}]})", "more than the one name"},
+        {R"({"speakers": [{"name": "*", "format": "%d"}]})", "more than the one name"},
+        {R"({"speakers": [{"name": "*", "colour": "#12345"}]})", "is not a colour"},
+        {R"({"speakers": [{"name": "*", "colour": 255}]})", "is not a colour"},
+        {R"({"speakers": [{"name": "*", "indent": 1.5}]})", "\"indent\" is not a whole"},
+        {R"({"speakers": [{"name": "*", "voice": 1}]})", "unknown key \"voice\""},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes;
@@ -221,6 +247,14 @@ TEST(ScreenData, TheDemoSourcesMakeFilesTheGameReads) {
     bytes = Build(ReadSource(screen / "mainFrame.json"));
     EXPECT_EQ(bytes.size(), menu2::kMainFrameSize);
     EXPECT_EQ(menu2::ParseMainFrame(bytes).values[0], 16);
+
+    // The story's two speakers have records of their own after the default.
+    bytes = Build(ReadSource(screen / "mainName.json"));
+    const std::vector<SpeakerName> speakers = ParseSpeakerNames(bytes);
+    ASSERT_EQ(speakers.size(), 3u);
+    EXPECT_EQ(speakers[0], DefaultSpeakerName());
+    EXPECT_EQ(speakers[1].name, u"Mira");
+    EXPECT_EQ(speakers[2].name, u"Teo");
 }
 
 }  // namespace

@@ -299,9 +299,7 @@ TEST_F(FrameStep, SettingsChangesEmptyTheSoundCache) {
     Start();
     tavrin::sound::get_buffer(tavrin::sound::kind_sound, u"no-such-sound", 0);
     {
-        CCriticalSection& lock = tavrin::sound::detail::cache_lock();
-        lock.Enter();
-        CCriticalSectionGuard leave(&lock);
+        CCriticalSectionScope lock(tavrin::sound::detail::cache_lock());
         ASSERT_NE(tavrin::sound::cache_size(), 0u);
     }
     core_->message(nullptr, WM_SETTINGS_CHANGED, 0, &body_);

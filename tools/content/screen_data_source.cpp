@@ -5,11 +5,15 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "menu/title/title_records.h"
+#include "platform/codepage.h"
+#include "platform/hex_digit.h"
 #include "script/menus/main_frame.h"
+#include "script/stage/speaker_names.h"
 #include "tools/content/json_source.h"
 
 namespace content {
@@ -219,28 +223,84 @@ TitleAnimRecord read_animation(const json& o, const std::string& where) {
     return r;
 }
 
+// A speaker table's string field: UTF-8 text of 1 to 31 UTF-16 units (the
+// field keeps its NUL); `may_be_empty` for the format.
+std::u16string speaker_text(const json& object, const char* key, const char* fallback,
+                            bool may_be_empty, const std::string& where) {
+    const std::string what = where + ": \"" + key + "\"";
+    if (object.contains(key) && !object.at(key).is_string())
+        throw source_error{what + " is not a text"};
+    const std::string utf8 = object.contains(key) ? object.at(key).get<std::string>() : fallback;
+    const std::optional<std::u16string> text = platform::utf8_to_utf16(utf8, true);
+    if (!text)
+        throw source_error{what + " is not UTF-8 text"};
+    if (text->empty() && !may_be_empty)
+        throw source_error{what + " is empty"};
+    if (text->size() >= kSpeakerNameFieldChars || text->find(u'\0') != std::u16string::npos)
+        throw source_error{what + " \"" + utf8 + "\" is not 1 to " +
+                           std::to_string(kSpeakerNameFieldChars - 1) +
+                           " characters without a NUL"};
+    return *text;
+}
+
+// "#RRGGBB" (opaque) or "#AARRGGBB" as an ARGB word.
+std::uint32_t colour_or(const json& object, const char* key, std::uint32_t fallback,
+                        const std::string& where) {
+    if (!object.contains(key))
+        return fallback;
+    const json& v = object.at(key);
+    const std::string text = v.is_string() ? v.get<std::string>() : std::string();
+    const bool shaped = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
+                        std::all_of(text.begin() + 1, text.end(),
+                                    [](char c) { return platform::hex_digit(c) >= 0; });
+    if (!shaped)
+        throw source_error{where + ": \"" + key +
+                           "\" is not a colour \"#RRGGBB\" or \"#AARRGGBB\""};
+    std::uint32_t argb = text.size() == 7 ? 0xFFu : 0u;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        argb = argb << 4 | static_cast<std::uint32_t>(platform::hex_digit(text[i]));
+    return argb;
+}
+
+SpeakerName read_speaker(const json& o, const std::string& where) {
+    check_keys(o, {"name", "format", "indent", "colour"}, where);
+    if (!o.contains("name"))
+        throw source_error{where + ": no \"name\""};
+    SpeakerName r;
+    r.name = speaker_text(o, "name", "", false, where);
+    r.format = speaker_text(o, "format", "", true, where);
+    if (!IsSpeakerFormatUsable(r.format))
+        throw source_error{where + ": \"format\" takes more than the one name (\"%s\")"};
+    r.indent = integer_or(o, "indent", 0, kMin32, kMax32, where);
+    r.colour = colour_or(o, "colour", 0xFFFFFFFFu, where);
+    return r;
+}
+
+// The records of a list kind: `body` a list of at least one, each read by
+// `read` under the name "<word> <index>".
+template <class Record, class Read>
+std::vector<Record> read_records(const json& body, const std::string& kind, const char* word,
+                                 Read read) {
+    if (!body.is_array() || body.empty())
+        throw source_error{"\"" + kind + "\" is not a list of records"};
+    std::vector<Record> records;
+    for (const json& item : body)
+        records.push_back(read(item, word + (" " + std::to_string(records.size()))));
+    return records;
+}
+
 std::vector<std::uint8_t> build(const json& root) {
     if (!root.is_object() || root.size() != 1)
         throw source_error{
-            "the source is not an object with one of \"items\", \"animations\", \"pages\" or "
-            "\"frame\""};
+            "the source is not an object with one of \"items\", \"animations\", \"pages\", "
+            "\"frame\" or \"speakers\""};
     const std::string kind = root.begin().key();
     const json& body = root.begin().value();
-    if (kind == "items") {
-        if (!body.is_array() || body.empty())
-            throw source_error{"\"items\" is not a list of records"};
-        std::vector<TitleItemRecord> records;
-        for (const json& item : body)
-            records.push_back(read_item(item, "item " + std::to_string(records.size())));
-        return WriteTitleItemRecords(records);
-    }
+    if (kind == "items")
+        return WriteTitleItemRecords(read_records<TitleItemRecord>(body, kind, "item", read_item));
     if (kind == "animations") {
-        if (!body.is_array() || body.empty())
-            throw source_error{"\"animations\" is not a list of records"};
-        std::vector<TitleAnimRecord> records;
-        for (const json& item : body)
-            records.push_back(read_animation(item, "animation " + std::to_string(records.size())));
-        return WriteTitleAnimRecords(records);
+        return WriteTitleAnimRecords(
+            read_records<TitleAnimRecord>(body, kind, "animation", read_animation));
     }
     if (kind == "pages") {
         if (!body.is_array() || body.empty())
@@ -274,8 +334,11 @@ std::vector<std::uint8_t> build(const json& root) {
         put("right", 14);
         return menu2::WriteMainFrame(frame);
     }
+    if (kind == "speakers")
+        return WriteSpeakerNames(read_records<SpeakerName>(body, kind, "speaker", read_speaker));
     throw source_error{"unknown kind \"" + kind +
-                       "\" (not \"items\", \"animations\", \"pages\" or \"frame\")"};
+                       "\" (not \"items\", \"animations\", \"pages\", \"frame\" or "
+                       "\"speakers\")"};
 }
 
 }  // namespace

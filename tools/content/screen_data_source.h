@@ -1,7 +1,7 @@
 #pragma once
 
-// The title screen's data files and the frame metrics file written from a
-// readable source: a JSON object (comments "//" and "/* */" allowed) with one
+// The title screen's data files, the frame metrics file and the speaker name
+// table written from a readable source: a JSON object (comments "//" and "/* */" allowed) with one
 // key that names the file's kind.
 //
 //   {"items": [{"id": 3, "images": ["new.png", "new_on.png", "new_down.png"],
@@ -11,6 +11,8 @@
 //                    "duration": 1.2, "curve": 2, "reverse": true, "p": [0, -40]}]}
 //   {"pages": [1, 1]}
 //   {"frame": {"edge": [16, 16], "insets": [12, 12, 12, 12]}}
+//   {"speakers": [{"name": "*", "format": "%s"},
+//                 {"name": "Mira", "format": "[%s]", "indent": -1, "colour": "#FFFFD8B0"}]}
 //
 //  - "items": the records of a title item file (252 bytes each). Keys, with
 //    their defaults: "id" (required), "images" (1-3 names of at most 31
@@ -31,6 +33,11 @@
 //  - "frame": the 64-byte "mainFrame" file: "edge" (side / corner width and
 //    edge / corner height), "insets" (left, top, right, bottom), "thumb",
 //    "up", "down", "left", "right" (offsets); each missing one is zeros.
+//  - "speakers": the speaker name table "mainName" (136 bytes a record,
+//    the first the default of every unmatched name): "name" (required) and
+//    "format" "" (1-31 and 0-31 characters; a format takes the name through
+//    at most one "%s"), "indent" 0 (character cells), "colour" "#FFFFFFFF"
+//    ("#RRGGBB" or "#AARRGGBB").
 // Unknown keys, values of the wrong type or out of range are errors.
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // gametool screendata build: the title screen's item, animation and page
-// files and the frame metrics file "mainFrame", written from their readable
-// sources (tools/content/screen_data_source.h).
+// files, the frame metrics file "mainFrame" and the speaker name table
+// "mainName", written from their readable sources
+// (tools/content/screen_data_source.h).
 
 #include <cerrno>
 #include <fstream>
@@ -21,11 +22,13 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 const topic_t& screendata_topic() {
     static const topic_t topic{
         "screendata",
-        "the title screen's \"data\\*.dat\" files and the frame metrics file \"mainFrame\"",
+        "the title screen's \"data\\*.dat\" files, the frame metrics file \"mainFrame\" and "
+        "the speaker name table \"mainName\"",
         {{"build", "SRC.json OUT.dat",
-          "write the item, animation or page file of the title screen, or the frame metrics "
-          "file, that SRC describes ({\"items\": [...]}, {\"animations\": [...]}, {\"pages\": "
-          "[...]} or {\"frame\": {...}})",
+          "write the item, animation or page file of the title screen, the frame metrics "
+          "file or the speaker name table that SRC describes ({\"items\": [...]}, "
+          "{\"animations\": [...]}, {\"pages\": [...]}, {\"frame\": {...}} or "
+          "{\"speakers\": [...]})",
           build}},
         "build"};
     return topic;

@@ -207,7 +207,7 @@ TEST_F(ScreenPixels, TheOverlayAndTheSoftwareCursorShowOnATestFrame) {
     platform::image picture;
     picture.width = 16;
     picture.height = 8;
-    picture.argb = sheet;
+    picture.argb.assign(sheet.begin(), sheet.end());
     const auto png = image_testing::PngBytes(picture, true);
     tree.Write("bmp/arrow.png", std::string(png.begin(), png.end()));
     CursorRecord record;

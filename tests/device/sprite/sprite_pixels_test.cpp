@@ -25,7 +25,7 @@ TEST(SpritePixels, AMirroredSpriteShowsItsPartTheOtherWayRound) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     file_testing::FileTree tree("en-US");
     // 16 x 8: red on the left half, blue on the right.
-    platform::image picture{16, 8, std::vector<std::uint32_t>(16 * 8)};
+    platform::image picture{16, 8, platform::pixel_words(16 * 8)};
     for (std::uint32_t y = 0; y < 8; ++y) {
         for (std::uint32_t x = 0; x < 16; ++x)
             picture.argb[y * 16 + x] = x < 8 ? kRed : kBlue;

@@ -80,7 +80,7 @@ TEST_F(TextureLoader, LinearFilteringScalesAndMipLevelsAverage) {
     gfx::Texture* t = FromFile(image_testing::PngBytes(checker, true), 0, 0, 0, D3DFMT_A8R8G8B8,
                                D3DX_FILTER_LINEAR);
     ASSERT_EQ(t->GetLevelCount(), 2u);
-    EXPECT_EQ(Pixels(t, 0), checker.argb);
+    EXPECT_EQ(Pixels(t, 0), std::vector<std::uint32_t>(checker.argb.begin(), checker.argb.end()));
     EXPECT_EQ(Pixels(t, 1), std::vector<std::uint32_t>{0xFF808080u});
     t->Release();
     t = FromFile(image_testing::PngBytes(image_testing::Solid(8, 8, 0xFF204080u), true), 4, 4, 1,

@@ -435,4 +435,38 @@ TEST(PixelFormat, OfferedFormatsRoundTripTheirColours) {
     EXPECT_FALSE(gfx::IsOfferedFormat(D3DFMT_R8G8B8));
 }
 
+// The 32-bit formats' rows: little-endian 0xAARRGGBB words within the pitch,
+// the bytes past a row's pixels left alone, and X8R8G8B8's unused byte read
+// as opaque whatever it holds.
+TEST(PixelFormat, ThirtyTwoBitRowsKeepTheirPitchAndByteOrder) {
+    const std::uint32_t pixels[6] = {0x80123456u, 0x00ABCDEFu, 0xFF000001u,
+                                     0x7F654321u, 0x01020304u, 0xFFFFFFFFu};
+    for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        std::uint8_t bytes[2 * 16];
+        std::memset(bytes, 0xEE, sizeof bytes);
+        gfx::WritePixels(format, pixels, 3, 2, bytes, 16);
+        const bool opaque = format == D3DFMT_X8R8G8B8;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const std::uint32_t want = pixels[y * 3 + x] | (opaque ? 0xFF000000u : 0u);
+                const std::uint8_t* at = bytes + y * 16 + x * 4;
+                EXPECT_EQ(at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t{at[3]} << 24, want)
+                    << "format " << format << " pixel " << x << "," << y;
+            }
+            for (int k = 12; k < 16; ++k)
+                EXPECT_EQ(bytes[y * 16 + k], 0xEE) << "format " << format << " row " << y;
+        }
+        // The unused byte cleared: X8R8G8B8 still reads opaque.
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x)
+                bytes[y * 16 + x * 4 + 3] = 0;
+        }
+        std::uint32_t back[6] = {};
+        gfx::ReadPixels(format, bytes, 16, 3, 2, back);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(back[i], (pixels[i] & 0x00FFFFFFu) | (opaque ? 0xFF000000u : 0u))
+                << "format " << format << " pixel " << i;
+    }
+}
+
 }  // namespace

@@ -218,7 +218,7 @@ TEST(RogueBuiltInRow, TwoHundredSeedsGiveFloorsOfTheRowsShape) {
         const RandomState128 seeds = seed_words(i);
         const RandomState128 copy = seeds;
         CRogueMap map;
-        ASSERT_NO_THROW(CreateRogueMap(map, 0, seeds, nullptr));
+        ASSERT_NO_THROW(CreateRogueMap(map, 0, seeds));
         EXPECT_EQ(seeds, copy);
         check_blocks(map);
         check_spans(map.columns, map.width);
@@ -236,11 +236,11 @@ TEST(RogueBuiltInRow, TheSameSeedsGiveTheSameFloorAndState) {
     for (std::uint32_t i = 0; i < 20; ++i) {
         const RandomState128 seeds = seed_words(i * 7u);
         CRogueMap first;
-        CreateRogueMap(first, 0, seeds, nullptr);
+        CreateRogueMap(first, 0, seeds);
         const RandomState128 after_first = GetGlobalXorShift128();
         SetGlobalXorShift128({5, 6, 7, 8});  // the global state before plays no part
         CRogueMap second;
-        CreateRogueMap(second, 0, seeds, nullptr);
+        CreateRogueMap(second, 0, seeds);
         EXPECT_EQ(GetGlobalXorShift128(), after_first);
         ASSERT_EQ(first.cells.size(), second.cells.size());
         EXPECT_EQ(std::memcmp(first.cells.data(), second.cells.data(),
@@ -257,7 +257,7 @@ TEST(RogueBuiltInRow, TheStepsDrawFromTheSeedsAndLeaveTheirStateBehind) {
     scoped_global_state keep;
     const RandomState128 seeds = {1, 2, 3, 4};
     CRogueMap map;
-    CreateRogueMap(map, 0, seeds, nullptr);
+    CreateRogueMap(map, 0, seeds);
 
     // The built-in row's room count is fixed, so the three steps draw from
     // the seed words themselves.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "base/log.h"
 #include "field/floor/create_rogue_map.h"
 #include "rogue_test_util.h"
+#include "room_table_util.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -351,36 +351,33 @@ TEST(RogueCreate, ARoomCountIsDrawnFromTheRangeOnACopyOfTheSeeds) {
     EXPECT_EQ(map.block_rooms, by_hand.block_rooms);
 }
 
-// A picker that draws once and returns a one-block row for id 7 only.
-std::optional<SLayout> pick_row(std::uint32_t id, RandomState128& state) {
-    XorShift128Next(state);
-    if (id != 7) {
-        return std::nullopt;
-    }
-    SLayout row = ROGUE::kBuiltInLayout;
-    row.blocks_across = row.blocks_down = 1;
-    row.min_rooms = 0;
-    row.max_rooms = 1;
-    return row;
-}
-
-TEST(RogueCreate, TheRowComesFromThePickerOrIsTheBuiltInRow) {
+TEST(RogueCreate, TheRowComesFromTheRoomTableOrIsTheBuiltInRow) {
     scoped_global_state keep;
+    SLayout one_block = ROGUE::kBuiltInLayout;
+    one_block.blocks_across = one_block.blocks_down = 1;
+    one_block.min_rooms = 0;
+    one_block.max_rooms = 1;
+    floor_testing::scoped_room_table table({floor_testing::room_row(7, one_block, 9, 9)});
     const RandomState128 seeds = {1, 2, 3, 4};
     CRogueMap picked;
-    CreateRogueMap(picked, 7, seeds, pick_row);
+    CreateRogueMap(picked, 7, seeds);
     EXPECT_EQ(picked.blocks_across, 1);
-    // The room count is drawn on the picker's state, after its draw.
+    // The one row of its id is picked without a draw; the room count is the
+    // first draw of the copy.
     RandomState128 local = seeds;
-    XorShift128Next(local);
     const std::int32_t count = RandomRange({0, 1}, local);
     RandomState128 state = seeds;
     CRogueMap by_hand;
     ASSERT_TRUE(by_hand.SplitRect(count, count, 1, 1, 1, 1, 2, 2, state));
     EXPECT_EQ(picked.block_rooms, by_hand.block_rooms);
     EXPECT_EQ(picked.blocks[0].kind, by_hand.blocks[0].kind);
+    // An id below 1000 without a row takes the last row below 1000; one of
+    // 1000 and above without a row takes the built-in row.
+    CRogueMap last_below;
+    CreateRogueMap(last_below, 8, seeds);
+    EXPECT_EQ(last_below.blocks_across, 1);
     CRogueMap fallback;
-    CreateRogueMap(fallback, 8, seeds, pick_row);
+    CreateRogueMap(fallback, 1008, seeds);
     EXPECT_EQ(fallback.blocks_across, 5);
     EXPECT_EQ(fallback.block_rooms.size(), 9u);
 }

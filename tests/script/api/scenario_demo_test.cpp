@@ -264,7 +264,7 @@ TEST_F(ScenarioDemoTest, TheFirstPageShowsItsNameAndTextAndMatchesTheReference) 
     gfx::Image expected;
     expected.width = decoded.width;
     expected.height = decoded.height;
-    expected.pixels = decoded.argb;
+    expected.pixels.assign(decoded.argb.begin(), decoded.argb.end());
     EXPECT_LT(DifferingShare(screen, expected, 24), 0.01)
         << "the first page no longer looks like " << reference;
 }

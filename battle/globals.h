@@ -1,0 +1,55 @@
+#pragma once
+
+// The values of the battle rules that outlive one battle's objects: counters
+// and caches that the rules share across every unit of a battle, and some
+// across battles. One battle_globals_t is owned by the battle's root object
+// and handed to whatever needs it; battle/ keeps no other mutable global or
+// singleton.
+//
+// Two parts, by lifetime:
+// - `per_battle` is cleared at every battle start (reset_for_battle).
+// - `kept` survives battle starts and is cleared only with the reset of all
+//   game data (reset_all): the logic serial counter and the current act
+//   serial, and, as their code arrives, the item-notice queue (item menus
+//   fill it between battles), the substitution list (set before a battle),
+//   the motion table and the caches of data files (the range table, the
+//   deviltry index).
+// A new member goes into the part whose lifetime it has; the resets clear a
+// part whole, so no member can be forgotten by them.
+//
+// User-interface thread only.
+
+#include <cstdint>
+
+namespace tavrin::battle {
+
+struct battle_globals_t {
+    struct per_battle_t {
+        // Advanced once per scramble of a random state (battle/unit/seeds.h);
+        // unsigned, wrapping.
+        std::uint32_t scramble_counter = 0;
+    };
+
+    struct kept_t {
+        // The logic serial counter: advanced for every act and every action
+        // built, 0 skipped.
+        std::uint32_t action_serial = 0;
+        // The serial of the act being carried out. Trigger marks compare
+        // serials by their signed difference, so the counter may wrap.
+        std::uint32_t current_act_serial = 0;
+    };
+
+    per_battle_t per_battle;
+    kept_t kept;
+
+    // The battle-start reset: `per_battle` to its initial values, `kept`
+    // untouched.
+    void reset_for_battle() { per_battle = per_battle_t{}; }
+    // The reset of all game data, and of every test: both parts.
+    void reset_all() {
+        per_battle = per_battle_t{};
+        kept = kept_t{};
+    }
+};
+
+}  // namespace tavrin::battle
