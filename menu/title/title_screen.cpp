@@ -340,7 +340,8 @@ void TitleScreen::EndAddTitleItem() {
         hover_balloon_.reset();
         return;
     }
-    if (state_->first_new > 0 && state_->first_new <= state_->items.size()) {
+    // An addition that made no item keeps the items there were.
+    if (state_->first_new > 0 && state_->first_new < state_->items.size()) {
         state_->items.erase(state_->items.begin(),
                             state_->items.begin() + static_cast<std::ptrdiff_t>(state_->first_new));
         state_->first_new = 0;
@@ -526,10 +527,15 @@ std::int32_t TitleScreen::TitleMenuCallback(CMenu& menu, std::int32_t event, std
 }
 
 void TitleScreen::CloseTitleMenu() {
-    if (IsLiveMenu(menu_state_.menu))
+    const bool open = IsLiveMenu(menu_state_.menu);
+    if (open)
         delete menu_state_.menu.menu;
     menu_state_.menu = MenuHandle{};
     menu_state_.count = 0;
     menu_state_.choice = -1;
-    menu_state_.key_block = true;
+    // The key press that closed a menu does not act on the title too; it is
+    // held back until a key goes up. Without a menu there is no such press:
+    // a title shown again (after the story) takes its first key.
+    if (open)
+        menu_state_.key_block = true;
 }

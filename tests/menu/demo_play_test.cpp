@@ -23,8 +23,11 @@
 #include "app/window_menu.h"
 #include "device/input/input_devices.h"
 #include "gamedata/script_variables.h"
+#include "menu/menu2/grid_item.h"
+#include "menu/menu2/menu_frame.h"
 #include "menu/save/save_flow.h"
 #include "menu/system/message_box.h"
+#include "menu/system/system_menu.h"
 #include "menu/system/system_window.h"
 #include "menu/system/system_window_port.h"
 #include "menu/title/staff_roll.h"
@@ -85,6 +88,8 @@ protected:
         ProgramSaveFlow().RefreshSaveSlots(true);
         InstallScenarioPort<SystemWindowPort>(nullptr);  // the program's, below
         menu2::InstallSystemWindowPorts();
+        // The system windows' widgets are updated and drawn by the frame.
+        menu2::InstallMenuFrameHooks();
 
         // The title as the program makes it; only its sounds are noted.
         TitlePorts ports = DefaultTitlePorts();
@@ -212,6 +217,47 @@ protected:
         ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is open";
     }
 
+    // Alt+Enter as a player types it: Alt first, Return under it, Return
+    // let go, then Alt.
+    void AltEnter() {
+        KeyDown("Left Alt", true);
+        Loop(1);
+        KeyDown("Return", true);
+        Loop(3);
+        KeyUp("Return", true);
+        KeyUp("Left Alt");
+        Loop(6);
+    }
+
+    // F6's system menu, Down to "Return to Title", Return, and Yes to the
+    // question: the title after its fade-in.
+    void BackToTheTitleFromTheSystemMenu() {
+        Press("F6");
+        Loop(30);  // the menu opens
+        ASSERT_TRUE(menu2::IsSystemMenuOpen());
+        std::shared_ptr<menu2::system_menu_t> system;
+        for (const auto& w : menu2::system_window_stack())
+            if (auto m = std::dynamic_pointer_cast<menu2::system_menu_t>(w))
+                system = m;
+        ASSERT_NE(system, nullptr);
+        const auto entry = [&system] {
+            std::int32_t id = menu2::kEntryDisabled;
+            const menu2::CMenu2Item* item = system->menu().CursorItem();
+            return item && menu2::system_menu_t::EntryId(*item, &id) ? id : -1;
+        };
+        for (int i = 0; i < 7 && entry() != menu2::kEntryTitle; ++i)
+            Press("Down");
+        ASSERT_EQ(entry(), menu2::kEntryTitle) << "the keys reach Return to Title";
+        system.reset();
+        Press("Return");
+        Loop(4);
+        ASSERT_NE(QuestionBox(), nullptr) << "the return-to-title question";
+        Press("Y");
+        ASSERT_NO_FATAL_FAILURE(ToTheTitle());
+        EXPECT_EQ(QuestionBox(), nullptr);
+        EXPECT_FALSE(menu2::IsSystemMenuOpen());
+    }
+
     static std::shared_ptr<menu2::messagebox_t> QuestionBox() {
         return std::dynamic_pointer_cast<menu2::messagebox_t>(menu2::FirstMessageBox());
     }
@@ -299,13 +345,7 @@ TEST_F(DemoPlayTest, AltEnterAtTheChoiceSwitchesTheScreenAndChoosesNothing) {
     const std::int32_t result = GetScriptVar("Result");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        KeyDown("Left Alt", true);
-        Loop(1);
-        KeyDown("Return", true);
-        Loop(3);
-        KeyUp("Return", true);
-        KeyUp("Left Alt");
-        Loop(6);
+        AltEnter();
         EXPECT_EQ(Shell.WindowedFlag, round == 0 ? 0 : 1) << "the screen mode switched";
         EXPECT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is still open";
         EXPECT_EQ(GetBacklog().Count(), pages) << "no row was taken";
@@ -336,7 +376,7 @@ TEST_F(DemoPlayTest, TheBarsButtonsLeaveTheirPressedPictureAfterTheirAction) {
     PointTo(at);
     Loop(20);  // the bar fades in under the pointer
     Click(at);
-    Loop(5);
+    Loop(30);  // the history opens
     ASSERT_TRUE(History().BacklogShown()) << "LOG opened the history";
     EXPECT_NE(GetButtonBar().states[kButtonLog], kButtonDown);
     // A right click closes the history.
@@ -348,6 +388,61 @@ TEST_F(DemoPlayTest, TheBarsButtonsLeaveTheirPressedPictureAfterTheirAction) {
     PointTo(POINT{640, 200});
     Loop(4);
     EXPECT_EQ(GetButtonBar().states[kButtonLog], kButtonEnable) << "the plain picture again";
+}
+
+// A player's round, every input a window-system event: the title's Exit
+// answered No; New Game reached and taken with the keys; the story read up
+// to the choice with Return; back to the title through F6's system menu.
+// Then a second game: a held Control skips the pages read before up to the
+// choice, where Alt+Enter switches the screen mode both ways and chooses
+// nothing; and back to the title again.
+TEST_F(DemoPlayTest, APlayersRoundFromTheTitleToTheChoiceAndBackWithTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(ToTheTitle());
+    Click(TitleButton(2));
+    Loop(4);
+    ASSERT_NE(QuestionBox(), nullptr) << "the quit question";
+    Press("N");
+    Loop(4);
+    ASSERT_EQ(QuestionBox(), nullptr);
+    ASSERT_TRUE(CProcess::IsTop("Title"));
+
+    const auto new_game_with_the_keys = [this] {
+        PointTo(POINT{60, 60});
+        Loop(2);
+        Press("Down");
+        ASSERT_EQ(LeftResult(Hovered()), 0) << "New Game lit";
+        Press("Return");
+        Loop(80);
+        ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs";
+        ASSERT_EQ(GetBacklog().Count(), 1u);
+    };
+    ASSERT_NO_FATAL_FAILURE(new_game_with_the_keys());
+    for (int i = 0; i < 10 && FrameMenuGlobals().focused == nullptr; ++i) {
+        Press("Return");
+        Loop(4);
+    }
+    ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is open";
+    const std::size_t pages = GetBacklog().Count();
+    ASSERT_NO_FATAL_FAILURE(BackToTheTitleFromTheSystemMenu());
+
+    ASSERT_NO_FATAL_FAILURE(new_game_with_the_keys());
+    KeyDown("Left Ctrl");
+    Loop(30);
+    ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "skipped to the choice";
+    EXPECT_EQ(GetBacklog().Count(), pages) << "the pages read before";
+    KeyUp("Left Ctrl");
+    Loop(2);
+
+    const std::int32_t result = GetScriptVar("Result");
+    for (const int windowed : {0, 1}) {
+        AltEnter();
+        EXPECT_EQ(Shell.WindowedFlag, windowed) << "the screen mode switched";
+        EXPECT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is still open";
+        EXPECT_EQ(GetBacklog().Count(), pages) << "no row was taken";
+        EXPECT_EQ(GetScriptVar("Result"), result);
+    }
+    ASSERT_NO_FATAL_FAILURE(BackToTheTitleFromTheSystemMenu());
+    EXPECT_EQ(GetBacklog().Count(), 0u);
 }
 
 }  // namespace
