@@ -204,8 +204,7 @@ protected:
     void Send(std::uint32_t message, std::uintptr_t wparam = 0) {
         const bool key = message == WM_KEYDOWN || message == WM_KEYUP;
         screen->Process()->HandleMessage(
-            nullptr, message, wparam,
-            key ? 0 : (pointer.x & 0xFFFF) | (pointer.y & 0xFFFF) << 16);
+            nullptr, message, wparam, key ? 0 : (pointer.x & 0xFFFF) | (pointer.y & 0xFFFF) << 16);
     }
     // Delivers the posted messages in order (new posts go to the end).
     void Deliver() {
