@@ -4,6 +4,7 @@
 #include "device/input/input_devices.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "base/lock.h"
 #include "base/log.h"
 #include "device/common/d3d_log.h"
+#include "device/input/accelerator_keys.h"
 #include "device/input/input_pad_math.h"
 #include "device/input/input_scan_maps.h"
 #include "gamedata/keycfg.h"
@@ -104,19 +106,39 @@ bool IgnoredKeyCode(std::uint32_t vk) {
            vk == VK_XBUTTON1 || vk == VK_XBUTTON2 || (vk >= 0xC3 && vk <= 0xDA);
 }
 
-// The key byte of a key message or keyboard report. Enter, Shift, Control
-// and Alt are told apart by their scan code: left or right modifier, main or
-// keypad Enter.
-void KeyFromMessage(DIApplication& app, std::uint32_t vk, std::uint32_t scan, bool extended,
-                    bool down) {
+// The keys the accelerator table took, held until their release
+// (device/input/accelerator_keys.h).
+std::array<bool, 256>& TakenKeys() {
+    static std::array<bool, 256> taken{};
+    return taken;
+}
+
+// The byte of a key message's key: Enter, Shift, Control and Alt are told
+// apart by their scan code (left or right modifier, main or keypad Enter).
+// 0 for keys without a byte.
+std::uint32_t KeyByte(std::uint32_t vk, std::uint32_t scan, bool extended) {
     if (IgnoredKeyCode(vk))
-        return;
+        return 0;
     if (vk == VK_RETURN || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
         vk = ScanToVirtualKeyMapped(DIScanKey{static_cast<std::uint8_t>(scan),
                                               static_cast<std::uint8_t>(extended ? 2 : 0)});
         // An unknown scan code names no key.
-        if (vk == 0 || vk > 0xFF)
-            return;
+        if (vk > 0xFF)
+            return 0;
+    }
+    return vk;
+}
+
+// The key byte of a key message or keyboard report.
+void KeyFromMessage(DIApplication& app, std::uint32_t vk, std::uint32_t scan, bool extended,
+                    bool down) {
+    vk = KeyByte(vk, scan, extended);
+    if (vk == 0)
+        return;
+    if (TakenKeys()[vk]) {
+        if (down)
+            return;  // a repeat of the taken key
+        TakenKeys()[vk] = false;
     }
     SetByte(app.keyboard->keys[vk], down, app);
 }
@@ -216,6 +238,7 @@ HRESULT DIApplication::Initialize(void* main_window) {
     CCriticalSectionScope lock(InputLock());
     if (g_DIApplication)
         Shutdown();
+    TakenKeys().fill(false);
     auto* app = new DIApplication;
     input_math::ResetPadState(app->pad);
     input_math::ResetPadState(app->previous_pad);
@@ -357,10 +380,30 @@ void DIApplication::RefreshKeyState(bool clear) {
     if (app->keyboard) {
         std::uint8_t* keys = app->keyboard->keys;
         keys[0] = 0;
-        for (int vk = 1; vk < 256; ++vk)
-            keys[vk] = (!clear && (now[vk] & 0x80)) ? 0x80 : 0;
+        std::array<bool, 256>& taken = TakenKeys();
+        for (int vk = 1; vk < 256; ++vk) {
+            const bool held = (now[vk] & 0x80) != 0;
+            // A taken key stays up while it is held; released, it is no
+            // longer taken.
+            if (!held)
+                taken[static_cast<std::size_t>(vk)] = false;
+            keys[vk] = (!clear && held && !taken[static_cast<std::size_t>(vk)]) ? 0x80 : 0;
+        }
     }
     Poll(7);
+}
+
+void TakeAcceleratorKey(std::uint32_t vk, std::intptr_t lparam) {
+    DIApplication* app = g_DIApplication;
+    if (!app)
+        return;
+    const auto bits = static_cast<std::uint32_t>(lparam);
+    const std::uint32_t key = KeyByte(vk, (bits >> 16) & 0xFF, ((bits >> 24) & 1) != 0);
+    if (key == 0)
+        return;
+    TakenKeys()[key] = true;
+    if (app->keyboard)
+        SetByte(app->keyboard->keys[key], false, *app);
 }
 
 bool DIApplication::IsKeyTriggered(std::uint32_t vk) {

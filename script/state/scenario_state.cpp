@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/store/registry.h"
 #include "device/input/input_devices.h"
+#include "device/input/modifier_keys.h"
 #include "device/sprite/sprite.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_plane.h"
@@ -73,6 +74,10 @@ void ReadScenarioInput(ScenarioInput& input) {
         return;
     std::memcpy(input.keys, di->keys, sizeof input.keys);
     std::memcpy(input.previous_keys, di->previous_keys, sizeof input.previous_keys);
+    // The snapshot keeps a modifier by its side; "Control held" (the skip
+    // key) means either one.
+    FoldModifierSides(input.keys);
+    FoldModifierSides(input.previous_keys);
     for (int vk = 0; vk < 256; ++vk)
         input.repeated[vk] = di->key_repeat[vk] < 0.0 ? 1 : 0;
     const auto& now = di->mouse_state.buttons;

@@ -527,6 +527,17 @@ TEST_F(MessageSlotTest, ButtonsAreEnabledByTheScenarioStateAndTheFlags) {
          0x00},
         {"skip forbidden", true, [](FakeNeighbours&) {}, {kFlagDisableSkip}, 0x02},
         {"a menu shown", true, [](FakeNeighbours& s) { s.menus_hidden = false; }, {}, 0x00},
+        // The bar takes no clicks at a choice: nothing looks ready there.
+        {"a choice open",
+         true,
+         [](FakeNeighbours& s) {
+             s.menus_hidden = false;
+             s.entries = 2;
+             s.can_open_menu = true;
+             s.quick_save = true;
+         },
+         {kFlagSaveEnable, kFlagLoadEnable},
+         0x00},
         {"backlog open",
          true,
          [](FakeNeighbours& s) {
