@@ -279,8 +279,7 @@ public:
     const skill_table_t& usable_skills() const;
     // pseudo_skill := {skill_id, 0, 32767, 100.0}, and a candidate {it, 0,
     // true} appended to `list`.
-    void add_pseudo_skill(std::vector<logic::skill_candidate_t>& list,
-                          std::int32_t skill_id) const;
+    void add_pseudo_skill(std::vector<logic::skill_candidate_t>& list, std::int32_t skill_id) const;
     // The live lock token, or a new one holding 1.
     std::shared_ptr<std::int32_t> lock();
 

@@ -40,7 +40,8 @@ bool always(const info::passiveinf_t&) {
 }
 
 bool any_value_below_one(const unit_t& unit, std::int32_t kind) {
-    return unit.any_passive(kind, [](const info::passiveinf_t& row) { return row.parameter(0) < 1; });
+    return unit.any_passive(kind,
+                            [](const info::passiveinf_t& row) { return row.parameter(0) < 1; });
 }
 
 }  // namespace
@@ -288,9 +289,10 @@ grant_result_t unit_t::clear_granted() {
 
 namespace {
 
-std::vector<std::int32_t> sorted_keys_where(
-    const data::condition_table_t* table,
-    bool (*keep)(const data::condition_entry_t&, std::int32_t), std::int32_t id) {
+std::vector<std::int32_t> sorted_keys_where(const data::condition_table_t* table,
+                                            bool (*keep)(const data::condition_entry_t&,
+                                                         std::int32_t),
+                                            std::int32_t id) {
     std::vector<std::int32_t> keys;
     if (table != nullptr) {
         for (const data::condition_entry_t& entry : *table) {

@@ -84,8 +84,7 @@ data::passive_counts_t unit_t::basic_attack_passives() const {
     return skill != nullptr ? skill_passives(skill) : data::passive_counts_t{};
 }
 
-void unit_t::basic_attack_request(logic::range_request_t& request,
-                                  std::int32_t& out_second) const {
+void unit_t::basic_attack_request(logic::range_request_t& request, std::int32_t& out_second) const {
     const info::skillinf_t* skill = basic_attack().record;
     request.extensions = basic_attack_passives();
     request.mark_a = 0;
@@ -152,7 +151,8 @@ const skill_table_t& unit_t::usable_skills() const {
     if (flag != 0) {
         const std::int32_t attack_id = basic_attack().skill_id;
         for (logic::skill_candidate_t& candidate : candidates) {
-            if (skill_id_of(candidate) == basic_attack_skill || is_attack_like(skill_of(candidate))) {
+            if (skill_id_of(candidate) == basic_attack_skill ||
+                is_attack_like(skill_of(candidate))) {
                 const info::learn_entry_ref_t entry = candidate.entry;
                 slot.substitute =
                     learn_entry_t(attack_id, entry.from(), entry.to(), entry.weight());
@@ -163,8 +163,9 @@ const skill_table_t& unit_t::usable_skills() const {
 
     // A skill whose remover the list also holds is superseded.
     const auto holds = [&candidates](std::int32_t id) {
-        return std::any_of(candidates.begin(), candidates.end(),
-                           [id](const logic::skill_candidate_t& c) { return skill_id_of(c) == id; });
+        return std::any_of(
+            candidates.begin(), candidates.end(),
+            [id](const logic::skill_candidate_t& c) { return skill_id_of(c) == id; });
     };
     for (auto it = candidates.begin(); it != candidates.end();) {
         bool superseded = false;

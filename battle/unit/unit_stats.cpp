@@ -98,9 +98,8 @@ double capture_chance(std::int32_t attempt, double hp, double max_hp,
     const double d = capture_row.f32_at(24);
     double base = b;
     if (!data::is_valet(capture_row.i32_at(4))) {
-        const double t = n == 1 ? 1.0
-                                : (static_cast<double>(attempt) - 1.0) /
-                                      (static_cast<double>(n) - 1.0);
+        const double t =
+            n == 1 ? 1.0 : (static_cast<double>(attempt) - 1.0) / (static_cast<double>(n) - 1.0);
         base = std::clamp(a + (b - a) * t, std::min(a, b), std::max(a, b));
     }
     if (ratio <= pinch) {
@@ -113,7 +112,8 @@ double capture_chance(std::int32_t attempt, double hp, double max_hp,
 
 std::int32_t take_whole_units(std::int32_t& accumulator) {
     // |INT_MIN| does not fit 32 bits: the division is done in 64.
-    const std::int64_t d = std::max<std::int64_t>(1, config::get_int(hp_unit_cell, hp_unit_default));
+    const std::int64_t d =
+        std::max<std::int64_t>(1, config::get_int(hp_unit_cell, hp_unit_default));
     const std::int64_t v = accumulator;
     const std::int64_t magnitude = v < 0 ? -v : v;
     if (magnitude < d) {

@@ -17,7 +17,8 @@ const topic_t& battle_topic() {
           "chained after its pending commands; --odd adds an odd_t on a token released before "
           "step N of --release (6); steps of --dt seconds (0.125), --steps of them (6)",
           battle_standin},
-         battle_floorgen_verb(), battle_probe_verb()}};
+         battle_floorgen_verb(),
+         battle_probe_verb()}};
     return topic;
 }
 

@@ -22,8 +22,8 @@ constexpr const char* kCommand = "gametool battle probe";
 using namespace tavrin::battle::logic;
 
 int usage_error(std::ostream& err) {
-    err << kCommand << ": wrong arguments\nusage: " << kCommand << " "
-        << battle_probe_verb().usage << "\n";
+    err << kCommand << ": wrong arguments\nusage: " << kCommand << " " << battle_probe_verb().usage
+        << "\n";
     return 2;
 }
 
@@ -97,8 +97,7 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
 const verb_t& battle_probe_verb() {
     static const verb_t verb{
-        "probe",
-        "range ID SIZE [--companions N] [--ext E] [--program-folder DIR]",
+        "probe", "range ID SIZE [--companions N] [--ext E] [--program-folder DIR]",
         "look up the skill range table (data\\btRange.dat of DIR) for range ID and a user of "
         "footprint SIZE, with N companions in the party (0) and, with --ext, one range "
         "extension of value E; prints the row found (id, size, option bits in hex) and its "

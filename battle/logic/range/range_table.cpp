@@ -131,11 +131,13 @@ void resolve_derived(range_table_t& table, std::map<range_key_t, pending_row_t>&
                 const auto base = table.rows.find(wanted.base);
                 if (base != table.rows.end()) {
                     derived_entry_t made;
-                    made.offsets = cache_key.low_byte == 0
-                                       ? base->second.offsets
-                                       : derive_offsets(*base->second.offsets, wanted.option,
-                                                        static_cast<std::int32_t>(wanted.base.size));
-                    made.option = base->second.option | (wanted.option & range_option::perceive_in_line);
+                    made.offsets =
+                        cache_key.low_byte == 0
+                            ? base->second.offsets
+                            : derive_offsets(*base->second.offsets, wanted.option,
+                                             static_cast<std::int32_t>(wanted.base.size));
+                    made.option =
+                        base->second.option | (wanted.option & range_option::perceive_in_line);
                     entry = cache.emplace(cache_key, std::move(made)).first;
                 }
             }
@@ -157,8 +159,7 @@ void resolve_derived(range_table_t& table, std::map<range_key_t, pending_row_t>&
 }
 
 // The row of `id` at `size` or the next smaller size down to 1.
-rangeinf_t* row_at_or_below(range_table_t& table, std::int64_t id,
-                                  std::int32_t size) {
+rangeinf_t* row_at_or_below(range_table_t& table, std::int64_t id, std::int32_t size) {
     if (id < INT32_MIN || id > INT32_MAX) {
         return nullptr;
     }
@@ -173,7 +174,7 @@ rangeinf_t* row_at_or_below(range_table_t& table, std::int64_t id,
 
 // Steps 2 to 4 of the lookup: the row by size, then the companion rule.
 rangeinf_t* base_row(range_table_t& table, std::int32_t id, std::int32_t size,
-                           std::size_t companions) {
+                     std::size_t companions) {
     rangeinf_t* row = row_at_or_below(table, id, size);
     if (row == nullptr || companions == 1) {
         return row;
@@ -223,9 +224,9 @@ range_table_t parse_range_table(const tdl::node_t& root) {
             if (const tdl::array_t* elements = row_node.array()) {
                 table.rows[key] = plain_row(id, size, *elements);
             } else if (const tdl::object_t* derived = row_node.object()) {
-                pending[key] = {range_key(member_int(*derived, "id", 0),
-                                          member_int(*derived, "volume", 1)),
-                                member_uint(*derived, "option", 0)};
+                pending[key] = {
+                    range_key(member_int(*derived, "id", 0), member_int(*derived, "volume", 1)),
+                    member_uint(*derived, "option", 0)};
             }
         }
     }
@@ -248,8 +249,8 @@ range_table_t& load_range_table(std::shared_ptr<range_table_t>& slot) {
     return *slot;
 }
 
-rangeinf_t* find_range_in(range_table_t& table, const range_request_t& request,
-                                std::int32_t size, std::size_t companions) {
+rangeinf_t* find_range_in(range_table_t& table, const range_request_t& request, std::int32_t size,
+                          std::size_t companions) {
     if (size < 1) {
         return nullptr;
     }
@@ -285,8 +286,8 @@ rangeinf_t* find_range_in(range_table_t& table, const range_request_t& request,
     return row;
 }
 
-rangeinf_t* find_range(std::shared_ptr<range_table_t>& slot,
-                             const range_request_t& request, std::int32_t size) {
+rangeinf_t* find_range(std::shared_ptr<range_table_t>& slot, const range_request_t& request,
+                       std::int32_t size) {
     range_table_t& table = load_range_table(slot);
     return find_range_in(table, request, size, data::active_valet_count());
 }

@@ -77,12 +77,12 @@ range_table_t& load_range_table(std::shared_ptr<range_table_t>& slot);
 // from e down to 1. Null when no row exists or the size is below 1. Rows
 // stay valid until the table is dropped; the area code fills their lazy
 // lists in place.
-rangeinf_t* find_range(std::shared_ptr<range_table_t>& slot,
-                             const range_request_t& request, std::int32_t size);
+rangeinf_t* find_range(std::shared_ptr<range_table_t>& slot, const range_request_t& request,
+                       std::int32_t size);
 
 // The same on a table already loaded, with the number of companions in the
 // party given.
-rangeinf_t* find_range_in(range_table_t& table, const range_request_t& request,
-                                std::int32_t size, std::size_t companions);
+rangeinf_t* find_range_in(range_table_t& table, const range_request_t& request, std::int32_t size,
+                          std::size_t companions);
 
 }  // namespace tavrin::battle::logic

@@ -98,8 +98,7 @@ std::vector<std::uint8_t> range_fixture_document() {
          {std::tuple{"60", 0x10000u, -1}, std::tuple{"61", 0u, -2}, std::tuple{"62", 0u, -3},
           std::tuple{"70", 0x1000u, -1}, std::tuple{"71", 0u, -2}, std::tuple{"72", 0u, -3},
           std::tuple{"73", 0u, -4}, std::tuple{"80", 0x1000u, -1}, std::tuple{"84", 0u, -5},
-          std::tuple{"100", 0x1000u, -1}, std::tuple{"101", 0u, -2},
-          std::tuple{"102", 0u, -3}}) {
+          std::tuple{"100", 0x1000u, -1}, std::tuple{"101", 0u, -2}, std::tuple{"102", 0u, -3}}) {
         w.put_string(name);
         auto id = w.begin_object();
         plain(w, "1", option, {{0, y}});

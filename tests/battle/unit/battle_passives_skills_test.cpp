@@ -160,9 +160,9 @@ TEST_F(UnitSkills, GradeTwoEnemiesAddThePseudoSkillOfTheFloorCount) {
     for (std::int32_t n = 1; n <= 6; ++n) {
         system_.floor_count = n;
         auto u = make_unit(&lone, side_t{0, side_t::foe_grade2});
-        const std::vector<std::int32_t> expected =
-            n >= 2 && n <= 5 ? std::vector<std::int32_t>{0x10080001 + n}
-                             : std::vector<std::int32_t>{};
+        const std::vector<std::int32_t> expected = n >= 2 && n <= 5
+                                                       ? std::vector<std::int32_t>{0x10080001 + n}
+                                                       : std::vector<std::int32_t>{};
         EXPECT_EQ(ids(u->usable_skills()), expected) << "floor count " << n;
         if (!expected.empty()) {
             EXPECT_EQ(u->pseudo_skill->ref().to(), 32767);

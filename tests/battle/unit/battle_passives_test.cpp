@@ -63,8 +63,8 @@ TEST_F(UnitPassives, AFlaggedRecordNeverSeesTheCommonGroup) {
 }
 
 TEST_F(UnitPassives, QueriesCombineTheThreeSources) {
-    write_passives({passive(own_carrier, 50, 1), passive(group, 50, 2),
-                    passive(common_group, 50, 3)});
+    write_passives(
+        {passive(own_carrier, 50, 1), passive(group, 50, 2), passive(common_group, 50, 3)});
     system_.floor_settings.common_passives = true;
     const info::conditioninf_t source = condition(group);
     auto u = make_unit(&plain_);
@@ -126,7 +126,8 @@ TEST_F(UnitPassives, TheTurnStatesOfKinds27And28) {
 }
 
 TEST_F(UnitPassives, Kind119MultipliersAreTheLargestFloats) {
-    write_passives({passive(own_carrier, 119, 0, 0.5f, 0.7f), passive(own_carrier + 1, 119, 0, 0.5f, 0.7f),
+    write_passives({passive(own_carrier, 119, 0, 0.5f, 0.7f),
+                    passive(own_carrier + 1, 119, 0, 0.5f, 0.7f),
                     passive(own_carrier + 1, 119, 0, 0.25f, 0.9f)});
     auto alone = make_unit(&plain_);
     give_own(*alone, own_carrier);

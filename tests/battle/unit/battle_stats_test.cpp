@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "battle/kit/unit_rows.h"
 #include "battle/unit/complete_resist.h"
 #include "battle/unit/unit.h"
-#include "battle/kit/unit_rows.h"
 #include "gamedata/valets.h"
 #include "unit_data_fixture.h"
 
@@ -142,8 +142,7 @@ TEST(TakeWholeUnits, SplitsTheAccumulatorBySign) {
         std::int32_t left;
     };
     for (const case_t& c : {case_t{25000, 2, 5000}, case_t{-25000, -2, -5000},
-                            case_t{9999, 0, 9999}, case_t{-9999, 0, -9999},
-                            case_t{10000, 1, 0},
+                            case_t{9999, 0, 9999}, case_t{-9999, 0, -9999}, case_t{10000, 1, 0},
                             case_t{std::numeric_limits<std::int32_t>::min(), -214748, -3648},
                             case_t{std::numeric_limits<std::int32_t>::max(), 214748, 3647}}) {
         std::int32_t accumulator = c.before;

@@ -75,8 +75,9 @@ TEST(RangeOffsets, TheInLineSubsetKeepsTheEightLines) {
 
 TEST(RangeOffsets, TheUnionOverAllFacingsIsSortedByRows) {
     rangeinf_t row = directional_row(1, 0, {{0, -1}}, {{1, -1}});
-    EXPECT_EQ(all_direction_offsets(&row, 0),
-              (offset_list_t{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
+    EXPECT_EQ(
+        all_direction_offsets(&row, 0),
+        (offset_list_t{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
     EXPECT_EQ(row.offsets->lists[0].size(), 8u);
     rangeinf_t empty = directional_row(1, 0, {}, {});
     EXPECT_TRUE(all_direction_offsets(&empty, 0).empty());

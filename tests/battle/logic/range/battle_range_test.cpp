@@ -179,8 +179,8 @@ TEST_F(RangeTable, TheCompanionRuleShiftsTheRangeId) {
         std::size_t companions;
         std::int32_t id;
     };
-    for (const case_t& c : {case_t{0, 61}, case_t{1, 60}, case_t{2, 61}, case_t{3, 62},
-                            case_t{4, 60}}) {
+    for (const case_t& c :
+         {case_t{0, 61}, case_t{1, 60}, case_t{2, 61}, case_t{3, 62}, case_t{4, 60}}) {
         EXPECT_EQ(found_id(60, 1, c.companions), c.id) << c.companions << " companions";
     }
     // The shifted id past the 32-bit range is not looked up.
@@ -221,9 +221,8 @@ TEST_F(RangeTable, AnyExtensionSumStaysInRange) {
 }
 
 TEST_F(RangeTable, TheCommittedFixtureIsTheKitDocument) {
-    testing_support::check_committed_file(testing_support::test_source_dir() / "battle" /
-                                              "logic" / "range" / "fixtures" / "data" /
-                                              "btRange.dat",
+    testing_support::check_committed_file(testing_support::test_source_dir() / "battle" / "logic" /
+                                              "range" / "fixtures" / "data" / "btRange.dat",
                                           *bytes_, "BATTLE_WRITE_FIXTURES");
 }
 
