@@ -359,8 +359,14 @@ private:
     sources_t sources() const;
 };
 
-// The complete HP ratio chance of a capture: see battle/unit/unit_stats.cpp.
-// `capture_row` is {id, unit id, n, a, b, c, d}.
+// The pinch ratio: btConfig cell 26, default 0.2.
+double pinch_ratio();
+
+// The chance of a capture from a capture row {id, unit id, n, a, b, c, d}:
+// the base is b for a unit already among the companions, else a + (b - a)
+// x (attempt - 1) / (n - 1) (b for n = 1) kept between a and b; in a pinch
+// (HP / max(1, max_hp) at most pinch_ratio) the base itself, else the base
+// times d + (c - d) x (ratio - pinch) / (1 - pinch), kept between c and d.
 double capture_chance(std::int32_t attempt, double hp, double max_hp,
                       const info::captureinf_t& capture_row);
 

@@ -27,6 +27,10 @@ constexpr std::uint8_t foe_boost_c = 0x08;
 
 }  // namespace
 
+double pinch_ratio() {
+    return config::get_double(pinch_ratio_cell, pinch_ratio_default);
+}
+
 double unit_t::max_hp() const {
     return stats()[0];
 }
@@ -88,7 +92,7 @@ void unit_t::passive_stat_bonus(stat_block_t& out, const stat_block_t& base) con
 
 double capture_chance(std::int32_t attempt, double hp, double max_hp,
                       const info::captureinf_t& capture_row) {
-    const double pinch = config::get_double(pinch_ratio_cell, pinch_ratio_default);
+    const double pinch = pinch_ratio();
     const double span = std::max(1.0 - pinch, std::numeric_limits<double>::min());
     const double ratio = std::clamp(hp / std::max(1.0, max_hp), 0.0, 1.0);
     const std::int32_t n = capture_row.i32_at(8);

@@ -4,15 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 
 #include "battle/logic/range/range_offsets.h"
-
-namespace tavrin::battle::logic {
-inline std::ostream& operator<<(std::ostream& out, const offset_t& o) {
-    return out << "{" << o.x << "," << o.y << "}";
-}
-}  // namespace tavrin::battle::logic
+#include "range_printers.h"
 
 namespace {
 

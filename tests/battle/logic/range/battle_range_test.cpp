@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "battle/logic/range/range_table.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/valets.h"
+#include "range_printers.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "support/log_capture.h"
@@ -23,12 +23,6 @@
 #include "tlib/info_tables.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
-
-namespace tavrin::battle::logic {
-inline std::ostream& operator<<(std::ostream& out, const offset_t& o) {
-    return out << "{" << o.x << "," << o.y << "}";
-}
-}  // namespace tavrin::battle::logic
 
 namespace {
 
