@@ -166,7 +166,7 @@ public:
     // False here.
     virtual bool has_fixed_skill() const;
     virtual sight_t sight() const = 0;
-    // out = {0, 0, 0, 0}, then for every kind-1 row R (each once):
+    // out = {0, 0, 0, 0}, then for every kind-1 row R (as often as held):
     // out[R's value] += R's second float x base[that index] + R's first
     // float; rows with an index outside 0..3 are skipped.
     virtual void passive_stat_bonus(stat_block_t& out, const stat_block_t& base) const;

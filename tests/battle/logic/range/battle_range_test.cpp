@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/globals.h"
 #include "battle/kit/range_rows.h"
 #include "battle/logic/range/range_request.h"
 #include "battle/logic/range/range_table.h"
@@ -266,6 +267,20 @@ TEST_F(RangeFile, TheTableIsReadOnceOnTheFirstLookup) {
     tree_.Remove("data/btRange.dat");
     EXPECT_EQ(find_range(slot, request, 2), found);
     EXPECT_EQ(slot.get(), loaded);
+}
+
+TEST_F(RangeFile, TheBattlesKeepTheTableUntilTheResetOfAllGameData) {
+    const std::vector<std::uint8_t> bytes = battle_kit::range_fixture_document();
+    tree_.Write("data/btRange.dat", std::string(bytes.begin(), bytes.end()));
+    tavrin::battle::battle_globals_t globals;
+    range_request_t request;
+    request.range_id = 10;
+    ASSERT_NE(find_range(globals.kept.range_table, request, 1), nullptr);
+    const range_table_t* table = globals.kept.range_table.get();
+    globals.reset_for_battle();
+    EXPECT_EQ(globals.kept.range_table.get(), table);
+    globals.reset_all();
+    EXPECT_EQ(globals.kept.range_table, nullptr);
 }
 
 TEST_F(RangeFile, TheCompanionsAreThoseOfTheParty) {
