@@ -294,6 +294,59 @@ void ConfigSeeds() {
     Put("config_document", "not_array", object.finish());
 }
 
+// ---- the skill range table: plain, directional and derived rows
+
+void RangeTableSeeds() {
+    using tavrin::tdl::writer_t;
+    writer_t w = writer_t::open_object();
+    {
+        w.put_string("10");
+        auto sizes = w.begin_object();
+        w.put_string("1");
+        {
+            auto row = w.begin_array();
+            w.put_uint(0x1000);
+            auto list = w.begin_array();
+            for (const std::int32_t n : {0, -1, 1, -1, 1, 0})
+                w.put_int(n);
+        }
+        w.put_string("2");
+        {
+            auto row = w.begin_array();
+            w.put_uint(0x30000);
+            {
+                auto north = w.begin_array();
+                for (const std::int32_t n : {0, -1, 1, -1})
+                    w.put_int(n);
+            }
+            auto north_east = w.begin_array();
+            w.put_double(2.5);
+            w.put_string("-1");
+        }
+    }
+    {
+        w.put_string("11");
+        auto sizes = w.begin_object();
+        w.put_string("2");
+        auto row = w.begin_object();
+        w.put_string("id");
+        w.put_int(10);
+        w.put_string("volume");
+        w.put_int(2);
+        w.put_string("option");
+        w.put_uint(0x103);
+    }
+    {
+        w.put_string("12");
+        auto sizes = w.begin_object();
+        w.put_string("1");
+        auto row = w.begin_object();
+        w.put_string("id");
+        w.put_int(11);
+    }
+    Put("range_table", "rows", w.finish());
+}
+
 // ---- game-data records
 
 template <std::size_t N>
@@ -1360,5 +1413,6 @@ int main(int argc, char** argv) {
     TitleDataSeeds();
     StaffRollSeeds();
     LayoutBlobSeeds();
+    RangeTableSeeds();
     return 0;
 }
