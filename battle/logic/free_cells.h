@@ -44,12 +44,13 @@ struct free_cell_t {
 };
 
 // A borrowed placement test: whether a footprint may stand with its top-left
-// corner at a cell. It refers to the callable it was made from, which must
-// outlive it (passing a lambda straight to a search is fine).
+// corner at a cell. It refers to the callable object it was made from,
+// which must outlive it (passing a lambda straight to a search is fine).
 class placement_test_ref {
 public:
     template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, placement_test_ref>)
+    requires(!std::is_same_v<std::remove_cvref_t<F>, placement_test_ref> &&
+             !std::is_function_v<std::remove_reference_t<F>>)
         placement_test_ref(F&& test)  // NOLINT(google-explicit-constructor)
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(test)))),
           call_([](void* object, horizontal_t<std::int32_t> cell, const placement_query_t& query) {

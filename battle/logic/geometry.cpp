@@ -53,6 +53,34 @@ wide_t corner_taxicab(wide_cell_t p, const cell_rect_t& r) {
     return dx + dy;
 }
 
+wide_t taxicab(wide_cell_t a, wide_cell_t b) {
+    return absolute(a.x - b.x) + absolute(a.y - b.y);
+}
+
+// The cases every footprint measure shares: both one-cell, `between` their
+// cells; one of them one-cell, `to_rect` from its cell to the other;
+// otherwise the smallest `to_rect` from a corner cell of a to b.
+template <class Between, class ToRect>
+std::int32_t between_footprints(const cell_rect_t& a, const cell_rect_t& b, Between between,
+                                ToRect to_rect) {
+    const bool a_single = is_one_cell(a);
+    const bool b_single = is_one_cell(b);
+    if (a_single && b_single) {
+        return saturate(between({a.x0, a.y0}, {b.x0, b.y0}));
+    }
+    if (a_single) {
+        return saturate(to_rect({a.x0, a.y0}, b));
+    }
+    if (b_single) {
+        return saturate(to_rect({b.x0, b.y0}, a));
+    }
+    wide_t best = std::numeric_limits<wide_t>::max();
+    for (const wide_cell_t corner : corners(a)) {
+        best = std::min(best, to_rect(corner, b));
+    }
+    return saturate(best);
+}
+
 // x0 - 1 <= x <= x1 and y0 - 1 <= y <= y1.
 bool within_grown(wide_cell_t p, const cell_rect_t& r) {
     return wide_t{r.x0} - 1 <= p.x && p.x <= r.x1 && wide_t{r.y0} - 1 <= p.y && p.y <= r.y1;
@@ -69,22 +97,7 @@ std::int32_t taxicab_rect_distance(std::int32_t x, std::int32_t y, const cell_re
 }
 
 std::int32_t footprint_distance(const cell_rect_t& a, const cell_rect_t& b) {
-    const bool a_single = is_one_cell(a);
-    const bool b_single = is_one_cell(b);
-    if (a_single && b_single) {
-        return saturate(chebyshev({a.x0, a.y0}, {b.x0, b.y0}));
-    }
-    if (a_single) {
-        return saturate(corner_chebyshev({a.x0, a.y0}, b));
-    }
-    if (b_single) {
-        return saturate(corner_chebyshev({b.x0, b.y0}, a));
-    }
-    wide_t best = std::numeric_limits<wide_t>::max();
-    for (const wide_cell_t corner : corners(a)) {
-        best = std::min(best, corner_chebyshev(corner, b));
-    }
-    return saturate(best);
+    return between_footprints(a, b, chebyshev, corner_chebyshev);
 }
 
 std::int32_t point_footprint_distance(const cell_rect_t& a, cell_pos_t p) {
@@ -119,22 +132,7 @@ std::int32_t cell_distance(cell_pos_t a, cell_pos_t b) {
 }
 
 std::int32_t footprint_corner_distance(const cell_rect_t& a, const cell_rect_t& b) {
-    const bool a_single = is_one_cell(a);
-    const bool b_single = is_one_cell(b);
-    if (a_single && b_single) {
-        return saturate(absolute(wide_t{a.x0} - b.x0) + absolute(wide_t{a.y0} - b.y0));
-    }
-    if (a_single) {
-        return saturate(corner_taxicab({a.x0, a.y0}, b));
-    }
-    if (b_single) {
-        return saturate(corner_taxicab({b.x0, b.y0}, a));
-    }
-    wide_t best = std::numeric_limits<wide_t>::max();
-    for (const wide_cell_t corner : corners(a)) {
-        best = std::min(best, corner_taxicab(corner, b));
-    }
-    return saturate(best);
+    return between_footprints(a, b, taxicab, corner_taxicab);
 }
 
 std::int32_t wrap_into(std::int32_t value, std::int32_t low, std::int32_t high) {

@@ -3,13 +3,22 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "battle/kit/unit_rows.h"
+#include "battle/logic/battle_logic_install.h"
 #include "battle/logic/drop_candidates.h"
 #include "gamedata/drop_records.h"
+#include "gamedata/drops.h"
+#include "gamedata/script_variables.h"
+#include "gamedata/tables.h"
+#include "support/file_tree.h"
+#include "tlib/fld_writer.h"
 
 namespace {
 
@@ -165,6 +174,76 @@ TEST_F(DropCandidates, WithoutARecordLookupNothingIsACandidate) {
     logic::weighted_list_t<const unitinf_t*> list;
     logic::collect_drop_candidates(s, level, group, list);
     EXPECT_TRUE(list.entries.empty());
+}
+
+// The sources of the game data: the tables of the program folder chosen by
+// the "Difficulty" value and the mode values.
+class GameDropSources : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::vector<std::uint8_t> units =
+            battle_kit::unit_table({{.id = 0x05000001, .appearance = group, .kind = 6},
+                                    {.id = 0x05000002, .appearance = group, .kind = 7},
+                                    {.id = 0x05000003, .appearance = group, .kind = 8}});
+        tree_.Write("data/btUnit.dat", std::string(units.begin(), units.end()));
+        // Difficulty 0: the rank table "btDroppednormal"; its first record
+        // takes part in modes 0 and 2, its second in mode 1 at rank 2 or 3.
+        write("btDroppednormal", {drop(0x05000001, 0x01, 50), drop(0x05000002, 0x20, 40)});
+        write("btDropped", {drop(0x05000003, 0, 10)});
+        write("btDroppedkaeraz2", {drop(0x05000001, 0, 30)});
+        reset();
+    }
+    void TearDown() override {
+        reset();
+        GetScriptVariableTable().erase("Difficulty");
+    }
+    static void reset() {
+        tavrin::info::invalidate_tables();
+        tavrin::data::reset_dungeon_mode();
+    }
+    void write(const std::string& name, const std::vector<droppedinf_t>& records) {
+        const std::vector<std::uint8_t> bytes = tavrin::fld::write_table_file(
+            tavrin::fld::file_version_t::fld1, std::span<const droppedinf_t>(records));
+        tree_.Write("data/" + name + ".dat", std::string(bytes.begin(), bytes.end()));
+    }
+    static std::vector<std::pair<std::int32_t, double>> collect() {
+        logic::weighted_list_t<const unitinf_t*> list;
+        logic::collect_drop_candidates(logic::game_drop_sources(), level, group, list);
+        std::vector<std::pair<std::int32_t, double>> found;
+        for (const auto& e : list.entries) {
+            found.emplace_back(e.payload->id(), e.weight);
+        }
+        return found;
+    }
+
+    file_testing::FileTree tree_;
+};
+
+TEST_F(GameDropSources, ModeZeroTakesTheNormalRankTableAndTheDungeonTable) {
+    const logic::drop_sources_t sources = logic::game_drop_sources();
+    EXPECT_EQ(sources.mode, 0);
+    EXPECT_EQ(sources.difficulty, 0);
+    EXPECT_EQ(sources.rank_table.size(), 2u);
+    EXPECT_EQ(sources.dungeon_table.size(), 1u);
+    EXPECT_EQ(collect(),
+              (std::vector<std::pair<std::int32_t, double>>{{0x05000001, 0.5}, {0x05000003, 0.1}}));
+}
+
+TEST_F(GameDropSources, ModeOneAtRankTwoTakesItsOwnFlagAndDungeonTable) {
+    tavrin::data::set_dungeon_mode(1, 2, 0, false);
+    const logic::drop_sources_t sources = logic::game_drop_sources();
+    EXPECT_EQ(sources.mode, 1);
+    EXPECT_EQ(sources.difficulty, 2);
+    // The first rank record is left out (flag bit 0 only), so the dungeon
+    // table's record of its id counts, at that table's rate.
+    EXPECT_EQ(collect(),
+              (std::vector<std::pair<std::int32_t, double>>{{0x05000002, 0.4}, {0x05000001, 0.3}}));
+}
+
+TEST_F(GameDropSources, TheDifficultyValueChoosesTheRankTable) {
+    SetScriptVar("Difficulty", 1);  // "btDroppedeasy", not written: empty
+    EXPECT_TRUE(logic::game_drop_sources().rank_table.empty());
+    EXPECT_EQ(collect(), (std::vector<std::pair<std::int32_t, double>>{{0x05000003, 0.1}}));
 }
 
 }  // namespace

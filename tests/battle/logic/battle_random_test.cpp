@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -33,26 +34,32 @@ std::vector<std::int32_t> zero_to_nine() {
     return v;
 }
 
-// One state of each generator kind, from random_vectors.py.
-struct vector32_t {
-    std::uint32_t state;
+// One generator state and what the recipes make of it, from
+// random_vectors.py.
+template <class State>
+struct vector_t {
+    State state;
     std::array<std::uint32_t, 4> outputs;
     double u;
-    std::uint32_t after_u;
+    State after_u;
     std::int32_t pick;
     std::array<std::int32_t, 10> shuffled;
-    std::uint32_t after_shuffle;
+    State after_shuffle;
 };
+using vector32_t = vector_t<std::uint32_t>;
+using vector64_t = vector_t<std::uint64_t>;
 
-struct vector64_t {
-    std::uint64_t state;
-    std::array<std::uint32_t, 4> outputs;
-    double u;
-    std::uint64_t after_u;
-    std::int32_t pick;
-    std::array<std::int32_t, 10> shuffled;
-    std::uint64_t after_shuffle;
-};
+// The outputs, and u with the state after its two draws.
+template <int Bits, class State>
+void expect_outputs_and_u(const vector_t<State>& v) {
+    xorshift_t<Bits> g(v.state);
+    for (const std::uint32_t out : v.outputs) {
+        EXPECT_EQ(g.next(), out);
+    }
+    g = xorshift_t<Bits>(v.state);
+    EXPECT_EQ(g.uniform_real(), v.u);
+    EXPECT_EQ(g.state(), v.after_u);
+}
 
 constexpr vector32_t vectors32[] = {
     {0x12345678u,
@@ -91,18 +98,11 @@ constexpr vector64_t vectors64[] = {
 TEST(BattleRandom, ThirtyTwoBitRecipesFollowTheVectors) {
     for (const vector32_t& v : vectors32) {
         SCOPED_TRACE(testing::Message() << std::hex << v.state);
-        xorshift_t<32> g(v.state);
-        for (const std::uint32_t out : v.outputs) {
-            EXPECT_EQ(g.next(), out);
-        }
-
-        g = xorshift_t<32>(v.state);
-        EXPECT_EQ(g.uniform_real(), v.u);
-        EXPECT_EQ(g.state(), v.after_u);
+        expect_outputs_and_u<32>(v);
 
         // Every pick of a 32-bit generator draws one u and walks the same way.
         auto list = list_of<std::int32_t>({1.0, 2.0, 3.0, 4.0});
-        g = xorshift_t<32>(v.state);
+        xorshift_t<32> g(v.state);
         EXPECT_EQ(*logic::weighted_pick(g, list), v.pick);
         EXPECT_EQ(g.state(), v.after_u);
         g = xorshift_t<32>(v.state);
@@ -137,17 +137,10 @@ TEST(BattleRandom, ThirtyTwoBitRecipesFollowTheVectors) {
 TEST(BattleRandom, SixtyFourBitRecipesFollowTheVectors) {
     for (const vector64_t& v : vectors64) {
         SCOPED_TRACE(testing::Message() << std::hex << v.state);
-        xorshift_t<64> g(v.state);
-        for (const std::uint32_t out : v.outputs) {
-            EXPECT_EQ(g.next(), out);
-        }
-
-        g = xorshift_t<64>(v.state);
-        EXPECT_EQ(g.uniform_real(), v.u);
-        EXPECT_EQ(g.state(), v.after_u);
+        expect_outputs_and_u<64>(v);
 
         auto list = list_of<std::int32_t>({1.0, 2.0, 3.0, 4.0});
-        g = xorshift_t<64>(v.state);
+        xorshift_t<64> g(v.state);
         EXPECT_EQ(*logic::weighted_pick_ex(g, list), v.pick);
         EXPECT_EQ(g.state(), v.after_u);
 
@@ -165,6 +158,49 @@ TEST(BattleRandom, SixtyFourBitRecipesFollowTheVectors) {
         EXPECT_EQ(g.state(), v.after_shuffle);
         EXPECT_EQ(values, std::vector<std::int32_t>(v.shuffled.begin(), v.shuffled.end()));
     }
+}
+
+TEST(BattleRandom, UniformIntegersOfClosedRangesFollowTheVectors) {
+    struct case_t {
+        std::uint32_t state;
+        std::int32_t lo;
+        std::int32_t hi;
+        std::array<std::int32_t, 4> draws;
+        std::uint32_t after;
+    };
+    const case_t cases[] = {
+        {0x12345678u, -5, 5, {-4, -2, 2, 5}, 0x81B3AC98u},
+        {0x12345678u, 0, 0x5FFFFFFF, {1137454418, 179147345, 605059682, 1088017996}, 0x81B3AC98u},
+        {0x9E3779B9u, -5, 5, {0, 2, -2, 5}, 0x0183A8B5u},
+        // The second output, 0x70172A9F, lies past the last whole band of
+        // 0x60000000 values: drawn again.
+        {0x9E3779B9u, 0, 0x5FFFFFFF, {679879436, 1037879197, 12702810, 1561498856}, 0xBA2529D0u},
+    };
+    for (const case_t& c : cases) {
+        xorshift_t<32> g(c.state);
+        for (const std::int32_t expected : c.draws) {
+            EXPECT_EQ(logic::uniform_int(g, c.lo, c.hi), expected)
+                << std::hex << c.state << " [" << std::dec << c.lo << ", " << c.hi << "]";
+        }
+        EXPECT_EQ(g.state(), c.after);
+    }
+}
+
+TEST(BattleRandom, UniformIntegersOfDegenerateAndWholeRanges) {
+    xorshift_t<32> g(0x12345678u);
+    EXPECT_EQ(logic::uniform_int(g, 7, 7), 7);
+    EXPECT_EQ(logic::uniform_int(g, 7, 3), 7);  // empty: the low end
+    EXPECT_EQ(g.state(), 0x12345678u);
+    // The whole range composes the first two outputs 0x43CC2D52 and
+    // 0x0AAD9251: (0x43CC2D52 << 31 | 0x0AAD9251) mod 2^32 = 0x0AAD9251,
+    // offset from the low end 0x80000000.
+    const std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(logic::uniform_int(g, lowest, std::numeric_limits<std::int32_t>::max()),
+              static_cast<std::int32_t>(0x8AAD9251u));
+    xorshift_t<32> two(0x12345678u);
+    two.next();
+    two.next();
+    EXPECT_EQ(g, two);
 }
 
 // x = u x total against the weights: ties choose the entry.

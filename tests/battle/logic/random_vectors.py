@@ -6,7 +6,9 @@ recipes themselves (not from our C++), for battle_random_test.cpp.
 
 prints, for two 32-bit and two 64-bit xorshift states: the first outputs,
 the uniform double u, a weighted pick over the weights {1, 2, 3, 4} with
-its total 10, and a shuffle of 0..9, each from a fresh copy of the state,
+its total 10, for the 32-bit states four uniform integers of two ranges
+(the second, of 0x60000000 values, rejects about one output in four), and
+a shuffle of 0..9, each from a fresh copy of the state,
 with the state after it.
 """
 
@@ -68,6 +70,12 @@ def uniform_below(g, m):
             return r % m
 
 
+def uniform_int(g, lo, hi):
+    """A uniform integer in [lo, hi]: lo + the rejection integer below
+    m = hi - lo + 1 (m up to 2^31 for the 31-bit outputs)."""
+    return lo + uniform_below(g, hi - lo + 1)
+
+
 def pick(g, weights, total):
     """x = u x total; the first entry with x <= weight, else x -= weight;
     the last entry when none is chosen."""
@@ -101,6 +109,12 @@ def report(name, make, state, width):
     g = make(state)
     index = pick(g, [1.0, 2.0, 3.0, 4.0], 10.0)
     print("  pick over {1, 2, 3, 4}: index %d, state after %s" % (index, fmt % g.s))
+    if make is Xorshift32:
+        for lo, hi in ((-5, 5), (0, 0x5FFFFFFF)):
+            g = make(state)
+            draws = [uniform_int(g, lo, hi) for _ in range(4)]
+            print("  uniform_int [%d, %d] x 4: {%s}, state after %s"
+                  % (lo, hi, ", ".join(map(str, draws)), fmt % g.s))
     g = make(state)
     order = shuffle(g, range(10))
     print("  shuffle of 0..9: {%s}, state after %s" % (", ".join(map(str, order)), fmt % g.s))
