@@ -104,7 +104,12 @@ void reset_sections() {
     set_int_value(max_mp_var, spirit_init_value());
 }
 
+std::uint32_t reset_generation() {
+    return process_data().reset_generation;
+}
+
 void reset_all() {
+    ++process_data().reset_generation;
     saved_state_t& state = saved_state();
     run_hook(reset_hook_t::mode_processes);
 

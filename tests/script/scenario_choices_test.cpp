@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include "base/ports.h"
 #include "base/text/localized_text.h"
 #include "gamedata/script_variables.h"
 #include "script/frame_menu_fixture.h"
@@ -17,7 +18,6 @@
 #include "script/scenario_choices.h"
 #include "script/scenario_reset.h"
 #include "script/state/choice_port.h"
-#include "script/state/scenario_ports.h"
 #include "support/file_tree.h"
 
 namespace {
@@ -40,9 +40,9 @@ protected:
         FrameMenuTest::SetUp();
         ResetScenarioForTesting();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
-        InstallScenarioPort<HistoryPort>(&fakes_);
-        InstallScenarioPort<SnapshotPort>(&fakes_);
+        ResetPortsForTesting();
+        InstallPort<HistoryPort>(&fakes_);
+        InstallPort<SnapshotPort>(&fakes_);
         InstallScenarioChoices();
         ScenarioChoices().play_sound = [this](const char16_t* name) { sounds_.emplace_back(name); };
         ScenarioChoices().replay = &replay_;
@@ -53,7 +53,7 @@ protected:
         SetScenarioInputSource(nullptr);
         ResetChoiceMenuForTesting();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ShutdownScriptEngine();
         ResetScriptInitOnceForTesting();
         ResetScenarioForTesting();

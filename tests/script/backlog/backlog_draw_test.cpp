@@ -63,7 +63,7 @@ protected:
     void TearDown() override {
         GetBacklog().Clear();
         ClearFontCache();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioForTesting();
         ResetBacklogDrawingForTesting();
         DestroyAllFonts();
