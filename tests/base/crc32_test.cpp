@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace crc32_test {
+
 namespace {
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
@@ -38,3 +40,5 @@ TEST(Crc32, BlockOf128DependsOnEveryByte) {
     EXPECT_NE(Crc32Of128(block), zero);
     EXPECT_EQ(Crc32Of128(block), Crc32(block));
 }
+
+}  // namespace crc32_test

@@ -10,6 +10,8 @@
 #include "base/trans_code.h"
 #include "platform/codepage.h"
 
+namespace text_convert_test {
+
 namespace {
 
 using tavrin::basic_string_t;
@@ -148,3 +150,5 @@ TEST_F(TextConvert, NarrowStringsInsertIntoWideStreams) {
 }
 
 }  // namespace
+
+}  // namespace text_convert_test

@@ -14,6 +14,8 @@
 #include "base/tstring_writer.h"
 #include "platform/codepage.h"
 
+namespace text_transcode_test {
+
 namespace {
 
 using TRANS_CODE::Result;
@@ -382,3 +384,5 @@ TEST_F(TransCode, JsonMembersFallBackToTheDefault) {
 }
 
 }  // namespace
+
+}  // namespace text_transcode_test

@@ -19,6 +19,8 @@
 #include "support/source_tree.h"
 #include "tools/content/screen_data_source.h"
 
+namespace screen_data_test {
+
 namespace {
 
 std::filesystem::path DataFolder() {
@@ -291,3 +293,5 @@ TEST(ScreenData, TheDemoSourcesMakeFilesTheGameReads) {
 }
 
 }  // namespace
+
+}  // namespace screen_data_test

@@ -17,6 +17,8 @@
 #include "support/source_tree.h"
 #include "tools/content/sprite_source.h"
 
+namespace sprite_source_test {
+
 namespace {
 
 struct SpriteDeleter {
@@ -198,3 +200,5 @@ TEST_F(SpriteSources, TheClickWaitIconHasItsModeAnimations) {
 }
 
 }  // namespace
+
+}  // namespace sprite_source_test

@@ -18,6 +18,8 @@
 #include "script/scenario_reset.h"
 #include "script/state/scenario_state.h"
 
+namespace core_clock_test {
+
 namespace {
 
 using core_testing::recorder_node_t;
@@ -474,3 +476,5 @@ TEST_F(Clock, TheScenarioSkipModeCountsWhileAScriptIsOnTop) {
 }
 
 }  // namespace
+
+}  // namespace core_clock_test

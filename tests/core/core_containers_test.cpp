@@ -16,6 +16,8 @@
 #include "core/core_globals.h"
 #include "core/draw_node.h"
 
+namespace core_containers_test {
+
 namespace {
 
 using tavrin::advancer::state_t;
@@ -344,3 +346,5 @@ TEST_F(ContainersTest, AnUnkeyedListOfSharedPointersKeepsItsNodes) {
 }
 
 }  // namespace
+
+}  // namespace core_containers_test

@@ -23,6 +23,8 @@
 #include "device/texture/graphic_guards.h"
 #include "device/texture/graphic_scene.h"
 
+namespace core_draw_bone_test {
+
 namespace {
 
 using tavrin::draw::context_t;
@@ -539,3 +541,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardsAfterAFailedRead,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace core_draw_bone_test

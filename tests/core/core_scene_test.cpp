@@ -33,6 +33,8 @@
 #include "device/texture/graphic_state.h"
 #include "device/texture/view_snapshot.h"
 
+namespace core_scene_test {
+
 namespace {
 
 using tavrin::core::has_3d_t;
@@ -741,3 +743,5 @@ TEST_F(Scene, MissingPortsAreLoggedOnceAndTheirCallsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace core_scene_test

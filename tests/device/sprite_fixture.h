@@ -5,6 +5,7 @@
 // a temporary program folder and no sprite left behind.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "texture_fixture.h"
 
 namespace sprite_testing {
+
+// A sprite the test owns, deleted at the end of its scope.
+struct SpriteDeleter {
+    void operator()(ISprite* s) const { delete s; }
+};
+using SpritePtr = std::unique_ptr<ISprite, SpriteDeleter>;
 
 using TextureRecord = SpriteFileContent::STexture;
 using PartRecord = SpriteFileContent::SPart;

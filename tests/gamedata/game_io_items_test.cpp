@@ -10,6 +10,8 @@
 #include "game_io_test_util.h"
 #include "gamedata/item_rules.h"
 
+namespace game_io_items_test {
+
 namespace {
 
 using namespace game_io_test;
@@ -258,3 +260,5 @@ TEST_F(GameIoTest, UnequipClearsTheOwnerAndChecksItsIndex) {
 }
 
 }  // namespace
+
+}  // namespace game_io_items_test

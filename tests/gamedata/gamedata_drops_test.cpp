@@ -17,6 +17,8 @@
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 
+namespace gamedata_drops_test {
+
 namespace {
 
 namespace info = tavrin::info;
@@ -480,3 +482,5 @@ TEST_F(DropNames, RestrictionNames) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_drops_test

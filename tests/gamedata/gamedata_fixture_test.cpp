@@ -22,6 +22,8 @@
 #include "tlib/fld_writer.h"
 #include "tlib/tdl_writer.h"
 
+namespace gamedata_fixture_test {
+
 namespace {
 
 using bytes_t = std::vector<std::uint8_t>;
@@ -128,3 +130,5 @@ TEST(GameDataFixture, CommittedDropTablesAreWhatTheWriterWrites) {
     gamedata_test::check_committed_fixture("btDroppednormal", normal_rank_drops());
     gamedata_test::check_committed_fixture("btDropped", normal_dungeon_drops());
 }
+
+}  // namespace gamedata_fixture_test

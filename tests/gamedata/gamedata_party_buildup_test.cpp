@@ -13,6 +13,8 @@
 #include "gamedata/valets.h"
 #include "gamedata_party_util.h"
 
+namespace gamedata_party_buildup_test {
+
 namespace {
 
 using namespace gamedata_party_test;
@@ -238,3 +240,5 @@ TEST_F(PartyBuildUpValet, ASpooferBuildUpSpreadsToItsFamily) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_party_buildup_test

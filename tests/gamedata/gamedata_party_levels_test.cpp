@@ -11,6 +11,8 @@
 #include "gamedata/tables.h"
 #include "gamedata_party_util.h"
 
+namespace gamedata_party_levels_test {
+
 namespace {
 
 using namespace gamedata_party_test;
@@ -176,3 +178,5 @@ TEST_F(PartyLevels, LevelCapsByKindReadCells6And8) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_party_levels_test

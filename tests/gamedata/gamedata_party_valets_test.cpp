@@ -17,6 +17,8 @@
 #include "gamedata_party_util.h"
 #include "tlib/tdl_writer.h"
 
+namespace gamedata_party_valets_test {
+
 namespace {
 
 using namespace gamedata_party_test;
@@ -365,3 +367,5 @@ TEST_F(PartyValets, NormalisationFitsYoukonIntoEachValetsRoom) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_party_valets_test

@@ -15,6 +15,8 @@
 #include "gamedata/youriki.h"
 #include "gamedata_party_util.h"
 
+namespace gamedata_party_youriki_test {
+
 namespace {
 
 using namespace gamedata_party_test;
@@ -293,3 +295,5 @@ TEST_F(PartyYouriki, TheCheckAsksForAValetAtTheCap) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_party_youriki_test

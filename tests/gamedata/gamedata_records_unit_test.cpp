@@ -11,6 +11,8 @@
 #include "gamedata/unit_records.h"
 #include "gamedata_records_util.h"
 
+namespace gamedata_records_unit_test {
+
 namespace {
 
 using namespace gamedata_records_test;
@@ -257,3 +259,5 @@ TEST_F(RecordsTest, LearnedSkillsByLevelWindowOrRankBound) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_records_unit_test

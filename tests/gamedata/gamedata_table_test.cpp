@@ -19,6 +19,8 @@
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 
+namespace gamedata_table_test {
+
 namespace {
 
 namespace info = tavrin::info;
@@ -379,3 +381,5 @@ TEST_F(GameTables, RangeAccessorsLoadOnFirstUse) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_table_test

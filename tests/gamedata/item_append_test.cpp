@@ -11,6 +11,8 @@
 
 #include "item_generation_test_util.h"
 
+namespace item_append_test {
+
 namespace {
 
 using namespace item_generation_test;
@@ -374,3 +376,5 @@ TEST_F(Rolls, InitRollsUniquePiecesAndStacksTheOthers) {
 }
 
 }  // namespace
+
+}  // namespace item_append_test

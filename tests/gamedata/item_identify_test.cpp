@@ -14,6 +14,8 @@
 #include "gamedata/saved_state.h"
 #include "item_generation_test_util.h"
 
+namespace item_identify_test {
+
 namespace {
 
 using namespace item_generation_test;
@@ -236,3 +238,5 @@ TEST_F(Identify, AKnownKindIsMarkedInTheBag) {
 }
 
 }  // namespace
+
+}  // namespace item_identify_test

@@ -21,6 +21,8 @@
 #include "tlib/tdl_writer.h"
 #include "tlib/unit_record.h"
 
+namespace item_roll_fixture_test {
+
 namespace {
 
 using bytes_t = std::vector<std::uint8_t>;
@@ -133,3 +135,5 @@ TEST(ItemRollFixture, CommittedFilesAreWhatTheWritersMake) {
 }
 
 }  // namespace
+
+}  // namespace item_roll_fixture_test

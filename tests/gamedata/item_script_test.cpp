@@ -15,6 +15,8 @@
 #include "gamedata/saved_state.h"
 #include "item_generation_test_util.h"
 
+namespace item_script_test {
+
 namespace {
 
 using namespace item_generation_test;
@@ -635,3 +637,5 @@ TEST_F(ItemScript, AutoRollUsesTheBattleSetOrItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace item_script_test

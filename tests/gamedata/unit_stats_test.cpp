@@ -16,6 +16,8 @@
 #include "gamedata/youriki.h"
 #include "item_generation_test_util.h"
 
+namespace unit_stats_test {
+
 namespace {
 
 using namespace item_generation_test;
@@ -417,3 +419,5 @@ TEST_F(UnitStatsTest, SetBonusAddsWornStatsAndMatchingSetRows) {
 }
 
 }  // namespace
+
+}  // namespace unit_stats_test

@@ -20,6 +20,8 @@
 #include "script/state/choice_port.h"
 #include "support/file_tree.h"
 
+namespace scenario_choices_test {
+
 namespace {
 
 using namespace frame_menu_testing;
@@ -401,3 +403,5 @@ TEST_F(ScenarioChoicesTest, RowsThatCannotBeDecidedAreDrawnGrey) {
 }
 
 }  // namespace
+
+}  // namespace scenario_choices_test

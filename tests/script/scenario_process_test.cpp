@@ -12,6 +12,8 @@
 using scenario_testing::ScenarioTest;
 using scenario_testing::TestInput;
 
+namespace scenario_process_test {
+
 namespace {
 
 // --- The process hook --------------------------------------------------------
@@ -353,3 +355,5 @@ TEST_F(ScenarioUpdateTest, APendingLinkChoiceHoldsTheScriptAndTakesTheLinkKeys) 
 }
 
 }  // namespace
+
+}  // namespace scenario_process_test

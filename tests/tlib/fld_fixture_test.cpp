@@ -15,6 +15,8 @@
 #include "support/source_tree.h"
 #include "tlib/fld_writer.h"
 
+namespace fld_fixture_test {
+
 namespace {
 
 const std::filesystem::path fixture =
@@ -47,3 +49,5 @@ TEST(TableFixture, CommittedFixtureIsWhatTheWriterWrites) {
                                               std::istreambuf_iterator<char>());
     EXPECT_EQ(committed, expected);
 }
+
+}  // namespace fld_fixture_test

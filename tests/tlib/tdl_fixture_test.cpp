@@ -16,6 +16,8 @@
 #include "tdl_test_util.h"
 #include "tlib/tdl_writer.h"
 
+namespace tdl_fixture_test {
+
 namespace {
 
 std::filesystem::path fixture(const char* name) {
@@ -78,3 +80,5 @@ TEST(ValueFixture, CommittedKeysFixtureIsWhatTheWriterWrites) {
     const std::vector<std::uint8_t> expected = keys_document();
     EXPECT_EQ(committed("keys_document.dat", expected), expected);
 }
+
+}  // namespace tdl_fixture_test

@@ -14,6 +14,8 @@
 #include "widget/boxes.h"
 #include "widget_fixture.h"
 
+namespace boxes_test {
+
 namespace {
 
 using namespace tavrin::widget;
@@ -336,3 +338,5 @@ TEST_F(BoxWidgets, LineCallbackLivesWithTheLine) {
 }
 
 }  // namespace
+
+}  // namespace boxes_test

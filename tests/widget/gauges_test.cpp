@@ -15,6 +15,8 @@
 #include "widget/gauges.h"
 #include "widget_fixture.h"
 
+namespace gauges_test {
+
 namespace {
 
 using namespace tavrin::widget;
@@ -238,3 +240,5 @@ TEST_F(Gauges, ImageGaugeCropsThePicture) {
 }
 
 }  // namespace
+
+}  // namespace gauges_test

@@ -20,6 +20,8 @@
 #include "widget/menu.h"
 #include "widget_fixture.h"
 
+namespace menu_test {
+
 namespace {
 
 using tavrin::widget::menu::menu_t;
@@ -795,3 +797,5 @@ TEST_F(MenuWidget, ValueCellsDrawWithTheValueFont) {
 }
 
 }  // namespace
+
+}  // namespace menu_test

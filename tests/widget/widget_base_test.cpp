@@ -13,6 +13,8 @@
 #include "widget/gauges.h"
 #include "widget/widget_base.h"
 
+namespace widget_base_test {
+
 namespace {
 
 using namespace tavrin::widget;
@@ -180,3 +182,5 @@ TEST(WidgetGauge, FractionAndCornersByDirection) {
 }
 
 }  // namespace
+
+}  // namespace widget_base_test

@@ -29,6 +29,7 @@
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"
 #include "support/log_capture.h"
+#include "support/pixel_compare.h"
 #include "support/temp_dir.h"
 
 // LeakSanitizer's thread tracer crashes at exit with the software GL
@@ -38,23 +39,17 @@ extern "C" int __lsan_is_turned_off() {
     return 1;
 }
 
+namespace screen_pixels_test {
+
 namespace {
+
+using testing_support::NearRgb;
 
 constexpr D3DCOLOR kBackground = 0xFF203040;
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int x = static_cast<int>((a >> shift) & 0xFF);
-        const int y = static_cast<int>((b >> shift) & 0xFF);
-        if (std::abs(x - y) > tolerance)
-            return false;
-    }
-    return true;
 }
 
 class PointerAt final : public PointerPort {
@@ -152,10 +147,10 @@ TEST_F(ScreenPixels, EachCaptureFormatSavesTheContentRectangleThatDecodesAgain) 
         const platform::image image = Decode(path, c.capture_format == 6);
         ASSERT_EQ(image.width, 320u) << c.capture_format;
         ASSERT_EQ(image.height, 180u) << "the content rectangle only";
-        EXPECT_TRUE(Near(image.at(20, 20), 0xFFFF0000u, c.tolerance)) << c.capture_format;
-        EXPECT_TRUE(Near(image.at(300, 20), 0xFF0000FFu, c.tolerance)) << c.capture_format;
+        EXPECT_TRUE(NearRgb(image.at(20, 20), 0xFFFF0000u, c.tolerance)) << c.capture_format;
+        EXPECT_TRUE(NearRgb(image.at(300, 20), 0xFF0000FFu, c.tolerance)) << c.capture_format;
         // The band at back-buffer rows 90..109 is at rows 80..99 of the content.
-        EXPECT_TRUE(Near(image.at(100, 85), 0xFF00FF00u, c.tolerance)) << c.capture_format;
+        EXPECT_TRUE(NearRgb(image.at(100, 85), 0xFF00FF00u, c.tolerance)) << c.capture_format;
     }
 }
 
@@ -256,15 +251,17 @@ TEST_F(ScreenPixels, TheOverlayAndTheSoftwareCursorShowOnATestFrame) {
     }
     EXPECT_GT(green, 40);
     EXPECT_GT(shadow, 20);
-    EXPECT_TRUE(Near(image.At(100, 150), kBackground, 2)) << "nothing below the overlay";
+    EXPECT_TRUE(NearRgb(image.At(100, 150), kBackground, 2)) << "nothing below the overlay";
     // The cursor cell with its hot spot at the pointer.
-    EXPECT_TRUE(Near(image.At(250, 150), 0xFFFFFF00u, 10));
-    EXPECT_TRUE(Near(image.At(248, 147), 0xFFFFFF00u, 10));
-    EXPECT_TRUE(Near(image.At(247, 147), kBackground, 2));
-    EXPECT_TRUE(Near(image.At(256, 155), kBackground, 2));
+    EXPECT_TRUE(NearRgb(image.At(250, 150), 0xFFFFFF00u, 10));
+    EXPECT_TRUE(NearRgb(image.At(248, 147), 0xFFFFFF00u, 10));
+    EXPECT_TRUE(NearRgb(image.At(247, 147), kBackground, 2));
+    EXPECT_TRUE(NearRgb(image.At(256, 155), kBackground, 2));
     EXPECT_EQ(FrameOverlayFontHeight(1280), 13);
     EXPECT_EQ(FrameOverlayFontHeight(5120), 26);
     EXPECT_EQ(FrameOverlayFontHeight(640), 13);
 }
 
 }  // namespace
+
+}  // namespace screen_pixels_test

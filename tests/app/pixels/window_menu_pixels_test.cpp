@@ -22,25 +22,20 @@
 #include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
 #include "platform/path.h"
+#include "support/pixel_compare.h"
 #include "support/temp_dir.h"
 
 // LeakSanitizer is turned off for this program in screen_pixels_test.cpp.
 
+namespace window_menu_pixels_test {
+
 namespace {
+
+using testing_support::NearRgb;
 
 constexpr D3DCOLOR kBackground = 0xFF203040u;
 constexpr std::uint32_t kFace = 0xFFF0F0F0u;
 constexpr std::uint32_t kHighlight = 0xFF3399FFu;
-
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int x = static_cast<int>((a >> shift) & 0xFF);
-        const int y = static_cast<int>((b >> shift) & 0xFF);
-        if (std::abs(x - y) > tolerance)
-            return false;
-    }
-    return true;
-}
 
 int Grey(std::uint32_t p) {
     return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
@@ -104,8 +99,8 @@ TEST_F(WindowMenuPixels, TheBarAndAPopupShowTheCheckTheGreyItemAndTheHighlight) 
     ASSERT_EQ(device_->ReadBackBuffer(&image), D3D_OK);
 
     // The bar's face at its empty right end; the game below it untouched.
-    EXPECT_TRUE(Near(image.At(310, 8), kFace, 3));
-    EXPECT_TRUE(Near(image.At(310, 30), kBackground, 2));
+    EXPECT_TRUE(NearRgb(image.At(310, 8), kFace, 3));
+    EXPECT_TRUE(NearRgb(image.At(310, 30), kBackground, 2));
     // Dark text in the first bar item, the highlighted second item.
     int dark = 0;
     for (std::int32_t y = 2; y < 17; ++y)
@@ -113,14 +108,14 @@ TEST_F(WindowMenuPixels, TheBarAndAPopupShowTheCheckTheGreyItemAndTheHighlight) 
             dark +=
                 Grey(image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))) < 80;
     EXPECT_GT(dark, 10);
-    EXPECT_TRUE(Near(image.At(static_cast<std::uint32_t>(under.left + 1), 1), kHighlight, 3));
+    EXPECT_TRUE(NearRgb(image.At(static_cast<std::uint32_t>(under.left + 1), 1), kHighlight, 3));
 
     // The popup's first row lit, the check mark on the third row, the grey
     // item's text grey and never black.
     const RECT& first = popup.rows[0].rect;
-    EXPECT_TRUE(Near(image.At(static_cast<std::uint32_t>(first.right - 3),
-                              static_cast<std::uint32_t>(first.top + 2)),
-                     kHighlight, 3));
+    EXPECT_TRUE(NearRgb(image.At(static_cast<std::uint32_t>(first.right - 3),
+                                 static_cast<std::uint32_t>(first.top + 2)),
+                        kHighlight, 3));
     const RECT& checked = popup.rows[2].rect;
     const std::uint32_t mark =
         image.At(static_cast<std::uint32_t>(checked.left + 10),
@@ -139,9 +134,9 @@ TEST_F(WindowMenuPixels, TheBarAndAPopupShowTheCheckTheGreyItemAndTheHighlight) 
     }
     EXPECT_GT(grey_text, 10);
     EXPECT_EQ(black_text, 0);
-    EXPECT_TRUE(Near(image.At(static_cast<std::uint32_t>(grey.left + 3),
-                              static_cast<std::uint32_t>(grey.top + 2)),
-                     kFace, 3));
+    EXPECT_TRUE(NearRgb(image.At(static_cast<std::uint32_t>(grey.left + 3),
+                                 static_cast<std::uint32_t>(grey.top + 2)),
+                        kFace, 3));
 }
 
 }  // namespace
@@ -185,3 +180,5 @@ TEST_F(ShotUpload, ASavedShotGoesToTheUploadDialogWithItsPath) {
 }
 
 }  // namespace
+
+}  // namespace window_menu_pixels_test

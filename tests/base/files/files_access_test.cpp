@@ -17,6 +17,8 @@
 #include "platform/path.h"
 #include "support/file_tree.h"
 
+namespace files_access_test {
+
 namespace {
 
 using file_testing::FileTree;
@@ -315,3 +317,5 @@ TEST(BackslashPath, CanonicalizeFoldsDotsWithoutClimbingAboveTheStart) {
 }
 
 }  // namespace
+
+}  // namespace files_access_test

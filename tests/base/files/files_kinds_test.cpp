@@ -16,6 +16,8 @@
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
 
+namespace files_kinds_test {
+
 namespace {
 
 using file_testing::FileTree;
@@ -403,3 +405,5 @@ TEST(NarrowNames, ConvertFromTheirCodePage) {
 }
 
 }  // namespace
+
+}  // namespace files_kinds_test

@@ -14,6 +14,8 @@
 #include "support/log_capture.h"
 #include "support/pak_fixture.h"
 
+namespace pak_damage_test {
+
 namespace {
 
 using pak_testing::Build;
@@ -322,3 +324,5 @@ TEST(PakDamage, ArchiveFileCutAfterMountingFailsTheRead) {
 }
 
 }  // namespace
+
+}  // namespace pak_damage_test

@@ -13,6 +13,8 @@
 #include "support/log_capture.h"
 #include "support/pak_fixture.h"
 
+namespace pak_mount_test {
+
 namespace {
 
 using pak_testing::Build;
@@ -154,3 +156,5 @@ TEST(PakMount, ParsersRunBesideLookups) {
 }
 
 }  // namespace
+
+}  // namespace pak_mount_test

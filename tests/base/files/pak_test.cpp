@@ -10,6 +10,8 @@
 #include "platform/codepage.h"
 #include "support/pak_fixture.h"
 
+namespace pak_test {
+
 namespace {
 
 using pak_testing::Build;
@@ -258,3 +260,5 @@ TEST(PakArchive, Utf8NamesIgnoreTheThreadCodePage) {
 }
 
 }  // namespace
+
+}  // namespace pak_test

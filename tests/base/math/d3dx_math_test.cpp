@@ -9,6 +9,8 @@
 
 #include "base/math/d3dx_print.h"
 
+namespace d3dx_math_test {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -642,3 +644,5 @@ TEST(Colour, PackedValuesConvertBothWays) {
 }
 
 }  // namespace
+
+}  // namespace d3dx_math_test

@@ -9,6 +9,8 @@
 
 #include "base/math/d3dx_print.h"
 
+namespace math_helpers_test {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -447,3 +449,5 @@ TEST(WrapAngle2Pi, HeadingInTheXZPlane) {
 }
 
 }  // namespace
+
+}  // namespace math_helpers_test

@@ -11,6 +11,8 @@
 #include "platform/win32_types.h"
 #include "support/temp_dir.h"
 
+namespace cfile_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -243,3 +245,5 @@ TEST(FileHandle, TruncateNeedsWriteAccessAndUnknownDispositionsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace cfile_test

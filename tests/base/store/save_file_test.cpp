@@ -18,43 +18,15 @@
 #include "platform/codepage.h"
 #include "platform/local_memory.h"
 #include "platform/path.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
+
+namespace save_file_test {
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::temp_dir;
-
-// Points the log at a fresh file for one test and reads it back as UTF-8.
-class LogCapture {
-public:
-    LogCapture() : path_(dir_.path() / "test.log") {
-        SetLogFilePath(platform::utf8_to_utf16(path_.string()).value_or(u""));
-        LogEnabled = 1;
-    }
-    ~LogCapture() {
-        SetLogFilePath(u"");
-        LogEnabled = 1;
-    }
-
-    std::string Text() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::u16string wide;
-        for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-            wide += static_cast<char16_t>(static_cast<std::uint8_t>(raw[i]) |
-                                          static_cast<std::uint8_t>(raw[i + 1]) << 8);
-        }
-        if (!wide.empty() && wide[0] == u'\xFEFF')
-            wide.erase(0, 1);
-        return platform::utf16_to_utf8(wide).value_or("");
-    }
-    bool Has(const std::string& line) const { return Text().find(line) != std::string::npos; }
-
-private:
-    temp_dir dir_;
-    fs::path path_;
-};
 
 std::u16string Win(const temp_dir& dir, const std::string& relative) {
     return platform::from_native((dir.path() / relative).string());
@@ -122,52 +94,52 @@ TEST(AtomicSave, FailingWriterLeavesTheTargetUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         temp_dir dir;
-        LogCapture log;
+        testing_support::log_capture log;
         dir.write("target.dat", "old");
         EXPECT_EQ(SaveFile(Win(dir, "target.dat"), c.writer, false), 0);
         EXPECT_EQ(dir.read("target.dat"), "old");
         EXPECT_TRUE(TempFiles(dir).empty());
-        EXPECT_TRUE(log.Has("SaveFile:writer: error. --")) << log.Text();
+        EXPECT_TRUE(log.has("SaveFile:writer: error. --")) << log.text();
         // The temporary file's name follows on its own line, as the shell
         // shows paths.
-        EXPECT_TRUE(log.Has(" + \"" + (dir.path() / "VEL").string())) << log.Text();
+        EXPECT_TRUE(log.has(" + \"" + (dir.path() / "VEL").string())) << log.text();
     }
 }
 
 TEST(AtomicSave, WriterFailureIsNotLoggedWhenLoggingIsOff) {
     temp_dir dir;
-    LogCapture log;
+    testing_support::log_capture log;
     LogEnabled = 0;
     EXPECT_EQ(SaveFile(Win(dir, "target.dat"), Writes("x", 0), false), 0);
     LogEnabled = 1;
-    EXPECT_FALSE(log.Has("SaveFile:writer")) << log.Text();
+    EXPECT_FALSE(log.has("SaveFile:writer")) << log.text();
 }
 
 // An empty writer once fell through to the direct write, which emptied the
 // target before failing.
 TEST(AtomicSave, EmptyWriterFailsWithoutTouchingTheTarget) {
     temp_dir dir;
-    LogCapture log;
+    testing_support::log_capture log;
     dir.write("target.dat", "precious");
     EXPECT_EQ(SaveFile(Win(dir, "target.dat"), SaveWriter(), true), 0);
     EXPECT_EQ(SaveFileNoTmp(Win(dir, "target.dat"), SaveWriter(), true), 0);
     EXPECT_EQ(dir.read("target.dat"), "precious");
     EXPECT_TRUE(TempFiles(dir).empty());
-    EXPECT_TRUE(log.Has("SaveFile:writer: error. --")) << log.Text();
-    EXPECT_TRUE(log.Has("SaveFileNoTmp:writer: error. --")) << log.Text();
+    EXPECT_TRUE(log.has("SaveFile:writer: error. --")) << log.text();
+    EXPECT_TRUE(log.has("SaveFileNoTmp:writer: error. --")) << log.text();
 }
 
 // A target that cannot be replaced (here a folder with files in it, which the
 // rename cannot overwrite even for root).
 TEST(AtomicSave, FailedRenameDeletesTheTemporaryFileAndKeepsTheTarget) {
     temp_dir dir;
-    LogCapture log;
+    testing_support::log_capture log;
     dir.write("target/inside.txt", "inside");
     EXPECT_EQ(SaveBuffer(Win(dir, "target"), "abc", 3, true), 0);
     EXPECT_EQ(dir.read("target/inside.txt"), "inside");
     EXPECT_TRUE(TempFiles(dir).empty());
-    EXPECT_TRUE(log.Has("SaveFile:MoveFileEx: error. 5")) << log.Text();
-    EXPECT_TRUE(log.Has(" + \"")) << log.Text();
+    EXPECT_TRUE(log.has("SaveFile:MoveFileEx: error. 5")) << log.text();
+    EXPECT_TRUE(log.has(" + \"")) << log.text();
 }
 
 TEST(AtomicSave, ReplacesAnExistingTargetSpelledInAnotherCase) {
@@ -219,17 +191,17 @@ TEST(AtomicSave, DirectWriteCreatesFoldersAndWritesInPlace) {
 
 TEST(AtomicSave, DirectWriteOpenFailureIsLogged) {
     temp_dir dir;
-    LogCapture log;
+    testing_support::log_capture log;
     dir.write("blocker", "a file where a folder should be");
     EXPECT_EQ(SaveFileNoTmp(Win(dir, "blocker\\x.txt"), Writes("x"), false), 0);
-    EXPECT_TRUE(log.Has("SaveFileNoTmp:_CFile::open: error. 3")) << log.Text();
+    EXPECT_TRUE(log.has("SaveFileNoTmp:_CFile::open: error. 3")) << log.text();
 }
 
 // The file-size limit makes the system cut a write short, then refuse the
 // rest; the save must fail and leave the target as it was.
 TEST(AtomicSave, WriteCutShortFailsAndKeepsTheTarget) {
     temp_dir dir;
-    LogCapture log;
+    testing_support::log_capture log;
     dir.write("big.dat", "old");
     const std::vector<char> data(200'000, 'x');
 
@@ -246,7 +218,7 @@ TEST(AtomicSave, WriteCutShortFailsAndKeepsTheTarget) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(dir.read("big.dat"), "old");
     EXPECT_TRUE(TempFiles(dir).empty());
-    EXPECT_TRUE(log.Has("StandardWriter:_CFile::write: error. ")) << log.Text();
+    EXPECT_TRUE(log.has("StandardWriter:_CFile::write: error. ")) << log.text();
 }
 
 TEST(AtomicSave, WriterOnAFullDiskReportsTheSystemError) {
@@ -255,10 +227,12 @@ TEST(AtomicSave, WriterOnAFullDiskReportsTheSystemError) {
                    0)) {
         GTEST_SKIP() << "no /dev/full here";
     }
-    LogCapture log;
+    testing_support::log_capture log;
     EXPECT_EQ(StandardWriter("abc", 3)(full), 0);
     EXPECT_EQ(full.last_error(), 112u);  // ERROR_DISK_FULL
-    EXPECT_TRUE(log.Has("StandardWriter:_CFile::write: error. 112")) << log.Text();
+    EXPECT_TRUE(log.has("StandardWriter:_CFile::write: error. 112")) << log.text();
 }
 
 }  // namespace
+
+}  // namespace save_file_test

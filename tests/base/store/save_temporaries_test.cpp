@@ -16,6 +16,8 @@
 #include "platform/path.h"
 #include "support/temp_dir.h"
 
+namespace save_temporaries_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,3 +175,5 @@ TEST(SaveTemporaries, AMissingFolderHasNothingToRemove) {
 }
 
 }  // namespace
+
+}  // namespace save_temporaries_test

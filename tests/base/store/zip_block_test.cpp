@@ -13,38 +13,12 @@
 #include "base/log.h"
 #include "platform/codepage.h"
 #include "platform/local_memory.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Points the log at a fresh file for one test and reads it back as UTF-8.
-class LogCapture {
-public:
-    LogCapture() : path_(dir_.path() / "test.log") {
-        SetLogFilePath(platform::utf8_to_utf16(path_.string()).value_or(u""));
-        LogEnabled = 1;
-    }
-    ~LogCapture() { SetLogFilePath(u""); }
-
-    std::string Text() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::u16string wide;
-        for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-            wide += static_cast<char16_t>(static_cast<std::uint8_t>(raw[i]) |
-                                          static_cast<std::uint8_t>(raw[i + 1]) << 8);
-        }
-        if (!wide.empty() && wide[0] == u'\xFEFF')
-            wide.erase(0, 1);
-        return platform::utf16_to_utf8(wide).value_or("");
-    }
-
-private:
-    testing_support::temp_dir dir_;
-    std::filesystem::path path_;
-};
 
 Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
     Bytes out(n);
@@ -148,13 +122,13 @@ TEST(ZippedBlock, WrongMarkOrVersionIsStillInflated) {
 }
 
 TEST(ZippedBlock, CorruptStreamFailsWithDataError) {
-    LogCapture log;
+    testing_support::log_capture log;
     Bytes block = Zip(PatternBytes(5000));
     block[12] = 0xFF;  // block type 3 does not exist
     Bytes out;
     EXPECT_FALSE(Unzip(block, &out));
-    EXPECT_NE(log.Text().find("ZipToByte:_CZip::flush: error. Data error(-3)"), std::string::npos)
-        << log.Text();
+    EXPECT_NE(log.text().find("ZipToByte:_CZip::flush: error. Data error(-3)"), std::string::npos)
+        << log.text();
 }
 
 // The header is not trusted: a block must hold its whole stream, and the
@@ -195,12 +169,12 @@ TEST(ZippedBlock, BlocksThatDisagreeWithTheirHeaderAreRefused) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LogCapture log;
+        testing_support::log_capture log;
         Bytes out;
         EXPECT_FALSE(Unzip(c.block, &out));
-        EXPECT_NE(log.Text().find(std::string("ZipToByte:_CZip::flush: error. ") + c.logged),
+        EXPECT_NE(log.text().find(std::string("ZipToByte:_CZip::flush: error. ") + c.logged),
                   std::string::npos)
-            << log.Text();
+            << log.text();
     }
 }
 
@@ -214,13 +188,13 @@ TEST(ZippedBlock, TrailingBytesAfterTheBlockAreIgnored) {
 }
 
 TEST(ZippedBlock, BadLevelFailsWithStreamError) {
-    LogCapture log;
+    testing_support::log_capture log;
     const std::uint8_t byte = 1;
     std::uint32_t total = 99;
     EXPECT_EQ(ByteToZip(10, &byte, 1, &total), nullptr);
     EXPECT_EQ(total, 0u);
-    EXPECT_NE(log.Text().find("ByteToZip:_CZip::flush: error. Stream error(-2)"), std::string::npos)
-        << log.Text();
+    EXPECT_NE(log.text().find("ByteToZip:_CZip::flush: error. Stream error(-2)"), std::string::npos)
+        << log.text();
 }
 
 TEST(ZippedBlock, CodeNames) {

@@ -9,6 +9,8 @@
 #include "base/i18n_texts_support.h"
 #include "base/text/builtin_texts.h"
 
+namespace i18n_named_texts_test {
+
 namespace {
 
 using i18n_testing::TextTableTest;
@@ -103,3 +105,5 @@ TEST(BuiltinNamedTexts, SkipsNullPairs) {
 }
 
 }  // namespace
+
+}  // namespace i18n_named_texts_test

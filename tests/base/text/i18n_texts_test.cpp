@@ -12,6 +12,8 @@
 #include "base/i18n_texts_support.h"
 #include "base/text/builtin_texts.h"
 
+namespace i18n_texts_test {
+
 namespace {
 
 using i18n_testing::TextTableTest;
@@ -223,3 +225,5 @@ TEST_F(Texts, ConcurrentFirstLookupsAgreeOnOneText) {
 }
 
 }  // namespace
+
+}  // namespace i18n_texts_test

@@ -23,6 +23,8 @@ inline void PrintTo(const free_cell_t& r, std::ostream* out) {
 }
 }  // namespace tavrin::battle::logic
 
+namespace battle_geometry_free_cells_test {
+
 namespace {
 
 namespace logic = tavrin::battle::logic;
@@ -212,3 +214,5 @@ TEST_F(FreeCells, NearbyTakesTheFirstFreePositionOfTheFacingsSpiral) {
 }
 
 }  // namespace
+
+}  // namespace battle_geometry_free_cells_test

@@ -9,6 +9,8 @@
 #include "battle/kit/printers.h"
 #include "battle/logic/geometry.h"
 
+namespace battle_geometry_test {
+
 namespace {
 
 using tavrin::battle::cell_pos_t;
@@ -178,3 +180,5 @@ TEST(FootprintGeometry, ParkedFootprintsSaturateInsteadOfOverflowing) {
 }
 
 }  // namespace
+
+}  // namespace battle_geometry_test

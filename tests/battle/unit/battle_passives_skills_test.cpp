@@ -15,6 +15,8 @@
 #include "battle/unit/unit.h"
 #include "unit_data_fixture.h"
 
+namespace battle_passives_skills_test {
+
 namespace {
 
 using namespace unit_data;
@@ -255,3 +257,5 @@ TEST_F(UnitSkills, AResetOfTheGameDataRebuildsTheSkillCaches) {
 }
 
 }  // namespace
+
+}  // namespace battle_passives_skills_test

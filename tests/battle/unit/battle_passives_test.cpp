@@ -13,6 +13,8 @@
 #include "gamedata/reset.h"
 #include "unit_data_fixture.h"
 
+namespace battle_passives_test {
+
 namespace {
 
 using namespace unit_data;
@@ -270,3 +272,5 @@ TEST_F(UnitPassives, AResetOfTheGameDataDropsTheCachedRows) {
 }
 
 }  // namespace
+
+}  // namespace battle_passives_test

@@ -14,13 +14,12 @@
 #include "device/gfx/gfx_buffers.h"
 #include "device/gfx/recording.h"
 #include "device/gl_device_fixture.h"
+#include "device/rhw_vertices.h"
 
 namespace {
 
-struct RhwVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
-    float x, y, z, rhw;
-    D3DCOLOR color;
-};
+using device_testing::RhwVertex;
+
 constexpr std::uint32_t kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 const RhwVertex kTriangle[3] = {
     {0, 0, 0, 1, 0xFFFFFFFF}, {8, 0, 0, 1, 0xFFFFFFFF}, {0, 8, 0, 1, 0xFFFFFFFF}};

@@ -16,21 +16,14 @@
 #include "device/gfx/gfx_program.h"
 #include "device/gfx/gl_backend.h"
 #include "device/gl_device_fixture.h"
+#include "device/rhw_vertices.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 
 namespace {
 
-struct RhwVertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-};
-
-struct RhwTexVertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
+using device_testing::RhwTexVertex;
+using device_testing::RhwVertex;
 
 // A Direct3D object and a 16x16 device on it, released in that order's
 // reverse.

@@ -10,32 +10,29 @@
 #include <gtest/gtest.h>
 
 #include "device/gl_device_fixture.h"
+#include "device/rhw_vertices.h"
+#include "support/pixel_compare.h"
 
 namespace {
 
+using device_testing::RhwTexVertex;
+using device_testing::RhwVertex;
+
+using testing_support::kBlack;
+using testing_support::kBlue;
+using testing_support::kGreen;
+using testing_support::kRed;
+
+using testing_support::NearArgb;
+
 using device_testing::GlDeviceTest;
-
-struct RhwVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
-    float x, y, z, rhw;
-    D3DCOLOR color;
-};
-
-struct RhwTexVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
 
 struct XyzVertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
     float x, y, z;
     D3DCOLOR color;
 };
 
-constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kGreen = 0xFF00FF00;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
 
 // Pixels inside [left, right) x [top, bottom) hold `inside`, all others
 // `outside`; reports the first pixel that differs.
@@ -57,18 +54,6 @@ constexpr D3DCOLOR kBlue = 0xFF0000FF;
 }
 
 // Each channel within `tolerance` of the expected one.
-::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance = 2) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << std::hex << actual << " is not near " << expected;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 class GlDevice : public GlDeviceTest {
 protected:
     void Quad(float l, float t, float r, float b, D3DCOLOR color, float z = 0.0f) {
@@ -155,9 +140,9 @@ TEST_F(GlDevice, VertexColoursBlendAcrossTheQuad) {
     ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
     const gfx::Image image = Read();
-    EXPECT_TRUE(Near(image.At(0, 20), 0xFFFF0000, 6));
-    EXPECT_TRUE(Near(image.At(63, 20), 0xFF0000FF, 6));
-    EXPECT_TRUE(Near(image.At(32, 20), 0xFF7F0080, 6));
+    EXPECT_TRUE(NearArgb(image.At(0, 20), 0xFFFF0000, 6));
+    EXPECT_TRUE(NearArgb(image.At(63, 20), 0xFF0000FF, 6));
+    EXPECT_TRUE(NearArgb(image.At(32, 20), 0xFF7F0080, 6));
 }
 
 TEST_F(GlDevice, SourceAlphaBlendingMixesWithTheTarget) {
@@ -166,7 +151,7 @@ TEST_F(GlDevice, SourceAlphaBlendingMixesWithTheTarget) {
     device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     Quad(-0.5f, -0.5f, 63.5f, 47.5f, 0x80FF0000);
-    EXPECT_TRUE(Near(Read().At(5, 5), 0xFFFF7F7F));
+    EXPECT_TRUE(NearArgb(Read().At(5, 5), 0xFFFF7F7F, 2));
 }
 
 // The factor pairs the message window and the planes use, against
@@ -198,7 +183,7 @@ TEST_F(GlDevice, BlendFactorPairsFollowDirect3DsArithmetic) {
             const int d = static_cast<int>((target >> shift) & 0xFF);
             want |= static_cast<D3DCOLOR>(c.mix(s, static_cast<int>(source >> 24), d)) << shift;
         }
-        EXPECT_TRUE(Near(Read().At(20, 20), want)) << c.source << "/" << c.destination;
+        EXPECT_TRUE(NearArgb(Read().At(20, 20), want, 2)) << c.source << "/" << c.destination;
     }
 }
 

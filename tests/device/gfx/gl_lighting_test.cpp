@@ -27,6 +27,8 @@
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 
+namespace gl_lighting_test {
+
 namespace {
 
 constexpr std::uint32_t kSize = 8;
@@ -675,3 +677,5 @@ TEST_F(BothBackEnds, FogStatesReadBackAsSet) {
 }
 
 }  // namespace
+
+}  // namespace gl_lighting_test

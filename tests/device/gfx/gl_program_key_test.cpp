@@ -15,6 +15,8 @@
 #include "device/gfx/gl_program_key.h"
 #include "device/gfx/gl_program_source.h"
 
+namespace gl_program_key_test {
+
 namespace {
 
 using gfx::FixedFunctionKey;
@@ -636,3 +638,5 @@ TEST(GlProgramCache, AKeyWhoseProgramDoesNotBuildIsReportedOnceAndNotBuiltAgain)
 }
 
 }  // namespace
+
+}  // namespace gl_program_key_test

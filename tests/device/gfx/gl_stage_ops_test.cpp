@@ -22,6 +22,8 @@
 #include "device/gfx/gl_backend.h"
 #include "device/gl_device_fixture.h"
 
+namespace gl_stage_ops_test {
+
 namespace {
 
 using Color = std::array<double, 4>;  // r, g, b, a in 0..1
@@ -352,3 +354,5 @@ TEST_F(StageOps, ResultsGoToTempAndDisabledAlphaKeepsTheCurrentAlpha) {
 }
 
 }  // namespace
+
+}  // namespace gl_stage_ops_test

@@ -10,20 +10,19 @@
 
 #include "device/gfx/gfx.h"
 #include "device/gl_device_fixture.h"
+#include "device/rhw_vertices.h"
+#include "support/pixel_compare.h"
 
 namespace {
 
+using V = device_testing::RhwVertex;
+
+using testing_support::kBlack;
+using testing_support::kBlue;
+using testing_support::kGreen;
+using testing_support::kRed;
+
 using device_testing::GlDeviceTest;
-
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kGreen = 0xFF00FF00;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
-constexpr D3DCOLOR kBlack = 0xFF000000;
-
-struct V {
-    float x, y, z, rhw;
-    D3DCOLOR c;
-};
 
 class Surfaces : public GlDeviceTest {
 protected:

@@ -17,16 +17,16 @@
 #include "device/gfx/gl_backend.h"
 #include "device/gfx/recording.h"
 #include "device/gl_device_fixture.h"
+#include "device/rhw_vertices.h"
+
+namespace indexed_draw_test {
 
 namespace {
 
+using V = device_testing::RhwVertex;
+
 constexpr std::uint32_t kSize = 8;
 constexpr std::uint32_t kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
-
-struct V {
-    float x, y, z, rhw;
-    D3DCOLOR c;
-};
 
 // Four corners of the whole target in `colour`, then four of its left half
 // in `other`.
@@ -181,7 +181,7 @@ TEST_F(Indexed, BufferDrawsReadTheVerticesTheirIndicesName) {
             const std::uint32_t index = c.indices[c.start + k];
             const V& v = vertices[static_cast<std::size_t>(c.base + static_cast<int>(index))];
             EXPECT_EQ(calls[0].Vertex(k).x, v.x) << c.name << " vertex " << k;
-            EXPECT_EQ(calls[0].Vertex(k).diffuse, v.c) << c.name << " vertex " << k;
+            EXPECT_EQ(calls[0].Vertex(k).diffuse, v.color) << c.name << " vertex " << k;
         }
     }
 }
@@ -283,3 +283,5 @@ TEST_F(Indexed, OutOfRangeIndicesAndCountsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace indexed_draw_test

@@ -17,6 +17,8 @@
 #include "platform/audio_mixer.h"
 #include "platform/timer_queue.h"
 
+namespace sound_buffers_test {
+
 namespace {
 
 using namespace sound_fixtures;
@@ -285,7 +287,7 @@ TEST_F(SoundBuffers, FadeTakesOverTheSelfEndingTimer) {
 TEST_F(SoundBuffers, PlayFilePlaysAtTheAttenuationAndCleansUpAfterwards) {
     const std::vector<std::int16_t> samples(441, 20000);
     const std::u16string path =
-        GamePath(dir_.write("p.wav", WavFile(PcmFormat(1, 44100), Bytes(samples))));
+        GamePath(dir_.write("p.wav", WavFile(PcmFormat(1, 44100), sound_fixtures::Bytes(samples))));
     const std::size_t before = g_DirectSound->sounds.size();
     ASSERT_EQ(DirectSound::PlayFile(path.c_str(), -2000, 0x80, 1.0f), S_OK);
     ASSERT_EQ(g_DirectSound->sounds.size(), before + 1);
@@ -375,3 +377,5 @@ TEST_F(SoundBuffers, InitializingAgainReplacesTheDevice) {
 }
 
 }  // namespace
+
+}  // namespace sound_buffers_test

@@ -11,6 +11,8 @@
 #include "device/sound_fixtures.h"
 #include "platform/timer_queue.h"
 
+namespace sound_shutdown_test {
+
 namespace {
 
 using namespace sound_fixtures;
@@ -86,3 +88,5 @@ TEST_F(SoundShutdown, AShellThatIsNeverReleasedIsFreedAtExit) {
 }
 
 }  // namespace
+
+}  // namespace sound_shutdown_test

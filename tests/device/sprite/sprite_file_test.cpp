@@ -24,10 +24,7 @@ using sprite_testing::Point;
 using sprite_testing::SpriteFile;
 using Words = std::vector<std::uint16_t>;
 
-struct SpriteDeleter {
-    void operator()(ISprite* s) const { delete s; }
-};
-using SpritePtr = std::unique_ptr<ISprite, SpriteDeleter>;
+using sprite_testing::SpritePtr;
 
 class SpriteFiles : public sprite_testing::SpriteTest {};
 

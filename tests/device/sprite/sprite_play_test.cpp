@@ -15,10 +15,7 @@ namespace {
 using sprite_testing::AnimationRecord;
 using sprite_testing::SpriteFile;
 
-struct SpriteDeleter {
-    void operator()(ISprite* s) const { delete s; }
-};
-using SpritePtr = std::unique_ptr<ISprite, SpriteDeleter>;
+using sprite_testing::SpritePtr;
 
 class SpritePlay : public sprite_testing::SpriteTest {
 protected:

@@ -21,10 +21,7 @@ namespace {
 using sprite_testing::PartRecord;
 using sprite_testing::SpriteFile;
 
-struct SpriteDeleter {
-    void operator()(ISprite* s) const { delete s; }
-};
-using SpritePtr = std::unique_ptr<ISprite, SpriteDeleter>;
+using sprite_testing::SpritePtr;
 
 class SpriteWorld : public sprite_testing::SpriteTest {
 protected:

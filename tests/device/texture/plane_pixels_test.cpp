@@ -12,11 +12,12 @@
 #include "device/owner_fixture.h"
 #include "device/texture/d3d_plane.h"
 #include "device/texture/d3d_texture.h"
+#include "support/pixel_compare.h"
 
 namespace {
 
-constexpr D3DCOLOR kRed = 0xFFFF0000u;
-constexpr D3DCOLOR kBlue = 0xFF0000FFu;
+using testing_support::kBlue;
+using testing_support::kRed;
 
 // A 16 x 8 texture: red on the left half, blue on the right.
 D3DTexture* TwoColourTexture() {

@@ -10,8 +10,16 @@
 #include "device/gfx/pixel_format.h"
 #include "device/gl_device_fixture.h"
 #include "device/surface_pixels.h"
+#include "support/pixel_compare.h"
 
 namespace {
+
+using testing_support::kBlack;
+using testing_support::kBlue;
+using testing_support::kGreen;
+using testing_support::kRed;
+
+using testing_support::NearArgb;
 
 struct RhwVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
     float x, y, z, rhw;
@@ -23,23 +31,6 @@ struct RhwTexVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
     D3DCOLOR color;
     float u, v;
 };
-
-constexpr D3DCOLOR kBlack = 0xFF000000;
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kGreen = 0xFF00FF00;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
-
-::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance = 2) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << std::hex << actual << " is not near " << expected;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class RenderTarget : public device_testing::GlDeviceTest {
 protected:
@@ -168,9 +159,9 @@ TEST_F(RenderTarget, EachFormatKeepsItsChannelsAndAlpha) {
         Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0x40FF00FF);
         const gfx::Image image = ReadTarget();
         ASSERT_EQ(image.width, 16u);
-        EXPECT_TRUE(Near(image.At(8, 8), c.read, c.tolerance));
+        EXPECT_TRUE(NearArgb(image.At(8, 8), c.read, c.tolerance));
         const D3DCOLOR quad = (c.read & 0xFF000000) == 0xFF000000 ? 0xFFFF00FF : 0x40FF00FF;
-        EXPECT_TRUE(Near(image.At(1, 1), quad, c.tolerance));
+        EXPECT_TRUE(NearArgb(image.At(1, 1), quad, c.tolerance));
 
         ASSERT_EQ(device_->SetRenderTarget(0, back_), D3D_OK);
         ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
@@ -179,7 +170,7 @@ TEST_F(RenderTarget, EachFormatKeepsItsChannelsAndAlpha) {
         device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         TexturedQuad(0, 0, 16, 16);
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        EXPECT_TRUE(Near(Read().At(8, 8), c.shown, c.tolerance + 1));
+        EXPECT_TRUE(NearArgb(Read().At(8, 8), c.shown, c.tolerance + 1));
         ReleaseTarget();
     }
 }

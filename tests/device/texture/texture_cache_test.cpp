@@ -12,6 +12,8 @@
 #include "device/gfx/gfx.h"
 #include "device/texture_fixture.h"
 
+namespace texture_cache_test {
+
 namespace {
 
 using device_testing::TextureTest;
@@ -381,3 +383,5 @@ TEST(FormatName, UnknownFormatsHaveNoBits) {
 }
 
 }  // namespace
+
+}  // namespace texture_cache_test

@@ -11,8 +11,11 @@
 #include "device/gl_device_fixture.h"
 #include "device/texture/d3dx_texture.h"
 #include "support/image_fixtures.h"
+#include "support/pixel_compare.h"
 
 namespace {
+
+using testing_support::NearArgb;
 
 using device_testing::GlDeviceTest;
 
@@ -27,18 +30,6 @@ struct CubeVertex {  // D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0)
     float x, y, z, rhw;
     float s, t, r;
 };
-
-::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance = 3) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << std::hex << actual << " is not near " << expected;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class TextureGl : public GlDeviceTest {
 protected:
@@ -87,10 +78,10 @@ TEST_F(TextureGl, DefaultStagesModulateTheTextureWithTheVertexColour) {
     Clear();
     DrawQuad(0xFF808080u);
     const gfx::Image image = Read();
-    EXPECT_TRUE(Near(image.At(10, 10), 0xFF800000u));
-    EXPECT_TRUE(Near(image.At(50, 10), 0xFF008000u));
-    EXPECT_TRUE(Near(image.At(10, 40), 0xFF000080u));
-    EXPECT_TRUE(Near(image.At(50, 40), 0xFF808080u));
+    EXPECT_TRUE(NearArgb(image.At(10, 10), 0xFF800000u, 3));
+    EXPECT_TRUE(NearArgb(image.At(50, 10), 0xFF008000u, 3));
+    EXPECT_TRUE(NearArgb(image.At(10, 40), 0xFF000080u, 3));
+    EXPECT_TRUE(NearArgb(image.At(50, 40), 0xFF808080u, 3));
     device_->SetTexture(0, nullptr);
     t->Release();
 }
@@ -101,16 +92,16 @@ TEST_F(TextureGl, SelectArgumentsPickTextureOrDiffuse) {
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
     Clear();
     DrawQuad(0xFF202020u);
-    EXPECT_TRUE(Near(Read().At(10, 10), 0xFFFF0000u));
+    EXPECT_TRUE(NearArgb(Read().At(10, 10), 0xFFFF0000u, 3));
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
     DrawQuad(0xFF202020u);
-    EXPECT_TRUE(Near(Read().At(10, 10), 0xFF202020u));
+    EXPECT_TRUE(NearArgb(Read().At(10, 10), 0xFF202020u, 3));
     // Complement and alpha replicate apply to the argument.
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT),
               D3D_OK);
     DrawQuad(0xFF202020u);
-    EXPECT_TRUE(Near(Read().At(10, 10), 0xFF00FFFFu));
+    EXPECT_TRUE(NearArgb(Read().At(10, 10), 0xFF00FFFFu, 3));
     device_->SetTexture(0, nullptr);
     t->Release();
 }
@@ -123,7 +114,7 @@ TEST_F(TextureGl, WithoutATextureTheVertexColourAndAlphaComeThrough) {
     ASSERT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1, 0), D3D_OK);
     DrawQuad(0x80FF0000u);
-    EXPECT_TRUE(Near(Read().At(30, 30), 0xFF80007Fu));
+    EXPECT_TRUE(NearArgb(Read().At(30, 30), 0xFF80007Fu, 3));
 }
 
 TEST_F(TextureGl, SecondStageModulatesWithTheTextureFactor) {
@@ -136,8 +127,8 @@ TEST_F(TextureGl, SecondStageModulatesWithTheTextureFactor) {
     ASSERT_EQ(device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF804020u), D3D_OK);
     Clear();
     DrawQuad(0xFF000000u);
-    EXPECT_TRUE(Near(Read().At(50, 40), 0xFF804020u));
-    EXPECT_TRUE(Near(Read().At(10, 10), 0xFF800000u));
+    EXPECT_TRUE(NearArgb(Read().At(50, 40), 0xFF804020u, 3));
+    EXPECT_TRUE(NearArgb(Read().At(10, 10), 0xFF800000u, 3));
     device_->SetTexture(0, nullptr);
     t->Release();
 }
@@ -150,14 +141,14 @@ TEST_F(TextureGl, PointAndLinearFiltersDifferBetweenTexels) {
     Clear();
     DrawQuad(0xFFFFFFFFu);
     gfx::Image image = Read();
-    EXPECT_TRUE(Near(image.At(31, 20), 0xFF000000u));  // point: a hard edge
-    EXPECT_TRUE(Near(image.At(32, 20), 0xFFFFFFFFu));
+    EXPECT_TRUE(NearArgb(image.At(31, 20), 0xFF000000u, 3));  // point: a hard edge
+    EXPECT_TRUE(NearArgb(image.At(32, 20), 0xFFFFFFFFu, 3));
     ASSERT_EQ(device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR), D3D_OK);
     DrawQuad(0xFFFFFFFFu);
     image = Read();
-    EXPECT_TRUE(Near(image.At(0, 20), 0xFF000000u));
-    EXPECT_TRUE(Near(image.At(63, 20), 0xFFFFFFFFu));
-    EXPECT_TRUE(Near(image.At(32, 20), 0xFF828282u, 8));  // between the two
+    EXPECT_TRUE(NearArgb(image.At(0, 20), 0xFF000000u, 3));
+    EXPECT_TRUE(NearArgb(image.At(63, 20), 0xFFFFFFFFu, 3));
+    EXPECT_TRUE(NearArgb(image.At(32, 20), 0xFF828282u, 8));  // between the two
     device_->SetTexture(0, nullptr);
     t->Release();
 }
@@ -170,14 +161,14 @@ TEST_F(TextureGl, MipFilterReadsTheSmallerLevel) {
     Clear();
     // A 2x2 quad shows the 4x4 texture at half size: level 1 with mips on.
     DrawQuad(0xFFFFFFFFu, 2, 2);
-    EXPECT_TRUE(Near(Read().At(0, 0), 0xFFFF0000u));
+    EXPECT_TRUE(NearArgb(Read().At(0, 0), 0xFFFF0000u, 3));
     ASSERT_EQ(device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT), D3D_OK);
     DrawQuad(0xFFFFFFFFu, 2, 2);
-    EXPECT_TRUE(Near(Read().At(0, 0), 0xFF00FF00u));
+    EXPECT_TRUE(NearArgb(Read().At(0, 0), 0xFF00FF00u, 3));
     // The largest level allowed is level 1.
     ASSERT_EQ(device_->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 1), D3D_OK);
     DrawQuad(0xFFFFFFFFu);
-    EXPECT_TRUE(Near(Read().At(30, 30), 0xFF00FF00u));
+    EXPECT_TRUE(NearArgb(Read().At(30, 30), 0xFF00FF00u, 3));
     device_->SetTexture(0, nullptr);
     t->Release();
 }
@@ -188,10 +179,10 @@ TEST_F(TextureGl, ChangedPixelsAreDrawnAfterTheUnlock) {
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
     Clear();
     DrawQuad(0xFFFFFFFFu);
-    EXPECT_TRUE(Near(Read().At(5, 5), 0xFFFF0000u));
+    EXPECT_TRUE(NearArgb(Read().At(5, 5), 0xFFFF0000u, 3));
     Fill(t, 0, {0xFF0000FFu});
     DrawQuad(0xFFFFFFFFu);
-    EXPECT_TRUE(Near(Read().At(5, 5), 0xFF0000FFu));
+    EXPECT_TRUE(NearArgb(Read().At(5, 5), 0xFF0000FFu, 3));
     device_->SetTexture(0, nullptr);
     t->Release();
 }
@@ -217,7 +208,7 @@ TEST_F(TextureGl, DefaultPoolTexturesShowWhatUpdateTextureCopied) {
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
     Clear();
     DrawQuad(0xFFFFFFFFu);
-    EXPECT_TRUE(Near(Read().At(20, 20), 0xFF00FF00u));
+    EXPECT_TRUE(NearArgb(Read().At(20, 20), 0xFF00FF00u, 3));
     // A colour fill of a default-pool level shows at the next draw.
     gfx::Texture* plain = nullptr;
     ASSERT_EQ(device_->CreateTexture(2, 2, 1, 0, D3DFMT_R5G6B5, D3DPOOL_DEFAULT, &plain), D3D_OK);
@@ -227,7 +218,7 @@ TEST_F(TextureGl, DefaultPoolTexturesShowWhatUpdateTextureCopied) {
     level->Release();
     ASSERT_EQ(device_->SetTexture(0, plain), D3D_OK);
     DrawQuad(0xFFFFFFFFu);
-    EXPECT_TRUE(Near(Read().At(20, 20), 0xFFFF00FFu));
+    EXPECT_TRUE(NearArgb(Read().At(20, 20), 0xFFFF00FFu, 3));
     device_->SetTexture(0, nullptr);
     plain->Release();
     staging->Release();
@@ -261,7 +252,7 @@ TEST_F(TextureGl, CubeMapsAreSampledByDirection) {
                                  {-0.5f, 47.5f, 0, 1, d[0], d[1], d[2]},
                                  {63.5f, 47.5f, 0, 1, d[0], d[1], d[2]}};
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(CubeVertex)), D3D_OK);
-        EXPECT_TRUE(Near(Read().At(30, 20), colours[face])) << "face " << face;
+        EXPECT_TRUE(NearArgb(Read().At(30, 20), colours[face], 3)) << "face " << face;
     }
     device_->SetTexture(0, nullptr);
     cube->Release();
@@ -296,7 +287,7 @@ TEST_F(TextureGl, FileTexturesDrawTexelForTexel) {
         int mismatches = 0;
         for (std::uint32_t y = 0; y < 48; ++y) {
             for (std::uint32_t x = 0; x < 64; ++x) {
-                if (!Near(image.At(x, y), picture.at(x, y) | 0xFF000000u, c.tolerance))
+                if (!NearArgb(image.At(x, y), picture.at(x, y) | 0xFF000000u, c.tolerance))
                     ++mismatches;
             }
         }
@@ -320,11 +311,11 @@ TEST_F(TextureGl, TexturesReleasedWhileBoundStayUntilUnbound) {
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
     Clear();
     DrawQuad(0xFFFFFFFFu);
-    EXPECT_TRUE(Near(Read().At(5, 5), 0xFF00FF00u));
+    EXPECT_TRUE(NearArgb(Read().At(5, 5), 0xFF00FF00u, 3));
     ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);  // now it goes
     Clear();
     DrawQuad(0xFF123456u);
-    EXPECT_TRUE(Near(Read().At(5, 5), 0xFF123456u));
+    EXPECT_TRUE(NearArgb(Read().At(5, 5), 0xFF123456u, 3));
 }
 
 }  // namespace

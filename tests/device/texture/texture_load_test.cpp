@@ -12,6 +12,8 @@
 #include "device/texture/d3dx_texture.h"
 #include "device/texture_fixture.h"
 
+namespace texture_load_test {
+
 namespace {
 
 using device_testing::TextureTest;
@@ -328,3 +330,5 @@ TEST_F(TextureDraw, FailedDrawsAreLoggedWithTheTexturesName) {
 }
 
 }  // namespace
+
+}  // namespace texture_load_test

@@ -10,6 +10,8 @@
 
 #include "floor_test_util.h"
 
+namespace grid_direction_test {
+
 namespace {
 
 using tavrin::stratum::cell_pos_t;
@@ -99,3 +101,5 @@ TEST(GridDirection, AnglesWrapRoundWithTiesToEvenAndReduce) {
 }
 
 }  // namespace
+
+}  // namespace grid_direction_test

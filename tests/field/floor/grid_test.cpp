@@ -10,6 +10,8 @@
 #include "field/floor/cell.h"
 #include "floor_test_util.h"
 
+namespace grid_test {
+
 namespace {
 
 using floor_testing::same_float;
@@ -150,3 +152,5 @@ TEST(GridWorld, UnsetAndOutsideGiveNaNAndHeightsStayOrFallToZero) {
 }
 
 }  // namespace
+
+}  // namespace grid_test

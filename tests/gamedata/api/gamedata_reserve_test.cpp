@@ -16,6 +16,8 @@
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
 
+namespace gamedata_reserve_test {
+
 namespace {
 
 using namespace tavrin::data;
@@ -204,3 +206,5 @@ TEST_F(SpiritInit, TakesANumberAsAnIntegerOfAtLeast1) {
 }
 
 }  // namespace
+
+}  // namespace gamedata_reserve_test

@@ -24,6 +24,8 @@
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 
+namespace item_name_test {
+
 namespace {
 
 namespace data = tavrin::data;
@@ -422,3 +424,5 @@ TEST_F(ItemNames, ScriptStringsAreUtf8) {
 }
 
 }  // namespace
+
+}  // namespace item_name_test

@@ -33,6 +33,8 @@
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 
+namespace reset_test {
+
 namespace {
 
 namespace data = tavrin::data;
@@ -371,3 +373,5 @@ TEST_F(ResetAll, TheScriptHostRunsItThroughItsHook) {
 }
 
 }  // namespace
+
+}  // namespace reset_test

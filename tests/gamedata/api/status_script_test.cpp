@@ -16,6 +16,8 @@
 #include "gamedata/valets.h"
 #include "script/host/scenario_link.h"
 
+namespace status_script_test {
+
 namespace {
 
 using namespace item_generation_test;
@@ -215,3 +217,5 @@ TEST_F(StatusScript, HostGlobalsAnswerNothingOrZerosOrANewTable) {
 }
 
 }  // namespace
+
+}  // namespace status_script_test

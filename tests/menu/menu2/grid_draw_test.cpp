@@ -11,6 +11,8 @@
 #include "menu/menu2/item_label.h"
 #include "menu/menu2/menu_globals.h"
 
+namespace grid_draw_test {
+
 namespace {
 
 using menu_testing::GridTest;
@@ -530,3 +532,5 @@ TEST_F(GridDraw, RestingOnADescribedCellShowsOneBalloonAfterTheDelay) {
 }
 
 }  // namespace
+
+}  // namespace grid_draw_test

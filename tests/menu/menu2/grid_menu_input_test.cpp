@@ -11,6 +11,8 @@
 #include "menu/menu2/grid_menu.h"
 #include "platform/win32_input.h"
 
+namespace grid_menu_input_test {
+
 namespace {
 
 using menu_testing::GridTest;
@@ -669,3 +671,5 @@ TEST_F(GridInput, DeferredMenusEnterTheContainerOnceOnRegister) {
 }
 
 }  // namespace
+
+}  // namespace grid_menu_input_test

@@ -47,6 +47,8 @@
 #include "support/file_tree.h"
 #include "support/log_capture.h"
 
+namespace save_flow_test {
+
 namespace {
 
 using save_testing::Bytes;
@@ -820,3 +822,5 @@ end
 }
 
 }  // namespace
+
+}  // namespace save_flow_test

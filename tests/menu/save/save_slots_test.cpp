@@ -17,6 +17,8 @@
 #include "save_fixture.h"
 #include "support/log_capture.h"
 
+namespace save_slots_test {
+
 namespace {
 
 using save_testing::Bytes;
@@ -311,3 +313,5 @@ TEST_F(SaveSlotsTest, ReadOnlyFilesAreMadeWritableReplacedAndDeleted) {
 }
 
 }  // namespace
+
+}  // namespace save_slots_test

@@ -22,6 +22,8 @@
 #include "script/stage/scenario_music.h"
 #include "script/state/scenario_state.h"
 
+namespace api_flags_test {
+
 namespace {
 
 using api_testing::ApiTest;
@@ -395,3 +397,5 @@ TEST_F(RestartTest, WithoutAnyScriptNothingStarts) {
 }
 
 }  // namespace
+
+}  // namespace api_flags_test

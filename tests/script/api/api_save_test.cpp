@@ -29,6 +29,8 @@
 #include "script/state/scenario_state.h"
 #include "script/state/system_window_port.h"
 
+namespace api_save_test {
+
 namespace {
 
 using api_testing::ApiTest;
@@ -288,3 +290,5 @@ TEST_F(ApiSaveTest, ImportAndExportDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace api_save_test

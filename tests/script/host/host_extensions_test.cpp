@@ -24,6 +24,8 @@
 #include "script/lua_eval.h"
 #include "support/file_tree.h"
 
+namespace host_extensions_test {
+
 namespace {
 
 constexpr char kShow[] = R"(
@@ -352,3 +354,5 @@ TEST_F(HostExtensions, TheBattleAndGameDataRegistrationRunsOncePerState) {
 }
 
 }  // namespace
+
+}  // namespace host_extensions_test

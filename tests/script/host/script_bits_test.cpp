@@ -5,6 +5,8 @@
 
 #include "script/host/bit_libraries.h"
 
+namespace script_bits_test {
+
 namespace {
 
 class ScriptBits : public ::testing::Test {
@@ -152,3 +154,5 @@ TEST_F(ScriptBits, OpeningLeavesTheStackAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace script_bits_test

@@ -11,6 +11,8 @@
 #include "script/host/script_stack.h"
 #include "script/script_fixture.h"
 
+namespace script_engine_test {
+
 namespace {
 
 using script_testing::ScriptTest;
@@ -291,3 +293,5 @@ print(bit32.band(6, 3), flag32.up(1, 4)))";
 }
 
 }  // namespace
+
+}  // namespace script_engine_test

@@ -11,6 +11,8 @@
 #include "script/script_fixture.h"
 #include "support/port_swap.h"
 
+namespace script_label_test {
+
 namespace {
 
 using script_testing::HookEvent;
@@ -395,3 +397,5 @@ TEST_F(ScriptLabelTest, ScenarioStepAnimatesOncePerTenthOfASecondPlusOnce) {
 }
 
 }  // namespace
+
+}  // namespace script_label_test

@@ -9,6 +9,8 @@
 #include "script/host/script_engine.h"
 #include "script/script_fixture.h"
 
+namespace script_lua_call_test {
+
 namespace {
 
 using tavrin::lua::call_result_t;
@@ -224,3 +226,5 @@ TEST(LuaUserdata, ObjectNotOwnedBySharedPointerCannotBePushed) {
 }
 
 }  // namespace
+
+}  // namespace script_lua_call_test

@@ -19,6 +19,8 @@
 #include "script/stage/scenario_music.h"
 #include "script/state/scenario_state.h"
 
+namespace scenario_music_test {
+
 namespace {
 
 struct Sent {
@@ -317,3 +319,5 @@ TEST_F(ScenarioMusicTest, PlaymovieClearsTheLayersAndIsFalse) {
 }
 
 }  // namespace
+
+}  // namespace scenario_music_test

@@ -16,6 +16,8 @@
 #include "script/stage/scenario_stands.h"
 #include "script/state/message_slot.h"
 
+namespace scenario_stands_test {
+
 namespace {
 
 using layer_testing::LayerTest;
@@ -325,3 +327,5 @@ TEST_F(StandTest, NameResolvesGlobalWordsAndAStarIsNoName) {
 }
 
 }  // namespace
+
+}  // namespace scenario_stands_test

@@ -20,6 +20,8 @@
 #include "script/stage/scenario_voices.h"
 #include "script/state/scenario_state.h"
 
+namespace scenario_voices_test {
+
 namespace {
 
 using Pairs = std::vector<std::pair<std::u16string, std::int32_t>>;
@@ -380,3 +382,5 @@ TEST_F(ScenarioVoicesTest, LongestRemainingTimeOfThePlayingVoices) {
     voices_->StopAllVoices();
     EXPECT_EQ(voices_->GetLongestVoiceRemaining(nullptr), 0.0);
 }
+
+}  // namespace scenario_voices_test
