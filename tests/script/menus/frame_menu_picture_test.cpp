@@ -2,6 +2,8 @@
 // (Mesa's software renderer), read back and compared by colour.
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
