@@ -214,7 +214,8 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
     // (which would otherwise show it again every frame over them).
     SetClickWaitReady(s.page.events.AllMessageEventsDone() &&
                       s.display.state[s.display.current & 1] == kDisplayShownCurrent &&
-                      !History().BacklogShown() && !system_window && FrameMenus().AllMenusHidden());
+                      !History().BacklogShown() && !system_window &&
+                      !SystemWindows().SaveOrLoadMenuOpen() && FrameMenus().AllMenusHidden());
     // Hiding the window, or stopping skip and auto mode.
     if (allowed && !f.busy && !system_window &&
         (s.Current().HoldsPage() || History().BacklogShown()) &&

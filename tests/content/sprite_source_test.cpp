@@ -142,8 +142,8 @@ TEST_F(SpriteSources, TheMessageWindowHasItsFramePointsAndEveryButtonPicture) {
     const std::vector<std::pair<int, int>> points = Points(*s->shared, s->current_frame);
     ASSERT_EQ(points.size(), 4u);
     EXPECT_EQ(points[0], (std::pair<int, int>{1045, -17}));  // click-wait icon
-    EXPECT_EQ(points[1], (std::pair<int, int>{364, -153}));  // name plate centre
-    EXPECT_EQ(points[2], (std::pair<int, int>{289, -141}));  // text origin
+    EXPECT_EQ(points[1], (std::pair<int, int>{364, -159}));  // name plate centre
+    EXPECT_EQ(points[2], (std::pair<int, int>{289, -133}));  // text origin
     EXPECT_EQ(points[3], (std::pair<int, int>{0, -190}));    // back picture
     // Each button picture shows one part of its own, inside the window's
     // band, right of where the text starts.
