@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "base/files/file_access.h"
+#include "base/files/localized_path.h"
 #include "base/hresult.h"
 #include "base/log.h"
 #include "base/trans_code.h"
 #include "base/trans_code_writer.h"
-#include "base/files/localized_path.h"
 #include "platform/codepage_convert.h"
 
 namespace {

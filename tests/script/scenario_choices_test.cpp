@@ -8,9 +8,9 @@
 
 #include <lua.hpp>
 
+#include "app/shell_state.h"
 #include "base/text/font_descriptions.h"
 #include "base/text/localized_text.h"
-#include "app/shell_state.h"
 #include "gamedata/script_variables.h"
 #include "script/frame_menu_fixture.h"
 #include "script/host/script_engine.h"
@@ -129,10 +129,10 @@ TEST_F(ScenarioChoicesTest, NewMenuTakesTheFontOfItsStyleAndReplacesTheOldMenu) 
     };
     // A style without a font of its own takes the message font, as style 1
     // does: a description of zeros would name no face and ask for fixed cells.
-    for (const Case& c : {Case{2, (*GetCondensedFontSpec())[0]},
-                          Case{0x13, (*GetMonospaceFontSpec())[0]},
-                          Case{1, MessageFontDescription()}, Case{0, MessageFontDescription()},
-                          Case{7, MessageFontDescription()}}) {
+    for (const Case& c :
+         {Case{2, (*GetCondensedFontSpec())[0]}, Case{0x13, (*GetMonospaceFontSpec())[0]},
+          Case{1, MessageFontDescription()}, Case{0, MessageFontDescription()},
+          Case{7, MessageFontDescription()}}) {
         SCOPED_TRACE(c.style);
         AddChoiceParam(u"Old", 0, u"");
         CSelectMenu* old = CurrentSelectMenu();

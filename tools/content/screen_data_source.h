@@ -1,8 +1,9 @@
 #pragma once
 
 // The title screen's data files, the frame metrics file, the speaker name
-// table and the cursor table written from a readable source: a JSON object (comments "//" and "/* */" allowed) with one
-// key that names the file's kind.
+// table and the cursor table written from a readable source: a JSON object
+// (comments "//" and "/* */" allowed) with one key that names the file's
+// kind.
 //
 //   {"items": [{"id": 3, "images": ["new.png", "new_on.png", "new_down.png"],
 //               "layer": 4, "style": ["shadow", "highlight"], "cell": [240, 48],

@@ -114,8 +114,8 @@ D3DObject* Start(const std::u16string& path, const Options& o, double* period, s
     }
     const std::int32_t index = object->FindAnimation(o.animation.c_str());
     if (index < 0 || FAILED(object->SetAnimation(index, 0.0))) {
-        err << "gametool model: \"" << platform::to_native(ShownPath(path.c_str())) << "\" has no animation \""
-            << o.animation << "\"\n";
+        err << "gametool model: \"" << platform::to_native(ShownPath(path.c_str()))
+            << "\" has no animation \"" << o.animation << "\"\n";
         object->Release();
         return nullptr;
     }

@@ -352,8 +352,7 @@ TEST_F(ResetAll, AnAbsentHookIsLoggedOncePerRun) {
     // One line names every absent step; the second reset names none again.
     const std::vector<std::string> lines = gamedata_test::lines_with(log, "reset_all:");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("reset_all: no step installed for mode_processes, "),
-              std::string::npos)
+    EXPECT_NE(lines[0].find("reset_all: no step installed for mode_processes, "), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[0].find(", motion_table"), std::string::npos) << lines[0];
 }

@@ -217,8 +217,7 @@ std::int32_t TextWidth(D3DFont* font, std::u16string_view text) {
 
 TEST_F(FrameMenuPicture, TheDefaultFrameIsTheFivePngPicturesOfTheImageKind) {
     for (int n = 0; n < 5; ++n)
-        Picture("bmp/frame" + std::to_string(n) + ".png",
-                Quarters(32, kRed, kGreen, kBlue, kGrey));
+        Picture("bmp/frame" + std::to_string(n) + ".png", Quarters(32, kRed, kGreen, kBlue, kGrey));
     LoadDefaultMenuFrame();
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
@@ -232,8 +231,7 @@ TEST_F(FrameMenuPicture, AChoiceWithoutAStyleReadsInTheMessageFontOnItsPanel) {
     // glow behind the demo's choice).
     Picture("bmp/frame0.png", Quarters(32, 0xFF202040u, 0xFF202040u, 0xFF202040u, 0xFF202040u));
     for (int n = 1; n < 5; ++n)
-        Picture("bmp/frame" + std::to_string(n) + ".png",
-                Quarters(32, kGrey, kGrey, kGrey, kGrey));
+        Picture("bmp/frame" + std::to_string(n) + ".png", Quarters(32, kGrey, kGrey, kGrey, kGrey));
     LoadDefaultMenuFrame();
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFF0E0C0u, 1.0f, 0),
               D3D_OK);
