@@ -100,8 +100,8 @@ bool CallScriptLabel(ScriptEngine* engine, const char16_t* path, const char* lab
     if (!engine)
         return false;
     if (!LoadScript(engine, path)) {
-        LogPrintfW(u"error%s script is not found. %s[%s]", tag ? tag : u"", path ? path : u"",
-                   WideLabel(label));
+        LogPrintfW(u"error%s script is not found. %s[%s]", tag ? tag : u"",
+                   path ? ShownPath(path) : std::u16string(), WideLabel(label));
         WriteScriptCallStack(*engine);
         return false;
     }

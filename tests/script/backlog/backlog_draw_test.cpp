@@ -191,8 +191,10 @@ TEST_F(BacklogDrawGlTest, FiveEntriesWithAVoiceIconAndTheHighlight) {
 TEST_F(BacklogDrawGlTest, AColouredWordKeepsADarkShadow) {
     UseMessageFont(u"DejaVu Sans Mono", 14);
     CBacklog& b = GetBacklog();
-    b.RecordLog(u"MMMMMMMM", u"Ann", nullptr, nullptr);
-    b.RecordLog(u"[FF0000]MMMMMMMM[]", u"Ann", nullptr, nullptr);
+    b.RecordLog(u"MMMMMM", u"Ann", nullptr, nullptr);
+    // A leading bracket group is the line's own tag: the colour stands after
+    // a first letter, as in a story's line.
+    b.RecordLog(u"x[FF0000]MMMMMM[]", u"Ann", nullptr, nullptr);
     const gfx::Image image = DrawOpenBacklog();
     const BacklogGeometry g = BacklogGeometry::Current();
     const auto count = [&](int slot, auto match) {
@@ -205,9 +207,9 @@ TEST_F(BacklogDrawGlTest, AColouredWordKeepsADarkShadow) {
     const int white = count(2, [](std::uint32_t px) {
         return Channel(px, 16) > 0xC0 && Channel(px, 8) > 0xC0 && Channel(px, 0) > 0xC0;
     });
-    const int red = count(3, [](std::uint32_t px) {
-        return Channel(px, 16) > 0xC0 && Channel(px, 8) < 0x40 && Channel(px, 0) < 0x40;
-    });
+    // (The newest slot is selected: its highlight adds blue.)
+    const int red =
+        count(3, [](std::uint32_t px) { return Channel(px, 16) > 0xC0 && Channel(px, 8) < 0x40; });
     ASSERT_GT(white, 40);
     // The same glyphs in red: as many red pixels as white ones, not the
     // five shadow copies smeared around them in red.

@@ -18,6 +18,7 @@
 #include "device/gl_device_fixture.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_image_cache.h"
+#include "device/texture/d3d_texture.h"
 #include "platform/png_writer.h"
 #include "script/frame_menu_picture_fixture.h"
 #include "script/menus/balloon.h"
