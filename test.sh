@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test.
-#   ./test.sh            sanitized build in build/sanitize
-#   ./test.sh --plain    optimised build without sanitizers in build/release
+#   ./test.sh            sanitized build in build/sanitize, one process per
+#                        test suite
+#   ./test.sh --plain    optimised build without sanitizers in build/release,
+#                        each test program run once as a whole (so that a suite
+#                        that depends on what an earlier one left fails here)
 # Both builds treat warnings as errors, and a source that differs from its
 # clang-format form fails the run before anything is built.
 # Afterwards, when clang is installed, every fuzz target runs briefly
@@ -13,17 +16,21 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/check-format.sh"
 if [ "${1:-}" = "--plain" ]; then
-  dir="$root/build/release"; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON)
+  dir="$root/build/release"
+  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON -DTEST_WHOLE_PROGRAMS=ON)
 else
-  dir="$root/build/sanitize"; opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON)
+  dir="$root/build/sanitize"
+  opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON -DTEST_WHOLE_PROGRAMS=OFF)
 fi
 "$root/scripts/build.sh" "$dir" "${opts[@]}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
-# LeakSanitizer's own tracer now and then breaks down at a program's exit;
-# the tests it took down run once more (scripts/rerun-checker-faults.sh).
+# LeakSanitizer's own tracer now and then breaks down at a program's exit (a
+# fault of the sanitizer runtime with the graphics driver's thread-local
+# blocks, scripts/rerun-checker-faults.sh says which); the tests it took down
+# run once more.
 if ! ctest --output-on-failure -j "$(nproc)"; then
   "$root/scripts/rerun-checker-faults.sh" "$dir"
 fi

@@ -14,6 +14,7 @@
 #include "device/common/shell_values.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/gfx/present_rules.h"
 #include "device/model/d3d_mesh.h"
 #include "device/texture/d3d_surface.h"
 #include "device/texture/d3d_texture.h"
@@ -196,19 +197,28 @@ PointerPort& ShellPointer() {
     return pointer;
 }
 
-POINT ClientToBackBuffer(POINT client) {
-    const platform::window::size bb = BackBufferSize();
+namespace {
+// Where the device shows the back buffer in the client area (the present
+// rectangle: scaled with its aspect kept, centred between black margins).
+RECT ShownRect(const platform::window::size& bb) {
     const platform::window::size cs =
         Shell.MainWindow ? platform::window::client_size(Shell.MainWindow) : bb;
-    return POINT{Scale(client.x, bb.width, cs.width), Scale(client.y, bb.height, cs.height)};
+    return gfx::PresentRect(bb.width, bb.height, cs.width, cs.height);
+}
+}  // namespace
+
+POINT ClientToBackBuffer(POINT client) {
+    const platform::window::size bb = BackBufferSize();
+    const RECT shown = ShownRect(bb);
+    return POINT{Scale(client.x - shown.left, bb.width, shown.right - shown.left),
+                 Scale(client.y - shown.top, bb.height, shown.bottom - shown.top)};
 }
 
 POINT BackBufferToClient(POINT back_buffer) {
     const platform::window::size bb = BackBufferSize();
-    const platform::window::size cs =
-        Shell.MainWindow ? platform::window::client_size(Shell.MainWindow) : bb;
-    return POINT{Scale(back_buffer.x, cs.width, bb.width),
-                 Scale(back_buffer.y, cs.height, bb.height)};
+    const RECT shown = ShownRect(bb);
+    return POINT{shown.left + Scale(back_buffer.x, shown.right - shown.left, bb.width),
+                 shown.top + Scale(back_buffer.y, shown.bottom - shown.top, bb.height)};
 }
 
 bool GetPointerPosition(POINT* at) {

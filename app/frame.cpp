@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/menu_tracker.h"
 #include "app/process.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
@@ -181,6 +182,7 @@ void DrawPhase(gfx::Device* device, double step, double now) {
     hooks.draw_sprites();
     hooks.draw_menus();
     DrawToplevelList();
+    DrawWindowMenuTracking();
     hooks.draw_snapshot_overlay();
 
     if (Shell.Frame.second_start == 0.0)

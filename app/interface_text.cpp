@@ -14,12 +14,7 @@ D3DFont* InterfaceFont(Ref<D3DFont>& slot, std::size_t record, std::int32_t heig
         return nullptr;
     FontSpec spec = (*set)[record];
     spec.logfont.lfHeight = height;
-    D3DFont* made = nullptr;
-    const HRESULT hr = D3D_CreateFont(spec, &made, 0);
-    Ref<D3DFont> owned = Ref<D3DFont>::adopt(made);
-    if (FAILED(hr))
-        return nullptr;
-    slot = std::move(owned);
+    slot = D3D_MakeFont(spec);
     return slot.get();
 }
 

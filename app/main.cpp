@@ -9,11 +9,12 @@
 
 #include "app/data_folder.h"
 #include "app/startup.h"
+#include "app/window_ports.h"
 #include "base/lang/process_locale.h"
 #include "base/log.h"
-#include "core/core_globals.h"
+#include "base/ports.h"
+#include "core/core_install.h"
 #include "core/process_body.h"
-#include "core/typed_text.h"
 #include "gamedata/api/reset_link.h"
 #include "gamedata/api/script_bindings.h"
 #include "gamedata/api/script_function.h"
@@ -21,6 +22,7 @@
 #include "gamedata/reset.h"
 #include "menu/menu2/bokeh.h"
 #include "menu/menu2/menu_frame.h"
+#include "menu/menu2/menu_ports.h"
 #include "menu/save/save_flow.h"
 #include "menu/system/system_window_port.h"
 #include "menu/title/staff_roll.h"
@@ -46,15 +48,6 @@ void PrintUsage() {
         InstalledDataFolder().c_str());
 }
 
-// The title screen of the run, for the scenario's marks of pictures seen.
-TitleScreen* g_title_screen = nullptr;
-
-void MarkSeenInTitleGallery(std::u16string_view name) {
-    if (g_title_screen != nullptr) {
-        g_title_screen->Gallery().SetMeFlag(name, false);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +63,9 @@ int main(int argc, char** argv) {
     InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();
     menu2::InstallSystemWindowPorts();
-    tavrin::core::globals().debug_ports.typed_text = &tavrin::core::shell_typed_text();
+    InstallShellPorts();
+    tavrin::core::install_core_ports();
+    menu2::InstallMenuShellPort();
     LaunchOptions options;
     std::filesystem::path data_folder;
     for (int i = 1; i < argc; ++i) {
@@ -133,12 +128,8 @@ int main(int argc, char** argv) {
     TitleScreen title;
     StaffRollScreen staff_roll;
     TitleScriptLink title_link(title, staff_roll);
-    tavrin::api::SetTitleScriptPort(&title_link);
-    g_title_screen = &title;
-    SetGallerySeenHook(MarkSeenInTitleGallery);
-    const int result = RunApplication(options);
-    SetGallerySeenHook(nullptr);
-    g_title_screen = nullptr;
-    tavrin::api::SetTitleScriptPort(nullptr);
-    return result;
+    const PortInstallation<tavrin::api::TitleScriptPort> title_port(title_link);
+    TitleGalleryLink gallery_link(title);
+    const PortInstallation<GalleryPort> gallery_port(gallery_link);
+    return RunApplication(options);
 }

@@ -110,6 +110,9 @@ void DestroyMainWindow() {
         Shell.WindowGone = true;
         platform::window::destroy_window(Shell.MainWindow);
         Shell.MainWindow = nullptr;
+        // The device layer forgets it too: a device made later (a test's
+        // next shell) never draws into a window that is gone.
+        D3DApp::SetMainWindow(nullptr);
     }
     platform::window::release_instance();
 }

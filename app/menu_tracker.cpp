@@ -29,8 +29,6 @@ public:
 
     std::uint32_t Run(WindowMenu& menu, POINT at, bool centred, bool bar, int first);
 
-private:
-    static void Draw(void* self) { static_cast<Tracker*>(self)->DrawLevels(); }
     void DrawLevels() const {
         for (const Level& level : levels_) {
             if (level.bar) {
@@ -41,6 +39,7 @@ private:
         }
     }
 
+private:
     RECT Bounds() const {
         std::int32_t w = 1280;
         std::int32_t h = 720;
@@ -221,6 +220,12 @@ bool& TrackingFlag() {
     return tracking;
 }
 
+// The open choice, drawn by the frame over everything else.
+const Tracker*& DrawnTracker() {
+    static const Tracker* drawn = nullptr;
+    return drawn;
+}
+
 std::uint32_t Tracker::Run(WindowMenu& menu, POINT at, bool centred, bool bar, int first) {
     Level root;
     root.menu = &menu;
@@ -248,7 +253,7 @@ std::uint32_t Tracker::Run(WindowMenu& menu, POINT at, bool centred, bool bar, i
         }
     }
     platform::window::send_message(window_, WM_ENTERMENULOOP, 0, 0);
-    RegisterToplevelDraw(&Tracker::Draw, this);
+    DrawnTracker() = this;
     bool done = false;
     while (!done) {
         platform::window::message m;
@@ -288,7 +293,7 @@ std::uint32_t Tracker::Run(WindowMenu& menu, POINT at, bool centred, bool bar, i
                 break;
         }
     }
-    UnregisterToplevelDraw(this);
+    DrawnTracker() = nullptr;
     // The font lives no longer than the choice: the device may go before
     // the next one.
     ReleaseMenuFont();
@@ -319,4 +324,9 @@ std::uint32_t TrackWindowMenuBar(void* window, WindowMenu& menu, int first) {
 
 bool WindowMenuTracking() {
     return TrackingFlag();
+}
+
+void DrawWindowMenuTracking() {
+    if (const Tracker* tracker = DrawnTracker())
+        tracker->DrawLevels();
 }

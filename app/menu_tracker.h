@@ -33,3 +33,7 @@ std::uint32_t TrackWindowMenuBar(void* window, WindowMenu& menu, int first);
 
 // A choice is open now.
 bool WindowMenuTracking();
+
+// Draws the open choice's menus (nothing when none is open). The frame calls
+// it last, over the system windows too: a menu that holds the keys is seen.
+void DrawWindowMenuTracking();

@@ -22,8 +22,6 @@
 #include <functional>
 #include <utility>
 
-#include "app/window_ports.h"
-
 class TextInputDialog;
 
 // Functions run in the order they were added.
@@ -168,8 +166,6 @@ struct ShellHookSet {
     StartupDialogHooks dialogs;
     FrameHooks frame;
     WindowHooks window;
-    // The main window's neighbours (app/window_ports.h).
-    WindowPorts window_ports;
 };
 
 // Logs once per run and name that the component behind the hook `name` is

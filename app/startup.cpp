@@ -22,6 +22,7 @@
 #include "base/files/pak_archive.h"
 #include "base/lang/language_settings.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "base/store/registry.h"
 #include "base/store/save_file.h"
 #include "base/system/system_report.h"
@@ -218,6 +219,7 @@ bool StartUp() {
         platform::window::stop();
     GetSystemInformation();
     WriteLogHeader();
+    LogAbsentPorts();
     ShellHooks().dialogs.log_startup_report();
     RemoveStaleTemporaries();
 

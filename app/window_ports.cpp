@@ -96,61 +96,41 @@ private:
     }
 };
 
+class DeviceSound final : public WindowSoundPort {
+public:
+    void Play(const char16_t* name) override { tavrin::sound::play(name, 1.0f, 0.0f); }
+};
+
 }  // namespace
 
-WindowPorts& InstalledWindowPorts() {
-    return ShellHooks().window_ports;
-}
-
-void InstallWindowPorts(const WindowPorts& ports) {
-    WindowPorts& installed = InstalledWindowPorts();
-    if (ports.system_menu)
-        installed.system_menu = ports.system_menu;
-    if (ports.scenario)
-        installed.scenario = ports.scenario;
-    if (ports.disguise)
-        installed.disguise = ports.disguise;
-    if (ports.dialogs)
-        installed.dialogs = ports.dialogs;
-    if (ports.play_sound)
-        installed.play_sound = ports.play_sound;
-}
-
-void ResetWindowPorts() {
-    InstalledWindowPorts() = WindowPorts{};
-}
-
-SystemMenuPort& SystemMenu() {
+SystemMenuPort& SystemMenuPort::Plain() {
     static PlainSystemMenu plain;
-    SystemMenuPort* port = InstalledWindowPorts().system_menu;
-    return port ? *port : plain;
+    return plain;
 }
 
-ScenarioWindowPort& ScenarioWindow() {
+ScenarioWindowPort& ScenarioWindowPort::Plain() {
     static PlainScenario plain;
-    ScenarioWindowPort* port = InstalledWindowPorts().scenario;
-    return port ? *port : plain;
+    return plain;
 }
 
-DisguisePort& Disguise() {
+DisguisePort& DisguisePort::Plain() {
     static PlainDisguise plain;
-    DisguisePort* port = InstalledWindowPorts().disguise;
-    return port ? *port : plain;
+    return plain;
 }
 
-ShellDialogPort& ShellDialogs() {
+ShellDialogPort& ShellDialogPort::Plain() {
     static PlainDialogs plain;
-    ShellDialogPort* port = InstalledWindowPorts().dialogs;
-    return port ? *port : plain;
+    return plain;
 }
 
-void PlayWindowSound(const char16_t* name) {
-    const auto& play = InstalledWindowPorts().play_sound;
-    if (play) {
-        play(name);
-    } else {
-        tavrin::sound::play(name, 1.0f, 0.0f);
-    }
+WindowSoundPort& WindowSoundPort::Plain() {
+    static DeviceSound plain;
+    return plain;
+}
+
+void InstallShellPorts() {
+    static DeviceSound sound;
+    InstallPort<WindowSoundPort>(&sound);
 }
 
 bool DisguiseIsUp() {

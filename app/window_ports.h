@@ -3,19 +3,26 @@
 // The main window's neighbours above the shell, one port each: the system
 // menu with the save, load, title and quit flows; the scenario (its flags,
 // modes, backlog and older menus); the disguise window; and the shell's
-// dialogs. The folder that implements a neighbour installs its port
-// (InstallWindowPorts); until then the plain answers below stand in, and
-// each absent neighbour is logged once when it is first asked.
+// dialogs; and the window's sound effects. The folder that implements a
+// neighbour installs its port (base/ports.h); until then the plain answers
+// stand in, and each absent neighbour is logged once when it is first
+// asked.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "base/ports.h"
 
 class WindowMenu;
 
 class SystemMenuPort {
 public:
+    static constexpr PortId kPortId = PortId::kWindowSystemMenu;
+    // No window opens, nothing is saved or loaded, and the quit request
+    // closes at once.
+    static SystemMenuPort& Plain();
+
     virtual ~SystemMenuPort() = default;
     // The save and load service: slot command `command` (40200-40499) with
     // mode 1 (load), -1 (save) or 0 (as the command says).
@@ -41,6 +48,9 @@ public:
 
 class ScenarioWindowPort {
 public:
+    static constexpr PortId kPortId = PortId::kWindowScenario;
+    static ScenarioWindowPort& Plain();
+
     virtual ~ScenarioWindowPort() = default;
     // System flag `n` (0..31) of the scenario.
     virtual bool SystemFlag(int n) = 0;
@@ -64,6 +74,9 @@ public:
 
 class DisguisePort {
 public:
+    static constexpr PortId kPortId = PortId::kDisguise;
+    static DisguisePort& Plain();
+
     virtual ~DisguisePort() = default;
     // The disguise can be put up at all.
     virtual bool Available() = 0;
@@ -85,6 +98,9 @@ public:
 // The window refreshes the key state after each.
 class ShellDialogPort {
 public:
+    static constexpr PortId kPortId = PortId::kShellDialogs;
+    static ShellDialogPort& Plain();
+
     virtual ~ShellDialogPort() = default;
     virtual std::intptr_t AboutVersion(void* owner) = 0;  // dialog 128
     // Dialog 130 after the screen mode `mode` failed: IDNO (7) ends the game.
@@ -100,28 +116,38 @@ public:
     virtual std::uint32_t TrackPopupMenu(void* owner, WindowMenu& menu, int x, int y) = 0;
 };
 
-struct WindowPorts {
-    SystemMenuPort* system_menu = nullptr;
-    ScenarioWindowPort* scenario = nullptr;
-    DisguisePort* disguise = nullptr;
-    ShellDialogPort* dialogs = nullptr;
-    // Plays a sound effect once by name at the effective effect level;
-    // empty: the sound device's (tavrin::sound::play).
-    std::function<void(const char16_t* name)> play_sound;
+// The window's sound effects: plays one once by name at the effective
+// effect level. The program installs the sound device's (InstallShellPorts);
+// plain: the sound device's too (tavrin::sound::play).
+class WindowSoundPort {
+public:
+    static constexpr PortId kPortId = PortId::kWindowSound;
+    static WindowSoundPort& Plain();
+
+    virtual ~WindowSoundPort() = default;
+    virtual void Play(const char16_t* name) = 0;
 };
 
-// The installed ports; null members answer with the plain ports.
-WindowPorts& InstalledWindowPorts();
-// Installs the non-null members of `ports` over the installed ones.
-void InstallWindowPorts(const WindowPorts& ports);
-// Back to the plain answers (tests).
-void ResetWindowPorts();
+// The installed ports or their plain answers.
+inline SystemMenuPort& SystemMenu() {
+    return GetPort<SystemMenuPort>();
+}
+inline ScenarioWindowPort& ScenarioWindow() {
+    return GetPort<ScenarioWindowPort>();
+}
+inline DisguisePort& Disguise() {
+    return GetPort<DisguisePort>();
+}
+inline ShellDialogPort& ShellDialogs() {
+    return GetPort<ShellDialogPort>();
+}
+inline void PlayWindowSound(const char16_t* name) {
+    GetPort<WindowSoundPort>().Play(name);
+}
 
-SystemMenuPort& SystemMenu();
-ScenarioWindowPort& ScenarioWindow();
-DisguisePort& Disguise();
-ShellDialogPort& ShellDialogs();
-void PlayWindowSound(const char16_t* name);
+// Installs the shell's own ports: the window's sound effects (once, before
+// start-up).
+void InstallShellPorts();
 
 // The disguise window is up (the shell's frame hook "disguise_up").
 bool DisguiseIsUp();

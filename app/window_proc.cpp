@@ -125,7 +125,12 @@ std::optional<std::intptr_t> FirstHandling(void* window, std::uint32_t message,
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             // Alt pressed and released with no other key opens the menu bar.
-            Shell.AltAlone = wparam == VK_MENU;
+            // Alt's own repeats (bit 30: it was down already) keep what
+            // another key cleared, as after Alt+F4 with Alt still held.
+            if (wparam != VK_MENU)
+                Shell.AltAlone = false;
+            else if ((static_cast<std::uintptr_t>(lparam) & (1u << 30)) == 0)
+                Shell.AltAlone = true;
             return std::nullopt;
         case WM_ACTIVATE:
             Shell.AltAlone = false;
@@ -197,6 +202,13 @@ std::optional<std::intptr_t> FirstHandling(void* window, std::uint32_t message,
         case kMsgCloseNow:
             Shell.ClosingFlag = 1;
             return std::nullopt;
+        case WM_ENDSESSION:
+            // The session ends (the desktop logs out): the game ends as
+            // message 1034 ends it, without a question that nobody would
+            // answer.
+            if (wparam != 0)
+                CloseNow(window);
+            return 0;
         case kMsgActivationChanged:
             MainWindowActivationChanged(window, wparam != 0);
             return std::nullopt;

@@ -13,15 +13,34 @@
 //   serial, and, as their code arrives, the item-notice queue (item menus
 //   fill it between battles), the substitution list (set before a battle),
 //   the motion table and the caches of data files (the range table, the
-//   deviltry index).
+//   common passive set, the complete-resistance tables, the deviltry
+//   index).
 // A new member goes into the part whose lifetime it has; the resets clear a
 // part whole, so no member can be forgotten by them.
 //
 // User-interface thread only.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+
+namespace tavrin::info {
+enum class passive : std::int32_t;
+struct passiveinf_t;
+}  // namespace tavrin::info
+
+namespace tavrin::battle::logic {
+struct range_table_t;
+}
+
+namespace tavrin::battle::unit {
+struct complete_resist_table_t;
+}
 
 namespace tavrin::battle {
+
+// Passive kind -> row: the common passive set that units share.
+using common_passive_set_t = std::multimap<info::passive, const info::passiveinf_t*>;
 
 struct battle_globals_t {
     struct per_battle_t {
@@ -37,6 +56,17 @@ struct battle_globals_t {
         // The serial of the act being carried out. Trigger marks compare
         // serials by their signed difference, so the counter may wrap.
         std::uint32_t current_act_serial = 0;
+        // The skill range table, read on the first lookup
+        // (battle/logic/range/range_table.h).
+        std::shared_ptr<logic::range_table_t> range_table;
+        // The common passive set while some unit holds it, and the game-data
+        // generation (gamedata/reset.h) its rows belong to.
+        std::weak_ptr<const common_passive_set_t> common_passives;
+        std::uint32_t common_passives_generation = 0;
+        // The complete-resistance tables of computer-controlled units, one
+        // per decade of unit ids, made on first use.
+        std::map<std::int32_t, std::shared_ptr<unit::complete_resist_table_t>> resist_tables;
+        std::uint32_t resist_tables_generation = 0;
     };
 
     per_battle_t per_battle;

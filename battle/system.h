@@ -27,6 +27,14 @@ class unit_t;
 
 namespace tavrin::battle {
 
+struct battle_globals_t;
+
+// The floor's settings that the units read.
+struct floor_settings_t {
+    // Units share the common passives of group 0x2400002F.
+    bool common_passives = false;
+};
+
 class system_t : private tavrin::noncopyable {
 public:
     system_t();
@@ -44,6 +52,17 @@ public:
     // The facade every presentation call goes through: `interface`, or a
     // facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
+
+    // The values the rules share across battles; owned by the battle's
+    // root, which outlives this object. Null only in tests that need none.
+    battle_globals_t* globals = nullptr;
+
+    // The floor's settings record.
+    floor_settings_t floor_settings;
+
+    // The floor count value: computed once per battle and kept; grade-2
+    // enemies read it for their extra skills.
+    std::int32_t floor_count = 0;
 };
 
 }  // namespace tavrin::battle

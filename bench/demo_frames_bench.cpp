@@ -46,6 +46,7 @@
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "device/text/d3d_font.h"
+#include "gamedata/api/reset_link.h"
 #include "gamedata/api/script_bindings.h"
 #include "gamedata/api/status_script.h"
 #include "gamedata/reset.h"

@@ -9,6 +9,21 @@ add_library(tavrin_options INTERFACE)
 target_compile_options(tavrin_options INTERFACE ${TAVRIN_WARNINGS})
 target_include_directories(tavrin_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 target_link_libraries(tavrin_options INTERFACE Threads::Threads)
+# The sanitized build keeps line tables only (-g1): enough for the
+# sanitizers' reports and a debugger's stack traces, while full debug
+# information makes its objects twice as large and its links several times
+# as long. -DFULL_DEBUG_INFO=ON brings back variables and types.
+option(FULL_DEBUG_INFO "Full debug information in the sanitized build" OFF)
+if(SANITIZE AND NOT FULL_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  target_compile_options(tavrin_options INTERFACE -g1)
+endif()
+# LLVM's linker when it is installed: it links the test and fuzz programs
+# several times faster than the GNU linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TAVRIN_HAVE_LLD)
+if(TAVRIN_HAVE_LLD)
+  target_link_options(tavrin_options INTERFACE -fuse-ld=lld)
+endif()
 string(TOLOWER "${SANITIZE}" tavrin_sanitize)
 if(tavrin_sanitize STREQUAL "thread")
   target_compile_options(tavrin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
@@ -19,16 +34,24 @@ elseif(SANITIZE)
   target_link_options(tavrin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# The scenario's ports (script/state/scenario_ports.h), by the names the program
-# logs; tests/script/state/scenario_ports_test.cpp holds the two lists equal.
-set(TAVRIN_SCENARIO_PORT_NAMES history voice layers links snapshot choices frame_menus
-    system_windows effects dialogs)
+# Every folder's ports (base/ports.h), by the names the program logs, in the
+# order of PortId; tests/base/ports_test.cpp holds the two lists equal.
+set(TAVRIN_PORT_NAMES
+    key_input sound_cache script_calls battle_document             # gamedata
+    effects                                                        # device
+    window_system_menu window_scenario disguise shell_dialogs window_sound  # app
+    scenario_link save_load game_data_reset gallery                # script/host
+    history voice layers links snapshot choices frame_menus system_windows dialogs  # script
+    scenario_messages title                                        # script/api
+    camp battle_functions                                          # gamedata/api
+    field system_menu debug_overlay                                # core
+    menu_shell)                                                    # menu/menu2
 
 # tavrin_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [PORTS names...])
 # One static library from the .cpp files of the current folder (not its sub-folders,
-# which hold their own libraries). PORTS names the scenario ports whose
+# which hold their own libraries). PORTS names the ports (of any folder) whose
 # implementation the library holds: the whole-program test
-# (tests/app/scenario_ports_run.cmake) fails while one of them is not installed.
+# (tests/app/ports_run.cmake) fails while one of them is not installed.
 function(tavrin_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;PORTS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -36,11 +59,11 @@ function(tavrin_library name)
   set_property(GLOBAL APPEND PROPERTY TAVRIN_LIBRARIES ${name})
   target_link_libraries(${name} PUBLIC tavrin_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   foreach(port ${ARG_PORTS})
-    if(NOT port IN_LIST TAVRIN_SCENARIO_PORT_NAMES)
-      message(FATAL_ERROR "${name}: \"${port}\" is not a scenario port (${TAVRIN_SCENARIO_PORT_NAMES})")
+    if(NOT port IN_LIST TAVRIN_PORT_NAMES)
+      message(FATAL_ERROR "${name}: \"${port}\" is not a port (${TAVRIN_PORT_NAMES})")
     endif()
   endforeach()
-  set_property(GLOBAL APPEND PROPERTY TAVRIN_SCENARIO_PORTS ${ARG_PORTS})
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_PORTS ${ARG_PORTS})
 endfunction()
 
 # Writes the libraries, their folders and direct dependencies to FILE, for

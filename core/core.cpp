@@ -76,8 +76,7 @@ core_t::core_t(std::weak_ptr<core_t> self, has_3d_t* scene, has_adv_t* script_ca
       scene_(scene),
       script_calls_(script_calls),
       clock_(state_maker_t::acquire()) {
-    globals_t& g = globals();
-    debug_ = debugdraw::debug_t::create(draws_, g.debug_ports);
+    debug_ = debugdraw::debug_t::create(draws_);
     input_.inputters.push_back(debug_->holder());
     creation_time_ = GetHighResolutionTime();
     immediate_ =
@@ -96,7 +95,7 @@ core_t::core_t(std::weak_ptr<core_t> self, has_3d_t* scene, has_adv_t* script_ca
     suicider::attach(owned_nodes, restore);
 
     AddSystemMenuListener(&state_maker_t::system_menu_listener, this);
-    cursor_arbiter_t& arbiter = g.cursor_arbiter;
+    cursor_arbiter_t& arbiter = globals().cursor_arbiter;
     if (!arbiter.move_to_top(*this))
         arbiter.push(weak_from_this());
     arbiter.refresh();

@@ -1,10 +1,8 @@
 #include "core/core_globals.h"
 
-#include "base/log.h"
 #include "core/advancer.h"
 #include "core/draw_node.h"
 #include "core/inputter.h"
-#include "core/system_menu.h"
 
 namespace tavrin::core {
 
@@ -17,28 +15,7 @@ void reset_globals_for_testing() {
     globals() = globals_t{};
 }
 
-void install_system_menu_port(system_menu_port_t* port) {
-    globals().system_menu = port;
-}
-
 }  // namespace tavrin::core
-
-void AddSystemMenuListener(tavrin::core::system_menu_listener_t listener, void* user) {
-    tavrin::core::globals_t& g = tavrin::core::globals();
-    if (g.system_menu) {
-        g.system_menu->add_listener(listener, user);
-        return;
-    }
-    if (!g.system_menu_absence_logged) {
-        g.system_menu_absence_logged = true;
-        LogPrintfW(u"error: AddSystemMenuListener: the system menu is not installed");
-    }
-}
-
-bool RemoveSystemMenuListener(tavrin::core::system_menu_listener_t listener, void* user) {
-    tavrin::core::globals_t& g = tavrin::core::globals();
-    return g.system_menu && g.system_menu->remove_listener(listener, user);
-}
 
 namespace tavrin::advancer {
 

@@ -3,18 +3,17 @@
 // The process-wide values of the mode core, kept in one owner: the change
 // counters of the node kinds, the weak reference to the one frame clock, the
 // skip-key binding stack, the values computed once per program run (the
-// minimum sub-step count and the screen transform) and the installed
-// cursor arbiter, the system-menu port and the debug-overlay ports. All are used on
-// the user-interface thread only.
+// minimum sub-step count and the screen transform) and the cursor arbiter.
+// The core's ports (field, system menu, debug overlay) are in the port
+// registry (base/ports.h), not here. All are used on the user-interface
+// thread only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "base/math/d3dx_math.h"
 #include "core/cursor_arbiter.h"
-#include "core/debug_ports.h"
 
 namespace tavrin::draw {
 class container_t;
@@ -25,10 +24,7 @@ class debug_t;
 
 namespace tavrin::core {
 
-class effect_port_t;
-class field_port_t;
 class state_maker_t;
-class system_menu_port_t;
 
 // A skip-key binding: a virtual key (0 for none) and a pad button number
 // (1 to 127; anything else is none).
@@ -63,15 +59,6 @@ struct globals_t {
 
     // The one mouse cursor arbiter.
     cursor_arbiter_t cursor_arbiter;
-    system_menu_port_t* system_menu = nullptr;
-    bool system_menu_absence_logged = false;
-    // What every core's debug overlay takes from the rest of the program.
-    debugdraw::ports_t debug_ports;
-    bool typed_text_absence_logged = false;
-    // The field and the effect runtime as every 3D scene made afterwards
-    // reaches them (core/scene.h); installed by their folders.
-    field_port_t* field_port = nullptr;
-    effect_port_t* effect_port = nullptr;
 };
 
 globals_t& globals();

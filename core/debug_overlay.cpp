@@ -4,14 +4,11 @@
 #include <string_view>
 
 #include "base/log.h"
-#include "base/text/font_descriptions.h"
-#include "core/core_globals.h"
 #include "core/typed_text.h"
 #include "device/common/game_view.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/input/input_devices.h"
-#include "device/sound/sound_by_name.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/graphic_guards.h"
 #include "platform/win32_input.h"
@@ -20,7 +17,6 @@ namespace tavrin::debugdraw {
 namespace {
 
 constexpr std::uint32_t kBandFvf = 0x44;  // XYZRHW | DIFFUSE
-constexpr std::int32_t kFontHeight = 13;
 
 void SetVisible(node_t& node, bool visible) {
     if (node.visible == visible)
@@ -32,27 +28,8 @@ void SetVisible(node_t& node, bool visible) {
         node.hide();
 }
 
-void Play(const ports_t& ports, const char16_t* name) {
-    if (ports.play_sound)
-        ports.play_sound(name);
-    else
-        tavrin::sound::play(name, 1.0f, 0.0f);
-}
-
-D3DFont* MakeFont(const ports_t& ports) {
-    if (ports.make_font)
-        return ports.make_font();
-    const FontSet* set = GetMonospaceFontSpec();
-    if (!set)
-        return nullptr;
-    FontSpec spec = (*set)[0];
-    spec.logfont.lfHeight = kFontHeight;
-    D3DFont* made = nullptr;
-    const HRESULT hr = D3D_CreateFont(spec, &made, 0);
-    Ref<D3DFont> owned = Ref<D3DFont>::adopt(made);
-    if (FAILED(hr))
-        return nullptr;
-    return owned.detach();
+debug_port_t& Port() {
+    return GetPort<debug_port_t>();
 }
 
 bool AppsDown() {
@@ -82,8 +59,8 @@ private:
 
 // --- The text node ------------------------------------------------------------------
 
-text_draw_t::text_draw_t(draw::container_t& container, const RECT& game, const ports_t& ports)
-    : draw::node_t(0, 0.0f), container_(container), ports_(ports) {
+text_draw_t::text_draw_t(draw::container_t& container, const RECT& game)
+    : draw::node_t(0, 0.0f), container_(container) {
     const float l = static_cast<float>(game.left) - 0.5f;
     const float t = static_cast<float>(game.top) - 0.5f;
     const float r = static_cast<float>(game.right) - 0.5f;
@@ -149,7 +126,7 @@ void text_draw_t::draw(const draw::context_t&) {
     }
 
     if (!font_) {
-        font_ = Ref<D3DFont>::adopt(MakeFont(ports_));
+        font_ = Ref<D3DFont>::adopt(Port().make_font());
         if (!font_)
             return;  // tried again at the next draw
         font_->colour = kTextColour;
@@ -169,10 +146,8 @@ void text_draw_t::draw(const draw::context_t&) {
 
 // --- The switches and the input -------------------------------------------------------
 
-implement_t::implement_t(draw::container_t& container, const ports_t& ports)
-    : inputter::node_t(kPriority),
-      ports_(ports),
-      text_(std::make_shared<text_draw_t>(container, GameViewRect, ports)) {
+implement_t::implement_t(draw::container_t& container)
+    : inputter::node_t(kPriority), text_(std::make_shared<text_draw_t>(container, GameViewRect)) {
     register_switch('t', text_);
 }
 
@@ -186,13 +161,11 @@ void implement_t::register_switch(char key, const std::shared_ptr<debugdraw::nod
 void implement_t::input(inputter::state_t& state) {
     if (!state.window_active || !AppsDown())
         return;
-    core::typed_text_i* typed = ports_.typed_text;
+    debug_port_t& port = Port();
+    core::typed_text_i* typed = port.typed_text();
     if (!typed) {
-        bool& logged = core::globals().typed_text_absence_logged;
-        if (!logged) {
-            logged = true;
+        if (FirstAbsentUse(debug_port_t::kPortId))
             LogPrintfW(u"error: debugdraw: the typed-text buffer is not installed");
-        }
         return;
     }
     if (typed->ends_with(u"debugdraw")) {
@@ -204,7 +177,7 @@ void implement_t::input(inputter::state_t& state) {
             if (const std::shared_ptr<debugdraw::node_t> node = weak.lock())
                 SetVisible(*node, enabled_ && node->on);
         }
-        Play(ports_, enabled_ ? u"se001" : u"se002");
+        port.play_sound(enabled_ ? u"se001" : u"se002");
     }
     if (!enabled_ || !typed->ends_with(u"visible"))
         return;
@@ -217,7 +190,7 @@ void implement_t::input(inputter::state_t& state) {
         typed->clear();
         if (const std::shared_ptr<debugdraw::node_t> node = weak.lock()) {
             node->on = !node->on;
-            Play(ports_, node->on ? u"se001" : u"se002");
+            port.play_sound(node->on ? u"se001" : u"se002");
             SetVisible(*node, enabled_ && node->on);
         }
         return;
@@ -230,8 +203,8 @@ void implement_t::input(inputter::state_t& state) {
 debug_t::debug_t(std::shared_ptr<implement_t> implement)
     : holder_(std::move(implement)), implement_(holder_.get()) {}
 
-std::shared_ptr<debug_t> debug_t::create(draw::container_t& container, const ports_t& ports) {
-    return std::make_shared<debug_t>(std::make_shared<implement_t>(container, ports));
+std::shared_ptr<debug_t> debug_t::create(draw::container_t& container) {
+    return std::make_shared<debug_t>(std::make_shared<implement_t>(container));
 }
 
 std::shared_ptr<void> debug_t::raw_push(std::function<void(basic_string_t<char16_t>&)> fill) {

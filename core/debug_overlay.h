@@ -58,7 +58,7 @@ public:
 
     // The band spans `game` (the game rectangle); its top moves with the
     // number of lines.
-    text_draw_t(draw::container_t& container, const RECT& game, const ports_t& ports);
+    text_draw_t(draw::container_t& container, const RECT& game);
     ~text_draw_t() override;
 
     void show() override;
@@ -81,7 +81,6 @@ public:
 
 private:
     draw::container_t& container_;
-    ports_t ports_;
     std::int32_t height_ = 0;
     std::vector<std::weak_ptr<supplier_t>> suppliers_;
     std::vector<const char16_t*> lines_;
@@ -95,7 +94,7 @@ public:
     static constexpr std::int32_t kPriority = static_cast<std::int32_t>(0x80000001u);
 
     // Makes the text node and registers it under 't'.
-    implement_t(draw::container_t& container, const ports_t& ports);
+    implement_t(draw::container_t& container);
 
     // The step's words; only while the window is active and Apps is down.
     void input(inputter::state_t& state) override;
@@ -109,7 +108,6 @@ public:
     const std::map<char, std::weak_ptr<debugdraw::node_t>>& switches() const { return switches_; }
 
 private:
-    ports_t ports_;
     std::shared_ptr<text_draw_t> text_;
     std::map<char, std::weak_ptr<debugdraw::node_t>> switches_;
     bool enabled_ = false;
@@ -119,8 +117,9 @@ class debug_t : private tavrin::noncopyable {
 public:
     explicit debug_t(std::shared_ptr<implement_t> implement);
 
-    // Makes an overlay drawing into `container`.
-    static std::shared_ptr<debug_t> create(draw::container_t& container, const ports_t& ports);
+    // Makes an overlay drawing into `container`; it reads the debug port
+    // (core/debug_ports.h) whenever it takes input, plays or makes its font.
+    static std::shared_ptr<debug_t> create(draw::container_t& container);
 
     // Registers a supplier of one line, which `fill` writes into its cache
     // at every draw; the line stays while the caller keeps the result. An

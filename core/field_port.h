@@ -3,13 +3,14 @@
 // What the 3D scene of a mode takes from the dungeon field: the field map
 // that owns the floor's models and draws the field's scene in stages, and
 // the field environment that the scene glides its camera in. The field
-// installs one port (core/core_globals.h); the scene reaches everything of
-// the field through it.
+// installs one port (base/ports.h); the scene reaches everything of the
+// field through it.
 //
 // User-interface thread only.
 
 #include <cstdint>
 
+#include "base/ports.h"
 #include "base/ref.h"
 #include "device/gfx/d3d_records.h"
 #include "device/texture/graphic_scene.h"
@@ -88,6 +89,10 @@ struct stage_pair_t {
 
 class field_port_t {
 public:
+    static constexpr PortId kPortId = PortId::kField;
+    // No field: no map is made and nothing is set or drawn.
+    static field_port_t& Plain();
+
     virtual ~field_port_t() = default;
 
     // A new empty field map (one reference for the caller).

@@ -13,7 +13,7 @@
 #include "base/log.h"
 #include "core/core.h"
 #include "core/core_globals.h"
-#include "core/effect_port.h"
+#include "device/effect_runtime_port.h"
 #include "device/model/d3d_object.h"
 #include "device/model/model_instance.h"
 #include "device/texture/graphic_state.h"
@@ -81,9 +81,7 @@ has_3d_t::rendered_function_t::~rendered_function_t() {
 
 // --- The mixin ---------------------------------------------------------------------
 
-has_3d_t::has_3d_t()
-    : holder_(std::make_shared<implement_t>(globals().field_port, globals().effect_port)),
-      implement_(holder_.get()) {}
+has_3d_t::has_3d_t() : holder_(std::make_shared<implement_t>()), implement_(holder_.get()) {}
 
 has_3d_t::~has_3d_t() {
     rendered_.reset();
@@ -195,51 +193,58 @@ void scene_t::advance(double t) {
 
 // --- The implement -----------------------------------------------------------------
 
-has_3d_t::implement_t::implement_t(field_port_t* field, effect_port_t* effects)
+has_3d_t::implement_t::implement_t()
     : tavrin::advancer::node_t(kAdvancePriority),
       tavrin::inputter::node_t(kInputPriority),
-      field_(field),
-      effects_(effects),
       scene_(std::make_unique<scene_t>()) {}
+
+field_port_t* has_3d_t::implement_t::field() {
+    return FindPort<field_port_t>();
+}
+
+tavrin::effect::runtime_port_t* has_3d_t::implement_t::effects() {
+    return FindPort<tavrin::effect::runtime_port_t>();
+}
 
 has_3d_t::implement_t::~implement_t() {
     const bool frozen = CModel::LayerOrdersFrozen();
     CModel::FreezeLayerOrders(true);
-    if (field_) {
+    field_port_t* const field_port = field();
+    if (field_port) {
         for (Ref<CModel>& model : models_) {
             if (model)
-                field_->detach_model(*model);
+                field_port->detach_model(*model);
         }
     }
-    if (effects_)
-        effects_->clear_all();
+    if (tavrin::effect::runtime_port_t* const effect_port = effects())
+        effect_port->clear_all();
     models_.clear();
     CModel::FreezeLayerOrders(frozen);
     if (!frozen)
         CModel::UpdateLayerOrders();
     // The field would otherwise call a scene that is gone.
-    if (field_ && field_->stage.user == this)
-        field_->stage = {};
+    if (field_port && field_port->stage.user == this)
+        field_port->stage = {};
 }
 
-bool has_3d_t::implement_t::field_ready() {
-    if (field_)
-        return true;
+field_port_t* has_3d_t::implement_t::field_ready() {
+    if (field_port_t* const field_port = field())
+        return field_port;
     if (!field_absence_logged_) {
         field_absence_logged_ = true;
         LogPrintfW(u"error: has_3d_t: the field is not installed");
     }
-    return false;
+    return nullptr;
 }
 
-bool has_3d_t::implement_t::effects_ready() {
-    if (effects_)
-        return true;
+tavrin::effect::runtime_port_t* has_3d_t::implement_t::effects_ready() {
+    if (tavrin::effect::runtime_port_t* const effect_port = effects())
+        return effect_port;
     if (!effects_absence_logged_) {
         effects_absence_logged_ = true;
         LogPrintfW(u"error: has_3d_t: the effect runtime is not installed");
     }
-    return false;
+    return nullptr;
 }
 
 void has_3d_t::implement_t::attach(core_t& core) {
@@ -265,14 +270,15 @@ bool has_3d_t::implement_t::load_field(const loader_t& loader) {
     const bool frozen = CModel::LayerOrdersFrozen();
     CModel::FreezeLayerOrders(true);
 
-    if (field_ready()) {
+    field_port_t* const field_port = field_ready();
+    if (field_port) {
         for (Ref<CModel>& model : models_) {
             if (model)
-                field_->detach_model(*model);
+                field_port->detach_model(*model);
         }
     }
     models_.clear();
-    Ref<CFieldMap> map = field_ ? field_->make_map() : Ref<CFieldMap>();
+    Ref<CFieldMap> map = field_port ? field_port->make_map() : Ref<CFieldMap>();
     field_map_ = std::move(map);
 
     bool result = false;
@@ -306,8 +312,8 @@ bool has_3d_t::implement_t::load_field(const loader_t& loader) {
         }
     }
 
-    if (field_)
-        field_->stage = stage_pair_t{&stage_callback, this};
+    if (field_port)
+        field_port->stage = stage_pair_t{&stage_callback, this};
     CModel::FreezeLayerOrders(frozen);
     if (!frozen)
         CModel::UpdateLayerOrders();
@@ -374,8 +380,8 @@ tavrin::graphic::raw_perspective_t* has_3d_t::implement_t::writable_projection()
 }
 
 void has_3d_t::implement_t::UpdateEffects(double dt) {
-    if (effects_ready())
-        effects_->update(dt);
+    if (tavrin::effect::runtime_port_t* const effect_port = effects_ready())
+        effect_port->update(dt);
 }
 
 void has_3d_t::implement_t::render_shadows(SHADOW::shadow_list_t& list,
@@ -395,14 +401,15 @@ void has_3d_t::implement_t::invert_hook(std::int32_t stage) {
 
 // --- Advance -----------------------------------------------------------------------
 
-void has_3d_t::implement_t::update_masked(double seconds, std::int32_t mask) {
-    const bool in_scene = effects_->in_3d_scene();
-    const std::int32_t saved = effects_->update_mask();
-    effects_->set_in_3d_scene(true);
-    effects_->set_update_mask(mask);
-    effects_->update(seconds);
-    effects_->set_update_mask(saved);
-    effects_->set_in_3d_scene(in_scene);
+void has_3d_t::implement_t::update_masked(tavrin::effect::runtime_port_t& effects, double seconds,
+                                          std::int32_t mask) {
+    const bool in_scene = effects.in_3d_scene();
+    const std::int32_t saved = effects.update_mask();
+    effects.set_in_3d_scene(true);
+    effects.set_update_mask(mask);
+    effects.update(seconds);
+    effects.set_update_mask(saved);
+    effects.set_in_3d_scene(in_scene);
 }
 
 void has_3d_t::implement_t::advance(const tavrin::advancer::state_t& state) {
@@ -410,12 +417,12 @@ void has_3d_t::implement_t::advance(const tavrin::advancer::state_t& state) {
     scene_->advance(camera_time);
     apply_camera();
 
-    const bool effects = effects_ready();
+    tavrin::effect::runtime_port_t* const effects = effects_ready();
     if (!freeze_token.expired()) {
         if (effects) {
-            effects_->refresh_view();
-            effects_->apply_lights();
-            update_masked(state.step_time, kFreezeMask);
+            effects->refresh_view();
+            effects->apply_lights();
+            update_masked(*effects, state.step_time, kFreezeMask);
         }
     } else {
         CModel::AdvanceAll(state.step_time, field_map_ ? field_map_->render_context() : nullptr);
@@ -426,16 +433,16 @@ void has_3d_t::implement_t::advance(const tavrin::advancer::state_t& state) {
             masked = own && top && top != own && top->IsName("Script");
         }
         if (effects) {
-            effects_->refresh_view();
-            effects_->apply_lights();
+            effects->refresh_view();
+            effects->apply_lights();
             if (masked)
-                update_masked(state.step_time, kScriptMask);
+                update_masked(*effects, state.step_time, kScriptMask);
             else
-                effects_->update(state.step_time);
+                effects->update(state.step_time);
         }
     }
     if (effects)
-        effects_->end_view_frame();
+        effects->end_view_frame();
 }
 
 void has_3d_t::implement_t::input(tavrin::inputter::state_t&) {}

@@ -9,8 +9,9 @@
 // layers with the effect layers and the mode's two 2D bands.
 //
 // The field and the effect runtime are reached through their ports
-// (core/field_port.h, core/effect_port.h), taken from the core's values when
-// the scene is made; a missing port is logged once and its calls skipped.
+// (core/field_port.h, device/effect_runtime_port.h), looked up whenever the
+// scene steps, draws, loads a field or goes; a missing port is logged once
+// per scene and its calls skipped.
 //
 // User-interface thread only.
 
@@ -36,11 +37,13 @@ class CModel;
 namespace tavrin::graphic {
 class auto_invert_texture01_t;
 }
+namespace tavrin::effect {
+class runtime_port_t;
+}
 
 namespace tavrin::core {
 
 class core_t;
-class effect_port_t;
 
 // A pending flight of the camera eye.
 struct camera_move_t {
@@ -116,7 +119,6 @@ public:
 
     class implement_t;
 
-    // Makes the scene with the field and effect ports of the core's values.
     has_3d_t();
     // Runs the rendered functions still pending, then drops the scene.
     ~has_3d_t();
@@ -165,7 +167,7 @@ public:
     };
     using loader_t = std::function<bool(const load_t&)>;
 
-    implement_t(field_port_t* field, effect_port_t* effects);
+    implement_t();
     ~implement_t() override;
 
     // Records `core`; joins its advancer and inputter containers and its
@@ -248,17 +250,21 @@ private:
     // environment.
     void apply_camera();
     // Effects updated by `seconds` under `mask`, with the 3D-scene flag set.
-    void update_masked(double seconds, std::int32_t mask);
+    static void update_masked(tavrin::effect::runtime_port_t& effects, double seconds,
+                              std::int32_t mask);
     void render_layer(std::int32_t layer);
     void draw_layer(std::int32_t preset, std::int32_t layer, std::int32_t effect_layer);
     void guarded_draw_layer(std::int32_t preset, std::int32_t layer, std::int32_t effect_layer);
     bool on_stage(std::int32_t stage, std::uintptr_t argument);
     void draw_effect_layer(std::int32_t layer);
-    bool field_ready();
-    bool effects_ready();
+    // The ports as installed now, or null. The scene reads them when it
+    // steps, draws, loads or goes, never keeps them.
+    static field_port_t* field();
+    static tavrin::effect::runtime_port_t* effects();
+    // The same, logging an absent port once for this scene.
+    field_port_t* field_ready();
+    tavrin::effect::runtime_port_t* effects_ready();
 
-    field_port_t* field_;
-    effect_port_t* effects_;
     bool field_absence_logged_ = false;
     bool effects_absence_logged_ = false;
     core_t* core_ = nullptr;

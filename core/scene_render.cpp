@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/effect_port.h"
 #include "core/scene.h"
 #include "device/common/shell_values.h"
+#include "device/effect_runtime_port.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_scene.h"
 #include "device/gfx/gfx.h"
@@ -58,7 +58,7 @@ private:
 // The effect runtime's 3D-scene flag set for a scope.
 class scene_flag_t {
 public:
-    explicit scene_flag_t(effect_port_t* effects) : effects_(effects) {
+    explicit scene_flag_t(tavrin::effect::runtime_port_t* effects) : effects_(effects) {
         if (effects_) {
             saved_ = effects_->in_3d_scene();
             effects_->set_in_3d_scene(true);
@@ -72,7 +72,7 @@ public:
     scene_flag_t& operator=(const scene_flag_t&) = delete;
 
 private:
-    effect_port_t* effects_;
+    tavrin::effect::runtime_port_t* effects_;
     bool saved_ = false;
 };
 
@@ -80,9 +80,9 @@ private:
 
 void has_3d_t::implement_t::apply_camera() {
     scene_t& scene = *scene_;
-    if (field_ready()) {
+    if (field_port_t* const field_port = field_ready()) {
         if (scene.current.shake == 0.0f) {
-            field_->set_view(scene.current);
+            field_port->set_view(scene.current);
         } else {
             // A shaken view draws random numbers: they come from the scene's
             // own state so that the game's sequence stays as it was.
@@ -92,7 +92,7 @@ void has_3d_t::implement_t::apply_camera() {
             }
             const RandomState128 game = GetGlobalXorShift128();
             SetGlobalXorShift128(scene.random);
-            field_->set_view(scene.current);
+            field_port->set_view(scene.current);
             scene.random = GetGlobalXorShift128();
             SetGlobalXorShift128(game);
         }
@@ -109,8 +109,8 @@ void has_3d_t::implement_t::render_layer(std::int32_t layer) {
 }
 
 void has_3d_t::implement_t::draw_effect_layer(std::int32_t layer) {
-    if (effects_)
-        effects_->draw_layer(layer);
+    if (tavrin::effect::runtime_port_t* const effect_port = effects())
+        effect_port->draw_layer(layer, tavrin::effect::runtime_port_t::kAllDrawGroups);
 }
 
 void has_3d_t::implement_t::draw_layer(std::int32_t preset, std::int32_t layer,
@@ -129,8 +129,8 @@ void has_3d_t::implement_t::guarded_draw_layer(std::int32_t preset, std::int32_t
 
 void has_3d_t::implement_t::render(const std::function<void()>& before,
                                    const std::function<void(LAYER)>& layer) {
-    const bool effects = effects_ready();
-    effect_port_t* effect_port = effects ? effects_ : nullptr;
+    tavrin::effect::runtime_port_t* const effect_port = effects_ready();
+    field_port_t* const field_port = field();
 
     // 1.
     const scene_flag_t scene_flag(effect_port);
@@ -139,8 +139,8 @@ void has_3d_t::implement_t::render(const std::function<void()>& before,
 
     // 2.
     apply_camera();
-    if (field_)
-        field_->apply(scene_->current);
+    if (field_port)
+        field_port->apply(scene_->current);
 
     // 3, 4.
     tavrin::graphic::view_snapshot().refresh();
@@ -165,7 +165,7 @@ void has_3d_t::implement_t::render(const std::function<void()>& before,
         effect_port->apply_lights();
     }
 
-    if (field_map_ && field_) {
+    if (field_map_ && field_port) {
         // 8.
         layer_callback_ = layer;
         if (!full_screen_) {
@@ -176,7 +176,7 @@ void has_3d_t::implement_t::render(const std::function<void()>& before,
                              static_cast<std::int32_t>(owner->present_parameters.BackBufferHeight)}
                       : RECT{0, 0, 0, 0};
         }
-        field_->render_scene(scene_->current, *full_screen_, *field_map_);
+        field_port->render_scene(scene_->current, *full_screen_, *field_map_);
     } else {
         // 9.
         const world_guard_t world;
@@ -241,7 +241,7 @@ bool has_3d_t::implement_t::on_stage(std::int32_t stage, std::uintptr_t argument
     if (argument != 0)
         return true;
     const ScopedWorldTransform world;
-    const scene_flag_t scene_flag(effects_);
+    const scene_flag_t scene_flag(effects());
     switch (stage) {
         case 1:
         case 5:

@@ -1,9 +1,11 @@
 // Writes the seed inputs of every fuzz target, made by the project's own
 // writers and test fixtures, into <folder>/<target>/ (fuzz/corpus in the
-// checkout):
-//   fuzz_make_seeds fuzz/corpus
-// Run it again after a writer changes; the files are kept in the repository
-// so that the test suite replays them (fuzz.<target>_seeds) without this step.
+// checkout), given the checkout (for the fixture files kept there) and the
+// folder; in the checkout:
+//   fuzz_make_seeds . fuzz/corpus
+// Run it again after a writer changes (fuzz.seeds_regenerate_as_committed
+// fails until then); the files are kept in the repository so that the test
+// suite replays them (fuzz.<target>_seeds) without this step.
 
 #include <algorithm>
 #include <array>
@@ -290,6 +292,59 @@ void ConfigSeeds() {
     object.put_string("6");
     object.put_int(100);
     Put("config_document", "not_array", object.finish());
+}
+
+// ---- the skill range table: plain, directional and derived rows
+
+void RangeTableSeeds() {
+    using tavrin::tdl::writer_t;
+    writer_t w = writer_t::open_object();
+    {
+        w.put_string("10");
+        auto sizes = w.begin_object();
+        w.put_string("1");
+        {
+            auto row = w.begin_array();
+            w.put_uint(0x1000);
+            auto list = w.begin_array();
+            for (const std::int32_t n : {0, -1, 1, -1, 1, 0})
+                w.put_int(n);
+        }
+        w.put_string("2");
+        {
+            auto row = w.begin_array();
+            w.put_uint(0x30000);
+            {
+                auto north = w.begin_array();
+                for (const std::int32_t n : {0, -1, 1, -1})
+                    w.put_int(n);
+            }
+            auto north_east = w.begin_array();
+            w.put_double(2.5);
+            w.put_string("-1");
+        }
+    }
+    {
+        w.put_string("11");
+        auto sizes = w.begin_object();
+        w.put_string("2");
+        auto row = w.begin_object();
+        w.put_string("id");
+        w.put_int(10);
+        w.put_string("volume");
+        w.put_int(2);
+        w.put_string("option");
+        w.put_uint(0x103);
+    }
+    {
+        w.put_string("12");
+        auto sizes = w.begin_object();
+        w.put_string("1");
+        auto row = w.begin_object();
+        w.put_string("id");
+        w.put_int(11);
+    }
+    Put("range_table", "rows", w.finish());
 }
 
 // ---- game-data records
@@ -1105,6 +1160,11 @@ void SaveDocumentSeeds() {
     for (std::size_t i = 0; i < data::reset_hook_count; ++i) {
         data::set_reset_hook(static_cast<data::reset_hook_t>(i), [] {});
     }
+    // A new game seeds its drop generators from fresh random identifiers;
+    // fixed ones make the same seeds at every run.
+    data::saved_state().random_id_source = [] {
+        return RandomId128{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    };
     data::reset_all();
     put("new_game");
 
@@ -1149,9 +1209,9 @@ void SaveDocumentSeeds() {
     put("whole_game");
 
     SeedBattle battle;
-    data::set_battle_document_port(&battle);
+    InstallPort<data::battle_document_port_t>(&battle);
     put("with_battle");
-    data::set_battle_document_port(nullptr);
+    InstallPort<data::battle_document_port_t>(nullptr);
     data::reset_all();
     for (std::size_t i = 0; i < data::reset_hook_count; ++i) {
         data::set_reset_hook(static_cast<data::reset_hook_t>(i), nullptr);
@@ -1353,5 +1413,6 @@ int main(int argc, char** argv) {
     TitleDataSeeds();
     StaffRollSeeds();
     LayoutBlobSeeds();
+    RangeTableSeeds();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "gamedata/bttext_message.h"
 
+#include "base/string.h"
 #include "base/text/regex_replace.h"
 #include "gamedata/bttext.h"
 #include "platform/format.h"
@@ -13,6 +14,7 @@ constexpr int item_placeholder = 2;
 constexpr int second_item_placeholder = 3;
 constexpr int trap_placeholder = 4;
 constexpr int num_placeholder = 5;
+constexpr int str_placeholder = 6;
 constexpr int col_placeholder = 7;
 constexpr int placeholder_count = 8;
 
@@ -60,6 +62,16 @@ void message_t::replace(int n, std::u16string_view text, const char16_t* colour)
         ++items_;
     }
     replace_literally(text_, placeholders[n], replacement);
+}
+
+message_t& message_t::replace_string(int n, const basic_string_t<char16_t>& text,
+                                     const char16_t* colour) {
+    replace(n, text.view(), colour);
+    return *this;
+}
+
+message_t& message_t::set_str(const basic_string_t<char16_t>& text) {
+    return replace_string(str_placeholder, text);
 }
 
 void message_t::set_unit(std::int32_t unit_id) {

@@ -13,6 +13,11 @@
 #include <string>
 #include <string_view>
 
+namespace tavrin {
+template <class C>
+class basic_string_t;
+}
+
 namespace tavrin::data {
 struct item_t;
 }
@@ -40,6 +45,12 @@ public:
     // every later time. Numbers outside 0 to 7 change nothing.
     void replace(int n, std::u16string_view text, const char16_t* colour = nullptr);
     void replace(int n, const char16_t* text, const char16_t* colour = nullptr);
+    // replace with the characters of a shared string (the empty string
+    // removes the placeholder); returns this message.
+    message_t& replace_string(int n, const basic_string_t<char16_t>& text,
+                              const char16_t* colour = nullptr);
+    // "<str>": replace_string of placeholder 6 without a colour.
+    message_t& set_str(const basic_string_t<char16_t>& text);
 
     // "<unit>": the group-1 name of the unit, in the party's colour for the
     // ids 10, 20 and 30 and in the unit colour otherwise (a missing name is

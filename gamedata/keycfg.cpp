@@ -78,16 +78,12 @@ std::array<std::uint8_t, 4> int_to_bytes(std::int32_t v) {
     return b;
 }
 
-constinit const key_input_t* g_key_input = nullptr;
-
 // The installed input; null, logged once, without one.
 const key_input_t* installed_input() {
-    static bool absent_logged = false;
-    if (g_key_input == nullptr && !absent_logged) {
-        absent_logged = true;
+    const key_input_t* input = FindPort<key_input_t>();
+    if (input == nullptr && FirstAbsentUse(key_input_t::kPortId))
         WriteLogText(u"KEYCFG: no input installed: no key is down and keys have no names", true);
-    }
-    return g_key_input;
+    return input;
 }
 
 const std::uint8_t* key_snapshot(bool previous) {
@@ -154,10 +150,6 @@ bool poll_type(KEYCFG::command_t& command, std::vector<KEYCFG::overlap_ptr>& rec
 }
 
 }  // namespace
-
-void set_key_input(const key_input_t* input) {
-    g_key_input = input;
-}
 
 bool key_down(std::uint32_t vk) {
     return key_down_at(vk, false);

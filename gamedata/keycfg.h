@@ -15,15 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "base/ports.h"
+
 namespace tavrin::data {
 
 // What the key configuration reads of the input devices: the key and pad
 // snapshots of this step and of the one before, and the names of keys and
-// pad buttons. The input layer installs it while the program starts
-// (device/input/input_devices.cpp); without one no key or button is down and
-// keys and buttons have no names (logged once).
+// pad buttons. The input layer installs it as a resident port
+// (base/ports.h) while the program starts (device/input/input_devices.cpp);
+// without one no key or button is down and keys and buttons have no names
+// (logged once).
 class key_input_t {
 public:
+    static constexpr PortId kPortId = PortId::kKeyInput;
+
     virtual ~key_input_t() = default;
     // The 256-byte key snapshot (0x80: down), of this step or of the one
     // before; null without an input object.
@@ -36,9 +41,6 @@ public:
     // The name of pad button `index` (counted from 0).
     virtual std::u16string button_name(std::int32_t index) const = 0;
 };
-
-// Installs (or with null removes) the input the key configuration reads.
-void set_key_input(const key_input_t* input);
 
 // A key's display name (Shift, Control and Alt name their left-hand keys);
 // white space is removed unless the language keeps spaces between words.

@@ -74,6 +74,8 @@ struct process_data_t {
         bool absent_logged = false;
     };
     std::array<reset_hook_slot_t, reset_hook_count> reset_hooks{};
+    // Moved by every reset of all game data (gamedata/reset.h).
+    std::uint32_t reset_generation = 0;
 };
 
 inline process_data_t& process_data() {

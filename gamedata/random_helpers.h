@@ -33,23 +33,36 @@ namespace tavrin::data {
 template <class Value>
 using weighted_list_t = std::vector<std::pair<double, Value>>;
 
-// One uniform real u, r := u x total; the first pair whose weight is at
-// least r is chosen, else r := r - weight and the walk goes on; the last
-// pair when none was chosen. An empty list answers Value{} without a draw.
+// The walk of every weighted pick over [first, last) at the drawn point x
+// (u x total): the first entry whose weight (`weight_of(entry)`) is at
+// least x is chosen, else x := x - weight and the walk goes on; the last
+// entry when none was chosen (rounding, or a total above the sum of the
+// weights). `last` for an empty range.
+template <class Iterator, class WeightOf>
+Iterator weighted_walk(Iterator first, Iterator last, double x, WeightOf weight_of) {
+    Iterator chosen = last;
+    for (Iterator it = first; it != last; ++it) {
+        const double weight = weight_of(*it);
+        if (x <= weight) {
+            return it;
+        }
+        x -= weight;
+        chosen = it;
+    }
+    return chosen;
+}
+
+// One uniform real u, r := u x total, then the weighted walk at r. An empty
+// list answers Value{} without a draw.
 template <class Value>
 Value pick_weighted_with_total(Xorshift::xorshift_t<64>& generator,
                                const weighted_list_t<Value>& list, double total) {
     if (list.empty()) {
         return Value{};
     }
-    double r = generator.uniform_real() * total;
-    for (const auto& [weight, value] : list) {
-        if (weight >= r) {
-            return value;
-        }
-        r -= weight;
-    }
-    return list.back().second;
+    const double r = generator.uniform_real() * total;
+    return weighted_walk(list.begin(), list.end(), r, [](const auto& pair) { return pair.first; })
+        ->second;
 }
 
 // pick_weighted_with_total with the sum of the weights.

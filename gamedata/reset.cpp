@@ -124,7 +124,12 @@ void reset_sections() {
     set_int_value(max_mp_var, spirit_init_value());
 }
 
+std::uint32_t reset_generation() {
+    return process_data().reset_generation;
+}
+
 void reset_all() {
+    ++process_data().reset_generation;
     saved_state_t& state = saved_state();
     absent_steps_t steps(u"reset_all");
     steps.run(reset_hook_t::mode_processes);

@@ -6,7 +6,7 @@
 // dungeon record exists, the mode values are zero, and every cache built
 // from data files is dropped so that its next use reads the file again.
 //
-// reset_all runs, in this order:
+// reset_all first moves reset_generation, then runs, in this order:
 //   1 hook mode_processes (the camp's, then the battle's process body)
 //   2 hook hide_operation_guide; the battle blob emptied; hook
 //     operation_guide_queue
@@ -88,5 +88,10 @@ const char16_t* reset_hook_name(reset_hook_t which);
 
 void reset_all();
 void reset_sections();
+
+// Moves at every reset_all (wrapping). Caches that point into the rows of
+// the game-data tables keep the value they were built under and drop
+// themselves once it has moved, since the reset frees those rows.
+std::uint32_t reset_generation();
 
 }  // namespace tavrin::data

@@ -83,10 +83,17 @@ std::span<const std::uint8_t> as_span(tdl::byte_range_t range) {
     return {range.first, range.second};
 }
 
+class no_battle_t final : public battle_document_port_t {
+public:
+    bool battle_exists() override { return false; }
+    bool serialize(tdl::writer_t&) override { return false; }
+};
+
 }  // namespace
 
-void set_battle_document_port(battle_document_port_t* port) {
-    saved_state().battle_document = port;
+battle_document_port_t& battle_document_port_t::Plain() {
+    static no_battle_t port;
+    return port;
 }
 
 tdl::byte_range_t find_section_blob(const tdl::node_t& document, const char* key) {
@@ -115,10 +122,10 @@ bool save_game_data(std::vector<std::uint8_t>& out) {
         write_dungeon2(*state.dungeon2, writer);
     }
     put_blob(writer, "result", state.result.blob());
-    battle_document_port_t* battle = state.battle_document;
-    if (battle != nullptr && battle->battle_exists()) {
+    battle_document_port_t& battle = GetPort<battle_document_port_t>();
+    if (battle.battle_exists()) {
         tdl::writer_t battle_writer = tdl::writer_t::open_object();
-        if (battle->serialize(battle_writer)) {
+        if (battle.serialize(battle_writer)) {
             put_blob(writer, "battle", battle_writer.finish());
         }
     }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ports.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_writer.h"
 
@@ -31,10 +32,13 @@ namespace tavrin::data {
 // The data version written as element 5 of "inf".
 inline constexpr std::uint32_t game_data_version = 0x40280;
 
-// The running battle as the save writer sees it. The battle installs it
-// while its process holds a battle system (set_battle_document_port).
+// The running battle as the save writer sees it. The battle installs it as
+// its port (base/ports.h). Plain: no battle.
 class battle_document_port_t {
 public:
+    static constexpr PortId kPortId = PortId::kBattleDocument;
+    static battle_document_port_t& Plain();
+
     virtual ~battle_document_port_t() = default;
     // Whether a battle process holding a battle system exists.
     virtual bool battle_exists() = 0;
@@ -42,9 +46,6 @@ public:
     // false when the battle could not write itself.
     virtual bool serialize(tdl::writer_t& writer) = 0;
 };
-
-// Null: no battle. The caller keeps the port alive while it is set.
-void set_battle_document_port(battle_document_port_t* port);
 
 // Appends the document to `out` and returns true; it does not fail. The
 // "battle" member is left out when the battle reports failure. Every

@@ -68,8 +68,6 @@ using equipment_hook_t = void (*)();
 // Where the drop random state takes its fresh 128-bit identifiers.
 using random_id_source_t = RandomId128 (*)();
 
-class battle_document_port_t;
-
 struct saved_state_t {
     saved_state_t();
     saved_state_t(const saved_state_t&) = delete;
@@ -113,10 +111,6 @@ struct saved_state_t {
 
     // MakeRandomId128; tests put a fixed source in its place.
     random_id_source_t random_id_source = MakeRandomId128;
-
-    // The running battle's document writer (gamedata/save_document.h); null
-    // while no battle process with a battle system exists.
-    battle_document_port_t* battle_document = nullptr;
 
     // The passive tables derived from this state (gamedata/passives.h).
     passive_caches_t passives;

@@ -8,35 +8,38 @@
 namespace tavrin::data {
 namespace {
 
-constinit const script_calls_t* g_calls = nullptr;
-
-// The installed calls; null, logged once, without them.
-const script_calls_t* installed_calls() {
-    static bool absent_logged = false;
-    if (g_calls == nullptr && !absent_logged) {
-        absent_logged = true;
-        WriteLogText(u"game data: no script calls installed: the scripts are not asked", true);
+// Without the script side there is no script state and nothing answers.
+class no_script_calls_t final : public script_calls_port_t {
+public:
+    bool state_exists() override {
+        absent();
+        return false;
     }
-    return g_calls;
-}
+    std::optional<std::vector<double>> numbers(const char*, int) override {
+        absent();
+        return std::nullopt;
+    }
+
+private:
+    static void absent() {
+        if (FirstAbsentUse(kPortId))
+            WriteLogText(u"game data: no script calls installed: the scripts are not asked", true);
+    }
+};
 
 }  // namespace
 
-void set_script_calls(const script_calls_t* calls) {
-    g_calls = calls;
+script_calls_port_t& script_calls_port_t::Plain() {
+    static no_script_calls_t port;
+    return port;
 }
 
 bool script_state_exists() {
-    const script_calls_t* calls = installed_calls();
-    return calls != nullptr && calls->state_exists != nullptr && calls->state_exists();
+    return GetPort<script_calls_port_t>().state_exists();
 }
 
 std::optional<std::vector<double>> call_script_numbers(const char* name, int count) {
-    const script_calls_t* calls = installed_calls();
-    if (calls == nullptr || calls->numbers == nullptr) {
-        return std::nullopt;
-    }
-    return calls->numbers(name, count);
+    return GetPort<script_calls_port_t>().numbers(name, count);
 }
 
 std::optional<double> call_script_number(const char* name) {

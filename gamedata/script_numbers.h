@@ -2,28 +2,32 @@
 
 // Asking the scripts for configuration numbers: the global script function
 // of a name called without arguments. The script side installs the calls
-// (gamedata/api/script_function.h); without them there is no script state
-// and no call answers (logged once).
+// as its port (base/ports.h, gamedata/api/script_function.h); without them
+// there is no script state and no call answers (logged once).
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "base/ports.h"
+
 namespace tavrin::data {
 
 // The calls the script side installs.
-struct script_calls_t {
+class script_calls_port_t {
+public:
+    static constexpr PortId kPortId = PortId::kScriptCalls;
+    static script_calls_port_t& Plain();
+
+    virtual ~script_calls_port_t() = default;
+
     // Whether the script engine and its Lua state exist.
-    bool (*state_exists)() = nullptr;
+    virtual bool state_exists() = 0;
     // The call of the global function `name` with no arguments: its first
     // `count` results when the call succeeded with at least `count` results
     // and each of them is a number.
-    std::optional<std::vector<double>> (*numbers)(const char* name, int count) = nullptr;
+    virtual std::optional<std::vector<double>> numbers(const char* name, int count) = 0;
 };
-
-// Installs (or with null removes) the calls; `calls` stays alive while
-// installed.
-void set_script_calls(const script_calls_t* calls);
 
 // Calls the global function `name` with no arguments, keeping all results,
 // through the script host's call object (its message handler, 53-bit

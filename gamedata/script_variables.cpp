@@ -118,9 +118,11 @@ bool LoadScriptVariableBlock(ScriptVariableMap& map, const std::uint8_t* block, 
         if (end - at - length - 1 < 8)
             break;
         const std::uint8_t* value = start + length + 1;
-        ScriptVariableValue& slot = map[std::string(reinterpret_cast<const char*>(start), length)];
-        slot.first = static_cast<std::int32_t>(GetU32(value));
-        slot.second = static_cast<std::int32_t>(GetU32(value + 4));
+        // A name the block lists twice keeps its first value: emplace leaves
+        // an entry that is already there untouched.
+        map.emplace(std::string(reinterpret_cast<const char*>(start), length),
+                    ScriptVariableValue{static_cast<std::int32_t>(GetU32(value)),
+                                        static_cast<std::int32_t>(GetU32(value + 4))});
         at += length + 1 + 8;
     }
     return true;

@@ -55,7 +55,8 @@ std::vector<std::uint8_t> WriteScriptVariableBlock(const ScriptVariableMap& map)
 // Empties `map`, then reads the block of `size` bytes at `block`. False (map
 // left empty) unless the block begins with the magic. Reading stops at the
 // block's stated size or at the end of the bytes given, whichever comes
-// first; a record cut short by either end is dropped.
+// first; a record cut short by either end is dropped. A name listed twice
+// keeps the value of its first record.
 bool LoadScriptVariableBlock(ScriptVariableMap& map, const std::uint8_t* block, std::size_t size);
 
 // Memory-variable names, in the order they were added, without duplicates.

@@ -84,6 +84,10 @@ std::span<const passiveinf_t> equal_range_passiveinf(std::int32_t id) {
     return fld::equal_range_by_id(tables().passive, id);
 }
 
+std::span<const removerinf_t> equal_range_removerinf(std::int32_t skill_id) {
+    return fld::equal_range_by_id(tables().remover, skill_id);
+}
+
 std::int32_t exp_for_level(std::int32_t level) {
     if (level < 1) {
         return 0;

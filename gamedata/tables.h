@@ -184,6 +184,8 @@ const floorinf_t* find_floorinf(std::int32_t serial);
 // Equal ranges: all rows of an id in file order; empty when there is none.
 std::span<const skillinf_t> skillinf_range(std::int32_t id);
 std::span<const passiveinf_t> equal_range_passiveinf(std::int32_t id);
+// The remover pairs {skill id, remover id} of a skill.
+std::span<const removerinf_t> equal_range_removerinf(std::int32_t skill_id);
 // Positional lookup of the level table: the cumulative experience of a
 // level; 0 below level 1 and 0x7FFFFFFF at or beyond the number of rows.
 std::int32_t exp_for_level(std::int32_t level);

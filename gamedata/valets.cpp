@@ -295,6 +295,10 @@ bool is_valet_active(std::int32_t id) {
     return saved_state().avalet.get().contains(id);
 }
 
+std::size_t active_valet_count() {
+    return saved_state().avalet.get().size();
+}
+
 void reset_active_valets() {
     saved_state().avalet.reset();
 }

@@ -93,6 +93,8 @@ void set_valet_active(std::int32_t id, bool active);
 // valet is inserted or erased and reports true.
 bool set_valet_active_by_script(battle_port_t& battle, std::int32_t id, bool active);
 bool is_valet_active(std::int32_t id);
+// How many companions are in the party (the ids of the active set).
+std::size_t active_valet_count();
 // Empties the active set; an older blob is never read.
 void reset_active_valets();
 

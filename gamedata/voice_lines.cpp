@@ -13,7 +13,11 @@ namespace tavrin::sound {
 namespace {
 
 constinit voice_table_t g_voice_table(u"btVoice");
-constinit sound_cache_reset_t g_sound_cache_reset = nullptr;
+// Without a sound cache there is nothing to empty.
+class no_sound_cache_t final : public sound_cache_port_t {
+public:
+    void reset_cache() override {}
+};
 
 // Priorities by event byte (0..255); empty until built.
 std::vector<std::int32_t>& PriorityTable() {
@@ -135,14 +139,13 @@ void order_by_priority(std::vector<const voiceinf_t*>& rows) {
     });
 }
 
-void set_sound_cache_reset(sound_cache_reset_t reset) {
-    g_sound_cache_reset = reset;
+sound_cache_port_t& sound_cache_port_t::Plain() {
+    static no_sound_cache_t port;
+    return port;
 }
 
 void reset() {
-    if (g_sound_cache_reset != nullptr) {
-        g_sound_cache_reset();
-    }
+    GetPort<sound_cache_port_t>().reset_cache();
     PriorityTable().clear();
     voice_table().invalidate();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ports.h"
 #include "tlib/fld_record.h"
 #include "tlib/fld_table.h"
 
@@ -86,11 +87,17 @@ const voiceinf_t* find_voiceinf(std::uint32_t key);
 void order_by_priority(std::vector<const voiceinf_t*>& rows);
 
 // The sound layer's half of the new-game reset: empties its sound-buffer
-// cache under the cache lock. The sound layer installs it where the cache is
-// defined (device/sound/sound_by_name.cpp), so a program that has no cache
-// has nothing to empty.
-using sound_cache_reset_t = void (*)();
-void set_sound_cache_reset(sound_cache_reset_t reset);
+// cache under the cache lock. The sound layer installs it as a resident port
+// (base/ports.h) where the cache is defined (device/sound/sound_by_name.cpp),
+// so a program that has no cache has nothing to empty.
+class sound_cache_port_t {
+public:
+    static constexpr PortId kPortId = PortId::kSoundCache;
+    static sound_cache_port_t& Plain();
+
+    virtual ~sound_cache_port_t() = default;
+    virtual void reset_cache() = 0;
+};
 
 // The new-game reset: empties the sound cache (through the installed
 // reset) and the event priority table and marks the voice table for

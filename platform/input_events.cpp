@@ -173,7 +173,13 @@ void note_cursor(void* window, std::int32_t x, std::int32_t y) {
 std::size_t translate_motion(const SDL_MouseMotionEvent& e, const message_sink& sink) {
     std::size_t sent = 0;
     void* window = window_of(e.windowID);
-    note_cursor(window, e.x, e.y);
+    // The report of the program's own move (pointer_moved) comes without a
+    // window where there is no display: the cursor stays in its window.
+    const layer_state& s = state();
+    const bool own_move =
+        !window && s.cursor_known && s.cursor_window && s.cursor.x == e.x && s.cursor.y == e.y;
+    if (!own_move)
+        note_cursor(window, e.x, e.y);
     if (state().raw_mouse) {
         raw_input report;
         report.type = RIM_TYPEMOUSE;
@@ -290,6 +296,10 @@ std::size_t translate_window(const SDL_WindowEvent& e, const message_sink& sink)
         const bool clicked =
             SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetGlobalMouseState(nullptr, nullptr) != 0;
         send(window, WM_ACTIVATE, clicked ? WA_CLICKACTIVE : WA_ACTIVE, 0, sink, sent);
+    } else if (e.event == SDL_WINDOWEVENT_LEAVE) {
+        // The pointer is over no window of ours until it comes back.
+        if (s.cursor_window == window)
+            s.cursor_known = false;
     } else if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         s.focus_known = true;
         if (s.active == window)
@@ -406,6 +416,10 @@ bool is_active_window(const void* window) {
 
 bool scroll_lock_on() {
     return (SDL_GetModState() & KMOD_SCROLL) != 0;
+}
+
+void pointer_moved(void* window, point at) {
+    note_cursor(window, at.x, at.y);
 }
 
 std::optional<point> cursor_position(const void* window) {

@@ -98,8 +98,13 @@ struct point {
     std::int32_t y = 0;
 };
 // The cursor in client coordinates of `window`: where the last mouse event
-// of that window put it. nullopt before any.
+// of that window (or the program's own move of the pointer) put it. nullopt
+// before any, and once the pointer has left the window.
 std::optional<point> cursor_position(const void* window);
+// The program moved the pointer to `at` in `window`'s client coordinates
+// (the window system reports the motion later, or, without a display, not
+// as the window's).
+void pointer_moved(void* window, point at);
 
 // The asynchronous key state: 0x80 in the byte of every virtual key held now,
 // 0 elsewhere. Keys count by what their last press sent (VK_SHIFT and

@@ -3,6 +3,9 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/input_events.h"
@@ -24,8 +28,18 @@ struct window_record {
     std::map<std::uintptr_t, timer_queue::timer_id> timers;
     void* menu = nullptr;  // the menu shown as a strip above the client area
     int menu_strip = 0;    // its height in pixels
-    bool popup = false;    // the look asked for (drivers without borders keep none)
+    bool popup = false;    // the look the window has (drivers without borders keep none)
     bool topmost = false;
+    bool wanted_popup = false;  // the look asked for; it waits while in full screen
+    bool wanted_topmost = false;
+    // Full screen: through the window manager, or (without one) a borderless
+    // window over the display whose windowed rectangle `restore` keeps.
+    bool fullscreen = false;
+    bool covering = false;
+    SDL_Rect restore{};
+    // Placement asked for while in full screen, applied on the way back.
+    std::optional<RECT> pending_outer;
+    std::optional<SDL_Point> pending_client_size;
 };
 
 window_record* record_of(void* window);
@@ -122,9 +136,11 @@ void translate(const SDL_Event& e) {
             translate_text(e.text);
             break;
         case SDL_QUIT: {
-            // The desktop asks the program to end: as closing its window.
+            // The process was told to end (SIGTERM at log-out, SIGINT): the
+            // session ends. Closing the last window does not come here (see
+            // start), it is WM_CLOSE.
             for (auto& [w, record] : state().windows)
-                enqueue({w, WM_CLOSE, 0, 0});
+                enqueue({w, WM_ENDSESSION, 1, 0});
             break;
         }
         case SDL_DISPLAYEVENT:
@@ -175,6 +191,9 @@ bool is_headless_driver(const char* driver) {
 }  // namespace
 
 bool start(std::string* error) {
+    // A closed window is the program's to answer (it asks whether to quit);
+    // SDL_QUIT then only stands for the process being told to end.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     std::string why;
     if (!platform::input::start(&why) || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why.empty()) {
@@ -444,8 +463,13 @@ size client_size(void* window) {
 }
 
 void set_client_size(void* window, int width, int height) {
-    if (is_window(window))
-        SDL_SetWindowSize(as_window(window), width, height);
+    if (!is_window(window))
+        return;
+    if (window_record* r = record_of(window); r && r->fullscreen) {
+        r->pending_client_size = SDL_Point{width, height};
+        return;
+    }
+    SDL_SetWindowSize(as_window(window), width, height);
 }
 
 RECT window_rect(void* window) {
@@ -517,9 +541,16 @@ void show_cursor(bool show) {
 }
 
 bool pointer_position(void* window, point* p) {
-    if (!is_window(window) || SDL_GetMouseFocus() != as_window(window))
+    // Where the events that passed through the input layer put the pointer,
+    // so that a moved pointer is seen the same way with and without a
+    // display (where the window system knows no pointer focus).
+    if (!is_window(window))
         return false;
-    SDL_GetMouseState(&p->x, &p->y);
+    const std::optional<platform::input::point> at = platform::input::cursor_position(window);
+    if (!at)
+        return false;
+    p->x = at->x;
+    p->y = at->y;
     return true;
 }
 
@@ -527,6 +558,7 @@ bool warp_pointer(void* window, point p) {
     if (!is_window(window))
         return false;
     SDL_WarpMouseInWindow(as_window(window), p.x, p.y);
+    platform::input::pointer_moved(window, {p.x, p.y});
     return true;
 }
 
@@ -625,7 +657,85 @@ window_record* record_of(void* window) {
     return it == state().windows.end() ? nullptr : &it->second;
 }
 
+void apply_look(void* window, window_record& r) {
+    SDL_Window* w = as_window(window);
+    r.popup = r.wanted_popup;
+    r.topmost = r.wanted_topmost;
+    SDL_SetWindowBordered(w, r.popup ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(w, r.topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+// Whether a window manager runs on the window's X display (the EWMH check
+// window on the root); other window systems always have one.
+bool window_manager_runs(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(w, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                       XA_WINDOW, &type, &format, &count, &after, &data);
+    const bool runs = got == Success && type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return runs;
+}
+
 }  // namespace
+
+bool set_fullscreen(void* window, bool on) {
+    window_record* r = record_of(window);
+    if (!r || !is_window(window))
+        return false;
+    SDL_Window* w = as_window(window);
+    if (on == r->fullscreen)
+        return true;
+    if (on) {
+        r->fullscreen = true;
+        r->covering = !window_manager_runs(w);
+        if (!r->covering)
+            return SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        // No window manager: nobody would resize the window for SDL's full
+        // screen, so the window covers the display itself.
+        SDL_GetWindowPosition(w, &r->restore.x, &r->restore.y);
+        SDL_GetWindowSize(w, &r->restore.w, &r->restore.h);
+        SDL_Rect display{};
+        const int index = SDL_GetWindowDisplayIndex(w);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0)
+            return false;
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, display.x, display.y);
+        SDL_SetWindowSize(w, display.w, display.h);
+        return true;
+    }
+    r->fullscreen = false;
+    if (r->covering) {
+        r->covering = false;
+        SDL_SetWindowSize(w, r->restore.w, r->restore.h);
+        SDL_SetWindowPosition(w, r->restore.x, r->restore.y);
+    } else {
+        SDL_SetWindowFullscreen(w, 0);
+    }
+    apply_look(window, *r);
+    if (const auto size = std::exchange(r->pending_client_size, std::nullopt))
+        SDL_SetWindowSize(w, size->x, size->y);
+    if (const auto outer = std::exchange(r->pending_outer, std::nullopt))
+        set_window_rect(window, *outer);
+    return true;
+}
+
+bool is_fullscreen(void* window) {
+    const window_record* r = record_of(window);
+    return r && r->fullscreen;
+}
 
 int menu_bar_height(std::uint32_t dpi) {
     if (dpi == 0)
@@ -637,11 +747,12 @@ void set_window_look(void* window, bool popup, bool topmost) {
     window_record* r = record_of(window);
     if (!r || !is_window(window))
         return;
-    r->popup = popup;
-    r->topmost = topmost;
-    SDL_Window* w = as_window(window);
-    SDL_SetWindowBordered(w, popup ? SDL_FALSE : SDL_TRUE);
-    SDL_SetWindowAlwaysOnTop(w, topmost ? SDL_TRUE : SDL_FALSE);
+    r->wanted_popup = popup;
+    r->wanted_topmost = topmost;
+    // SDL ignores border and stacking changes of a full-screen window; the
+    // look is applied when the window leaves full screen.
+    if (!r->fullscreen)
+        apply_look(window, *r);
 }
 
 bool is_popup(void* window) {
@@ -680,7 +791,11 @@ void set_window_rect(void* window, const RECT& outer) {
     int left = 0;
     int bottom = 0;
     int right = 0;
-    const window_record* r = record_of(window);
+    window_record* r = record_of(window);
+    if (r && r->fullscreen) {
+        r->pending_outer = outer;
+        return;
+    }
     // A popup has no frame, whatever the window system still reports.
     if (!r || !r->popup)
         SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);

@@ -36,6 +36,9 @@ inline constexpr std::uint32_t WM_PAINT = 0x000F;
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_NCPAINT = 0x0085;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
+// The desktop ends the session (log-out, or the process is told to end):
+// wParam 1, sent to every window; the program ends without asking.
+inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
 inline constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;
 // The program's windows as a whole become active (1) or inactive (0).
 inline constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
@@ -195,8 +198,9 @@ bool warp_pointer(void* window, point p);
 // scaled and rounded.
 int menu_bar_height(std::uint32_t dpi);
 // The popup look has no border or caption; a top-most window stays above
-// the others.
+// the others. Asked for in full screen, the look waits for the way back.
 void set_window_look(void* window, bool popup, bool topmost);
+// The look the window has now.
 bool is_popup(void* window);
 bool is_topmost(void* window);
 // `menu` (an opaque menu of the window's owner; null for none) is shown as a
@@ -206,8 +210,17 @@ void set_menu(void* window, void* menu, std::uint32_t dpi);
 void* get_menu(void* window);
 // Queues WM_NCPAINT, the strip's repaint.
 void draw_menu_bar(void* window);
-// Moves and sizes the window so that its outer rectangle is `outer`.
+// Moves and sizes the window so that its outer rectangle is `outer`. In full
+// screen the rectangle is kept for the way back (as are the look and the
+// client size set meanwhile): the window system ignores them there.
 void set_window_rect(void* window, const RECT& outer);
+// Full screen over the display that holds the window, at the display's own
+// mode, or back to the window it was. A window manager is asked for its
+// full-screen state; without one the window itself becomes borderless and
+// covers the display. Leaving it puts back the look, placement and size set
+// while it was on. False for an unknown window.
+bool set_fullscreen(void* window, bool on);
+bool is_fullscreen(void* window);
 // Queues WM_PAINT for every window.
 void invalidate_all_windows();
 

@@ -206,15 +206,12 @@ void ScriptSave(std::u16string_view title, std::string_view label, bool flag) {
     p.no_label = label.empty();
     if (!GetSystemFlag(kFlagSaveEnable))
         return;
-    const SaveLoadHooks& hooks = GetSaveLoadHooks();
-    if (!hooks.take_snapshot) {
-        LogPrintf("Save: no save code; the save point keeps no snapshot");
-        return;
-    }
     const std::u16string given(title);
     const std::string label_text(label);
-    hooks.take_snapshot(given.c_str(), label_text.empty() ? nullptr : label_text.c_str(), flag,
-                        false, 0);
+    const std::optional<std::int32_t> taken = SaveLoad().TakeSnapshot(
+        given.c_str(), label_text.empty() ? nullptr : label_text.c_str(), flag, false, 0);
+    if (!taken)
+        LogPrintf("Save: no save code; the save point keeps no snapshot");
 }
 
 bool LoadReplay() {
@@ -310,8 +307,7 @@ void DumpScenarioState() {
     const bool log_on = GetSystemFlag(kFlagDebugMsgFlag);
     // 1-2. The automatic save.
     AutoSaveInfo info;
-    const SaveLoadHooks& hooks = GetSaveLoadHooks();
-    const bool have = hooks.autosave_info && hooks.autosave_info(&info);
+    const bool have = SaveLoad().AutosaveInfo(&info);
     Line(platform::format(u"AutoSave   : %s", info.file.c_str()));
     if (log_on)
         Line(Dashes());

@@ -423,6 +423,6 @@ void AppendChoiceRecord(std::int32_t result, std::int32_t code) {
 
 void InstallScenarioChoices() {
     static ScenarioChoicePort port;
-    InstallScenarioPort<ChoicePort>(&port);
+    InstallPort<ChoicePort>(&port);
     ChoiceMenuGlobals().choice_callback = ChoiceMenuEvent;
 }

@@ -4,6 +4,7 @@
 #include "app/process.h"
 #include "app/settings.h"
 #include "app/shell_hooks.h"
+#include "base/ports.h"
 #include "device/sprite/sprite.h"
 #include "gamedata/script_variables.h"
 #include "script/backlog/backlog.h"
@@ -24,7 +25,6 @@
 #include "script/state/click_wait_icon.h"
 #include "script/state/layer_port.h"
 #include "script/state/message_slot.h"
-#include "script/state/scenario_ports.h"
 #include "script/state/scenario_state.h"
 #include "script/state/voice_port.h"
 
@@ -32,6 +32,7 @@ namespace {
 
 class Link final : public ScenarioLink {
 public:
+    ScriptEngineHook ProcessHook() override { return ScenarioProcessHook; }
     void ResetWheelAccumulator() override {
         ScenarioState& s = Scenario();
         s.wheel = s.input.wheel_rest;
@@ -78,8 +79,7 @@ void InstallScenario() {
     InstallSavePoints();
     InstallScenarioLinks();
     InstallScenarioWindowPort();
-    SetScenarioScriptHook(ScenarioProcessHook);
-    SetScenarioLink(&link);
+    InstallPort<ScenarioLink>(&link);
     ScriptHostHooks& hooks = ShellHooks().script;
     hooks.start_entry_script.Set([](const char* label) { StartEntryScript(label); });
     hooks.has_script_stack.Set([] {
@@ -94,5 +94,4 @@ void InstallScenario() {
     ShellHooks().frame.draw_snapshot_overlay.Add([] { DrawSnapshotOverlay(); });
     hooks.shutdown_script_engine.Add([] { ShutdownScriptEngine(); });
     ShellHooks().frame.draw_sprites.Add([] { ISprite::DrawAll(); });
-    ShellHooks().dialogs.log_startup_report.Add([] { LogAbsentScenarioPorts(); });
 }

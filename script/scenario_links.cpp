@@ -602,7 +602,7 @@ LinkPort& ScenarioLinkPort() {
 }
 
 void InstallScenarioLinks() {
-    InstallScenarioPort<LinkPort>(&ScenarioLinkPort());
+    InstallPort<LinkPort>(&ScenarioLinkPort());
     // The scenario's reset: no links, no choice waiting, no touch areas.
     ShellHooks().script.shutdown_scenario.Add([] {
         ClearLinks();

@@ -20,12 +20,12 @@
 #include "script/state/choice_port.h"
 #include "script/state/click_wait_icon.h"
 #include "script/state/dialog_port.h"
-#include "script/state/effect_port.h"
 #include "script/state/frame_menu_port.h"
 #include "script/state/history_port.h"
 #include "script/state/layer_port.h"
 #include "script/state/link_port.h"
 #include "script/state/message_slot.h"
+#include "script/state/scenario_effects.h"
 #include "script/state/scenario_state.h"
 #include "script/state/snapshot_port.h"
 #include "script/state/system_window_port.h"
@@ -398,7 +398,7 @@ int CScriptProcess::Update(double seconds) {
             s.wheel += in.wheel;
     }
     // Effects.
-    Effects().UpdateEffects(dt);
+    UpdateScenarioEffects(dt);
     const std::uint32_t elapsed_ms =
         dt > 0.0 ? std::max<std::uint32_t>(1, static_cast<std::uint32_t>(dt * 1000.0)) : 0;
     // Another window of the program in front: only the end phase.

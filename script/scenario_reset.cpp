@@ -21,9 +21,9 @@
 #include "script/scenario_touch.h"
 #include "script/stage/scenario_music.h"
 #include "script/state/click_wait_icon.h"
-#include "script/state/effect_port.h"
 #include "script/state/history_port.h"
 #include "script/state/message_slot.h"
+#include "script/state/scenario_effects.h"
 #include "script/state/scenario_state.h"
 #include "script/state/system_window_port.h"
 #include "script/state/voice_port.h"
@@ -31,24 +31,32 @@
 namespace {
 
 // Every process above the bottom one is told to end (its fourth operation)
-// and loses the shut-down's reference. A process that another owner still
-// holds stays on the stack; the walk stops there rather than spin.
-void EndUpperProcesses() {
+// and loses the shut-down's reference, from the top down. A process that
+// another owner still holds (the system windows' process while the box that
+// asked for a load is answered) keeps its place for that owner to end; the
+// ones below it end all the same. `keep_bottom` false ends the bottom one
+// too: it is then a mode that lay over the scenario process the stack began
+// with (the title a load was asked for on), not the program's base.
+void EndUpperProcesses(bool keep_bottom) {
     CProcess::Stack& stack = CProcess::GetStack();
-    while (stack.size() > 1) {
-        CProcess* top = stack.back();
-        top->Idle();
-        if (top->ref_count > 1) {
-            --top->ref_count;
-            LogPrintf("ShutdownScenario: process \"%s\" is still held; %d left on the stack",
-                      top->Name().c_str(), static_cast<int>(stack.size()));
-            return;
+    const std::size_t first = keep_bottom ? 1 : 0;
+    for (std::size_t i = stack.size(); i-- > first;) {
+        if (i >= stack.size())
+            continue;
+        CProcess* process = stack[i];
+        process->Idle();
+        if (process->ref_count > 1) {
+            --process->ref_count;
+            LogPrintf("ShutdownScenario: process \"%s\" is still held; it stays on the stack",
+                      process->Name().c_str());
+            continue;
         }
-        delete top;
+        delete process;
     }
 }
 
-// Step 2: the "Script" processes that mirrored the script stack's entries.
+// The "Script" processes mirror the script stack's entries, which the engine's
+// shut-down has just destroyed: none may outlive its entry.
 void EndScriptProcesses() {
     CProcess::Stack& stack = CProcess::GetStack();
     for (std::size_t i = stack.size(); i-- > 0;) {
@@ -57,7 +65,8 @@ void EndScriptProcesses() {
     }
 }
 
-// Step 8: the flags and values that a new scenario starts from.
+// The flags and values that a new scenario starts from, so that a restart or
+// a load runs as on a fresh start whatever the last script switched.
 void ResetScenarioValues(ScenarioState& s) {
     s.background = 0xFF000000u;
     for (std::int32_t flag : {kFlagLoadEnable, kFlagSaveEnable, kFlagRestartEnable})
@@ -96,9 +105,7 @@ void InitScriptVariables(bool reset, bool keep_game_data) {
     if (!GetScriptEngine())
         InitScriptEngine();
     GetScriptVariableTable().clear();
-    const SaveLoadHooks& hooks = GetSaveLoadHooks();
-    if (hooks.load_global)
-        hooks.load_global();
+    SaveLoad().LoadGlobal();
     SaveSnapshots().requests.clear();
     CollectScriptGarbage();
     if (reset && !keep_game_data)
@@ -121,6 +128,11 @@ void ShutdownScenario() {
         D3D_WaitSkinWorkersIdle();
     s.restart_request = false;
     SystemWindows().ForceCloseSystemWindows();
+    // The bottom of the stack is the program's base only when it is not a
+    // scenario process: the entry script's first process is, and it goes
+    // with the engine below, so the modes above it all end in step 6.
+    const CProcess::Stack& stack = CProcess::GetStack();
+    const bool bottom_stays = !stack.empty() && !stack.front()->IsName("Script");
     // 2. The script engine and the display. The scenario processes go with
     // the script stack's entries, wherever they stand (the first one may be
     // the bottom of the process stack).
@@ -144,9 +156,9 @@ void ShutdownScenario() {
     s.icon_follow_text = false;
     s.icon_suppressed = false;
     // 6. The modes above the bottom of the stack.
-    EndUpperProcesses();
+    EndUpperProcesses(bottom_stays);
     // 7. Effects, game data, touch areas, frame menus.
-    Effects().ClearAllEffects();
+    Effects().clear_all();
     ResetAllGameData();
     ClearTouchAreas();
     DeleteAllMenus();

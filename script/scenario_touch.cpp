@@ -8,9 +8,9 @@
 #include "script/host/script_call.h"
 #include "script/host/script_engine.h"
 #include "script/layers/scenario_layers.h"
-#include "script/state/effect_port.h"
 #include "script/state/frame_menu_port.h"
 #include "script/state/history_port.h"
+#include "script/state/scenario_effects.h"
 #include "script/state/scenario_state.h"
 #include "script/state/system_window_port.h"
 
@@ -159,7 +159,7 @@ void RunTouchAreas(double dt) {
     const ScenarioInput& in = Scenario().input;
     const POINT cursor = in.cursor;
     const bool click = in.left_triggered;
-    const bool active = Effects().IsInputActive();
+    const bool active = Effects().input_active();
     const RECT& content = Shell.ContentRect;
     const bool inside = cursor.x >= content.left && cursor.x < content.right &&
                         cursor.y >= content.top && cursor.y < content.bottom;

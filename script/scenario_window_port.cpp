@@ -46,7 +46,5 @@ public:
 
 void InstallScenarioWindowPort() {
     static ScenarioWindowAnswers port;
-    WindowPorts ports;
-    ports.scenario = &port;
-    InstallWindowPorts(ports);
+    InstallPort<ScenarioWindowPort>(&port);
 }

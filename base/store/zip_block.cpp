@@ -18,9 +18,6 @@ namespace {
 constexpr int kWindowBits = -15;  // raw deflate: no zlib or gzip wrapper
 constexpr int kMemLevel = 8;
 constexpr std::uint32_t kDefaultOutputSize = 32768;
-// A raw deflate stream cannot expand by more than 1032 times (a 258-byte match
-// coded in two bits); a header claiming more is not believed.
-constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 void PutU16(std::uint8_t* p, std::uint16_t v) {
     const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
@@ -279,7 +276,7 @@ void* ZipToByte(const void* block, std::size_t block_size, std::uint32_t* size) 
     const std::uint32_t unpacked = GetU32(bytes + 4);
     const std::uint32_t packed = GetU32(bytes + 8);
     if (ZIP_BLOCK_HEADER_SIZE + std::uint64_t{packed} > block_size ||
-        std::uint64_t{unpacked} > std::uint64_t{packed} * kMaxInflateRatio) {
+        std::uint64_t{unpacked} > std::uint64_t{packed} * ZIP_BLOCK_MAX_INFLATE_RATIO) {
         LogZipToByteError(Z_DATA_ERROR);
         return nullptr;
     }

@@ -20,6 +20,9 @@ struct z_stream_s;
 inline constexpr std::uint16_t ZIP_BLOCK_MARK = 0x465A;
 inline constexpr std::uint16_t ZIP_BLOCK_VERSION = 1;
 inline constexpr std::uint32_t ZIP_BLOCK_HEADER_SIZE = 12;
+// A raw deflate stream cannot expand by more than 1032 times (a 258-byte
+// match coded in two bits): a head claiming more is not believed.
+inline constexpr std::uint64_t ZIP_BLOCK_MAX_INFLATE_RATIO = 1032;
 
 // One deflate or inflate stream with an output buffer of its own and a queue of
 // input the stream has not consumed yet. Belongs to one caller at a time.

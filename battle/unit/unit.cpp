@@ -7,16 +7,11 @@
 
 #include "battle/unit/hug.h"
 #include "battle/unit/init_record.h"
-#include "gamedata/config.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::unit {
 
 namespace {
-
-// btConfig cell of the pinch ratio.
-constexpr std::int32_t pinch_ratio_cell = 26;
-constexpr double pinch_ratio_default = 0.2;
 
 // Voice events answered whatever the HP.
 constexpr std::int32_t voice_event_down_a = 16;
@@ -105,7 +100,7 @@ bool unit_t::is_pinch() const {
         return true;
     }
     const double m = std::max(1.0, max_hp());
-    return clamp_to_hp(m) / m <= config::get_double(pinch_ratio_cell, pinch_ratio_default);
+    return clamp_to_hp(m) / m <= pinch_ratio();
 }
 
 bool unit_t::has_fixed_skill() const {

@@ -22,11 +22,15 @@
 //   is_in_special_state; in_group_24000019; reason; own_passives,
 //   granted_passives (pure); kind32_values; passive_groups (pure);
 //   clear_caches; learn_level; learn_rank.
-// The stat and passive code gives max_hp, passive_stat_bonus,
-// equipment_bonus and kind32_values their shared bodies, and the logic
-// state code reason's; until then they are pure. basic_attack_request,
-// own_basic_attack_request and advance_conditions come with the range
-// requests and the condition advance they are made of.
+// The logic state code gives reason its shared body; until then it is
+// pure. advance_conditions comes with the condition advance.
+//
+// Three passive sources answer every passive query: the unit's own table
+// (own_passives), the groups it holds (passive_groups) and the common set
+// of group 0x2400002F (common_passives). Derived data (the skill tables,
+// the basic attack, the common set) is cached and dropped by clear_caches,
+// and also once the game data has been reset since it was built (its rows
+// are then gone).
 //
 // Destruction releases, in this order: pseudo_skill, lock_token,
 // common_set, the basic attack, the two skill caches, warps, the hug pair,
@@ -40,6 +44,8 @@
 #include <memory>
 #include <vector>
 
+#include "battle/globals.h"
+#include "battle/logic/range/range_request.h"
 #include "battle/unit/classes.h"
 #include "battle/unit/mixins.h"
 #include "battle/unit/object.h"
@@ -49,6 +55,10 @@
 #include "gamedata/level_exp.h"
 #include "gamedata/passives.h"
 #include "gamedata/unit_records.h"
+
+namespace tavrin::info {
+struct skillinf_t;
+}
 
 namespace tavrin::battle::unit {
 
@@ -61,6 +71,33 @@ struct sight_t {
 };
 
 using stat_block_t = info::stat_block_t;
+
+// The unit's shared pointer to the common passive set.
+using common_passive_ptr = std::shared_ptr<const common_passive_set_t>;
+
+// What the basic attack's range request hands on: its range id, the
+// extensions and the second word.
+struct basic_attack_info_t {
+    std::int32_t range_id = 0;
+    data::passive_counts_t extensions;
+    std::int32_t second = 0;
+};
+
+// {value, m1, m2} of a kind-95 row with the kind-119 multipliers.
+struct kind95_value_t {
+    std::int32_t value = 0;
+    float m1 = 1.0f;
+    float m2 = 1.0f;
+
+    friend bool operator==(const kind95_value_t&, const kind95_value_t&) = default;
+};
+
+// What a change of a granted table reports: whether it changed and the
+// sorted distinct kinds before it.
+struct grant_result_t {
+    bool changed = false;
+    std::vector<std::int32_t> keys_before;
+};
 
 class unit_t : public object_t, public has_area_t, public has_dir_t, public has_seeds_t {
 public:
@@ -108,7 +145,8 @@ public:
     virtual double hp() const;
     // The stored HP; below 1 the unit is down.
     virtual double raw_hp() const = 0;
-    virtual double max_hp() const = 0;
+    // The first value of stats.
+    virtual double max_hp() const;
     // max_hp here.
     virtual double effective_max_hp() const;
     // Store HP; each class answers whether the store reached its limit.
@@ -117,11 +155,23 @@ public:
     // Raw HP below 1, or with m = max(1, max_hp) clamp_to_hp(m) / m at most
     // btConfig cell 26 (default 0.2).
     virtual bool is_pinch() const;
+    // Fills `request` for the basic attack: with a skill record {flag: bit 6
+    // of byte 84, the record's range id, basic_attack_passives, 0, 1} and
+    // `out_second` the record's word at 16; without one {1, 0x220000F1,
+    // the same extensions, 0, 1} and 0.
+    virtual void basic_attack_request(logic::range_request_t& request,
+                                      std::int32_t& out_second) const;
+    // basic_attack_request into a fresh request, the second word ignored.
+    virtual logic::range_request_t own_basic_attack_request() const;
     // False here.
     virtual bool has_fixed_skill() const;
     virtual sight_t sight() const = 0;
-    virtual void passive_stat_bonus(stat_block_t& out, const stat_block_t& base) const = 0;
-    virtual stat_block_t equipment_bonus() const = 0;
+    // out = {0, 0, 0, 0}, then for every kind-1 row R (as often as held):
+    // out[R's value] += R's second float x base[that index] + R's first
+    // float; rows with an index outside 0..3 are skipped.
+    virtual void passive_stat_bonus(stat_block_t& out, const stat_block_t& base) const;
+    // equipment_bonus_for of base_stats.
+    virtual stat_block_t equipment_bonus() const;
     // Four additive stats from equipment.
     virtual stat_block_t equipment_bonus_for(const stat_block_t& base) const = 0;
     virtual void add_equipment_bonus(stat_block_t& stats, const stat_block_t& base) const = 0;
@@ -151,7 +201,9 @@ public:
     virtual data::passive_table_ptr own_passives() const = 0;
     // The table passive groups are granted into.
     virtual data::condition_table_t* granted_passives() = 0;
-    virtual std::vector<std::int32_t> kind32_values() const = 0;
+    // The nonzero first and second values of every kind-32 row, in row
+    // order; empty while in_group_24000019 holds.
+    virtual std::vector<std::int32_t> kind32_values() const;
     // The passive groups the unit holds; null when it has none.
     virtual data::condition_table_t* passive_groups() const = 0;
     // Drops the two skill tables, the basic attack and common_set (the base
@@ -161,6 +213,75 @@ public:
     virtual std::int32_t learn_level() const;
     // 0 here.
     virtual std::int32_t learn_rank() const;
+
+    // ---- stats (battle/unit/unit_stats.cpp)
+
+    // The stat block of the origin record at `level`, cached by level and
+    // side flags (options: A ally bit 2 or 3, B foe bit 2, C foe bit 3).
+    stat_block_t base_stats() const;
+    // base_stats plus passive_stat_bonus, then add_equipment_bonus; HP at
+    // least 1.
+    stat_block_t stats() const;
+
+    // ---- passives (battle/unit/unit_passives.cpp)
+
+    // The common passive set: shared through the battle's kept values,
+    // built from group 0x2400002F under the floor's setting; the fixed
+    // empty set for records with bit 1 of byte 70.
+    common_passive_ptr common_passives() const;
+    bool has_passive(std::int32_t kind) const;
+    // The rows of `kind` in the three sources with their counts.
+    data::passive_counts_t passives_of(std::int32_t kind) const;
+    // Whether `test` holds for a row of `kind` in the three sources.
+    bool any_passive(std::int32_t kind, const data::passive_test_t& test) const;
+    // The turn driver's tri-states of kinds 27 and 28.
+    std::int32_t kind27_state() const;
+    std::int32_t kind28_state() const;
+    // passives_of(86) for a skill record with bit 0x20 of byte 78; empty
+    // otherwise.
+    data::passive_counts_t skill_passives(const info::skillinf_t* skill) const;
+    // kind32_values ascending and distinct.
+    std::vector<std::int32_t> kind32_values_sorted() const;
+    // One entry per kind-95 row whose value is not 0, with the kind-119
+    // multipliers; empty while in_group_24000019(other) holds.
+    std::vector<kind95_value_t> kind95_values(const unit_t* other) const;
+    // {1, 1} without kind-119 rows; else the largest first and second
+    // floats over them, each from 0.
+    std::pair<float, float> kind119_multipliers() const;
+    // The ids of the groups held, in table order.
+    std::vector<std::int32_t> passive_group_list() const;
+    // Grants every row of the source's group (its first word) to
+    // granted_passives with `strength`; false and nothing when the group
+    // has no rows.
+    grant_result_t add_passive_group(const info::conditioninf_t* source, double strength);
+    // Removes every granted entry.
+    grant_result_t clear_granted();
+    // Sorted distinct kinds of the granted entries whose source has bit 0
+    // of byte 44 (or that have no source).
+    std::vector<std::int32_t> flagged_granted_keys();
+    // Sorted distinct kinds of the granted entries whose source's id is
+    // `id`.
+    std::vector<std::int32_t> granted_keys_of(std::int32_t id);
+    // Lowers the granted entries of source 0x24000015 by 1.0 and removes
+    // those below -0.1.
+    grant_result_t decay_group_24000015();
+
+    // ---- skills (battle/unit/unit_skills.cpp)
+
+    // The cached basic attack: from the first nonzero kind-94 value, else
+    // from the master record's first entry whose level window holds
+    // best_level; range id 0x22000001 without a skill record.
+    const basic_attack_t& basic_attack() const;
+    data::passive_counts_t basic_attack_passives() const;
+    basic_attack_info_t basic_attack_info() const;
+    // The cached usable-skill table (a nested call, made while a table is
+    // being built, uses the second cache with flag 0).
+    const skill_table_t& usable_skills() const;
+    // pseudo_skill := {skill_id, 0, 32767, 100.0}, and a candidate {it, 0,
+    // true} appended to `list`.
+    void add_pseudo_skill(std::vector<logic::skill_candidate_t>& list, std::int32_t skill_id) const;
+    // The live lock token, or a new one holding 1.
+    std::shared_ptr<std::int32_t> lock();
 
     // ---- queries
 
@@ -220,8 +341,60 @@ public:
     mutable std::uint32_t stats_key_side = 0;
     mutable std::int32_t stats_key_level = 0;
     mutable stat_block_t stats_cache{};
+    mutable bool stats_cached = false;
     // An extra skill entry of the usable-skill table; null at first.
     mutable std::unique_ptr<learn_entry_t> pseudo_skill;
+    // The game-data generation (gamedata/reset.h) the caches were built
+    // under.
+    mutable std::uint32_t cache_generation = 0;
+
+private:
+    // The battle's kept values; null without a battle system.
+    battle_globals_t* globals() const;
+    // clear_caches when the game data was reset since the caches were made.
+    void check_cache_generation() const;
+    // The own table, the group table (the status record's for the player's
+    // shared table) and the common set of a query.
+    struct sources_t;
+    sources_t sources() const;
 };
+
+// The pinch ratio: btConfig cell 26, default 0.2.
+double pinch_ratio();
+
+// The chance of a capture from a capture row {id, unit id, n, a, b, c, d}:
+// the base is b for a unit already among the companions, else a + (b - a)
+// x (attempt - 1) / (n - 1) (b for n = 1) kept between a and b; in a pinch
+// (HP / max(1, max_hp) at most pinch_ratio) the base itself, else the base
+// times d + (c - d) x (ratio - pinch) / (1 - pinch), kept between c and d.
+double capture_chance(std::int32_t attempt, double hp, double max_hp,
+                      const info::captureinf_t& capture_row);
+
+// Whole units out of a fixed-point accumulator (one unit being btConfig
+// cell 115, default 10000): 0 while |v| < d; else (|v| / d) with v's sign,
+// leaving (|v| mod d) with v's sign. In 64 bits, so INT_MIN is whole.
+std::int32_t take_whole_units(std::int32_t& accumulator);
+
+// Inserts {row's kind, id, word 1, row, source, strength} into `table`,
+// keeping one entry per kind and source: the greatest strength (the first
+// among equals).
+void insert_passive(data::condition_table_t& table, const info::conditioninf_t* source,
+                    const info::passiveinf_t& row, double strength);
+
+struct inherit_result_t {
+    std::vector<std::int32_t> keys_before;
+    std::vector<std::int32_t> groups;
+};
+// Copies into target's granted table the entries of source_unit's groups
+// that have a row and a source whose byte 51 has bit 5 (take_a) or bit 6
+// (take_b). Empty when none qualifies; else the target's kinds before and
+// the copied sources' ids ascending.
+inherit_result_t inherit_passives(unit_t& target, const unit_t& source_unit, bool take_a,
+                                  bool take_b);
+// Replaces target's granted table by a copy of source's group table
+// (nothing when they are one table).
+void copy_passive_groups(unit_t& target, const unit_t& source);
+// Drops the shared common set, so that the next query builds it anew.
+void reset_common_passives(battle_globals_t& globals);
 
 }  // namespace tavrin::battle::unit

@@ -195,17 +195,15 @@ HRESULT GlDevice::ApplyParameters(const D3DPRESENT_PARAMETERS& params,
         SDL_SetWindowSize(window, static_cast<int>(params.BackBufferWidth),
                           static_cast<int>(params.BackBufferHeight));
     } else if (!params.Windowed && fullscreen_mode) {
-        SDL_DisplayMode mode{};
-        mode.w = static_cast<int>(fullscreen_mode->Width);
-        mode.h = static_cast<int>(fullscreen_mode->Height);
-        mode.refresh_rate = static_cast<int>(fullscreen_mode->RefreshRate);
-        if (SDL_SetWindowDisplayMode(window, &mode) != 0 ||
-            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+        // The display keeps its own mode: the back buffer is shown scaled
+        // into it with its aspect kept (PresentEx), and the pointer maps
+        // through the same rectangle.
+        if (!platform::window::set_fullscreen(window_, true)) {
             LogPrintfW(u"%s: %s", u"OpenGL full screen", SDL_GetError());
             return D3DERR_NOTAVAILABLE;
         }
-    } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
-        SDL_SetWindowFullscreen(window, 0);
+    } else if (platform::window::is_fullscreen(window_)) {
+        platform::window::set_fullscreen(window_, false);
     }
     // A window of our own is never shown, so nothing is gained by waiting.
     SDL_GL_SetSwapInterval(
@@ -308,9 +306,18 @@ HRESULT GlDevice::PresentEx(std::uint32_t) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const RECT shown = PresentRect(bw, bh, width, height);
+    if (shown.left > 0 || shown.top > 0 || shown.right < width || shown.bottom < height) {
+        // The margins around the picture are black.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // The back buffer holds the top row first; the window wants it last.
-    glBlitFramebuffer(0, 0, bw, bh, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      bw == width && bh == height ? GL_NEAREST : GL_LINEAR);
+    const GLint shown_width = shown.right - shown.left;
+    const GLint shown_height = shown.bottom - shown.top;
+    glBlitFramebuffer(0, 0, bw, bh, shown.left, height - shown.top, shown.right,
+                      height - shown.bottom, GL_COLOR_BUFFER_BIT,
+                      bw == shown_width && bh == shown_height ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(AsWindow(window_));
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;

@@ -1,5 +1,7 @@
 #include "device/gfx/present_rules.h"
 
+#include <algorithm>
+
 namespace gfx {
 
 bool IsDisplayFormat(D3DFORMAT format, bool windowed) {
@@ -106,6 +108,23 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS* p, D3DFORMAT desktop,
     if (p->BackBufferCount == 0)
         p->BackBufferCount = 1;
     return D3D_OK;
+}
+
+RECT PresentRect(std::int32_t back_width, std::int32_t back_height, std::int32_t width,
+                 std::int32_t height) {
+    if (back_width <= 0 || back_height <= 0 || width <= 0 || height <= 0 ||
+        (back_width == width && back_height == height)) {
+        return RECT{0, 0, std::max(0, width), std::max(0, height)};
+    }
+    const double scale = std::min(static_cast<double>(width) / back_width,
+                                  static_cast<double>(height) / back_height);
+    const auto shown_width =
+        std::min(width, static_cast<std::int32_t>(static_cast<double>(back_width) * scale));
+    const auto shown_height =
+        std::min(height, static_cast<std::int32_t>(static_cast<double>(back_height) * scale));
+    const std::int32_t left = (width - shown_width) / 2;
+    const std::int32_t top = (height - shown_height) / 2;
+    return RECT{left, top, left + shown_width, top + shown_height};
 }
 
 HRESULT CheckBehaviorFlags(std::uint32_t flags, const D3DCAPS9& caps) {

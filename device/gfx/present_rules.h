@@ -41,6 +41,14 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS* params, D3DFORMAT deskt
                                   std::uint32_t window_width, std::uint32_t window_height,
                                   std::uint32_t max_size);
 
+// Where a back buffer of `back_width` x `back_height` is shown in a window
+// drawable of `width` x `height`: scaled by the smaller of the two ratios so
+// that it keeps its aspect, its size the whole pixels of the scaled size, and
+// centred (the halves of the margins rounded toward zero); the margins stay
+// black. The whole drawable for a size of 0.
+RECT PresentRect(std::int32_t back_width, std::int32_t back_height, std::int32_t width,
+                 std::int32_t height);
+
 // Device creation's behaviour flags: exactly one kind of vertex processing,
 // and hardware or mixed processing only with hardware transform and
 // lighting. D3D_OK or D3DERR_INVALIDCALL.

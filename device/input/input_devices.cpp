@@ -3,12 +3,16 @@
 
 #include "device/input/input_devices.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/lock.h"
 #include "base/log.h"
 #include "device/common/d3d_log.h"
+#include "device/input/accelerator_keys.h"
 #include "device/input/input_pad_math.h"
 #include "device/input/input_scan_maps.h"
 #include "gamedata/keycfg.h"
@@ -20,6 +24,20 @@ DIApplication* g_DIApplication = nullptr;
 CCriticalSection& InputLock() {
     static CCriticalSection lock("InputLock");
     return lock;
+}
+
+bool InputActivity(const DIApplication& di) {
+    if (std::memcmp(di.keys, di.previous_keys, sizeof di.keys) != 0)
+        return true;
+    const DIMouseState& mouse = di.mouse_state;
+    if (mouse.x != 0 || mouse.y != 0 || mouse.wheel != 0 ||
+        std::memcmp(mouse.buttons, di.previous_mouse_state.buttons, sizeof mouse.buttons) != 0)
+        return true;
+    for (int i = 0; i < 8; ++i)
+        if ((di.pad.joy.rgbButtons[i] & 0x80) != (di.previous_pad.joy.rgbButtons[i] & 0x80))
+            return true;
+    const std::int32_t threshold = std::max(1, di.axis_max * 9 / 10);
+    return std::abs(di.pad.stick_x) >= threshold || std::abs(di.pad.stick_y) >= threshold;
 }
 
 DIApplication::DIApplication() = default;
@@ -50,9 +68,9 @@ public:
     }
 };
 
-const KeyConfigInput g_key_config_input;
+KeyConfigInput g_key_config_input;
 [[maybe_unused]] const bool g_key_config_input_installed =
-    (tavrin::data::set_key_input(&g_key_config_input), true);
+    (InstallResidentPort<tavrin::data::key_input_t>(&g_key_config_input), true);
 
 }  // namespace
 
@@ -88,19 +106,39 @@ bool IgnoredKeyCode(std::uint32_t vk) {
            vk == VK_XBUTTON1 || vk == VK_XBUTTON2 || (vk >= 0xC3 && vk <= 0xDA);
 }
 
-// The key byte of a key message or keyboard report. Enter, Shift, Control
-// and Alt are told apart by their scan code: left or right modifier, main or
-// keypad Enter.
-void KeyFromMessage(DIApplication& app, std::uint32_t vk, std::uint32_t scan, bool extended,
-                    bool down) {
+// The keys the accelerator table took, held until their release
+// (device/input/accelerator_keys.h).
+std::array<bool, 256>& TakenKeys() {
+    static std::array<bool, 256> taken{};
+    return taken;
+}
+
+// The byte of a key message's key: Enter, Shift, Control and Alt are told
+// apart by their scan code (left or right modifier, main or keypad Enter).
+// 0 for keys without a byte.
+std::uint32_t KeyByte(std::uint32_t vk, std::uint32_t scan, bool extended) {
     if (IgnoredKeyCode(vk))
-        return;
+        return 0;
     if (vk == VK_RETURN || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
         vk = ScanToVirtualKeyMapped(DIScanKey{static_cast<std::uint8_t>(scan),
                                               static_cast<std::uint8_t>(extended ? 2 : 0)});
         // An unknown scan code names no key.
-        if (vk == 0 || vk > 0xFF)
-            return;
+        if (vk > 0xFF)
+            return 0;
+    }
+    return vk;
+}
+
+// The key byte of a key message or keyboard report.
+void KeyFromMessage(DIApplication& app, std::uint32_t vk, std::uint32_t scan, bool extended,
+                    bool down) {
+    vk = KeyByte(vk, scan, extended);
+    if (vk == 0)
+        return;
+    if (TakenKeys()[vk]) {
+        if (down)
+            return;  // a repeat of the taken key
+        TakenKeys()[vk] = false;
     }
     SetByte(app.keyboard->keys[vk], down, app);
 }
@@ -200,6 +238,7 @@ HRESULT DIApplication::Initialize(void* main_window) {
     CCriticalSectionScope lock(InputLock());
     if (g_DIApplication)
         Shutdown();
+    TakenKeys().fill(false);
     auto* app = new DIApplication;
     input_math::ResetPadState(app->pad);
     input_math::ResetPadState(app->previous_pad);
@@ -341,10 +380,30 @@ void DIApplication::RefreshKeyState(bool clear) {
     if (app->keyboard) {
         std::uint8_t* keys = app->keyboard->keys;
         keys[0] = 0;
-        for (int vk = 1; vk < 256; ++vk)
-            keys[vk] = (!clear && (now[vk] & 0x80)) ? 0x80 : 0;
+        std::array<bool, 256>& taken = TakenKeys();
+        for (int vk = 1; vk < 256; ++vk) {
+            const bool held = (now[vk] & 0x80) != 0;
+            // A taken key stays up while it is held; released, it is no
+            // longer taken.
+            if (!held)
+                taken[static_cast<std::size_t>(vk)] = false;
+            keys[vk] = (!clear && held && !taken[static_cast<std::size_t>(vk)]) ? 0x80 : 0;
+        }
     }
     Poll(7);
+}
+
+void TakeAcceleratorKey(std::uint32_t vk, std::intptr_t lparam) {
+    DIApplication* app = g_DIApplication;
+    if (!app)
+        return;
+    const auto bits = static_cast<std::uint32_t>(lparam);
+    const std::uint32_t key = KeyByte(vk, (bits >> 16) & 0xFF, ((bits >> 24) & 1) != 0);
+    if (key == 0)
+        return;
+    TakenKeys()[key] = true;
+    if (app->keyboard)
+        SetByte(app->keyboard->keys[key], false, *app);
 }
 
 bool DIApplication::IsKeyTriggered(std::uint32_t vk) {

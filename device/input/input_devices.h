@@ -203,6 +203,11 @@ extern DIApplication* g_DIApplication;
 // The input lock.
 CCriticalSection& InputLock();
 
+// The snapshot reports input activity in this step: a key or mouse button
+// changed, the pointer moved, the wheel turned, a pad button changed or the
+// stick is past nine tenths of its range.
+bool InputActivity(const DIApplication& di);
+
 // The mouse buttons and modifier keys held now: 1 left, 2 right, 4 Shift,
 // 8 Ctrl, 16 middle, 32 first extra, 64 second extra.
 std::uint32_t GetMouseKeyFlags();

@@ -140,12 +140,17 @@ namespace {
 
 // The cache's half of the new-game reset (gamedata/voice_lines.h): installed
 // while the program starts wherever the cache is linked in.
-void ResetCache() {
-    CCriticalSectionScope scope(detail::cache_lock());
-    detail::clear_cache();
-}
+class CacheReset final : public sound_cache_port_t {
+public:
+    void reset_cache() override {
+        CCriticalSectionScope scope(detail::cache_lock());
+        detail::clear_cache();
+    }
+};
 
-[[maybe_unused]] const bool g_cache_reset_installed = (set_sound_cache_reset(ResetCache), true);
+CacheReset g_cache_reset;
+[[maybe_unused]] const bool g_cache_reset_installed =
+    (InstallResidentPort<sound_cache_port_t>(&g_cache_reset), true);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/math/d3dx_math.h"
+#include "base/ref.h"
 #include "base/text/logfont.h"
 #include "device/gfx/d3d_constants.h"
 
@@ -216,6 +217,9 @@ struct D3DFont::SSharedObject {
 // `font` (also when creation fails: the caller releases it). E_OUTOFMEMORY
 // when no font could be allocated.
 HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_t textureSize);
+// The same with the page chosen from the height, owned by the result; null
+// when creation failed (the half-made font released).
+Ref<D3DFont> D3D_MakeFont(const FontSpec& description);
 
 // Draws [begin, end) with the font's own drawing state: its flags, colour
 // (the pending colour word taking precedence once), inline-icon sheet and
@@ -224,9 +228,11 @@ HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_
 HRESULT DrawFontString(D3DFont* font, std::int32_t x, std::int32_t y, const char16_t* begin,
                        const char16_t* end);
 
-// Releases every font of the font list (fonts still referenced afterwards
-// lose their glyph pages) and the default inline-icon sheet, and forgets
-// the per-description fixed advances.
+// Drops the glyph pages of every font of the font list and releases the
+// default inline-icon sheet, and forgets the per-description fixed advances.
+// The fonts themselves stay with their holders: the list owns no reference,
+// so a holder that outlives this call releases its font afterwards as
+// always (the font then draws nothing).
 void DestroyAllFonts();
 // The font lock: the font list, the shared glyph objects and the default
 // icon sheet (the device layer's lock order: device/d3d_application.h).

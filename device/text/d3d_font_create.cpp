@@ -234,22 +234,27 @@ HRESULT D3D_CreateFont(const FontSpec& description, D3DFont** font, std::uint32_
     return made->Create(spec, textureSize, drawingFlags);
 }
 
+Ref<D3DFont> D3D_MakeFont(const FontSpec& description) {
+    D3DFont* made = nullptr;
+    const HRESULT hr = D3D_CreateFont(description, &made, 0);
+    Ref<D3DFont> owned = Ref<D3DFont>::adopt(made);
+    if (FAILED(hr))
+        return {};
+    return owned;
+}
+
 CCriticalSection& D3D_FontLock() {
     return FontGlobals().font_lock;
 }
 
 void DestroyAllFonts() {
     D3DFontGlobals& g = FontGlobals();
-    std::vector<D3DFont*> fonts;
     {
-        CCriticalSectionScope lock(g.font_lock);
-        fonts = g.fonts;
-    }
-    for (D3DFont* font : fonts)
-        font->Release();
-    {
-        // Fonts that someone still holds keep living, but not their glyph
-        // pages: those go with the device.
+        // Every font's reference belongs to its holder (a Ref, a menu's
+        // shared pointer, a screen's own slot), which releases it in its own
+        // time; the list holds none, so none is released here. What goes
+        // with the device are the glyph pages: a font still held afterwards
+        // keeps living without them and draws nothing.
         std::vector<std::shared_ptr<D3DFont::SSharedObject>> dropped;
         CCriticalSectionScope lock(g.font_lock);
         for (D3DFont* font : g.fonts)

@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "device/gfx/d3d_application.h"
 #include "device/texture/d3dx_effect.h"
-#include "device/texture/effect_port.h"
+#include "device/texture/shader_effects.h"
 #include "platform/local_buffer.h"
 
 D3DEffect* D3D_CurrentEffect = nullptr;
@@ -68,7 +68,8 @@ std::int32_t D3DEffect::Release() {
 
 HRESULT D3DEffect::Load(const char16_t* new_path) {
     effect.reset();
-    // The file's shader code cannot run here; its port stands in for it, so
+    // The file's shader code cannot run here; its ported shader effect
+    // (device/texture/shader_effects.h) stands in for it, so
     // the file is only read to see that it is there.
     if ((new_path ? LoadLocalizedFileOwned(new_path) : platform::local_buffer()).empty()) {
         LogEffectFailure(E_OUTOFMEMORY, new_path);
@@ -78,10 +79,10 @@ HRESULT D3DEffect::Load(const char16_t* new_path) {
     HRESULT hr = E_FAIL;
     std::string errors;
     if (g_D3DApplication && g_D3DApplication->device) {
-        if (const auto port = gfx::FindEffectPort(new_path)) {
-            hr = D3DXCreateEffectFromPort(g_D3DApplication->device, *port,
-                                          D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION,
-                                          effect.out(), &errors);
+        if (const auto shader = gfx::FindShaderEffect(new_path)) {
+            hr = D3DXCreateEffectFromShader(g_D3DApplication->device, *shader,
+                                            D3DXFX_NOT_CLONEABLE | D3DXSHADER_SKIPVALIDATION,
+                                            effect.out(), &errors);
         } else {
             hr = E_NOTIMPL;
             errors = "no port of this effect exists on this system";

@@ -9,7 +9,7 @@
 // Callers name effect files through the "shader" file kind (the compiled
 // ".fxo" file, else the ".fx" source) and look an effect up with
 // `D3D_FindEffect` before creating it again. The file must be readable; what
-// runs is the port registered for its name (device/effect_port.h).
+// runs is the shader effect registered for its name (device/texture/shader_effects.h).
 
 #include <cstdint>
 #include <optional>

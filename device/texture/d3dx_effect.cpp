@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "device/gfx/gfx_program.h"
-#include "device/texture/effect_port.h"
+#include "device/texture/shader_effects.h"
 
 namespace gfx {
 
@@ -22,7 +22,7 @@ struct Effect::Data {
     struct Pass {
         std::string name;
         Program* program = nullptr;  // one reference
-        std::vector<EffectStatePort> states;
+        std::vector<ShaderEffectState> states;
     };
     struct Technique {
         std::string name;
@@ -221,7 +221,7 @@ HRESULT Effect::Begin(std::uint32_t* passes, std::uint32_t flags) {
     if (d.saving) {
         // What a state read cannot give is not put back.
         for (const Data::Pass& pass : t.passes) {
-            for (const EffectStatePort& s : pass.states) {
+            for (const ShaderEffectState& s : pass.states) {
                 const bool known = std::any_of(
                     d.saved_states.begin(), d.saved_states.end(),
                     [&](const Data::SavedState& saved) { return saved.state == s.state; });
@@ -392,8 +392,8 @@ HRESULT Effect::GetDevice(Device** out) const {
 
 }  // namespace gfx
 
-HRESULT D3DXCreateEffectFromPort(gfx::Device* device, const gfx::EffectPort& port, std::uint32_t,
-                                 gfx::Effect** out, std::string* errors) {
+HRESULT D3DXCreateEffectFromShader(gfx::Device* device, const gfx::ShaderEffect& shader,
+                                   std::uint32_t, gfx::Effect** out, std::string* errors) {
     using gfx::Effect;
     using gfx::EffectValueType;
     if (errors)
@@ -403,17 +403,17 @@ HRESULT D3DXCreateEffectFromPort(gfx::Device* device, const gfx::EffectPort& por
     *out = nullptr;
     if (!device)
         return D3DERR_INVALIDCALL;
-    if (port.techniques.empty()) {
+    if (shader.techniques.empty()) {
         if (errors)
-            *errors = "the effect's port has no technique";
+            *errors = "the shader effect has no technique";
         return E_NOTIMPL;
     }
     auto data = std::make_unique<Effect::Data>();
     device->AddRef();
     data->device = device;
     std::int32_t next_sampler = 0;
-    data->parameters.reserve(port.parameters.size());
-    for (const gfx::EffectParameterPort& source : port.parameters) {
+    data->parameters.reserve(shader.parameters.size());
+    for (const gfx::ShaderEffectParameter& source : shader.parameters) {
         Effect::Data::Parameter p;
         p.name = source.name;
         p.type = source.type;
@@ -430,10 +430,10 @@ HRESULT D3DXCreateEffectFromPort(gfx::Device* device, const gfx::EffectPort& por
         }
         data->parameters.push_back(std::move(p));
     }
-    for (const gfx::EffectTechniquePort& source : port.techniques) {
+    for (const gfx::ShaderEffectTechnique& source : shader.techniques) {
         Effect::Data::Technique t;
         t.name = source.name;
-        for (const gfx::EffectPassPort& pass : source.passes) {
+        for (const gfx::ShaderEffectPass& pass : source.passes) {
             Effect::Data::Pass p;
             p.name = pass.name;
             p.states = pass.render_states;

@@ -2,14 +2,14 @@
 
 // Shader effects with the interface of D3DX 9's effects: parameters set by
 // name or handle, techniques of passes, and Begin / BeginPass / CommitChanges
-// / EndPass / End around the draws. An effect is made from the port
-// registered for its file (device/effect_port.h); each pass is a program of
-// the drawing device (device/gfx_program.h).
+// / EndPass / End around the draws. An effect is made from the shader
+// effect registered for its file (device/texture/shader_effects.h); each
+// pass is a program of the drawing device (device/gfx/gfx_program.h).
 //
 // Parameter values reach the pass program as uniforms of the parameter's
 // name when a pass begins and at CommitChanges; a texture parameter is bound
 // to a sampler number of its own (the order of the texture parameters in the
-// port, from 0), which its sampler uniform receives.
+// shader effect, from 0), which its sampler uniform receives.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@
 #include "device/gfx/gfx.h"
 
 namespace gfx {
-struct EffectPort;
+struct ShaderEffect;
 }
 
 // A parameter or technique: the handle that a Get...ByName returned, or the
@@ -99,9 +99,9 @@ private:
 
 }  // namespace gfx
 
-// Makes an effect from `port` on `device`: one program per pass. On a pass
+// Makes an effect from `shader` on `device`: one program per pass. On a pass
 // that does not build, no effect and the device's code; `errors` (may be
 // null) receives the compiler's text with the technique and pass named.
-// E_NOTIMPL with a note in `errors` for a port without techniques.
-HRESULT D3DXCreateEffectFromPort(gfx::Device* device, const gfx::EffectPort& port,
-                                 std::uint32_t flags, gfx::Effect** out, std::string* errors);
+// E_NOTIMPL with a note in `errors` for a shader effect without techniques.
+HRESULT D3DXCreateEffectFromShader(gfx::Device* device, const gfx::ShaderEffect& shader,
+                                   std::uint32_t flags, gfx::Effect** out, std::string* errors);

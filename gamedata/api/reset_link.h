@@ -4,8 +4,8 @@
 
 namespace tavrin::data {
 
-// Hands reset_all (gamedata/reset.h) to the script host
-// (script/scenario_link.h), whose variable initialisation and scenario
+// Installs reset_all (gamedata/reset.h) as the script host's game-data
+// reset port (script/host/scenario_link.h), whose variable initialisation and scenario
 // shut-down call it, and installs the reset's item-selection step, which
 // lives in the game data itself.
 void install_game_data_reset();

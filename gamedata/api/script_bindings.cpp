@@ -15,22 +15,32 @@
 namespace tavrin::data {
 namespace {
 
-script_camp_port_t* g_camp = nullptr;
-lua_CFunction g_initial_stop_sp = nullptr;
-
-void log_absent_once(bool& logged, const char16_t* what) {
-    if (logged)
-        return;
-    logged = true;
-    LogPrintfW(u"%s: %s", u"bind_to_global_for_lua", what);
+void log_absent_once(PortId port, const char16_t* what) {
+    if (FirstAbsentUse(port))
+        LogPrintfW(u"%s: %s", u"bind_to_global_for_lua", what);
 }
 
-script_camp_port_t* camp_port() {
-    static bool logged = false;
-    if (!g_camp)
-        log_absent_once(logged, u"no camp facility runner");
-    return g_camp;
-}
+// Without a camp no facility runs.
+class no_camp_t final : public script_camp_port_t {
+public:
+    bool run_camp() override { return absent(); }
+    bool run_shop(std::int32_t, const std::vector<std::int32_t>&) override { return absent(); }
+    bool run_refinery() override { return absent(); }
+    bool run_storage() override { return absent(); }
+    bool run_delivery() override { return absent(); }
+    bool run_barn(const std::optional<std::u16string>&) override { return absent(); }
+
+private:
+    static bool absent() {
+        log_absent_once(kPortId, u"no camp facility runner");
+        return false;
+    }
+};
+
+class no_battle_t final : public script_battle_port_t {
+public:
+    lua_CFunction initial_stop_sp() override { return nullptr; }
+};
 
 std::int32_t opt_int(lua_State* state, int index, std::int32_t fallback) {
     return static_cast<std::int32_t>(luaL_optinteger(state, index, fallback));
@@ -57,9 +67,7 @@ std::vector<std::int32_t> item_ids(lua_State* state, int index) {
 bool run_camp_kind(lua_State* state, std::int32_t kind) {
     if (kind < 1 || kind > 7)
         return false;
-    script_camp_port_t* camp = camp_port();
-    if (!camp)
-        return false;
+    script_camp_port_t* camp = &GetPort<script_camp_port_t>();
     switch (kind) {
         case 1:
             return camp->run_camp();
@@ -105,12 +113,14 @@ int push_quote(lua_State* state, const youriki_quote_t& quote) {
 
 }  // namespace
 
-void set_script_camp_port(script_camp_port_t* port) {
-    g_camp = port;
+script_camp_port_t& script_camp_port_t::Plain() {
+    static no_camp_t port;
+    return port;
 }
 
-void set_initial_stop_sp_function(lua_CFunction function) {
-    g_initial_stop_sp = function;
+script_battle_port_t& script_battle_port_t::Plain() {
+    static no_battle_t port;
+    return port;
 }
 
 int script_dat_camp(lua_State* state) {
@@ -176,11 +186,10 @@ void bind_to_global_for_lua(lua_State* state) {
     lua_register(state, "_DAT_Camp", script_dat_camp);
     lua_register(state, "BTL_GetValets", script_get_valets);
     lua_register(state, "BTL_GetBuildUpCost", script_get_buildup_cost);
-    if (g_initial_stop_sp) {
-        lua_register(state, "BTL_AddInitialStopSp", g_initial_stop_sp);
+    if (const lua_CFunction stop_sp = GetPort<script_battle_port_t>().initial_stop_sp()) {
+        lua_register(state, "BTL_AddInitialStopSp", stop_sp);
     } else {
-        static bool logged = false;
-        log_absent_once(logged, u"no BTL_AddInitialStopSp of the battle");
+        log_absent_once(script_battle_port_t::kPortId, u"no BTL_AddInitialStopSp of the battle");
     }
     lua_register(state, "BTL_AddValet", script_add_valet);
     lua_register(state, "BTL_TrySetValetYourikiRank", script_try_set_valet_youriki_rank);

@@ -5,13 +5,16 @@
 // BTL_TrySetValetYourikiRank and BTL_TryAddValetYourikiRank. The script
 // host runs their registration once per Lua state (install_script_functions
 // hands it down). The camp facilities and the battle's own function live
-// above the game data and come in through the ports below; an absent port
-// is logged once and answers false (the battle function then stays unset).
+// above the game data and come in through the ports below (base/ports.h);
+// an absent port is logged once and answers false (the battle function then
+// stays unset).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/ports.h"
 
 struct lua_State;
 using lua_CFunction = int (*)(lua_State*);
@@ -23,6 +26,9 @@ namespace tavrin::data {
 // whether it ran.
 class script_camp_port_t {
 public:
+    static constexpr PortId kPortId = PortId::kCamp;
+    static script_camp_port_t& Plain();
+
     virtual ~script_camp_port_t() = default;
 
     virtual bool run_camp() = 0;
@@ -35,10 +41,17 @@ public:
     virtual bool run_barn(const std::optional<std::u16string>& background) = 0;
 };
 
-// Null: none. The caller keeps the port alive while it is set.
-void set_script_camp_port(script_camp_port_t* port);
-// The battle's body of BTL_AddInitialStopSp; null: none.
-void set_initial_stop_sp_function(lua_CFunction function);
+// The battle's own script functions.
+class script_battle_port_t {
+public:
+    static constexpr PortId kPortId = PortId::kBattleFunctions;
+    static script_battle_port_t& Plain();
+
+    virtual ~script_battle_port_t() = default;
+
+    // The body of BTL_AddInitialStopSp; null: none.
+    virtual lua_CFunction initial_stop_sp() = 0;
+};
 
 // Sets the seven globals in `state`.
 void bind_to_global_for_lua(lua_State* state);

@@ -47,12 +47,19 @@ std::optional<std::vector<double>> CallNumbers(const char* name, int count) {
     return answer;
 }
 
-constexpr script_calls_t kCalls{StateExists, CallNumbers};
+class script_calls_t final : public script_calls_port_t {
+public:
+    bool state_exists() override { return StateExists(); }
+    std::optional<std::vector<double>> numbers(const char* name, int count) override {
+        return CallNumbers(name, count);
+    }
+};
 
 }  // namespace
 
 void install_script_calls() {
-    set_script_calls(&kCalls);
+    static script_calls_t calls;
+    InstallPort<script_calls_port_t>(&calls);
 }
 
 }  // namespace tavrin::data

@@ -52,8 +52,7 @@ private:
 };
 
 bool SubstitutionEnabled() {
-    const MenuPorts& ports = Globals().ports;
-    return ports.trailing_substitution && ports.trailing_substitution();
+    return MenuShell().TrailingSubstitution();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/lang/language_settings.h"
 #include "menu/menu2/balloon_maker.h"
 #include "platform/window.h"
+#include "script/menus/main_frame.h"
 
 namespace menu2 {
 
@@ -43,39 +44,55 @@ void ResetMenuGlobalsForTesting() {
     g.liveCount = 0;
     g.balloonRequestCounter = 0;
     g.longCancel.reset();
-    g.ports = DefaultMenuPorts();
     g.lastCursorShape = 1;
-    g.balloonMakerAbsenceLogged = false;
     g.firstMenuBackBufferWidth = 0;
     g.firstMenuBackBufferHeight = 0;
     g.trailingSubstitutions.reset();
+    // The frames' default metrics come from the program folder of the test
+    // that asked first.
+    ForgetMainFrameForTesting();
 }
 
-MenuPorts DefaultMenuPorts() {
-    MenuPorts ports;
-    ports.pointer = [](std::int32_t* x, std::int32_t* y) {
-        void* window = Shell.MainWindow;
-        if (!window || platform::window::foreground_window() != window)
-            return false;
-        platform::window::point p;
-        if (!platform::window::pointer_position(window, &p))
-            return false;
-        *x = p.x;
-        *y = p.y;
-        return true;
-    };
-    ports.set_cursor_shape = [](std::int32_t shape) {
-        Globals().lastCursorShape = shape;
-        if (const auto& select = ShellHooks().frame.select_cursor)
-            select(shape);
-    };
-    ports.cursor_shape = [] { return Globals().lastCursorShape; };
-    ports.make_balloon = MakeTooltipBalloon;
-    ports.trailing_substitution = [] {
-        const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
-        return info && info->halfwidth != 0;
-    };
-    return ports;
+bool ShellMenuPort::Pointer(std::int32_t* x, std::int32_t* y) {
+    void* window = Shell.MainWindow;
+    if (!window || platform::window::foreground_window() != window)
+        return false;
+    platform::window::point p;
+    if (!platform::window::pointer_position(window, &p))
+        return false;
+    *x = p.x;
+    *y = p.y;
+    return true;
+}
+
+void ShellMenuPort::SetCursorShape(std::int32_t shape) {
+    Globals().lastCursorShape = shape;
+    if (const auto& select = ShellHooks().frame.select_cursor)
+        select(shape);
+}
+
+std::int32_t ShellMenuPort::CursorShape() {
+    return Globals().lastCursorShape;
+}
+
+BalloonPtr ShellMenuPort::MakeBalloon(const std::u16string& text, std::int32_t x, std::int32_t y,
+                                      const SBalloonStyle& style) {
+    return MakeTooltipBalloon(text, x, y, style);
+}
+
+bool ShellMenuPort::TrailingSubstitution() {
+    const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
+    return info && info->halfwidth != 0;
+}
+
+MenuShellPort& MenuShellPort::Plain() {
+    static ShellMenuPort port;
+    return port;
+}
+
+void InstallMenuShellPort() {
+    static ShellMenuPort port;
+    InstallPort<MenuShellPort>(&port);
 }
 
 }  // namespace menu2

@@ -2,10 +2,10 @@
 
 // The process-wide values of the menu framework, in one owner: the two
 // containers, the serial counter and live count of widgets and skins, the
-// tooltip request counter, the long cancel with its own lock, and the ports
-// to the neighbours. User-interface thread; the containers and the input
-// state under the widgets lock, the long cancel under its own lock (taken
-// inside the widgets lock, never the other way round).
+// tooltip request counter, the long cancel with its own lock, and the
+// pointer shape the shell's menu port set last (menu/menu2/menu_ports.h). User-interface thread;
+// the containers and the input state under the widgets lock, the long cancel under its own lock
+// (taken inside the widgets lock, never the other way round).
 
 #include <cstdint>
 #include <memory>
@@ -31,11 +31,9 @@ struct MenuGlobals {
     CCriticalSection longCancelLock{"menu2 long-cancel lock"};
     std::weak_ptr<CLongCancel> longCancel;
 
-    MenuPorts ports = DefaultMenuPorts();
     // The pointer shape the menus set last, for a shell without a cursor
     // owner that could tell it.
     std::int32_t lastCursorShape = 1;
-    bool balloonMakerAbsenceLogged = false;
     // The back-buffer size read when the first grid menu was made (0 x 0
     // before), the grid menus' initial clip rectangles.
     std::int32_t firstMenuBackBufferWidth = 0;
@@ -46,7 +44,7 @@ struct MenuGlobals {
 
 MenuGlobals& Globals();
 
-// The counters, the input state and the ports back to their first values;
+// The counters and the input state back to their first values;
 // the containers must be empty (tests).
 void ResetMenuGlobalsForTesting();
 

@@ -1,15 +1,16 @@
 #pragma once
 
-// What the menu framework asks of its neighbours, as replaceable functions:
-// the pointer and the active-window test of the main window, the pointer
-// shape of the shell's cursor, and the tooltip balloon maker. The defaults
-// (DefaultMenuPorts) use the platform window of the shell and the shell's
-// cursor hook; tests install their own.
+// What the menu framework asks of its neighbours, through one port
+// (base/ports.h): the pointer and the active-window test of the main
+// window, the pointer shape of the shell's cursor, the tooltip balloon
+// maker and the language's trailing-character substitution. Read whenever
+// the menus take input, draw or measure.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "base/ports.h"
 
 namespace menu2 {
 
@@ -36,25 +37,49 @@ struct SBalloonStyle {
     bool slashBreaksLines = false;
 };
 
-struct MenuPorts {
+class MenuShellPort {
+public:
+    static constexpr PortId kPortId = PortId::kMenuShell;
+    // The shell's own (ShellMenuPort): the menus' neighbours here lie below
+    // them, and the port is where a test stands in for them.
+    static MenuShellPort& Plain();
+
+    virtual ~MenuShellPort() = default;
+
     // True when the main window is the active window, with the pointer in
     // its client coordinates.
-    std::function<bool(std::int32_t* x, std::int32_t* y)> pointer;
+    virtual bool Pointer(std::int32_t* x, std::int32_t* y) = 0;
     // The shell's pointer shape (1 normal, 2 over something that reacts).
-    std::function<void(std::int32_t shape)> set_cursor_shape;
-    std::function<std::int32_t()> cursor_shape;
+    virtual void SetCursorShape(std::int32_t shape) = 0;
+    virtual std::int32_t CursorShape() = 0;
     // Makes a balloon for `text` at integer screen coordinates; null when it
     // cannot.
-    std::function<BalloonPtr(const std::u16string& text, std::int32_t x, std::int32_t y,
-                             const SBalloonStyle& style)>
-        make_balloon;
+    virtual BalloonPtr MakeBalloon(const std::u16string& text, std::int32_t x, std::int32_t y,
+                                   const SBalloonStyle& style) = 0;
     // Whether the language asks for the trailing-character substitution
     // when item labels are measured.
-    std::function<bool()> trailing_substitution;
+    virtual bool TrailingSubstitution() = 0;
 };
 
-// The shell's window, pointer and cursor, and the speech balloons as the
-// balloon maker (menu/menu2/balloon_maker.h).
-MenuPorts DefaultMenuPorts();
+// The shell's window, pointer and cursor (the shell's cursor hook, the
+// last shape kept in the menu values), the speech balloons as the balloon
+// maker (menu/menu2/balloon_maker.h) and the language's setting.
+class ShellMenuPort : public MenuShellPort {
+public:
+    bool Pointer(std::int32_t* x, std::int32_t* y) override;
+    void SetCursorShape(std::int32_t shape) override;
+    std::int32_t CursorShape() override;
+    BalloonPtr MakeBalloon(const std::u16string& text, std::int32_t x, std::int32_t y,
+                           const SBalloonStyle& style) override;
+    bool TrailingSubstitution() override;
+};
+
+// The installed port or the shell's.
+inline MenuShellPort& MenuShell() {
+    return GetPort<MenuShellPort>();
+}
+
+// Installs the shell's port (once, before start-up).
+void InstallMenuShellPort();
 
 }  // namespace menu2

@@ -76,15 +76,13 @@ void CWidgets::ResetInput() {
     forcePointerEvent = true;
     if (pointerOverWidget) {
         pointerOverWidget = false;
-        const MenuPorts& ports = Globals().ports;
-        if (ports.cursor_shape && ports.cursor_shape() == 2)
+        if (MenuShell().CursorShape() == 2)
             NoHoverStep();
     }
 }
 
 void CWidgets::TranslateInput() {
     const DIApplication& di = *g_DIApplication;
-    const MenuPorts& ports = Globals().ports;
     const double now = GetHighResolutionTime();
     resetPending = true;
 
@@ -112,7 +110,7 @@ void CWidgets::TranslateInput() {
     std::int32_t y = kPointerInactive;
     std::int32_t px = 0;
     std::int32_t py = 0;
-    if (ports.pointer && ports.pointer(&px, &py)) {
+    if (MenuShell().Pointer(&px, &py)) {
         x = px;
         y = py;
     }
@@ -263,7 +261,6 @@ void CWidgets::DispatchEvent(const EventRecord& event, std::uint32_t group) {
 }
 
 void CWidgets::PointerShapeStep(const std::shared_ptr<CHasChangeMouseCursor>& changer) {
-    const MenuPorts& ports = Globals().ports;
     const std::shared_ptr<CHasChangeMouseCursor> previous = hoverChanger.lock();
     if (changer) {
         if (previous && previous != changer && previous->changeCursor)
@@ -277,19 +274,16 @@ void CWidgets::PointerShapeStep(const std::shared_ptr<CHasChangeMouseCursor>& ch
     } else if (previous && previous->changeCursor && previous->changeCursor(true)) {
         return;
     }
-    if (ports.set_cursor_shape)
-        ports.set_cursor_shape(2);
+    MenuShell().SetCursorShape(2);
 }
 
 void CWidgets::NoHoverStep() {
-    const MenuPorts& ports = Globals().ports;
     if (const std::shared_ptr<CHasChangeMouseCursor> previous = hoverChanger.lock()) {
         hoverChanger.reset();
         if (previous->changeCursor && previous->changeCursor(false))
             return;
     }
-    if (ports.set_cursor_shape)
-        ports.set_cursor_shape(1);
+    MenuShell().SetCursorShape(1);
 }
 
 void CWidgets::LongCancelStep(const bool down[kInputSlots], std::uint32_t mask, std::int32_t x,

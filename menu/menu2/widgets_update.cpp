@@ -73,16 +73,8 @@ std::uint32_t CWidgets::RequestBalloon(const std::u16string& text, float bx, flo
     g.balloonRequestCounter = NextSerial(g.balloonRequestCounter);
     request->id = g.balloonRequestCounter;
     request->factory = [text, style](long sx, long sy) -> BalloonPtr {
-        MenuGlobals& globals = Globals();
-        if (!globals.ports.make_balloon) {
-            if (!globals.balloonMakerAbsenceLogged) {
-                globals.balloonMakerAbsenceLogged = true;
-                LogPrintfW(u"menu2: no balloon maker is installed; tooltips are not shown");
-            }
-            return nullptr;
-        }
-        return globals.ports.make_balloon(text, static_cast<std::int32_t>(sx),
-                                          static_cast<std::int32_t>(sy), style);
+        return MenuShell().MakeBalloon(text, static_cast<std::int32_t>(sx),
+                                       static_cast<std::int32_t>(sy), style);
     };
     request->x = bx;
     request->y = by;

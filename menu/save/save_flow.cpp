@@ -570,10 +570,14 @@ SaveFlow& ProgramSaveFlow() {
     return flow;
 }
 
-void InstallSaveFlowHooks() {
-    SaveLoadHooks hooks;
-    hooks.take_snapshot = [](const char16_t* title, const char* label, bool save_now,
-                             bool overwrite, std::int32_t kind) {
+namespace {
+
+// The program's flow as the script host's save and load port.
+class ProgramSaveLoad final : public SaveLoadPort {
+public:
+    std::optional<std::int32_t> TakeSnapshot(const char16_t* title, const char* label,
+                                             bool save_now, bool overwrite,
+                                             std::int32_t kind) override {
         std::optional<std::u16string> t;
         if (title)
             t = std::u16string(title);
@@ -581,25 +585,35 @@ void InstallSaveFlowHooks() {
         if (label)
             l = std::string(label);
         return ProgramSaveFlow().TakeSaveSnapshot(t, l, save_now, overwrite, kind);
-    };
-    hooks.load_slot = [](std::int32_t slot) { return ProgramSaveFlow().ScriptLoadGameData(slot); };
-    hooks.newest_autosave = [] {
+    }
+    std::optional<std::int32_t> LoadSlot(std::int32_t slot) override {
+        return ProgramSaveFlow().ScriptLoadGameData(slot);
+    }
+    std::optional<std::int32_t> NewestAutosave() override {
         SaveFlow& flow = ProgramSaveFlow();
         if (flow.AutoSaveIndex() < 0)
             flow.FindNewestAutoSave();
         return flow.AutoSaveIndex();
-    };
-    hooks.saved_label = [] {
+    }
+    std::string SavedLabel() override {
         const auto& label = ProgramSaveFlow().Snapshot(0).header.label;
         const auto end = std::find(label.begin(), label.end(), '\0');
         return std::string(label.begin(), end);
-    };
-    hooks.redefine_global = [](const char* name) {
+    }
+    bool RedefineGlobal(const char* name) override {
         return ProgramSaveFlow().RedefineGlobalGameData(name);
-    };
-    hooks.load_global = [] { return ProgramSaveFlow().LoadGlobalGameData(); };
-    hooks.autosave_info = [](AutoSaveInfo* info) { return ProgramSaveFlow().AutoSaveInfoOf(info); };
-    SetSaveLoadHooks(hooks);
+    }
+    bool LoadGlobal() override { return ProgramSaveFlow().LoadGlobalGameData(); }
+    bool AutosaveInfo(AutoSaveInfo* info) override {
+        return ProgramSaveFlow().AutoSaveInfoOf(info);
+    }
+};
+
+}  // namespace
+
+void InstallSaveFlowHooks() {
+    static ProgramSaveLoad port;
+    InstallPort<SaveLoadPort>(&port);
     SaveSnapshots().answer = [](std::int32_t slot, D3DTexture* picture, bool mosaic,
                                 const std::u16string& text) {
         ::SaveThumbnail(slot, picture, mosaic, text.c_str());

@@ -137,29 +137,73 @@ bool ParseSaveImage(std::span<const std::uint8_t> image, unsigned code_page, Sav
     return true;
 }
 
-bool ReadSaveFileBytes(std::span<const std::uint8_t> file, unsigned code_page, SaveSnapshot* out) {
+namespace {
+
+// Why the zipped block of a ".dat" file gives no image, checked in the order
+// the reader trusts its fields; empty when it should inflate.
+std::string ZippedBlockProblem(std::span<const std::uint8_t> file) {
+    if (file.size() < ZIP_BLOCK_HEADER_SIZE)
+        return "The file is too short: " + std::to_string(file.size()) +
+               " bytes, fewer than the 12-byte head of a zipped block.";
+    const std::uint32_t unpacked = GetU32(file.data() + 4);
+    const std::uint32_t packed = GetU32(file.data() + 8);
+    if (unpacked > kMaxSaveImageLength)
+        return "The image is too long: it claims " + std::to_string(unpacked) +
+               " bytes, more than the " + std::to_string(kMaxSaveImageLength) + " a save may hold.";
+    if (ZIP_BLOCK_HEADER_SIZE + std::uint64_t{packed} > file.size())
+        return "The zipped block is cut short: its stream claims " + std::to_string(packed) +
+               " bytes, " + std::to_string(file.size() - ZIP_BLOCK_HEADER_SIZE) +
+               " follow the head.";
+    if (std::uint64_t{unpacked} > std::uint64_t{packed} * ZIP_BLOCK_MAX_INFLATE_RATIO)
+        return "The zipped block claims " + std::to_string(unpacked) + " bytes, more than its " +
+               std::to_string(packed) + "-byte stream can hold.";
+    return {};
+}
+
+// Why an inflated image holds no header.
+std::string HeaderProblem(std::span<const std::uint8_t> image) {
+    if (image.size() < 8)
+        return "No save header: the image is " + std::to_string(image.size()) + " bytes long.";
+    const std::uint32_t version = GetU32(image.data() + 4);
+    if (version != kSaveHeaderVersion && version != kSaveHeaderV5Version)
+        return "No save header: version " + std::to_string(version) + " is neither " +
+               std::to_string(kSaveHeaderVersion) + " nor " + std::to_string(kSaveHeaderV5Version) +
+               ".";
+    const std::uint32_t need = version == kSaveHeaderVersion ? kSaveHeaderSize : kSaveHeaderV5Size;
+    return "No save header: the image is cut inside its " + std::to_string(need) +
+           "-byte version-" + std::to_string(version) + " header (" + std::to_string(image.size()) +
+           " bytes).";
+}
+
+bool Refuse(const std::string& why, std::string* out_why) {
+    LogPrintf("%s:%s: error. %s", "saveload", "ReadSaveFile", why.c_str());
+    if (out_why)
+        *out_why = why;
+    return false;
+}
+
+}  // namespace
+
+bool ReadSaveFileBytes(std::span<const std::uint8_t> file, unsigned code_page, SaveSnapshot* out,
+                       std::string* why) {
     *out = SaveSnapshot{};
-    if (file.size() < ZIP_BLOCK_HEADER_SIZE) {
-        LogPrintf("%s:%s: error. %s", "saveload", "ReadSaveFile", "The file is too short.");
-        return false;
-    }
-    if (GetU32(file.data() + 4) > kMaxSaveImageLength) {
-        LogPrintf("%s:%s: error. %s", "saveload", "ReadSaveFile", "The image is too long.");
-        return false;
-    }
+    if (why)
+        why->clear();
+    if (std::string problem = ZippedBlockProblem(file); !problem.empty())
+        return Refuse(problem, why);
     std::uint32_t image_size = 0;
     platform::local_buffer image =
         platform::local_buffer::adopt(ZipToByte(file.data(), file.size(), &image_size), image_size);
     if (!image) {
-        LogPrintf("%s:%s: error. %s", "saveload", "ReadSaveFile", "The file does not inflate.");
-        return false;
+        return Refuse(
+            "The file does not inflate: its deflate stream is damaged or gives "
+            "another length than its head claims.",
+            why);
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(image.data()),
                                               image_size);
-    if (!ParseSaveImage(bytes, code_page, out)) {
-        LogPrintf("%s:%s: error. %s", "saveload", "ReadSaveFile", "No save header.");
-        return false;
-    }
+    if (!ParseSaveImage(bytes, code_page, out))
+        return Refuse(HeaderProblem(bytes), why);
     if (out->DataRejected()) {
         LogPrintf("%s:%s: error. %s", "saveload", "ReadSaveFile",
                   "The script variable block is damaged.");

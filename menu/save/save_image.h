@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,9 +88,13 @@ bool ParseSaveImage(std::span<const std::uint8_t> image, unsigned code_page, Sav
 
 // The ".dat" file's bytes: inflated (a block claiming more than
 // kMaxSaveImageLength is refused), then ParseSaveImage. False, with one log
-// line "saveload:ReadSaveFile: error. ...", when the block does not inflate
-// or the header cannot be read.
-bool ReadSaveFileBytes(std::span<const std::uint8_t> file, unsigned code_page, SaveSnapshot* out);
+// line "saveload:ReadSaveFile: error. WHY", when the block does not inflate
+// or the header cannot be read; WHY names the check that failed (the file's
+// size, the image's claimed length, a zipped block cut short, a stream that
+// does not inflate, the header's version, a header cut short) and is also
+// put in `why` (may be null; emptied on success).
+bool ReadSaveFileBytes(std::span<const std::uint8_t> file, unsigned code_page, SaveSnapshot* out,
+                       std::string* why = nullptr);
 
 // Writes the image zipped to `path` through a temporary file and an atomic
 // rename (SaveZippedFile); `flush` writes it through to the disk. False when

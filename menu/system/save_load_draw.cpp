@@ -213,8 +213,7 @@ void save_load_menu_t::DrawDraggedCell(const CMenu2& m, bool stencilPass) {
         return;
     std::int32_t px = 0;
     std::int32_t py = 0;
-    const MenuPorts& ports = Globals().ports;
-    if (!ports.pointer || !ports.pointer(&px, &py))
+    if (!MenuShell().Pointer(&px, &py))
         return;
     const float x = static_cast<float>(px) + grab_x;
     const float y = static_cast<float>(py) + grab_y;

@@ -723,8 +723,8 @@ void save_load_menu_t::DragAndDrop() {
     const bool button = g_DIApplication && (g_DIApplication->mouse_state.buttons[0] & 0x80) != 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    const MenuPorts& ports = Globals().ports;
-    const bool have_pointer = ports.pointer && ports.pointer(&x, &y);
+    MenuShellPort& shell = MenuShell();
+    const bool have_pointer = shell.Pointer(&x, &y);
     std::shared_ptr<CMenu2> grid = page_grid(current_page);
 
     if (!button) {
@@ -744,8 +744,7 @@ void save_load_menu_t::DragAndDrop() {
         const bool over = have_pointer && dragged_slot < kSaveLoadNormalSlots && OverBin(x, y);
         if (over != bin_hover) {
             bin_hover = over;
-            if (ports.set_cursor_shape)
-                ports.set_cursor_shape(over ? 2 : 1);
+            shell.SetCursorShape(over ? 2 : 1);
         }
         return;
     }
@@ -807,8 +806,7 @@ void save_load_menu_t::EndDrag(std::int32_t x, std::int32_t y, bool have_pointer
     dragged_slot = -1;
     if (bin_hover) {
         bin_hover = false;
-        if (Globals().ports.set_cursor_shape)
-            Globals().ports.set_cursor_shape(1);
+        MenuShell().SetCursorShape(1);
     }
     mode_tabs_->SetEnabled(tabs_usable);
     operations_->SetEnabled(true);

@@ -89,12 +89,9 @@ SystemFlows& ProgramSystemFlows() {
 void InstallSystemWindowPorts() {
     ShellHooks().frame.system_window_open.Set([] { return !system_window_stack().empty(); });
     static SystemWindowAnswers port;
-    WindowPorts ports;
-    ports.system_menu = &port;
-    InstallWindowPorts(ports);
+    InstallPort<SystemMenuPort>(&port);
     static ScenarioSystemWindows scenario;
-    if (scenario_ports_detail::Installed(SystemWindowPort::kId) != &scenario)
-        InstallScenarioPort<SystemWindowPort>(&scenario);
+    InstallPort<SystemWindowPort>(&scenario);
 }
 
 }  // namespace menu2

@@ -14,6 +14,7 @@
 #include "base/text/font_descriptions.h"
 #include "device/gfx/d3d_application.h"
 #include "device/input/input_devices.h"
+#include "device/input/modifier_keys.h"
 #include "device/sound/music_player.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_texture.h"
@@ -297,7 +298,7 @@ StaffRollPorts DefaultStaffRollPorts() {
     p.read_input = [] {
         StaffInput in;
         if (DIApplication* input = g_DIApplication) {
-            in.ctrl = (input->keys[VK_CONTROL] & 0x80) != 0;
+            in.ctrl = ModifierAwareKeyDown(input->keys, VK_CONTROL);
             in.escape = (input->keys[VK_ESCAPE] & 0x80) != 0;
             in.right_button = (input->mouse_state.buttons[1] & 0x80) != 0;
         }

@@ -133,8 +133,11 @@ std::vector<std::uint8_t> WriteTitleFlagFile(const std::vector<std::uint8_t>& na
 }
 
 bool ReadTitleFlagFile(const std::uint8_t* data, std::size_t size, std::uint32_t code,
-                       std::vector<std::string>* names, std::string* error) {
+                       std::vector<std::string>* names, std::string* error,
+                       std::size_t* cut_bytes) {
     names->clear();
+    if (cut_bytes)
+        *cut_bytes = 0;
     if (!data || size <= kTitleFlagHeaderSize + 1)
         return true;
     TitleScrambleState state{ReadWord(data), ReadWord(data + 4)};
@@ -148,6 +151,14 @@ bool ReadTitleFlagFile(const std::uint8_t* data, std::size_t size, std::uint32_t
     while (at < payload.size()) {
         const char* start = reinterpret_cast<const char*>(payload.data() + at);
         const std::size_t length = strnlen(start, payload.size() - at);
+        if (length == payload.size() - at) {
+            // No terminator: the file was cut inside this name, whose tail may
+            // even be left scrambled (the last length mod 4 bytes are never
+            // unscrambled).
+            if (cut_bytes)
+                *cut_bytes = length;
+            break;
+        }
         if (length > 0)
             names->emplace_back(start, length);
         at += length + 1;
@@ -206,9 +217,16 @@ bool TitleGallery::LoadFlag(std::int32_t number) {
     }
     std::vector<std::string> names;
     std::string error;
-    if (!ReadTitleFlagFile(Bytes(file), file.size(), code_, &names, &error)) {
+    std::size_t cut = 0;
+    if (!ReadTitleFlagFile(Bytes(file), file.size(), code_, &names, &error, &cut)) {
         LogLineA("Title: LoadFlag error.");
         return false;
+    }
+    if (cut > 0) {
+        LogPrintfW(
+            u"Title: LoadFlag: the flag file ends inside a name; its last %zu bytes are "
+            u"left out. %s",
+            cut, flag_path_.c_str());
     }
     flag_path_writable_ = true;
     if (file.size() <= kTitleFlagHeaderSize + 1)

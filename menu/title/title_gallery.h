@@ -56,10 +56,13 @@ bool TitleNamesEqual(std::string_view a, std::string_view b);
 std::vector<std::uint8_t> WriteTitleFlagFile(const std::vector<std::uint8_t>& names,
                                              std::uint32_t seed, std::uint32_t code);
 // The plain names of a flag file: false (with `error` set) for an unknown
-// mode; an empty list for a file of fewer than 9 bytes. Each name is bounded
-// by the payload's end.
+// mode; an empty list for a file of fewer than 9 bytes. Names end at their
+// NUL: the bytes after the last NUL are a name the file was cut inside, which
+// is dropped and its length put in `cut_bytes` (0 when the payload ends with
+// a NUL; may be null).
 bool ReadTitleFlagFile(const std::uint8_t* data, std::size_t size, std::uint32_t code,
-                       std::vector<std::string>* names, std::string* error);
+                       std::vector<std::string>* names, std::string* error,
+                       std::size_t* cut_bytes = nullptr);
 
 class TitleGallery {
 public:

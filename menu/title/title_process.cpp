@@ -145,6 +145,12 @@ int CTitleProcess::HandleMessage(void*, std::uint32_t message, std::uintptr_t wp
     };
     switch (message) {
         case WM_KEYDOWN: {
+            // The title reads its keys from the input snapshot, which
+            // TranslateTitleInput posts (lParam 0) with their repeats; the
+            // window system's own key message of the same press would move
+            // the cursor a second time.
+            if (lparam != 0)
+                break;
             std::uint32_t key = static_cast<std::uint32_t>(wparam);
             if (key == VK_APPS)
                 key = VK_ESCAPE;

@@ -14,6 +14,7 @@
 #include "base/text/font_descriptions.h"
 #include "device/gfx/d3d_application.h"
 #include "device/input/input_devices.h"
+#include "device/input/modifier_keys.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/sound_levels.h"
 #include "device/texture/d3d_texture.h"
@@ -96,7 +97,7 @@ TitleInput ReadShellInput(double seconds) {
     if (!input)
         return in;
     static_cast<void>(seconds);
-    auto key = [&](std::uint32_t vk) { return (input->keys[vk] & 0x80) != 0; };
+    auto key = [&](std::uint32_t vk) { return ModifierAwareKeyDown(input->keys, vk); };
     in.arrows = {key(VK_LEFT), key(VK_UP), key(VK_RIGHT), key(VK_DOWN)};
     const std::int32_t mid = (input->axis_min + input->axis_max) / 2;
     const std::int32_t dead = input->dead_zone;
@@ -335,13 +336,20 @@ bool TitleScreen::AddTitleItems(const std::u16string& definition_path,
 }
 
 void TitleScreen::EndAddTitleItem() {
-    if (state_ && state_->first_new > 0 && state_->first_new < state_->items.size()) {
+    if (!state_) {
+        hover_balloon_.reset();
+        return;
+    }
+    // An addition that made no item keeps the items there were.
+    if (state_->first_new > 0 && state_->first_new < state_->items.size()) {
         state_->items.erase(state_->items.begin(),
                             state_->items.begin() + static_cast<std::ptrdiff_t>(state_->first_new));
         state_->first_new = 0;
-        BuildTitleCursor();
-        ResetIndices();
     }
+    // The keys and the pad move between the items of every build, the first
+    // one (nothing dropped) included.
+    BuildTitleCursor();
+    ResetIndices();
     hover_balloon_.reset();
 }
 
@@ -519,10 +527,15 @@ std::int32_t TitleScreen::TitleMenuCallback(CMenu& menu, std::int32_t event, std
 }
 
 void TitleScreen::CloseTitleMenu() {
-    if (IsLiveMenu(menu_state_.menu))
+    const bool open = IsLiveMenu(menu_state_.menu);
+    if (open)
         delete menu_state_.menu.menu;
     menu_state_.menu = MenuHandle{};
     menu_state_.count = 0;
     menu_state_.choice = -1;
-    menu_state_.key_block = true;
+    // The key press that closed a menu does not act on the title too; it is
+    // held back until a key goes up. Without a menu there is no such press:
+    // a title shown again (after the story) takes its first key.
+    if (open)
+        menu_state_.key_block = true;
 }

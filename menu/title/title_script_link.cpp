@@ -151,3 +151,7 @@ bool TitleScriptLink::CheckFullCompFlag() {
 bool TitleScriptLink::BeginStaffroll(std::u16string_view name, bool dark) {
     return staff_._BeginStaffroll(name, dark);
 }
+
+void TitleGalleryLink::MarkSeen(std::u16string_view name) {
+    title_.Gallery().SetMeFlag(name, false);
+}

@@ -2,14 +2,16 @@
 
 // The script functions' way to the title screen, its gallery and the staff
 // roll: a TitleScriptPort over one TitleScreen and one StaffRollScreen,
-// which the program installs with tavrin::api::SetTitleScriptPort. It keeps
-// the gallery item of the last `_MeMenu`. User-interface thread only.
+// which the program installs as its port (base/ports.h). It keeps the
+// gallery item of the last `_MeMenu`. TitleGalleryLink is the script host's
+// way to the same title screen's gallery. User-interface thread only.
 
 #include <cstdint>
 
 #include "menu/title/staff_roll.h"
 #include "menu/title/title_screen.h"
 #include "script/api/title_functions.h"
+#include "script/host/scenario_link.h"
 
 class TitleScriptLink : public tavrin::api::TitleScriptPort {
 public:
@@ -64,4 +66,15 @@ private:
     TitleScreen& title_;
     StaffRollScreen& staff_;
     std::int32_t current_item_ = -1;
+};
+
+// The scenario's marks of pictures seen, in the title screen's gallery (not
+// saved now).
+class TitleGalleryLink final : public GalleryPort {
+public:
+    explicit TitleGalleryLink(TitleScreen& title) : title_(title) {}
+    void MarkSeen(std::u16string_view name) override;
+
+private:
+    TitleScreen& title_;
 };

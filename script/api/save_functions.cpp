@@ -30,8 +30,7 @@ void save_body(binding_call_t& call) {
 }
 
 void saved_label_body(binding_call_t& call) {
-    const SaveLoadHooks& hooks = GetSaveLoadHooks();
-    call.return_const_text(hooks.saved_label != nullptr ? hooks.saved_label() : std::string());
+    call.return_const_text(SaveLoad().SavedLabel());
 }
 
 void abort_save_point_body(binding_call_t& call) {
@@ -95,12 +94,12 @@ void save_game_file_body(binding_call_t& call) {
 void load_game_file_body(binding_call_t& call) {
     std::int32_t slot = call.int32(1);
     if (slot == -1) {
-        const SaveLoadHooks& hooks = GetSaveLoadHooks();
-        if (hooks.newest_autosave == nullptr) {
+        const std::optional<std::int32_t> newest = SaveLoad().NewestAutosave();
+        if (!newest) {
             LogPrintfW(u"%s: %s", u"_LoadGameFile", u"no save code installed");
             return;
         }
-        slot = hooks.newest_autosave();
+        slot = *newest;
     }
     const std::uint32_t parameter =
         slot_command_parameter(kLoadSlotCommandFirst, slot, call.int32(2));
@@ -109,14 +108,10 @@ void load_game_file_body(binding_call_t& call) {
 }
 
 void load_game_data_body(binding_call_t& call) {
-    const SaveLoadHooks& hooks = GetSaveLoadHooks();
-    if (hooks.load_slot == nullptr) {
-        LogPrintfW(u"%s: %s", u"_LoadGameData", u"no save code installed");
-        return;
-    }
     // The save code takes a negative slot as the newest autosave and passes
     // over a slot above 110.
-    static_cast<void>(hooks.load_slot(call.int32(1)));
+    if (!SaveLoad().LoadSlot(call.int32(1)))
+        LogPrintfW(u"%s: %s", u"_LoadGameData", u"no save code installed");
 }
 
 }  // namespace tavrin::api

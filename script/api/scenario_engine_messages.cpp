@@ -55,7 +55,7 @@ void InstallScenarioEngine() {
     static EngineMessages messages;
     InstallScenario();
     InstallHostExtensions();
-    SetScenarioMessages(&messages);
+    InstallPort<ScenarioMessages>(&messages);
 }
 
 }  // namespace tavrin::api

@@ -2,12 +2,13 @@
 
 // What the scenario text bindings need of the scenario engine: the current
 // message window's text, font, frame, speaker, face and page end, and the
-// background colour. The scenario engine installs its implementation when it
-// starts; while none is installed the bindings change nothing.
+// background colour. The scenario engine installs its port (base/ports.h)
+// when it starts; while none is installed the bindings change nothing.
 
 #include <cstdint>
 #include <string_view>
 
+#include "base/ports.h"
 #include "base/text/logfont.h"
 
 namespace tavrin::api {
@@ -22,6 +23,10 @@ struct message_font_t {
 
 class ScenarioMessages {
 public:
+    static constexpr PortId kPortId = PortId::kScenarioMessages;
+    // No message window: nothing changes.
+    static ScenarioMessages& Plain();
+
     virtual ~ScenarioMessages() = default;
 
     // The user's message font setting (the description the options keep).
@@ -51,9 +56,5 @@ public:
     // The ARGB colour the scenario clears the screen with.
     virtual void SetBackgroundColor(std::uint32_t argb) = 0;
 };
-
-// The engine's implementation, or null. The caller keeps it alive while set.
-void SetScenarioMessages(ScenarioMessages* messages);
-ScenarioMessages* GetScenarioMessages();
 
 }  // namespace tavrin::api

@@ -18,8 +18,6 @@ namespace {
 // The read kind of the engine's own scripts: "script\%s" with ".scb".
 constexpr std::int32_t kScriptFileKind = 6;
 
-ScenarioMessages* g_messages = nullptr;
-
 // A decimal integer at the start of `text` as the C library reads one:
 // leading blanks, an optional sign, digits up to the first other character;
 // 0 when there are none. Saturates instead of overflowing.
@@ -45,13 +43,28 @@ std::int32_t leading_integer(std::u16string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+class NoMessages final : public ScenarioMessages {
+public:
+    FontSpec MessageFontSetting() const override { return {}; }
+    std::int32_t BaseTextSize() const override { return 0; }
+    void AppendMessageText(std::u16string_view) override {}
+    void SetMessageFont(const message_font_t&) override {}
+    void SetMessageFrame(std::u16string_view, std::u16string_view, bool) override {}
+    void SetMessageSpeaker(std::u16string_view) override {}
+    void SetMessageFace(std::u16string_view) override {}
+    void EndMessagePage(std::int32_t, double, bool) override {}
+    void SetBackgroundColor(std::uint32_t) override {}
+};
+
+ScenarioMessages& Messages() {
+    return GetPort<ScenarioMessages>();
+}
+
 }  // namespace
 
-void SetScenarioMessages(ScenarioMessages* messages) {
-    g_messages = messages;
-}
-ScenarioMessages* GetScenarioMessages() {
-    return g_messages;
+ScenarioMessages& ScenarioMessages::Plain() {
+    static NoMessages port;
+    return port;
 }
 
 std::int32_t message_font_size_base(std::int32_t base_text_size) {
@@ -113,9 +126,7 @@ void include_body(binding_call_t& call) {
 }
 
 void text_body(binding_call_t& call) {
-    if (ScenarioMessages* messages = GetScenarioMessages()) {
-        messages->AppendMessageText(call.wide(1));
-    }
+    Messages().AppendMessageText(call.wide(1));
     call.return_boolean(true);
 }
 
@@ -130,7 +141,8 @@ void font_body(binding_call_t& call) {
     request.red = call.int32(7);
     request.green = call.int32(8);
     request.blue = call.int32(9);
-    ScenarioMessages* messages = GetScenarioMessages();
+    // The fonts are looked at only for a message window that takes them.
+    ScenarioMessages* messages = FindPort<ScenarioMessages>();
     if (messages == nullptr) {
         return;
     }
@@ -142,16 +154,12 @@ void font_body(binding_call_t& call) {
 void frame_body(binding_call_t& call) {
     const std::u16string frame = call.wide(1);
     const std::u16string back = call.wide(2);
-    if (ScenarioMessages* messages = GetScenarioMessages()) {
-        messages->SetMessageFrame(frame, back, call.flag(3));
-    }
+    Messages().SetMessageFrame(frame, back, call.flag(3));
 }
 
 void name_body(binding_call_t& call) {
     const std::u16string name = speaker_name(call.wide(1));
-    if (ScenarioMessages* messages = GetScenarioMessages()) {
-        messages->SetMessageSpeaker(name);
-    }
+    Messages().SetMessageSpeaker(name);
 }
 
 void face_body(binding_call_t& call) {
@@ -160,22 +168,16 @@ void face_body(binding_call_t& call) {
     if (text != nullptr && text[0] != '*') {
         name = call.wide(1);
     }
-    if (ScenarioMessages* messages = GetScenarioMessages()) {
-        messages->SetMessageFace(name);
-    }
+    Messages().SetMessageFace(name);
 }
 
 void page_body(binding_call_t& call) {
-    if (ScenarioMessages* messages = GetScenarioMessages()) {
-        messages->EndMessagePage(call.int32(1), call.number(2), call.flag(3));
-    }
+    Messages().EndMessagePage(call.int32(1), call.number(2), call.flag(3));
 }
 
 void setbgcolor_body(binding_call_t& call) {
     const std::uint32_t colour = background_colour(call.int32(1), call.int32(2), call.int32(3));
-    if (ScenarioMessages* messages = GetScenarioMessages()) {
-        messages->SetBackgroundColor(colour);
-    }
+    Messages().SetBackgroundColor(colour);
 }
 
 }  // namespace tavrin::api

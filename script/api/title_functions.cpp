@@ -12,8 +12,6 @@ namespace tavrin::api {
 
 namespace {
 
-TitleScriptPort* g_title_port = nullptr;
-
 std::u16string Wide(const binding_call_t& call, int position) {
     return std::u16string(call.wide(position));
 }
@@ -26,14 +24,15 @@ std::optional<std::string> Ansi(std::string_view utf8) {
     return platform::from_utf16(platform::CP_ACP, *wide, true);
 }
 
-}  // namespace
-
-void SetTitleScriptPort(TitleScriptPort* port) {
-    g_title_port = port;
+TitleScriptPort& Title() {
+    return GetPort<TitleScriptPort>();
 }
 
-TitleScriptPort* GetTitleScriptPort() {
-    return g_title_port;
+}  // namespace
+
+TitleScriptPort& TitleScriptPort::Plain() {
+    static TitleScriptPort port;
+    return port;
 }
 
 std::u16string TopScriptBareName() {
@@ -44,167 +43,132 @@ std::u16string TopScriptBareName() {
 }
 
 void load_title_scranble_data_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->LoadTitleScranbleData(Wide(call, 1)));
+    call.return_boolean(Title().LoadTitleScranbleData(Wide(call, 1)));
 }
 
 void load_title_name_data_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->LoadTitleNameData(Wide(call, 1)));
+    call.return_boolean(Title().LoadTitleNameData(Wide(call, 1)));
 }
 
 void load_title_balloon_data_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->LoadTitleBalloonData(Wide(call, 1)));
+    call.return_boolean(Title().LoadTitleBalloonData(Wide(call, 1)));
 }
 
 void load_title_page_data_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->LoadTitlePageData(Wide(call, 1)));
+    call.return_boolean(Title().LoadTitlePageData(Wide(call, 1)));
 }
 
 void load_title_flag_data_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->LoadTitleFlagData(call.int32(1)));
+    call.return_boolean(Title().LoadTitleFlagData(call.int32(1)));
 }
 
 void exit_title_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->ExitTitle();
+    Title().ExitTitle();
 }
 
 void init_title_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->InitTitle();
+    Title().InitTitle();
 }
 
 void exec_title_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->ExecTitle();
+    Title().ExecTitle();
 }
 
 void capture_title_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->CaptureTitle();
+    Title().CaptureTitle();
 }
 
 void init_mouse_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->InitMouse();
+    Title().InitMouse();
 }
 
 void active_mouse_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->ActiveMouse();
+    Title().ActiveMouse();
 }
 
 void begin_add_title_item_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->BeginAddTitleItem();
+    Title().BeginAddTitleItem();
 }
 
 void end_add_title_item_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->EndAddTitleItem();
+    Title().EndAddTitleItem();
 }
 
 void add_title_item_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    if (!port) {
-        call.return_boolean(false);
-        return;
-    }
     const std::u16string first = Wide(call, 1);
     const std::u16string second = Wide(call, 3);
-    call.return_boolean(port->AddTitleItem(first, call.int32(2), second));
+    call.return_boolean(Title().AddTitleItem(first, call.int32(2), second));
 }
 
 void capture_visual_body(binding_call_t&) {}
 
 void call_visual_body(binding_call_t& call) {
-    if (TitleScriptPort* port = g_title_port)
-        port->CallVisual(call.int32(1));
+    Title().CallVisual(call.int32(1));
 }
 
 void me_menu_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    if (!port)
-        return;
     std::vector<std::u16string> texts;
     for (int i = 2; i <= 9; ++i)
         texts.push_back(Wide(call, i));
-    port->MeMenu(call.int32(1), texts);
+    Title().MeMenu(call.int32(1), texts);
 }
 
 void me_call_body(binding_call_t& call) {
-    if (TitleScriptPort* port = g_title_port)
-        port->MeCall(call.int32(1), call.text(2));
+    Title().MeCall(call.int32(1), call.text(2));
 }
 
 void get_save99_flag_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_number(port ? port->GetSave99Flag(call.int32(1)) : 0);
+    call.return_number(Title().GetSave99Flag(call.int32(1)));
 }
 
 void set_save99_flag_body(binding_call_t& call) {
-    if (TitleScriptPort* port = g_title_port)
-        port->SetSave99Flag(call.int32(1), static_cast<std::uint8_t>(call.int32(2) & 0xFF));
+    Title().SetSave99Flag(call.int32(1), static_cast<std::uint8_t>(call.int32(2) & 0xFF));
 }
 
 void check_flag_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
     const char* text = call.text(1);
-    if (!port || !text || !*text || *text == '*') {
+    if (!text || !*text || *text == '*') {
         call.return_boolean(false);
         return;
     }
     const std::optional<std::string> name = Ansi(text);
-    call.return_boolean(name && !name->empty() && port->CheckFlag(*name));
+    call.return_boolean(name && !name->empty() && Title().CheckFlag(*name));
 }
 
 void set_full_comp_flag_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->SetFullCompFlag(call.flag(1)));
+    call.return_boolean(Title().SetFullCompFlag(call.flag(1)));
 }
 
 void check_full_comp_flag_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->CheckFullCompFlag());
+    call.return_boolean(Title().CheckFullCompFlag());
 }
 
 void set_title_mode_body(binding_call_t& call) {
-    if (TitleScriptPort* port = g_title_port)
-        port->SetTitleMode(call.int32(1));
+    Title().SetTitleMode(call.int32(1));
 }
 
 void set_title_page_max_body(binding_call_t& call) {
-    if (TitleScriptPort* port = g_title_port)
-        port->SetTitlePageMax(call.int32(1));
+    Title().SetTitlePageMax(call.int32(1));
 }
 
 void set_title_page_body(binding_call_t& call) {
-    if (TitleScriptPort* port = g_title_port)
-        port->SetTitlePage(call.int32(1));
+    Title().SetTitlePage(call.int32(1));
 }
 
 void back_title_page_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->BackTitlePage();
+    Title().BackTitlePage();
 }
 
 void next_title_page_body(binding_call_t&) {
-    if (TitleScriptPort* port = g_title_port)
-        port->NextTitlePage();
+    Title().NextTitlePage();
 }
 
 void get_title_mode_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_number(port ? port->GetTitleMode() : -1);
+    call.return_number(Title().GetTitleMode());
 }
 
 void get_title_page_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_number(port ? port->GetTitlePage() : -1);
+    call.return_number(Title().GetTitlePage());
 }
 
 void interrupt_skip_body(binding_call_t&) {
@@ -212,7 +176,8 @@ void interrupt_skip_body(binding_call_t&) {
 }
 
 void set_memory_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
+    // Without a title screen the name is not even looked for.
+    TitleScriptPort* port = FindPort<TitleScriptPort>();
     if (!port)
         return;
     const char* text = call.text(1);
@@ -233,8 +198,7 @@ void set_memory_body(binding_call_t& call) {
 }
 
 void begin_staffroll_body(binding_call_t& call) {
-    TitleScriptPort* port = g_title_port;
-    call.return_boolean(port && port->BeginStaffroll(Wide(call, 1), call.flag(2)));
+    call.return_boolean(Title().BeginStaffroll(Wide(call, 1), call.flag(2)));
 }
 
 }  // namespace tavrin::api

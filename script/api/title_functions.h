@@ -12,64 +12,68 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ports.h"
+
 namespace tavrin::api {
 
 class binding_call_t;
 
 // The title screen, its gallery and the staff roll as the script functions
 // use them. Names arrive decoded: data names as UTF-16, gallery file names
-// as narrow text of the ANSI code page.
+// as narrow text of the ANSI code page. The bodies here are the plain
+// answers: without a title screen nothing happens and the answers are
+// false, 0 or -1.
 class TitleScriptPort {
 public:
+    static constexpr PortId kPortId = PortId::kTitle;
+    static TitleScriptPort& Plain();
+
     virtual ~TitleScriptPort() = default;
 
     // Data files of kind "data\%s" with ".dat".
-    virtual bool LoadTitleScranbleData(std::u16string_view name) = 0;
-    virtual bool LoadTitleNameData(std::u16string_view name) = 0;
-    virtual bool LoadTitleBalloonData(std::u16string_view name) = 0;
-    virtual bool LoadTitlePageData(std::u16string_view name) = 0;
-    virtual bool LoadTitleFlagData(std::int32_t number) = 0;
+    virtual bool LoadTitleScranbleData(std::u16string_view /*name*/) { return false; }
+    virtual bool LoadTitleNameData(std::u16string_view /*name*/) { return false; }
+    virtual bool LoadTitleBalloonData(std::u16string_view /*name*/) { return false; }
+    virtual bool LoadTitlePageData(std::u16string_view /*name*/) { return false; }
+    virtual bool LoadTitleFlagData(std::int32_t /*number*/) { return false; }
 
-    virtual void InitTitle() = 0;
-    virtual void ExecTitle() = 0;
-    virtual void ExitTitle() = 0;
-    virtual void InitMouse() = 0;
-    virtual void ActiveMouse() = 0;
-    virtual void CaptureTitle() = 0;
-    virtual void BeginAddTitleItem() = 0;
-    virtual bool AddTitleItem(std::u16string_view first, std::int32_t index,
-                              std::u16string_view second) = 0;
-    virtual void EndAddTitleItem() = 0;
+    virtual void InitTitle() {}
+    virtual void ExecTitle() {}
+    virtual void ExitTitle() {}
+    virtual void InitMouse() {}
+    virtual void ActiveMouse() {}
+    virtual void CaptureTitle() {}
+    virtual void BeginAddTitleItem() {}
+    virtual bool AddTitleItem(std::u16string_view /*first*/, std::int32_t /*index*/,
+                              std::u16string_view /*second*/) {
+        return false;
+    }
+    virtual void EndAddTitleItem() {}
 
-    virtual void CallVisual(std::int32_t item) = 0;
+    virtual void CallVisual(std::int32_t /*item*/) {}
     // `texts`: eight entry texts, empty for none.
-    virtual void MeMenu(std::int32_t item, const std::vector<std::u16string>& texts) = 0;
+    virtual void MeMenu(std::int32_t /*item*/, const std::vector<std::u16string>& /*texts*/) {}
     // `label` UTF-8; null for nil.
-    virtual void MeCall(std::int32_t index, const char* label) = 0;
+    virtual void MeCall(std::int32_t /*index*/, const char* /*label*/) {}
 
-    virtual std::uint8_t GetSave99Flag(std::int32_t item) = 0;
-    virtual void SetSave99Flag(std::int32_t item, std::uint8_t value) = 0;
-    virtual bool CheckFlag(std::string_view name) = 0;
+    virtual std::uint8_t GetSave99Flag(std::int32_t /*item*/) { return 0; }
+    virtual void SetSave99Flag(std::int32_t /*item*/, std::uint8_t /*value*/) {}
+    virtual bool CheckFlag(std::string_view /*name*/) { return false; }
     // Marks `name` (never empty) seen and saves the flags.
-    virtual void SetMemory(std::string_view name) = 0;
-    virtual bool SetFullCompFlag(bool save) = 0;
-    virtual bool CheckFullCompFlag() = 0;
+    virtual void SetMemory(std::string_view /*name*/) {}
+    virtual bool SetFullCompFlag(bool /*save*/) { return false; }
+    virtual bool CheckFullCompFlag() { return false; }
 
-    virtual void SetTitleMode(std::int32_t mode) = 0;
-    virtual std::int32_t GetTitleMode() = 0;
-    virtual void SetTitlePageMax(std::int32_t page) = 0;
-    virtual void SetTitlePage(std::int32_t page) = 0;
-    virtual std::int32_t GetTitlePage() = 0;
-    virtual void BackTitlePage() = 0;
-    virtual void NextTitlePage() = 0;
+    virtual void SetTitleMode(std::int32_t /*mode*/) {}
+    virtual std::int32_t GetTitleMode() { return -1; }
+    virtual void SetTitlePageMax(std::int32_t /*page*/) {}
+    virtual void SetTitlePage(std::int32_t /*page*/) {}
+    virtual std::int32_t GetTitlePage() { return -1; }
+    virtual void BackTitlePage() {}
+    virtual void NextTitlePage() {}
 
-    virtual bool BeginStaffroll(std::u16string_view name, bool dark) = 0;
+    virtual bool BeginStaffroll(std::u16string_view /*name*/, bool /*dark*/) { return false; }
 };
-
-// The port in use; null: none. The caller keeps the object alive while it
-// is set.
-void SetTitleScriptPort(TitleScriptPort* port);
-TitleScriptPort* GetTitleScriptPort();
 
 // The name `_SetMemory` uses for a nil or empty argument: the file name of
 // the script on top of the script stack without folder and extension; empty

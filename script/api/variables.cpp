@@ -106,11 +106,8 @@ const char* memory_variable_target(const char* name) {
 
 void redefinitionmemoryvar_body(binding_call_t& call) {
     const std::string name(name_at(call, 1));
-    const SaveLoadHooks& hooks = GetSaveLoadHooks();
-    if (hooks.redefine_global == nullptr)
-        return;
     // A failure leaves the stored data as it was; the script is not told.
-    static_cast<void>(hooks.redefine_global(memory_variable_target(name.c_str())));
+    static_cast<void>(SaveLoad().RedefineGlobal(memory_variable_target(name.c_str())));
 }
 
 }  // namespace tavrin::api

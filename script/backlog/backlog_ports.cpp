@@ -66,7 +66,7 @@ public:
 void InstallScenarioHistory() {
     static BacklogHistoryPort history;
     static ReadRecordSnapshotPort records;
-    InstallScenarioPort<HistoryPort>(&history);
-    InstallScenarioPort<SnapshotPort>(&records);
+    InstallPort<HistoryPort>(&history);
+    InstallPort<SnapshotPort>(&records);
     ShellHooks().script.shutdown_scenario.Add([] { GetBacklog().Clear(); });
 }

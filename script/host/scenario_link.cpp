@@ -6,26 +6,25 @@
 
 namespace {
 
-ScriptEngineHook g_hook = nullptr;
-ScenarioLink* g_link = nullptr;
-GameDataResetHook g_reset = nullptr;
-SaveLoadHooks g_save_load;
-GallerySeenHook g_gallery_seen = nullptr;
-
 std::vector<ScriptHostExtensionRegistrar>& Registrars() {
     static std::vector<ScriptHostExtensionRegistrar> registrars;
     return registrars;
 }
 
+class NoGameDataReset final : public GameDataResetPort {
+public:
+    void ResetAllGameData() override {
+        if (FirstAbsentUse(kPortId))
+            LogPrintfW(u"%s: %s", u"ResetAllGameData", u"no game data reset installed");
+    }
+};
+
+class NoGallery final : public GalleryPort {
+public:
+    void MarkSeen(std::u16string_view) override {}
+};
+
 }  // namespace
-
-void SetScenarioScriptHook(ScriptEngineHook hook) {
-    g_hook = hook;
-}
-
-ScriptEngineHook GetScenarioScriptHook() {
-    return g_hook;
-}
 
 void AddScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar) {
     if (registrar)
@@ -43,41 +42,56 @@ void ClearScriptHostExtensionRegistrars() {
     Registrars().clear();
 }
 
-void SetGallerySeenHook(GallerySeenHook hook) {
-    g_gallery_seen = hook;
-}
-
-void MarkGallerySeen(std::u16string_view name) {
-    if (g_gallery_seen)
-        g_gallery_seen(name);
-}
-
-void SetGameDataResetHook(GameDataResetHook hook) {
-    g_reset = hook;
-}
-
-GameDataResetHook GetGameDataResetHook() {
-    return g_reset;
+GameDataResetPort& GameDataResetPort::Plain() {
+    static NoGameDataReset port;
+    return port;
 }
 
 void ResetAllGameData() {
-    if (g_reset) {
-        g_reset();
-        return;
-    }
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        LogPrintfW(u"%s: %s", u"ResetAllGameData", u"no game data reset installed");
-    }
+    GetPort<GameDataResetPort>().ResetAllGameData();
 }
 
-void SetSaveLoadHooks(const SaveLoadHooks& hooks) {
-    g_save_load = hooks;
+std::optional<std::int32_t> SaveLoadPort::TakeSnapshot(const char16_t*, const char*, bool, bool,
+                                                       std::int32_t) {
+    return std::nullopt;
 }
 
-const SaveLoadHooks& GetSaveLoadHooks() {
-    return g_save_load;
+std::optional<std::int32_t> SaveLoadPort::LoadSlot(std::int32_t) {
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> SaveLoadPort::NewestAutosave() {
+    return std::nullopt;
+}
+
+std::string SaveLoadPort::SavedLabel() {
+    return {};
+}
+
+bool SaveLoadPort::RedefineGlobal(const char*) {
+    return false;
+}
+
+bool SaveLoadPort::LoadGlobal() {
+    return false;
+}
+
+bool SaveLoadPort::AutosaveInfo(AutoSaveInfo*) {
+    return false;
+}
+
+SaveLoadPort& SaveLoadPort::Plain() {
+    static SaveLoadPort port;
+    return port;
+}
+
+GalleryPort& GalleryPort::Plain() {
+    static NoGallery port;
+    return port;
+}
+
+void MarkGallerySeen(std::u16string_view name) {
+    GetPort<GalleryPort>().MarkSeen(name);
 }
 
 void ScenarioLink::ShutdownScenario() {
@@ -85,11 +99,7 @@ void ScenarioLink::ShutdownScenario() {
     InitScriptEngine();
 }
 
-void SetScenarioLink(ScenarioLink* link) {
-    g_link = link;
-}
-
-ScenarioLink& GetScenarioLink() {
-    static ScenarioLink default_link;
-    return g_link ? *g_link : default_link;
+ScenarioLink& ScenarioLink::Plain() {
+    static ScenarioLink link;
+    return link;
 }

@@ -1,21 +1,21 @@
 #pragma once
 
-// What the script host needs of the scenario side that builds on it: the hook
-// that keeps one scenario process per script-stack entry, the registrations
-// of the host extension functions, and the scenario values that the per-frame
-// script step touches. The scenario installs its pieces at start-up; until
-// then the host runs with none of them (no hook, no extensions) and with the
-// plain behaviour of ScenarioLink's defaults.
+// What the script host needs of the parts that build on it, each through a
+// port (base/ports.h): the scenario (ScenarioLink: the hook that keeps one
+// scenario process per script-stack entry and the scenario values that the
+// per-frame script step touches), the reset of all game data, saving and
+// loading, and the title screen's gallery. Each part installs its port at
+// start-up; until then the host runs with the plain answers below. Beside
+// them, the registrations of the host extension functions: a list that
+// several parts add to.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/ports.h"
 #include "script/host/script_engine.h"
-
-// The hook InitScriptEngine installs in every engine it creates; null: none.
-void SetScenarioScriptHook(ScriptEngineHook hook);
-ScriptEngineHook GetScenarioScriptHook();
 
 // Registers host extension functions in a state. Several parts may add one;
 // InitScriptEngine runs them all, in the order added, after the script
@@ -26,14 +26,18 @@ void RegisterScriptHostExtensions(lua_State* state);
 // Forgets every registrar. For tests.
 void ClearScriptHostExtensionRegistrars();
 
-// The reset of all game data (the game data builds on the script host and
-// installs it at start-up); null: none. The script variables' new-game reset
-// and the scenario shut-down call it through ResetAllGameData.
-using GameDataResetHook = void (*)();
-void SetGameDataResetHook(GameDataResetHook hook);
-GameDataResetHook GetGameDataResetHook();
-// Runs the installed reset; without one, logs one line per run and does
-// nothing.
+// The reset of all game data, which the game data installs at start-up (it
+// builds on the script host). The script variables' new-game reset and the
+// scenario shut-down call it through ResetAllGameData. Plain: logs one line
+// per run and does nothing.
+class GameDataResetPort {
+public:
+    static constexpr PortId kPortId = PortId::kGameDataReset;
+    static GameDataResetPort& Plain();
+
+    virtual ~GameDataResetPort() = default;
+    virtual void ResetAllGameData() = 0;
+};
 void ResetAllGameData();
 
 // The current automatic save as the state dump prints it: its file and the
@@ -48,46 +52,73 @@ struct AutoSaveInfo {
     std::string label;
 };
 
-// Saving and loading, which the save code above the script host installs
-// at start-up: the scenario's save command and the script API's load and
-// global-variable calls reach them here. A null member: not installed.
-struct SaveLoadHooks {
+// Saving and loading, which the save code above the script host installs at
+// start-up: the scenario's save command and the script API's load and
+// global-variable calls reach them here. The bodies here are the plain
+// answers, what the callers see without save code; an implementation may
+// leave some of them as they are.
+class SaveLoadPort {
+public:
+    static constexpr PortId kPortId = PortId::kSaveLoad;
+    static SaveLoadPort& Plain();
+
+    virtual ~SaveLoadPort() = default;
+
     // TakeSaveSnapshot: title (null: none), label (null: none), save now,
     // overwrite, kind (0 normal, 1 suspend) -> 0, 3 or SaveGameData's result.
-    std::int32_t (*take_snapshot)(const char16_t* title, const char* label, bool save_now,
-                                  bool overwrite, std::int32_t kind) = nullptr;
+    // Plain: none (no save code).
+    virtual std::optional<std::int32_t> TakeSnapshot(const char16_t* title, const char* label,
+                                                     bool save_now, bool overwrite,
+                                                     std::int32_t kind);
     // _LoadGameData: a slot (negative: the current autosave) -> LoadGameData's
-    // result; -1 for a slot above 110.
-    std::int32_t (*load_slot)(std::int32_t slot) = nullptr;
+    // result; -1 for a slot above 110. Plain: none.
+    virtual std::optional<std::int32_t> LoadSlot(std::int32_t slot);
     // _LoadGameFile's slot -1: the newest automatic slot (found first when
-    // not yet known).
-    std::int32_t (*newest_autosave)() = nullptr;
+    // not yet known). Plain: none.
+    virtual std::optional<std::int32_t> NewestAutosave();
     // _saved_label: the resume label in the header of the save snapshot
     // ("" when none).
-    std::string (*saved_label)() = nullptr;
+    virtual std::string SavedLabel();
     // _RedefinitionMemoryVar: a variable name (null: every global one).
-    bool (*redefine_global)(const char* name) = nullptr;
-    // LoadGlobalGameData: the memory variables from the stored system record.
-    bool (*load_global)() = nullptr;
+    // Plain: false.
+    virtual bool RedefineGlobal(const char* name);
+    // LoadGlobalGameData: the memory variables from the stored system
+    // record. Plain: false, nothing read.
+    virtual bool LoadGlobal();
     // The automatic save of the state dump: false when there is none.
-    bool (*autosave_info)(AutoSaveInfo* info) = nullptr;
+    virtual bool AutosaveInfo(AutoSaveInfo* info);
 };
-void SetSaveLoadHooks(const SaveLoadHooks& hooks);
-const SaveLoadHooks& GetSaveLoadHooks();
+inline SaveLoadPort& SaveLoad() {
+    return GetPort<SaveLoadPort>();
+}
 
 // Marking a gallery picture as seen (not saved now): the gallery lives with
-// the title screen above the script host, which installs the hook at
-// start-up; null: none. `name` is the picture name as the scenario gives it.
-using GallerySeenHook = void (*)(std::u16string_view name);
-void SetGallerySeenHook(GallerySeenHook hook);
-// Runs the installed hook; without one, does nothing.
+// the title screen above the script host, which installs the port at
+// start-up. `name` is the picture name as the scenario gives it. Plain:
+// nothing is marked.
+class GalleryPort {
+public:
+    static constexpr PortId kPortId = PortId::kGallery;
+    static GalleryPort& Plain();
+
+    virtual ~GalleryPort() = default;
+    virtual void MarkSeen(std::u16string_view name) = 0;
+};
 void MarkGallerySeen(std::u16string_view name);
 
-// The scenario values of the script step and the restart.
+// The scenario as the script host uses it: the process hook and the values
+// of the script step and the restart. The bodies here are the plain
+// answers: no hook, and a shut-down that only re-creates the engine.
 class ScenarioLink {
 public:
+    static constexpr PortId kPortId = PortId::kScenarioLink;
+    static ScenarioLink& Plain();
+
     virtual ~ScenarioLink() = default;
 
+    // The hook InitScriptEngine installs in every engine it creates; null:
+    // none.
+    virtual ScriptEngineHook ProcessHook() { return nullptr; }
     // Sets the scenario's wheel accumulator to the input snapshot's wheel
     // rest value, discarding the wheel movement gathered before a script call.
     virtual void ResetWheelAccumulator() {}
@@ -106,7 +137,7 @@ public:
     virtual void UpdateLayerAnimations(double seconds) { static_cast<void>(seconds); }
 };
 
-// The link in use; never null (a default link when none is set). Setting null
-// returns to the default. The caller keeps the object alive while it is set.
-void SetScenarioLink(ScenarioLink* link);
-ScenarioLink& GetScenarioLink();
+// The link in use: the installed one or the plain answer.
+inline ScenarioLink& GetScenarioLink() {
+    return GetPort<ScenarioLink>();
+}

@@ -75,7 +75,7 @@ bool InitScriptEngine() {
     slot = std::make_unique<ScriptEngine>();
     ScriptEngine* engine = slot.get();
     CreateLuaState(*engine);
-    engine->hook = GetScenarioScriptHook();
+    engine->hook = GetScenarioLink().ProcessHook();
     engine->hook_user = nullptr;
 
     // A missing or failing "_global" is logged by LoadScript; creation goes on.

@@ -27,7 +27,7 @@
 #include "platform/format.h"
 #include "script/layers/layer_local.h"
 #include "script/layers/scenario_layers.h"
-#include "script/state/effect_port.h"
+#include "script/state/scenario_effects.h"
 #include "script/state/system_window_port.h"
 
 namespace {
@@ -343,7 +343,7 @@ void ScriptPlayAnime(std::string_view animation, CLayer* layer) {
     std::vector<LayerAnimeStep> copy = it->second;
     for (LayerAnimeStep& step : copy)
         if (step.kind == LayerAnimeStep::kWait)
-            step.duration = Effects().RandomRealRange(step.minimum, step.maximum);
+            step.duration = Effects().random_real_range(step.minimum, step.maximum);
     layer->anime_steps = std::move(copy);
 }
 

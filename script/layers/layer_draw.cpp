@@ -20,7 +20,7 @@
 #include "device/texture/d3dx_texture.h"
 #include "script/layers/layer_local.h"
 #include "script/layers/scenario_layers.h"
-#include "script/state/effect_port.h"
+#include "script/state/scenario_effects.h"
 #include "script/state/scenario_state.h"
 
 namespace {
@@ -327,7 +327,7 @@ void DrawScenarioLayers(double scale) {
     }
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    Effects().DrawScenarioEffects();
+    DrawScenarioEffects();
     DrawCurtain(d, s, back.width, back.height);
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);

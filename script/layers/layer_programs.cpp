@@ -20,8 +20,8 @@
 #include "script/layers/layer_local.h"
 #include "script/layers/scenario_layers.h"
 #include "script/state/choice_port.h"
-#include "script/state/effect_port.h"
 #include "script/state/link_port.h"
+#include "script/state/scenario_effects.h"
 #include "script/state/scenario_state.h"
 #include "script/state/voice_port.h"
 
@@ -518,7 +518,7 @@ void ScriptSkip(double seconds) {
         Scenario().step_time += seconds;
         return;
     }
-    Effects().SkipEffects(seconds, EffectPort::kSkipUpdateMask);
+    SkipScenarioEffects(seconds);
     CProcess::Stack& stack = CProcess::GetStack();
     for (std::size_t i = stack.size(); i-- > 0;) {
         CProcess* p = stack[i];

@@ -123,8 +123,11 @@ bool TakeSnapshotPicture() {
     const auto tw = static_cast<std::int32_t>(s.work->texture_width);
     const auto th = static_cast<std::int32_t>(s.work->texture_height);
     const RECT destination{0, 0, std::min(tw, th * 1280 / 720), std::min(th, tw * 720 / 1280)};
+    // A device reset (a screen-mode switch) leaves the work picture without
+    // its texture until it is made again: no snapshot this time.
+    gfx::Texture* work = s.work->texture2d();
     Ref<gfx::Surface> target;
-    if (FAILED(s.work->texture2d()->GetSurfaceLevel(0, target.out())) || !target)
+    if (!work || FAILED(work->GetSurfaceLevel(0, target.out())) || !target)
         return false;
     if (FAILED(
             d->StretchRect(back.surface.get(), &source, target.get(), &destination, D3DTEXF_NONE)))

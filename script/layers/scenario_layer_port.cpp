@@ -2,7 +2,7 @@
 // layers' system copies, and the transition effect's program.
 
 #include "device/gfx/d3d_application.h"
-#include "device/texture/effect_port.h"
+#include "device/texture/shader_effects.h"
 #include "script/layers/scenario_layers.h"
 #include "script/state/layer_port.h"
 
@@ -59,27 +59,27 @@ void main() {
 }
 )";
 
-gfx::EffectPort TransitionEffect() {
+gfx::ShaderEffect TransitionEffect() {
     using gfx::EffectValueType;
-    gfx::EffectPort port;
-    port.parameters = {
+    gfx::ShaderEffect shader;
+    shader.parameters = {
         {"Smooth", EffectValueType::kFloat, 1, {0.0f}},
         {"g_picture", EffectValueType::kInt, 1, {0.0f}},
         {"g_rule", EffectValueType::kInt, 1, {1.0f}},
     };
-    port.techniques = {{"universal", {{"p0", kTransitionVertex, kTransitionPixel, {}}}}};
-    return port;
+    shader.techniques = {{"universal", {{"p0", kTransitionVertex, kTransitionPixel, {}}}}};
+    return shader;
 }
 
 }  // namespace
 
 void RegisterTransitionEffect() {
-    gfx::RegisterEffectPort(u"transition", TransitionEffect());
+    gfx::RegisterShaderEffect(u"transition", TransitionEffect());
 }
 
 void InstallScenarioLayers() {
     static ScenarioLayerPort port;
-    InstallScenarioPort<LayerPort>(&port);
+    InstallPort<LayerPort>(&port);
     RegisterTransitionEffect();
     D3D_AddDeviceCallback(AfterReset, nullptr);
 }

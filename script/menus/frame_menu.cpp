@@ -72,6 +72,7 @@ void ResetFrameMenusForTesting() {
     const FrameMenuNeighbours neighbours = g.neighbours;
     g = FrameMenuState{};
     g.neighbours = neighbours;
+    menu2::ForgetMainFrameForTesting();
 }
 
 bool IsLiveMenu(const CMenu* menu) {

@@ -22,7 +22,7 @@ public:
 
 void InstallFrameMenus() {
     static FrameMenuAnswers answers;
-    InstallScenarioPort<FrameMenuPort>(&answers);
+    InstallPort<FrameMenuPort>(&answers);
     FrameHooks& frame = ShellHooks().frame;
     frame.update_menus.Add([](double step) { UpdateMenus(step); });
     frame.clear_balloon_marks.Add([] { ClearBalloonMarks(); });

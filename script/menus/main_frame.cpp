@@ -1,5 +1,8 @@
 #include "script/menus/main_frame.h"
 
+#include <mutex>
+#include <optional>
+
 #include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/log.h"
@@ -52,9 +55,34 @@ SMainFrame LoadMainFrame() {
         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+namespace {
+
+// The process-wide record: read on first use, kept until exit (or until a
+// test that changes the program folder forgets it).
+struct MainFrameRecord {
+    std::mutex lock;
+    std::optional<SMainFrame> frame;
+};
+
+MainFrameRecord& Record() {
+    static MainFrameRecord record;
+    return record;
+}
+
+}  // namespace
+
 const SMainFrame& GetMainFrame() {
-    static const SMainFrame frame = LoadMainFrame();
-    return frame;
+    MainFrameRecord& record = Record();
+    const std::lock_guard<std::mutex> lock(record.lock);
+    if (!record.frame)
+        record.frame = LoadMainFrame();
+    return *record.frame;
+}
+
+void ForgetMainFrameForTesting() {
+    MainFrameRecord& record = Record();
+    const std::lock_guard<std::mutex> lock(record.lock);
+    record.frame.reset();
 }
 
 }  // namespace menu2

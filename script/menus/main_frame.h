@@ -33,5 +33,8 @@ SMainFrame LoadMainFrame();
 // The process-wide record, read on the first call (thread-safe) and kept
 // until exit.
 const SMainFrame& GetMainFrame();
+// Tests that change the program folder: the next GetMainFrame reads the file
+// again (references to the old record are no longer valid).
+void ForgetMainFrameForTesting();
 
 }  // namespace menu2

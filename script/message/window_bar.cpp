@@ -345,6 +345,10 @@ void WindowBar::HandleWindowButtonInput(bool& handled, bool& pointer_inside) {
         const int pressed = state_.pressed;
         state_.pressed = kButtonNone;
         if (pressed == focused) {
+            // The press is over: the button leaves its pressed picture
+            // before its action (which may open a window that holds the
+            // pointer, so that the bar would never see it again).
+            h.SetButtonState(pressed, 0);
             PressWindowButton(pressed, true);
             handled = true;
         } else {

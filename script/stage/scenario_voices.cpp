@@ -402,7 +402,7 @@ void ScenarioVoices::ScriptStopBackVoice(std::int32_t channel) {
 void InstallScenarioVoices() {
     static ScenarioVoices voices;
     Installed() = &voices;
-    InstallScenarioPort<VoicePort>(&voices);
+    InstallPort<VoicePort>(&voices);
     ShellHooks().script.shutdown_scenario.Add([] {
         if (ScenarioVoices* v = Installed()) {
             v->StopAllVoices();

@@ -286,8 +286,11 @@ bool IsButtonBarUsable() {
 }
 
 bool IsButtonEnabled(int index) {
+    // The bar takes clicks only while the reader waits at a page: while a
+    // menu of the scenario (a choice) is open it takes none, and its buttons
+    // show so rather than looking ready.
     const bool base = CProcess::IsTop("Script") && !SystemWindows().SystemWindowOpen() &&
-                      !SystemWindows().SaveOrLoadMenuOpen();
+                      !SystemWindows().SaveOrLoadMenuOpen() && FrameMenus().AllMenusHidden();
     const bool input = base && !GetSystemFlag(kFlagDisableInput);
     switch (index) {
         case kButtonSkip:

@@ -5,11 +5,11 @@
 // replayed up to its save point, and the pages counted since the save point.
 // Absent, no choice is ever open and nothing is replayed.
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class ChoicePort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kChoices;
+    static constexpr PortId kPortId = PortId::kChoices;
     static ChoicePort& Plain();
 
     virtual ~ChoicePort() = default;
@@ -21,5 +21,5 @@ public:
 };
 
 inline ChoicePort& Choices() {
-    return ScenarioPort<ChoicePort>();
+    return GetPort<ChoicePort>();
 }

@@ -4,11 +4,11 @@
 // "checkvar" opens in a window, refreshed at every script step while open.
 // Absent, the dialog never opens.
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class DialogPort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kDialogs;
+    static constexpr PortId kPortId = PortId::kDialogs;
     static DialogPort& Plain();
 
     virtual ~DialogPort() = default;
@@ -19,5 +19,5 @@ public:
 };
 
 inline DialogPort& Dialogs() {
-    return ScenarioPort<DialogPort>();
+    return GetPort<DialogPort>();
 }

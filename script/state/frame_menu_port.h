@@ -5,11 +5,11 @@
 // bar's skip and auto buttons). Absent, there are no menus: none holds and
 // all are hidden.
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class FrameMenuPort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kFrameMenus;
+    static constexpr PortId kPortId = PortId::kFrameMenus;
     static FrameMenuPort& Plain();
 
     virtual ~FrameMenuPort() = default;
@@ -19,5 +19,5 @@ public:
 };
 
 inline FrameMenuPort& FrameMenus() {
-    return ScenarioPort<FrameMenuPort>();
+    return GetPort<FrameMenuPort>();
 }

@@ -9,13 +9,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/ports.h"
 #include "base/text/logfont.h"
 #include "device/gfx/d3d_records.h"  // POINT
-#include "script/state/scenario_ports.h"
 
 class HistoryPort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kHistory;
+    static constexpr PortId kPortId = PortId::kHistory;
     static HistoryPort& Plain();
 
     virtual ~HistoryPort() = default;
@@ -49,5 +49,5 @@ public:
 };
 
 inline HistoryPort& History() {
-    return ScenarioPort<HistoryPort>();
+    return GetPort<HistoryPort>();
 }

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class LayerPort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kLayers;
+    static constexpr PortId kPortId = PortId::kLayers;
     static LayerPort& Plain();
 
     virtual ~LayerPort() = default;
@@ -33,5 +33,5 @@ public:
 };
 
 inline LayerPort& Layers() {
-    return ScenarioPort<LayerPort>();
+    return GetPort<LayerPort>();
 }

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class LinkPort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kLinks;
+    static constexpr PortId kPortId = PortId::kLinks;
     static LinkPort& Plain();
 
     virtual ~LinkPort() = default;
@@ -26,5 +26,5 @@ public:
 };
 
 inline LinkPort& Links() {
-    return ScenarioPort<LinkPort>();
+    return GetPort<LinkPort>();
 }

@@ -67,14 +67,15 @@ Ref<D3DFont> MakeFont(const FontSpec& description) {
     return font;
 }
 
-// Whether the sprite file of the default frame exists, looked up once per run.
-bool DefaultFrameExists() {
-    static const bool exists = [] {
+// Whether the sprite file of the default frame exists, looked up once per run
+// (the scenario keeps the answer).
+bool DefaultFrameExists(ScenarioState& scenario) {
+    if (!scenario.default_frame_exists) {
         const char16_t* path = CreateFileName(GetReadKindTable(), kSpriteFileKind,
                                               static_cast<const char16_t*>(kDefaultFrameName));
-        return path && *path && FileExists(path, nullptr, nullptr);
-    }();
-    return exists;
+        scenario.default_frame_exists = path && *path && FileExists(path, nullptr, nullptr);
+    }
+    return *scenario.default_frame_exists;
 }
 
 // The default geometry of slot `index`.
@@ -139,7 +140,7 @@ bool PrepareSlotFrame(int index) {
         ResetButtonBarCaches(bar);
 
     std::u16string name = slot.frame_name;
-    if (name.empty() && DefaultFrameExists())
+    if (name.empty() && DefaultFrameExists(scenario))
         name = kDefaultFrameName;
     // A frame that could not be made is not tried again every frame (each
     // try logs); a new frame name tries again.

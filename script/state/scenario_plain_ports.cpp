@@ -2,13 +2,11 @@
 // neighbour that the program does not have.
 
 #include "app/shell_hooks.h"
-#include "base/math/random.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "script/host/scenario_link.h"
 #include "script/state/choice_port.h"
 #include "script/state/dialog_port.h"
-#include "script/state/effect_port.h"
 #include "script/state/frame_menu_port.h"
 #include "script/state/history_port.h"
 #include "script/state/layer_port.h"
@@ -19,14 +17,6 @@
 #include "script/state/voice_port.h"
 
 namespace {
-
-// 53 bits of the process-wide generator: two draws, high word first.
-double RandomRealFromGlobal(double a, double b) {
-    const std::uint32_t high = XorShift128Next() >> 5;
-    const std::uint32_t low = XorShift128Next() >> 6;
-    const double unit = (high * 67108864.0 + low) / 9007199254740992.0;
-    return a + (b - a) * unit;
-}
 
 class NoHistory final : public HistoryPort {
 public:
@@ -127,15 +117,6 @@ public:
     void QuickLoad() override {}
 };
 
-class NoEffects final : public EffectPort {
-public:
-    void UpdateEffects(double) override {}
-    void DrawScenarioEffects() override {}
-    double RandomRealRange(double a, double b) override { return RandomRealFromGlobal(a, b); }
-    bool IsInputActive() override { return Scenario().input.activity; }
-    void ClearAllEffects() override {}
-};
-
 class NoDialogs final : public DialogPort {
 public:
     void OpenVariableDialog() override {}
@@ -175,10 +156,6 @@ FrameMenuPort& FrameMenuPort::Plain() {
 }
 SystemWindowPort& SystemWindowPort::Plain() {
     static NoSystemWindows port;
-    return port;
-}
-EffectPort& EffectPort::Plain() {
-    static NoEffects port;
     return port;
 }
 DialogPort& DialogPort::Plain() {

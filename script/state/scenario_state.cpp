@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/store/registry.h"
 #include "device/input/input_devices.h"
+#include "device/input/modifier_keys.h"
 #include "device/sprite/sprite.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_plane.h"
@@ -39,20 +40,6 @@ void SetDualMode(ScenarioState& s, bool dual) {
     for (MessageSlot& slot : s.slots)
         slot.Reset();
     DestroyWindowButtons();
-}
-
-bool InputActivity(const DIApplication& di) {
-    if (std::memcmp(di.keys, di.previous_keys, sizeof di.keys) != 0)
-        return true;
-    const DIMouseState& mouse = di.mouse_state;
-    if (mouse.x != 0 || mouse.y != 0 || mouse.wheel != 0 ||
-        std::memcmp(mouse.buttons, di.previous_mouse_state.buttons, sizeof mouse.buttons) != 0)
-        return true;
-    for (int i = 0; i < 8; ++i)
-        if ((di.pad.joy.rgbButtons[i] & 0x80) != (di.previous_pad.joy.rgbButtons[i] & 0x80))
-            return true;
-    const std::int32_t threshold = std::max(1, di.axis_max * 9 / 10);
-    return std::abs(di.pad.stick_x) >= threshold || std::abs(di.pad.stick_y) >= threshold;
 }
 
 }  // namespace
@@ -87,6 +74,10 @@ void ReadScenarioInput(ScenarioInput& input) {
         return;
     std::memcpy(input.keys, di->keys, sizeof input.keys);
     std::memcpy(input.previous_keys, di->previous_keys, sizeof input.previous_keys);
+    // The snapshot keeps a modifier by its side; "Control held" (the skip
+    // key) means either one.
+    FoldModifierSides(input.keys);
+    FoldModifierSides(input.previous_keys);
     for (int vk = 0; vk < 256; ++vk)
         input.repeated[vk] = di->key_repeat[vk] < 0.0 ? 1 : 0;
     const auto& now = di->mouse_state.buttons;

@@ -9,10 +9,12 @@
 // The neighbours of the scenario (the message history and its window, the
 // voices, the layers, links and touch areas, the save snapshot, the choice
 // and frame menus, the system windows, the effects and the dialogs) are
-// reached through one port each (script/state/scenario_ports.h).
+// reached through one port each (script/state/*_port.h, the effects
+// device/effect_runtime_port.h; base/ports.h keeps them).
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +174,9 @@ struct ScenarioState {
     ~ScenarioState();
 
     MessageSlot slots[2];
+    // Whether the default frame's sprite file exists: looked up when a window
+    // first needs it and kept for the run (empty until then).
+    std::optional<bool> default_frame_exists;
     MessageWindowDisplay display;    // display states, current slot, dual mode, fade
     MessagePageState page;           // reveal clock, timed events, accumulated page wait
     std::unique_ptr<WindowBar> bar;  // the modes, the page wait flag, the auto-mode wait

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class SnapshotPort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kSnapshot;
+    static constexpr PortId kPortId = PortId::kSnapshot;
     static SnapshotPort& Plain();
 
     virtual ~SnapshotPort() = default;
@@ -27,5 +27,5 @@ public:
 };
 
 inline SnapshotPort& Snapshots() {
-    return ScenarioPort<SnapshotPort>();
+    return GetPort<SnapshotPort>();
 }

@@ -8,11 +8,11 @@
 
 #include <string_view>
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class SystemWindowPort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kSystemWindows;
+    static constexpr PortId kPortId = PortId::kSystemWindows;
     static SystemWindowPort& Plain();
 
     virtual ~SystemWindowPort() = default;
@@ -43,5 +43,5 @@ public:
 };
 
 inline SystemWindowPort& SystemWindows() {
-    return ScenarioPort<SystemWindowPort>();
+    return GetPort<SystemWindowPort>();
 }

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "script/state/scenario_ports.h"
+#include "base/ports.h"
 
 class VoicePort {
 public:
-    static constexpr ScenarioPortId kId = ScenarioPortId::kVoice;
+    static constexpr PortId kPortId = PortId::kVoice;
     static VoicePort& Plain();
 
     virtual ~VoicePort() = default;
@@ -42,5 +42,5 @@ public:
 };
 
 inline VoicePort& Voices() {
-    return ScenarioPort<VoicePort>();
+    return GetPort<VoicePort>();
 }

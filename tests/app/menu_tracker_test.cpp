@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame.h"
+#include "app/shell_hooks.h"
 #include "app/window_menu.h"
 #include "app/window_menu_draw.h"
+#include "platform/input_events.h"
 #include "platform/win32_input.h"
 #include "window_proc_fixture.h"
 
@@ -137,6 +140,64 @@ TEST_F(MenuTracker, AltAloneOpensTheBarButNotAfterAnAccelerator) {
     Send(WM_SYSKEYUP, VK_MENU);
     EXPECT_FALSE(Has(mode.messages, WM_ENTERMENULOOP));
     Drain();
+}
+
+// The message loop takes window-system events (keys as SDL reports them)
+// until `frames` frames ran; a choice that opens meanwhile is dismissed by an
+// Escape key that a timer sends after `escape_after_ms`.
+class MenuBarInTheLoop : public MenuTracker {
+protected:
+    void SetUp() override {
+        MenuTracker::SetUp();
+        Shell.MainMenu = LoadMainMenu();
+        LoadMainAccelerators();
+        ShellHooks().frame.after_frame.Add([this] {
+            if (++frames_run_ == frames_wanted_)
+                platform::window::post_quit_message(0);
+        });
+        platform::window::set_timer(window_, 77, 300, [this](void*, std::uintptr_t) {
+            platform::window::kill_timer(window_, 77);
+            Key("Escape", true);
+            Key("Escape", false);
+        });
+    }
+    void Key(const char* name, bool down, bool alt = false) {
+        ASSERT_TRUE(platform::input::testing::push_key(name, down, false, alt, window_));
+    }
+    void Loop(int frames) {
+        frames_run_ = 0;
+        frames_wanted_ = frames;
+        RunMessageLoop();
+    }
+    std::size_t Draws() const { return recorder_.Calls("DrawPrimitiveUP").size(); }
+
+    int frames_run_ = 0;
+    int frames_wanted_ = 0;
+};
+
+TEST_F(MenuBarInTheLoop, AltHeldOnAfterAltF4OpensNoBarWhenItGoesUp) {
+    ListeningMode mode;
+    Key("Left Alt", true, true);
+    Key("F4", true, true);
+    Key("F4", false, true);
+    Key("Left Alt", true, true);  // Alt's own repeat
+    Key("Left Alt", true, true);
+    Key("Left Alt", false);
+    Loop(3);
+    EXPECT_EQ(neighbours_.system_menu.quit_requests, 1) << "Alt+F4 asked to quit";
+    EXPECT_FALSE(Has(mode.messages, WM_ENTERMENULOOP)) << "no menu bar took the keys";
+}
+
+TEST_F(MenuBarInTheLoop, AltAloneOpensABarThatIsDrawnOverOpenSystemWindows) {
+    ShellHooks().frame.system_window_open.Set([] { return true; });
+    ListeningMode mode;
+    Key("Left Alt", true, true);
+    Key("Left Alt", false);
+    const std::size_t before = Draws();
+    Loop(2);
+    EXPECT_TRUE(Has(mode.messages, WM_ENTERMENULOOP)) << "the bar took the keys";
+    EXPECT_TRUE(Has(mode.messages, WM_EXITMENULOOP)) << "until Escape";
+    EXPECT_GT(Draws(), before) << "and it was drawn meanwhile";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "base/store/registry.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
@@ -53,8 +54,12 @@ protected:
     void TearDown() override {
         ResetCursorState();
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         delete g_D3DApplication;
         gfx::UseEntryPoints(nullptr);
+        // The next device of this program is not made for a window that is
+        // gone.
+        D3DApp::SetMainWindow(nullptr);
         DestroyMainWindow();
         platform::window::stop();
         ResetShellState();

@@ -16,6 +16,7 @@
 #include "app/shell_state.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/recording.h"
@@ -91,6 +92,7 @@ protected:
     void TearDown() override {
         CProcess::GetStack().clear();
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         delete g_D3DApplication;
         gfx::UseEntryPoints(nullptr);
         platform::window::destroy_window(window_);

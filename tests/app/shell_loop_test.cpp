@@ -11,6 +11,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "base/work_buffer.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
@@ -67,6 +68,7 @@ protected:
     void TearDown() override {
         CProcess::GetStack().clear();
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         DIApplication::Shutdown();
         delete g_D3DApplication;
         gfx::UseEntryPoints(nullptr);

@@ -18,6 +18,7 @@
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
+#include "base/ports.h"
 #include "base/store/registry.h"
 #include "device/gfx/recording.h"
 #include "platform/image.h"
@@ -71,6 +72,7 @@ protected:
     void SetUp() override { Settings = DefaultShellSettings(); }
     void TearDown() override {
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         Settings = DefaultShellSettings();
         platform::window::script_message_box_answers({});
     }

@@ -156,6 +156,13 @@ public:
     std::uint32_t popup_choice = 0;
 };
 
+// Notes the sounds played.
+class FakeSound final : public WindowSoundPort {
+public:
+    void Play(const char16_t* name) override { sounds.emplace_back(name); }
+    std::vector<std::u16string> sounds;
+};
+
 // All four installed, with the sounds noted; the disguise's state feeds the
 // shell's "disguise_up" hook.
 struct FakeNeighbours {
@@ -163,16 +170,15 @@ struct FakeNeighbours {
     FakeScenario scenario;
     FakeDisguise disguise;
     FakeDialogs dialogs;
-    std::vector<std::u16string> sounds;
+    FakeSound sound;
+    std::vector<std::u16string>& sounds = sound.sounds;
 
     void Install() {
-        WindowPorts ports;
-        ports.system_menu = &system_menu;
-        ports.scenario = &scenario;
-        ports.disguise = &disguise;
-        ports.dialogs = &dialogs;
-        ports.play_sound = [this](const char16_t* name) { sounds.emplace_back(name); };
-        InstallWindowPorts(ports);
+        InstallPort<SystemMenuPort>(&system_menu);
+        InstallPort<ScenarioWindowPort>(&scenario);
+        InstallPort<DisguisePort>(&disguise);
+        InstallPort<ShellDialogPort>(&dialogs);
+        InstallPort<WindowSoundPort>(&sound);
         ShellHooks().frame.disguise_up.Clear();
         ShellHooks().frame.disguise_up.Set([this] { return disguise.up; });
     }

@@ -82,6 +82,7 @@ protected:
     void TearDown() override {
         CProcess::GetStack().clear();
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         ClearTextInputRequest();
         DIApplication::Shutdown();
         ReleaseMenuFont();

@@ -1,4 +1,5 @@
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame.h"
 #include "app/main_window.h"
+#include "app/screen_mode.h"
 #include "app/window_menu.h"
 #include "platform/codepage.h"
 #include "platform/win32_input.h"
@@ -272,7 +275,7 @@ TEST_F(MainWindowSecond, CloseAsksTheDisguiseOrTheGame) {
 }
 
 TEST_F(MainWindowSecond, WithoutTheQuitFlowCloseEndsAtOnce) {
-    ResetWindowPorts();
+    ResetPortsForTesting();
     Send(WM_CLOSE);
     DispatchQueued();
     EXPECT_TRUE(Shell.Quitting);
@@ -359,6 +362,37 @@ TEST_F(MainWindowSecond, MenuPopupStatesComeFromTheNeighbours) {
     Send(WM_INITMENUPOPUP, reinterpret_cast<std::uintptr_t>(file));
     EXPECT_EQ(system.save_menu_updates, 2) << "no slots under the disguise";
     EXPECT_TRUE(Shell.MainMenu->Find(41027)->checked);
+}
+
+using SessionEnd = MainWindowTest;
+
+TEST_F(SessionEnd, ASigtermEndsTheGameWithoutAQuestion) {
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "the window system does not take SIGTERM here";
+    ListeningMode mode;
+    Shell.ContentRectSet = true;  // the device was set up: the window's place is kept
+    // A guard, should the loop not end by itself.
+    int frames = 0;
+    ShellHooks().frame.after_frame.Add([&frames] {
+        if (++frames == 30)
+            platform::window::post_quit_message(9);
+    });
+    ASSERT_EQ(std::raise(SIGTERM), 0);  // what a desktop sends at log-out
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_LT(frames, 30) << "the game ended by itself";
+    EXPECT_EQ(neighbours_.system_menu.quit_requests, 0) << "nobody is asked";
+    EXPECT_TRUE(Shell.Quitting);
+    EXPECT_FALSE(platform::window::is_visible(window_));
+    RECT stored{};
+    EXPECT_TRUE(ReadStoredWindowRect(&stored)) << "the window's place was written";
+}
+
+TEST_F(SessionEnd, ClosingTheWindowStillAsks) {
+    Send(WM_CLOSE);
+    EXPECT_EQ(neighbours_.system_menu.quit_requests, 1);
+    EXPECT_FALSE(Shell.Quitting);
 }
 
 }  // namespace

@@ -46,11 +46,13 @@ TEST(CallbackTimer, NullCallbackIsRefused) {
 
 TEST(CallbackTimer, CallsItsCallbackWithIdAndParameterWhenDue) {
     Calls calls;
+    // Not yet due at the time it was set: the interval is 10 ms. (The time is
+    // taken before, so that a slow machine cannot make it due already.)
+    const std::uint64_t set_at = platform::main_timer_queue().now_ms();
     const CallbackTimerId id = SetCallbackTimer(&Record, &calls);
     ASSERT_NE(id, 0u);
     TimerScope scope{id};
-    // Not yet due: the interval is 10 ms.
-    platform::main_timer_queue().pump(platform::main_timer_queue().now_ms());
+    platform::main_timer_queue().pump(set_at);
     EXPECT_TRUE(calls.ids.empty());
     PumpAll();
     PumpAll();

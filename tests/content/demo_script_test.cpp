@@ -507,8 +507,7 @@ TEST_F(DemoScript, ALoadCallsLoadInitAndAnUnknownLabelIsAnError) {
     EXPECT_EQ(lua_pcall(L_, 0, 0, 0), 0);
     lua_getglobal(L_, "demo_loaded");
     EXPECT_TRUE(lua_toboolean(L_, -1));
-    EXPECT_EQ(w_.calls, (std::vector<std::string>{"InitTitle()"}))
-        << "a load asked for on the title lets the title go";
+    EXPECT_TRUE(w_.calls.empty()) << "the engine ends the title a load was asked for on";
 
     lua_settop(L_, 0);
     lua_getglobal(L_, "_demo_loop_");

@@ -228,6 +228,39 @@ TEST(ScreenData, FaultySourcesAreRefusedNamingTheFault) {
     }
 }
 
+TEST(ScreenData, FaultsQuoteAShortExcerptNotTheWholeSource) {
+    const std::string huge(1u << 20, 'n');  // a name of a megabyte
+    struct Case {
+        std::string source;
+        const char* fault;  // a part of the error
+    };
+    const Case cases[] = {
+        // A syntax error: where, and the parser's reason without its own
+        // prefix or the text it read.
+        {"{\"items\": [\n  {\"id\": 1,\n   \"cell\": [1, 1] x}]}",
+         "not valid JSON at line 3, column 19: syntax error while parsing object"},
+        {"{\"items\": [", "not valid JSON at line 1, column 12:"},
+        {"{\"pages\": [1, \"" + huge, "not valid JSON at line 1, column "},
+        {R"({"items": [{"id": 1, "cell": [1, 1], "label": ")" + huge + "\"}]}",
+         "item 0: \"label\" \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn... (1048576 bytes)\" is "
+         "longer than 31 bytes"},
+        {R"({"items": [{"id": 1, "cell": [1, 1], ")" + huge + "\": 1}]}",
+         "item 0: unknown key \"nnnn"},
+        {R"({"animations": [{"id": 1, "type": ")" + huge + "\", \"duration\": 1}]}",
+         "animation 0: unknown \"type\" \"nnnn"},
+        {"{\"" + huge + "\": [1]}", "unknown kind \"nnnn"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        EXPECT_FALSE(content::build_screen_data(c.source, bytes, why)) << c.fault;
+        EXPECT_NE(why.find(c.fault), std::string::npos) << why.substr(0, 400);
+        EXPECT_LT(why.size(), 240u) << why.substr(0, 400);
+        EXPECT_EQ(why.find("json.exception"), std::string::npos) << why.substr(0, 400);
+        EXPECT_EQ(why.find("last read"), std::string::npos) << why.substr(0, 400);
+    }
+}
+
 // The demo's own sources: the title's items name pictures the data build
 // draws, the animations animate existing items, and the frame metrics file
 // is whole.

@@ -255,7 +255,7 @@ public:
 
 TEST_F(Clock, ASystemMenuWindowStopsTheModeAndItsClosingHoldsInputBack) {
     fake_system_menu_t menu;
-    tavrin::core::install_system_menu_port(&menu);
+    InstallPort<tavrin::core::system_menu_port_t>(&menu);
     ActivateMainWindow();
     Start();
     ASSERT_EQ(menu.listeners.size(), 1u);
@@ -282,7 +282,7 @@ TEST_F(Clock, ASystemMenuWindowStopsTheModeAndItsClosingHoldsInputBack) {
     cores_.clear();
     core_.reset();
     EXPECT_TRUE(menu.listeners.empty());
-    tavrin::core::install_system_menu_port(nullptr);
+    InstallPort<tavrin::core::system_menu_port_t>(nullptr);
 }
 
 TEST_F(Clock, WithoutASystemMenuTheRegistrationIsLoggedOnce) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/debug_overlay.h"
+#include "core/debug_ports.h"
 #include "core/typed_text.h"
 #include "core_fixture.h"
 #include "device/common/shell_values.h"
@@ -65,17 +66,35 @@ public:
     int asks = 0;
 };
 
+// The program's debug port over the test's typed text, noting the sounds
+// and, unless told to make the program's font, failing to make one.
+class debug_port_t final : public tavrin::debugdraw::program_debug_port_t {
+public:
+    debug_port_t(tavrin::core::typed_text_i* typed, std::vector<std::u16string>* sounds)
+        : program_debug_port_t(typed), sounds_(sounds) {}
+
+    tavrin::core::typed_text_i* typed_text() override {
+        return typed_missing ? nullptr : program_debug_port_t::typed_text();
+    }
+    void play_sound(const char16_t* name) override { sounds_->emplace_back(name); }
+    D3DFont* make_font() override {
+        ++font_asks;
+        return program_font ? program_debug_port_t::make_font() : nullptr;
+    }
+
+    bool typed_missing = false;
+    bool program_font = false;
+    int font_asks = 0;
+
+private:
+    std::vector<std::u16string>* sounds_;
+};
+
 class DebugOverlay : public core_testing::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        tavrin::debugdraw::ports_t& ports = tavrin::core::globals().debug_ports;
-        ports.typed_text = &typed_;
-        ports.play_sound = [this](const char16_t* name) { sounds_.emplace_back(name); };
-        ports.make_font = [this]() -> D3DFont* {
-            ++font_asks_;
-            return nullptr;
-        };
+        InstallPort<tavrin::debugdraw::debug_port_t>(&port_);
     }
     void TearDown() override {
         // Cores first: the font list drops its fonts' references.
@@ -113,7 +132,7 @@ protected:
 
     fake_text_t typed_;
     std::vector<std::u16string> sounds_;
-    int font_asks_ = 0;
+    debug_port_t port_{&typed_, &sounds_};
     bool gdiplus_ = false;
     gfx::RecordingBackend recorder_;
 };
@@ -267,7 +286,7 @@ TEST_F(DebugOverlay, TheDebugKeyIsActiveOnlyWithAppsDownAndTheTextShown) {
 }
 
 TEST_F(DebugOverlay, AMissingTypedTextBufferIsLoggedOnce) {
-    tavrin::core::globals().debug_ports.typed_text = nullptr;
+    port_.typed_missing = true;
     auto core = MakeCore();
     HoldApps(true);
     Type(Overlay(core), u"");
@@ -374,11 +393,11 @@ TEST_F(DebugOverlayDraw, AFailingFontDrawsTheBandOnlyAndIsTriedAgain) {
     EXPECT_FLOAT_EQ(text.band()[0].x, -0.5f);
     EXPECT_FLOAT_EQ(text.band()[2].x, 1279.5f);
     EXPECT_EQ(text.band()[0].colour, 0x80000000u);
-    EXPECT_EQ(font_asks_, 1);
+    EXPECT_EQ(port_.font_asks, 1);
     EXPECT_EQ(text.height(), 0);
     EXPECT_FALSE(text.has_font());
     core->draw(&body);
-    EXPECT_EQ(font_asks_, 2);
+    EXPECT_EQ(port_.font_asks, 2);
     // The band was drawn under the overlay's FVF with no texture, and both
     // were put back.
     std::uint32_t fvf = 0;
@@ -393,7 +412,7 @@ TEST_F(DebugOverlayDraw, EmptyLinesTakeNoRowAndNoLinesDrawNothing) {
     // No suppliers: nothing, height 0.
     core->draw(&body);
     EXPECT_TRUE(BandDraws().empty());
-    EXPECT_EQ(font_asks_, 0);
+    EXPECT_EQ(port_.font_asks, 0);
 
     auto blank = std::make_shared<lines_t>(std::vector<std::u16string>{u"", u""});
     text.attach(blank);
@@ -418,7 +437,7 @@ TEST_F(DebugOverlayDraw, EmptyLinesTakeNoRowAndNoLinesDrawNothing) {
 TEST_F(DebugOverlayDraw, LinesAreDrawnFromTheBottomUpWithAFontMadeOnce) {
     ASSERT_TRUE(GDIPLUS::Initialize());
     gdiplus_ = true;
-    tavrin::core::globals().debug_ports.make_font = {};  // the monospace font
+    port_.program_font = true;  // the monospace font
     auto core = EnabledCore();
     text_draw_t& text = *Overlay(core).text();
     auto one = std::make_shared<lines_t>(std::vector<std::u16string>{u"one"});
@@ -461,7 +480,7 @@ TEST_F(DebugOverlay, ThreeGreenLinesOverTheBandHeadless) {
     MakeOwner(nullptr, 1280, 720);
     ASSERT_TRUE(GDIPLUS::Initialize());
     gdiplus_ = true;
-    tavrin::core::globals().debug_ports.make_font = {};
+    port_.program_font = true;
     auto core = MakeCore();
     HoldApps(true);
     Type(Overlay(core), u"debugdraw");

@@ -20,6 +20,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "core/core.h"
 #include "core/core_globals.h"
 #include "core/pre_shared.h"
@@ -121,6 +122,7 @@ protected:
         Settings = ShellSettings{};
         ShellHooks().frame = FrameHooks{};
         tavrin::core::reset_globals_for_testing();
+        ResetPortsForTesting();
         platform::input::testing::reset();
         LogEnabled = 1;
         log_path_ = dir_.path() / "game.log";
@@ -135,6 +137,7 @@ protected:
             platform::input::testing::destroy_window(window_);
         platform::input::testing::reset();
         tavrin::core::reset_globals_for_testing();
+        ResetPortsForTesting();
         ShellHooks().frame = FrameHooks{};
         Settings = ShellSettings{};
         ResetShellState();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/math/random.h"
-#include "core/effect_port.h"
 #include "core/field_port.h"
+#include "device/effect_runtime_fake.h"
 #include "device/gfx/d3d_scene.h"
 #include "device/model/model_instance.h"
 #include "device/texture/graphic_scene.h"
@@ -72,7 +72,7 @@ private:
     std::vector<std::string>* log_;
 };
 
-class fake_effects_t : public tavrin::core::effect_port_t {
+class fake_effects_t : public effect_testing::quiet_effects_t {
 public:
     explicit fake_effects_t(std::vector<std::string>* log) : log_(log) {}
 
@@ -81,12 +81,9 @@ public:
         if (log_updates)
             log_->push_back("update");
     }
-    std::int32_t update_mask() const override { return mask_; }
-    void set_update_mask(std::int32_t mask) override { mask_ = mask; }
-    bool in_3d_scene() const override { return in_scene_; }
-    void set_in_3d_scene(bool on) override { in_scene_ = on; }
-    void draw_layer(std::int32_t layer) override {
+    void draw_layer(std::int32_t layer, std::uint32_t draw_mask) override {
         log_->push_back("E" + std::to_string(layer));
+        draw_masks.push_back(draw_mask);
         draw_flags.push_back(in_scene_);
     }
     void refresh_view() override { ++refreshes; }
@@ -101,6 +98,7 @@ public:
     };
     std::vector<update_t> updates;
     std::vector<bool> draw_flags;
+    std::vector<std::uint32_t> draw_masks;
     bool log_updates = false;
     int refreshes = 0;
     int frame_ends = 0;
@@ -109,8 +107,6 @@ public:
 
 private:
     std::vector<std::string>* log_;
-    std::int32_t mask_ = kNoMask;
-    bool in_scene_ = false;
 };
 
 }  // namespace scene_testing

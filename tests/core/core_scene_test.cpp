@@ -86,8 +86,8 @@ protected:
         ASSERT_TRUE(D3D_CreateDirect3D(false));
         const D3DPRESENT_PARAMETERS p = device_testing::OwnerParameters();
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
-        tavrin::core::globals().field_port = &field_;
-        tavrin::core::globals().effect_port = &effects_;
+        InstallPort<tavrin::core::field_port_t>(&field_);
+        InstallPort<tavrin::effect::runtime_port_t>(&effects_);
         scene_ = std::make_unique<has_3d_t>();
         recorder_.ClearCalls();
         std::filesystem::remove(log_path_);  // the device's start-up lines
@@ -724,8 +724,8 @@ TEST_F(Scene, DestroyingTheSceneDetachesItsModelsAndClearsTheEffects) {
 // --- Without the ports -------------------------------------------------------------
 
 TEST_F(Scene, MissingPortsAreLoggedOnceAndTheirCallsSkipped) {
-    tavrin::core::globals().field_port = nullptr;
-    tavrin::core::globals().effect_port = nullptr;
+    InstallPort<tavrin::core::field_port_t>(nullptr);
+    InstallPort<tavrin::effect::runtime_port_t>(nullptr);
     has_3d_t bare;
     auto probe = std::make_shared<probe_t>(&log_);
     bare.implement().render_container().push_back(probe);

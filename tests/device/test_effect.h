@@ -1,6 +1,6 @@
 #pragma once
 
-// The test effect: a port with a colour, a matrix, a texture, a switch and
+// The test effect: a shader effect with a colour, a matrix, a texture, a switch and
 // three techniques, registered under "test_effect" for the effect tests.
 //   "fill": pre-transformed vertices in g_color times their diffuse colour,
 //     times g_texture where g_use_texture is set; alpha blending off.
@@ -8,7 +8,7 @@
 //     positions, filled with g_color.
 //   "two_passes": "a" turns culling off, "b" turns the depth test off.
 
-#include "device/texture/effect_port.h"
+#include "device/texture/shader_effects.h"
 
 namespace effect_testing {
 
@@ -54,10 +54,10 @@ void main() {
 }
 )";
 
-inline gfx::EffectPort TestEffectPort() {
+inline gfx::ShaderEffect TestShaderEffect() {
     using gfx::EffectValueType;
-    gfx::EffectPort port;
-    port.parameters = {
+    gfx::ShaderEffect shader;
+    shader.parameters = {
         {"g_color", EffectValueType::kFloat, 4, {1, 1, 1, 1}},
         {"g_world_view_projection",
          EffectValueType::kFloat,
@@ -67,21 +67,21 @@ inline gfx::EffectPort TestEffectPort() {
         {"g_use_texture", EffectValueType::kBool, 1, {0}},
         {"g_scale", EffectValueType::kFloat, 1, {0.5f}},
     };
-    port.techniques = {
+    shader.techniques = {
         {"fill", {{"p0", kScreenVertex, kFillPixel, {{D3DRS_ALPHABLENDENABLE, 0}}}}},
         {"transform", {{"p0", kTransformVertex, kColorPixel, {}}}},
         {"two_passes",
          {{"a", kScreenVertex, kColorPixel, {{D3DRS_CULLMODE, D3DCULL_NONE}}},
           {"b", kScreenVertex, kColorPixel, {{D3DRS_ZENABLE, 0}}}}},
     };
-    return port;
+    return shader;
 }
 
 // Registers the test effect for the life of the object.
 class TestEffectRegistration {
 public:
-    TestEffectRegistration() { gfx::RegisterEffectPort(kTestEffectName, TestEffectPort()); }
-    ~TestEffectRegistration() { gfx::UnregisterEffectPort(kTestEffectName); }
+    TestEffectRegistration() { gfx::RegisterShaderEffect(kTestEffectName, TestShaderEffect()); }
+    ~TestEffectRegistration() { gfx::UnregisterShaderEffect(kTestEffectName); }
     TestEffectRegistration(const TestEffectRegistration&) = delete;
     TestEffectRegistration& operator=(const TestEffectRegistration&) = delete;
 };

@@ -136,7 +136,7 @@ protected:
         fix_clock(0.0);
     }
     void TearDown() override {
-        data::set_battle_document_port(nullptr);
+        InstallPort<data::battle_document_port_t>(nullptr);
         gamedata_test::ResetSavedState();
         data::saved_state().random_id_source = MakeRandomId128;
         for (auto& slot : data::process_data().reset_hooks) {
@@ -581,7 +581,7 @@ TEST_F(SaveDocument, SecondDungeonIdListTupleWidth) {
 
 TEST_F(SaveDocument, TheBattleIsWrittenOnlyWhenItWritesItself) {
     FakeBattle battle;
-    data::set_battle_document_port(&battle);
+    InstallPort<data::battle_document_port_t>(&battle);
     data::reset_all();
     struct case_t {
         bool exists, succeeds, written;
@@ -604,7 +604,7 @@ TEST_F(SaveDocument, TheBattleIsWrittenOnlyWhenItWritesItself) {
     battle.exists = true;
     battle.succeeds = true;
     const bytes_t document = save();
-    data::set_battle_document_port(nullptr);
+    InstallPort<data::battle_document_port_t>(nullptr);
     ASSERT_TRUE(data::load_game_data(document.data(), document.size()));
     EXPECT_EQ(data::saved_state().battle_blob,
               B({0x09, 0x17, 0x04, 't', 'u', 'r', 'n', 0x14, 0x07, 0x80}));

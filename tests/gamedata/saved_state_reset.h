@@ -43,7 +43,6 @@ inline void ResetSavedState() {
     s.passives = {};
     s.item_selection = {};
     s.random_id_source = MakeRandomId128;
-    s.battle_document = nullptr;
 }
 
 }  // namespace gamedata_test

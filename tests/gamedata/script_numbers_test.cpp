@@ -17,14 +17,18 @@ TEST(ScriptNumbers, WithoutInstalledCallsNothingAnswers) {
 }
 
 TEST(ScriptNumbers, InstalledCallsAnswerUntilTakenOut) {
-    static const data::script_calls_t calls{
-        [] { return true; },
-        [](const char*, int count) { return std::optional(std::vector<double>(count, 7.9)); }};
-    data::set_script_calls(&calls);
+    class calls_t final : public data::script_calls_port_t {
+    public:
+        bool state_exists() override { return true; }
+        std::optional<std::vector<double>> numbers(const char*, int count) override {
+            return std::vector<double>(count, 7.9);
+        }
+    } calls;
+    InstallPort<data::script_calls_port_t>(&calls);
     EXPECT_TRUE(data::script_state_exists());
     EXPECT_EQ(data::call_script_number("SpiritInit"), 7.9);
     EXPECT_EQ(data::spirit_init_value(), 7);
-    data::set_script_calls(nullptr);
+    InstallPort<data::script_calls_port_t>(nullptr);
     EXPECT_FALSE(data::script_state_exists());
     EXPECT_EQ(data::spirit_init_value(), 1);
 }

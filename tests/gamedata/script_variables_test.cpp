@@ -107,6 +107,20 @@ TEST_F(ScriptVariables, BlockReaderChecksMagicAndBounds) {
     }
 }
 
+TEST_F(ScriptVariables, ANameListedTwiceKeepsItsFirstValue) {
+    // Two blocks of the writer joined: "Hp" 7 first, "Hp" 9 after it.
+    Bytes block = WriteScriptVariableBlock({{"Hp", {7, 1}}, {"Mp", {3, 0}}});
+    const Bytes again = WriteScriptVariableBlock({{"Hp", {9, 2}}});
+    block.insert(block.end(), again.begin() + 12, again.end());
+    block[8] = static_cast<std::uint8_t>(block.size());
+    ScriptVariableMap map;
+    ASSERT_TRUE(LoadScriptVariableBlock(map, block.data(), block.size()));
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.at("Hp").first, 7);
+    EXPECT_EQ(map.at("Hp").second, 1);
+    EXPECT_EQ(map.at("Mp").first, 3);
+}
+
 TEST_F(ScriptVariables, MemoryVariableNamesAreKeptOnceInOrder) {
     RegisterSystemMemoryVariables();
     AddMemoryVariableName("MazeID");

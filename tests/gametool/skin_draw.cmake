@@ -6,13 +6,7 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/empty")
 
-function(run)
-  execute_process(COMMAND "${GAMETOOL}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  set(rc "${rc}" PARENT_SCOPE)
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/run_gametool.cmake")
 
 run(skin "${WORK}/skin.png" --program-folder "${DATA}")
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^wrote .*skin\\.png \\(320x240\\)\n$")

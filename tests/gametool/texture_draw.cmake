@@ -6,13 +6,7 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data/bmp" "${WORK}/game")
 
-function(run)
-  execute_process(COMMAND "${GAMETOOL}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  set(rc "${rc}" PARENT_SCOPE)
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/run_gametool.cmake")
 
 # The picture: the device demo's frame, written by our own code.
 run(device demo "${WORK}/data/bmp/title.png" --log "${WORK}/demo.log")

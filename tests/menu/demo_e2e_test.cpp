@@ -137,11 +137,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenShell(data));
         Settings.TextSpeed = 12;  // every page shows at once
         services_.Install();
-        InstallScenarioPort<VoicePort>(nullptr);
-        InstallScenarioPort<HistoryPort>(nullptr);
-        InstallScenarioPort<SnapshotPort>(nullptr);
-        InstallScenarioPort<FrameMenuPort>(nullptr);
-        InstallScenarioPort<ChoicePort>(nullptr);
+        InstallPort<VoicePort>(nullptr);
+        InstallPort<HistoryPort>(nullptr);
+        InstallPort<SnapshotPort>(nullptr);
+        InstallPort<FrameMenuPort>(nullptr);
+        InstallPort<ChoicePort>(nullptr);
         auto sink = std::make_unique<RecordingMusic>();
         music_sink_ = sink.get();
         music_ = std::make_unique<ScenarioMusic>(std::move(sink));
@@ -149,8 +149,8 @@ protected:
         tavrin::api::InstallScenarioEngine();
         SetScenarioMusicForTesting(music_.get());
         InstallSaveFlowHooks();
-        ProgramSaveFlow().RefreshSaveSlots(true);        // this test's empty save folder
-        InstallScenarioPort<SystemWindowPort>(nullptr);  // the program's, below
+        ProgramSaveFlow().RefreshSaveSlots(true);  // this test's empty save folder
+        InstallPort<SystemWindowPort>(nullptr);    // the program's, below
         menu2::InstallSystemWindowPorts();
 
         // The title as the program makes it, its pointer and sounds the
@@ -165,7 +165,7 @@ protected:
         title_ = std::make_unique<TitleScreen>(std::move(ports));
         staff_roll_ = std::make_unique<StaffRollScreen>();
         title_link_ = std::make_unique<TitleScriptLink>(*title_, *staff_roll_);
-        tavrin::api::SetTitleScriptPort(title_link_.get());
+        InstallPort<tavrin::api::TitleScriptPort>(title_link_.get());
         StartEntryScript("top");
         started_ = true;
     }
@@ -176,14 +176,13 @@ protected:
         PrintLogOnFailure();
         title_->ReleaseProcess();
         ShellHooks().script.shutdown_scenario();
-        tavrin::api::SetTitleScriptPort(nullptr);
+        InstallPort<tavrin::api::TitleScriptPort>(nullptr);
         title_link_.reset();
         staff_roll_.reset();
         title_.reset();
         ShutdownScriptEngine();
-        SetScenarioScriptHook(nullptr);
-        SetScenarioLink(nullptr);
-        ResetScenarioPortsForTesting();
+        InstallPort<ScenarioLink>(nullptr);
+        ResetPortsForTesting();
         SetScenarioInputSource(nullptr);
         SetScenarioMusicForTesting(nullptr);
         ResetScenarioForTesting();
@@ -445,6 +444,8 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
               u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
     EXPECT_LT(DifferingShare(Screen(), before, 24), 0.02) << "the page looks as it did";
     ASSERT_EQ(CProcess::GetStack().size(), 1u) << "the title from before the load is gone";
+    EXPECT_EQ(title_->Process(), nullptr);
+    EXPECT_EQ(title_->State(), nullptr) << "the title's items went with it";
 
     // The way back to the title works again after the load.
     platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);

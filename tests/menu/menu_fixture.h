@@ -22,7 +22,9 @@
 #include "device/input/input_devices.h"
 #include "device/owner_fixture.h"
 #include "menu/menu2/menu_globals.h"
+#include "menu/menu2/menu_ports.h"
 #include "menu/menu2/widgets.h"
+#include "support/port_swap.h"
 
 namespace menu_testing {
 
@@ -98,6 +100,35 @@ private:
     std::uint32_t kind_;
 };
 
+// The shell's menu port with the test's pointer, pointer shapes and
+// balloons; the trailing substitution is the shell's unless a test sets it.
+class FakeMenuShell final : public menu2::ShellMenuPort {
+public:
+    bool Pointer(std::int32_t* x, std::int32_t* y) override {
+        *x = pointer_x;
+        *y = pointer_y;
+        return active;
+    }
+    void SetCursorShape(std::int32_t shape) override { shapes.push_back(shape); }
+    std::int32_t CursorShape() override { return shapes.empty() ? 1 : shapes.back(); }
+    menu2::BalloonPtr MakeBalloon(const std::u16string& text, std::int32_t x, std::int32_t y,
+                                  const menu2::SBalloonStyle&) override {
+        ++balloons_made;
+        return std::make_unique<FakeBalloon>(text, x, y, &balloon_draws);
+    }
+    bool TrailingSubstitution() override {
+        return trailing ? trailing() : ShellMenuPort::TrailingSubstitution();
+    }
+
+    bool active = true;
+    std::int32_t pointer_x = 10;
+    std::int32_t pointer_y = 20;
+    std::vector<std::int32_t> shapes;
+    int balloons_made = 0;
+    int balloon_draws = 0;
+    std::function<bool()> trailing;
+};
+
 class MenuTest : public device_testing::OwnerTest {
 protected:
     void SetUp() override {
@@ -117,19 +148,7 @@ protected:
         SetHighResolutionClockSourceForTesting(clock);
         GetHighResolutionTime();  // the clock's origin: 0 s
 
-        menu2::MenuPorts& ports = menu2::Globals().ports;
-        ports.pointer = [this](std::int32_t* x, std::int32_t* y) {
-            *x = pointer_x_;
-            *y = pointer_y_;
-            return active_;
-        };
-        ports.set_cursor_shape = [this](std::int32_t shape) { shapes_.push_back(shape); };
-        ports.cursor_shape = [this] { return shapes_.empty() ? 1 : shapes_.back(); };
-        ports.make_balloon = [this](const std::u16string& text, std::int32_t x, std::int32_t y,
-                                    const menu2::SBalloonStyle&) -> menu2::BalloonPtr {
-            ++balloons_made_;
-            return std::make_unique<FakeBalloon>(text, x, y, &balloon_draws_);
-        };
+        port_testing::ReplacePort<menu2::MenuShellPort>(&shell_);
 
         input_ = std::make_unique<DIApplication>();
         input_->repeat_delay = 0.5;
@@ -141,6 +160,7 @@ protected:
     }
     void TearDown() override {
         widgets_.clear();
+        InstallPort<menu2::MenuShellPort>(nullptr);
         g_DIApplication = nullptr;
         input_.reset();
         menu2::ResetMenuGlobalsForTesting();
@@ -190,12 +210,13 @@ protected:
     std::vector<std::shared_ptr<TestWidget>> widgets_;
     std::unique_ptr<DIApplication> input_;
     std::int64_t ticks_ = 0;
-    bool active_ = true;
-    std::int32_t pointer_x_ = 10;
-    std::int32_t pointer_y_ = 20;
-    std::vector<std::int32_t> shapes_;
-    int balloons_made_ = 0;
-    int balloon_draws_ = 0;
+    FakeMenuShell shell_;
+    bool& active_ = shell_.active;
+    std::int32_t& pointer_x_ = shell_.pointer_x;
+    std::int32_t& pointer_y_ = shell_.pointer_y;
+    std::vector<std::int32_t>& shapes_ = shell_.shapes;
+    int& balloons_made_ = shell_.balloons_made;
+    int& balloon_draws_ = shell_.balloon_draws;
     ShellSettings saved_settings_;
     std::optional<std::string> old_config_;
 };

@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         ResetScenarioForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         D3D_ClearImageCache();
         Settings = saved_settings_;
         if (saved_documents_.empty())

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell_hooks.h"
+#include "base/ports.h"
 #include "device/sprite/sprite_writer.h"
 #include "script/frame_menu_fixture.h"
 #include "script/host/script_engine.h"
@@ -19,7 +20,6 @@
 #include "script/scenario_links.h"
 #include "script/scenario_reset.h"
 #include "script/scenario_touch.h"
-#include "script/state/scenario_ports.h"
 #include "script/state/scenario_state.h"
 
 namespace link_testing {
@@ -34,10 +34,10 @@ protected:
         ResetScenarioChoicesForTesting();
         ResetLinks();
         ClearTouchAreas();
-        ResetScenarioPortsForTesting();
-        InstallScenarioPort<HistoryPort>(&fakes_);
-        InstallScenarioPort<SnapshotPort>(&fakes_);
-        InstallScenarioPort<SystemWindowPort>(&fakes_);
+        ResetPortsForTesting();
+        InstallPort<HistoryPort>(&fakes_);
+        InstallPort<SnapshotPort>(&fakes_);
+        InstallPort<SystemWindowPort>(&fakes_);
         ScenarioChoices().replay = &replay_;
         ShellHooks().frame.select_cursor.Set(
             [this](std::int32_t shape) { shapes_.push_back(shape); });
@@ -48,7 +48,7 @@ protected:
         ResetScenarioLinksForTesting();
         ClearTouchAreas();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ShutdownScriptEngine();
         ResetScriptInitOnceForTesting();
         ResetScenarioForTesting();

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ports.h"
 #include "script/scenario_links.h"
 #include "script/state/choice_port.h"
 #include "script/state/dialog_port.h"
 #include "script/state/frame_menu_port.h"
 #include "script/state/history_port.h"
 #include "script/state/link_port.h"
-#include "script/state/scenario_ports.h"
 #include "script/state/scenario_state.h"
 #include "script/state/snapshot_port.h"
 #include "script/state/system_window_port.h"
@@ -72,14 +72,14 @@ public:
     int variable_dialogs = 0;
 
     void Install() {
-        InstallScenarioPort<HistoryPort>(this);
-        InstallScenarioPort<VoicePort>(this);
-        InstallScenarioPort<LinkPort>(&ScenarioLinkPort());
-        InstallScenarioPort<SnapshotPort>(this);
-        InstallScenarioPort<ChoicePort>(this);
-        InstallScenarioPort<FrameMenuPort>(this);
-        InstallScenarioPort<SystemWindowPort>(this);
-        InstallScenarioPort<DialogPort>(this);
+        InstallPort<HistoryPort>(this);
+        InstallPort<VoicePort>(this);
+        InstallPort<LinkPort>(&ScenarioLinkPort());
+        InstallPort<SnapshotPort>(this);
+        InstallPort<ChoicePort>(this);
+        InstallPort<FrameMenuPort>(this);
+        InstallPort<SystemWindowPort>(this);
+        InstallPort<DialogPort>(this);
     }
 
     bool BacklogShown() override { return backlog_shown; }

@@ -14,14 +14,15 @@
 
 #include "app/process.h"
 #include "app/settings.h"
+#include "device/effect_runtime_fake.h"
 #include "gamedata/script_variables.h"
 #include "script/host/scenario_link.h"
+#include "script/host_fakes.h"
 #include "script/layers/save_snapshot.h"
 #include "script/port_fakes.h"
 #include "script/save_points.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_reset.h"
-#include "script/state/effect_port.h"
 #include "script/state/scenario_state.h"
 #include "script_fixture.h"
 
@@ -59,13 +60,9 @@ inline int Probe(lua_State* state) {
     return 0;
 }
 
-class RecordingEffects final : public EffectPort {
+class RecordingEffects final : public effect_testing::quiet_effects_t {
 public:
-    void UpdateEffects(double) override {}
-    void DrawScenarioEffects() override {}
-    double RandomRealRange(double a, double) override { return a; }
-    bool IsInputActive() override { return false; }
-    void ClearAllEffects() override {
+    void clear_all() override {
         if (ActiveFakes())
             ActiveFakes()->calls.emplace_back("ClearAllEffects");
     }
@@ -108,15 +105,15 @@ protected:
         ResetScenarioChoicesForTesting();
         InstallSavePoints();
         fakes_.Install();
-        InstallScenarioPort<EffectPort>(&effects_);
+        InstallPort<tavrin::effect::runtime_port_t>(&effects_);
         ActiveFakes() = &fakes_;
         InitializedCalls().clear();
         GameDataResets() = 0;
         StoredMemoryVariables().clear();
-        SetGameDataResetHook(CountGameDataReset);
-        SaveLoadHooks hooks;
+        host_testing::SetGameDataReset(CountGameDataReset);
+        host_testing::SaveLoadFunctions hooks;
         hooks.load_global = LoadStoredMemoryVariables;
-        SetSaveLoadHooks(hooks);
+        host_testing::SetSaveLoadFunctions(hooks);
         AddScriptHostExtensionRegistrar(
             [](lua_State* state) { lua_register(state, "probe", Probe); });
         WriteScript("_global", kGlobal);
@@ -125,9 +122,9 @@ protected:
         while (!CProcess::GetStack().empty())
             delete CProcess::GetStack().back();
         ActiveFakes() = nullptr;
-        SetSaveLoadHooks(SaveLoadHooks{});
-        SetGameDataResetHook(nullptr);
-        ResetScenarioPortsForTesting();
+        port_testing::ReplacePort<SaveLoadPort>(nullptr);
+        host_testing::SetGameDataReset(nullptr);
+        ResetPortsForTesting();
         ResetScenarioChoicesForTesting();
         ResetScenarioForTesting();
         Settings = saved_settings_;

@@ -25,6 +25,7 @@
 #include "script/host/script_engine.h"
 #include "script/host/script_run.h"
 #include "script/host/script_stack.h"
+#include "script/host_fakes.h"
 #include "script/layers/save_snapshot.h"
 #include "script/menus/frame_menu.h"
 #include "script/port_fakes.h"
@@ -233,14 +234,14 @@ protected:
         ResetScenarioChoicesForTesting();
         GetScriptVariableTable().clear();
         fakes_.Install();
-        InstallScenarioPort<ChoicePort>(nullptr);
+        InstallPort<ChoicePort>(nullptr);
         InstallScenarioChoices();
         InstallSavePoints();
         music_ = std::make_unique<ScenarioMusic>(std::make_unique<MusicWindow>(sent_));
         SetScenarioMusicForTesting(music_.get());
         Seen() = Observed{};
         Seen().music = music_.get();
-        SetScenarioLink(&link_);
+        port_testing::ReplacePort<ScenarioLink>(&link_);
         AddScriptHostExtensionRegistrar(RegisterHost);
         WriteText("script/_global.scb", "function reload() end\nfunction init() end\n");
         WriteText("script/story.scb", kStory);
@@ -256,7 +257,7 @@ protected:
         script_testing::ResetScriptHost();
         SetScenarioMusicForTesting(nullptr);
         music_.reset();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioChoicesForTesting();
         ResetScenarioForTesting();
         GetScriptVariableTable().clear();
@@ -355,7 +356,7 @@ TEST_F(SavePointTest, AStopRequestOfTheScriptEndsTheReplayAtTheNextMessage) {
 }
 
 TEST_F(SavePointTest, BackgroundVoiceChannelsWithLinesPlayAgainAfterTheReplay) {
-    InstallScenarioPort<VoicePort>(nullptr);
+    InstallPort<VoicePort>(nullptr);
     InstallScenarioVoices();
     auto& channels = InstalledScenarioVoices()->Channels();
     channels[1] = std::make_unique<BackVoicePlayer>(RandomState128{1, 2, 3, 4});
@@ -401,7 +402,7 @@ TEST_F(SavePointTest, AScriptThatEndsOrStopsPagingEndsTheReplayWithALogLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         script_testing::ResetScriptHost();
-        SetScenarioLink(&link_);
+        port_testing::ReplacePort<ScenarioLink>(&link_);
         AddScriptHostExtensionRegistrar(RegisterHost);
         Enter(c.label);
         SavePoints().pages = 3;
@@ -438,13 +439,13 @@ TEST_F(SavePointTest, SaveMakesASavePointAtTheOuterLabelOnly) {
     };
     static std::vector<Taken> taken;
     taken.clear();
-    SaveLoadHooks hooks;
+    host_testing::SaveLoadFunctions hooks;
     hooks.take_snapshot = [](const char16_t* title, const char* label, bool save_now, bool,
                              std::int32_t) {
         taken.push_back({title ? title : u"", label != nullptr, label ? label : "", save_now});
         return 0;
     };
-    SetSaveLoadHooks(hooks);
+    host_testing::SetSaveLoadFunctions(hooks);
     Enter("top");
     ScenarioChoices().records = {{1, 2}};
     SavePoints().pages = 5;
@@ -480,7 +481,7 @@ TEST_F(SavePointTest, SaveMakesASavePointAtTheOuterLabelOnly) {
     EXPECT_EQ(SavePoints().pages, 4);
     EXPECT_EQ(taken.size(), 2u);
     SavePoints().replaying = false;
-    SetSaveLoadHooks(SaveLoadHooks{});
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
 }
 
 TEST_F(SavePointTest, SaveTitlesAreCutTo63UnitsWithoutSplittingAPair) {

@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "app/shell_state.h"
+#include "base/ports.h"
 #include "base/text/font_descriptions.h"
 #include "base/text/localized_text.h"
 #include "gamedata/script_variables.h"
@@ -20,7 +21,6 @@
 #include "script/scenario_reset.h"
 #include "script/state/choice_port.h"
 #include "script/state/message_slot.h"
-#include "script/state/scenario_ports.h"
 #include "support/file_tree.h"
 
 namespace {
@@ -43,9 +43,9 @@ protected:
         FrameMenuTest::SetUp();
         ResetScenarioForTesting();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
-        InstallScenarioPort<HistoryPort>(&fakes_);
-        InstallScenarioPort<SnapshotPort>(&fakes_);
+        ResetPortsForTesting();
+        InstallPort<HistoryPort>(&fakes_);
+        InstallPort<SnapshotPort>(&fakes_);
         InstallScenarioChoices();
         ScenarioChoices().play_sound = [this](const char16_t* name) { sounds_.emplace_back(name); };
         ScenarioChoices().replay = &replay_;
@@ -56,7 +56,7 @@ protected:
         SetScenarioInputSource(nullptr);
         ResetChoiceMenuForTesting();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ShutdownScriptEngine();
         ResetScriptInitOnceForTesting();
         ResetScenarioForTesting();

@@ -44,7 +44,7 @@ protected:
     ~ScenarioTest() override {
         while (!CProcess::GetStack().empty())
             delete CProcess::GetStack().back();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         SetScenarioInputSource(nullptr);
         ResetScenarioForTesting();
         Settings = saved_settings_;

@@ -14,6 +14,7 @@
 #include "script/scenario_reset.h"
 #include "script/scenario_touch.h"
 #include "script/state/message_slot.h"
+#include "support/port_swap.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(ScenarioResetTest, InitVarLeavesOnlyTheMemoryVariablesBeforeInitializedRu
 }
 
 TEST_F(ScenarioResetTest, WithoutTheSaveCodeNoVariableIsLeft) {
-    SetSaveLoadHooks(SaveLoadHooks{});
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
     SetScriptVar("SystemFlag", 9);
     InitScriptVariables(false, false);
     ASSERT_EQ(InitializedCalls().size(), 1u);
@@ -183,21 +184,44 @@ TEST_F(ScenarioResetTest, ShutdownRestoresTheFlagsAndTextDefaults) {
 }
 
 TEST_F(ScenarioResetTest, ShutdownEndsTheModesAboveTheBottom) {
-    new CProcess("Root");
-    new CProcess("Camp");
-    new CProcess("Battle");
-    ShutdownScenario();
-    ASSERT_EQ(CProcess::GetStack().size(), 1u);
-    EXPECT_TRUE(CProcess::GetStack()[0]->IsName("Root"));
+    // The bottom stays when it is the program's base; when it is the
+    // scenario process the stack began with, it goes with the engine and so
+    // does every mode that lay over it (the title a load was asked for on).
+    struct Case {
+        Names before;
+        Names after;
+    };
+    const Case cases[] = {
+        {{"Root", "Camp", "Battle"}, {"Root"}},
+        {{"Script", "Title"}, {}},
+        {{"Script", "Title", "Script", "Camp"}, {}},
+        {{"Title"}, {"Title"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.before));
+        for (const std::string& name : c.before)
+            new CProcess(name.c_str());
+        ShutdownScenario();
+        Names after;
+        for (CProcess* p : CProcess::GetStack())
+            after.push_back(p->Name());
+        EXPECT_EQ(after, c.after);
+        while (!CProcess::GetStack().empty())
+            delete CProcess::GetStack().back();
+    }
 }
 
-TEST_F(ScenarioResetTest, AModeStillHeldElsewhereStopsTheWalkWithALogLine) {
-    new CProcess("Root");
-    new CProcess("Camp");
+TEST_F(ScenarioResetTest, AModeStillHeldElsewhereStaysAndTheModesBelowItEnd) {
+    // The system windows' process while its box answers a load: it loses
+    // the shut-down's reference and stays for its windows; the title under it
+    // ends.
+    new CProcess("Script");
+    new CProcess("Title");
     CProcess* held = new CProcess("Held");
     held->ref_count = 2;
     ShutdownScenario();
-    ASSERT_EQ(CProcess::GetStack().size(), 3u);
+    ASSERT_EQ(CProcess::GetStack().size(), 1u);
+    EXPECT_EQ(CProcess::GetStack()[0], held);
     EXPECT_EQ(held->ref_count, 1);
     bool logged = false;
     for (const std::string& line : Logged())

@@ -8,21 +8,18 @@
 
 #include <lua.hpp>
 
+#include "device/effect_runtime_fake.h"
 #include "script/host/script_engine.h"
 #include "script/link_fixture.h"
 #include "script/scenario_page.h"
-#include "script/state/effect_port.h"
 #include "script/state/frame_menu_port.h"
+#include "script/state/scenario_effects.h"
 
 namespace {
 
-class ScriptedEffects final : public EffectPort {
+class ScriptedEffects final : public effect_testing::quiet_effects_t {
 public:
-    void UpdateEffects(double) override {}
-    void DrawScenarioEffects() override {}
-    double RandomRealRange(double a, double) override { return a; }
-    bool IsInputActive() override { return active; }
-    void ClearAllEffects() override {}
+    bool input_active() override { return active; }
     bool active = false;
 };
 
@@ -37,8 +34,8 @@ class TouchTest : public link_testing::LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
-        InstallScenarioPort<EffectPort>(&effects_);
-        InstallScenarioPort<FrameMenuPort>(&menus_);
+        InstallPort<tavrin::effect::runtime_port_t>(&effects_);
+        InstallPort<FrameMenuPort>(&menus_);
         ASSERT_TRUE(InitScriptEngine());
         Run("calls = ''");
         for (const char* name : {"a", "b", "c", "idle", "other"})
@@ -293,7 +290,7 @@ TEST_F(TouchTest, ClearingTheLayersOfTheDisplayClearsTheTouchAreasToo) {
 }
 
 TEST_F(TouchTest, ThePlainAnswerOfInputActivityReadsTheInputSnapshot) {
-    ResetScenarioPortsForTesting();
+    ResetPortsForTesting();
     struct Case {
         const char* what;
         void (*change)(DIApplication& di);
@@ -320,7 +317,7 @@ TEST_F(TouchTest, ThePlainAnswerOfInputActivityReadsTheInputSnapshot) {
         di.axis_max = 1000;
         c.change(di);
         ReadScenarioInput(Scenario().input);
-        EXPECT_EQ(Effects().IsInputActive(), c.active);
+        EXPECT_EQ(Effects().input_active(), c.active);
     }
 }
 

@@ -14,7 +14,7 @@ using scenario_testing::ScenarioTest;
 class ScenarioWindowPortTest : public ScenarioTest {
 protected:
     ScenarioWindowPortTest() { InstallScenarioWindowPort(); }
-    ~ScenarioWindowPortTest() override { ResetWindowPorts(); }
+    ~ScenarioWindowPortTest() override { ResetPortsForTesting(); }
 };
 
 TEST_F(ScenarioWindowPortTest, TheWindowSeesTheScenariosFlagsModesAndBacklog) {

@@ -19,6 +19,7 @@
 #include "script/host/script_engine.h"
 #include "script/host/script_engine_testing.h"
 #include "support/file_tree.h"
+#include "support/port_swap.h"
 
 namespace script_testing {
 
@@ -45,11 +46,21 @@ inline std::int32_t RecordingHook(ScriptEngine*, std::int32_t event, std::int32_
     return event == kScriptHookQueryScenarioOnTop ? ScenarioOnTopAnswer() : 1;
 }
 
+// Installs a scenario link whose process hook is RecordingHook, in place of
+// the installed one.
+inline void InstallRecordingHook() {
+    class hooked_link_t final : public ScenarioLink {
+    public:
+        ScriptEngineHook ProcessHook() override { return RecordingHook; }
+    };
+    static hooked_link_t link;
+    port_testing::ReplacePort<ScenarioLink>(&link);
+}
+
 inline void ResetScriptHost() {
     ShutdownScriptEngine();
     ResetScriptInitOnceForTesting();
-    SetScenarioScriptHook(nullptr);
-    SetScenarioLink(nullptr);
+    InstallPort<ScenarioLink>(nullptr);
     ClearScriptHostExtensionRegistrars();
     ScriptErrorCount() = 0;
     RecordedHookEvents().clear();

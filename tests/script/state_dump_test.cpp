@@ -11,6 +11,7 @@
 #include "frame_menu_fixture.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
+#include "script/host_fakes.h"
 #include "script/menus/select_menu.h"
 #include "script/port_fakes.h"
 #include "script/save_points.h"
@@ -40,8 +41,8 @@ protected:
         while (!CProcess::GetStack().empty())
             delete CProcess::GetStack().back();
         ShutdownScriptEngine();
-        SetSaveLoadHooks(SaveLoadHooks{});
-        ResetScenarioPortsForTesting();
+        port_testing::ReplacePort<SaveLoadPort>(nullptr);
+        ResetPortsForTesting();
         ResetScenarioChoicesForTesting();
         ResetScenarioForTesting();
         FrameMenuTest::TearDown();
@@ -105,7 +106,7 @@ TEST_F(StateDumpTest, FlagsProcessesAndAnOpenChoice) {
 }
 
 TEST_F(StateDumpTest, TheAutoSaveHeaderTheLogOnlyLinesAndReplaying) {
-    SaveLoadHooks hooks;
+    host_testing::SaveLoadFunctions hooks;
     hooks.autosave_info = [](AutoSaveInfo* info) {
         info->file = u"save\\save100.sav";
         info->size = 4096;
@@ -116,7 +117,7 @@ TEST_F(StateDumpTest, TheAutoSaveHeaderTheLogOnlyLinesAndReplaying) {
         info->label = "scene_3";
         return true;
     };
-    SetSaveLoadHooks(hooks);
+    host_testing::SetSaveLoadFunctions(hooks);
     SetSystemFlag(kFlagDebugMsgFlag, true);
     SetSystemFlag(kFlagLoadEnable, true);
     InstallSavePoints();

@@ -5,9 +5,12 @@
 // check of whole numbers.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +20,27 @@ struct source_error {
     std::string message;
 };
 
+// At most `limit` bytes of a text taken from a source, for an error message:
+// control characters written as "\xNN", a longer text cut with "..." and its
+// whole length, so that a huge name or key never fills the message.
+inline std::string excerpt(std::string_view text, std::size_t limit = 40) {
+    std::string out;
+    const std::size_t shown = std::min(text.size(), limit);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < text.size())
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
 // Throws source_error unless `object` is an object whose every key is one of
 // `keys`.
 inline void check_keys(const nlohmann::ordered_json& object,
@@ -25,7 +49,7 @@ inline void check_keys(const nlohmann::ordered_json& object,
         throw source_error{where + " is not an object"};
     for (const auto& [key, value] : object.items()) {
         if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-            throw source_error{where + ": unknown key \"" + key + "\""};
+            throw source_error{where + ": unknown key \"" + excerpt(key) + "\""};
     }
 }
 

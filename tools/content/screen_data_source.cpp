@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 using json_source::check_keys;
+using json_source::excerpt;
 using json_source::source_error;
 
 constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
@@ -81,7 +83,7 @@ void check_name(const std::string& name, const std::string& what) {
     if (name.empty())
         throw source_error{what + " is empty (\"*\" means none)"};
     if (name.size() >= kTitleNameFieldSize)
-        throw source_error{what + " \"" + name + "\" is longer than " +
+        throw source_error{what + " \"" + excerpt(name) + "\" is longer than " +
                            std::to_string(kTitleNameFieldSize - 1) + " bytes"};
     if (name.find('\0') != std::string::npos)
         throw source_error{what + " holds a NUL character"};
@@ -110,7 +112,7 @@ std::uint32_t flags_or(const json& object, const char* key, std::uint32_t fallba
             bit <<= 1;
         }
         if (!known)
-            throw source_error{what + ": unknown word \"" + w.get<std::string>() + "\""};
+            throw source_error{what + ": unknown word \"" + excerpt(w.get<std::string>()) + "\""};
     }
     return bits;
 }
@@ -196,7 +198,7 @@ TitleAnimRecord read_animation(const json& o, const std::string& where) {
     const std::string type = o.at("type").get<std::string>();
     const auto found = std::find(kTypes.begin(), kTypes.end(), type);
     if (found == kTypes.end())
-        throw source_error{where + ": unknown \"type\" \"" + type + "\""};
+        throw source_error{where + ": unknown \"type\" \"" + excerpt(type) + "\""};
     r.type = static_cast<std::int32_t>(found - kTypes.begin()) + kTitleAnimMove;
     r.flags = flags_or(o, "apply", 1, {"normal", "pressed"}, where);
     r.delay = number_or(o, "delay", 0.0f, where);
@@ -224,6 +226,32 @@ TitleAnimRecord read_animation(const json& o, const std::string& where) {
     return r;
 }
 
+// A JSON syntax error as the line and column of the source where it was
+// found, the parser's reason without its library prefix and the text it had
+// read, and a short excerpt of the source from there.
+std::string syntax_error(std::string_view source, const json::parse_error& e) {
+    // The parser counts bytes from 1; the one at e.byte is the last it read.
+    const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, source.size());
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (source[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    std::string_view reason = e.what();
+    if (const std::size_t colon = reason.find(": "); colon != std::string_view::npos)
+        reason.remove_prefix(colon + 2);
+    if (const std::size_t read = reason.find("; last read"); read != std::string_view::npos)
+        reason = reason.substr(0, read);
+    std::string_view rest = source.substr(at);
+    rest = rest.substr(0, rest.find('\n'));
+    return "not valid JSON at line " + std::to_string(line) + ", column " +
+           std::to_string(at - line_start + 1) + ": " + excerpt(reason, 80) +
+           (rest.empty() ? std::string(" (at the end)") : " near \"" + excerpt(rest, 24) + "\"");
+}
+
 // A speaker table's string field: UTF-8 text of 1 to 31 UTF-16 units (the
 // field keeps its NUL); `may_be_empty` for the format.
 std::u16string speaker_text(const json& object, const char* key, const char* fallback,
@@ -238,7 +266,7 @@ std::u16string speaker_text(const json& object, const char* key, const char* fal
     if (text->empty() && !may_be_empty)
         throw source_error{what + " is empty"};
     if (text->size() >= kSpeakerNameFieldChars || text->find(u'\0') != std::u16string::npos)
-        throw source_error{what + " \"" + utf8 + "\" is not 1 to " +
+        throw source_error{what + " \"" + excerpt(utf8) + "\" is not 1 to " +
                            std::to_string(kSpeakerNameFieldChars - 1) +
                            " characters without a NUL"};
     return *text;
@@ -394,7 +422,7 @@ std::vector<std::uint8_t> build(const json& root) {
         return WriteSpeakerNames(read_records<SpeakerName>(body, kind, "speaker", read_speaker));
     if (kind == "cursors")
         return WriteCursorTable(read_records<CursorRecord>(body, kind, "cursor", read_cursor));
-    throw source_error{"unknown kind \"" + kind +
+    throw source_error{"unknown kind \"" + excerpt(kind) +
                        "\" (not \"items\", \"animations\", \"pages\", \"frame\", "
                        "\"speakers\" or \"cursors\")"};
 }
@@ -407,7 +435,7 @@ bool build_screen_data(std::string_view source, std::vector<std::uint8_t>& bytes
     try {
         root = json::parse(source.begin(), source.end(), nullptr, true, true);
     } catch (const json::parse_error& e) {
-        error = std::string("not valid JSON: ") + e.what();
+        error = syntax_error(source, e);
         return false;
     }
     try {

@@ -9,14 +9,16 @@ namespace gametool {
 const topic_t& battle_topic() {
     static const topic_t topic{
         "battle",
-        "battles without a screen: floors, and the presentation facade on the battle test kit",
+        "battles without a screen: floors, the skill range table, and the presentation facade on "
+        "the battle test kit",
         {{"standin", "[--odd] [--dt SECONDS] [--steps N] [--release N]",
           "print the trace of the stand-in scenario: a 0.5 s motion of unit 5 in the sub "
           "container, a 0.5 s hide of unit 7 in the main container and a turn of each unit "
           "chained after its pending commands; --odd adds an odd_t on a token released before "
           "step N of --release (6); steps of --dt seconds (0.125), --steps of them (6)",
           battle_standin},
-         battle_floorgen_verb()}};
+         battle_floorgen_verb(),
+         battle_probe_verb()}};
     return topic;
 }
 

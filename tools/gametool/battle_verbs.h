@@ -15,7 +15,9 @@ const topic_t& battle_topic();
 
 // "standin": the stand-in scenario's trace on the battle test kit.
 // "floorgen": a generated floor from four seed words.
+// "probe": the skill range table looked up.
 const verb_t& battle_floorgen_verb();
+const verb_t& battle_probe_verb();
 
 int battle_standin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -32,7 +33,9 @@ const topic_t& fld_topic() {
         {{"dump", "FILE [--record-size N]",
           "check the table file FILE's header as the game does for records of N bytes (an "
           "FLD1 file's own record size by default) and print the header and every record in "
-          "hexadecimal; the checks' own error and warning lines go to standard error",
+          "hexadecimal; the checks' own error and warning lines go to standard error, naming "
+          "the table by the file's name without folder and extension; an empty file has no "
+          "records and no line, as in the game",
           dump}}};
     return topic;
 }
@@ -61,6 +64,12 @@ int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
         bytes.push_back(static_cast<std::byte>(*it));
 
+    if (bytes.empty()) {
+        // The game reads no records from an empty table file and logs
+        // nothing about it.
+        out << "\"" << path << "\": 0 bytes\n0 records (an empty file)\n";
+        return 0;
+    }
     const bool fld1 = bytes.size() >= tavrin::fld::fld1_header_size &&
                       tavrin::fld::load_u32(bytes.data()) == tavrin::fld::fld1_magic;
     const std::string size_text = parsed.option("--record-size");
@@ -93,9 +102,10 @@ int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     out << "\n";
 
-    // The checks log their reasons; they go to standard error.
+    // The checks log their reasons; they go to standard error, ending with
+    // the table's name as the game's lines do ("data\\NAME.dat" gives NAME).
     SetLogDebuggerOutput(true);
-    const std::u16string name = platform::from_native(path);
+    const std::u16string name = platform::from_native(std::filesystem::path(path).stem().string());
     const tavrin::fld::checked_records_t records =
         tavrin::fld::check_header(bytes.data(), bytes.data() + bytes.size(), name, record_size);
     SetLogDebuggerOutput(false);

@@ -90,13 +90,21 @@ int names(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     std::vector<std::string> seen;
     std::string error;
-    if (!ReadTitleFlagFile(file.data(), file.size(), code, &seen, &error)) {
+    std::size_t cut = 0;
+    if (!ReadTitleFlagFile(file.data(), file.size(), code, &seen, &error, &cut)) {
         err << "gametool gallery names: " << parsed.positional[0] << ": " << error << "\n";
         return 1;
     }
     for (const std::string& name : seen) {
         const std::u16string wide = platform::to_utf16(code_page, name).value_or(u"");
         out << platform::utf16_to_utf8(wide).value_or(name) << "\n";
+    }
+    if (cut > 0) {
+        // The whole names are printed; the unfinished one is not a name.
+        err << "gametool gallery names: " << parsed.positional[0]
+            << " ends inside a name: its last " << cut
+            << " byte(s) have no terminator and are left out, as the game leaves them\n";
+        return 1;
     }
     return 0;
 }

@@ -118,8 +118,10 @@ int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                                   : " (cut short)")
         << "\n";
     SaveSnapshot s;
-    if (!ReadSaveFileBytes(file, code_page, &s)) {
-        err << "gametool save dump: " << parsed.positional[0] << " is no save file\n";
+    std::string why;
+    if (!ReadSaveFileBytes(file, code_page, &s, &why)) {
+        err << "gametool save dump: " << parsed.positional[0] << " is no save file: " << why
+            << "\n";
         return 1;
     }
     const SaveHeader& h = s.header;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/store/zip_block.h"
 #include "base/trans_code.h"
 #include "command.h"
 #include "gamedata/lazy_section.h"
@@ -89,6 +90,14 @@ void print_nested(const std::string& key, const tavrin::tdl::node_t& root, std::
     }
 }
 
+// Whether the bytes begin as the zipped blocks of save files do: the mark
+// and version 1 (which the game does not check, but a document never starts
+// with).
+bool looks_zipped(std::span<const std::uint8_t> file) {
+    return file.size() >= 4 && file[0] == (ZIP_BLOCK_MARK & 0xFF) &&
+           file[1] == ZIP_BLOCK_MARK >> 8 && file[2] == ZIP_BLOCK_VERSION && file[3] == 0;
+}
+
 int print(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--codepage"}, "gametool savedoc print", parsed, err))
@@ -111,19 +120,28 @@ int print(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                                          std::istreambuf_iterator<char>());
     SaveSnapshot snapshot;
     std::span<const std::uint8_t> document(file);
-    if (ReadSaveFileBytes(file, code_page, &snapshot)) {
+    std::string not_a_save;
+    if (ReadSaveFileBytes(file, code_page, &snapshot, &not_a_save)) {
         if (snapshot.DataRejected()) {
             err << "gametool savedoc print: \"" << path << "\": the save's data are rejected\n";
             return 1;
         }
         document = snapshot.Document();
         out << "save file: document of " << document.size() << " bytes\n";
+    } else if (looks_zipped(file)) {
+        // A save file that does not read: its own reason, not what its
+        // deflated bytes look like as a document.
+        err << "gametool savedoc print: \"" << path
+            << "\" is a save file the game cannot read: " << not_a_save << "\n";
+        return 1;
     }
     tavrin::tdl::node_t root;
     const std::string text = decoded(document, root);
     if (!root.is_object()) {
-        err << "gametool savedoc print: \"" << path << "\" holds no game-data document " << text
-            << "\n";
+        err << "gametool savedoc print: \"" << path << "\" holds no game-data document " << text;
+        if (!not_a_save.empty())
+            err << " and is no save file (" << not_a_save << ")";
+        err << "\n";
         return 1;
     }
     for (const auto& [name, value] : *root.object()) {

@@ -159,6 +159,7 @@ protected:
     }
     void TearDown() override {
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         Settings = ShellSettings{};
         WindowMenuPixels::TearDown();
     }

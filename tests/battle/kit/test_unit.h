@@ -34,14 +34,11 @@ public:
     bool put_hp(double value, bool, double) override;
     bool set_hp(double value, bool) override;
     tavrin::battle::unit::sight_t sight() const override { return sight_value; }
-    void passive_stat_bonus(stat_block_t& out, const stat_block_t&) const override { out = {}; }
-    stat_block_t equipment_bonus() const override { return {}; }
     stat_block_t equipment_bonus_for(const stat_block_t&) const override { return {}; }
     void add_equipment_bonus(stat_block_t&, const stat_block_t&) const override {}
     std::int32_t reason() override { return 0; }
     tavrin::data::passive_table_ptr own_passives() const override { return own; }
     tavrin::data::condition_table_t* granted_passives() override { return &groups; }
-    std::vector<std::int32_t> kind32_values() const override { return {}; }
     tavrin::data::condition_table_t* passive_groups() const override {
         return has_groups ? &groups : nullptr;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ref.h"
 #include "device/font_fixture.h"
 #include "device/gfx/gfx.h"
 #include "device/text/d3d_font.h"
@@ -472,27 +473,32 @@ TEST_F(FontTest, RestoreUploadsEveryLivePage) {
     b->Release();
 }
 
-TEST_F(FontTest, DestroyAllFontsReleasesFontsAndDropsPagesOfHeldOnes) {
-    D3DFont* a = MakeFont(MakeFontSpec(u"DejaVu Sans", 20, 0x3));
-    D3DFont* b = MakeFont(MakeFontSpec(u"DejaVu Sans", 20, 0x3));
-    ASSERT_TRUE(a && b);
-    b->AddRef();
+TEST_F(FontTest, DestroyAllFontsLeavesEachFontToItsHolderAndDropsItsPages) {
+    // One font held by a Ref that outlives the teardown, one by its creator:
+    // neither loses its reference, so the holders' own releases free them
+    // (under AddressSanitizer a release of freed memory would fail here).
+    Ref<D3DFont> held = Ref<D3DFont>::adopt(MakeFont(MakeFontSpec(u"DejaVu Sans", 20, 0x3)));
+    D3DFont* raw = MakeFont(MakeFontSpec(u"DejaVu Sans", 20, 0x3));
+    ASSERT_TRUE(held && raw);
     DestroyAllFonts();
-    // a is gone; b survives with one reference and no glyph pages.
-    EXPECT_FALSE(b->shared);
-    EXPECT_EQ(b->reference_count, 1);
+    EXPECT_EQ(held->reference_count, 1);
+    EXPECT_EQ(raw->reference_count, 1);
+    EXPECT_FALSE(held->shared);
+    EXPECT_FALSE(raw->shared);
     {
         CCriticalSectionScope lock(FontGlobals().font_lock);
-        EXPECT_EQ(std::count(FontGlobals().fonts.begin(), FontGlobals().fonts.end(), b), 1);
-        EXPECT_EQ(FontGlobals().fonts.size(), 1u);
+        EXPECT_EQ(FontGlobals().fonts.size(), 2u);
     }
-    // Drawing with it draws nothing and succeeds.
+    // Drawing without pages draws nothing and succeeds.
     const std::u16string text = u"x";
     EXPECT_EQ(
-        D3DFont::Draw(b->shared.get(), 0, 0, nullptr, 0, text.data(), text.data() + text.size(),
+        D3DFont::Draw(held->shared.get(), 0, 0, nullptr, 0, text.data(), text.data() + text.size(),
                       nullptr, 0, 0xFFFFFFFF, nullptr, nullptr, nullptr),
         S_OK);
-    EXPECT_EQ(b->Release(), 0);
+    EXPECT_EQ(raw->Release(), 0);
+    held.reset();
+    CCriticalSectionScope lock(FontGlobals().font_lock);
+    EXPECT_TRUE(FontGlobals().fonts.empty());
 }
 
 TEST_F(FontTest, AssigningTheSheetToItselfChangesNothing) {

@@ -1,4 +1,4 @@
-// Effects made from a port, on the recording back end: techniques, passes,
+// Effects made from a shader effect, on the recording back end: techniques, passes,
 // what reaches the pass programs and what End puts back.
 
 #include <string>
@@ -12,7 +12,7 @@
 #include "device/owner_fixture.h"
 #include "device/test_effect.h"
 #include "device/texture/d3dx_effect.h"
-#include "device/texture/effect_port.h"
+#include "device/texture/shader_effects.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ protected:
         MakeOwnerWithDevice();
         device_ = g_D3DApplication->device;
         std::string errors;
-        ASSERT_EQ(D3DXCreateEffectFromPort(device_, effect_testing::TestEffectPort(), 0, &effect_,
-                                           &errors),
+        ASSERT_EQ(D3DXCreateEffectFromShader(device_, effect_testing::TestShaderEffect(), 0,
+                                             &effect_, &errors),
                   D3D_OK)
             << errors;
         recorder_.ClearCalls();
@@ -47,9 +47,9 @@ protected:
 TEST_F(EffectObject, EveryPassGetsAProgramAndTheFirstTechniqueIsCurrent) {
     recorder_.ClearCalls();
     gfx::Effect* effect = nullptr;
-    ASSERT_EQ(
-        D3DXCreateEffectFromPort(device_, effect_testing::TestEffectPort(), 0, &effect, nullptr),
-        D3D_OK);
+    ASSERT_EQ(D3DXCreateEffectFromShader(device_, effect_testing::TestShaderEffect(), 0, &effect,
+                                         nullptr),
+              D3D_OK);
     EXPECT_EQ(recorder_.Calls("CreateProgram").size(), 4u);
     EXPECT_STREQ(effect->GetCurrentTechnique(), "fill");
     EXPECT_EQ(effect->GetTechniqueByName("two_passes"), effect->GetTechnique(2));
@@ -200,27 +200,28 @@ TEST_F(EffectObject, APassThatDoesNotBuildFailsTheEffectAndSaysWhere) {
     recorder_.FailCall("CreateProgram", E_FAIL, 1, 1);
     gfx::Effect* effect = nullptr;
     std::string errors;
-    EXPECT_EQ(
-        D3DXCreateEffectFromPort(device_, effect_testing::TestEffectPort(), 0, &effect, &errors),
-        E_FAIL);
+    EXPECT_EQ(D3DXCreateEffectFromShader(device_, effect_testing::TestShaderEffect(), 0, &effect,
+                                         &errors),
+              E_FAIL);
     EXPECT_EQ(effect, nullptr);
     EXPECT_EQ(errors, "technique transform, pass p0: the recorder refused the program");
 }
 
-TEST_F(EffectObject, APortWithoutTechniquesIsNotAnEffect) {
+TEST_F(EffectObject, AShaderEffectWithoutTechniquesIsNotAnEffect) {
     gfx::Effect* effect = nullptr;
     std::string errors;
-    EXPECT_EQ(D3DXCreateEffectFromPort(device_, gfx::EffectPort{}, 0, &effect, &errors), E_NOTIMPL);
+    EXPECT_EQ(D3DXCreateEffectFromShader(device_, gfx::ShaderEffect{}, 0, &effect, &errors),
+              E_NOTIMPL);
     EXPECT_EQ(effect, nullptr);
     EXPECT_FALSE(errors.empty());
 }
 
-TEST(EffectPorts, AFileFindsItsPortByNameWhateverItsFolderExtensionOrCase) {
+TEST(ShaderEffects, AFileFindsItsShaderEffectByNameWhateverItsFolderExtensionOrCase) {
     effect_testing::TestEffectRegistration registration;
-    EXPECT_NE(gfx::FindEffectPort(u"shader\\Test_Effect.fxo"), nullptr);
-    EXPECT_NE(gfx::FindEffectPort(u"TEST_EFFECT.fx"), nullptr);
-    EXPECT_EQ(gfx::FindEffectPort(u"shader\\water.fxo"), nullptr);
-    EXPECT_EQ(gfx::EffectPortKey(u"a/b\\c.d.fxo"), u"C.D");
+    EXPECT_NE(gfx::FindShaderEffect(u"shader\\Test_Effect.fxo"), nullptr);
+    EXPECT_NE(gfx::FindShaderEffect(u"TEST_EFFECT.fx"), nullptr);
+    EXPECT_EQ(gfx::FindShaderEffect(u"shader\\water.fxo"), nullptr);
+    EXPECT_EQ(gfx::ShaderEffectKey(u"a/b\\c.d.fxo"), u"C.D");
 }
 
 }  // namespace

@@ -161,11 +161,11 @@ TEST_F(EffectPixels, AfterEndTheFixedStagesDrawAgain) {
 }
 
 TEST_F(EffectPixels, AProgramThatDoesNotCompileNamesItsPass) {
-    gfx::EffectPort port = effect_testing::TestEffectPort();
-    port.techniques[0].passes[0].pixel_program = "void main() { this is not GLSL }";
+    gfx::ShaderEffect shader = effect_testing::TestShaderEffect();
+    shader.techniques[0].passes[0].pixel_program = "void main() { this is not GLSL }";
     gfx::Effect* broken = nullptr;
     std::string errors;
-    EXPECT_EQ(D3DXCreateEffectFromPort(device_, port, 0, &broken, &errors), E_FAIL);
+    EXPECT_EQ(D3DXCreateEffectFromShader(device_, shader, 0, &broken, &errors), E_FAIL);
     EXPECT_EQ(broken, nullptr);
     EXPECT_EQ(errors.rfind("technique fill, pass p0: pixel program: ", 0), 0u) << errors;
 }

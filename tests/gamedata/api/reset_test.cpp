@@ -28,6 +28,7 @@
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
 #include "support/file_tree.h"
+#include "support/port_swap.h"
 #include "tlib/floor_lookups.h"
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
@@ -358,7 +359,8 @@ TEST_F(ResetAll, AnAbsentHookIsLoggedOncePerRun) {
 }
 
 TEST_F(ResetAll, TheScriptHostRunsItThroughItsHook) {
-    const GameDataResetHook before = GetGameDataResetHook();
+    const port_testing::KeptPort<GameDataResetPort> kept;
+    port_testing::ReplacePort<GameDataResetPort>(nullptr);
     data::install_game_data_reset();
     data::set_int_value(5, 3);
     data::item_selection().list = data::selected_list_t::bag;
@@ -368,7 +370,6 @@ TEST_F(ResetAll, TheScriptHostRunsItThroughItsHook) {
     // The installation brings the game data's own step for the selection.
     EXPECT_EQ(data::item_selection().list, data::selected_list_t::none);
     EXPECT_FALSE(data::item_selection().made.has_value());
-    SetGameDataResetHook(before);
 }
 
 }  // namespace

@@ -69,12 +69,17 @@ int FakeInitialStopSp(lua_State* state) {
     return 0;
 }
 
+class FakeBattle final : public data::script_battle_port_t {
+public:
+    lua_CFunction initial_stop_sp() override { return FakeInitialStopSp; }
+};
+
 class ScriptBindings : public PartyTest {
 protected:
     void SetUp() override {
         PartyTest::SetUp();
-        data::set_script_camp_port(&camp_);
-        data::set_initial_stop_sp_function(FakeInitialStopSp);
+        InstallPort<data::script_camp_port_t>(&camp_);
+        InstallPort<data::script_battle_port_t>(&battle_);
         g_stop_sp_tops.clear();
         state_ = luaL_newstate();
         luaL_openlibs(state_);
@@ -85,14 +90,15 @@ protected:
     void TearDown() override {
         lua_close(state_);
         SetBindToGlobalRegistration(nullptr);
-        data::set_script_camp_port(nullptr);
-        data::set_initial_stop_sp_function(nullptr);
+        InstallPort<data::script_camp_port_t>(nullptr);
+        InstallPort<data::script_battle_port_t>(nullptr);
         PartyTest::TearDown();
     }
 
     std::string Eval(const std::string& chunk) { return script_testing::EvalShown(state_, chunk); }
 
     FakeCamp camp_;
+    FakeBattle battle_;
     lua_State* state_ = nullptr;
 };
 
@@ -140,7 +146,7 @@ TEST_F(ScriptBindings, ShopsTakeTheNumbersOfATableOrOneNumber) {
 }
 
 TEST_F(ScriptBindings, WithoutACampNothingRuns) {
-    data::set_script_camp_port(nullptr);
+    InstallPort<data::script_camp_port_t>(nullptr);
     EXPECT_EQ(Eval("_DAT_Camp(1)"), "false");
 }
 

@@ -36,10 +36,9 @@ protected:
     file_testing::FileTree tree_{"en-US"};
 };
 
-TEST_F(BalloonMaker, TheDefaultPortsMakeSpeechBalloons) {
-    const menu2::MenuPorts ports = menu2::DefaultMenuPorts();
-    ASSERT_TRUE(ports.make_balloon);
-    menu2::BalloonPtr made = ports.make_balloon(u"a/b", 300, 400, menu2::SBalloonStyle{7, 0, true});
+TEST_F(BalloonMaker, TheShellsPortMakesSpeechBalloons) {
+    menu2::ShellMenuPort shell;
+    menu2::BalloonPtr made = shell.MakeBalloon(u"a/b", 300, 400, menu2::SBalloonStyle{7, 0, true});
     ASSERT_TRUE(made);
     ASSERT_EQ(BalloonList().size(), 1u);
     const CBalloon& balloon = *BalloonList().front();

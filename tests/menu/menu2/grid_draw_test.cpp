@@ -224,7 +224,7 @@ TEST_F(GridDraw, TrailingSubstitutionChangesOnlyTheMeasurement) {
     const SharedFont font = DejaVu(20);
     Globals().trailingSubstitutions = MakeTrailingSubstitutions(u"c", u"W");
     bool enabled = true;
-    Globals().ports.trailing_substitution = [&] { return enabled; };
+    shell_.trailing = [&] { return enabled; };
     const std::u16string text = u"abc  ";
     const float plain = 100.0f - Extent(font.get(), text);
     const float substituted = 100.0f - Extent(font.get(), u"abW  ");

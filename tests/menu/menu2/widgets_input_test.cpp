@@ -293,7 +293,7 @@ TEST_F(MenuInput, PointerShapesTwoOverAWidgetAndOneOffIt) {
     Frame();
     ASSERT_FALSE(shapes_.empty());
     EXPECT_EQ(shapes_.back(), 2);
-    EXPECT_EQ(menu2::Globals().ports.cursor_shape(), 2);
+    EXPECT_EQ(menu2::MenuShell().CursorShape(), 2);
     pointer_x_ = 80;
     Frame();
     EXPECT_EQ(shapes_.back(), 1);

@@ -36,6 +36,7 @@
 #include "script/host/script_engine_testing.h"
 #include "script/host/script_run.h"
 #include "script/host/script_stack.h"
+#include "script/host_fakes.h"
 #include "script/port_fakes.h"
 #include "script/save_points.h"
 #include "script/scenario_choices.h"
@@ -131,8 +132,7 @@ protected:
     static void ResetScriptHost() {
         ShutdownScriptEngine();
         ResetScriptInitOnceForTesting();
-        SetScenarioScriptHook(nullptr);
-        SetScenarioLink(nullptr);
+        InstallPort<ScenarioLink>(nullptr);
         ClearScriptHostExtensionRegistrars();
     }
 
@@ -443,6 +443,26 @@ TEST_F(SaveFlowTest, RedefiningAMissingGlobalAppendsItsEntry) {
     EXPECT_EQ(values.size(), 4u);
 }
 
+TEST_F(SaveFlowTest, ALoadOfAVariableSavedTwiceTakesItsFirstValue) {
+    // A save whose "SCR " block lists "Hp" twice, 7 before 9: the writer's
+    // block for {Hp 7, Mp 3} with the record of a block for {Hp 9} after it.
+    SetScriptVar("Hp", 1);
+    ASSERT_EQ(flow_->TakeSaveSnapshot(u"twice", std::string("top"), false, false, 0), 0);
+    SaveSnapshot snapshot = flow_->Snapshot(0);
+    const Bytes document(snapshot.Document().begin(), snapshot.Document().end());
+    Bytes block = WriteScriptVariableBlock({{"Hp", {7, 0}}, {"Mp", {3, 0}}});
+    const Bytes again = WriteScriptVariableBlock({{"Hp", {9, 0}}});
+    block.insert(block.end(), again.begin() + 12, again.end());
+    save_testing::PutU32At(block, 8, static_cast<std::uint32_t>(block.size()));
+    snapshot.data = block;
+    snapshot.data.insert(snapshot.data.end(), document.begin(), document.end());
+    ASSERT_TRUE(WriteSaveFile(SaveFileName(5), snapshot, false));
+
+    ASSERT_EQ(flow_->LoadGameData(LoadId(4)), 0);
+    EXPECT_EQ(GetScriptVar("Hp"), 7);
+    EXPECT_EQ(GetScriptVar("Mp"), 3);
+}
+
 TEST_F(SaveFlowTest, LoadingTheSuspendSaveMovesItTo311UntilRestored) {
     ASSERT_EQ(flow_->TakeSaveSnapshot(u"suspend", std::nullopt, true, true, 1), 0);
     ASSERT_TRUE(Has("save111.dat"));
@@ -566,11 +586,11 @@ bool RedefineThroughScriptFlow(const char* name) {
 
 TEST_F(SaveFlowTest, ScriptsStoreMemoryVariablesInTheGlobalFile) {
     RegisterSystemMemoryVariables();
-    const SaveLoadHooks saved_hooks = GetSaveLoadHooks();
+    const port_testing::KeptPort<SaveLoadPort> kept;
     g_script_flow = flow_.get();
-    SaveLoadHooks hooks;
+    host_testing::SaveLoadFunctions hooks;
     hooks.redefine_global = RedefineThroughScriptFlow;
-    SetSaveLoadHooks(hooks);
+    host_testing::SetSaveLoadFunctions(hooks);
     tavrin::api::InstallScriptApi();
     ScriptEngine engine;
     CreateLuaState(engine);
@@ -627,7 +647,6 @@ TEST_F(SaveFlowTest, ScriptsStoreMemoryVariablesInTheGlobalFile) {
     EXPECT_EQ(GetScriptVar("SystemFlag"), 8);
 
     ResetScriptEngine(engine);
-    SetSaveLoadHooks(saved_hooks);
     g_script_flow = nullptr;
 }
 
@@ -635,21 +654,20 @@ TEST_F(SaveFlowTest, ScriptsStoreMemoryVariablesInTheGlobalFile) {
 // (looked up once, then kept as the rotation moves it) and the resume label
 // of the snapshot, also through the script functions in a Lua state.
 TEST_F(SaveFlowTest, TheProgramsHooksGiveTheNewestAutosaveAndTheSavedLabel) {
-    const SaveLoadHooks saved_hooks = GetSaveLoadHooks();
+    const port_testing::KeptPort<SaveLoadPort> kept;
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
     MakeAutoSaves({100, 101, 102});
     SetFileTime(Name(102), 10);  // slot 101 is now the newest
     InstallSaveFlowHooks();
-    const SaveLoadHooks hooks = GetSaveLoadHooks();
-    ASSERT_NE(hooks.newest_autosave, nullptr);
-    ASSERT_NE(hooks.saved_label, nullptr);
-    EXPECT_EQ(hooks.newest_autosave(), 101);
-    EXPECT_EQ(hooks.newest_autosave(), 101);
+    SaveLoadPort& hooks = SaveLoad();
+    EXPECT_EQ(hooks.NewestAutosave(), 101);
+    EXPECT_EQ(hooks.NewestAutosave(), 101);
 
     // The program's automatic save moves the rotation on and stores its label.
     ASSERT_EQ(ProgramSaveFlow().TakeSaveSnapshot(u"auto", std::string("chapter_3"), true, true, 0),
               0);
-    EXPECT_EQ(hooks.newest_autosave(), 102);
-    EXPECT_EQ(hooks.saved_label(), "chapter_3");
+    EXPECT_EQ(hooks.NewestAutosave(), 102);
+    EXPECT_EQ(hooks.SavedLabel(), "chapter_3");
 
     tavrin::api::InstallScriptApi();
     ScriptEngine engine;
@@ -671,10 +689,9 @@ TEST_F(SaveFlowTest, TheProgramsHooksGiveTheNewestAutosaveAndTheSavedLabel) {
     // A snapshot without a label of its own takes the top entry's (none
     // here): the hook gives the empty text.
     ASSERT_EQ(ProgramSaveFlow().TakeSaveSnapshot(u"again", std::nullopt, false, true, 0), 0);
-    EXPECT_EQ(hooks.saved_label(), "");
+    EXPECT_EQ(hooks.SavedLabel(), "");
 
     ResetScriptEngine(engine);
-    SetSaveLoadHooks(saved_hooks);
 }
 
 }  // namespace
@@ -751,14 +768,14 @@ end
     ResetScenarioChoicesForTesting();
     scenario_testing::FakeNeighbours neighbours;
     neighbours.Install();
-    InstallScenarioPort<ChoicePort>(nullptr);
+    InstallPort<ChoicePort>(nullptr);
     InstallScenarioChoices();
     InstallSavePoints();
     LeavePageLink link;
-    SetScenarioLink(&link);
+    port_testing::ReplacePort<ScenarioLink>(&link);
     SaveFlow flow(ScenarioSaveSide(), ops_);
     RoundTripFlow() = &flow;
-    SaveLoadHooks hooks;
+    host_testing::SaveLoadFunctions hooks;
     hooks.take_snapshot = [](const char16_t* title, const char* label, bool save_now,
                              bool overwrite, std::int32_t kind) {
         std::optional<std::string> l;
@@ -767,7 +784,7 @@ end
         return RoundTripFlow()->TakeSaveSnapshot(std::u16string(title), l, save_now, overwrite,
                                                  kind);
     };
-    SetSaveLoadHooks(hooks);
+    host_testing::SetSaveLoadFunctions(hooks);
     AddScriptHostExtensionRegistrar([](lua_State* state) {
         lua_register(state, "save_here", HostSaveHere);
         lua_register(state, "page", HostPage);
@@ -796,8 +813,8 @@ end
     EXPECT_EQ(flow.Snapshot(0).header.Title(), u"Round");
 
     RoundTripFlow() = nullptr;
-    SetSaveLoadHooks(SaveLoadHooks{});
-    ResetScenarioPortsForTesting();
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
+    ResetPortsForTesting();
     ResetScenarioChoicesForTesting();
     ResetScenarioForTesting();
 }

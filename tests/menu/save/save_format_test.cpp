@@ -347,39 +347,58 @@ TEST_F(SaveFileTest, MissingFileIsNoSave) {
     EXPECT_TRUE(s.data.empty()) << "the snapshot is reset";
 }
 
-TEST(SaveFileBytes, DamagedContainersAreNoSave) {
+TEST(SaveFileBytes, DamagedContainersAreNoSaveAndSayWhichCheckFailed) {
     const Bytes image = BuildSaveImage(FullSnapshot());
     const Bytes good = Zipped(image);
     struct Case {
         const char* what;
         Bytes file;
-        const char* logged;
+        const char* why;
     };
     std::vector<Case> cases;
-    cases.push_back({"eleven bytes", Bytes(good.begin(), good.begin() + 11), "too short"});
+    cases.push_back({"eleven bytes", Bytes(good.begin(), good.begin() + 11),
+                     "The file is too short: 11 bytes, fewer than the 12-byte head"});
     Bytes past = good;
     PutU32At(past, 8, static_cast<std::uint32_t>(good.size() - 11));
-    cases.push_back({"C past the end", past, "does not inflate"});
+    cases.push_back({"stream past the end", past, "The zipped block is cut short"});
+    cases.push_back(
+        {"file cut", Bytes(good.begin(), good.end() - 5), "The zipped block is cut short"});
     Bytes huge = good;
     PutU32At(huge, 4, 0xFFFFFFFFu);
-    cases.push_back({"length 4 GiB", huge, "too long"});
+    cases.push_back({"length 4 GiB", huge, "The image is too long: it claims 4294967295 bytes"});
     Bytes above_cap = good;
     PutU32At(above_cap, 4, kMaxSaveImageLength + 1);
-    cases.push_back({"length above 64 MiB", above_cap, "too long"});
+    cases.push_back({"length above 64 MiB", above_cap, "The image is too long"});
+    Bytes beyond_stream = good;
+    PutU32At(beyond_stream, 4, (U32At(good, 8) * 1032) + 1);
+    cases.push_back({"more than the stream holds", beyond_stream, "more than its"});
     Bytes shorter = good;
     PutU32At(shorter, 4, static_cast<std::uint32_t>(image.size() - 1));
-    cases.push_back({"length one short", shorter, "does not inflate"});
-    cases.push_back({"no header", Zipped(Bytes(7, 0)), "No save header"});
+    cases.push_back({"length one short", shorter, "The file does not inflate"});
+    Bytes flipped = good;
+    flipped[12] ^= 0xFF;
+    cases.push_back({"damaged stream", flipped, "The file does not inflate"});
+    cases.push_back(
+        {"no header", Zipped(Bytes(7, 0)), "No save header: the image is 7 bytes long."});
+    Bytes version = image;
+    PutU32At(version, 4, 7);
+    cases.push_back(
+        {"version 7", Zipped(version), "No save header: version 7 is neither 6 nor 5."});
+    cases.push_back({"header cut", Zipped(Bytes(image.begin(), image.begin() + 100)),
+                     "cut inside its 272-byte version-6 header (100 bytes)"});
     for (const Case& c : cases) {
         testing_support::log_capture log;
         SaveSnapshot s;
-        EXPECT_FALSE(ReadSaveFileBytes(c.file, 1252, &s)) << c.what;
-        EXPECT_TRUE(log.has(std::string("saveload:ReadSaveFile: error. ")))
+        std::string why = "stale";
+        EXPECT_FALSE(ReadSaveFileBytes(c.file, 1252, &s, &why)) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        EXPECT_TRUE(log.has("saveload:ReadSaveFile: error. " + why))
             << c.what << ": " << log.text();
-        EXPECT_TRUE(log.has(c.logged)) << c.what << ": " << log.text();
     }
     SaveSnapshot s;
-    EXPECT_TRUE(ReadSaveFileBytes(good, 1252, &s));
+    std::string why = "stale";
+    EXPECT_TRUE(ReadSaveFileBytes(good, 1252, &s, &why));
+    EXPECT_TRUE(why.empty());
     Bytes unmarked = good;
     PutU32At(unmarked, 0, 0x00070000u);  // neither mark nor version is checked
     EXPECT_TRUE(ReadSaveFileBytes(unmarked, 1252, &s));

@@ -10,12 +10,12 @@
 #include <lua.hpp>
 
 #include "app/shell_hooks.h"
+#include "base/ports.h"
 #include "menu/system/system_flows.h"
 #include "menu/system/system_window.h"
 #include "menu/system/system_window_port.h"
 #include "script/api/script_api.h"
 #include "script/host/script_engine.h"
-#include "script/state/scenario_ports.h"
 #include "script/state/system_window_port.h"
 #include "system_window_fixture.h"
 
@@ -45,7 +45,7 @@ protected:
         ResetScriptEngine(engine_);
         menu2::ProgramSystemFlows().CloseAllSystemWindows();
         menu2::ProgramSystemFlows().factory = nullptr;
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ShellHooks().frame.system_window_open.Clear();
         SystemWindowTest::TearDown();
     }

@@ -146,8 +146,8 @@ TEST_F(SystemWindowSuspendTest, TheShellAsksTheStack) {
     auto save = Open("save", false, menu2::SystemWindowKind::kSaveLoad, 1);
     EXPECT_TRUE(SystemMenu().IsSaveLoadMenuOpen());
     ShellHooks().frame.system_window_open.Clear();
-    ResetWindowPorts();
-    InstallScenarioPort<SystemWindowPort>(nullptr);
+    ResetPortsForTesting();
+    InstallPort<SystemWindowPort>(nullptr);
 }
 
 }  // namespace

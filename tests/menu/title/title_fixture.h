@@ -199,9 +199,12 @@ protected:
         return out;
     }
     std::string Log() const { return log_->text(); }
+    // Key messages come as the title's input translation posts them (no
+    // key data); pointer messages carry the pointer.
     void Send(std::uint32_t message, std::uintptr_t wparam = 0) {
-        screen->Process()->HandleMessage(nullptr, message, wparam,
-                                         (pointer.x & 0xFFFF) | (pointer.y & 0xFFFF) << 16);
+        const bool key = message == WM_KEYDOWN || message == WM_KEYUP;
+        screen->Process()->HandleMessage(
+            nullptr, message, wparam, key ? 0 : (pointer.x & 0xFFFF) | (pointer.y & 0xFFFF) << 16);
     }
     // Delivers the posted messages in order (new posts go to the end).
     void Deliver() {

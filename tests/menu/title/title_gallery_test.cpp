@@ -268,12 +268,51 @@ TEST_F(TitleGalleryTest, AnUnreadableFlagFileIsNeverWrittenOver) {
     EXPECT_EQ(Read("save099.dat"), file);
 }
 
-TEST_F(TitleGalleryTest, APayloadWithoutATerminatorIsBoundedByItsEnd) {
-    Bytes plain{'c', 'g', '0', '2', '.', 'p', 'n', 'g'};  // no NUL
-    const Bytes file = WriteTitleFlagFile(plain, 5, 0x12345678u);
+TEST_F(TitleGalleryTest, ANameWithoutItsTerminatorIsDroppedAndTheCutLogged) {
+    const std::string seen = std::string("cg02.png") + '\0' + "ev01.png" + '\0';
+    const Bytes whole = WriteTitleFlagFile(Bytes(seen.begin(), seen.end()), 5, 0x12345678u);
+    struct Case {
+        std::size_t drop;  // bytes cut from the file's end
+        std::vector<std::string> names;
+        std::size_t cut;
+    };
+    const Case cases[] = {
+        {0, {"cg02.png", "ev01.png"}, 0},
+        {1, {"cg02.png"}, 8},  // the terminator of "ev01.png" lost
+        {2, {"cg02.png"}, 7},
+        // Cut inside a word: the bytes after the last whole word stay
+        // scrambled ("ev0" and 3 bytes of noise; with 9 bytes left, the first
+        // terminator itself became noise).
+        {3, {"cg02.png"}, 6},
+        {9, {}, 9},
+        {12, {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drop);
+        const Bytes file(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.drop));
+        std::vector<std::string> names;
+        std::size_t cut = 99;
+        ASSERT_TRUE(
+            ReadTitleFlagFile(file.data(), file.size(), 0x12345678u, &names, nullptr, &cut));
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(cut, c.cut);
+    }
+
+    // The game: the whole name is seen, the cut one is not, and the file is
+    // written again without it.
+    Write("save099.dat", Bytes(whole.begin(), whole.end() - 3));
+    TitleGallery g;
+    Load(g);
+    EXPECT_TRUE(
+        log_.has("Title: LoadFlag: the flag file ends inside a name; its last 6 bytes "
+                 "are left out."))
+        << log_.text();
+    EXPECT_EQ(g.Flags(), (Bytes{2, 0, 0, 0}));
+    const Bytes rewritten = Read("save099.dat");
     std::vector<std::string> names;
-    ASSERT_TRUE(ReadTitleFlagFile(file.data(), file.size(), 0x12345678u, &names, nullptr));
-    EXPECT_EQ(names, (std::vector<std::string>{"cg02.png"}));
+    ASSERT_TRUE(
+        ReadTitleFlagFile(rewritten.data(), rewritten.size(), 0x12345678u, &names, nullptr));
+    EXPECT_EQ(names, std::vector<std::string>{"cg02.png"});
 }
 
 TEST_F(TitleGalleryTest, RawFlagBytesStayInsideTheTable) {

@@ -23,6 +23,11 @@ protected:
         TitleScreenTest::SetUp();
         WritePicture("cell.png", 512, 256, 0xFF20A040u);
         WritePicture("hover.png", 512, 256, 0xFFE0E0E0u);
+        ASSERT_NO_FATAL_FAILURE(ShowTheTitle());
+    }
+    // The title's items built and its process started, as the title script
+    // does each time the title is shown.
+    void ShowTheTitle() {
         screen->InitTitle();
         TitleItemRecord r = Cells(3, 2, 6, 1);
         r.images = {"cell.png", "hover.png", "*"};
@@ -126,6 +131,17 @@ TEST_F(TitleProcessTest, ArrowKeysMoveThePointerBetweenItems) {
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].message, WM_MOUSEMOVE);
     }
+}
+
+TEST_F(TitleProcessTest, ATitleShownAgainTakesItsFirstKey) {
+    // The process goes (the story starts) and the title is shown again: no
+    // key press is held back from it.
+    screen->ReleaseProcess();
+    ASSERT_NO_FATAL_FAILURE(ShowTheTitle());
+    pointer = CentreOf(0);
+    Send(WM_KEYDOWN, VK_RIGHT);
+    ASSERT_EQ(warps.size(), 1u);
+    EXPECT_EQ(warps[0].x, Centre(State().items[1]->rect).x);
 }
 
 TEST_F(TitleProcessTest, WrapTurnsTheEdgesRound) {

@@ -30,7 +30,7 @@ protected:
         p.write_skip = [](std::uint32_t) {};
         staff_.emplace(std::move(p));
         link_.emplace(*screen, *staff_);
-        tavrin::api::SetTitleScriptPort(&*link_);
+        InstallPort<tavrin::api::TitleScriptPort>(&*link_);
         screen->Ports().capture_title_layer = [this] { ++title_captures; };
         screen->Ports().label_exists = [this](const std::u16string&, const std::string& label) {
             return std::find(defined.begin(), defined.end(), label) != defined.end();
@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override {
         lua_close(state_);
-        tavrin::api::SetTitleScriptPort(nullptr);
+        InstallPort<tavrin::api::TitleScriptPort>(nullptr);
         link_.reset();
         staff_.reset();
         TitleScreenTest::TearDown();

@@ -12,6 +12,7 @@
 #include "app/cursor.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "base/ports.h"
 #include "device/device_owner.h"
 #include "device/gfx/backend.h"
 #include "device/gfx/d3d_application.h"
@@ -26,7 +27,6 @@
 #include "script/port_fakes.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_reset.h"
-#include "script/state/scenario_ports.h"
 #include "script/state/scenario_state.h"
 #include "support/file_tree.h"
 
@@ -43,9 +43,9 @@ protected:
             return;
         ResetScenarioForTesting();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
-        InstallScenarioPort<HistoryPort>(&fakes_);
-        InstallScenarioPort<SnapshotPort>(&fakes_);
+        ResetPortsForTesting();
+        InstallPort<HistoryPort>(&fakes_);
+        InstallPort<SnapshotPort>(&fakes_);
         InstallScenarioChoices();
         ScenarioChoices().play_sound = [](const char16_t*) {};
         state_ = luaL_newstate();
@@ -58,7 +58,7 @@ protected:
         ResetChoiceMenuForTesting();
         ChoiceMenuGlobals() = ChoiceMenuState{};
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioForTesting();
         PictureTest::TearDown();
     }

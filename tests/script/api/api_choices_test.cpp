@@ -11,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include "base/ports.h"
 #include "gamedata/script_variables.h"
 #include "script/api/script_api.h"
 #include "script/frame_menu_fixture.h"
@@ -23,7 +24,6 @@
 #include "script/scenario_process.h"
 #include "script/scenario_reset.h"
 #include "script/state/choice_port.h"
-#include "script/state/scenario_ports.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ protected:
         FrameMenuTest::SetUp();
         ResetScenarioForTesting();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
-        InstallScenarioPort<HistoryPort>(&fakes_);
-        InstallScenarioPort<SnapshotPort>(&fakes_);
+        ResetPortsForTesting();
+        InstallPort<HistoryPort>(&fakes_);
+        InstallPort<SnapshotPort>(&fakes_);
         InstallScenarioChoices();
         ScenarioChoices().play_sound = [](const char16_t*) {};
         ScenarioChoices().replay = &replay_;
@@ -49,7 +49,7 @@ protected:
         lua_close(state_);
         ResetChoiceMenuForTesting();
         ResetScenarioChoicesForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ShutdownScriptEngine();
         ResetScriptInitOnceForTesting();
         ResetScenarioForTesting();

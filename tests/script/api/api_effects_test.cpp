@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "api_layer_fixture.h"
+#include "device/effect_runtime_fake.h"
 #include "device/sound/sound_levels.h"
 #include "script/message/window_bar.h"
 #include "script/scenario_page.h"
 #include "script/scenario_reset.h"
-#include "script/state/effect_port.h"
 #include "script/state/layer_port.h"
 #include "script/state/scenario_state.h"
 
@@ -37,7 +37,7 @@ class ApiEffectsTest : public ApiLayersTest {
 protected:
     void SetUp() override {
         ApiLayersTest::SetUp();
-        InstallScenarioPort<LayerPort>(&port_);
+        InstallPort<LayerPort>(&port_);
         Settings.AdvEffectEnable = 1;
         Run(R"(_layer("", "A", 255, 0, 0, 0, 1, 4, 4))");
         layer_ = FindLayer(u"A");
@@ -193,7 +193,7 @@ TEST_F(ApiEffectsTest, ARewindWithoutItsLabelLogsAndStartsOver) {
 
 TEST(PlainLayerPort, ACommitWithoutLayersEmptiesTheQueue) {
     ResetScenarioForTesting();
-    ResetScenarioPortsForTesting();
+    ResetPortsForTesting();
     EffectRequest request;
     request.kind = 4;
     QueueEffect(request);
@@ -289,36 +289,33 @@ TEST_F(ApiEffectsTest, StrictWaitSetsTheDeadlineAndItsMode) {
     EXPECT_EQ(s.error, 0);
 }
 
-// An effect runtime that records what the skip asks of it.
-class RecordingEffects final : public EffectPort {
+// An effect runtime that records the updates with their mask, and the ends
+// of the view's frame that only a skip asks for.
+class RecordingEffects final : public effect_testing::quiet_effects_t {
 public:
-    void UpdateEffects(double dt) override { updates.push_back(dt); }
-    void SkipEffects(double seconds, std::uint32_t mask) override {
-        skips.emplace_back(seconds, mask);
+    void update(double seconds) override {
+        updates.emplace_back(seconds, static_cast<std::uint32_t>(mask_));
     }
-    void DrawScenarioEffects() override {}
-    double RandomRealRange(double a, double) override { return a; }
-    bool IsInputActive() override { return false; }
-    void ClearAllEffects() override {}
-    std::vector<double> updates;
-    std::vector<std::pair<double, std::uint32_t>> skips;
+    void end_view_frame() override { ++frame_ends; }
+    std::vector<std::pair<double, std::uint32_t>> updates;
+    int frame_ends = 0;
 };
 
 TEST_F(ApiEffectsTest, SkipRunsTheEffectsAndLayersAheadOrOnlyTheReplayClock) {
     RecordingEffects effects;
-    InstallScenarioPort<EffectPort>(&effects);
+    const PortInstallation<tavrin::effect::runtime_port_t> installed(effects);
     Run(R"(_effect(4, 0, 0, 0, 0, 0, 0, "", 2, 0) _effect(0, 0, 0, 0, 0, 0, 0, "A", 0, 0))");
     Run("_skip(1)");
     EXPECT_EQ(Alpha(), 127u);
-    ASSERT_EQ(effects.skips.size(), 1u);
-    EXPECT_EQ(effects.skips[0], (std::pair<double, std::uint32_t>{1.0, 0x80000000u}));
-    EXPECT_TRUE(effects.updates.empty());
+    ASSERT_EQ(effects.updates.size(), 1u);
+    EXPECT_EQ(effects.updates[0], (std::pair<double, std::uint32_t>{1.0, 0x80000000u}));
+    EXPECT_EQ(effects.frame_ends, 1);
     neighbours_.replaying = true;
     Scenario().step_time = 0.0;
     Run("_skip(2)");
     EXPECT_DOUBLE_EQ(Scenario().step_time, 2.0);
     EXPECT_EQ(Alpha(), 127u);
-    EXPECT_EQ(effects.skips.size(), 1u);
+    EXPECT_EQ(effects.updates.size(), 1u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
 #include "script/host/script_run.h"
+#include "script/host_fakes.h"
 #include "script/layers/scenario_layers.h"
 #include "script/scenario_reset.h"
 #include "script/stage/scenario_music.h"
@@ -49,7 +50,6 @@ protected:
         saved_content_ = Shell.ContentRect;
         saved_skip_draw_ = Shell.SkipDrawRequest;
         saved_second_frame_ = Shell.SecondFrameRequest;
-        saved_reset_hook_ = GetGameDataResetHook();
         Settings = DefaultShellSettings();
         ResetScenarioForTesting();
         GetGlobalVariableTable().clear();
@@ -60,7 +60,6 @@ protected:
         TakePosted();
         ResetScenarioForTesting();
         GetGlobalVariableTable().clear();
-        SetGameDataResetHook(saved_reset_hook_);
         Shell.ContentRect = saved_content_;
         Shell.SkipDrawRequest = saved_skip_draw_;
         Shell.SecondFrameRequest = saved_second_frame_;
@@ -82,7 +81,7 @@ private:
     RECT saved_content_{};
     std::int32_t saved_skip_draw_ = 0;
     std::int32_t saved_second_frame_ = 0;
-    GameDataResetHook saved_reset_hook_ = nullptr;
+    port_testing::KeptPort<GameDataResetPort> kept_reset_;
 };
 
 TEST_F(FlagsTest, SetReportsWhetherTheFlagWasOnBefore) {
@@ -282,7 +281,7 @@ TEST_F(FlagsTest, QuitPostsTheCloseMessageOfItsChoice) {
 }
 
 TEST_F(FlagsTest, InitVarEmptiesScriptVariablesButNotGlobals) {
-    SetGameDataResetHook(CountGameDataReset);
+    host_testing::SetGameDataReset(CountGameDataReset);
     for (const bool reset : {false, true}) {
         ASSERT_EQ(ErrorOf("SetVar('v', 1) SetGlobalVar('g', 2)"), "");
         ASSERT_EQ(ErrorOf(std::string("_InitVar(") + (reset ? "true" : "false") + ")"), "");

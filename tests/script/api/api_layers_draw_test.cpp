@@ -56,7 +56,7 @@ protected:
         Settings = DefaultShellSettings();
         Settings.AdvEffectEnable = 1;
         neighbours_.Install();
-        InstallScenarioPort<LayerPort>(&port_);
+        InstallPort<LayerPort>(&port_);
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ResetScenarioForTesting();
         delete g_D3DApplication;
@@ -71,7 +71,7 @@ protected:
     void TearDown() override {
         lua_close(state_);
         ResetScenarioForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         D3D_ClearImageCache();
         delete g_D3DApplication;
         ResetShellState();

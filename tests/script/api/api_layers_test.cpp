@@ -282,12 +282,15 @@ TEST_F(ApiTransTest, ARuleAndATimeSetTheTransitionAndTimeZeroDropsTheEffect) {
 TEST(GallerySeenHook, ThePlainSystemWindowPortPassesPicturesToTheInstalledHook) {
     static std::vector<std::u16string> seen;
     seen.clear();
-    ResetScenarioPortsForTesting();
+    ResetPortsForTesting();
     SystemWindows().SetMeFlag(u"before");  // no hook: nothing
-    SetGallerySeenHook([](std::u16string_view name) { seen.emplace_back(name); });
+    struct gallery_t final : GalleryPort {
+        void MarkSeen(std::u16string_view name) override { seen.emplace_back(name); }
+    } gallery;
+    InstallPort<GalleryPort>(&gallery);
     SystemWindows().SetMeFlag(u"room");
     MarkGallerySeen(u"door");
-    SetGallerySeenHook(nullptr);
+    InstallPort<GalleryPort>(nullptr);
     MarkGallerySeen(u"after");
     EXPECT_EQ(seen, (std::vector<std::u16string>{u"room", u"door"}));
 }

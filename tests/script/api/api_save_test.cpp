@@ -14,17 +14,18 @@
 #include <tolua++.h>
 
 #include "api_fixture.h"
+#include "base/ports.h"
 #include "platform/window.h"
 #include "script/api/save_functions.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
 #include "script/host/script_stack.h"
+#include "script/host_fakes.h"
 #include "script/layers/save_snapshot.h"
 #include "script/port_fakes.h"
 #include "script/save_points.h"
 #include "script/scenario_choices.h"
 #include "script/scenario_reset.h"
-#include "script/state/scenario_ports.h"
 #include "script/state/scenario_state.h"
 #include "script/state/system_window_port.h"
 
@@ -63,13 +64,13 @@ std::vector<platform::window::message> TakePosted() {
 
 class ApiSaveTest : public ApiTest {
 protected:
-    ApiSaveTest() : saved_hooks_(GetSaveLoadHooks()) {
+    ApiSaveTest() {
         ResetScenarioForTesting();
         ResetSavePointsForTesting();
         ResetSaveSnapshotForTesting();
         TakenSnapshots().clear();
         LoadedSlots().clear();
-        SaveLoadHooks hooks;
+        host_testing::SaveLoadFunctions hooks;
         hooks.take_snapshot = [](const char16_t* title, const char* label, bool save_now, bool,
                                  std::int32_t) {
             TakenSnapshots().push_back({title ? title : u"(null)",
@@ -83,19 +84,18 @@ protected:
         };
         hooks.newest_autosave = [] { return std::int32_t{104}; };
         hooks.saved_label = [] { return SavedLabel(); };
-        SetSaveLoadHooks(hooks);
+        host_testing::SetSaveLoadFunctions(hooks);
         TakePosted();
     }
     ~ApiSaveTest() override {
         TakePosted();
-        SetSaveLoadHooks(saved_hooks_);
         ResetSavePointsForTesting();
         ResetSaveSnapshotForTesting();
         ResetScenarioForTesting();
     }
 
 private:
-    SaveLoadHooks saved_hooks_;
+    port_testing::KeptPort<SaveLoadPort> kept_save_load_;
 };
 
 TEST(SlotCommand, SlotAndModeMakeTheCommandParameter) {
@@ -133,7 +133,7 @@ TEST_F(ApiSaveTest, LoadGameFilePostsTheLoadCommandOfTheSlotOrTheNewestAutosave)
     EXPECT_EQ(posted[0].wparam, 40304u | 0x7F00u << 16);
     EXPECT_EQ(posted[1].wparam, 40207u);
     EXPECT_EQ(posted[2].wparam, 0x7F01u << 16);
-    SetSaveLoadHooks(SaveLoadHooks{});
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
     ASSERT_EQ(ErrorOf("_LoadGameFile(-1, 0)"), "");
     EXPECT_TRUE(TakePosted().empty());
 }
@@ -148,7 +148,7 @@ TEST_F(ApiSaveTest, SavedLabelOwnsItsCopyOfTheLabel) {
     lua_getglobal(L(), "kept");
     EXPECT_STREQ(static_cast<const char*>(tolua_tousertype(L(), -1, nullptr)), "chapter_2");
     lua_pop(L(), 1);
-    SetSaveLoadHooks(SaveLoadHooks{});
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
     ASSERT_EQ(ErrorOf("empty = _saved_label()"), "");
     lua_getglobal(L(), "empty");
     EXPECT_STREQ(static_cast<const char*>(tolua_tousertype(L(), -1, nullptr)), "");
@@ -223,7 +223,7 @@ TEST_F(ApiSaveTest, SaveAndLoadMenusOpenAsAScriptsPlainMenus) {
     EXPECT_EQ(Eval("return _LoadMenu()"), "false");
 
     scenario_testing::FakeNeighbours menus;
-    InstallScenarioPort<SystemWindowPort>(&menus);
+    InstallPort<SystemWindowPort>(&menus);
     const struct {
         const char* call;
         bool menu_open;
@@ -244,7 +244,7 @@ TEST_F(ApiSaveTest, SaveAndLoadMenusOpenAsAScriptsPlainMenus) {
     }
     EXPECT_EQ(ErrorOf("_LoadMenu(1)"), ArgumentError("_LoadMenu", 1, "number", "[no object]"));
     EXPECT_EQ(ErrorOf("_SaveMenu(1)"), ArgumentError("_SaveMenu", 1, "number", "boolean"));
-    InstallScenarioPort<SystemWindowPort>(nullptr);
+    InstallPort<SystemWindowPort>(nullptr);
 }
 
 TEST_F(ApiSaveTest, AbortSavePointEndsOnlyARunningReplay) {
@@ -271,7 +271,7 @@ TEST_F(ApiSaveTest, ForcedSnapshotRequestMakesASnapshotDue) {
 TEST_F(ApiSaveTest, LoadGameDataHandsTheSlotToTheSaveCode) {
     ASSERT_EQ(ErrorOf("_LoadGameData(4) _LoadGameData(-1) _LoadGameData(200)"), "");
     EXPECT_EQ(LoadedSlots(), (std::vector<std::int32_t>{4, -1, 200}));
-    SetSaveLoadHooks(SaveLoadHooks{});
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
     ASSERT_EQ(ErrorOf("_LoadGameData(4)"), "");
     bool logged = false;
     for (const std::string& line : Logged())

@@ -13,6 +13,7 @@
 #include "script/api/scenario_messages.h"
 #include "script/api/scenario_text.h"
 #include "script/message/message_text.h"
+#include "support/port_swap.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ protected:
     ScenarioText() {
         messages_.setting.logfont.lfWeight = 700;
         messages_.setting.logfont.lfFaceName[0] = u'U';
-        tavrin::api::SetScenarioMessages(&messages_);
+        port_testing::ReplacePort<tavrin::api::ScenarioMessages>(&messages_);
     }
-    ~ScenarioText() override { tavrin::api::SetScenarioMessages(nullptr); }
+    ~ScenarioText() override { InstallPort<tavrin::api::ScenarioMessages>(nullptr); }
 
     Lines Calls(const std::string& chunk) {
         messages_.calls.clear();
@@ -205,7 +206,7 @@ TEST(MessageFont, HeightWeightAndRenderModeFollowTheRules) {
 }
 
 TEST_F(ScenarioText, WithoutAScenarioTheBindingsChangeNothing) {
-    tavrin::api::SetScenarioMessages(nullptr);
+    InstallPort<tavrin::api::ScenarioMessages>(nullptr);
     EXPECT_EQ(Eval("_font(1, 1, false, false, false, '', 0, 0, 0) _frame('a', 'b', true) "
                    "_name('#2') _face('f') _page(1, 1, true) _setbgcolor(1, 2, 3) "
                    "return _text('still')"),

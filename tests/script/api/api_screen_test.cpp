@@ -256,7 +256,7 @@ protected:
     }
     void TearDown() override {
         lua_close(state_);
-        ResetWindowPorts();
+        ResetPortsForTesting();
         RecordedShell::TearDown();
     }
     void Run(const std::string& chunk) {
@@ -304,9 +304,7 @@ public:
 TEST_F(ApiShellTest, OpenConfigRunsTheSheetInDialogModeThenPostsTheChange) {
     MakeWindowAndDevice();
     RecordingSheet sheet;
-    WindowPorts ports;
-    ports.dialogs = &sheet;
-    InstallWindowPorts(ports);
+    InstallPort<ShellDialogPort>(&sheet);
     platform::window::message m{};
     while (platform::window::peek_message(&m, true)) {
     }

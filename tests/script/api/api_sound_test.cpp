@@ -67,13 +67,13 @@ protected:
         Settings = DefaultShellSettings();
         ResetScenarioForTesting();
         GetScriptVariableTable().clear();
-        InstallScenarioPort<HistoryPort>(&neighbours_);
-        InstallScenarioPort<ChoicePort>(&neighbours_);
-        InstallScenarioPort<DialogPort>(&neighbours_);
+        InstallPort<HistoryPort>(&neighbours_);
+        InstallPort<ChoicePort>(&neighbours_);
+        InstallPort<DialogPort>(&neighbours_);
         music_ = std::make_unique<ScenarioMusic>(std::make_unique<RecordingSink>(window_));
         SetScenarioMusicForTesting(music_.get());
         voices_ = std::make_unique<ScenarioVoices>();
-        InstallScenarioPort<VoicePort>(voices_.get());
+        InstallPort<VoicePort>(voices_.get());
         WriteSound("sound/se001.wav", 500, 44100);
         WriteSound("music/bgm05a.wav", 500, 441);
         WriteSound("voice/Ml00040.wav", 1000, 44100);
@@ -88,7 +88,7 @@ protected:
         SetScenarioMusicForTesting(nullptr);
         music_.reset();
         GetScriptVariableTable().clear();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioForTesting();
         Settings = saved_;
         ByName::TearDown();

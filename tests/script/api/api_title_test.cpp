@@ -104,9 +104,9 @@ public:
 
 class TitleFunctions : public ApiTest {
 protected:
-    TitleFunctions() { tavrin::api::SetTitleScriptPort(&port); }
+    TitleFunctions() { InstallPort<tavrin::api::TitleScriptPort>(&port); }
     ~TitleFunctions() override {
-        tavrin::api::SetTitleScriptPort(nullptr);
+        InstallPort<tavrin::api::TitleScriptPort>(nullptr);
         Scenario().replay_stop_request = false;
     }
     RecordingTitlePort port;
@@ -200,7 +200,7 @@ TEST_F(TitleFunctions, InterruptSkipRaisesTheReplayStopRequest) {
 }
 
 TEST_F(TitleFunctions, WithoutAPortNothingHappens) {
-    tavrin::api::SetTitleScriptPort(nullptr);
+    InstallPort<tavrin::api::TitleScriptPort>(nullptr);
     struct Case {
         const char* chunk;
         const char* result;

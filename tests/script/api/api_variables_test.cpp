@@ -8,6 +8,7 @@
 #include "api_fixture.h"
 #include "gamedata/script_variables.h"
 #include "script/host/scenario_link.h"
+#include "script/host_fakes.h"
 
 namespace {
 
@@ -15,17 +16,11 @@ using api_testing::ApiTest;
 
 class VariablesTest : public ApiTest {
 protected:
-    VariablesTest() {
-        GetGlobalVariableTable().clear();
-        saved_hooks_ = GetSaveLoadHooks();
-    }
-    ~VariablesTest() override {
-        GetGlobalVariableTable().clear();
-        SetSaveLoadHooks(saved_hooks_);
-    }
+    VariablesTest() { GetGlobalVariableTable().clear(); }
+    ~VariablesTest() override { GetGlobalVariableTable().clear(); }
 
 private:
-    SaveLoadHooks saved_hooks_;
+    port_testing::KeptPort<SaveLoadPort> kept_save_load_;
 };
 
 struct eval_case_t {
@@ -177,9 +172,9 @@ bool RecordStore(const char* name) {
 }
 
 TEST_F(VariablesTest, RedefinitionStoresAllForAStarName) {
-    SaveLoadHooks hooks;
+    host_testing::SaveLoadFunctions hooks;
     hooks.redefine_global = RecordStore;
-    SetSaveLoadHooks(hooks);
+    host_testing::SetSaveLoadFunctions(hooks);
     const struct {
         const char* chunk;
         std::optional<std::string> passed;
@@ -202,7 +197,7 @@ TEST_F(VariablesTest, RedefinitionStoresAllForAStarName) {
 }
 
 TEST_F(VariablesTest, RedefinitionWithoutSaveCodeDoesNothing) {
-    SetSaveLoadHooks(SaveLoadHooks{});
+    port_testing::ReplacePort<SaveLoadPort>(nullptr);
     EXPECT_EQ(ErrorOf("_RedefinitionMemoryVar('*')"), "");
 }
 

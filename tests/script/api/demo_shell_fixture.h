@@ -28,6 +28,7 @@
 #include "base/files/pak_archive.h"
 #include "base/files/pak_archive_testing.h"
 #include "base/log.h"
+#include "base/ports.h"
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
@@ -119,6 +120,7 @@ protected:
         ComputeContentRect(1280, 720);
         Shell.InterfaceFontHeight = InterfaceFontHeightFor(1280, 720);
         ASSERT_TRUE(D3D_CreateDirect3D(false));
+        D3DApp::SetMainWindow(window_);
         const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(1280, 720);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
         ASSERT_TRUE(GDIPLUS::Initialize());
@@ -144,9 +146,11 @@ protected:
     void CloseShell() {
         CProcess::GetStack().clear();
         ShellHooks() = ShellHookSet{};
+        ResetPortsForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
         delete g_D3DApplication;
+        D3DApp::SetMainWindow(nullptr);
         platform::window::destroy_window(window_);
         platform::window::stop();
         ResetShellState();

@@ -70,7 +70,8 @@ using scenario_testing::FakeNeighbours;
 
 // The title screen as the script functions see it: the items the scripts
 // add, and a process "Title" above the scenario from _ExecTitle until the
-// update after ExitTitle, as the title screen runs.
+// update after ExitTitle, as the title screen runs. What it leaves out
+// gives the port's plain answers.
 class TitleStandIn : public tavrin::api::TitleScriptPort {
 public:
     class Process : public CProcess {
@@ -88,14 +89,10 @@ public:
         TitleStandIn& owner_;
     };
 
-    bool LoadTitleScranbleData(std::u16string_view) override { return false; }
-    bool LoadTitleNameData(std::u16string_view) override { return false; }
-    bool LoadTitleBalloonData(std::u16string_view) override { return false; }
     bool LoadTitlePageData(std::u16string_view name) override {
         calls.push_back("LoadTitlePageData " + Narrow(name));
         return true;
     }
-    bool LoadTitleFlagData(std::int32_t) override { return false; }
     void InitTitle() override { calls.emplace_back("InitTitle"); }
     void ExecTitle() override {
         calls.emplace_back("ExecTitle");
@@ -107,34 +104,15 @@ public:
         calls.emplace_back("ExitTitle");
         exit_requested = true;
     }
-    void InitMouse() override {}
     void ActiveMouse() override { calls.emplace_back("ActiveMouse"); }
-    void CaptureTitle() override {}
-    void BeginAddTitleItem() override {}
     bool AddTitleItem(std::u16string_view first, std::int32_t index,
                       std::u16string_view second) override {
         calls.push_back("AddTitleItem " + Narrow(first) + " " + std::to_string(index) + " " +
                         Narrow(second));
         return true;
     }
-    void EndAddTitleItem() override {}
-    void CallVisual(std::int32_t) override {}
-    void MeMenu(std::int32_t, const std::vector<std::u16string>&) override {}
-    void MeCall(std::int32_t, const char*) override {}
-    std::uint8_t GetSave99Flag(std::int32_t) override { return 0; }
-    void SetSave99Flag(std::int32_t, std::uint8_t) override {}
-    bool CheckFlag(std::string_view) override { return false; }
-    void SetMemory(std::string_view) override {}
-    bool SetFullCompFlag(bool) override { return false; }
-    bool CheckFullCompFlag() override { return false; }
-    void SetTitleMode(std::int32_t) override {}
     std::int32_t GetTitleMode() override { return 0; }
-    void SetTitlePageMax(std::int32_t) override {}
-    void SetTitlePage(std::int32_t) override {}
     std::int32_t GetTitlePage() override { return 1; }
-    void BackTitlePage() override {}
-    void NextTitlePage() override {}
-    bool BeginStaffroll(std::u16string_view, bool) override { return false; }
 
     // A button as the title runs it: "Result" gets its result, then its
     // label of the script "title" is called above the title.
@@ -163,17 +141,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenShell(data));
         services_.Install();
         // The engine brings its own voices.
-        InstallScenarioPort<VoicePort>(nullptr);
+        InstallPort<VoicePort>(nullptr);
         // The engine brings its own history and read records.
-        InstallScenarioPort<HistoryPort>(nullptr);
-        InstallScenarioPort<SnapshotPort>(nullptr);
+        InstallPort<HistoryPort>(nullptr);
+        InstallPort<SnapshotPort>(nullptr);
         // The frame menus are the real ones: the scenario installs them.
-        InstallScenarioPort<FrameMenuPort>(nullptr);
+        InstallPort<FrameMenuPort>(nullptr);
         // The choices too.
-        InstallScenarioPort<ChoicePort>(nullptr);
+        InstallPort<ChoicePort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
-        tavrin::api::SetTitleScriptPort(&title_);
+        InstallPort<tavrin::api::TitleScriptPort>(&title_);
         StartEntryScript("top");
         started_ = true;
         // The title is built and waits above the scenario for a button.
@@ -196,11 +174,10 @@ protected:
         PrintLogOnFailure();
         title_.process.reset();
         ShellHooks().script.shutdown_scenario();
-        tavrin::api::SetTitleScriptPort(nullptr);
+        InstallPort<tavrin::api::TitleScriptPort>(nullptr);
         ShutdownScriptEngine();
-        SetScenarioScriptHook(nullptr);
-        SetScenarioLink(nullptr);
-        ResetScenarioPortsForTesting();
+        InstallPort<ScenarioLink>(nullptr);
+        ResetPortsForTesting();
         SetScenarioInputSource(nullptr);
         ResetScenarioForTesting();
         CloseShell();

@@ -66,7 +66,7 @@ protected:
     void TearDown() override {
         GetBacklog().Clear();
         ClearFontCache();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioForTesting();
         ResetBacklogDrawingForTesting();
         DestroyAllFonts();

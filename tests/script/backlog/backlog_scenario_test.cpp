@@ -21,8 +21,8 @@ class BacklogScenarioTest : public scenario_testing::ScenarioTest {
 protected:
     BacklogScenarioTest() : process_(new CScriptProcess()) {
         // The real history and read records in place of the fakes.
-        InstallScenarioPort<HistoryPort>(nullptr);
-        InstallScenarioPort<SnapshotPort>(nullptr);
+        InstallPort<HistoryPort>(nullptr);
+        InstallPort<SnapshotPort>(nullptr);
         InstallScenarioHistory();
         GetBacklog().Clear();
         GetBacklog().SetSoundPlayer([this](const char16_t* name) { sounds_.emplace_back(name); });

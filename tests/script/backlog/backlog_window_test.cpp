@@ -57,7 +57,7 @@ protected:
         while (!CProcess::GetStack().empty())
             delete CProcess::GetStack().back();
         ClearFontCache();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioForTesting();
         Settings = saved_settings_;
         ResetShellState();

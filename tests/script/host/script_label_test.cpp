@@ -9,6 +9,7 @@
 #include "script/host/script_run.h"
 #include "script/host/script_stack.h"
 #include "script/script_fixture.h"
+#include "support/port_swap.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class ScriptLabelTest : public ScriptTest {
 protected:
     ScriptLabelTest() {
         WriteScript("_global", kGlobal);
-        SetScenarioScriptHook(script_testing::RecordingHook);
+        script_testing::InstallRecordingHook();
     }
 
     void WriteTrial(const std::string& body) const {
@@ -220,7 +221,7 @@ TEST_F(ScriptLabelTest, ResultCodesAreJudgedByTheirFirstCharacter) {
     };
     for (const Case& c : cases) {
         script_testing::ResetScriptHost();
-        SetScenarioScriptHook(script_testing::RecordingHook);
+        script_testing::InstallRecordingHook();
         WriteTrial(std::string("R.top = once(") + c.code + ", '', 'x')\nR.x = function() end");
         StartTrial();
         Lines expected = c.lines;
@@ -374,7 +375,7 @@ TEST_F(ScriptLabelTest, ScenarioStepAnimatesOncePerTenthOfASecondPlusOnce) {
     WriteTrial("R.top = function() end");
     StartTrial();
     RecordingLink link;
-    SetScenarioLink(&link);
+    port_testing::ReplacePort<ScenarioLink>(&link);
     struct Case {
         double time;
         int updates;
@@ -392,7 +393,7 @@ TEST_F(ScriptLabelTest, ScenarioStepAnimatesOncePerTenthOfASecondPlusOnce) {
             EXPECT_EQ(link.calls.back(), "animate 0.100000");
         }
     }
-    SetScenarioLink(nullptr);
+    InstallPort<ScenarioLink>(nullptr);
 }
 
 }  // namespace

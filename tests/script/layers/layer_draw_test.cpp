@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override {
         ResetScenarioForTesting();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         D3D_ClearImageCache();
         delete g_D3DApplication;
         ResetShellState();

@@ -58,4 +58,16 @@ TEST_F(MainFrameFile, TheRecordIsReadOnceAndTheFirstMenuTakesIt) {
     EXPECT_EQ(FrameMenuGlobals().metrics, first.values);
 }
 
+TEST_F(MainFrameFile, ResettingTheFrameMenusReadsTheRecordAgain) {
+    // What one test program's suite read does not outlive its fixture.
+    menu2::SMainFrame frame;
+    frame.values[0] = 9;
+    WriteFile("data/mainFrame.dat", menu2::WriteMainFrame(frame));
+    EXPECT_EQ(menu2::GetMainFrame().values[0], 9);
+    frame.values[0] = 4;
+    WriteFile("data/mainFrame.dat", menu2::WriteMainFrame(frame));
+    ResetFrameMenusForTesting();
+    EXPECT_EQ(menu2::GetMainFrame().values[0], 4);
+}
+
 }  // namespace

@@ -67,8 +67,8 @@ public:
     int refreshes = 0;
     void RefreshVariableDialog() override { ++refreshes; }
     void Install() {
-        InstallScenarioPort<ChoicePort>(this);
-        InstallScenarioPort<DialogPort>(this);
+        InstallPort<ChoicePort>(this);
+        InstallPort<DialogPort>(this);
     }
 };
 
@@ -93,7 +93,7 @@ protected:
     void TearDown() override {
         music_.reset();
         GetScriptVariableTable().clear();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioForTesting();
         VolumeLevels = saved_levels_;
         Settings = saved_;

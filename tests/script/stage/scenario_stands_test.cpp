@@ -30,8 +30,8 @@ class StandTest : public LayerTest {
 protected:
     void SetUp() override {
         LayerTest::SetUp();
-        InstallScenarioPort<HistoryPort>(nullptr);
-        InstallScenarioPort<HistoryPort>(&history_);
+        InstallPort<HistoryPort>(nullptr);
+        InstallPort<HistoryPort>(&history_);
         WritePicture("bmp/stand/s_ml01a.png", 40, 80, 0xFFFF0000u);
         WritePicture("bmp/stand/s_ml01b.png", 40, 80, 0xFF00FF00u);
         WritePicture("bmp/stand/s_tv01a.png", 40, 80, 0xFF0000FFu);

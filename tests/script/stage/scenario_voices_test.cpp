@@ -30,8 +30,8 @@ public:
     std::vector<std::u16string> history_voices;
     void BacklogAddVoice(std::u16string_view voice) override { history_voices.emplace_back(voice); }
     void Install() {
-        InstallScenarioPort<HistoryPort>(this);
-        InstallScenarioPort<ChoicePort>(this);
+        InstallPort<HistoryPort>(this);
+        InstallPort<ChoicePort>(this);
     }
 };
 
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         voices_.reset();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetScenarioForTesting();
         Settings = saved_;
         ByName::TearDown();
@@ -116,7 +116,7 @@ TEST_F(ScenarioVoicesTest, TheBacklogsReplayIsNamedAndStoppedByTheNextVoice) {
 }
 
 TEST_F(ScenarioVoicesTest, TheHistoryWindowReplaysAnEntrysVoicesThroughThePort) {
-    InstallScenarioPort<VoicePort>(voices_.get());
+    InstallPort<VoicePort>(voices_.get());
     SetCharacterVoiceSetting(1014, 100, false);
     const std::vector<std::u16string> silent = {u"Ml09999", u"", u"Tv00001"};
     EXPECT_FALSE(Voices().ReplayVoices(silent));
@@ -131,7 +131,7 @@ TEST_F(ScenarioVoicesTest, TheHistoryWindowReplaysAnEntrysVoicesThroughThePort) 
     ASSERT_TRUE(voices_->Play(u"Ml00040"));
     ASSERT_EQ(voices_->Playing().size(), 1u);
     EXPECT_EQ(voices_->Playing().front()->name, u"Ml00040");
-    InstallScenarioPort<VoicePort>(nullptr);
+    InstallPort<VoicePort>(nullptr);
 }
 
 TEST_F(ScenarioVoicesTest, SkippingPassesExistingFilesAndTriesMissingOnes) {

@@ -19,6 +19,7 @@
 #include "device/texture/d3d_texture.h"
 #include "script/port_fakes.h"
 #include "script/scenario_page.h"
+#include "script/scenario_reset.h"
 #include "script/state/message_slot.h"
 #include "script/state/scenario_state.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,7 @@ protected:
     }
     void TearDown() override {
         ResetScenario();
-        ResetScenarioPortsForTesting();
+        ResetPortsForTesting();
         ResetHighResolutionClockForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
@@ -78,6 +79,7 @@ protected:
         for (MessageSlot& slot : s.slots)
             slot.Reset();
         s.display = MessageWindowDisplay{};
+        s.default_frame_exists.reset();  // this test's program folder has one
         for (std::int32_t n = 0; n < kSystemFlagCount; ++n)
             SetFlag(n, false);
         GetButtonBar() = ButtonBar{};
@@ -157,6 +159,20 @@ TEST_F(MessageSlotTest, AFrameThatCannotBeMadeIsNotTriedEveryFrame) {
     SetMessageFrame(u"other", u"", true);
     EXPECT_TRUE(PrepareWindowFrame());
     EXPECT_NE(s.slots[0].frame, nullptr);
+}
+
+TEST_F(MessageSlotTest, TheDefaultFrameIsLookedUpOncePerScenario) {
+    // A program folder without the default frame: the window has none, and
+    // the answer is kept while the scenario lives...
+    tree_.Remove("sprite/message.spr");
+    EXPECT_FALSE(PrepareWindowFrame());
+    WriteMessageSprite({});
+    EXPECT_FALSE(PrepareWindowFrame());
+    // ...but a scenario made afresh (another program folder, as a test
+    // program's next suite may bring) looks again.
+    ResetScenarioForTesting();
+    EXPECT_TRUE(PrepareWindowFrame());
+    EXPECT_NE(Scenario().slots[0].frame, nullptr);
 }
 
 TEST_F(MessageSlotTest, WithoutAFrameBothSlotsGetTheDefaultGeometry) {
@@ -511,6 +527,17 @@ TEST_F(MessageSlotTest, ButtonsAreEnabledByTheScenarioStateAndTheFlags) {
          0x00},
         {"skip forbidden", true, [](FakeNeighbours&) {}, {kFlagDisableSkip}, 0x02},
         {"a menu shown", true, [](FakeNeighbours& s) { s.menus_hidden = false; }, {}, 0x00},
+        // The bar takes no clicks at a choice: nothing looks ready there.
+        {"a choice open",
+         true,
+         [](FakeNeighbours& s) {
+             s.menus_hidden = false;
+             s.entries = 2;
+             s.can_open_menu = true;
+             s.quick_save = true;
+         },
+         {kFlagSaveEnable, kFlagLoadEnable},
+         0x00},
         {"backlog open",
          true,
          [](FakeNeighbours& s) {

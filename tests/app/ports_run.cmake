@@ -1,8 +1,12 @@
 # Runs the game headless for one frame on the demo data, with its log copied
-# to stderr, and fails when a scenario port whose implementation the build
-# holds (BUILT_PORTS, comma-separated) is named in the start-up line
-# "Scenario ports absent: ...": a neighbour that is built but not installed.
-#   cmake -DGAME=path -DDATA=folder -DWORK=folder -DBUILT_PORTS=a,b -P scenario_ports_run.cmake
+# to stderr, and fails when a port whose implementation the build holds
+# (BUILT_PORTS, comma-separated) is named in the start-up line
+# "Ports absent: ...": a neighbour that is built but not installed.
+#   cmake -DGAME=path -DDATA=folder -DWORK=folder -DBUILT_PORTS=a,b [-DPRETEND_BUILT=ON]
+#         -P ports_run.cmake
+# PRETEND_BUILT counts the first absent port as built, as if its library
+# named it under PORTS: the check must then fail naming it (the test of the
+# check itself).
 
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
@@ -17,10 +21,17 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(absent "")
-if(err MATCHES "Scenario ports absent: ([a-z_, ]*)")
+if(err MATCHES "Ports absent: ([a-z_, ]*)")
   string(REPLACE ", " ";" absent "${CMAKE_MATCH_1}")
 endif()
 string(REPLACE "," ";" built "${BUILT_PORTS}")
+if(PRETEND_BUILT)
+  if(NOT absent)
+    message(FATAL_ERROR "no port is absent, so none can be counted as built")
+  endif()
+  list(GET absent 0 pretended)
+  list(APPEND built ${pretended})
+endif()
 set(missing "")
 foreach(port ${built})
   if(port IN_LIST absent)
