@@ -146,7 +146,8 @@ TEST_F(LayerDrawTest, APictureShownOneToOneIsCopiedTexelForTexel) {
             if ((image.At(x, y) & 0xFFFFFFu) != (picture.argb[y * kWidth + x] & 0xFFFFFFu) &&
                 ++wrong <= 5)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                              << image.At(x, y) << ", the picture's " << picture.argb[y * kWidth + x];
+                              << image.At(x, y) << ", the picture's "
+                              << picture.argb[y * kWidth + x];
     EXPECT_EQ(wrong, 0);
     // Nothing of the picture spills past its last column or row.
     EXPECT_TRUE(Near(image.At(kWidth, 5), {0x20, 0x40, 0x60}, 0));
