@@ -304,7 +304,7 @@ TEST(ScreenData, TheDemoSourcesMakeFilesTheGameReads) {
 
     bytes = Build(ReadSource(screen / "mainFrame.json"));
     EXPECT_EQ(bytes.size(), menu2::kMainFrameSize);
-    EXPECT_EQ(menu2::ParseMainFrame(bytes).values[0], 24);
+    EXPECT_EQ(menu2::ParseMainFrame(bytes).values[0], 16);
 
     // The story's two speakers have records of their own after the default.
     bytes = Build(ReadSource(screen / "mainName.json"));

@@ -233,33 +233,12 @@ protected:
         Loop(6);
     }
 
-    // F6's system menu, Down to "Return to Title", Return, and Yes to the
-    // question: the title after its fade-in.
-    void BackToTheTitleFromTheSystemMenu() {
-        Press("F6");
-        Loop(30);  // the menu opens
-        ASSERT_TRUE(menu2::IsSystemMenuOpen());
-        std::shared_ptr<menu2::system_menu_t> system;
+    // The open system menu, null when none is.
+    static std::shared_ptr<menu2::system_menu_t> SystemMenu() {
         for (const auto& w : menu2::system_window_stack())
             if (auto m = std::dynamic_pointer_cast<menu2::system_menu_t>(w))
-                system = m;
-        ASSERT_NE(system, nullptr);
-        const auto entry = [&system] {
-            std::int32_t id = menu2::kEntryDisabled;
-            const menu2::CMenu2Item* item = system->menu().CursorItem();
-            return item && menu2::system_menu_t::EntryId(*item, &id) ? id : -1;
-        };
-        for (int i = 0; i < 7 && entry() != menu2::kEntryTitle; ++i)
-            Press("Down");
-        ASSERT_EQ(entry(), menu2::kEntryTitle) << "the keys reach Return to Title";
-        system.reset();
-        Press("Return");
-        Loop(4);
-        ASSERT_NE(QuestionBox(), nullptr) << "the return-to-title question";
-        Press("Y");
-        ASSERT_NO_FATAL_FAILURE(ToTheTitle());
-        EXPECT_EQ(QuestionBox(), nullptr);
-        EXPECT_FALSE(menu2::IsSystemMenuOpen());
+                return m;
+        return nullptr;
     }
 
     // F6's system menu with its cursor moved down to `wanted`, taken with
@@ -268,10 +247,7 @@ protected:
         Press("F6");
         Loop(30);  // the menu opens
         ASSERT_TRUE(menu2::IsSystemMenuOpen());
-        std::shared_ptr<menu2::system_menu_t> system;
-        for (const auto& w : menu2::system_window_stack())
-            if (auto m = std::dynamic_pointer_cast<menu2::system_menu_t>(w))
-                system = m;
+        std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
         ASSERT_NE(system, nullptr);
         const auto entry = [&system] {
             std::int32_t id = menu2::kEntryDisabled;
@@ -283,7 +259,18 @@ protected:
         ASSERT_EQ(entry(), wanted) << "the keys reach the entry";
         system.reset();
         Press("Return");
-        Loop(10);
+        Loop(4);
+    }
+
+    // F6's system menu, Down to "Return to Title", Return, and Yes to the
+    // question: the title after its fade-in.
+    void BackToTheTitleFromTheSystemMenu() {
+        ASSERT_NO_FATAL_FAILURE(ChooseInTheSystemMenu(menu2::kEntryTitle));
+        ASSERT_NE(QuestionBox(), nullptr) << "the return-to-title question";
+        Press("Y");
+        ASSERT_NO_FATAL_FAILURE(ToTheTitle());
+        EXPECT_EQ(QuestionBox(), nullptr);
+        EXPECT_FALSE(menu2::IsSystemMenuOpen());
     }
 
     // The newest save or load window, null when none is open.
@@ -526,6 +513,7 @@ TEST_F(DemoPlayTest, AGameSavedAndLoadedThroughTheMenusPlaysToItsEndWithACleanLo
 
     // Save: the save window, slot 1's empty cell, the outcome box.
     ASSERT_NO_FATAL_FAILURE(ChooseInTheSystemMenu(menu2::kEntrySave));
+    Loop(6);
     ASSERT_NE(SaveLoadWindow(), nullptr) << "the save window";
     EXPECT_EQ(SaveLoadWindow()->save_load_mode(), 1);
     ASSERT_NO_FATAL_FAILURE(PickSlotWithTheKeys(1));
@@ -598,20 +586,17 @@ TEST_F(DemoPlayTest, AGameSavedAndLoadedThroughTheMenusPlaysToItsEndWithACleanLo
 }
 
 // The system menu keeps the panel of its frame between its labels and the
-// frame's gold: the demo's frame metrics give edges of 24 pixels whose gold
-// lies in the outer 8, so some 16 clear pixels lie between the widest
-// label, which fills the menu's width, and the gold on every side (14 and
-// more, whatever the glyphs' side bearings; the 16-pixel edges before left
-// some 8).
+// frame's gold: the demo's frame metrics give edges of 16 pixels whose gold
+// line lies in their outer 4, so some 14 clear pixels lie between the widest
+// label, which fills the menu's width, and the gold on every side (13 and
+// more, whatever the glyphs' side bearings; the broad band the frame pictures
+// had before left 10).
 TEST_F(DemoPlayTest, TheSystemMenusLabelsKeepTheFramesPaddingFromItsGold) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     Press("F6");
     Loop(30);
-    std::shared_ptr<menu2::system_menu_t> system;
-    for (const auto& w : menu2::system_window_stack())
-        if (auto m = std::dynamic_pointer_cast<menu2::system_menu_t>(w))
-            system = m;
+    std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
     ASSERT_NE(system, nullptr);
     const menu2::CMenu2& menu = system->menu();
     const int left = static_cast<int>(menu.x);
@@ -661,7 +646,7 @@ TEST_F(DemoPlayTest, TheSystemMenusLabelsKeepTheFramesPaddingFromItsGold) {
           {"right", gap(ink_right, mid_y, 1, 0)},
           {"top", gap(mid_x, ink_top - 1, 0, -1)},
           {"bottom", gap(mid_x, ink_bottom, 0, 1)}}) {
-        EXPECT_GE(padding, 14) << name << ": the frame's gold after " << padding << " pixels";
+        EXPECT_GE(padding, 13) << name << ": the frame's gold after " << padding << " pixels";
     }
 }
 
