@@ -135,6 +135,7 @@ constexpr const char* kStandIns[] = {
     "EndAddTitleItem",
     "_ExecTitle",
     "ExitTitle",
+    "InitMouse",
     "ActiveMouse",
     "_LoadMenu",
     "_QuitGame",
@@ -362,7 +363,8 @@ TEST_F(DemoScript, TheLoadAndExitButtonsCallTheirFunctionsAndReturn) {
         std::vector<std::string> calls;
     } cases[] = {
         {"load", {"_LoadMenu()", "ActiveMouse()"}},
-        {"exit", {"_QuitGame(false)"}},
+        // After the question's No the title takes the pointer again.
+        {"exit", {"_QuitGame(false)", "InitMouse()", "ActiveMouse()"}},
     };
     for (const auto& c : cases) {
         w_.calls.clear();

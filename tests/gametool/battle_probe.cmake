@@ -2,11 +2,13 @@
 # battle kit (tests/battle/kit/range_rows.cpp): each lookup prints the row
 # expected from the document.
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<program folder> -P battle_probe.cmake
+
+include(${CMAKE_CURRENT_LIST_DIR}/run_gametool.cmake)
+
 function(expect_probe expected)
-  execute_process(COMMAND ${GAMETOOL} battle probe range ${ARGN} --program-folder ${FOLDER}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "probe ${ARGN} exited ${code}: ${err}")
+  run(battle probe range ${ARGN} --program-folder ${FOLDER})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "probe ${ARGN} exited ${rc}: ${err}")
   endif()
   if(NOT out STREQUAL expected)
     message(FATAL_ERROR "probe ${ARGN} printed:\n${out}\nnot:\n${expected}")

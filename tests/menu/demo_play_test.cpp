@@ -77,16 +77,16 @@ protected:
         DIApplication::SetKeyboardDevice();
         SetScenarioInputSource(nullptr);
         services_.Install();
-        InstallScenarioPort<VoicePort>(nullptr);
-        InstallScenarioPort<HistoryPort>(nullptr);
-        InstallScenarioPort<SnapshotPort>(nullptr);
-        InstallScenarioPort<FrameMenuPort>(nullptr);
-        InstallScenarioPort<ChoicePort>(nullptr);
+        InstallPort<VoicePort>(nullptr);
+        InstallPort<HistoryPort>(nullptr);
+        InstallPort<SnapshotPort>(nullptr);
+        InstallPort<FrameMenuPort>(nullptr);
+        InstallPort<ChoicePort>(nullptr);
         tavrin::api::InstallScriptApi();
         tavrin::api::InstallScenarioEngine();
         InstallSaveFlowHooks();
         ProgramSaveFlow().RefreshSaveSlots(true);
-        InstallScenarioPort<SystemWindowPort>(nullptr);  // the program's, below
+        InstallPort<SystemWindowPort>(nullptr);  // the program's, below
         menu2::InstallSystemWindowPorts();
         // The system windows' widgets are updated and drawn by the frame.
         menu2::InstallMenuFrameHooks();
@@ -97,7 +97,7 @@ protected:
         title_ = std::make_unique<TitleScreen>(std::move(ports));
         staff_roll_ = std::make_unique<StaffRollScreen>();
         title_link_ = std::make_unique<TitleScriptLink>(*title_, *staff_roll_);
-        tavrin::api::SetTitleScriptPort(title_link_.get());
+        InstallPort<tavrin::api::TitleScriptPort>(title_link_.get());
 
         LoadMainAccelerators();
         ShellHooks().frame.after_frame.Add([this] {
@@ -116,14 +116,13 @@ protected:
         PrintLogOnFailure();
         title_->ReleaseProcess();
         ShellHooks().script.shutdown_scenario();
-        tavrin::api::SetTitleScriptPort(nullptr);
+        InstallPort<tavrin::api::TitleScriptPort>(nullptr);
         title_link_.reset();
         staff_roll_.reset();
         title_.reset();
         ShutdownScriptEngine();
-        SetScenarioScriptHook(nullptr);
-        SetScenarioLink(nullptr);
-        ResetScenarioPortsForTesting();
+        InstallPort<ScenarioLink>(nullptr);
+        ResetPortsForTesting();
         SetScenarioInputSource(nullptr);
         ResetScenarioForTesting();
         ResetFrameMenusForTesting();

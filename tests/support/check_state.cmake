@@ -8,7 +8,9 @@
 # owner object from them and installs its ports.
 #   cmake -DROOT=<checkout> -P check_state.cmake
 # Comments and string literals do not count. A folder that does not exist
-# yet passes.
+# yet passes. The core's values are recognised by their namespace (written
+# out or taken in by a using-declaration), so that a class's own member named
+# globals() is not mistaken for them.
 cmake_policy(SET CMP0057 NEW)
 
 set(folders field puppet battle effect camp)
@@ -19,7 +21,7 @@ set(accessor_names
 set(accessor_patterns
     "(^|[^A-Za-z0-9_])saved_state[ \t]*\\([ \t]*\\)"
     "(^|[^A-Za-z0-9_])process_data[ \t]*\\([ \t]*\\)"
-    "(^|[^A-Za-z0-9_])globals[ \t]*\\([ \t]*\\)"
+    "(^|[^A-Za-z0-9_])core[ \t]*::[ \t]*globals[ \t]*\\(|using[ \t][^\n]*core[ \t]*::[ \t]*globals([^A-Za-z0-9_]|$)"
     "(^|[^A-Za-z0-9_])Globals[ \t]*\\([ \t]*\\)"
     "(^|[^A-Za-z0-9_])Scenario[ \t]*\\([ \t]*\\)"
     "(^|[^A-Za-z0-9_])g_D3DApplication([^A-Za-z0-9_]|$)"

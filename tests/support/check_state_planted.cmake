@@ -13,7 +13,8 @@ set(calls
     "auto& e = Scenario();"
     "auto* f = g_D3DApplication->device;"
     "int g = Shell.ScreenWidth;"
-    "auto& h = GetPort<tavrin::effect::runtime_port_t>();")
+    "auto& h = GetPort<tavrin::effect::runtime_port_t>();"
+    "using tavrin::core::globals;")
 string(JOIN "\n" body ${calls})
 file(WRITE "${WORK}/battle/rules/turn.cpp" "// The turn driver.\n${body}\n")
 file(WRITE "${WORK}/battle/rules/battle_rules_install.cpp" "${body}\n")
@@ -21,7 +22,9 @@ file(WRITE "${WORK}/camp/camp.h"
      "// Scenario() and Shell.ScreenWidth are mentioned here only.\n"
      "const char* text = \"g_D3DApplication; saved_state()\";\n"
      "int width = layout.Shell.width; /* Globals() */\n"
-     "int run(system_t& system, const floor_t& floor);\n")
+     "int run(system_t& system, const floor_t& floor);\n"
+     "battle_globals_t* globals() const;\n"
+     "int speed = unit.globals()->speed + globals()->speed;\n")
 execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${WORK} -P "${CHECK}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
@@ -35,7 +38,8 @@ set(expected
     "battle/rules/turn.cpp:6 calls Scenario()"
     "battle/rules/turn.cpp:7 calls g_D3DApplication"
     "battle/rules/turn.cpp:8 calls Shell."
-    "battle/rules/turn.cpp:9 calls the port registry")
+    "battle/rules/turn.cpp:9 calls the port registry"
+    "battle/rules/turn.cpp:10 calls core::globals()")
 string(REGEX MATCHALL "[a-z_/]+\\.(cpp|h):[0-9]+ calls [^\n]*" found "${err}")
 if(NOT found STREQUAL expected)
   list(JOIN found "\n  " found_text)
