@@ -17,6 +17,7 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
         }
     };
     note(static_cast<bool>(hooks.screen_is_idle), u"screen_is_idle");
+    note(static_cast<bool>(hooks.backup_resources), u"backup_resources");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

@@ -12,11 +12,17 @@
 namespace tavrin::battle {
 
 class main_t;
+class system_t;
 
 struct battle_hooks_t {
     // Whether the battle screen waits for the player's input. Empty: not
     // idle.
     HookSlot<bool(main_t& screen)> screen_is_idle{"battle.screen_is_idle"};
+    // Hands the 3D resources of the system's scene and actors to the script
+    // engine, which keeps them until the battle is released, so that the
+    // next battle finds them loaded. Run while the system is destroyed.
+    // Empty: nothing is kept.
+    HookSlot<void(system_t& system)> backup_resources{"battle.backup_resources"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -9,8 +9,8 @@
 // to it (it outlives them).
 //
 // Construction (make_system) and destruction follow a fixed order
-// (battle/unit/system_life.cpp); the party chain and the registry are in
-// battle/unit/party_chain.cpp and registry.cpp, the companion walks in
+// (battle/party/system_life.cpp); the party chain and the registry are in
+// battle/party/party_chain.cpp and registry.cpp, the companion walks in
 // roster.cpp. Operations declared here without a body in this change are
 // written by their first callers.
 //
@@ -70,6 +70,7 @@ namespace tavrin::battle {
 
 struct battle_globals_t;
 struct battle_hooks_t;
+struct stratum_desc_t;
 struct root_t;
 class game_link_t;
 class lower_list_t;
@@ -78,15 +79,23 @@ class main_t;
 // The floor record: four 32-bit words (battle/unit's floor code fills it).
 using stratum_record_t = std::array<std::int32_t, 4>;
 
-// How the current layout was obtained: its type (1 by rank, 2 by size),
-// version, rank or the two sizes, and name. Saved as "stratum".
-struct stratum_desc_t {
-    std::int32_t type = 0;
-    std::int32_t version = 0;
-    std::int32_t rank = 0;  // type 1
-    std::int16_t x = 0;     // type 2
-    std::int16_t z = 0;
-    std::string name;
+// The current floor's identity: floor loading fills it, the dungeon mode is
+// set when the system is made.
+struct floor_state_t {
+    // Integer variable 6: the floor number in the low 16 bits, the floor
+    // kind in byte 2.
+    std::int32_t entry_word = 0;
+    // Integer variable 7, the floor's serial.
+    std::int32_t floor_id = 0;
+    // Integer variable 18.
+    std::int32_t value_18 = 0;
+    // 1 for the stages 0x25100008 and 0x25100009, 3 for 0x2510000A, else 0.
+    std::int32_t dungeon_mode = 0;
+    // The floor's record; null without one.
+    const info::floorinf_t* record = nullptr;
+    // The layout's size.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
 };
 
 // A use that another unit's act triggers, queued for the turn driver.
@@ -177,7 +186,7 @@ public:
     // Whether a unit or a floor object holds `serial`.
     bool serial_in_use(std::uint32_t serial) const;
 
-    // ---- Registry (battle/unit/registry.cpp)
+    // ---- Registry (battle/party/registry.cpp)
 
     // Adds `unit` under its serial: false for null or a serial already
     // present (nothing changes); every insertion steps the change counter,
@@ -201,7 +210,7 @@ public:
     // ({0x7FFFFFFF, false} when none); anything else {0x7FFFFFFF, false}.
     chain_key_t chain_key_of(const unit::unit_t& unit) const;
 
-    // ---- Party chain (battle/unit/party_chain.cpp)
+    // ---- Party chain (battle/party/party_chain.cpp)
 
     // Enters a party unit under its own key (a taken key: after the
     // greatest key, keeping that key's tail flag); a unit already in the
@@ -220,7 +229,7 @@ public:
                                  bool prefer_held);
     unit_ptr last_live_chain_unit();
 
-    // ---- Companion walks (battle/unit/roster.cpp): the chain's companions
+    // ---- Companion walks (battle/party/roster.cpp): the chain's companions
     // in chain order; an outermost walk erases expired entries, a nested
     // one skips them; the depth is restored however a walk ends.
 
@@ -271,9 +280,21 @@ public:
     const std::vector<std::int32_t>& kind1015_cells();
 
     // ---- Offset floor records: computed on first use, cleared at every
-    // floor start and by the restore.
+    // floor start and by the restore. Each is the floor a number of floors
+    // away from the current one, by the difficulty record's offset for the
+    // current stage (battle/floor_options.cpp).
 
     void clear_floor_options();
+    // Offset 0: the current floor's record. Otherwise the floor `offset`
+    // floors away within the current stage, or the nearest one towards the
+    // current floor that exists; the current floor's record when none does.
+    const info::floorinf_t* floor_record_at_offset(std::int32_t offset) const;
+    // The offset of the first of the difficulty record's six item entries
+    // whose last floor number reaches the current floor number.
+    const info::floorinf_t* item_floor_record();
+    // The offsets of the difficulty record's trap and drop columns.
+    const info::floorinf_t* trap_floor_info();
+    const info::floorinf_t* drop_floor_record();
 
     // ---- Members, in declaration order.
 
@@ -306,8 +327,8 @@ public:
     std::int32_t walk_depth = 0;
     // 12. Made on demand.
     std::shared_ptr<unit::bogey_unit_t> bogey;
-    // 13. {serial, level, floor record, dungeon mode, ...}.
-    std::unique_ptr<std::array<std::int32_t, 7>> floor_state;
+    // 13.
+    std::unique_ptr<floor_state_t> floor_state;
     // 14. Saved in "general".
     std::unique_ptr<std::uint32_t> terrain_flags;
     // 15. Set when the screen is made.
@@ -345,6 +366,10 @@ public:
     bool started_flag = false;
     // 34. The item, trap, drop and capture floor records.
     std::array<floor_option_t, 4> floor_options{};
+    static constexpr std::size_t item_floor_option = 0;
+    static constexpr std::size_t trap_floor_option = 1;
+    static constexpr std::size_t drop_floor_option = 2;
+    static constexpr std::size_t capture_floor_option = 3;
     // 35-37. The party bonus caches of the game-data interface.
     std::int32_t party_bonus_level = 0;
     std::vector<info::skill_entry_t> party_bonus_list;
@@ -386,7 +411,7 @@ public:
     // 52. The cell index of the player's last recorded position; -1 none.
     std::int32_t player_cell = -1;
     // 53.
-    std::array<std::int32_t, 7>* floor_state_view = nullptr;
+    floor_state_t* floor_state_view = nullptr;
     // 54. Table "general".
     std::int32_t general_a = 0;
     std::int32_t general_b = 0;

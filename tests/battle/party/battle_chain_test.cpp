@@ -9,7 +9,7 @@
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/system.h"
-#include "battle/unit/chain_walk.h"
+#include "battle/party/chain_walk.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
-// The battle's unit registry: units by serial, serials, the player and the
-// lookups by member id.
+// The battle's unit registry: units by serial, the player and the lookups
+// by member id.
 
 #include "battle/game_link.h"
 #include "battle/system.h"
-#include "battle/unit/init_record.h"
-#include "battle/unit/lower_list.h"
 #include "battle/unit/player_unit.h"
 
 namespace tavrin::battle {
@@ -14,27 +12,6 @@ constexpr std::int32_t passive_152 = 152;
 constexpr std::int32_t passive_153 = 153;
 
 }  // namespace
-
-bool system_t::serial_in_use(std::uint32_t serial) const {
-    const auto found = units.find(static_cast<gameid::UNIT_ID>(serial));
-    if (found != units.end() && found->second != nullptr) {
-        return true;
-    }
-    return lowers != nullptr && lowers->holds_serial(serial);
-}
-
-std::uint32_t system_t::take_serial(std::uint32_t& counter) const {
-    // The counter keeps 24 bits, so a long battle wraps it onto serials
-    // that may still be live; those are passed over (at most 2^24 tries,
-    // more objects than a floor holds).
-    for (std::uint32_t tries = 0; tries < unit::serial_count_mask; ++tries) {
-        const std::uint32_t serial = unit::take_serial(counter);
-        if (!serial_in_use(serial)) {
-            return serial;
-        }
-    }
-    return unit::take_serial(counter);
-}
 
 bool system_t::add_unit(const unit_ptr& unit) {
     if (unit == nullptr) {

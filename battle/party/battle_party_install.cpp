@@ -1,11 +1,13 @@
-// The one file of battle/unit that reads the process-wide state.
+// The one file of battle/party that reads the process-wide state.
 
-#include "battle/unit/battle_unit_install.h"
+#include "battle/party/battle_party_install.h"
 
 #include "app/settings.h"
 #include "battle/game_link.h"
+#include "battle/party/battle_body.h"
 #include "battle/root.h"
 #include "battle/system.h"
+#include "core/process_body.h"
 #include "gamedata/floors.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
@@ -48,12 +50,12 @@ private:
 }  // namespace
 
 root_t& program_root() {
-    static root_t root;
+    static root_t& root = *new root_t;
     return root;
 }
 
 game_link_t& program_game_link() {
-    static program_game_link_t link;
+    static program_game_link_t& link = *new program_game_link_t;
     return link;
 }
 
@@ -66,6 +68,17 @@ std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& ma
     setup.floor_size = &stratum::floor_size;
     setup.skip_enable = &Settings.BtlSkipEnable;
     return make_system(setup, init_flag, mp_raised);
+}
+
+int create_program_battle(const Interface::port_makers_t& makers, bool init_flag,
+                          bool mp_raised) {
+    return create_battle_body(process::battle_process(), [&] {
+        return make_program_system(makers, init_flag, mp_raised);
+    });
+}
+
+system_t* current_system() {
+    return system_of(process::battle_process());
 }
 
 }  // namespace tavrin::battle

@@ -18,7 +18,7 @@
 #include "battle/kit/unit_rows.h"
 #include "battle/seed_block.h"
 #include "battle/system.h"
-#include "battle/unit/factories.h"
+#include "battle/party/factories.h"
 #include "battle/unit/lower_list.h"
 #include "core/scene.h"
 
@@ -28,7 +28,7 @@ using tavrin::battle::derive_seed_block;
 using tavrin::battle::system_t;
 namespace unit = tavrin::battle::unit;
 
-// tests/battle/seed_vectors.py works these out.
+// tests/battle/party/seed_vectors.py works these out.
 struct seed_case_t {
     const char* name;
     std::vector<std::int32_t> values;
@@ -97,11 +97,11 @@ TEST(SystemConstruction, DungeonModeFollowsVariableTwelve) {
         battle_kit::system_harness_t rig;
         rig.game.ints.assign(13, 0);
         rig.game.ints[12] = c.stage;
-        EXPECT_EQ((*rig.make().floor_state)[3], c.mode) << std::hex << c.stage;
+        EXPECT_EQ(rig.make().floor_state->dungeon_mode, c.mode) << std::hex << c.stage;
     }
     battle_kit::system_harness_t short_rig;
     short_rig.game.ints.assign(12, 0);
-    EXPECT_EQ((*short_rig.make().floor_state)[3], 0);
+    EXPECT_EQ(short_rig.make().floor_state->dungeon_mode, 0);
 }
 
 TEST(SystemConstruction, SetsItsMembersAndTheGameData) {

@@ -1,4 +1,4 @@
-#include "battle/unit/factories.h"
+#include "battle/party/factories.h"
 
 namespace tavrin::battle {
 

@@ -8,8 +8,10 @@
 #include "battle/game_link.h"
 #include "battle/hooks.h"
 #include "battle/interface/interface.h"
+#include "battle/party/chain_walk.h"
 #include "battle/root.h"
 #include "battle/seed_block.h"
+#include "battle/stratum_desc.h"
 #include "battle/system.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
@@ -107,8 +109,8 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     placement_generator = derive_generator(seeds, placement_recipe);
     trap_generator = derive_generator(seeds, trap_recipe);
     relocation_generator = derive_generator(seeds, relocation_recipe);
-    floor_state = std::make_unique<std::array<std::int32_t, 7>>();
-    (*floor_state)[3] = dungeon_mode(*game_);
+    floor_state = std::make_unique<floor_state_t>();
+    floor_state->dungeon_mode = dungeon_mode(*game_);
     terrain_flags = std::make_unique<std::uint32_t>(0u);
     init_token = std::make_shared<std::int32_t>(0);
     start_token = std::make_shared<std::int32_t>(0);
@@ -186,20 +188,16 @@ system_t::~system_t() {
     }
     // 1. Devil companions stay active for the next battle.
     game_->touch_active_valets();
-    const bool outer = walk_depth == 0;
-    ++walk_depth;
-    for (auto it = chain_map.begin(); it != chain_map.end();) {
-        const unit_ptr unit = it->second.lock();
-        if (unit == nullptr) {
-            it = outer ? chain_map.erase(it) : std::next(it);
-            continue;
+    chain_walk::walk(*this, true, [this](unit::unit_t& unit) {
+        if (unit.is_alive() && unit.has_passive(passive_devil_valet)) {
+            game_->add_active_valet(unit.member_id);
         }
-        if (unit->is_alive() && unit->has_passive(passive_devil_valet)) {
-            game_->add_active_valet(unit->member_id);
-        }
-        ++it;
+        return false;
+    });
+    // 2.
+    if (hooks_ != nullptr && hooks_->backup_resources) {
+        hooks_->backup_resources(*this);
     }
-    --walk_depth;
     // 3. The members then go in reverse order.
     deactivate();
     game_->clear_battle_document();
@@ -216,10 +214,6 @@ double system_t::boost_speed() {
         }
     }
     return 5.0;
-}
-
-void system_t::clear_floor_options() {
-    floor_options.fill(floor_option_t{});
 }
 
 std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised) {
