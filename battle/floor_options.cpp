@@ -59,16 +59,14 @@ const info::floorinf_t* system_t::item_floor_record() {
 }
 
 const info::floorinf_t* system_t::trap_floor_info() {
-    return cached_record(*this, trap_floor_option,
-                         [this] {
+    return cached_record(*this, trap_floor_option, [this] {
         return difficulty != nullptr ? difficulty->trap_floor_offset(current_column(*this))
                                      : std::int8_t{0};
     });
 }
 
 const info::floorinf_t* system_t::drop_floor_record() {
-    return cached_record(*this, drop_floor_option,
-                         [this] {
+    return cached_record(*this, drop_floor_option, [this] {
         return difficulty != nullptr ? difficulty->youkon_floor_offset(current_column(*this))
                                      : std::int8_t{0};
     });

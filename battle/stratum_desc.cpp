@@ -1,7 +1,7 @@
 #include "battle/stratum_desc.h"
 
-#include "tlib/tdl_node.h"
 #include "tlib/tdl_convert.h"
+#include "tlib/tdl_node.h"
 #include "tlib/tdl_writer.h"
 
 namespace tavrin::battle {

@@ -8,10 +8,11 @@
 // rules take it by reference, units and floor objects keep a plain pointer
 // to it (it outlives them).
 //
-// Construction (make_system) and destruction follow a fixed order
-// (battle/party/system_life.cpp); the party chain and the registry are in
-// battle/party/party_chain.cpp and registry.cpp, the companion walks in
-// roster.cpp. Operations declared here without a body in this change are
+// Construction (make_system, battle/party/system_life.cpp) and destruction
+// (battle/unit/system_slots.cpp) follow a fixed order; the party chain and
+// the registry are in battle/party/party_chain.cpp and registry.cpp, the
+// companion walks in roster.cpp, the offset floor records in
+// battle/floor_options.cpp. Operations declared here without a body are
 // written by their first callers.
 //
 // Object serials: 0x20000000 | (counter & 0xFFFFFF) from `serial_counter`,

@@ -70,11 +70,9 @@ std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& ma
     return make_system(setup, init_flag, mp_raised);
 }
 
-int create_program_battle(const Interface::port_makers_t& makers, bool init_flag,
-                          bool mp_raised) {
-    return create_battle_body(process::battle_process(), [&] {
-        return make_program_system(makers, init_flag, mp_raised);
-    });
+int create_program_battle(const Interface::port_makers_t& makers, bool init_flag, bool mp_raised) {
+    return create_battle_body(process::battle_process(),
+                              [&] { return make_program_system(makers, init_flag, mp_raised); });
 }
 
 system_t* current_system() {

@@ -28,8 +28,7 @@ std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& ma
                                               bool init_flag, bool mp_raised);
 // Makes the program's battle body around a system make_program_system
 // makes: as create_battle_body (battle/party/battle_body.h).
-int create_program_battle(const Interface::port_makers_t& makers, bool init_flag,
-                          bool mp_raised);
+int create_program_battle(const Interface::port_makers_t& makers, bool init_flag, bool mp_raised);
 // The system of the program's battle body; null without one.
 system_t* current_system();
 

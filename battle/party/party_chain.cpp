@@ -1,12 +1,12 @@
 // The party chain: the player and the companions in line order, with the
 // indexes by serial and member id, and every walk over it
-// (battle/party/chain_walk.h gives the walk protocol).
+// (battle/chain_walk.h gives the walk protocol).
 
 #include <algorithm>
 #include <iterator>
 
+#include "battle/chain_walk.h"
 #include "battle/system.h"
-#include "battle/party/chain_walk.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
 

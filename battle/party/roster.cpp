@@ -1,12 +1,12 @@
 // The companion walks: one walk in chain order over the companions of the
-// party chain (battle/party/chain_walk.h: an outer walk erases expired
+// party chain (battle/chain_walk.h: an outer walk erases expired
 // entries, a nested one skips them), in three shapes, and the members that
 // the rules call it through.
 
 #include <algorithm>
 
+#include "battle/chain_walk.h"
 #include "battle/system.h"
-#include "battle/party/chain_walk.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/valet_unit.h"
 

@@ -1,5 +1,4 @@
-// The battle system's construction and destruction, its creation and its
-// fast-forward factor.
+// The battle system's construction and its creation.
 
 #include <cmath>
 #include <limits>
@@ -8,7 +7,6 @@
 #include "battle/game_link.h"
 #include "battle/hooks.h"
 #include "battle/interface/interface.h"
-#include "battle/party/chain_walk.h"
 #include "battle/root.h"
 #include "battle/seed_block.h"
 #include "battle/stratum_desc.h"
@@ -29,7 +27,6 @@ constexpr std::size_t unset_cell_z = 20;
 constexpr std::size_t var_21 = 21;
 constexpr std::size_t settings_counter_var = 25;
 constexpr std::size_t stage_var = 12;
-constexpr std::int32_t passive_devil_valet = 131;
 
 std::vector<std::int32_t> int_values_of(const game_link_t& game) {
     std::vector<std::int32_t> values(game.int_value_count());
@@ -180,40 +177,6 @@ system_t::system_t()
     serial_view = serial_counter.get();
     rules_generator = &trap_generator;
     floor_settings_view = &floor_settings;
-}
-
-system_t::~system_t() {
-    if (game_ == nullptr) {
-        return;
-    }
-    // 1. Devil companions stay active for the next battle.
-    game_->touch_active_valets();
-    chain_walk::walk(*this, true, [this](unit::unit_t& unit) {
-        if (unit.is_alive() && unit.has_passive(passive_devil_valet)) {
-            game_->add_active_valet(unit.member_id);
-        }
-        return false;
-    });
-    // 2.
-    if (hooks_ != nullptr && hooks_->backup_resources) {
-        hooks_->backup_resources(*this);
-    }
-    // 3. The members then go in reverse order.
-    deactivate();
-    game_->clear_battle_document();
-}
-
-double system_t::boost_speed() {
-    if (skip_enable_ != nullptr && *skip_enable_ != 0) {
-        return 5.0;
-    }
-    if (const std::shared_ptr<main_t> shown = screen.lock()) {
-        if (hooks_ != nullptr && hooks_->screen_is_idle && hooks_->screen_is_idle(*shown)) {
-            screen_wait_token.reset();
-            return 1.0;
-        }
-    }
-    return 5.0;
 }
 
 std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised) {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/chain_walk.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/system.h"
-#include "battle/party/chain_walk.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "battle/kit/system_harness.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/party/factories.h"
 #include "battle/seed_block.h"
 #include "battle/system.h"
-#include "battle/party/factories.h"
 #include "battle/unit/lower_list.h"
 #include "core/scene.h"
 
