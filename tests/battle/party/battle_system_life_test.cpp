@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "battle/unit/unit_data_fixture.h"
 #include "core/process_body.h"
 #include "gamedata/passives.h"
+#include "support/file_tree.h"
 
 namespace {
 
@@ -73,7 +74,35 @@ TEST(BattleBody, AFailedMakingLeavesNoBody) {
     EXPECT_EQ(holder.body, nullptr);
 }
 
-// ---- The end of a battle
+// ---- The start and the end of a battle
+
+std::vector<std::string> plain_answer_lines(const file_testing::LogLines& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log.Lines()) {
+        if (line.find("answered plainly") != std::string::npos) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+TEST(SystemStart, OneLineNamesTheHooksStillEmpty) {
+    {
+        file_testing::LogLines log;
+        battle_kit::system_harness_t rig;
+        rig.make();
+        const auto lines = plain_answer_lines(log);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("screen_is_idle"), std::string::npos);
+        EXPECT_NE(lines[0].find("backup_resources"), std::string::npos);
+    }
+    file_testing::LogLines log;
+    battle_kit::system_harness_t rig;
+    rig.root.hooks.screen_is_idle.Set([](tavrin::battle::main_t&) { return false; });
+    rig.root.hooks.backup_resources.Set([](system_t&) {});
+    rig.make();
+    EXPECT_TRUE(plain_answer_lines(log).empty());
+}
 
 TEST(SystemEnd, ResourcesAreHandedOnWhileTheMembersStillLive) {
     battle_kit::system_harness_t rig;
