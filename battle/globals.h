@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace tavrin::info {
 enum class passive : std::int32_t;
@@ -56,6 +57,14 @@ struct battle_globals_t {
         // The serial of the act being carried out. Trigger marks compare
         // serials by their signed difference, so the counter may wrap.
         std::uint32_t current_act_serial = 0;
+        // The act counter (`act::act_serial`, also called `act_counter`):
+        // 64-bit, set to 1 when a battle system is made, advanced by every
+        // game-data interface the battle makes; the battle log stamps its
+        // lines with it.
+        std::uint64_t act_serial = 0;
+        // The scenario label of the last save when the battle was made:
+        // where the battle's quick save resumes (UTF-8).
+        std::string resume_label;
         // The skill range table, read on the first lookup
         // (battle/logic/range/range_table.h).
         std::shared_ptr<logic::range_table_t> range_table;

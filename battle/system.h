@@ -1,68 +1,506 @@
 #pragma once
 
-// The state object of one dungeon battle: it owns every unit by serial and
-// the presentation facade through which the rules record what the screen
-// must show. Units and floor objects keep a plain pointer to it (it outlives
-// them) and reach the battle's other objects and the facade through it.
+// The state object of one dungeon battle. It owns the floor record, every
+// unit by serial (`units`), the floor objects (`lowers`), the party chain,
+// the floor settings, the battle's random streams and the presentation
+// facade through which the rules record what the screen must show. One
+// system exists at a time, owned as the core of the "Battle" process body;
+// rules take it by reference, units and floor objects keep a plain pointer
+// to it (it outlives them).
 //
-// This is the part that the battle objects use; the battle's construction,
-// its other members and services complete it.
+// Construction (make_system, battle/party/system_life.cpp) and destruction
+// (battle/unit/system_slots.cpp) follow a fixed order; the party chain and
+// the registry are in battle/party/party_chain.cpp and registry.cpp, the
+// companion walks in roster.cpp, the offset floor records in
+// battle/floor_options.cpp. Operations declared here without a body are
+// written by their first callers.
+//
+// Object serials: 0x20000000 | (counter & 0xFFFFFF) from `serial_counter`,
+// which starts at 1 and numbers units and floor objects alike (take_serial).
 //
 // User-interface thread only.
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "base/noncopyable.h"
+#include "base/math/random.h"
+#include "battle/chain_key.h"
+#include "battle/distributer.h"
+#include "battle/floor_settings.h"
+#include "battle/visitor_ref.h"
+#include "core/core.h"
+#include "core/scene.h"
+#include "core/script_calls.h"
+#include "gamedata/battle_link.h"
 #include "gamedata/game_ids.h"
+#include "gamedata/passives.h"
+#include "gamedata/unit_records.h"
+
+namespace tavrin::info {
+struct difficultyinf_t;
+struct floorinf_t;
+struct deviltryinf_t;
+struct skillinf_t;
+}  // namespace tavrin::info
+
+namespace tavrin::stratum {
+struct floor_size_t;
+}
 
 namespace tavrin::Interface {
 class interface_t;
-}
+struct port_makers_t;
+}  // namespace tavrin::Interface
 
 namespace tavrin::battle::unit {
 class unit_t;
-}
+class player_unit_t;
+class valet_unit_t;
+class bogey_unit_t;
+}  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
 
 struct battle_globals_t;
+struct battle_hooks_t;
+struct stratum_desc_t;
+struct root_t;
+class game_link_t;
+class lower_list_t;
+class main_t;
 
-// The floor's settings that the units read.
-struct floor_settings_t {
-    // Units share the common passives of group 0x2400002F.
-    bool common_passives = false;
+// The floor record: four 32-bit words (battle/unit's floor code fills it).
+using stratum_record_t = std::array<std::int32_t, 4>;
+
+// The current floor's identity: floor loading fills it, the dungeon mode is
+// set when the system is made.
+struct floor_state_t {
+    // Integer variable 6: the floor number in the low 16 bits, the floor
+    // kind in byte 2.
+    std::int32_t entry_word = 0;
+    // Integer variable 7, the floor's serial.
+    std::int32_t floor_id = 0;
+    // Integer variable 18.
+    std::int32_t value_18 = 0;
+    // 1 for the stages 0x25100008 and 0x25100009, 3 for 0x2510000A, else 0.
+    std::int32_t dungeon_mode = 0;
+    // The floor's record; null without one.
+    const info::floorinf_t* record = nullptr;
+    // The layout's size.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
 };
 
-class system_t : private tavrin::noncopyable {
+// A use that another unit's act triggers, queued for the turn driver.
+struct reaction_t {
+    std::weak_ptr<unit::unit_t> user;
+    std::weak_ptr<unit::unit_t> target;
+    std::int32_t partner_id = 0;
+    const info::skillinf_t* skill = nullptr;
+    std::int32_t announce_key = 0;
+    std::uint32_t use_flags = 0;
+    // A follow-up that is still to run.
+    bool live = true;
+};
+
+// A unit's place in the formation: {rank, flag}.
+struct formation_entry_t {
+    std::int32_t rank = 0;
+    bool flag = false;
+
+    friend bool operator==(const formation_entry_t&, const formation_entry_t&) = default;
+};
+
+// The cached pair of the player's passive kinds 152 and 153.
+struct player_passive_flags_t {
+    bool kind152 = false;
+    bool kind153 = false;
+};
+
+// A cached offset floor record (computed on first use).
+struct floor_option_t {
+    const info::floorinf_t* record = nullptr;
+    bool filled = false;
+};
+
+// What a battle system is made with: its root, the game data's side and
+// what the core, the facade and the fast-forward need.
+struct system_setup_t {
+    root_t* root = nullptr;
+    game_link_t* game = nullptr;
+    // The script host of the adventure part; null: the program's.
+    core::script_host_i* script_host = nullptr;
+    // The makers of the facade's ports.
+    const Interface::port_makers_t* makers = nullptr;
+    // The floor's grid size the floor-object list reads.
+    const stratum::floor_size_t* floor_size = nullptr;
+    // The setting "BtlSkipEnable" (section "main"): fast-forward always at
+    // full speed. Read at every boost_speed; null reads as clear.
+    const std::int32_t* skip_enable = nullptr;
+    // The puppet loader's shared accelerator storage, kept alive for the
+    // battle's lifetime; may be null.
+    std::shared_ptr<void> puppet_accelerator;
+    // The game data's party revision when the battle is made.
+    std::int32_t party_revision = 0;
+};
+
+class system_t : public core::stepping::core_t, public core::has_3d_t, public core::has_adv_t {
 public:
+    class race_distributer_t : public hitcheck_distributer_t<gameid::RACE_ID> {
+    public:
+        using hitcheck_distributer_t<gameid::RACE_ID>::hitcheck_distributer_t;
+    };
+
+    using unit_ptr = std::shared_ptr<unit::unit_t>;
+    using unit_map_t = std::map<gameid::UNIT_ID, unit_ptr>;
+    using valet_ptr = std::shared_ptr<unit::valet_unit_t>;
+
+    // `self` is the shared pointer make_system builds; `init_flag` is false
+    // for a battle made by the restore.
+    system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup, bool init_flag,
+             bool mp_raised);
+    // A bare battle for code that needs only its containers (the units'
+    // tests): no facade, no floor-object list, no game data.
     system_t();
-    ~system_t();
+    ~system_t() override;
 
-    // The battle's presentation facade (its interface record): the facade's
-    // state and the scene, containers and system record it works with.
-    // Owned; null until the battle makes it.
-    std::unique_ptr<Interface::interface_t> interface;
+    // The fast-forward factor: 5.0 while "BtlSkipEnable" is set; 1.0 (the
+    // screen wait token released) while the screen waits for input; else
+    // 5.0.
+    double boost_speed() override;
 
-    // Every unit of the battle by serial, walked in ascending serial order;
-    // floor objects are not in it. An entry may hold null.
-    std::map<gameid::UNIT_ID, std::shared_ptr<unit::unit_t>> units;
+    // ---- Serials
 
-    // The facade every presentation call goes through: `interface`, or a
-    // facade that a test owns. Null without one.
-    Interface::interface_t* interface_view = nullptr;
+    // serial_of(counter), then the counter advances; a serial still held by
+    // a unit or a floor object is passed over, so a wrapped counter never
+    // hands out a live serial.
+    std::uint32_t take_serial(std::uint32_t& counter) const;
+    std::uint32_t take_serial() const { return take_serial(*serial_counter); }
+    // Whether a unit or a floor object holds `serial`.
+    bool serial_in_use(std::uint32_t serial) const;
 
-    // The values the rules share across battles; owned by the battle's
-    // root, which outlives this object. Null only in tests that need none.
-    battle_globals_t* globals = nullptr;
+    // ---- Registry (battle/party/registry.cpp)
 
-    // The floor's settings record.
+    // Adds `unit` under its serial: false for null or a serial already
+    // present (nothing changes); every insertion steps the change counter,
+    // from -1 to 1, never to 0.
+    bool add_unit(const unit_ptr& unit);
+    // The cached player, else the first unit by serial with party bit 0,
+    // when it is a player unit; the cache takes the result (null too).
+    std::shared_ptr<unit::player_unit_t> get_player();
+    // The player's serial; 0 without a player.
+    std::uint32_t player_serial();
+    // {player has passive 152, has 153}, recomputed when the player
+    // record's best level differs from the cached key.
+    const player_passive_flags_t& player_passive_flags();
+    // The player's voice entry for `event`, or none.
+    std::vector<std::array<std::int32_t, 3>> player_voices(std::int32_t event);
+    // Member id 0: false; else the member map's entry is present (and, with
+    // `live`, its unit is live).
+    bool is_unit_present(std::int32_t member_id, bool live);
+    unit_ptr find_member(std::int32_t member_id, bool live);
+    // The player {0xFFFFFFFF, false}; another party unit its entered key
+    // ({0x7FFFFFFF, false} when none); anything else {0x7FFFFFFF, false}.
+    chain_key_t chain_key_of(const unit::unit_t& unit) const;
+
+    // ---- Party chain (battle/party/party_chain.cpp)
+
+    // Enters a party unit under its own key (a taken key: after the
+    // greatest key, keeping that key's tail flag); a unit already in the
+    // chain is not entered again.
+    void register_in_party_chain(const unit_ptr& unit);
+    // Sorts the members by their own keys and renumbers equal or falling
+    // keys upwards; drops expired entries.
+    void normalize_party_chain();
+    bool any_chain_unit(bool live);
+    std::int32_t live_chain_count();
+    // Locked (and live) members without passive 131, in chain order.
+    std::vector<unit_ptr> chain_units(bool live);
+    unit_ptr first_chain_unit(bool live);
+    unit_ptr next_chain_unit(const unit::unit_t& unit, bool live);
+    unit_ptr previous_chain_unit(const unit::unit_t& unit, bool player_live, bool members_live,
+                                 bool prefer_held);
+    unit_ptr last_live_chain_unit();
+
+    // ---- Companion walks (battle/party/roster.cpp): the chain's companions
+    // in chain order; an outermost walk erases expired entries, a nested
+    // one skips them; the depth is restored however a walk ends.
+
+    void for_each_valet(visitor_ref<void(unit::valet_unit_t&)> visitor);
+    // True at the first visitor answer true.
+    bool any_valet(visitor_ref<bool(unit::valet_unit_t&)> visitor);
+    // The visitor's unit at its first non-null answer; null at the end.
+    valet_ptr any_valet_unit(visitor_ref<valet_ptr(unit::valet_unit_t&)> visitor);
+    // For each companion whose order is below `bound` (unsigned): answer 0
+    // stops, 1 takes it (bound := its order), others go on.
+    valet_ptr find_valet_below(std::uint32_t& bound,
+                               visitor_ref<std::int32_t(unit::valet_unit_t&)> visitor);
+    // The members of the walk's callers.
+    std::vector<std::array<std::int32_t, 2>> valet_cells();
+    std::vector<valet_ptr> collect_valets();
+    std::vector<unit::valet_unit_t*> collect_valet_pointers();
+    std::set<valet_ptr> collect_live_valet_set();
+    // The first live companion whose footprint holds {x, y} (exclusive
+    // ends); null when none.
+    valet_ptr valet_at(std::int32_t x, std::int32_t y);
+    bool any_valet_at(std::int32_t x, std::int32_t y);
+    // Each companion gets ++counter; the map keeps a companion's first
+    // number.
+    void number_valets(std::int32_t& counter, std::map<valet_ptr, std::int32_t>& numbers);
+    bool any_valet_with_group();
+    bool any_valet_with_groups(bool fallback);
+    // Every companion other than `unit` whose footprint's first corner is
+    // `unit`'s.
+    std::vector<valet_ptr> collect_valets_on_cell(const unit::unit_t& unit);
+    bool any_other_valet_on_cell(const unit::unit_t& unit);
+    // Companions not free for command whose footprints overlap `unit`'s
+    // widened by `margin`.
+    bool any_engaged_valet_near(const unit::unit_t& unit, std::int32_t margin);
+    // Squared first-corner distances from a and b to the nearest companion
+    // other than a (the minimums only lower).
+    void nearest_valet_distances(const unit::unit_t& a, const unit::unit_t& b, std::int64_t& min_a,
+                                 std::int64_t& min_b);
+    // Written by their first callers (the turn rules, the acts, the AI).
+    void collect_live_valet_ids(std::vector<std::int32_t>& out);
+    bool any_valet_in_attack_line(const unit::unit_t& unit);
+    bool any_engaged_valet_in_view(const unit::unit_t& viewer);
+
+    // ---- Written by their first callers.
+
+    std::shared_ptr<main_t> ensure_screen();
+    void refresh_step();
+    std::vector<std::int32_t> list_floor_cells(bool a, bool b, bool c, bool rooms, bool e);
+    const std::vector<std::int32_t>& kind1015_cells();
+
+    // ---- Offset floor records: computed on first use, cleared at every
+    // floor start and by the restore. Each is the floor a number of floors
+    // away from the current one, by the difficulty record's offset for the
+    // current stage (battle/floor_options.cpp).
+
+    void clear_floor_options();
+    // Offset 0: the current floor's record. Otherwise the floor `offset`
+    // floors away within the current stage, or the nearest one towards the
+    // current floor that exists; the current floor's record when none does.
+    const info::floorinf_t* floor_record_at_offset(std::int32_t offset) const;
+    // The offset of the first of the difficulty record's six item entries
+    // whose last floor number reaches the current floor number.
+    const info::floorinf_t* item_floor_record();
+    // The offsets of the difficulty record's trap and drop columns.
+    const info::floorinf_t* trap_floor_info();
+    const info::floorinf_t* drop_floor_record();
+
+    // ---- Members, in declaration order.
+
+    // 1. The difficulty record of "Difficulty".
+    const info::difficultyinf_t* difficulty = nullptr;
+    // 2. The 128-bit seed block ("seeds").
+    RandomState128 seeds{};
+    // 3.
     floor_settings_t floor_settings;
+    // 4. The floor record (zeroed at first).
+    std::unique_ptr<stratum_record_t> stratum;
+    // 5. Source of object serials; starts at 1.
+    std::unique_ptr<std::uint32_t> serial_counter;
+    // 6. The presentation facade; owned.
+    std::unique_ptr<Interface::interface_t> interface;
+    // 7. Made by floor loading; null until then.
+    std::unique_ptr<stratum_desc_t> stratum_desc;
+    // 8. The marked units' serials; null until the restore makes them.
+    std::unique_ptr<std::set<std::int32_t>> marked_units;
+    // 9.
+    std::weak_ptr<unit::player_unit_t> player_cache;
+    // 10. Restore and unit placement.
+    std::uint8_t placement_flag = 0;
+    // 11. The party chain: the line by key, the key each serial was entered
+    // under, members by member id and by serial, and the walk depth.
+    std::map<chain_key_t, std::weak_ptr<unit::unit_t>> chain_map;
+    std::map<std::int32_t, chain_key_t> key_map;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> member_map;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> chain_serials;
+    std::int32_t walk_depth = 0;
+    // 12. Made on demand.
+    std::shared_ptr<unit::bogey_unit_t> bogey;
+    // 13.
+    std::unique_ptr<floor_state_t> floor_state;
+    // 14. Saved in "general".
+    std::unique_ptr<std::uint32_t> terrain_flags;
+    // 15. Set when the screen is made.
+    std::weak_ptr<main_t> screen;
+    // 16-18. "rlocate", "rtrap", "reloc".
+    Xorshift::xorshift_t<64> placement_generator{0u, 0u};
+    Xorshift::xorshift_t<64> trap_generator{0u, 0u};
+    Xorshift::xorshift_t<64> relocation_generator{0u, 0u};
+    // 19. Made on first use; saved as "renemy".
+    std::unique_ptr<race_distributer_t> race_distributer;
+    // 20. While it lives, new actors are queued instead of made at once.
+    std::shared_ptr<std::int32_t> init_token;
+    // 21. Released by the battle's start.
+    std::shared_ptr<std::int32_t> start_token;
+    // 22. The player presentation set-up is still due.
+    bool player_setup_pending = false;
+    // 23. This battle start raised the player's MP.
+    bool mp_raised = false;
+    // 24. Set by the screen; released by boost_speed when the screen idles.
+    std::shared_ptr<void> screen_wait_token;
+    // 25, 26. Built lazily.
+    std::unique_ptr<std::vector<std::int32_t>> stop_unit_cells;
+    std::unique_ptr<std::vector<std::int32_t>> kind1015_cell_cache;
+    // 27-29. Floor set-up and restore.
+    std::array<std::int32_t, 3> setup_words{};
+    std::int32_t setup_counter = -1;
+    std::uint8_t setup_flag = 0;
+    // 30, 31. Saved as "lyki" and "lyriki".
+    std::set<std::int32_t> lyki;
+    std::set<std::int32_t> lyriki;
+    // 32. Floor loading.
+    std::int32_t floor_load_word = 0;
+    // 33.
+    bool started = false;
+    bool started_flag = false;
+    // 34. The item, trap, drop and capture floor records.
+    std::array<floor_option_t, 4> floor_options{};
+    static constexpr std::size_t item_floor_option = 0;
+    static constexpr std::size_t trap_floor_option = 1;
+    static constexpr std::size_t drop_floor_option = 2;
+    static constexpr std::size_t capture_floor_option = 3;
+    // 35-37. The party bonus caches of the game-data interface.
+    std::int32_t party_bonus_level = 0;
+    std::vector<info::skill_entry_t> party_bonus_list;
+    std::int32_t party_bonus_table_level = 0;
+    data::party_bonus_table_t party_bonus_table;
+    // 38. The player's passive flags and the best level they are for.
+    std::int32_t passive_cache_key = 0;
+    player_passive_flags_t passive_cache;
+    // 39-41. Views of members 2, 4 and 5.
+    RandomState128* seed_view = nullptr;
+    stratum_record_t* stratum_view = nullptr;
+    std::uint32_t* serial_view = nullptr;
+    // 42. Every unit by serial, ascending; floor objects are not in it.
+    unit_map_t units;
+    // 43. +1 per insertion, -1 wraps to 1.
+    std::int32_t units_change_counter = 0;
+    // 44. The floor objects; made with the system.
+    std::unique_ptr<lower_list_t> lowers;
+    // 45. The facade every presentation call goes through: `interface`, or
+    // a facade that a test owns. Null without one.
+    Interface::interface_t* interface_view = nullptr;
+    // 46-48. "ritem", "racqs", "rbomb".
+    Xorshift::xorshift_t<64> item_generator{0u, 0u};
+    generator_set_t acquisition_generators;
+    Xorshift::xorshift_t<64> bomb_generator{0u, 0u};
+    // 49. The generator the skill rules draw from: the trap generator.
+    Xorshift::xorshift_t<64>* rules_generator = nullptr;
+    // 50. Table "turn".
+    std::uint32_t seen_turn_pc = 0;
+    std::uint32_t seen_turn_en = 0;
+    std::uint32_t turn_pc = 1;
+    std::uint32_t turn_ex = 0;
+    std::uint32_t turn_en = 1;
+    std::uint32_t turn_tw = 0;
+    // 51. Companions' round pending, enemies' round pending, a third.
+    bool valets_round_pending = true;
+    bool enemies_round_pending = true;
+    bool third_round_pending = false;
+    // 52. The cell index of the player's last recorded position; -1 none.
+    std::int32_t player_cell = -1;
+    // 53.
+    floor_state_t* floor_state_view = nullptr;
+    // 54. Table "general".
+    std::int32_t general_a = 0;
+    std::int32_t general_b = 0;
+    std::uint8_t general_c = 0;
+    std::int32_t general_d = 0;
+    std::uint8_t general_e = 0;
+    // 55.
+    floor_settings_t* floor_settings_view = nullptr;
+    // 56.
+    std::uint8_t flag56 = 1;
+    // 57. Read by the screen's debug keys.
+    bool init_flag = false;
+    // 58. The requested-act queue ("hi"); null until used.
+    std::unique_ptr<std::deque<std::int32_t>> pending_serials;
+    // 59. Turn driver.
+    std::array<std::int32_t, 2> driver_words{};
+    // 60. The two reaction queues, the triggered passive skills and the
+    // screen's use requests.
+    std::deque<std::unique_ptr<reaction_t>> reactions;
+    std::deque<std::unique_ptr<reaction_t>> late_reactions;
+    std::deque<std::int32_t> triggered_passives;
+    std::deque<std::int32_t> use_requests;
+    // 61. Battle screen.
+    std::array<std::int32_t, 3> screen_words{};
+    std::uint8_t screen_byte = 0;
+    // 62. The party revision the deviltry record was found for.
+    std::int32_t deviltry_revision = 0;
+    const info::deviltryinf_t* deviltry = nullptr;
+    // 63. Kotodama drop, kotodama bonus, youkon drop, youkon bonus,
+    // capture, special capture.
+    std::array<std::uint8_t, 6> drop_switches{1, 1, 1, 1, 1, 1};
+    // 64. `save_disabled` makes the quick save skip.
+    std::uint8_t flag64 = 0;
+    bool save_disabled = false;
+    // 65. The out-of-sight and reappeared serials.
+    std::set<std::int32_t> out_of_sight;
+    std::set<std::int32_t> reappeared;
+    // 66. Battle screen.
+    std::array<std::int32_t, 2> screen_block{};
+    std::uint64_t screen_wide = 0;
+    // 67. After a restore: turn_en == 1.
+    bool first_enemy_turn = true;
+    // 68. The held act unit that the turn driver sets and clears.
+    std::weak_ptr<unit::unit_t> held_act_unit;
+    // 69. Units by id for the screen's reveal.
+    std::unordered_map<std::int32_t, std::weak_ptr<unit::unit_t>> reveal_map;
+    // 70. Units spawned with the stack bit.
+    std::vector<std::weak_ptr<unit::unit_t>> unit_stack;
+    // 71, 72. The boss look's light hold; the camera-moved mark.
+    std::shared_ptr<std::int32_t> light_hold;
+    std::uint8_t camera_moved = 0;
+    // 73. Initial stops and unit spawning; quiet NaN at first.
+    double stop_time;
+    double spawn_time;
 
+    // ---- Further state of the rules, one of each per battle.
+
+    // The formation by serial.
+    std::map<std::int32_t, formation_entry_t> formation;
+    // The crushed units' serials; made on first use.
+    std::unique_ptr<std::vector<std::int32_t>> crushed;
+    std::int32_t capture_count = 0;
+    bool capture_switch = false;
+    // Follow-ups still to run.
+    std::deque<std::unique_ptr<reaction_t>> follow_ups;
+    // The units the act in progress spawned.
+    std::vector<std::weak_ptr<unit::unit_t>> spawned;
+    // The stealthy units in enlistment order.
+    std::vector<std::weak_ptr<unit::unit_t>> visibility_roster;
+
+    // The battle's root: the values the rules share and the hooks.
+    root_t* root = nullptr;
+    // The values the rules share across battles (the root's). Null only in
+    // tests that need none.
+    battle_globals_t* globals = nullptr;
     // The floor count value: computed once per battle and kept; grade-2
     // enemies read it for their extra skills.
     std::int32_t floor_count = 0;
+
+private:
+    game_link_t* game_ = nullptr;
+    const std::int32_t* skip_enable_ = nullptr;
+    battle_hooks_t* hooks_ = nullptr;
 };
+
+// Makes the system by pre-shared creation: the constructor sees its own
+// shared pointer; when it throws, nothing half-built stays and the
+// exception goes on.
+std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised);
 
 }  // namespace tavrin::battle

@@ -29,6 +29,7 @@
 #include "base/files/pak_writer.h"
 #include "base/store/settings_file.h"
 #include "base/store/zip_block.h"
+#include "battle/stratum_desc.h"
 #include "battle/unit/lower.h"
 #include "device/collision_fixtures.h"
 #include "device/model/x_file.h"
@@ -509,6 +510,38 @@ void TextSeeds() {
     writer_t list = writer_t::open_array();
     list.put_string("not an object");
     Put("battle_texts", "array_root", list.finish());
+}
+
+// The saved layout description: one of each type, a name outside ASCII,
+// members of other kinds and an array where the object belongs.
+void StratumDescSeeds() {
+    using tavrin::tdl::writer_t;
+    const auto written = [](const tavrin::battle::stratum_desc_t& desc) {
+        writer_t w = writer_t::open_object();
+        desc.write(w);
+        return w.finish();
+    };
+    Put("stratum_desc", "by_rank", written({.type = 1, .version = 2, .rank = 14, .name = "B07"}));
+    Put("stratum_desc", "by_size",
+        written({.type = 2, .version = 1, .x = 48, .z = -3, .name = "\xE5\xB1\xA4"}));
+    Put("stratum_desc", "other_type", written({.type = 7, .version = 1, .name = ""}));
+    writer_t odd = writer_t::open_object();
+    odd.put_string("type");
+    odd.put_double(2.5);
+    odd.put_string("x");
+    odd.put_int(1 << 20);
+    odd.put_string("z");
+    odd.put_string("9");
+    odd.put_string("name");
+    {
+        auto list = odd.begin_array();
+        odd.put_int(1);
+    }
+    Put("stratum_desc", "odd_types", odd.finish());
+    writer_t list = writer_t::open_array();
+    list.put_string("type");
+    list.put_int(1);
+    Put("stratum_desc", "array_root", list.finish());
 }
 
 // Saved records of floor objects as the objects write them, and records
@@ -1387,6 +1420,7 @@ int main(int argc, char** argv) {
     GamedataRecordsSeeds();
     TextSeeds();
     FloorObjectSeeds();
+    StratumDescSeeds();
     SavedSectionSeeds();
     ItemListSeeds();
     ImageTablesSeeds();

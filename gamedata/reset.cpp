@@ -1,6 +1,7 @@
 #include "gamedata/reset.h"
 
 #include <array>
+#include <string>
 
 #include "base/log.h"
 #include "gamedata/bttext.h"
@@ -29,17 +30,36 @@ hook_slot_t& slot_of(reset_hook_t which) {
     return process_data().reset_hooks[static_cast<std::size_t>(which)];
 }
 
-void run_hook(reset_hook_t which) {
-    hook_slot_t& slot = slot_of(which);
-    if (slot.step != nullptr) {
-        slot.step();
-        return;
+// The absent steps of one reset, named together in one log line; each
+// absent step is named once per run.
+class absent_steps_t {
+public:
+    explicit absent_steps_t(const char16_t* reset) : reset_(reset) {}
+    absent_steps_t(const absent_steps_t&) = delete;
+    absent_steps_t& operator=(const absent_steps_t&) = delete;
+    ~absent_steps_t() {
+        if (!names_.empty())
+            LogPrintfW(u"%s: no step installed for %s", reset_, names_);
     }
-    if (!slot.absent_logged) {
+
+    void run(reset_hook_t which) {
+        hook_slot_t& slot = slot_of(which);
+        if (slot.step != nullptr) {
+            slot.step();
+            return;
+        }
+        if (slot.absent_logged)
+            return;
         slot.absent_logged = true;
-        LogPrintfW(u"reset_all: %s: %s", reset_hook_name(which), u"no step installed");
+        if (!names_.empty())
+            names_ += u", ";
+        names_ += reset_hook_name(which);
     }
-}
+
+private:
+    const char16_t* reset_;
+    std::u16string names_;
+};
 
 }  // namespace
 
@@ -84,7 +104,7 @@ void reset_sections() {
     state.delivery.reset();
     state.notimport.reset();
     state.build.reset();
-    run_hook(reset_hook_t::item_selection);
+    absent_steps_t(u"reset_sections").run(reset_hook_t::item_selection);
     state.shortcut.reset();
     state.bexp.reset();
     state.kill.reset();
@@ -111,11 +131,12 @@ std::uint32_t reset_generation() {
 void reset_all() {
     ++process_data().reset_generation;
     saved_state_t& state = saved_state();
-    run_hook(reset_hook_t::mode_processes);
+    absent_steps_t steps(u"reset_all");
+    steps.run(reset_hook_t::mode_processes);
 
-    run_hook(reset_hook_t::hide_operation_guide);
+    steps.run(reset_hook_t::hide_operation_guide);
     state.battle_blob.clear();
-    run_hook(reset_hook_t::operation_guide_queue);
+    steps.run(reset_hook_t::operation_guide_queue);
 
     state.result.reset();
     on_equipment_changed();
@@ -147,7 +168,7 @@ void reset_all() {
         dropped->invalidate();
     }
 
-    run_hook(reset_hook_t::deviltry_cache);
+    steps.run(reset_hook_t::deviltry_cache);
     tables.expansion.invalidate();
     info::reset_para();
     requery_storage_settings();
@@ -160,16 +181,16 @@ void reset_all() {
     tables.image.invalidate();
     tables.charcode.invalidate();
     tables.room.invalidate();
-    run_hook(reset_hook_t::current_fieldinf);
+    steps.run(reset_hook_t::current_fieldinf);
     stratum::field_table.invalidate();
     stratum::forget_default_fieldinf();
     tables.singly.invalidate();
     tables.effect.invalidate();
     tables.actor.invalidate();
 
-    run_hook(reset_hook_t::range_table);
-    run_hook(reset_hook_t::act_lookup_map);
-    run_hook(reset_hook_t::motion_table);
+    steps.run(reset_hook_t::range_table);
+    steps.run(reset_hook_t::act_lookup_map);
+    steps.run(reset_hook_t::motion_table);
     config::reset();
     reset_buildup_cost_table();
 }

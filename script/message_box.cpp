@@ -168,12 +168,12 @@ CMenu* ScriptMessage(std::u16string_view text, bool exclusive, std::int32_t styl
     if (ChoiceReplayInUse().Replaying())
         return nullptr;
     const std::u16string expanded = ExpandGlobalWords(text);
-    const FontSpec font = ChoiceStyleFont(style);
+    const std::optional<FontSpec> font = ChoiceStyleFont(style);
     const RECT& screen = Shell.ContentRect;
     // In single precision; a NaN fraction counts as the top, a huge one
     // saturates.
     const float offset = static_cast<float>(screen.bottom - screen.top) * y_fraction;
     const std::int32_t y = tavrin::SaturatingTruncate(static_cast<double>(screen.top) +
                                                       tavrin::SaturatingTruncate(offset));
-    return ShowMessageBox(y, expanded, exclusive, &font);
+    return ShowMessageBox(y, expanded, exclusive, font ? &*font : nullptr);
 }

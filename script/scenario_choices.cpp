@@ -60,7 +60,7 @@ void ReadKeyStateAgain() {
 
 }  // namespace
 
-FontSpec ChoiceStyleFont(std::int32_t style) {
+std::optional<FontSpec> ChoiceStyleFont(std::int32_t style) {
     switch (style & 0xF) {
         case 1:
             return MessageFontDescription();
@@ -68,11 +68,8 @@ FontSpec ChoiceStyleFont(std::int32_t style) {
             return (*GetCondensedFontSpec())[0];
         case 3:
             return (*GetMonospaceFontSpec())[0];
-        default: {
-            FontSpec zero{};
-            zero.scale = 1.0f;
-            return zero;
-        }
+        default:
+            return std::nullopt;
     }
 }
 
@@ -80,9 +77,9 @@ namespace {
 
 CSelectMenu* MakeChoiceMenu() {
     ScenarioChoiceState& c = ScenarioChoices();
-    const FontSpec font = ChoiceStyleFont(c.style);
+    const std::optional<FontSpec> font = ChoiceStyleFont(c.style);
     c.default_row = -1;
-    return CreateSelectMenu(&font);
+    return CreateSelectMenu(font ? &*font : nullptr);
 }
 
 CSelectMenu* CurrentOrNewChoiceMenu() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,9 +59,11 @@ ChoiceReplay& ChoiceReplayInUse();
 void ResetScenarioChoicesForTesting();
 
 // The font description of menu style `style` (its low four bits: 1 the
-// message font, 2 the condensed font, 3 the monospace font, any other all
-// zeros with scale 1).
-FontSpec ChoiceStyleFont(std::int32_t style);
+// message font, 2 the condensed font, 3 the monospace font), or none for any
+// other value: the menu then takes its own default font. (A description of
+// zeros would name no face and ask for fixed cells: a proportional fallback
+// face squeezed into half-height cells, its letters overlapping.)
+std::optional<FontSpec> ChoiceStyleFont(std::int32_t style);
 // `_newmenu`: a new choice menu with the font of `style` (low four bits: 1
 // the message font, 2 the condensed font, 3 the monospace font).
 void NewChoiceMenu(std::int32_t style);

@@ -209,7 +209,13 @@ void HandleInput(ScenarioState& s, FrameFlags& f, bool system_window) {
     s.page.clock += s.frame_dt;
     if (!s.page.events.AllMessageEventsDone() && PrepareCurrentLayers())
         s.page.events.Fire(s.page.clock, true, s.Current().layers.half_height);
-    SetClickWaitReady(s.page.events.AllMessageEventsDone());
+    // The mark waits only where the reader sees the finished page: not while
+    // the window is hidden, nor under the backlog, a system window or a menu
+    // (which would otherwise show it again every frame over them).
+    SetClickWaitReady(s.page.events.AllMessageEventsDone() &&
+                      s.display.state[s.display.current & 1] == kDisplayShownCurrent &&
+                      !History().BacklogShown() && !system_window &&
+                      !SystemWindows().SaveOrLoadMenuOpen() && FrameMenus().AllMenusHidden());
     // Hiding the window, or stopping skip and auto mode.
     if (allowed && !f.busy && !system_window &&
         (s.Current().HoldsPage() || History().BacklogShown()) &&

@@ -64,7 +64,7 @@ void* ReadWholeFile(const char16_t* path, std::uint32_t* size, std::uint32_t max
     FileFindData find;
     int in_archive = 0;
     if (!TestPathExists(path, &find, &in_archive, true)) {
-        LogPrintfW(u"%s \"%s\"", u"File not found.", path ? path : u"(NULL)");
+        LogPrintfW(u"%s \"%s\"", u"File not found.", ShownPath(path));
         return nullptr;
     }
     std::uint64_t wanted = find.size;

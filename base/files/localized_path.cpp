@@ -98,6 +98,10 @@ std::u16string ResolveLocalizedPath(const char16_t* path, LocalizedPathStatus* s
     return neutral;
 }
 
+std::u16string ShownPath(const char16_t* path) {
+    return path ? ResolveLocalizedPath(path, nullptr) : std::u16string(u"(NULL)");
+}
+
 HRESULT LocalizeFileName(char16_t* buffer, std::size_t capacity, const char16_t* name) {
     if (!buffer || !name)
         return E_INVALIDARG;

@@ -34,6 +34,10 @@ struct LocalizedPathStatus {
 // path is returned as it is. `status` may be null.
 std::u16string ResolveLocalizedPath(const char16_t* path, LocalizedPathStatus* status);
 
+// `path` as a log line or a message shows it: the placeholder resolved as
+// above, so a reader never sees it; "(NULL)" for a null path.
+std::u16string ShownPath(const char16_t* path);
+
 // For the script query that asks whether a file exists: `name` (relative to
 // the program folder, or absolute) with the language folder it is found in,
 // trying the current language's folder, the neutral path and the English

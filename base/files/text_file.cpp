@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/files/file_access.h"
+#include "base/files/localized_path.h"
 #include "base/hresult.h"
 #include "base/log.h"
 #include "base/trans_code.h"
@@ -25,7 +26,7 @@ namespace {
 struct LoadFailure {};
 
 void LogFailure(const char16_t* message, const char16_t* path) {
-    LogPrintfW(u"%s \"%s\"", message, path ? path : u"(NULL)");
+    LogPrintfW(u"%s \"%s\"", message, ShownPath(path));
 }
 
 std::u16string Decode(unsigned code_page, const std::uint8_t* bytes, std::size_t count) {

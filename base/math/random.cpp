@@ -158,6 +158,16 @@ double xorshift_t<64>::uniform_real() {
     return (first + second * 0x1p32) * 0x1p-64;
 }
 
+xorshift_t<64> make_from_seeds(const std::array<std::uint32_t, 4>& seeds, std::uint32_t a,
+                               std::uint64_t b) {
+    const std::uint32_t word = seeds[a & 3u];
+    const std::uint32_t shift = a & 31u;
+    const std::uint32_t high = shift == 0 ? word : (word << shift) | (word >> (32u - shift));
+    xorshift_t<64> generator(0xCBBF7A44u, high);
+    generator.discard(b);
+    return generator;
+}
+
 }  // namespace tavrin::Xorshift
 
 std::uint32_t XorShift128Next(RandomState128& state) {

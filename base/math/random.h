@@ -156,6 +156,13 @@ private:
     std::uint32_t high_;
 };
 
+// A 64-bit generator derived from a battle's 128-bit seed block: the state
+// starts as {low 0xCBBF7A44, high 0x0139408D}, the high word becomes seed
+// word (a & 3) rotated left by (a & 31) bits, and the generator takes `b`
+// steps.
+xorshift_t<64> make_from_seeds(const std::array<std::uint32_t, 4>& seeds, std::uint32_t a,
+                               std::uint64_t b);
+
 }  // namespace tavrin::Xorshift
 
 // One step of the process-wide xorshift128 state: t = x ^ (x << 11); x = y;

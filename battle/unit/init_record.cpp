@@ -5,6 +5,7 @@
 
 #include <bit>
 
+#include "battle/system.h"
 #include "battle/unit/unit.h"
 
 namespace tavrin::battle::unit {
@@ -24,7 +25,7 @@ void make_init_record(init_record_t& out, system_t* system, std::uint32_t& count
                       std::int32_t dir, side_t side, const std::array<std::uint32_t, 4>& seeds,
                       const unit_t* source) {
     out.system = system;
-    out.serial = take_serial(counter);
+    out.serial = system != nullptr ? system->take_serial(counter) : take_serial(counter);
     out.record = unit_record;
     out.actor_attachment = nullptr;
     out.x = position.x;

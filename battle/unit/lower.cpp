@@ -3,6 +3,7 @@
 #include "battle/unit/lower.h"
 
 #include "base/format.h"
+#include "battle/system.h"
 #include "battle/unit/init_record.h"
 #include "gamedata/item_list.h"
 #include "gamedata/item_name.h"
@@ -40,7 +41,7 @@ lower_init_record_t make_lower_restore_record(system_t* system, std::uint32_t& c
                                               const tdl::node_t& saved) {
     lower_init_record_t out;
     out.system = system;
-    out.serial = take_serial(counter);
+    out.serial = system != nullptr ? system->take_serial(counter) : take_serial(counter);
     out.record = record;
     out.x = int_member(saved, "x", 0);
     out.y = int_member(saved, "z", 0);

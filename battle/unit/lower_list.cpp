@@ -79,6 +79,15 @@ void lower_list_t::refresh() {
     noted_ = counter_;
 }
 
+bool lower_list_t::holds_serial(std::uint32_t serial) const {
+    for (const entry_t& entry : entries_) {
+        if (entry.object != nullptr && entry.object->serial == serial) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t lower_list_t::erase_by_serial(std::uint32_t serial) {
     return battle::erase_by_serial(entries_, serial);
 }

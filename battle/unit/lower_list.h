@@ -59,6 +59,8 @@ public:
     void refresh();
     // Removes every entry of the object with `serial`; how many went.
     std::size_t erase_by_serial(std::uint32_t serial);
+    // Whether an entry holds the object with `serial`.
+    bool holds_serial(std::uint32_t serial) const;
 
     // The objects on the rectangle's cells. One cell: its objects in list
     // order. Larger: those collect_in_rect gathers, each once, by serial.

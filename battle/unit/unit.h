@@ -44,6 +44,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/chain_key.h"
 #include "battle/globals.h"
 #include "battle/logic/range/range_request.h"
 #include "battle/unit/classes.h"
@@ -326,6 +327,12 @@ public:
     // The HP-regeneration remainder: signed fixed point, one HP being
     // btConfig cell 115 (default 10000).
     std::int32_t general = 0;
+    // The member id of a party unit (the player id 10, 20 or 30 of a player
+    // unit, the valet id of a companion); 0 on other units.
+    std::int32_t member_id = 0;
+    // Where a party unit stands in the party chain (battle/chain_key.h);
+    // meaningful only on party units.
+    chain_key_t chain_key;
     // The usable-skill caches for nested and for ordinary calls.
     mutable skill_cache_t skill_cache_nested;
     mutable skill_cache_t skill_cache;

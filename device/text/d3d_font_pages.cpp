@@ -29,6 +29,18 @@ HRESULT MakePageTexture(std::uint32_t side, std::uint32_t usage, D3DFORMAT forma
     return S_OK;
 }
 
+// Whether the device makes textures of `format`. Asked before creating, so
+// that the formats a device lacks are passed over quietly instead of each
+// logging a failed creation whenever a font is made.
+bool OffersTextureFormat(D3DFORMAT format) {
+    const D3DApplication* app = g_D3DApplication;
+    if (!app || !app->d3d)
+        return true;
+    return SUCCEEDED(app->d3d->CheckDeviceFormat(app->adapter, D3DDEVTYPE_HAL,
+                                                 app->present_parameters.BackBufferFormat, 0,
+                                                 D3DRTYPE_TEXTURE, format));
+}
+
 }  // namespace
 
 D3DFORMAT GlyphPageFormat(const D3DTexture* texture) {
@@ -59,6 +71,8 @@ HRESULT CreateGlyphTextures(std::uint32_t side, bool antialiased, D3DTexture** t
 
     HRESULT hr = E_FAIL;
     for (const D3DFORMAT format : formats) {
+        if (!OffersTextureFormat(format))
+            continue;
         D3DTexture* page = nullptr;
         hr = MakePageTexture(side, 0, format, D3DPOOL_DEFAULT, &page);
         if (FAILED(hr))

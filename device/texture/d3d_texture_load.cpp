@@ -539,12 +539,12 @@ HRESULT LoadRegistered(const char16_t* path, D3DTexture** texture, std::uint32_t
     std::uint32_t size = 0;
     D3D_LoadTextureFile(bytes, path, UseImageCache(), size);
     if (size == 0) {
-        LogNamedFailure(E_FAIL, OrNill(path));
+        LogNamedFailure(E_FAIL, path ? ShownPath(path) : std::u16string(OrNill(path)));
         made->Release();
         return E_FAIL;
     }
     if (!made->SetPath(path)) {
-        LogNamedFailure(E_OUTOFMEMORY, OrNill(path));
+        LogNamedFailure(E_OUTOFMEMORY, path ? ShownPath(path) : std::u16string(OrNill(path)));
         bytes.Release();
         made->Release();
         return E_OUTOFMEMORY;

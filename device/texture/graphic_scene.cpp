@@ -39,6 +39,20 @@ const std::shared_ptr<raw_perspective_t>& default_perspective() {
     return perspective;
 }
 
+std::shared_ptr<raw_camera_t> make_camera(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return std::make_shared<raw_camera_t>(raw_camera_t{a.x, a.y, a.z, b.x, b.y, b.z});
+}
+
+void assign_camera(std::shared_ptr<raw_camera_t>& target, const D3DXVECTOR3& a,
+                   const D3DXVECTOR3& b) {
+    target = make_camera(a, b);
+}
+
+void assign_perspective(std::shared_ptr<raw_perspective_t>& target,
+                        const raw_perspective_t& record) {
+    target = std::make_shared<raw_perspective_t>(record);
+}
+
 raw_camera_t* writable_camera(std::shared_ptr<raw_camera_t>& holder) {
     if (holder && holder.use_count() == 1)
         return holder.get();

@@ -39,6 +39,16 @@ struct raw_perspective_t {
 const std::shared_ptr<raw_camera_t>& default_camera();
 const std::shared_ptr<raw_perspective_t>& default_perspective();
 
+// A new shared camera of {a, b} (target, then yaw, pitch, distance) put into
+// `target`, releasing the record it held.
+void assign_camera(std::shared_ptr<raw_camera_t>& target, const D3DXVECTOR3& a,
+                   const D3DXVECTOR3& b);
+// A new shared camera of {a, b}.
+std::shared_ptr<raw_camera_t> make_camera(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+// A new shared copy of `record` put into `target`.
+void assign_perspective(std::shared_ptr<raw_perspective_t>& target,
+                        const raw_perspective_t& record);
+
 // The holder's camera when it is the only owner; otherwise the holder gets a
 // new copy (all zero when it held none) and that is returned.
 raw_camera_t* writable_camera(std::shared_ptr<raw_camera_t>& holder);

@@ -1,6 +1,7 @@
 // The room queries of the floor implementation and its grid dump.
 
 #include "base/log.h"
+#include "base/math/wrapping.h"
 #include "field/floor/grid_dump.h"
 #include "field/floor/implement.h"
 
@@ -13,7 +14,7 @@ std::int32_t implement_t::room_index_of(grid_no index) const {
     if (i >= static_cast<std::uint32_t>(cell_count_) || i >= map_->cells.size()) {
         return -1;
     }
-    const std::int32_t room = map_->cells[i].room() - 1;
+    const std::int32_t room = wrapping_sub(map_->cells[i].room(), 1);
     return static_cast<std::uint32_t>(room) < static_cast<std::uint32_t>(room_count_) ? room : -1;
 }
 

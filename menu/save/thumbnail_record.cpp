@@ -20,6 +20,7 @@ constexpr std::size_t kTextBytes = 0x80 - kTextAt;  // 108: 54 UTF-16 units
 constexpr std::size_t kCrcAt = 0x80;
 constexpr std::size_t kCrcSpan = 128;
 constexpr std::size_t kPixelOffsetAt = 10;
+constexpr std::size_t kFileSizeAt = 2;
 
 std::uint32_t CrcOf(const std::uint8_t* record) {
     return Crc32Of128(std::span<const std::uint8_t, kCrcSpan>(record, kCrcSpan));
@@ -134,6 +135,9 @@ ThumbnailProblem ReadThumbnailFile(std::span<const std::uint8_t> file,
     out->bmp.insert(out->bmp.end(), record + kThumbnailRecordSize, bytes + file.size());
     PutU32(out->bmp.data() + kPixelOffsetAt,
            static_cast<std::uint32_t>(pixel_offset - kThumbnailRecordSize));
+    // Files written before the header counted the record hold the bare
+    // image's size; either way the image without the record is this long.
+    PutU32(out->bmp.data() + kFileSizeAt, static_cast<std::uint32_t>(out->bmp.size()));
     return ThumbnailProblem::kNone;
 }
 
@@ -150,6 +154,9 @@ std::optional<std::vector<std::uint8_t>> InsertThumbnailRecord(
     out.insert(out.end(), record.begin(), record.end());
     out.insert(out.end(), bmp.begin() + pixel_offset, bmp.end());
     PutU32(out.data() + kPixelOffsetAt, pixel_offset + kThumbnailRecordSize);
+    // The file header's size counts the record too, so that readers that
+    // trust it (or check it against the file) see the whole file.
+    PutU32(out.data() + kFileSizeAt, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 

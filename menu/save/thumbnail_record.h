@@ -13,7 +13,8 @@
 //   0x80  u32 CRC-32 of bytes 0x00-0x7F (Crc32Of128)
 //
 // The writer puts the record at the BMP's pixel offset P (u32 at 10) and
-// stores P + 132 there; the file-size field (u32 at 2) keeps its value.
+// stores P + 132 there; the file-size field (u32 at 2) becomes the whole
+// file's size. Reading gives the image back with both fields lowered.
 
 #include <array>
 #include <cstddef>

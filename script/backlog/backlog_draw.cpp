@@ -8,6 +8,7 @@
 #include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/math/math_helpers.h"
+#include "base/text/font_descriptions.h"
 #include "base/text/localized_text.h"
 #include "device/gfx/back_buffer.h"
 #include "device/gfx/current_device.h"
@@ -23,6 +24,7 @@
 #include "script/backlog/backlog_window.h"
 #include "script/message/message_layout.h"
 #include "script/message/message_show.h"
+#include "script/message/message_text.h"
 #include "script/state/message_slot.h"
 #include "script/state/scenario_state.h"
 #include "script/state/voice_port.h"
@@ -64,19 +66,23 @@ void DrawShadowed(D3DFont* font, std::u16string_view text, std::int32_t x, std::
         return;
     const char16_t* begin = text.data();
     const char16_t* end = begin + text.size();
-    const auto draw = [&](std::int32_t dx, std::int32_t dy, D3DCOLOR c, std::int32_t a) {
+    // The shadow copies ignore the text's colour tags: a coloured word keeps
+    // a dark shadow instead of smearing in its own colour.
+    const auto draw = [&](std::int32_t dx, std::int32_t dy, D3DCOLOR c, std::int32_t a,
+                          std::uint32_t extra_flags) {
         D3DCOLOR pending = 0;
         D3DCOLOR current = WithAlpha(c, a);
         D3DFont::Draw(font->shared.get(), x + dx, y + dy, nullptr, 0, begin, end, &font->scale,
-                      font->flags, WithAlpha(c, a), &pending, &current, &font->user_icon);
+                      font->flags | extra_flags, WithAlpha(c, a), &pending, &current,
+                      &font->user_icon);
     };
-    draw(2, 2, kShadow, alpha);
+    draw(2, 2, kShadow, alpha, kFontIgnoreColourTags);
     const double fraction = alpha / 255.0;
     const std::int32_t faint = SaturatingTruncate(fraction * fraction * 255.0);
     static constexpr std::int32_t kAround[4][2] = {{0, 0}, {-1, -1}, {-1, 0}, {0, -1}};
     for (const auto& o : kAround)
-        draw(o[0], o[1], kShadow, faint);
-    draw(0, 0, colour, alpha);
+        draw(o[0], o[1], kShadow, faint, kFontIgnoreColourTags);
+    draw(0, 0, colour, alpha, 0);
 }
 
 // Whether the sprite file "voice" exists, looked up once per run.
@@ -102,6 +108,22 @@ D3DFont* EntryFont(const BacklogEntry& entry) {
     return Scenario().Current().font.get();
 }
 
+// The ruby font of lines whose cell is `cell` pixels: the condensed
+// interface font at the ruby height, kept in the message font cache; null
+// when it cannot be made (the ruby is then measured and drawn with `base`).
+D3DFont* RubyFont(std::int32_t cell, D3DFont* base) {
+    FontSpec ruby = (*GetCondensedFontSpec())[0];
+    ruby.logfont.lfHeight = RubyHeightFor(cell);
+    if (D3DFont* cached = FindCachedFont(ruby))
+        return cached;
+    if (Ref<D3DFont> made = CreateFontForDescription(ruby)) {
+        D3DFont* font = made.get();
+        AddCachedFont(std::move(made));
+        return font;
+    }
+    return base;
+}
+
 // Slot `k`'s name and lines, `dx`, `dy` added to every position.
 void DrawSlot(const BacklogEntry& entry, const BacklogGeometry& g, int k, std::int32_t dx,
               std::int32_t dy, std::int32_t alpha) {
@@ -122,6 +144,8 @@ void DrawSlot(const BacklogEntry& entry, const BacklogGeometry& g, int k, std::i
     if (!font)
         return;
     D3DFontMetrics metrics(font);
+    D3DFont* ruby_font = RubyFont(g.c, font);
+    D3DFontMetrics ruby_metrics(ruby_font);
     const std::int32_t pitch = metrics.CellHeight() + g.p - g.c;
     std::int32_t y = name_y + g.p + SaturatingTruncate(4.0 * g.scale);
     for (const std::u16string& line : entry.lines) {
@@ -133,14 +157,14 @@ void DrawSlot(const BacklogEntry& entry, const BacklogGeometry& g, int k, std::i
         in.columns = 28;
         in.colour = 0xFFFFFFFFu;
         in.track_anchor = false;
-        const MessageLayoutResult laid = LayoutMessageText(line, in, metrics, metrics);
+        const MessageLayoutResult laid = LayoutMessageText(line, in, metrics, ruby_metrics);
         if (!laid.ok) {
             DrawShadowed(font, line, in.x, y, 0xFFFFFFu, alpha);
             y += pitch;
             continue;
         }
         for (const MessageDraw& d : laid.draws)
-            DrawShadowed(font, d.text, d.x, d.y, d.colour, alpha);
+            DrawShadowed(d.ruby ? ruby_font : font, d.text, d.x, d.y, d.colour, alpha);
         y += std::max(1, laid.lines) * pitch;
     }
 }

@@ -70,12 +70,14 @@ bool LoadScript(ScriptEngine* engine, const char16_t* path) {
         return true;
     const platform::local_buffer buffer =
         path ? LoadLocalizedFileOwned(path) : platform::local_buffer();
+    // Lua's messages and the logs name the script by its resolved path.
+    const std::u16string shown = ShownPath(path);
     if (buffer.empty() || buffer.size() == 0) {
-        LogPrintfW(u"error: LoadScript: script is not found. %s", key);
+        LogPrintfW(u"error: LoadScript: script is not found. %s", shown);
         return false;
     }
-    const bool ok =
-        RunScriptChunk(engine, reinterpret_cast<const char*>(buffer.data()), buffer.size(), path);
+    const bool ok = RunScriptChunk(engine, reinterpret_cast<const char*>(buffer.data()),
+                                   buffer.size(), path ? shown.c_str() : nullptr);
     if (ok)
         engine->loaded_scripts.insert(key);
     return ok;
@@ -98,8 +100,8 @@ bool CallScriptLabel(ScriptEngine* engine, const char16_t* path, const char* lab
     if (!engine)
         return false;
     if (!LoadScript(engine, path)) {
-        LogPrintfW(u"error%s script is not found. %s[%s]", tag ? tag : u"", path ? path : u"",
-                   WideLabel(label));
+        LogPrintfW(u"error%s script is not found. %s[%s]", tag ? tag : u"",
+                   path ? ShownPath(path) : std::u16string(), WideLabel(label));
         WriteScriptCallStack(*engine);
         return false;
     }

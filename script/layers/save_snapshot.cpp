@@ -44,12 +44,26 @@ bool SceneAnimates() {
     return s.title_capture_running && s.title_capture_running();
 }
 
-// A work texture of the current size: X1R5G5B5 first, else the device's
-// default format.
+// Whether the device can render into textures of `format`. Asked first, so
+// that a refused format is passed over quietly rather than logged as a failed
+// creation each time a snapshot is taken.
+bool OffersRenderTarget(D3DFORMAT format) {
+    const D3DApplication* app = g_D3DApplication;
+    if (format == D3DFMT_UNKNOWN || !app || !app->d3d)
+        return true;
+    return SUCCEEDED(app->d3d->CheckDeviceFormat(app->adapter, D3DDEVTYPE_HAL,
+                                                 app->present_parameters.BackBufferFormat,
+                                                 D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, format));
+}
+
+// A work texture of the current size: X1R5G5B5 first when the device renders
+// into it, else the device's default format.
 Ref<D3DTexture> MakeWorkTexture(bool mosaic) {
     const std::uint32_t w = mosaic ? kMosaicSnapshotWidth : kSnapshotWidth;
     const std::uint32_t h = mosaic ? kMosaicSnapshotHeight : kSnapshotHeight;
     for (D3DFORMAT format : {D3DFMT_X1R5G5B5, D3DFMT_UNKNOWN}) {
+        if (!OffersRenderTarget(format))
+            continue;
         Ref<D3DTexture> texture = Ref<D3DTexture>::adopt(new D3DTexture);
         if (SUCCEEDED(texture->Create(w, h, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT)) &&
             texture->texture2d())

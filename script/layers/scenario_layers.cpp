@@ -87,11 +87,16 @@ void WriteVertex(std::uint8_t* out, float x, float y, std::uint32_t colour, floa
 }
 
 HRESULT MakeQuad(CLayer& layer, float width, float height, std::uint32_t colour, float u, float v) {
+    // Pre-transformed pixel centres lie on integers: the quad's edges lie
+    // half a pixel before them, so that a picture drawn 1:1 samples each
+    // texel at its centre (at the texel's edge the point filter picks either
+    // neighbour, doubling some columns and rows and dropping others).
+    constexpr float kEdge = -0.5f;
     std::uint8_t quad[4 * 28];
-    WriteVertex(quad, 0.0f, 0.0f, colour, 0.0f, 0.0f);
-    WriteVertex(quad + 28, width, 0.0f, colour, u, 0.0f);
-    WriteVertex(quad + 56, 0.0f, height, colour, 0.0f, v);
-    WriteVertex(quad + 84, width, height, colour, u, v);
+    WriteVertex(quad, kEdge, kEdge, colour, 0.0f, 0.0f);
+    WriteVertex(quad + 28, width + kEdge, kEdge, colour, u, 0.0f);
+    WriteVertex(quad + 56, kEdge, height + kEdge, colour, 0.0f, v);
+    WriteVertex(quad + 84, width + kEdge, height + kEdge, colour, u, v);
     return layer.CreateVB(D3DPT_TRIANGLESTRIP, D3DPlane::kFvfTex1, quad, 4, 0, D3DPOOL_SYSTEMMEM);
 }
 

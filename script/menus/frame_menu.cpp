@@ -102,7 +102,10 @@ void SetMenuDefaultFrame(const char16_t* path) {
 }
 
 void LoadDefaultMenuFrame() {
-    const char16_t* path = CreateFileName(GetReadKindTable(), kFrameImageKind, u"frame");
+    // The name brings its extension: without one the kind would try
+    // "frame.png", miss it (only "frame0" .. "frame4" exist) and fall back to
+    // "frame.jpg", and the five pictures would be looked for as ".jpg".
+    const char16_t* path = CreateFileName(GetReadKindTable(), kFrameImageKind, u"frame.png");
     SetMenuDefaultFrame(path && *path ? path : nullptr);
 }
 

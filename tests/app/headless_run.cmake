@@ -2,7 +2,8 @@
 # user folders in WORK, and checks the exit status, the screenshot of the
 # last frame (the title screen, whose buttons have faded in by then: far more
 # than the few hundred bytes of a blank frame), the log header, that no
-# script or title data failed, and "SafetyQuit".
+# script or title data failed, that no file was missing and no device call
+# failed, and "SafetyQuit".
 #   cmake -DGAME=path -DDATA=folder -DWORK=folder -P headless_run.cmake
 
 set(ENV{XDG_CONFIG_HOME} "${WORK}/config")
@@ -57,6 +58,11 @@ expect_no_text("script is not found")
 expect_no_text("RunScript")
 expect_no_text("Title: AddItem error.")
 expect_no_text("Title: LoadPage error.")
+# The demo provides every file the start reads, no device call fails, and no
+# path is shown with the language placeholder.
+expect_no_text("File not found.")
+expect_no_text("INVALIDCALL")
+expect_no_text("@LOCALIZAE_POINT@")
 
 file(READ "${WORK}/config/VelmarchWorks/orbelle_4_trial/settings.ini" settings)
 if(NOT settings MATCHES "\"SafetyQuit\"=dword:00000000")

@@ -1,5 +1,5 @@
-// The title screen's data files, the frame metrics file and the speaker name
-// table written from their readable sources and read back by the game's own
+// The title screen's data files, the frame metrics file, the speaker name
+// table and the cursor table written from their readable sources and read back by the game's own
 // readers; the demo's sources among them.
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cursor_table.h"
 #include "menu/title/title_records.h"
 #include "script/menus/main_frame.h"
 #include "script/stage/speaker_names.h"
@@ -145,6 +146,26 @@ TEST(ScreenData, SpeakersReadBackAsWrittenWithTheirDefaults) {
     EXPECT_EQ(ParseSpeakerNames(bytes), want);
 }
 
+TEST(ScreenData, CursorsReadBackAsWrittenWithTheirDefaults) {
+    const std::vector<std::uint8_t> bytes = Build(R"({"cursors": [
+      {"name": "Standard", "image": "*"},
+      {"name": "Lamp", "image": "lamp_cursor", "cell": [32, 32], "hot": [[1, 2], [3, 4]],
+       "animation": [[0, 0], [4, 120]]}]})");
+    ASSERT_EQ(bytes.size(), 2 * kCursorRecordSize);
+    const std::vector<CursorRecord> records = ParseCursorTable(bytes);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].display_name, u"Standard");
+    EXPECT_TRUE(records[0].IsSystemCursor());
+    EXPECT_EQ(records[0].cell_width, 0);
+    EXPECT_EQ(records[1].image_name, u"lamp_cursor");
+    EXPECT_EQ(records[1].cell_height, 32);
+    EXPECT_EQ(records[1].hot_spots[1].x, 3);
+    EXPECT_EQ(records[1].hot_spots[1].y, 4);
+    EXPECT_EQ(records[1].hot_spots[2].x, 0);
+    EXPECT_EQ(records[1].animations[1].frame_count, 4);
+    EXPECT_EQ(records[1].animations[1].frame_time_ms, 120u);
+}
+
 TEST(ScreenData, FaultySourcesAreRefusedNamingTheFault) {
     struct Case {
         const char* source;
@@ -196,6 +217,10 @@ TEST(ScreenData, FaultySourcesAreRefusedNamingTheFault) {
         {R"({"speakers": [{"name": "*", "colour": 255}]})", "is not a colour"},
         {R"({"speakers": [{"name": "*", "indent": 1.5}]})", "\"indent\" is not a whole"},
         {R"({"speakers": [{"name": "*", "voice": 1}]})", "unknown key \"voice\""},
+        {R"({"cursors": [{"name": "Standard"}]})", "cursor 0: \"image\" is not a text"},
+        {R"({"cursors": [{"name": "S", "image": "abcdefghijklmnop"}]})", "is not 1 to 15"},
+        {R"({"cursors": [{"name": "S", "image": "*", "hot": [[1, 2, 3]]}]})", "is not 2 numbers"},
+        {R"({"cursors": [{"name": "S", "image": "*", "cell": [-1, 0]}]})", "\"cell\" item"},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes;
@@ -290,6 +315,12 @@ TEST(ScreenData, TheDemoSourcesMakeFilesTheGameReads) {
     EXPECT_EQ(speakers[0], DefaultSpeakerName());
     EXPECT_EQ(speakers[1].name, u"Mira");
     EXPECT_EQ(speakers[2].name, u"Teo");
+
+    // One cursor image, the system's arrow.
+    bytes = Build(ReadSource(screen / "mainCursor.json"));
+    const std::vector<CursorRecord> cursors = ParseCursorTable(bytes);
+    ASSERT_EQ(cursors.size(), 1u);
+    EXPECT_TRUE(cursors[0].IsSystemCursor());
 }
 
 }  // namespace

@@ -144,9 +144,21 @@ TEST_F(SpriteSources, TheMessageWindowHasItsFramePointsAndEveryButtonPicture) {
     const std::vector<std::pair<int, int>> points = Points(*s->shared, s->current_frame);
     ASSERT_EQ(points.size(), 4u);
     EXPECT_EQ(points[0], (std::pair<int, int>{1045, -17}));  // click-wait icon
-    EXPECT_EQ(points[1], (std::pair<int, int>{364, -153}));  // name plate centre
-    EXPECT_EQ(points[2], (std::pair<int, int>{289, -141}));  // text origin
+    EXPECT_EQ(points[1], (std::pair<int, int>{364, -159}));  // name plate centre
+    EXPECT_EQ(points[2], (std::pair<int, int>{289, -133}));  // text origin
     EXPECT_EQ(points[3], (std::pair<int, int>{0, -190}));    // back picture
+    // At the message font's 25 pixels (a line cell c of 27, glyphs with their
+    // descenders 30 high, ruby 14 above its line): the name's line, centred on
+    // point 1, lies inside the plate (rows 18 to 55 of the frame picture,
+    // drawn from -196), and the first text line (half a line below point 2)
+    // keeps its ruby below the plate.
+    constexpr int kCell = 27;
+    constexpr int kPlateTop = -196 + 18;
+    constexpr int kPlateBottom = -196 + 56;
+    const int name_top = points[1].second - kCell / 2;
+    EXPECT_GE(name_top, kPlateTop + 2);
+    EXPECT_LE(name_top + 30, kPlateBottom - 2);
+    EXPECT_GE(points[2].second + kCell / 2 - 14, kPlateBottom + 2);
     // Each button picture shows one part of its own, inside the window's
     // band, right of where the text starts.
     std::set<std::int32_t> frames;

@@ -14,7 +14,7 @@ function(info name)
 endfunction()
 
 info(message)
-if(NOT out MATCHES "\nanimation \"FRAME\": [^\n]* 4 points \\(1045, -17\\) \\(364, -153\\) \\(289, -141\\) \\(0, -190\\)\n")
+if(NOT out MATCHES "\nanimation \"FRAME\": [^\n]* 4 points \\(1045, -17\\) \\(364, -159\\) \\(289, -133\\) \\(0, -190\\)\n")
   message(FATAL_ERROR "message: FRAME without its four points:\n${out}")
 endif()
 foreach(button SKIP AUTO LOG MENU SAVE QSAVE LOAD QLOAD)

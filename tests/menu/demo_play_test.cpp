@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,12 +24,14 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "app/window_menu.h"
+#include "base/ports.h"
 #include "device/input/input_devices.h"
 #include "gamedata/script_variables.h"
 #include "menu/menu2/grid_item.h"
 #include "menu/menu2/menu_frame.h"
 #include "menu/save/save_flow.h"
 #include "menu/system/message_box.h"
+#include "menu/system/save_load_window.h"
 #include "menu/system/system_menu.h"
 #include "menu/system/system_window.h"
 #include "menu/system/system_window_port.h"
@@ -228,33 +233,80 @@ protected:
         Loop(6);
     }
 
-    // F6's system menu, Down to "Return to Title", Return, and Yes to the
-    // question: the title after its fade-in.
-    void BackToTheTitleFromTheSystemMenu() {
+    // The open system menu, null when none is.
+    static std::shared_ptr<menu2::system_menu_t> SystemMenu() {
+        for (const auto& w : menu2::system_window_stack())
+            if (auto m = std::dynamic_pointer_cast<menu2::system_menu_t>(w))
+                return m;
+        return nullptr;
+    }
+
+    // F6's system menu with its cursor moved down to `wanted`, taken with
+    // Return.
+    void ChooseInTheSystemMenu(std::int32_t wanted) {
         Press("F6");
         Loop(30);  // the menu opens
         ASSERT_TRUE(menu2::IsSystemMenuOpen());
-        std::shared_ptr<menu2::system_menu_t> system;
-        for (const auto& w : menu2::system_window_stack())
-            if (auto m = std::dynamic_pointer_cast<menu2::system_menu_t>(w))
-                system = m;
+        std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
         ASSERT_NE(system, nullptr);
         const auto entry = [&system] {
             std::int32_t id = menu2::kEntryDisabled;
             const menu2::CMenu2Item* item = system->menu().CursorItem();
             return item && menu2::system_menu_t::EntryId(*item, &id) ? id : -1;
         };
-        for (int i = 0; i < 7 && entry() != menu2::kEntryTitle; ++i)
+        for (int i = 0; i < 7 && entry() != wanted; ++i)
             Press("Down");
-        ASSERT_EQ(entry(), menu2::kEntryTitle) << "the keys reach Return to Title";
+        ASSERT_EQ(entry(), wanted) << "the keys reach the entry";
         system.reset();
         Press("Return");
         Loop(4);
+    }
+
+    // F6's system menu, Down to "Return to Title", Return, and Yes to the
+    // question: the title after its fade-in.
+    void BackToTheTitleFromTheSystemMenu() {
+        ASSERT_NO_FATAL_FAILURE(ChooseInTheSystemMenu(menu2::kEntryTitle));
         ASSERT_NE(QuestionBox(), nullptr) << "the return-to-title question";
         Press("Y");
         ASSERT_NO_FATAL_FAILURE(ToTheTitle());
         EXPECT_EQ(QuestionBox(), nullptr);
         EXPECT_FALSE(menu2::IsSystemMenuOpen());
+    }
+
+    // The newest save or load window, null when none is open.
+    static std::shared_ptr<menu2::save_load_menu_t> SaveLoadWindow() {
+        for (const auto& w : menu2::system_window_stack())
+            if (auto window = std::dynamic_pointer_cast<menu2::save_load_menu_t>(w))
+                return window;
+        return nullptr;
+    }
+
+    // Takes slot `slot` on the open save or load window's current page as
+    // its keys do: Down until the grid's cursor is on the slot's cell (five
+    // rows to a column), then Return.
+    void PickSlotWithTheKeys(std::int32_t slot) {
+        const std::shared_ptr<menu2::save_load_menu_t> window = SaveLoadWindow();
+        ASSERT_NE(window, nullptr) << "no save or load window is open";
+        ASSERT_EQ(window->current_page, slot / 10);
+        const std::shared_ptr<menu2::CMenu2> grid = window->page_grid(slot / 10);
+        ASSERT_NE(grid, nullptr);
+        const menu2::Cell cell{(slot % 10) / 5, slot % 5};
+        for (int i = 0; i < 10 && grid->GetCursorCell() != cell; ++i)
+            Press("Down");
+        ASSERT_EQ(grid->GetCursorCell(), cell);
+        Press("Return");
+    }
+
+    // The lines of the game's log holding `text`.
+    std::vector<std::string> LogLinesWith(std::string_view text) const {
+        std::vector<std::string> found;
+        const auto log = testing_support::read_utf16_log(dir_.path() / "game.log");
+        for (const std::u16string& line : testing_support::split_crlf_lines(log.text)) {
+            const std::string narrow = demo_testing::Narrow(line);
+            if (narrow.find(text) != std::string::npos)
+                found.push_back(narrow);
+        }
+        return found;
     }
 
     static std::shared_ptr<menu2::messagebox_t> QuestionBox() {
@@ -442,6 +494,160 @@ TEST_F(DemoPlayTest, APlayersRoundFromTheTitleToTheChoiceAndBackWithTheKeys) {
     }
     ASSERT_NO_FATAL_FAILURE(BackToTheTitleFromTheSystemMenu());
     EXPECT_EQ(GetBacklog().Count(), 0u);
+}
+
+// A player's game through a save and a load to its end, every input a
+// window-system event: New Game; the second page saved to slot 1 through
+// F6's system menu; back to the title; the slot loaded from the title's
+// load window; the pages read on through the choice to the last one, after
+// which the story returns to the title. The log holds no failed device call,
+// no missing file and no unresolved language folder, and every picture the
+// game wrote is as long as its header says.
+TEST_F(DemoPlayTest, AGameSavedAndLoadedThroughTheMenusPlaysToItsEndWithACleanLog) {
+    ASSERT_NO_FATAL_FAILURE(ToTheTitle());
+    ASSERT_NO_FATAL_FAILURE(StartTheStory());
+    Press("Return");
+    Loop(4);
+    ASSERT_EQ(GetBacklog().Count(), 2u) << "the second page";
+    const std::u16string saved_page = GetBacklog().History().back()->lines.at(0);
+
+    // Save: the save window, slot 1's empty cell, the outcome box.
+    ASSERT_NO_FATAL_FAILURE(ChooseInTheSystemMenu(menu2::kEntrySave));
+    Loop(6);
+    ASSERT_NE(SaveLoadWindow(), nullptr) << "the save window";
+    EXPECT_EQ(SaveLoadWindow()->save_load_mode(), 1);
+    ASSERT_NO_FATAL_FAILURE(PickSlotWithTheKeys(1));
+    Loop(4);
+    const std::filesystem::path saves =
+        documents_.path() / "VelmarchWorks" / "orbelle_4_trial" / "save";
+    ASSERT_TRUE(std::filesystem::exists(saves / "save002.dat"));
+    ASSERT_TRUE(std::filesystem::exists(saves / "save002.bmp"));
+    for (int i = 0; i < 3 && QuestionBox(); ++i) {
+        Press("Return");
+        Loop(4);
+    }
+    EXPECT_EQ(QuestionBox(), nullptr);
+    // Escape closes what is still open of the save window and the menu.
+    for (int i = 0; i < 4 && !menu2::system_window_stack().empty(); ++i) {
+        Press("Escape");
+        Loop(10);
+    }
+    ASSERT_TRUE(menu2::system_window_stack().empty());
+    ASSERT_NO_FATAL_FAILURE(BackToTheTitleFromTheSystemMenu());
+
+    // Load from the title: the load window, slot 1, "Loading data." Yes.
+    Click(TitleButton(1));
+    Loop(10);
+    ASSERT_NE(SaveLoadWindow(), nullptr) << "the load window";
+    EXPECT_EQ(SaveLoadWindow()->save_load_mode(), 0);
+    ASSERT_NO_FATAL_FAILURE(PickSlotWithTheKeys(1));
+    Loop(4);
+    ASSERT_NE(QuestionBox(), nullptr) << "the load question";
+    Press("Y");
+    Loop(90);
+    EXPECT_EQ(SaveLoadWindow(), nullptr);
+    ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs again";
+    ASSERT_GE(GetBacklog().Count(), 1u);
+    EXPECT_EQ(GetBacklog().History().back()->lines.at(0), saved_page) << "the saved page again";
+
+    // On to the choice, its first row, and the pages after it: the last one
+    // returns to the title.
+    for (int i = 0; i < 10 && FrameMenuGlobals().focused == nullptr; ++i) {
+        Press("Return");
+        Loop(4);
+    }
+    ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is open";
+    Press("Return");
+    Loop(10);
+    for (int i = 0; i < 10 && !CProcess::IsTop("Title"); ++i) {
+        Press("Return");
+        Loop(30);
+    }
+    ASSERT_NO_FATAL_FAILURE(ToTheTitle());
+
+    for (const char* failure : {"INVALIDCALL", "File not found.", "@LOCALIZAE_POINT@"})
+        EXPECT_EQ(LogLinesWith(failure), std::vector<std::string>{}) << failure;
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents_.path())) {
+        if (entry.path().extension() != ".bmp")
+            continue;
+        ++pictures;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::array<unsigned char, 6> head{};
+        in.read(reinterpret_cast<char*>(head.data()), head.size());
+        ASSERT_EQ(head[0], 'B') << entry.path();
+        ASSERT_EQ(head[1], 'M') << entry.path();
+        const std::uintmax_t declared = std::uintmax_t{head[2]} | std::uintmax_t{head[3]} << 8 |
+                                        std::uintmax_t{head[4]} << 16 |
+                                        std::uintmax_t{head[5]} << 24;
+        EXPECT_EQ(declared, std::filesystem::file_size(entry.path())) << entry.path();
+    }
+    EXPECT_GE(pictures, 1) << "the save's thumbnail";
+}
+
+// The system menu keeps the panel of its frame between its labels and the
+// frame's gold: the demo's frame metrics give edges of 16 pixels whose gold
+// line lies in their outer 4, so some 14 clear pixels lie between the widest
+// label, which fills the menu's width, and the gold on every side (13 and
+// more, whatever the glyphs' side bearings; the broad band the frame pictures
+// had before left 10).
+TEST_F(DemoPlayTest, TheSystemMenusLabelsKeepTheFramesPaddingFromItsGold) {
+    ASSERT_NO_FATAL_FAILURE(ToTheTitle());
+    ASSERT_NO_FATAL_FAILURE(StartTheStory());
+    Press("F6");
+    Loop(30);
+    std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
+    ASSERT_NE(system, nullptr);
+    const menu2::CMenu2& menu = system->menu();
+    const int left = static_cast<int>(menu.x);
+    const int top = static_cast<int>(menu.y);
+    const int right = left + static_cast<int>(menu.width);
+    const int bottom = top + static_cast<int>(menu.height);
+    system.reset();
+    const gfx::Image screen = Screen();
+    const auto at = [&screen](int x, int y) {
+        return screen.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    };
+    const auto white = [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    };
+    const auto gold = [](std::uint32_t p) {
+        const int r = static_cast<int>((p >> 16) & 0xFF);
+        const int b = static_cast<int>(p & 0xFF);
+        return r > 150 && r - b > 60;
+    };
+    // The labels' ink.
+    int ink_left = right, ink_top = bottom, ink_right = left, ink_bottom = top;
+    for (int y = top - 40; y < bottom + 40; ++y)
+        for (int x = left - 40; x < right + 40; ++x)
+            if (white(at(x, y))) {
+                ink_left = std::min(ink_left, x);
+                ink_right = std::max(ink_right, x + 1);
+                ink_top = std::min(ink_top, y);
+                ink_bottom = std::max(ink_bottom, y + 1);
+            }
+    ASSERT_LT(ink_left, ink_right) << "the labels are drawn";
+    EXPECT_GE(ink_left, left - 1) << "inside the menu's rectangle";
+    EXPECT_LE(ink_right, right + 1);
+    EXPECT_GE(ink_top, top - 1);
+    EXPECT_LE(ink_bottom, bottom + 1);
+    // From the ink outwards through the middle of the menu, the first gold
+    // pixel on each side.
+    const int mid_x = (left + right) / 2;
+    const int mid_y = (top + bottom) / 2;
+    const auto gap = [&](int x, int y, int dx, int dy) {
+        for (int step = 0; step < 60; ++step, x += dx, y += dy)
+            if (gold(at(x, y)))
+                return step;
+        return -1;
+    };
+    for (const auto& [name, padding] :
+         {std::pair<const char*, int>{"left", gap(ink_left - 1, mid_y, -1, 0)},
+          {"right", gap(ink_right, mid_y, 1, 0)},
+          {"top", gap(mid_x, ink_top - 1, 0, -1)},
+          {"bottom", gap(mid_x, ink_bottom, 0, 1)}}) {
+        EXPECT_GE(padding, 13) << name << ": the frame's gold after " << padding << " pixels";
+    }
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST_F(MessageBoxTest, ScriptMessageExpandsWordsPlacesTheBoxAndShowsNothingInARe
     EXPECT_EQ(fakes_.snapshot_triggers, triggers + 1);
     EXPECT_EQ(Texts(*box), (std::vector<std::u16string>{u"Got 12", u"Done"}));
     EXPECT_EQ(box->y, 180);  // a quarter of 720 down
-    const FontSpec mono = ChoiceStyleFont(3);
+    const FontSpec mono = *ChoiceStyleFont(3);
     EXPECT_EQ(std::u16string(box->font_description.logfont.lfFaceName),
               std::u16string(mono.logfont.lfFaceName));
     delete box;

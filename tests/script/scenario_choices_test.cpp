@@ -8,7 +8,9 @@
 
 #include <lua.hpp>
 
+#include "app/shell_state.h"
 #include "base/ports.h"
+#include "base/text/font_descriptions.h"
 #include "base/text/localized_text.h"
 #include "gamedata/script_variables.h"
 #include "script/frame_menu_fixture.h"
@@ -18,6 +20,7 @@
 #include "script/scenario_choices.h"
 #include "script/scenario_reset.h"
 #include "script/state/choice_port.h"
+#include "script/state/message_slot.h"
 #include "support/file_tree.h"
 
 namespace scenario_choices_test {
@@ -124,9 +127,15 @@ TEST_F(ScenarioChoicesTest, ParamMarkersGiveFlagsCaptionColourAndShortcuts) {
 TEST_F(ScenarioChoicesTest, NewMenuTakesTheFontOfItsStyleAndReplacesTheOldMenu) {
     struct Case {
         std::int32_t style;
-        const FontSet* set;
+        FontSpec expected;
     };
-    for (const Case c : {Case{2, GetCondensedFontSpec()}, Case{0x13, GetMonospaceFontSpec()}}) {
+    // A style without a font of its own takes the message font, as style 1
+    // does: a description of zeros would name no face and ask for fixed cells.
+    for (const Case& c :
+         {Case{2, (*GetCondensedFontSpec())[0]}, Case{0x13, (*GetMonospaceFontSpec())[0]},
+          Case{1, MessageFontDescription()}, Case{0, MessageFontDescription()},
+          Case{7, MessageFontDescription()}}) {
+        SCOPED_TRACE(c.style);
         AddChoiceParam(u"Old", 0, u"");
         CSelectMenu* old = CurrentSelectMenu();
         ASSERT_NE(old, nullptr);
@@ -136,7 +145,9 @@ TEST_F(ScenarioChoicesTest, NewMenuTakesTheFontOfItsStyleAndReplacesTheOldMenu) 
         EXPECT_EQ(FrameMenuGlobals().menus.size(), 1u);
         EXPECT_EQ(menu->ItemCount(), 0);
         EXPECT_EQ(std::u16string(menu->font_description.logfont.lfFaceName),
-                  std::u16string((*c.set)[0].logfont.lfFaceName));
+                  std::u16string(c.expected.logfont.lfFaceName));
+        EXPECT_EQ(menu->font_description.flags, c.expected.flags);
+        EXPECT_EQ(menu->font_description.logfont.lfHeight, Shell.InterfaceFontHeight);
         // `_param` fills the new menu.
         AddChoiceParam(u"New", 1, u"");
         EXPECT_EQ(menu->ItemCount(), 1);

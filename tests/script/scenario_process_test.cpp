@@ -247,6 +247,39 @@ TEST_F(ScenarioUpdateTest, EscapeWithoutCancelLabelHidesTheWindow) {
     EXPECT_EQ(Scenario().display.state[0], 2) << "shown again";
 }
 
+TEST_F(ScenarioUpdateTest, TheClickWaitMarkWaitsOnlyOnTheShownPage) {
+    struct Case {
+        const char* what;
+        bool backlog = false;
+        bool system_window = false;
+        bool menu_shown = false;
+        bool hidden = false;
+        bool ready = true;
+    };
+    const Case cases[] = {
+        {"a complete page"},
+        {"under the backlog", true, false, false, false, false},
+        {"under a system window", false, true, false, false, false},
+        {"under a menu or a question", false, false, true, false, false},
+        {"with the window hidden", false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitingPage();
+        ScenarioState& s = Scenario();
+        if (c.hidden)
+            s.display.state[s.display.current & 1] = 0;
+        services_.backlog_shown = c.backlog;
+        services_.system_window = c.system_window;
+        services_.menus_hidden = !c.menu_shown;
+        s.click_flags = 0;
+        Frame();
+        EXPECT_EQ((s.click_flags & 2u) != 0, c.ready);
+        services_.backlog_shown = services_.system_window = false;
+        services_.menus_hidden = true;
+    }
+}
+
 TEST_F(ScenarioUpdateTest, EscapeWithCancelLabelIsACancelInput) {
     WaitingPage();
     SetCancelLabel("back");

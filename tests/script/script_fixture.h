@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/files/file_kinds.h"
+#include "base/files/localized_path.h"
 #include "gamedata/script_variables.h"
 #include "platform/codepage.h"
 #include "script/host/scenario_link.h"
@@ -79,11 +80,16 @@ protected:
     static std::u16string ScriptPath(const std::string& name) {
         return CreateFileNameA(6, name.c_str());
     }
+    // The script's path as logs and Lua's messages show it: the language
+    // placeholder resolved.
+    static std::u16string ShownScriptPath(const std::string& name) {
+        return ShownPath(ScriptPath(name).c_str());
+    }
     static std::string Utf8(const std::u16string& text) { return file_testing::Utf8(text); }
-    // What Lua shows as the source of a script's chunk ("@" and the path):
-    // the path, or "..." and its last 52 bytes when it is longer.
+    // What Lua shows as the source of a script's chunk ("@" and the shown
+    // path): the path, or "..." and its last 52 bytes when it is longer.
     static std::string ShortSource(const std::string& name) {
-        const std::string path = Utf8(ScriptPath(name));
+        const std::string path = Utf8(ShownScriptPath(name));
         return path.size() > 52 ? "..." + path.substr(path.size() - 52) : path;
     }
     std::vector<std::string> Logged() const { return log_.Lines(); }

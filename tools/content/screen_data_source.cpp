@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cursor_table.h"
 #include "menu/title/title_records.h"
 #include "platform/codepage.h"
 #include "platform/hex_digit.h"
@@ -306,6 +307,61 @@ SpeakerName read_speaker(const ordered_json& o, const std::string& where) {
     return r;
 }
 
+// A name of 1 to `field` - 1 UTF-16 units without a NUL.
+std::u16string field_text(const json& object, const char* key, std::size_t field,
+                          const std::string& where) {
+    const std::string what = where + ": \"" + key + "\"";
+    if (!object.contains(key) || !object.at(key).is_string())
+        throw source_error{what + " is not a text"};
+    const std::string utf8 = object.at(key).get<std::string>();
+    const std::optional<std::u16string> text = platform::utf8_to_utf16(utf8, true);
+    if (!text)
+        throw source_error{what + " is not UTF-8 text"};
+    if (text->empty() || text->size() >= field || text->find(u'\0') != std::u16string::npos)
+        throw source_error{what + " \"" + utf8 + "\" is not 1 to " + std::to_string(field - 1) +
+                           " characters without a NUL"};
+    return *text;
+}
+
+// Up to 16 pairs of whole numbers, one per cursor shape; the rest zeros.
+template <class Pair, class Put>
+void shape_pairs(const json& object, const char* key, std::array<Pair, kCursorShapeCount>& out,
+                 const std::string& where, Put put) {
+    if (!object.contains(key))
+        return;
+    const json& list = object.at(key);
+    const std::string what = where + ": \"" + key + "\"";
+    if (!list.is_array() || list.size() > out.size())
+        throw source_error{what + " is not a list of at most 16 pairs"};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& v = list[i];
+        if (!v.is_array() || v.size() != 2)
+            throw source_error{what + " item " + std::to_string(i) + " is not 2 numbers"};
+        put(out[i], integer_in(v[0], 0, kMax32, what + " item"),
+            integer_in(v[1], 0, kMax32, what + " item"));
+    }
+}
+
+CursorRecord read_cursor(const json& o, const std::string& where) {
+    check_keys(o, {"name", "image", "cell", "hot", "animation"}, where);
+    CursorRecord r;
+    r.display_name = field_text(o, "name", 32, where);
+    r.image_name = field_text(o, "image", 16, where);
+    const auto cell = pair_or(o, "cell", {0, 0}, 0, where);
+    r.cell_width = cell[0];
+    r.cell_height = cell[1];
+    shape_pairs(o, "hot", r.hot_spots, where, [](CursorHotSpot& h, std::int32_t x, std::int32_t y) {
+        h.x = x;
+        h.y = y;
+    });
+    shape_pairs(o, "animation", r.animations, where,
+                [](CursorAnimation& a, std::int32_t frames, std::int32_t ms) {
+                    a.frame_count = frames;
+                    a.frame_time_ms = static_cast<std::uint32_t>(ms);
+                });
+    return r;
+}
+
 // The records of a list kind: `body` a list of at least one, each read by
 // `read` under the name "<word> <index>".
 template <class Record, class Read>
@@ -323,7 +379,7 @@ std::vector<std::uint8_t> build(const ordered_json& root) {
     if (!root.is_object() || root.size() != 1)
         throw source_error{
             "the source is not an object with one of \"items\", \"animations\", \"pages\", "
-            "\"frame\" or \"speakers\""};
+            "\"frame\", \"speakers\" or \"cursors\""};
     const std::string kind = root.begin().key();
     const ordered_json& body = root.begin().value();
     if (kind == "items")
@@ -368,9 +424,11 @@ std::vector<std::uint8_t> build(const ordered_json& root) {
     }
     if (kind == "speakers")
         return WriteSpeakerNames(read_records<SpeakerName>(body, kind, "speaker", read_speaker));
+    if (kind == "cursors")
+        return WriteCursorTable(read_records<CursorRecord>(body, kind, "cursor", read_cursor));
     throw source_error{"unknown kind \"" + excerpt(kind) +
-                       "\" (not \"items\", \"animations\", \"pages\", \"frame\" or "
-                       "\"speakers\")"};
+                       "\" (not \"items\", \"animations\", \"pages\", \"frame\", "
+                       "\"speakers\" or \"cursors\")"};
 }
 
 }  // namespace

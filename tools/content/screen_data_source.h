@@ -1,8 +1,9 @@
 #pragma once
 
-// The title screen's data files, the frame metrics file and the speaker name
-// table written from a readable source: a JSON object (comments "//" and "/* */" allowed) with one
-// key that names the file's kind.
+// The title screen's data files, the frame metrics file, the speaker name
+// table and the cursor table written from a readable source: a JSON object
+// (comments "//" and "/* */" allowed) with one key that names the file's
+// kind.
 //
 //   {"items": [{"id": 3, "images": ["new.png", "new_on.png", "new_down.png"],
 //               "layer": 4, "style": ["shadow", "highlight"], "cell": [240, 48],
@@ -13,6 +14,7 @@
 //   {"frame": {"edge": [16, 16], "insets": [12, 12, 12, 12]}}
 //   {"speakers": [{"name": "*", "format": "%s"},
 //                 {"name": "Mira", "format": "[%s]", "indent": -1, "colour": "#FFFFD8B0"}]}
+//   {"cursors": [{"name": "Standard", "image": "*"}]}
 //
 //  - "items": the records of a title item file (252 bytes each). Keys, with
 //    their defaults: "id" (required), "images" (1-3 names of at most 31
@@ -38,6 +40,12 @@
 //    "format" "" (1-31 and 0-31 characters; a format takes the name through
 //    at most one "%s"), "indent" 0 (character cells), "colour" "#FFFFFFFF"
 //    ("#RRGGBB" or "#AARRGGBB").
+//  - "cursors": the cursor table "mainCursor" (360 bytes a record, one per
+//    cursor image): "name" (1-31 characters) and "image" (1-15 characters,
+//    a picture of the image kind, or "*" for the system's cursor) required,
+//    "cell" [0, 0] (a cell's width and height), "hot" [] and "animation" []
+//    (up to 16 pairs, one per shape: the hot spot [x, y] and the animation
+//    [frames, milliseconds per frame]; the rest zeros).
 // Unknown keys, values of the wrong type or out of range are errors.
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/files/file_kinds.h"
+#include "base/files/localized_path.h"
 #include "base/files/pak_archive.h"
 #include "base/log.h"
 #include "command.h"
@@ -99,7 +100,7 @@ void CollectPoints(D3DXFRAME* frame, std::vector<D3DXVECTOR3>* points) {
 D3DObject* Start(const std::u16string& path, const Options& o, double* period, std::ostream& err) {
     D3DObject* object = nullptr;
     if (FAILED(D3D_LoadObject(path.c_str(), &object, D3DXMESH_MANAGED))) {
-        err << "gametool model: \"" << platform::to_native(path)
+        err << "gametool model: \"" << platform::to_native(ShownPath(path.c_str()))
             << "\" did not load (the lines above say why)\n";
         return nullptr;
     }
@@ -113,8 +114,8 @@ D3DObject* Start(const std::u16string& path, const Options& o, double* period, s
     }
     const std::int32_t index = object->FindAnimation(o.animation.c_str());
     if (index < 0 || FAILED(object->SetAnimation(index, 0.0))) {
-        err << "gametool model: \"" << platform::to_native(path) << "\" has no animation \""
-            << o.animation << "\"\n";
+        err << "gametool model: \"" << platform::to_native(ShownPath(path.c_str()))
+            << "\" has no animation \"" << o.animation << "\"\n";
         object->Release();
         return nullptr;
     }
@@ -369,7 +370,7 @@ int run_info(const std::vector<std::string>& args, std::ostream& out, std::ostre
         const std::u16string path = ModelPath(parsed.positional[0]);
         D3DObject* object = nullptr;
         if (FAILED(D3D_LoadObject(path.c_str(), &object, D3DXMESH_MANAGED))) {
-            err << "gametool model info: \"" << platform::to_native(path)
+            err << "gametool model info: \"" << platform::to_native(ShownPath(path.c_str()))
                 << "\" did not load (the lines above say why)\n";
         } else {
             Describe(*object, parsed.positional[0], out);

@@ -1,5 +1,7 @@
 #include "battle/logic/range/range_offsets.h"
 
+#include "base/math/wrapping.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -43,10 +45,10 @@ void transform(offset_list_t& list, std::int32_t facing, std::int32_t s, std::ui
     if ((option & range_option::mirror_odd) != 0 && facing % 2 == 1) {
         for (offset_t& o : list) {
             if (facing == 3 || facing == 5) {
-                o.y = (s - 1) - o.y;
+                o.y = wrapping_sub(wrapping_sub(s, 1), o.y);
             }
             if (facing == 7 || facing == 5) {
-                o.x = (s - 1) - o.x;
+                o.x = wrapping_sub(wrapping_sub(s, 1), o.x);
             }
         }
         return;
@@ -56,25 +58,25 @@ void transform(offset_list_t& list, std::int32_t facing, std::int32_t s, std::ui
         const offset_t from = o;
         switch (q) {
             case 1:
-                o = {-from.y, from.x};
+                o = {wrapping_neg(from.y), from.x};
                 break;
             case 2:
-                o = {-from.x, -from.y};
+                o = {wrapping_neg(from.x), wrapping_neg(from.y)};
                 break;
             case 3:
-                o = {from.y, -from.x};
+                o = {from.y, wrapping_neg(from.x)};
                 break;
             default:
                 break;
         }
         if (s > 1) {
             if (q == 1) {
-                o.x += s - 1;
+                o.x = wrapping_add(o.x, s - 1);
             } else if (q == 2) {
-                o.x += s - 1;
-                o.y += s - 1;
+                o.x = wrapping_add(o.x, s - 1);
+                o.y = wrapping_add(o.y, s - 1);
             } else if (q == 3) {
-                o.y += s - 1;
+                o.y = wrapping_add(o.y, s - 1);
             }
         }
     }

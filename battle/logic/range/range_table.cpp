@@ -1,6 +1,8 @@
 #include "battle/logic/range/range_table.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -163,11 +165,24 @@ rangeinf_t* row_at_or_below(range_table_t& table, std::int64_t id, std::int32_t 
     if (id < INT32_MIN || id > INT32_MAX) {
         return nullptr;
     }
-    for (std::int32_t s = size; s >= 1; --s) {
-        const auto found = table.rows.find(range_key(static_cast<std::int32_t>(id), s));
+    // Only sizes some row has are tried, largest first: a size read from a
+    // table or a save can be huge, and counting down from it one by one
+    // would take billions of lookups.
+    std::int32_t s = size;
+    while (s >= 1) {
+        auto above = table.rows.upper_bound({static_cast<std::uint32_t>(s), UINT32_MAX});
+        if (above == table.rows.begin()) {
+            return nullptr;
+        }
+        const auto present = static_cast<std::int32_t>(std::prev(above)->first.size);
+        if (present < 1) {
+            return nullptr;
+        }
+        const auto found = table.rows.find(range_key(static_cast<std::int32_t>(id), present));
         if (found != table.rows.end()) {
             return &found->second;
         }
+        s = present - 1;
     }
     return nullptr;
 }

@@ -85,6 +85,16 @@ TEST(ReadWholeFile, MissingFileIsLoggedWithItsPath) {
                                                      "File not found. \"(NULL)\""}));
 }
 
+TEST(ReadWholeFile, AMissingFileIsLoggedWithoutTheLanguagePlaceholder) {
+    FileTree tree;
+    LogLines log;
+    std::uint32_t size = 0;
+    const std::u16string path = tree.Program() + kPh + u"bmp\\gone.png";
+    EXPECT_EQ(ReadWholeFile(path.c_str(), &size, 0), nullptr);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "File not found. \"" + Utf8(tree.Program()) + "bmp\\gone.png\"");
+}
+
 TEST(ReadWholeFile, ReadsArchiveEntriesWhenNoLooseFileExists) {
     FileTree tree;
     tree.MountArchive("data.pak", {{u"sound\\se001.ogg", "packed bytes"}});

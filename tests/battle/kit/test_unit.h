@@ -12,27 +12,44 @@
 #include <vector>
 
 #include "battle/unit/init_record.h"
+#include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/valet_unit.h"
 
 namespace battle_kit {
 
-class test_unit_t : public tavrin::battle::unit::unit_t {
+// Every operation a concrete unit class must answer, over `Base` (unit_t or
+// one of its class shells).
+template <class Base>
+class settable_unit_t : public Base {
 public:
     using stat_block_t = tavrin::battle::unit::stat_block_t;
 
-    explicit test_unit_t(const tavrin::battle::unit::init_record_t& record) : unit_t(record) {}
+    explicit settable_unit_t(const tavrin::battle::unit::init_record_t& record) : Base(record) {}
 
     std::int32_t level() const override { return level_value; }
     std::int32_t current_level() const override { return level_value; }
     std::int32_t best_level() const override { return best_level_value; }
     std::int32_t max_level() const override { return 100; }
-    tavrin::info::level_result_t set_level(std::int32_t level) override;
+    tavrin::info::level_result_t set_level(std::int32_t level) override {
+        if (level == level_value) {
+            return {};
+        }
+        level_value = level;
+        return {2, best_level_value, level};
+    }
     tavrin::info::level_result_t add_exp(std::int32_t) override { return {}; }
     std::int32_t normalize_exp(std::int32_t) override { return 0; }
     double raw_hp() const override { return raw_hp_value; }
     double max_hp() const override { return max_hp_value; }
-    bool put_hp(double value, bool, double) override;
-    bool set_hp(double value, bool) override;
+    bool put_hp(double value, bool, double) override {
+        raw_hp_value = value;
+        return false;
+    }
+    bool set_hp(double value, bool) override {
+        raw_hp_value = value;
+        return false;
+    }
     tavrin::battle::unit::sight_t sight() const override { return sight_value; }
     stat_block_t equipment_bonus_for(const stat_block_t&) const override { return {}; }
     void add_equipment_bonus(stat_block_t&, const stat_block_t&) const override {}
@@ -44,7 +61,11 @@ public:
     }
 
     // Grants the passive group `group` (an entry with that id, no row).
-    void grant_group(std::int32_t group);
+    void grant_group(std::int32_t group) {
+        tavrin::data::condition_entry_t entry;
+        entry.id = group;
+        groups.insert(entry);
+    }
 
     std::int32_t level_value = 1;
     std::int32_t best_level_value = 1;
@@ -54,6 +75,34 @@ public:
     tavrin::data::passive_table_ptr own = std::make_shared<tavrin::data::passive_table_t>();
     mutable tavrin::data::condition_table_t groups;
     bool has_groups = true;
+};
+
+// The party-chain operations of the class shells; the rules that answer
+// them come with the units' own code.
+template <class Base>
+class settable_party_unit_t : public settable_unit_t<Base> {
+public:
+    using settable_unit_t<Base>::settable_unit_t;
+    using unit_ptr = std::shared_ptr<tavrin::battle::unit::unit_t>;
+
+    unit_ptr prev(bool, bool, bool) override { return nullptr; }
+    unit_ptr next(bool) override { return nullptr; }
+    typename Base::chain_t chain() override { return {}; }
+};
+
+class test_unit_t : public settable_unit_t<tavrin::battle::unit::unit_t> {
+public:
+    using settable_unit_t::settable_unit_t;
+};
+
+// A player unit and a companion whose answers the test sets.
+class test_player_t : public settable_party_unit_t<tavrin::battle::unit::player_unit_t> {
+public:
+    using settable_party_unit_t::settable_party_unit_t;
+};
+class test_valet_t : public settable_party_unit_t<tavrin::battle::unit::valet_unit_t> {
+public:
+    using settable_party_unit_t::settable_party_unit_t;
 };
 
 std::shared_ptr<test_unit_t> make_test_unit(const tavrin::battle::unit::init_record_t& record);

@@ -13,6 +13,7 @@
 #include "battle/globals.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/system.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/init_record.h"
 #include "battle/unit/seeds.h"
@@ -80,7 +81,9 @@ TEST(InitRecord, ZeroSeedWordsGiveEveryUnitTheDefaultState) {
 
 TEST(InitRecord, FillsTheGivenValuesAndNothingElse) {
     const auto row = unit_row({.id = 40, .size = 2});
-    tavrin::battle::system_t* const system = reinterpret_cast<tavrin::battle::system_t*>(0x10);
+    // The serial comes from the battle, which passes over live serials.
+    tavrin::battle::system_t battle;
+    tavrin::battle::system_t* const system = &battle;
     std::uint32_t counter = 5;
     unit::init_record_t record;
     record.general = 99;

@@ -239,6 +239,15 @@ TEST_F(FontTest, RefusedFormatsFallThroughTheList) {
     // A4L4 is not offered by our devices either: A4R4G4B4 is next.
     EXPECT_EQ(GlyphPageFormat(aa->shared->ascii_texture), D3DFMT_A4R4G4B4);
     aa->Release();
+    // A font without antialiasing asks for A4L4 first: passed over as well.
+    D3DFont* plain =
+        MakeFont(MakeFontSpec(u"DejaVu Sans", 16, 0x3, 0, 400, NONANTIALIASED_QUALITY));
+    ASSERT_TRUE(plain && plain->shared->ascii_texture);
+    EXPECT_EQ(GlyphPageFormat(plain->shared->ascii_texture), D3DFMT_A4R4G4B4);
+    plain->Release();
+    // Formats the device lacks are asked about, not tried and reported.
+    for (const std::u16string& line : LogLines())
+        EXPECT_EQ(line.find(u"D3DTexture::Create"), std::u16string::npos);
 }
 
 TEST_F(FontTest, StagingFailureFallsBackToOneDynamicTexture) {

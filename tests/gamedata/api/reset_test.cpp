@@ -352,10 +352,12 @@ TEST_F(ResetAll, AnAbsentHookIsLoggedOncePerRun) {
     LogLines log;
     data::reset_all();
     data::reset_all();
+    // One line names every absent step; the second reset names none again.
     const std::vector<std::string> lines = gamedata_test::lines_with(log, "reset_all:");
-    ASSERT_EQ(lines.size(), std::size(all_hooks));
-    EXPECT_NE(lines[0].find("reset_all: mode_processes: no step installed"), std::string::npos)
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("reset_all: no step installed for mode_processes, "), std::string::npos)
         << lines[0];
+    EXPECT_NE(lines[0].find(", motion_table"), std::string::npos) << lines[0];
 }
 
 TEST_F(ResetAll, TheScriptHostRunsItThroughItsHook) {

@@ -50,13 +50,18 @@ TEST(ThumbnailRecordFormat, InsertedAtThePixelOffsetOfA54ByteHead) {
     EXPECT_EQ(U32At(file, 54 + 12), 12u);
     EXPECT_EQ(U32At(file, 54 + 16), 1u);
     EXPECT_EQ(U32At(file, 10), 186u);
-    EXPECT_EQ(U32At(file, 2), bmp.size())
-        << "the file-size field keeps the size without the record";
+    EXPECT_EQ(U32At(file, 2), file.size()) << "the file-size field counts the record";
 
     ThumbnailFile found;
     ASSERT_EQ(ReadThumbnailFile(file, 12u, 1252, &found), ThumbnailProblem::kNone);
     EXPECT_EQ(found.bmp, bmp) << "the image reads back unchanged";
     EXPECT_EQ(found.record_offset, 54u);
+    // A file written while the size field left the record out reads the same.
+    Bytes older = file;
+    PutU32At(older, 2, static_cast<std::uint32_t>(bmp.size()));
+    ThumbnailFile old_found;
+    ASSERT_EQ(ReadThumbnailFile(older, 12u, 1252, &old_found), ThumbnailProblem::kNone);
+    EXPECT_EQ(old_found.bmp, bmp);
     EXPECT_EQ(found.record, (ThumbnailRecord{3, 12, 1, u"Hello"}));
 }
 
@@ -275,6 +280,18 @@ TEST_F(ThumbnailTextureTest, SavedPixelsAreTheTexturesPixels) {
     ThumbnailFile found;
     ASSERT_EQ(ReadThumbnailFile(bytes, 0u, 1252, &found), ThumbnailProblem::kNone);
     EXPECT_EQ(found.bmp, bmp);
+
+    // The written file read by its header fields alone: the size field, and
+    // the pixel offset plus the padded rows, both give the file's length.
+    ASSERT_GE(bytes.size(), 54u);
+    const std::uint32_t width = U32At(bytes, 18);
+    const std::uint32_t height = U32At(bytes, 22);
+    const std::uint32_t bits = bytes[28] | bytes[29] << 8;
+    const std::uint32_t stride = (width * bits + 31) / 32 * 4;
+    EXPECT_EQ(width, 6u);
+    EXPECT_EQ(U32At(bytes, 2), bytes.size());
+    EXPECT_EQ(U32At(bytes, 10) + stride * height, bytes.size());
+    EXPECT_EQ(U32At(bytes, 34), stride * height);
 }
 
 TEST_F(ThumbnailTextureTest, NoTextureDeletesTheThumbnail) {

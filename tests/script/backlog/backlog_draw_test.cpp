@@ -33,16 +33,19 @@ constexpr std::uint32_t kHeight = 360;
 
 class BacklogDrawGlTest : public ::testing::Test {
 protected:
+    explicit BacklogDrawGlTest(std::uint32_t width = kWidth, std::uint32_t height = kHeight)
+        : width_(width), height_(height) {}
+
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         saved_settings_ = Settings;
         Settings = DefaultShellSettings();
         Settings.AdvEffectEnable = 0;
         ASSERT_TRUE(D3D_CreateDirect3D(false));
-        const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(kWidth, kHeight);
+        const D3DPRESENT_PARAMETERS p = device_testing::WindowedParameters(width_, height_);
         ASSERT_EQ(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL), D3D_OK);
         ASSERT_TRUE(GDIPLUS::Initialize());
-        ComputeContentRect(kWidth, kHeight);
+        ComputeContentRect(width_, height_);
         ResetScenarioForTesting();
         services_.Install();
         ResetBacklogDrawingForTesting();
@@ -81,9 +84,39 @@ protected:
 
     static int Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
+    // Sets the slot's message font to `face` at `height` pixels.
+    static void UseMessageFont(const char16_t* face, std::int32_t height) {
+        MessageSlot& slot = Scenario().Current();
+        D3DFont* font = nullptr;
+        ASSERT_EQ(D3D_CreateFont(device_testing::MakeFontSpec(face, height, 0), &font, 0), S_OK);
+        slot.font.reset(font);
+        slot.font_desc = font->shared->description;
+    }
+
+    // Opens the backlog on what was recorded and draws it over grey.
+    static gfx::Image DrawOpenBacklog() {
+        CBacklog& b = GetBacklog();
+        b.Open(false);
+        EXPECT_TRUE(b.IsOpen());
+        gfx::Device* d = g_D3DApplication->device;
+        EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(d->BeginScene(), D3D_OK);
+        b.Draw();
+        d->EndScene();
+        return ReadBackBuffer();
+    }
+
+    std::uint32_t width_;
+    std::uint32_t height_;
     file_testing::FileTree tree_{"en-US"};
     scenario_testing::FakeNeighbours services_;
     ShellSettings saved_settings_;
+};
+
+// The window at full scale (cell 27, ruby height 12).
+class BacklogDrawFullGlTest : public BacklogDrawGlTest {
+protected:
+    BacklogDrawFullGlTest() : BacklogDrawGlTest(1280, 720) {}
 };
 
 TEST_F(BacklogDrawGlTest, FiveEntriesWithAVoiceIconAndTheHighlight) {
@@ -153,6 +186,73 @@ TEST_F(BacklogDrawGlTest, FiveEntriesWithAVoiceIconAndTheHighlight) {
     b.Close();
     b.Draw();
     EXPECT_FALSE(b.WindowExists());
+}
+
+TEST_F(BacklogDrawGlTest, AColouredWordKeepsADarkShadow) {
+    UseMessageFont(u"DejaVu Sans Mono", 14);
+    CBacklog& b = GetBacklog();
+    b.RecordLog(u"MMMMMM", u"Ann", nullptr, nullptr);
+    // A leading bracket group is the line's own tag: the colour stands after
+    // a first letter, as in a story's line.
+    b.RecordLog(u"x[FF0000]MMMMMM[]", u"Ann", nullptr, nullptr);
+    const gfx::Image image = DrawOpenBacklog();
+    const BacklogGeometry g = BacklogGeometry::Current();
+    const auto count = [&](int slot, auto match) {
+        int n = 0;
+        for (int y = g.SlotY(slot) + g.p; y < g.SlotY(slot) + 3 * g.p; ++y)
+            for (int x = g.x0 - g.c; x < g.x0 + 12 * g.c; ++x)
+                n += match(image.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    const int white = count(2, [](std::uint32_t px) {
+        return Channel(px, 16) > 0xC0 && Channel(px, 8) > 0xC0 && Channel(px, 0) > 0xC0;
+    });
+    // (The newest slot is selected: its highlight adds blue.)
+    const int red =
+        count(3, [](std::uint32_t px) { return Channel(px, 16) > 0xC0 && Channel(px, 8) < 0x40; });
+    ASSERT_GT(white, 40);
+    // The same glyphs in red: as many red pixels as white ones, not the
+    // five shadow copies smeared around them in red.
+    EXPECT_GT(red, white * 8 / 10);
+    EXPECT_LT(red, white * 12 / 10);
+}
+
+TEST_F(BacklogDrawFullGlTest, RubySitsAboveItsBaseAtRubySize) {
+    UseMessageFont(u"DejaVu Sans Mono", 25);
+    CBacklog& b = GetBacklog();
+    b.RecordLog(u"{MMMM/MMMM}", nullptr, nullptr, nullptr);  // no name line
+    const gfx::Image image = DrawOpenBacklog();
+    const BacklogGeometry g = BacklogGeometry::Current();
+    ASSERT_EQ(g.c, 27);
+    // The bottom slot: its first text line starts at the name line + p + 4.
+    const int base_top = g.SlotY(3) + g.p + 4;
+    const auto bright_in_row = [&](int y) {
+        int n = 0;
+        for (int x = g.x0 - g.c; x < g.x0 + 8 * g.c; ++x) {
+            const std::uint32_t px = image.At(x, y);
+            n += Channel(px, 16) > 0xC0 && Channel(px, 8) > 0xC0 && Channel(px, 0) > 0xC0;
+        }
+        return n;
+    };
+    // Ruby ink above the line, base ink in it, and a clear row between.
+    int ruby_top = -1;
+    int ruby_bottom = -1;
+    for (int y = base_top - 20; y < base_top; ++y)
+        if (bright_in_row(y) > 0) {
+            if (ruby_top < 0)
+                ruby_top = y;
+            ruby_bottom = y;
+        }
+    ASSERT_GE(ruby_top, 0) << "no ruby above the base text";
+    EXPECT_LE(ruby_bottom - ruby_top + 1, 12) << "the ruby is drawn at ruby size";
+    int gap = 0;
+    for (int y = ruby_bottom + 1; y < base_top + 8; ++y)
+        gap += bright_in_row(y) == 0 ? 1 : 0;
+    EXPECT_GT(gap, 0) << "ruby and base text touch";
+    int base = 0;
+    for (int y = base_top; y < base_top + 27; ++y)
+        base += bright_in_row(y);
+    EXPECT_GT(base, 60);
 }
 
 }  // namespace

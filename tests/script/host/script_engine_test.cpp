@@ -58,7 +58,7 @@ TEST_F(ScriptEngineTest, CreationGoesOnWithoutGlobalScript) {
     EXPECT_EQ(
         Logged(),
         (Lines{"File not found. \"" + Utf8(ResolveLocalizedPath(path.c_str(), nullptr)) + "\"",
-               "error: LoadScript: script is not found. " + Utf8(path),
+               "error: LoadScript: script is not found. " + Utf8(ShownScriptPath("_global")),
                "script\\script_call.cpp : calling function<reload> : the function not found.",
                "script\\script_call.cpp : calling function<init> : the function not found."}));
     EXPECT_EQ(GetMemoryVariableNames(),
@@ -231,7 +231,7 @@ print(report)
 )");
     Start();
     const std::string source = ShortSource("_global");
-    const std::string path = Utf8(ScriptPath("_global"));
+    const std::string path = Utf8(ShownScriptPath("_global"));
     const Lines lines = Logged();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "false");

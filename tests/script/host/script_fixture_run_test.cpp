@@ -57,7 +57,7 @@ TEST_F(ScriptFixtureRun, EntryScriptRunsFromTopAndTheLogMatchesByteForByte) {
     ASSERT_NE(GetScriptEngine(), nullptr);
     EXPECT_EQ(GetScriptEngine()->stack.size(), 2u);  // the failed entry stays
 
-    const std::string trial_path = Utf8(ScriptPath("trial"));
+    const std::string trial_path = Utf8(ShownScriptPath("trial"));
     const std::string scripts = trial_path.substr(0, trial_path.size() - 9);  // "trial.scb"
     const std::string expected = ExpectedLogBytes(ReadFile(FixturePath("trial_top.log")), scripts);
     const std::string log = ReadFile(platform::to_native(GetLogFilePathText()));

@@ -304,12 +304,14 @@ TEST_F(ScriptLabelTest, CallOfAMissingScriptPushesNothingAndListsTheStack) {
     ScriptEngine* engine = StartTrial();
     EXPECT_FALSE(RunScript());
     const std::u16string path = ScriptPath("missing");
-    EXPECT_EQ(NewLines(), (Lines{"loop trial top",
-                                 "File not found. \"" +
-                                     Utf8(ResolveLocalizedPath(path.c_str(), nullptr)) + "\"",
-                                 "error: LoadScript: script is not found. " + Utf8(path),
-                                 "error: CallScript: script is not found. " + Utf8(path) + "[go]",
-                                 "-- Script call stack", Listed("trial", "top"), "--"}));
+    EXPECT_EQ(
+        NewLines(),
+        (Lines{
+            "loop trial top",
+            "File not found. \"" + Utf8(ResolveLocalizedPath(path.c_str(), nullptr)) + "\"",
+            "error: LoadScript: script is not found. " + Utf8(ShownScriptPath("missing")),
+            "error: CallScript: script is not found. " + Utf8(ShownScriptPath("missing")) + "[go]",
+            "-- Script call stack", Listed("trial", "top"), "--"}));
     EXPECT_EQ(engine->stack.size(), 1u);
     EXPECT_EQ(ScriptErrorCount(), 1);
 }

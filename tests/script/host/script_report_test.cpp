@@ -27,7 +27,7 @@ protected:
         const Lines lines = Logged();
         return Lines(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
     }
-    std::string Path() const { return Utf8(ScriptPath("_global")); }
+    std::string Path() const { return Utf8(ShownScriptPath("_global")); }
 };
 
 TEST_F(ScriptReportTest, ReportListsFramesWithUpvaluesAndLocals) {

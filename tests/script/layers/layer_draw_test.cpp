@@ -124,6 +124,36 @@ TEST_F(LayerDrawTest, ARepeatedPictureTilesAcrossItsQuad) {
     EXPECT_FALSE(FindLayer(u"T")->upload_pending);
 }
 
+// A picture shown 1:1 is copied texel for texel: every column and row once,
+// none doubled or dropped where the point filter would meet a texel's edge.
+// The width and height are no powers of two, so the texture is larger than
+// the picture and the texture coordinates are no simple fractions.
+TEST_F(LayerDrawTest, APictureShownOneToOneIsCopiedTexelForTexel) {
+    constexpr std::uint32_t kWidth = 300;
+    constexpr std::uint32_t kHeight = 170;
+    platform::image picture = image_testing::Solid(kWidth, kHeight, 0xFF000000u);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            picture.argb[y * kWidth + x] = 0xFF000000u | ((x & 0xFF) << 16) | ((y & 0xFF) << 8) |
+                                           ((x + y) % 2 == 0 ? 0xF0u : 0x10u);
+    WritePicture("bmp/visual/grain.png", picture);
+    ASSERT_EQ(ScriptLayer(u"BG", u"", 255, 0x20, 0x40, 0x60, -1, -1.0, -1.0), S_OK);
+    ASSERT_EQ(ScriptLayer(u"G", u"grain", 255, 255, 255, 255, 10, -1.0, -1.0), S_OK);
+    const gfx::Image image = Draw();
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            if ((image.At(x, y) & 0xFFFFFFu) != (picture.argb[y * kWidth + x] & 0xFFFFFFu) &&
+                ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
+                              << image.At(x, y) << ", the picture's "
+                              << picture.argb[y * kWidth + x];
+    EXPECT_EQ(wrong, 0);
+    // Nothing of the picture spills past its last column or row.
+    EXPECT_TRUE(Near(image.At(kWidth, 5), {0x20, 0x40, 0x60}, 0));
+    EXPECT_TRUE(Near(image.At(5, kHeight), {0x20, 0x40, 0x60}, 0));
+}
+
 // With a battle below the script the battle is drawn and nothing clears it.
 TEST_F(LayerDrawTest, TheModeBelowIsDrawnInsteadOfTheBackground) {
     struct Below : CProcess {

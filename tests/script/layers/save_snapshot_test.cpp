@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,17 @@ TEST_F(SaveSnapshotTest, ThePictureIsStretchedUnfilteredAtItsSize) {
                                                      0, 0, c.width, c.height, D3DTEXF_NONE};
         EXPECT_EQ(calls[0].args, expected);
     }
+}
+
+TEST_F(SaveSnapshotTest, ADeviceWithoutSixteenBitTargetsTakesItsOwnFormatQuietly) {
+    recorder_.adapter().refused_formats = {D3DFMT_X1R5G5B5};
+    std::filesystem::remove(log_path_);
+    ASSERT_TRUE(TakeSnapshotPicture());
+    ASSERT_TRUE(SaveSnapshots().picture);
+    EXPECT_NE(SaveSnapshots().picture->format, D3DFMT_X1R5G5B5);
+    for (const std::u16string& line : LogLines())
+        EXPECT_EQ(line.find(u"INVALIDCALL"), std::u16string::npos);
+    EXPECT_EQ(LogLines().size(), 0u) << "a refused format is not a failure to report";
 }
 
 TEST_F(SaveSnapshotTest, TheScreenAreaIsClampedToTheBackBuffer) {

@@ -2,6 +2,8 @@
 // (Mesa's software renderer), read back and compared by colour.
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "device/gl_device_fixture.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_image_cache.h"
+#include "device/texture/d3d_texture.h"
 #include "platform/png_writer.h"
 #include "script/frame_menu_picture_fixture.h"
 #include "script/menus/balloon.h"
@@ -197,6 +200,73 @@ TEST_F(FrameMenuPicture, AChoiceOfThreeRowsDrawsTheDisabledRowInItsOwnColour) {
     EXPECT_EQ(CountPixels(image, rows[1], white), 0);
     EXPECT_GT(CountPixels(image, rows[2], white), 10);
     EXPECT_EQ(CountPixels(image, rows[2], grey_blue), 0);
+    ResetChoiceMenuForTesting();
+    ChoiceMenuGlobals() = ChoiceMenuState{};
+    ResetScenarioChoicesForTesting();
+    ResetScenarioForTesting();
+}
+
+// The width of `text` in `font` as its rows lay it out.
+std::int32_t TextWidth(D3DFont* font, std::u16string_view text) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    EXPECT_EQ(D3DFont::GetTextExtent(font->shared.get(), text.data(), text.data() + text.size(),
+                                     nullptr, font->flags, &width, &height, nullptr),
+              S_OK);
+    return width;
+}
+
+TEST_F(FrameMenuPicture, TheDefaultFrameIsTheFivePngPicturesOfTheImageKind) {
+    for (int n = 0; n < 5; ++n)
+        Picture("bmp/frame" + std::to_string(n) + ".png", Quarters(32, kRed, kGreen, kBlue, kGrey));
+    LoadDefaultMenuFrame();
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(FrameMenuGlobals().default_frame[n]);
+        EXPECT_EQ(FrameMenuGlobals().default_frame[n]->image_width, 32u);
+    }
+}
+
+TEST_F(FrameMenuPicture, AChoiceWithoutAStyleReadsInTheMessageFontOnItsPanel) {
+    // A dark panel background and grey edges, over a light screen (the lamp
+    // glow behind the demo's choice).
+    Picture("bmp/frame0.png", Quarters(32, 0xFF202040u, 0xFF202040u, 0xFF202040u, 0xFF202040u));
+    for (int n = 1; n < 5; ++n)
+        Picture("bmp/frame" + std::to_string(n) + ".png", Quarters(32, kGrey, kGrey, kGrey, kGrey));
+    LoadDefaultMenuFrame();
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFF0E0C0u, 1.0f, 0),
+              D3D_OK);
+    ResetScenarioForTesting();
+    ResetScenarioChoicesForTesting();
+    ChoiceMenuGlobals().choice_callback = ChoiceMenuEvent;
+    AddChoiceParam(u"Climb", 0, u"");
+    AddChoiceParam(u"lamp", 1, u"");
+    SelectChoice(1, false, 0, {});
+    CMenu* menu = FrameMenuGlobals().focused;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->font);
+    // Proportional advances: the glyphs' own widths, not fixed cells that a
+    // wide letter overflows into its neighbour's.
+    EXPECT_NE(menu->font_description.flags & kFontProportional, 0u);
+    EXPECT_LT(TextWidth(menu->font.get(), u"llll"), TextWidth(menu->font.get(), u"mmmm"));
+    EXPECT_GE(TextWidth(menu->font.get(), u"mmmm"), 4 * TextWidth(menu->font.get(), u"m") - 4);
+    DrawMenus();
+    const gfx::Image image = Read();
+    const auto light = [](D3DCOLOR c) { return Near(c, 0xFFF0E0C0u, 24); };
+    const auto white = [](D3DCOLOR c) {
+        return Channel(c, 16) > 200 && Channel(c, 8) > 200 && Channel(c, 0) > 200;
+    };
+    // The panel covers the light screen under the rows, and the rows' white
+    // text stands on it.
+    EXPECT_EQ(CountPixels(image, menu->content_rect, light), 0);
+    for (int i = 0; i < 2; ++i) {
+        RECT row{};
+        ASSERT_TRUE(menu->GetItemRect(&row, i));
+        EXPECT_GT(CountPixels(image, row, white), 10) << i;
+    }
+    EXPECT_TRUE(Near(image.At(static_cast<std::uint32_t>(menu->panel_rect.left) - 4,
+                              static_cast<std::uint32_t>(menu->content_rect.top)),
+                     0xFFF0E0C0u, 24));
     ResetChoiceMenuForTesting();
     ChoiceMenuGlobals() = ChoiceMenuState{};
     ResetScenarioChoicesForTesting();

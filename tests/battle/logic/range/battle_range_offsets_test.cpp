@@ -78,6 +78,18 @@ TEST(RangeOffsets, TheUnionOverAllFacingsIsSortedByRows) {
     EXPECT_EQ(empty.offsets->lists[0], (offset_list_t{no_cell_offset}));
 }
 
+// Offsets of any value, the unset marker among them, turn and mirror with
+// 32-bit wrap-around: the marker turned half-way round is itself again.
+TEST(RangeOffsets, ExtremeOffsetsWrapWhenTurned) {
+    const std::int32_t low = unset_coordinate;
+    rangeinf_t turned = directional_row(1, 0, {{low, 5}}, {{low, low}});
+    EXPECT_EQ(facing_list(turned, 0, 2), (offset_list_t{{-5, low}}));
+    EXPECT_EQ(facing_list(turned, 0, 4), (offset_list_t{{low, -5}}));
+    rangeinf_t mirrored = directional_row(2, 0x20000, {{0, -1}}, {{low, 1}});
+    // (s - 1) - x with s = 2: 1 - 0x80000000 wraps to 0x80000001.
+    EXPECT_EQ(facing_list(mirrored, 0, 7), (offset_list_t{{low + 1, 1}}));
+}
+
 TEST(RangeOffsets, NoRowOrAFacingAboveEightGivesNothing) {
     offset_list_t out;
     area_offsets(out, nullptr, 0, 0);

@@ -169,6 +169,16 @@ TEST_F(RangeTable, ALargerFootprintFallsBackToTheNextSmallerSize) {
     EXPECT_EQ(find_range_in(*table_, request, 3, 1), nullptr);
 }
 
+TEST_F(RangeTable, AHugeFootprintFindsTheLargestSmallerSizeAtOnce) {
+    range_request_t request;
+    request.range_id = 10;
+    EXPECT_EQ(find_range_in(*table_, request, std::numeric_limits<std::int32_t>::max(), 1),
+              row(10, 2));
+    request.range_id = 11;
+    EXPECT_EQ(find_range_in(*table_, request, std::numeric_limits<std::int32_t>::max(), 1),
+              nullptr);
+}
+
 TEST_F(RangeTable, TheCompanionRuleShiftsTheRangeId) {
     struct case_t {
         std::size_t companions;

@@ -1,0 +1,82 @@
+// The one file of battle/party that reads the process-wide state.
+
+#include "battle/party/battle_party_install.h"
+
+#include "app/settings.h"
+#include "battle/game_link.h"
+#include "battle/party/battle_body.h"
+#include "battle/root.h"
+#include "battle/system.h"
+#include "core/process_body.h"
+#include "gamedata/floors.h"
+#include "gamedata/saved_state.h"
+#include "gamedata/script_variables.h"
+#include "gamedata/variables.h"
+#include "script/host/scenario_link.h"
+#include "tlib/floor_cells.h"
+#include "tlib/game_values.h"
+
+namespace tavrin::battle {
+namespace {
+
+class program_game_link_t final : public game_link_t {
+public:
+    std::size_t int_value_count() const override { return data_int_values().size(); }
+    std::int32_t int_value(std::size_t n) const override {
+        const auto& values = data_int_values();
+        return n < values.size() ? values[n] : 0;
+    }
+    void set_int_value(std::size_t n, std::int32_t value) override {
+        data::set_int_value(static_cast<std::uint32_t>(n), value);
+    }
+    const info::difficultyinf_t* difficulty() override {
+        return info::find_difficultyinf(GetScriptVar("Difficulty"));
+    }
+    std::int32_t player_best_level() const override { return data::player_record().best_level; }
+    std::size_t entered_player_count() const override { return data::entered_players().size(); }
+    void clear_battle_document() override { data::saved_state().battle_blob.clear(); }
+    void reset_latest_result() override { data::reset_latest_result(); }
+    std::string saved_label() override { return SaveLoad().SavedLabel(); }
+    void touch_dungeon_record() override { data::dungeon_state_for_change(); }
+    void touch_active_valets() override { data::saved_state().avalet.get_for_change(); }
+    void add_active_valet(std::int32_t id) override {
+        data::saved_state().avalet.get_for_change().insert(id);
+    }
+
+private:
+    static const std::vector<std::int32_t>& data_int_values() { return data::int_values(); }
+};
+
+}  // namespace
+
+root_t& program_root() {
+    static root_t& root = *new root_t;
+    return root;
+}
+
+game_link_t& program_game_link() {
+    static program_game_link_t& link = *new program_game_link_t;
+    return link;
+}
+
+std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& makers,
+                                              bool init_flag, bool mp_raised) {
+    system_setup_t setup;
+    setup.root = &program_root();
+    setup.game = &program_game_link();
+    setup.makers = &makers;
+    setup.floor_size = &stratum::floor_size;
+    setup.skip_enable = &Settings.BtlSkipEnable;
+    return make_system(setup, init_flag, mp_raised);
+}
+
+int create_program_battle(const Interface::port_makers_t& makers, bool init_flag, bool mp_raised) {
+    return create_battle_body(process::battle_process(),
+                              [&] { return make_program_system(makers, init_flag, mp_raised); });
+}
+
+system_t* current_system() {
+    return system_of(process::battle_process());
+}
+
+}  // namespace tavrin::battle

@@ -1,0 +1,35 @@
+#pragma once
+
+// Where the battle system meets the program's process-wide state: the game
+// data's side of a battle (battle/game_link.h) on the saved game state, the
+// battle's root for the program, and the program's battle body (the holder
+// "Battle" of the process stack), whose core is the current battle system.
+
+#include <memory>
+
+namespace tavrin::Interface {
+struct port_makers_t;
+}
+
+namespace tavrin::battle {
+
+class game_link_t;
+struct root_t;
+class system_t;
+
+// The program's battle root; made on first use and never destroyed, so that
+// a battle body released while the program ends still finds it.
+root_t& program_root();
+// The game data's side of a battle on the program's saved game state.
+game_link_t& program_game_link();
+// A battle system made with the program's root, game data, floor size,
+// settings and script host, and `makers` for its facade.
+std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& makers,
+                                              bool init_flag, bool mp_raised);
+// Makes the program's battle body around a system make_program_system
+// makes: as create_battle_body (battle/party/battle_body.h).
+int create_program_battle(const Interface::port_makers_t& makers, bool init_flag, bool mp_raised);
+// The system of the program's battle body; null without one.
+system_t* current_system();
+
+}  // namespace tavrin::battle

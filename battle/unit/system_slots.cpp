@@ -1,0 +1,57 @@
+// The battle system's own virtual operations: its destruction and its
+// fast-forward factor. They sit here, below everything that reaches the
+// system through a pointer, because the system's type information goes
+// with them.
+
+#include "battle/chain_walk.h"
+#include "battle/game_link.h"
+#include "battle/hooks.h"
+#include "battle/interface/interface.h"
+#include "battle/stratum_desc.h"
+#include "battle/system.h"
+#include "battle/unit/lower_list.h"
+#include "battle/unit/unit.h"
+
+namespace tavrin::battle {
+namespace {
+
+// Companions with this passive stay active for the next battle.
+constexpr std::int32_t passive_devil_valet = 131;
+
+}  // namespace
+
+system_t::~system_t() {
+    if (game_ == nullptr) {
+        return;
+    }
+    // 1. Devil companions stay active for the next battle.
+    game_->touch_active_valets();
+    chain_walk::walk(*this, true, [this](unit::unit_t& unit) {
+        if (unit.is_alive() && unit.has_passive(passive_devil_valet)) {
+            game_->add_active_valet(unit.member_id);
+        }
+        return false;
+    });
+    // 2.
+    if (hooks_ != nullptr && hooks_->backup_resources) {
+        hooks_->backup_resources(*this);
+    }
+    // 3. The members then go in reverse order.
+    deactivate();
+    game_->clear_battle_document();
+}
+
+double system_t::boost_speed() {
+    if (skip_enable_ != nullptr && *skip_enable_ != 0) {
+        return 5.0;
+    }
+    if (const std::shared_ptr<main_t> shown = screen.lock()) {
+        if (hooks_ != nullptr && hooks_->screen_is_idle && hooks_->screen_is_idle(*shown)) {
+            screen_wait_token.reset();
+            return 1.0;
+        }
+    }
+    return 5.0;
+}
+
+}  // namespace tavrin::battle

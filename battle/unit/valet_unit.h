@@ -1,0 +1,17 @@
+#pragma once
+
+// The companions' unit class. Its operations come with the companions'
+// own rules; this is the class the companion walks (system_t::for_each_valet
+// and its kin) visit and the factory makes.
+
+#include "battle/unit/mixins.h"
+#include "battle/unit/unit.h"
+
+namespace tavrin::battle::unit {
+
+class valet_unit_t : public unit_t, public has_unit_chain_t {
+public:
+    using unit_t::unit_t;
+};
+
+}  // namespace tavrin::battle::unit

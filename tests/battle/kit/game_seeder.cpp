@@ -1,0 +1,40 @@
+#include "battle/kit/game_seeder.h"
+
+namespace battle_kit {
+
+void game_seeder_t::set_seed_variables(std::int32_t entry_word, std::int32_t floor_id,
+                                       const std::array<std::int32_t, 4>& words) {
+    if (ints.size() < 13) {
+        ints.resize(13);
+    }
+    ints[6] = entry_word;
+    ints[7] = floor_id;
+    for (std::size_t i = 0; i < 4; ++i) {
+        ints[8 + i] = words[i];
+    }
+}
+
+void game_seeder_t::add_difficulty(std::int32_t id, std::uint8_t flags) {
+    tavrin::info::difficultyinf_t row{};
+    row.set_i32_at(0, id);
+    row.set_u8_at(192, flags);
+    difficulties.push_back(row);
+}
+
+void game_seeder_t::set_int_value(std::size_t n, std::int32_t value) {
+    if (n >= ints.size()) {
+        ints.resize(n + 1);
+    }
+    ints[n] = value;
+}
+
+const tavrin::info::difficultyinf_t* game_seeder_t::difficulty() {
+    for (const auto& row : difficulties) {
+        if (row.id() == difficulty_value) {
+            return &row;
+        }
+    }
+    return &tavrin::info::default_difficultyinf();
+}
+
+}  // namespace battle_kit

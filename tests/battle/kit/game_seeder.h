@@ -1,0 +1,60 @@
+#pragma once
+
+// The game data's side of a battle for tests, in memory: the integer
+// variables (6 to 12 seed the battle), the "Difficulty" value with its
+// difficulty rows, the entered players and the player's best level; and
+// what the battle did to the game data, counted.
+//
+//   battle_kit::game_seeder_t game;
+//   game.set_seed_variables(0x00170000, 1234, {1, 2, 3, 4});
+//   game.add_difficulty(3, 0x01);  // id 3, flag word bit 0
+//   game.difficulty_value = 3;
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "battle/game_link.h"
+#include "gamedata/floor_records.h"
+
+namespace battle_kit {
+
+class game_seeder_t : public tavrin::battle::game_link_t {
+public:
+    // Variables 6 and 7, then 8 to 11 (the array grows to 13 entries).
+    void set_seed_variables(std::int32_t entry_word, std::int32_t floor_id,
+                            const std::array<std::int32_t, 4>& words);
+    // A difficulty row of `id` whose flag word (byte 192) is `flags`.
+    void add_difficulty(std::int32_t id, std::uint8_t flags);
+
+    std::size_t int_value_count() const override { return ints.size(); }
+    std::int32_t int_value(std::size_t n) const override { return n < ints.size() ? ints[n] : 0; }
+    void set_int_value(std::size_t n, std::int32_t value) override;
+    // The row whose id is difficulty_value; the built-in default without
+    // one.
+    const tavrin::info::difficultyinf_t* difficulty() override;
+    std::int32_t player_best_level() const override { return best_level; }
+    std::size_t entered_player_count() const override { return entered_players; }
+    void clear_battle_document() override { ++document_clears; }
+    void reset_latest_result() override { ++result_resets; }
+    std::string saved_label() override { return label; }
+    void touch_dungeon_record() override { ++dungeon_touches; }
+    void touch_active_valets() override { ++active_valet_touches; }
+    void add_active_valet(std::int32_t id) override { active_valets.insert(id); }
+
+    std::vector<std::int32_t> ints;
+    std::int32_t difficulty_value = 0;
+    std::vector<tavrin::info::difficultyinf_t> difficulties;
+    std::size_t entered_players = 1;
+    std::int32_t best_level = 1;
+    std::string label;
+
+    int document_clears = 0;
+    int result_resets = 0;
+    int dungeon_touches = 0;
+    int active_valet_touches = 0;
+    std::set<std::int32_t> active_valets;
+};
+
+}  // namespace battle_kit

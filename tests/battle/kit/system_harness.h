@@ -1,0 +1,50 @@
+#pragma once
+
+// A battle system for tests, made as the battle makes it: the kit's
+// recording ports for its facade, a script host that calls nothing, its
+// own root (globals and hooks), the in-memory game data and a floor size,
+// and a fake puppet accelerator to be kept alive.
+//
+//   battle_kit::system_harness_t rig;
+//   rig.game.set_seed_variables(...);
+//   auto& system = rig.make();
+
+#include <memory>
+
+#include "battle/kit/game_seeder.h"
+#include "battle/kit/kit.h"
+#include "battle/kit/step_harness.h"
+#include "battle/root.h"
+#include "battle/system.h"
+#include "tlib/floor_cells.h"
+
+namespace battle_kit {
+
+class system_harness_t {
+public:
+    explicit system_harness_t(kit_options_t options = {});
+    ~system_harness_t();
+    system_harness_t(const system_harness_t&) = delete;
+    system_harness_t& operator=(const system_harness_t&) = delete;
+
+    // Makes the system (make_system); exceptions reach the caller.
+    tavrin::battle::system_t& make(bool init_flag = true, bool mp_raised = false);
+    tavrin::battle::system_t& system() { return *system_; }
+    std::shared_ptr<tavrin::battle::system_t>& shared() { return system_; }
+    tavrin::battle::system_setup_t setup();
+
+    kit_t kit;
+    idle_script_host_t host;
+    tavrin::battle::root_t root;
+    game_seeder_t game;
+    tavrin::stratum::floor_size_t floor_size{8, 8, 64};
+    std::int32_t skip_enable = 0;
+    // The puppet loader's accelerator storage as the battle keeps it.
+    std::shared_ptr<int> accelerator = std::make_shared<int>(7);
+
+private:
+    tavrin::Interface::port_makers_t makers_;
+    std::shared_ptr<tavrin::battle::system_t> system_;
+};
+
+}  // namespace battle_kit
