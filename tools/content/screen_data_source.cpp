@@ -308,7 +308,7 @@ SpeakerName read_speaker(const ordered_json& o, const std::string& where) {
 }
 
 // A name of 1 to `field` - 1 UTF-16 units without a NUL.
-std::u16string field_text(const json& object, const char* key, std::size_t field,
+std::u16string field_text(const ordered_json& object, const char* key, std::size_t field,
                           const std::string& where) {
     const std::string what = where + ": \"" + key + "\"";
     if (!object.contains(key) || !object.at(key).is_string())
@@ -325,24 +325,24 @@ std::u16string field_text(const json& object, const char* key, std::size_t field
 
 // Up to 16 pairs of whole numbers, one per cursor shape; the rest zeros.
 template <class Pair, class Put>
-void shape_pairs(const json& object, const char* key, std::array<Pair, kCursorShapeCount>& out,
-                 const std::string& where, Put put) {
+void shape_pairs(const ordered_json& object, const char* key,
+                 std::array<Pair, kCursorShapeCount>& out, const std::string& where, Put put) {
     if (!object.contains(key))
         return;
-    const json& list = object.at(key);
+    const ordered_json& list = object.at(key);
     const std::string what = where + ": \"" + key + "\"";
     if (!list.is_array() || list.size() > out.size())
         throw source_error{what + " is not a list of at most 16 pairs"};
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const json& v = list[i];
+        const ordered_json& v = list[i];
         if (!v.is_array() || v.size() != 2)
             throw source_error{what + " item " + std::to_string(i) + " is not 2 numbers"};
-        put(out[i], integer_in(v[0], 0, kMax32, what + " item"),
-            integer_in(v[1], 0, kMax32, what + " item"));
+        put(out[i], integer32_in(v[0], 0, kMax32, what + " item"),
+            integer32_in(v[1], 0, kMax32, what + " item"));
     }
 }
 
-CursorRecord read_cursor(const json& o, const std::string& where) {
+CursorRecord read_cursor(const ordered_json& o, const std::string& where) {
     check_keys(o, {"name", "image", "cell", "hot", "animation"}, where);
     CursorRecord r;
     r.display_name = field_text(o, "name", 32, where);
