@@ -40,7 +40,7 @@ checker_faults() {
   faulted=$(awk '
     /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); fault = 0; next }
     /LeakSanitizer has encountered a fatal error/ { fault = 1 }
-    /^Test Failed\./ { if (fault && name != "") print name; name = "" }
+    /^Test Failed\.|^Test Fail Reason:/ { if (fault && name != "") print name; name = "" }
   ' "$log" | sort -u)
   while IFS= read -r line; do
     [ -z "$line" ] && continue
@@ -60,6 +60,10 @@ checker_faults() {
 }
 
 cd "$dir"
+# Whether a block lands on that offset can depend on nothing but the
+# program's own allocations, so the same test may break down at every run:
+# the runs again keep the leak check but leave dynamic TLS blocks unwatched.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
 for attempt in 1 2 3; do
   pattern=$(checker_faults)
   echo "rerun-checker-faults: the leak checker broke down in: ${pattern//\\/}; running those again ($attempt)"
