@@ -6,11 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "gamedata/passive_table.h"
 
 namespace tavrin::info {
 struct difficultyinf_t;
 }
+
+namespace tavrin::data {
+struct status_state_t;
+struct level_exp_t;
+struct dungeon_state_t;
+struct dungeon2_state_t;
+class item_list_t;
+}  // namespace tavrin::data
 
 namespace tavrin::battle {
 
@@ -43,6 +54,32 @@ public:
     virtual void touch_active_valets() = 0;
     // Adds a companion id to that set.
     virtual void add_active_valet(std::int32_t id) = 0;
+
+    // ---- The player's records, which the player unit is a view of. Each
+    // getter loads its record first; a writer calls the matching *_changed
+    // so that the record's saved form is written again.
+
+    // The status record: HP, MP, fullness, DP, the granted passives and the
+    // player unit's cache words.
+    virtual data::status_state_t& status() = 0;
+    virtual void status_changed() = 0;
+    // The player record (save key "pc"): level, best level, experience.
+    virtual data::level_exp_t& player_level() = 0;
+    virtual void player_level_changed() = 0;
+    // The dungeon record (its HP and fullness bonuses) and the second
+    // dungeon record (its step counters).
+    virtual const data::dungeon_state_t& dungeon() = 0;
+    virtual const data::dungeon2_state_t& dungeon2() = 0;
+    // The bag.
+    virtual const data::item_list_t& bag() = 0;
+    // The shared passive table of the current player.
+    virtual data::passive_table_ptr player_passives() = 0;
+    // The game data's equipment revision: moves (never to 0) with every
+    // equipment change.
+    virtual std::int32_t equipment_revision() = 0;
+    // The equipment-change notification: the revision moves, derived data is
+    // dropped and the status record's cache words and standard skill reset.
+    virtual void equipment_changed() = 0;
 };
 
 }  // namespace tavrin::battle

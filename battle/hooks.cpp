@@ -18,6 +18,11 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     };
     note(static_cast<bool>(hooks.screen_is_idle), u"screen_is_idle");
     note(static_cast<bool>(hooks.backup_resources), u"backup_resources");
+    note(static_cast<bool>(hooks.emit_hide_order), u"emit_hide_order");
+    note(static_cast<bool>(hooks.emit_show_order), u"emit_show_order");
+    note(static_cast<bool>(hooks.emit_hide_suborder), u"emit_hide_suborder");
+    note(static_cast<bool>(hooks.emit_show_suborder), u"emit_show_suborder");
+    note(static_cast<bool>(hooks.register_player_controller), u"register_player_controller");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

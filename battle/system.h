@@ -63,6 +63,7 @@ struct port_makers_t;
 namespace tavrin::battle::unit {
 class unit_t;
 class player_unit_t;
+class npc_unit_t;
 class valet_unit_t;
 class bogey_unit_t;
 }  // namespace tavrin::battle::unit
@@ -480,8 +481,10 @@ public:
     std::deque<std::unique_ptr<reaction_t>> follow_ups;
     // The units the act in progress spawned.
     std::vector<std::weak_ptr<unit::unit_t>> spawned;
-    // The stealthy units in enlistment order.
-    std::vector<std::weak_ptr<unit::unit_t>> visibility_roster;
+    // The visibility roster: the stealthy computer-controlled units in
+    // enlistment order (npc_unit_t::enlist), expired entries dropped by the
+    // readers.
+    std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
 
     // The battle's root: the values the rules share and the hooks.
     root_t* root = nullptr;
@@ -491,6 +494,14 @@ public:
     // The floor count value: computed once per battle and kept; grade-2
     // enemies read it for their extra skills.
     std::int32_t floor_count = 0;
+
+    // The game data's side (null in a bare battle) and the root's hooks
+    // (null without a root).
+    game_link_t* game() const { return game_; }
+    // Hands a bare battle the game data's side (for code that needs only
+    // the containers and the player's records).
+    void attach_game(game_link_t* game) { game_ = game; }
+    battle_hooks_t* hooks() const { return hooks_; }
 
 private:
     game_link_t* game_ = nullptr;

@@ -9,6 +9,8 @@
 #include "battle/system.h"
 #include "core/process_body.h"
 #include "gamedata/floors.h"
+#include "gamedata/party.h"
+#include "gamedata/passives.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
 #include "gamedata/variables.h"
@@ -42,6 +44,24 @@ public:
     void add_active_valet(std::int32_t id) override {
         data::saved_state().avalet.get_for_change().insert(id);
     }
+    data::status_state_t& status() override {
+        data::status_state_t& record = data::status_state();
+        record.ensure_loaded();
+        return record;
+    }
+    void status_changed() override { status().parts.blob_valid = 0; }
+    data::level_exp_t& player_level() override { return data::saved_state().pc.get(); }
+    void player_level_changed() override { data::player_record_for_change(); }
+    const data::dungeon_state_t& dungeon() override {
+        data::dungeon_state_t& record = data::dungeon_state();
+        record.ensure_loaded();
+        return record;
+    }
+    const data::dungeon2_state_t& dungeon2() override { return data::dungeon2_state(); }
+    const data::item_list_t& bag() override { return data::saved_state().items.get(); }
+    data::passive_table_ptr player_passives() override { return data::global_passives(); }
+    std::int32_t equipment_revision() override { return data::saved_state().passives.revision; }
+    void equipment_changed() override { data::on_equipment_changed(); }
 
 private:
     static const std::vector<std::int32_t>& data_int_values() { return data::int_values(); }

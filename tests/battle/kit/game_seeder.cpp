@@ -37,4 +37,10 @@ const tavrin::info::difficultyinf_t* game_seeder_t::difficulty() {
     return &tavrin::info::default_difficultyinf();
 }
 
+void game_seeder_t::equipment_changed() {
+    ++equipment_changes;
+    revision = revision == -1 ? 1 : revision + 1;
+    status_record.reset_caches();
+}
+
 }  // namespace battle_kit

@@ -16,6 +16,7 @@
 #include "battle/kit/system_harness.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/kit/visibility_hooks.h"
 #include "battle/party/battle_body.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -100,6 +101,8 @@ TEST(SystemStart, OneLineNamesTheHooksStillEmpty) {
     battle_kit::system_harness_t rig;
     rig.root.hooks.screen_is_idle.Set([](tavrin::battle::main_t&) { return false; });
     rig.root.hooks.backup_resources.Set([](system_t&) {});
+    battle_kit::fill_visibility_hooks(rig.root.hooks, nullptr);
+    rig.root.hooks.register_player_controller.Set([](tavrin::battle::unit::player_unit_t&) {});
     rig.make();
     EXPECT_TRUE(plain_answer_lines(log).empty());
 }
