@@ -162,10 +162,9 @@ TEST_F(LogicState, AFreshPlayerStateHoldsItsDefaults) {
     EXPECT_EQ(pc.standing, 0);
 }
 
-tavrin::tdl::  // Parsed nodes point into their document: the documents stay for the
-    // test program's life.
-    node_t
-    parse(std::vector<std::uint8_t> bytes) {
+// Parsed nodes point into their document: the documents stay for the
+// test program's life.
+tavrin::tdl::node_t parse(std::vector<std::uint8_t> bytes) {
     static std::deque<std::vector<std::uint8_t>> documents;
     const std::vector<std::uint8_t>& kept = documents.emplace_back(std::move(bytes));
     const std::uint8_t* cursor = kept.data();
