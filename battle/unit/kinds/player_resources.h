@@ -61,7 +61,7 @@ resources_t player_limits(const unit_t& unit);
 resources_t payable_part(const unit_t& unit, const resources_t& cost);
 
 // set_level (level, btConfig cell 6) on the player record; a change of the
-// best level drops the player's caches.
+// level drops the player's caches (clear_after_level_change).
 void set_player_level(player_unit_t& player, std::int32_t level);
 
 // The status record's cached kind-16 flags; when not computed (-1), the OR

@@ -13,6 +13,8 @@
 #include "battle/unit/state/logic_state.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/reset.h"
+#include "gamedata/small_records.h"
 
 namespace {
 
@@ -79,6 +81,19 @@ TEST_F(Player, ExperienceMovesTheLevelRecord) {
     EXPECT_EQ(made->best_level(), 3);
     EXPECT_EQ(made->set_level(7), tavrin::info::level_result_t{});
     EXPECT_EQ(made->max_level(), 100);
+    // The party's level operation moves the record and drops the caches;
+    // level 4 holds experience 60 to 99.
+    made->equipment_bonus_for({1, 2, 3, 4});
+    ASSERT_NE(made->equip_cache, nullptr);
+    unit::set_player_level(*made, 4);
+    EXPECT_EQ(rig_.game.level_record.level, 4);
+    EXPECT_EQ(rig_.game.level_record.experience, 60);
+    EXPECT_EQ(made->equip_cache, nullptr) << "a level change drops the caches";
+    rig_.game.level_record.experience = 150;
+    EXPECT_EQ(made->normalize_exp(0), 150);
+    EXPECT_EQ(rig_.game.level_record.experience, 99);
+    EXPECT_EQ(made->normalize_exp(1), 99);
+    EXPECT_EQ(rig_.game.level_record.experience, 60);
 }
 
 TEST_F(Player, HpStoresKeepOneOnAKindDifficulty) {
@@ -220,6 +235,46 @@ TEST_F(Player, Kind16FlagsAreCachedInTheStatusRecord) {
     EXPECT_EQ(status().cached_passive_mask, 0x17);
     status().cached_passive_mask = 0x40;
     EXPECT_EQ(unit::kind16_flags(*made), 0x40);
+}
+
+// A skill row with its DP cost, and the deviltry record of it (any level,
+// its learn entry the same skill).
+info::skillinf_t devil_skill(std::int32_t id, std::int16_t dp) {
+    info::skillinf_t row = unit_data::skill(id, 0);
+    row.set_i16_at(6, dp);
+    return row;
+}
+info::deviltryinf_t deviltry(std::int32_t id) {
+    info::deviltryinf_t row{};
+    row.set_i32_at(0, id);
+    row.set_i32_at(16, id);
+    row.set_i16_at(20, 1);
+    row.set_i16_at(22, 50);
+    row.set_f32_at(24, 1.0f);
+    return row;
+}
+
+TEST_F(Player, TheMaximumDpIsKeptUntilTheGameDataIsReset) {
+    ASSERT_NE(battle().globals, nullptr);
+    const auto write = [this](std::int16_t second_cost) {
+        write_skills({devil_skill(0x22000300, 20), devil_skill(0x22000301, second_cost)});
+        gamedata_test::write_table(
+            tree_, "btDeviltry",
+            std::vector<info::deviltryinf_t>{deviltry(0x22000300), deviltry(0x22000301)});
+        info::invalidate_tables();
+    };
+    write(35);
+    EXPECT_EQ(unit::get_player_max_dp(battle()), 35.0f);
+    // New tables alone do not move the kept maximum...
+    write(50);
+    EXPECT_EQ(unit::get_player_max_dp(battle()), 35.0f);
+    // ...a reset of all game data does, read again from the files.
+    tavrin::data::reset_all();
+    EXPECT_EQ(unit::get_player_max_dp(battle()), 50.0f);
+    unit::set_player_dp(battle(), 60.0f);
+    EXPECT_EQ(unit::get_player_dp(battle()), 50.0f);
+    unit::set_player_dp(battle(), -1.5f);
+    EXPECT_EQ(unit::get_player_dp(battle()), 0.0f);
 }
 
 TEST_F(Player, TheUnitNeedsTheGameDataOfItsBattle) {

@@ -17,6 +17,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/state/saved_logic.h"
+#include "field/floor/kit_floor_util.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
@@ -160,6 +161,37 @@ TEST_F(LogicState, AFreshPlayerStateHoldsItsDefaults) {
     EXPECT_EQ(pc.owned_set, nullptr);
     EXPECT_EQ(pc.skill_stream, nullptr);
     EXPECT_EQ(pc.standing, 0);
+}
+
+TEST(LearnFloor, AddsTheNeighboursInsideAndEveryDoorwayOnce) {
+    // Width 10: room 0's doorway is (3,1) = 13, room 1's (6,1) = 16.
+    floor_testing::kit_floor floor;
+    ASSERT_TRUE(floor.build(floor_testing::kTwoRooms));
+    const struct {
+        const char* what;
+        std::int32_t cell;
+        cells cells_before;
+        cells entries_before;
+        cells cells_after;
+        cells entries_after;
+    } cases[] = {
+        // N, NE, E, SE, S, SW, W, NW of (2,1).
+        {"all eight, in direction order", 12, {}, {}, {2, 3, 13, 23, 22, 21, 11, 1}, {13, 16}},
+        // Only E (1), SE (11) and S (10) of the corner lie inside.
+        {"a corner keeps the cells inside", 0, {11, 99}, {16}, {11, 99, 1, 10}, {16, 13}},
+        {"a cell outside the floor has no neighbours", 40, {5}, {13, 16}, {5}, {13, 16}},
+        {"-1 neither", -1, {}, {}, {}, {13, 16}},
+    };
+    for (const auto& c : cases) {
+        logic::ai_t ai;
+        ai.recent_cells = c.cells_before;
+        ai.recent_entries = c.entries_before;
+        ai.entry_target = 13;
+        logic::ai_t::learn_floor(ai, floor.impl(), c.cell);
+        EXPECT_EQ(ai.recent_cells, c.cells_after) << c.what;
+        EXPECT_EQ(ai.recent_entries, c.entries_after) << c.what;
+        EXPECT_EQ(ai.entry_target, 0xFFFFFFFFu) << c.what;
+    }
 }
 
 // Parsed nodes point into their document: the documents stay for the
