@@ -291,7 +291,8 @@ TEST_F(UnitPassives, TheItemPoolDrawsOnceFromACopyOverTheRecordsInItsRanges) {
     } cases[] = {
         {"no kind-84 row: id 0 and no draw", 0, {}},
         {"the listed records", own_carrier, {0x1010, 0x1011, 0x1013, 0x1020}},
-        {"the widest range lists every record", wide_carrier,
+        {"the widest range lists every record",
+         wide_carrier,
          {0x1010, 0x1011, 0x1013, 0x1020, 0x1030}},
     };
     std::set<std::int32_t> drawn;
