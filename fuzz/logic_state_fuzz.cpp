@@ -25,14 +25,7 @@ tavrin::tdl::node_t parse(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> written(const logic::controllers_t& states) {
     auto w = tavrin::tdl::writer_t::open_object();
-    if (states.pc != nullptr) {
-        w.put_string("pc");
-        states.pc->serialize(w);
-    }
-    if (states.ai != nullptr) {
-        w.put_string("ai");
-        states.ai->serialize(w);
-    }
+    logic::write_controllers(w, states.pc.get(), states.ai.get());
     return w.finish();
 }
 

@@ -32,6 +32,7 @@
 #include "battle/stratum_desc.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/state/logic_state.h"
+#include "battle/unit/state/saved_logic.h"
 #include "device/collision_fixtures.h"
 #include "device/model/x_file.h"
 #include "device/model/x_file_writer.h"
@@ -552,14 +553,7 @@ void LogicStateSeeds() {
     namespace logic = tavrin::battle::logic;
     const auto record = [](const logic::pc_t* pc, const logic::ai_t* ai) {
         writer_t w = writer_t::open_object();
-        if (pc != nullptr) {
-            w.put_string("pc");
-            pc->serialize(w);
-        }
-        if (ai != nullptr) {
-            w.put_string("ai");
-            ai->serialize(w);
-        }
+        logic::write_controllers(w, pc, ai);
         return w.finish();
     };
     logic::pc_t pc;

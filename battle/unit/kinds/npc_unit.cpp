@@ -12,8 +12,30 @@ namespace {
 
 constexpr std::int32_t stealth_passive = 91;
 
-battle_hooks_t* hooks_of(const unit_t& unit) {
-    return unit.system != nullptr ? unit.system->hooks() : nullptr;
+// The steps both visibility updates share: nothing for a unit that is not
+// stealthy; else enlist and, by the check's answer, record the hide order
+// (-1) or the show order (1) through the battle's hooks, or nothing (0).
+template <class Hide, class Show>
+std::int32_t visibility_step(npc_unit_t& unit, bool force, const Hide& hide, const Show& show) {
+    if (!unit.stealthy) {
+        return 0;
+    }
+    unit.enlist();
+    battle_hooks_t* hooks = unit.system != nullptr ? unit.system->hooks() : nullptr;
+    switch (unit.visibility_check(force)) {
+        case 1:
+            if (hooks != nullptr) {
+                hide(*hooks);
+            }
+            return -1;
+        case 2:
+            if (hooks != nullptr) {
+                show(*hooks);
+            }
+            return 1;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -63,47 +85,33 @@ void npc_unit_t::enlist() {
 
 std::int32_t npc_unit_t::update_visibility(act::order_list_t& orders, bool force,
                                            const act::emit_context_t* context) {
-    if (!stealthy) {
-        return 0;
-    }
-    enlist();
-    battle_hooks_t* hooks = hooks_of(*this);
-    switch (visibility_check(force)) {
-        case 1:
-            if (hooks != nullptr && hooks->emit_hide_order) {
-                hooks->emit_hide_order(*this, orders, context);
+    return visibility_step(
+        *this, force,
+        [&](battle_hooks_t& hooks) {
+            if (hooks.emit_hide_order) {
+                hooks.emit_hide_order(*this, orders, context);
             }
-            return -1;
-        case 2:
-            if (hooks != nullptr && hooks->emit_show_order) {
-                hooks->emit_show_order(*this, orders, false, context);
+        },
+        [&](battle_hooks_t& hooks) {
+            if (hooks.emit_show_order) {
+                hooks.emit_show_order(*this, orders, false, context);
             }
-            return 1;
-        default:
-            return 0;
-    }
+        });
 }
 
 std::int32_t npc_unit_t::update_visibility_in_act(act::action_t& act) {
-    if (!stealthy) {
-        return 0;
-    }
-    enlist();
-    battle_hooks_t* hooks = hooks_of(*this);
-    switch (visibility_check(true)) {
-        case 1:
-            if (hooks != nullptr && hooks->emit_hide_suborder) {
-                hooks->emit_hide_suborder(*this, act);
+    return visibility_step(
+        *this, true,
+        [&](battle_hooks_t& hooks) {
+            if (hooks.emit_hide_suborder) {
+                hooks.emit_hide_suborder(*this, act);
             }
-            return -1;
-        case 2:
-            if (hooks != nullptr && hooks->emit_show_suborder) {
-                hooks->emit_show_suborder(*this, act, false);
+        },
+        [&](battle_hooks_t& hooks) {
+            if (hooks.emit_show_suborder) {
+                hooks.emit_show_suborder(*this, act, false);
             }
-            return 1;
-        default:
-            return 0;
-    }
+        });
 }
 
 void npc_unit_t::finish_npc_construction() {

@@ -157,15 +157,6 @@ void write_plans(tdl::writer_t& w, const plan_t& a, const plan_t& b) {
     }
 }
 
-const tdl::node_t* member(const tdl::node_t& saved, const char* key) {
-    const tdl::object_t* object = saved.object();
-    if (object == nullptr) {
-        return nullptr;
-    }
-    const auto found = object->find(tdl::object_t::key_type(key));
-    return found != object->end() ? &found->second : nullptr;
-}
-
 }  // namespace
 
 std::int32_t next_saved_int(const tdl::node_t*& cursor, const tdl::node_t* end, std::int32_t def) {
@@ -378,18 +369,29 @@ controllers_t restore_controllers(const tdl::node_t& saved) {
 
 controllers_t restore_controllers(const tdl::node_t& saved, double clock_seconds) {
     controllers_t out;
-    if (const tdl::node_t* pc = member(saved, "pc")) {
+    if (const tdl::node_t* pc = data::member(saved, "pc")) {
         if (std::unique_ptr<pc_t> read = read_pc(*pc); read != nullptr && !read->restoring) {
             out.pc = std::move(read);
         }
     }
-    if (const tdl::node_t* ai = member(saved, "ai")) {
+    if (const tdl::node_t* ai = data::member(saved, "ai")) {
         if (std::unique_ptr<ai_t> read = read_ai(*ai, clock_seconds);
             read != nullptr && !read->restoring) {
             out.ai = std::move(read);
         }
     }
     return out;
+}
+
+void write_controllers(tdl::writer_t& writer, const pc_t* pc, const ai_t* ai) {
+    if (pc != nullptr) {
+        writer.put_string("pc");
+        pc->serialize(writer);
+    }
+    if (ai != nullptr) {
+        writer.put_string("ai");
+        ai->serialize(writer);
+    }
 }
 
 }  // namespace tavrin::battle::logic

@@ -39,7 +39,8 @@
 
 namespace tavrin::tdl {
 class node_t;
-}
+class writer_t;
+}  // namespace tavrin::tdl
 
 namespace tavrin::battle::logic {
 
@@ -72,5 +73,8 @@ struct controllers_t {
 // high-resolution clock (or with `clock_seconds`).
 controllers_t restore_controllers(const tdl::node_t& saved);
 controllers_t restore_controllers(const tdl::node_t& saved, double clock_seconds);
+// The counterpart into a unit's saved record (an open object): "pc" and its
+// record when `pc` is not null, then "ai" and its record when `ai` is not.
+void write_controllers(tdl::writer_t& writer, const pc_t* pc, const ai_t* ai);
 
 }  // namespace tavrin::battle::logic

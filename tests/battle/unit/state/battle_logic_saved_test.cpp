@@ -36,14 +36,7 @@ node_t parse(std::vector<std::uint8_t> bytes) {
 // A unit's saved record {"pc": ..., "ai": ...} with the states given.
 node_t saved_record(const logic::pc_t* pc, const logic::ai_t* ai) {
     writer_t w = writer_t::open_object();
-    if (pc != nullptr) {
-        w.put_string("pc");
-        pc->serialize(w);
-    }
-    if (ai != nullptr) {
-        w.put_string("ai");
-        ai->serialize(w);
-    }
+    logic::write_controllers(w, pc, ai);
     return parse(w.finish());
 }
 
