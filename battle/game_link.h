@@ -6,10 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+struct lua_State;
 
 namespace tavrin::info {
 struct difficultyinf_t;
+}
+
+namespace tavrin::data {
+struct dungeon_state_t;
 }
 
 namespace tavrin::battle {
@@ -43,6 +50,32 @@ public:
     virtual void touch_active_valets() = 0;
     // Adds a companion id to that set.
     virtual void add_active_valet(std::int32_t id) = 0;
+
+    // ---- Floors, saves and the script (floor loading, the battle's life
+    // cycle and its saves).
+
+    // The mode values (gamedata/drops.h): set_dungeon_mode and its reset.
+    virtual void set_mode_globals(std::int32_t mode, std::int32_t difficulty,
+                                  std::int32_t parameter, bool flag) = 0;
+    virtual void reset_mode_globals() = 0;
+    // The maze-like level: the mode values' maze rank.
+    virtual std::int32_t maze_level() const = 0;
+    // The dungeon record, loaded, its saved form dropped: every caller
+    // changes it or draws from its generators.
+    virtual data::dungeon_state_t& dungeon_for_change() = 0;
+    // The status record's MP; setting it drops the record's saved form.
+    virtual std::int32_t current_mp() = 0;
+    virtual void set_current_mp(std::int32_t mp) = 0;
+    // Captures the state for the next save (none: no title, no label) into
+    // the snapshot of slot kind `kind` (0 automatic, 1 interruption); with
+    // `write_now` the snapshot is written to that kind's slot at once.
+    virtual void take_snapshot(const std::optional<std::u16string>& title,
+                               const std::optional<std::string>& label, bool write_now,
+                               bool overwrite, std::int32_t kind) = 0;
+    // System flag `n` of the scenario engine.
+    virtual bool system_flag(std::int32_t n) = 0;
+    // The script engine's Lua state; null without one.
+    virtual lua_State* lua_state() = 0;
 };
 
 }  // namespace tavrin::battle

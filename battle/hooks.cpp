@@ -18,6 +18,10 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     };
     note(static_cast<bool>(hooks.screen_is_idle), u"screen_is_idle");
     note(static_cast<bool>(hooks.backup_resources), u"backup_resources");
+    note(static_cast<bool>(hooks.load_stage), u"load_stage");
+    note(static_cast<bool>(hooks.save_follow_up), u"save_follow_up");
+    note(static_cast<bool>(hooks.make_main), u"make_main");
+    note(static_cast<bool>(hooks.floor_start), u"floor_start");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

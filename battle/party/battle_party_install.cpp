@@ -3,16 +3,24 @@
 #include "battle/party/battle_party_install.h"
 
 #include "app/settings.h"
+#include "app/window_ports.h"
 #include "battle/game_link.h"
 #include "battle/party/battle_body.h"
+#include "battle/party/life_cycle.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "core/process_body.h"
+#include "gamedata/drops.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/floors.h"
+#include "gamedata/process_data.h"
+#include "gamedata/reset.h"
+#include "gamedata/status_record.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
 #include "gamedata/variables.h"
 #include "script/host/scenario_link.h"
+#include "script/host/script_engine.h"
 #include "tlib/floor_cells.h"
 #include "tlib/game_values.h"
 
@@ -41,6 +49,37 @@ public:
     void touch_active_valets() override { data::saved_state().avalet.get_for_change(); }
     void add_active_valet(std::int32_t id) override {
         data::saved_state().avalet.get_for_change().insert(id);
+    }
+    void set_mode_globals(std::int32_t mode, std::int32_t difficulty, std::int32_t parameter,
+                          bool flag) override {
+        data::set_dungeon_mode(mode, difficulty, parameter, flag);
+    }
+    void reset_mode_globals() override { data::reset_dungeon_mode(); }
+    std::int32_t maze_level() const override { return data::mode_values().maze_rank; }
+    data::dungeon_state_t& dungeon_for_change() override {
+        return data::dungeon_state_for_change();
+    }
+    std::int32_t current_mp() override {
+        data::status_state_t& status = data::status_state();
+        status.ensure_loaded();
+        return status.mp;
+    }
+    void set_current_mp(std::int32_t mp) override {
+        data::status_state_t& status = data::status_state();
+        status.ensure_loaded();
+        status.parts.blob_valid = false;
+        status.mp = mp;
+    }
+    void take_snapshot(const std::optional<std::u16string>& title,
+                       const std::optional<std::string>& label, bool write_now, bool overwrite,
+                       std::int32_t kind) override {
+        SaveLoad().TakeSnapshot(title ? title->c_str() : nullptr, label ? label->c_str() : nullptr,
+                                write_now, overwrite, kind);
+    }
+    bool system_flag(std::int32_t n) override { return ScenarioWindow().SystemFlag(n); }
+    lua_State* lua_state() override {
+        ScriptEngine* engine = GetScriptEngine();
+        return engine != nullptr ? engine->state : nullptr;
     }
 
 private:
@@ -77,6 +116,25 @@ int create_program_battle(const Interface::port_makers_t& makers, bool init_flag
 
 system_t* current_system() {
     return system_of(process::battle_process());
+}
+
+battle_env_t& program_battle_env(const Interface::port_makers_t& makers) {
+    static battle_env_t& env = *new battle_env_t{process::battle_process(), program_game_link(),
+                                                  program_root(), nullptr};
+    env.make = [&makers](bool init_flag, bool mp_raised) {
+        return make_program_system(makers, init_flag, mp_raised);
+    };
+    return env;
+}
+
+void install_battle() {
+    root_t& root = program_root();
+    if (!root.hooks.backup_resources) {
+        root.hooks.backup_resources.Set([](system_t& system) {
+            backup_resources(system, program_game_link().lua_state());
+        });
+    }
+    data::set_reset_hook(data::reset_hook_t::range_table, [&root] { root.globals.reset_all(); });
 }
 
 }  // namespace tavrin::battle
