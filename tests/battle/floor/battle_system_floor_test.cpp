@@ -8,9 +8,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include "battle/floor/floor_identity.h"
 #include "battle/floor/floor_loading.h"
+#include "battle/floor/script_hooks.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/system_harness.h"
@@ -20,6 +22,7 @@
 #include "battle/system.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/tables.h"
 #include "support/file_tree.h"
 
 namespace {
@@ -61,8 +64,9 @@ protected:
         data_.fields({{.name = "CAVE", .terrain = 0x2D000011},
                       {.name = "HALL", .terrain = 0x2D000022, .size_bits = 0x09}});
         data_.texts({{0, {{20, "Suspended"}, {104, "Suspended at %s"}, {127, "%s B%dF"},
-                          {128, "[%s]"}, {184, "Rank <d>C</d>"}, {185, "Rank B"}}},
-                     {1, {{stage_09, "Deep Cave"}, {stage_plain, "Old Well"}}}});
+                          {128, "[%s]"}}},
+                     {1, {{stage_09, "Deep Cave"}, {stage_plain, "Old Well"}}},
+                     {2, {{184, "Rank <d1>C"}, {185, "Rank B"}}}});
     }
 
     // A battle whose integer variables say it is on floor `serial`.
@@ -460,6 +464,105 @@ TEST_F(StageRank, WithoutAScriptTheRankIsOne) {
     system_t& system = on_floor(3001, entry(1, 0));
     EXPECT_EQ(system.script_stage_rank(), 1);
     EXPECT_EQ(system.script_rank_cache, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StageRank, AnAwardIsLoggedWithTheActSerial) {
+    system_t& system = battle_with_ranks({{53, 2}, {51, 10}, {54, 20}}, entry(1, 0));
+    const std::size_t from = rig_.kit.recorder.lines.size();
+    system.turn_ex = 10;
+    system.evaluate_stage_rank(false);
+    EXPECT_EQ(system.stage_rank, 0);
+    // Key 184 + 0 without its markup, stamped with the act serial (1 while
+    // the battle is being set up).
+    EXPECT_NE(rig_.kit.recorder.text(from).find("log(1, \"Rank C\")"), std::string::npos)
+        << rig_.kit.recorder.text(from);
+    const std::size_t quiet = rig_.kit.recorder.lines.size();
+    system.turn_ex = 20;
+    system.evaluate_stage_rank(true);
+    EXPECT_EQ(system.stage_rank, 1);
+    EXPECT_EQ(rig_.kit.recorder.text(quiet).find("log("), std::string::npos);
+}
+
+// The script's answer to "BTL_GetStageRank" as the battle takes it.
+class ScriptRank : public FloorTest {
+protected:
+    void SetUp() override {
+        FloorTest::SetUp();
+        state_ = luaL_newstate();
+        luaL_openlibs(state_);
+        rig_.game.lua = state_;
+    }
+    void TearDown() override { lua_close(state_); }
+
+    std::int32_t rank_for(const std::string& body) {
+        const std::string chunk = "function BTL_GetStageRank(stage) " + body + " end";
+        EXPECT_EQ(luaL_dostring(state_, chunk.c_str()), 0);
+        battle_kit::system_harness_t rig;
+        rig.game.lua = state_;
+        rig.game.set_seed_variables(entry(1, 0), 3001, {1, 2, 3, 4});
+        system_t& system = rig.make();
+        system.floor_state->record = tavrin::info::find_floorinf(3001);
+        const int top = lua_gettop(state_);
+        const std::int32_t rank = system.script_stage_rank();
+        EXPECT_EQ(lua_gettop(state_), top);
+        // Asked once per battle.
+        EXPECT_EQ(luaL_dostring(state_, "function BTL_GetStageRank() return 9 end"), 0);
+        EXPECT_EQ(system.script_stage_rank(), rank);
+        return rank;
+    }
+
+    lua_State* state_ = nullptr;
+};
+
+TEST_F(ScriptRank, TheRankIsAtLeastOne) {
+    struct row_t {
+        const char* body;
+        std::int32_t rank;
+    };
+    const row_t rows[] = {
+        {"return 3", 3},
+        {"return 2.75", 2},
+        {"if stage == 0x25100009 then return 4 end return 5", 4},
+        {"return 0", 1},
+        {"return -2", 1},
+        {"return 0/0", 1},
+        {"return 1e12", 1},
+        {"return 'three'", 1},
+        {"return nil", 1},
+        {"error('no rank')", 1},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.body);
+        EXPECT_EQ(rank_for(row.body), row.rank);
+    }
+}
+
+TEST_F(ScriptRank, TheHooksCallTheirFunctionsAndRestoreTheStack) {
+    ASSERT_EQ(luaL_dostring(state_, "function BTL_GetOpenedKotodama(family) return family + 1 end"),
+              0);
+    const int top = lua_gettop(state_);
+    {
+        const battle::script_result_t result = battle::get_opened_kotodama(state_, 120);
+        EXPECT_TRUE(result.success());
+        EXPECT_EQ(result.count(), 1);
+        EXPECT_EQ(result.first_number(), 121.0);
+        EXPECT_EQ(result.index(), top);
+    }
+    EXPECT_EQ(lua_gettop(state_), top);
+    // A missing function fails inside the protected call.
+    const battle::script_result_t missing = battle::get_stage_rank(state_, 1);
+    EXPECT_FALSE(missing.success());
+    EXPECT_FALSE(missing.first_number().has_value());
+    // Without a state: the empty holder.
+    const battle::script_result_t none = battle::get_stage_rank(nullptr, 1);
+    EXPECT_EQ(none.state(), nullptr);
+    EXPECT_EQ(none.index(), 0);
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_FALSE(none.success());
 }
 
 }  // namespace
