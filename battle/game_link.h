@@ -63,6 +63,8 @@ public:
     // The dungeon record, loaded, its saved form dropped: every caller
     // changes it or draws from its generators.
     virtual data::dungeon_state_t& dungeon_for_change() = 0;
+    // The dungeon record, loaded, for reading.
+    virtual const data::dungeon_state_t& dungeon() = 0;
     // The status record's MP; setting it drops the record's saved form.
     virtual std::int32_t current_mp() = 0;
     virtual void set_current_mp(std::int32_t mp) = 0;

@@ -50,6 +50,8 @@ struct battle_hooks_t {
     // Makes the battle screen. Empty: no screen (the battle ends at its
     // first draw).
     HookSlot<std::shared_ptr<main_t>(system_t& system)> make_main{"battle.make_main"};
+    // Hides the operation-guide overlay. Empty: nothing shown to hide.
+    HookSlot<void()> hide_operation_guide{"battle.hide_operation_guide"};
     // The floor-start step at the player's cell index (-1 outside the
     // floor): performs its orders on the facade. Empty: no orders.
     HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start"};

@@ -96,6 +96,9 @@ void system_t::award_stage_rank(std::int32_t rank, bool silent) {
         interface_view->container()->push(
             interface_view->log(stamp, Interface::interface_t::text_t(text.c_str())));
     }
+    if (interface_view != nullptr) {
+        interface_view->container()->push(interface_view->stage_rank(rank, true));
+    }
     stage_rank = rank;
     const std::int32_t n = rank_count();
     last_rank_reached = n != 0 && rank + 1 >= n;

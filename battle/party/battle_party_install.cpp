@@ -59,6 +59,11 @@ public:
     data::dungeon_state_t& dungeon_for_change() override {
         return data::dungeon_state_for_change();
     }
+    const data::dungeon_state_t& dungeon() override {
+        data::dungeon_state_t& dungeon = data::dungeon_state();
+        dungeon.ensure_loaded();
+        return dungeon;
+    }
     std::int32_t current_mp() override {
         data::status_state_t& status = data::status_state();
         status.ensure_loaded();

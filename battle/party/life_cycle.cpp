@@ -52,6 +52,12 @@ bool raise_mp(game_link_t& game) {
     return c < std::min(m, raised);
 }
 
+void hide_operation_guide(battle_env_t& env) {
+    if (env.root.hooks.hide_operation_guide) {
+        env.root.hooks.hide_operation_guide();
+    }
+}
+
 std::u16string text_of(std::int32_t key) {
     const bttext::text_t* text = bttext::find(text_group, key);
     return text != nullptr ? std::u16string(text->wide().c_str()) : std::u16string();
@@ -71,10 +77,10 @@ private:
 }  // namespace
 
 bool initialize_battle(battle_env_t& env, bool init_flag, bool refresh) {
-    // 1.
+    // 1, 2.
     env.holder.release_body();
-    // 3. (2, hiding the operation guide, waits for the guide's
-    // presentation.)
+    hide_operation_guide(env);
+    // 3.
     env.game.clear_battle_document();
     // 4.
     bool mp_raised = false;
@@ -123,8 +129,9 @@ bool run_battle(battle_env_t& env) {
 }
 
 void release_battle(battle_env_t& env) {
-    // 1.
+    // 1, 2.
     env.holder.release_body();
+    hide_operation_guide(env);
     // 3.
     if (lua_State* state = env.game.lua_state()) {
         lua_pushnil(state);

@@ -18,12 +18,14 @@
 #include "core/advancer.h"
 #include "core/driver.h"
 #include "core/frame_clock.h"
+#include "gamedata/dungeon_record.h"
 #include "field/floor/grid.h"
 
 namespace tavrin::battle {
 namespace {
 
 constexpr std::size_t floor_id_var = 7;
+constexpr std::size_t radar_mode_var = 5;
 constexpr double caption_seconds = 3.0;
 
 // The start presentation runs inside the initialisation step in sub-steps
@@ -69,6 +71,8 @@ void system_t::start() {
         if (floor_settings.anacoustic != nullptr) {
             container->push(Interface::make_anacoustic_callback(facade->state(), true));
         }
+        container->push(
+            facade->radar_mode(game_ != nullptr ? game_->int_value(radar_mode_var) : 0));
         std::weak_ptr<unit::player_unit_t> watched = player;
         facade->wait_drive([this, watched] {
             if (screen.expired() && hooks_ != nullptr && hooks_->make_main) {
@@ -94,6 +98,10 @@ void system_t::initialized() {
     const std::shared_ptr<unit::player_unit_t> player = get_player();
     if (player != nullptr && facade != nullptr) {
         facade->container()->push(Interface::make_follow_callback(facade->state(), player->serial));
+        if (game_ != nullptr) {
+            facade->container()->push(
+                facade->radar_floor_start((game_->dungeon().floor_start_flags & 0x01u) != 0));
+        }
     }
     // 3.
     if (globals != nullptr) {

@@ -296,12 +296,12 @@ TEST_F(FloorTest, TerrainEventsAreNewOnceThenDrawn) {
     EXPECT_EQ(*system.terrain_flags, (1u << 9) | (1u << 8) | 1u);
     EXPECT_EQ(rig_.game.int_value(36), 2);
     // Seen: a draw from the critical stream decides.
-    rig_.game.dungeon.generator(2) = 0x12345678u;
+    rig_.game.dungeon_record.generator(2) = 0x12345678u;
     tavrin::data::dungeon_state_t copy;
     copy.generator(2) = 0x12345678u;
     const bool expected = 0.5 > tavrin::data::critical_stream(copy).uniform_real();
     EXPECT_EQ(battle::terrain_flag_word(system), (1u << 9) | (expected ? 1u : 0u));
-    EXPECT_EQ(rig_.game.dungeon.generator(2), copy.generator(2));
+    EXPECT_EQ(rig_.game.dungeon_record.generator(2), copy.generator(2));
 }
 
 TEST_F(FloorTest, TerrainFlagsStopOnRestFloorsAndModeThree) {
@@ -353,14 +353,14 @@ TEST_F(FloorTest, NextFloorCases) {
         game.set_int_value(7, row.floor_id);
         game.set_int_value(6, row.entry_word);
         game.set_int_value(33, row.jump);
-        game.dungeon.flag_d = true;
-        game.dungeon.value_k = 5;
+        game.dungeon_record.flag_d = true;
+        game.dungeon_record.value_k = 5;
         EXPECT_EQ(battle::next_floor(game, row.a, row.b, row.c), row.result);
         EXPECT_EQ(game.int_value(7), row.new_floor);
         EXPECT_EQ(game.int_value(6), row.new_entry);
         EXPECT_EQ(game.int_value(33), 0);
-        EXPECT_FALSE(game.dungeon.flag_d);
-        EXPECT_EQ(game.dungeon.value_k, 0);
+        EXPECT_FALSE(game.dungeon_record.flag_d);
+        EXPECT_EQ(game.dungeon_record.value_k, 0);
     }
 }
 
@@ -379,18 +379,18 @@ TEST_F(FloorTest, MonsterFloorChanceOfCellEightyFive) {
         game.set_int_value(7, 3001);
         game.set_int_value(6, entry(1, 0));
         game.set_int_value(22, row.request);
-        game.dungeon.generator(1) = 77u;
+        game.dungeon_record.generator(1) = 77u;
         EXPECT_TRUE(battle::next_floor(game, false, true, false));
         if (row.kind == 1) {
             EXPECT_EQ(game.int_value(6), entry(1, 1));
             EXPECT_EQ(game.int_value(7), 3001);
-            EXPECT_EQ(tavrin::data::saved_floor_id(game.dungeon), 3001);
+            EXPECT_EQ(tavrin::data::saved_floor_id(game.dungeon_record), 3001);
         } else {
             // The failed chance goes on to the next floor.
             EXPECT_EQ(game.int_value(7), 3002);
         }
         // 0 and 1 decide without a draw.
-        EXPECT_EQ(game.dungeon.generator(1), 77u);
+        EXPECT_EQ(game.dungeon_record.generator(1), 77u);
     }
 }
 
@@ -480,6 +480,7 @@ TEST_F(StageRank, AnAwardIsLoggedWithTheActSerial) {
     // the battle is being set up).
     EXPECT_NE(rig_.kit.recorder.text(from).find("log(1, \"Rank C\")"), std::string::npos)
         << rig_.kit.recorder.text(from);
+    EXPECT_NE(rig_.kit.recorder.text(from).find("stage_rank(0, true)"), std::string::npos);
     const std::size_t quiet = rig_.kit.recorder.lines.size();
     system.turn_ex = 20;
     system.evaluate_stage_rank(true);

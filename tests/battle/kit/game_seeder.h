@@ -49,8 +49,9 @@ public:
     std::int32_t maze_level() const override { return maze; }
     tavrin::data::dungeon_state_t& dungeon_for_change() override {
         ++dungeon_changes;
-        return dungeon;
+        return dungeon_record;
     }
+    const tavrin::data::dungeon_state_t& dungeon() override { return dungeon_record; }
     std::int32_t current_mp() override { return mp; }
     void set_current_mp(std::int32_t value) override {
         ++status_changes;
@@ -88,7 +89,7 @@ public:
     int mode_sets = 0;
     int mode_resets = 0;
     std::int32_t maze = 0;
-    tavrin::data::dungeon_state_t dungeon;
+    tavrin::data::dungeon_state_t dungeon_record;
     int dungeon_changes = 0;
     std::int32_t mp = 0;
     int status_changes = 0;

@@ -36,6 +36,7 @@ void system_harness_t::fill_hooks() {
     hooks.floor_start.Set([this](tavrin::battle::system_t&, std::int32_t cell) {
         hook_calls.push_back("floor_start " + std::to_string(cell));
     });
+    hooks.hide_operation_guide.Set([this] { hook_calls.push_back("hide_operation_guide"); });
     hooks.backup_resources.Set(
         [this](tavrin::battle::system_t&) { hook_calls.push_back("backup_resources"); });
     hooks.screen_is_idle.Set([this](tavrin::battle::main_t&) {

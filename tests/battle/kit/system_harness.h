@@ -37,7 +37,8 @@ public:
     // Fills every hook of the root with a recorder that appends its call to
     // `hook_calls`: "load_stage NAME ver V restore R" (answers success),
     // "save_follow_up", "make_main" (makes no screen), "floor_start CELL",
-    // "backup_resources", "screen_is_idle" (not idle).
+    // "hide_operation_guide", "backup_resources", "screen_is_idle" (not
+    // idle).
     void fill_hooks();
     std::vector<std::string> hook_calls;
 

@@ -99,25 +99,25 @@ TEST_F(LifeCycle, TheMpIsRaisedTowardsItsMaximum) {
             rig_.game.set_int_value(14, row.maximum);
         }
         rig_.game.mp = row.mp;
-        tavrin::data::set_scheduled_turn(rig_.game.dungeon, 5);
+        tavrin::data::set_scheduled_turn(rig_.game.dungeon_record, 5);
         ASSERT_TRUE(battle::initialize_battle(env_, true, true));
         EXPECT_EQ(rig_.game.mp, row.new_mp);
         ASSERT_NE(current(), nullptr);
         EXPECT_EQ(current()->mp_raised, row.raised);
-        EXPECT_EQ(tavrin::data::scheduled_turn(rig_.game.dungeon), 0);
+        EXPECT_EQ(tavrin::data::scheduled_turn(rig_.game.dungeon_record), 0);
     }
 }
 
 TEST_F(LifeCycle, WithoutRefreshTheMpAndTheTurnStay) {
     rig_.game.set_int_value(14, 5);
     rig_.game.mp = 3;
-    tavrin::data::set_scheduled_turn(rig_.game.dungeon, 5);
+    tavrin::data::set_scheduled_turn(rig_.game.dungeon_record, 5);
     const int clears = rig_.game.document_clears;
     ASSERT_TRUE(battle::initialize_battle(env_, false, false));
     EXPECT_EQ(rig_.game.mp, 3);
     EXPECT_FALSE(current()->mp_raised);
     EXPECT_FALSE(current()->init_flag);
-    EXPECT_EQ(tavrin::data::scheduled_turn(rig_.game.dungeon), 5);
+    EXPECT_EQ(tavrin::data::scheduled_turn(rig_.game.dungeon_record), 5);
     // The document is emptied before the making and by the making.
     EXPECT_GE(rig_.game.document_clears, clears + 2);
 }
@@ -255,6 +255,7 @@ TEST_F(LifeCycle, ReleaseDropsTheKeptResourcesAndResetsTheMode) {
     EXPECT_TRUE(lua_isnil(state, -1));
     lua_pop(state, 1);
     EXPECT_EQ(rig_.game.mode_resets, 1);
+    EXPECT_EQ(rig_.hook_calls, std::vector<std::string>{"hide_operation_guide"});
 
     // A battle hands its scene's resources to the script engine when it
     // goes; the release drops them.

@@ -114,9 +114,12 @@ std::string run_battle_script() {
 // - The run brings the battle to the top. The initialisation step puts the
 //   camera on the player (serial 0x20000001 = 536870913), advances the act
 //   counter (1 when the battle was made) to 2 and runs the floor-start step
-//   at the player's cell 4 x 9 + 3 = 39. The start shows the caption with
+//   at the player's cell 4 x 9 + 3 = 39; the radar takes bit 0 of the
+//   dungeon record's floor-start flags (0). The start shows the caption with
 //   the floor's name while its token lives and marks a quick save.
-//   (The kit writes a text argument in quotes.)
+//   (The kit writes a text argument in quotes) and sets the radar mode to
+//   variable 5 (absent: 0).
+// - The making and the release each hide the operation guide.
 // - The release destroys the system, which hands its resources on.
 constexpr const char* expected = R"(init_floor: 0x25100009 var6=0x20001 var7=3001 var18=11
 initialize: 1
@@ -132,12 +135,18 @@ act_serial: 2
 quick_save_pending: 1
 build follow(536870913)
 t=0 follow(536870913)
+build radar_floor_start(false)
+t=0 radar_floor_start(false)
 build set_caption("Deep Cave", live, false)
 t=0 set_caption("Deep Cave", live, false)
+build radar_mode(0)
+t=0 radar_mode(0)
 stack: Script
+hook: hide_operation_guide
 hook: load_stage cave ver 2 restore 0
 hook: floor_start 39
 hook: backup_resources
+hook: hide_operation_guide
 )";
 
 TEST(BattleRun, FromTheFloorsSetUpToTheRelease) {
