@@ -132,6 +132,11 @@ battle_env_t& program_battle_env(const Interface::port_makers_t& makers) {
     return env;
 }
 
+data::battle_link_t& program_battle_link() {
+    static held_battle_link_t& link = *new held_battle_link_t(process::battle_process());
+    return link;
+}
+
 void install_battle() {
     root_t& root = program_root();
     if (!root.hooks.backup_resources) {

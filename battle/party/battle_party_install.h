@@ -11,6 +11,10 @@ namespace tavrin::Interface {
 struct port_makers_t;
 }
 
+namespace tavrin::data {
+class battle_link_t;
+}
+
 namespace tavrin::battle {
 
 class game_link_t;
@@ -37,6 +41,9 @@ system_t* current_system();
 // data and root, and systems made with `makers`.
 struct battle_env_t;
 battle_env_t& program_battle_env(const Interface::port_makers_t& makers);
+
+// The game data's link to the program's battle (battle/party/battle_body.h).
+data::battle_link_t& program_battle_link();
 
 // Installs the battle in the program: fills the root's hooks that the
 // battle's own bodies answer (the resources kept between battles) and the

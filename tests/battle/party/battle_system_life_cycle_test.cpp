@@ -151,6 +151,17 @@ TEST_F(LifeCycle, AFailedMakingReportsFalse) {
     EXPECT_EQ(holder_.body, nullptr);
 }
 
+TEST_F(LifeCycle, TheGameDataSeesTheHeldBattle) {
+    battle::held_battle_link_t link(holder_);
+    EXPECT_FALSE(link.battle_running());
+    EXPECT_EQ(link.live_generators(), nullptr);
+    ASSERT_TRUE(battle::initialize_battle(env_, true, false));
+    EXPECT_TRUE(link.battle_running());
+    EXPECT_EQ(link.live_generators(), &current()->acquisition_generators);
+    battle::release_battle(env_);
+    EXPECT_FALSE(link.battle_running());
+}
+
 // ---- Running
 
 TEST_F(LifeCycle, WithoutABattleTheServicesDoNothing) {
