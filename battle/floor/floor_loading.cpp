@@ -57,8 +57,8 @@ std::int16_t arena_height(const info::floorinf_t& record) {
 
 // Event `n` with chance `p`: true when it happens on this floor start;
 // `word` takes bit 8 (first time), and the event in its low byte.
-bool event_happens(system_t& system, game_link_t& game, std::int32_t n, float p,
-                   std::uint8_t kind, std::uint32_t& word) {
+bool event_happens(system_t& system, game_link_t& game, std::int32_t n, float p, std::uint8_t kind,
+                   std::uint32_t& word) {
     if (!(p > 0.0f) && !std::isnan(p)) {
         return false;
     }

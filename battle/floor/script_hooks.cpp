@@ -51,7 +51,8 @@ void script_result_t::release() {
 }
 
 std::optional<double> script_result_t::first_number() const {
-    if (state_ == nullptr || !success_ || count_ < 1 || lua_type(state_, index_ + 1) != LUA_TNUMBER) {
+    if (state_ == nullptr || !success_ || count_ < 1 ||
+        lua_type(state_, index_ + 1) != LUA_TNUMBER) {
         return std::nullopt;
     }
     return lua_tonumber(state_, index_ + 1);

@@ -111,7 +111,8 @@ std::int32_t system_t::script_stage_rank() {
     script_rank_cache = 1;
     const info::floorinf_t* record = floor_record();
     lua_State* state = game_ != nullptr ? game_->lua_state() : nullptr;
-    const script_result_t result = get_stage_rank(state, record != nullptr ? record->stage_id() : 0);
+    const script_result_t result =
+        get_stage_rank(state, record != nullptr ? record->stage_id() : 0);
     if (const std::optional<double> value = result.first_number()) {
         script_rank_cache = rank_of(*value);
     }

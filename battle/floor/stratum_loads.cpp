@@ -52,20 +52,20 @@ bool system_t::load_raw_stratum(std::int32_t mode, std::int32_t layout_id, const
     return load_floor_field(name, ver, restore);
 }
 
-bool system_t::load_arena(std::int32_t x, std::int32_t z, const std::string& name,
-                          std::int32_t ver, bool restore) {
+bool system_t::load_arena(std::int32_t x, std::int32_t z, const std::string& name, std::int32_t ver,
+                          bool restore) {
     // 1, 2.
     set_layout_size(*this, x, z);
-    stratum_desc = std::make_unique<stratum_desc_t>(
-        stratum_desc_t{.type = stratum_desc_t::by_size,
-                       .version = ver,
-                       .x = static_cast<std::int16_t>(x),
-                       .z = static_cast<std::int16_t>(z),
-                       .name = name});
+    stratum_desc =
+        std::make_unique<stratum_desc_t>(stratum_desc_t{.type = stratum_desc_t::by_size,
+                                                        .version = ver,
+                                                        .x = static_cast<std::int16_t>(x),
+                                                        .z = static_cast<std::int16_t>(z),
+                                                        .name = name});
     // 3.
-    const bool built =
-        floor_holder(*this).build(seeds, &draw_container(), &advancers(),
-                                  [x, z](ROGUE::CRogueMap& map) { stratum::make_open_room(map, x, z); });
+    const bool built = floor_holder(*this).build(
+        seeds, &draw_container(), &advancers(),
+        [x, z](ROGUE::CRogueMap& map) { stratum::make_open_room(map, x, z); });
     // 4.
     return built && load_floor_field(name, ver, restore);
 }

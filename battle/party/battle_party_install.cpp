@@ -15,9 +15,9 @@
 #include "gamedata/floors.h"
 #include "gamedata/process_data.h"
 #include "gamedata/reset.h"
-#include "gamedata/status_record.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
+#include "gamedata/status_record.h"
 #include "gamedata/variables.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
@@ -124,8 +124,8 @@ system_t* current_system() {
 }
 
 battle_env_t& program_battle_env(const Interface::port_makers_t& makers) {
-    static battle_env_t& env = *new battle_env_t{process::battle_process(), program_game_link(),
-                                                  program_root(), nullptr};
+    static battle_env_t& env =
+        *new battle_env_t{process::battle_process(), program_game_link(), program_root(), nullptr};
     env.make = [&makers](bool init_flag, bool mp_raised) {
         return make_program_system(makers, init_flag, mp_raised);
     };
@@ -140,9 +140,8 @@ data::battle_link_t& program_battle_link() {
 void install_battle() {
     root_t& root = program_root();
     if (!root.hooks.backup_resources) {
-        root.hooks.backup_resources.Set([](system_t& system) {
-            backup_resources(system, program_game_link().lua_state());
-        });
+        root.hooks.backup_resources.Set(
+            [](system_t& system) { backup_resources(system, program_game_link().lua_state()); });
     }
     data::set_reset_hook(data::reset_hook_t::range_table, [&root] { root.globals.reset_all(); });
 }

@@ -18,8 +18,8 @@
 #include "core/advancer.h"
 #include "core/driver.h"
 #include "core/frame_clock.h"
-#include "gamedata/dungeon_record.h"
 #include "field/floor/grid.h"
+#include "gamedata/dungeon_record.h"
 
 namespace tavrin::battle {
 namespace {
@@ -62,8 +62,8 @@ void system_t::start() {
         const std::u16string name =
             floor_name(game_ != nullptr ? game_->int_value(floor_id_var) : 0);
         const auto container = facade->container();
-        container->push(facade->set_caption(Interface::interface_t::text_t(name.c_str()), caption,
-                                            false));
+        container->push(
+            facade->set_caption(Interface::interface_t::text_t(name.c_str()), caption, false));
         container->push(facade->wait_time(caption_seconds))->push(facade->callback(caption));
         if (floor_settings.alert != nullptr) {
             container->push(Interface::make_alert_callback(facade->state(), true));
@@ -133,9 +133,9 @@ void system_t::initialized() {
         }
     }
     if (facade != nullptr && marked_units != nullptr) {
-        facade->container()->push(facade->set_markers(
-            std::make_shared<const std::set<Interface::unit_t>>(marked_units->begin(),
-                                                                marked_units->end())));
+        facade->container()->push(
+            facade->set_markers(std::make_shared<const std::set<Interface::unit_t>>(
+                marked_units->begin(), marked_units->end())));
     }
     // 4.
     initialised = true;

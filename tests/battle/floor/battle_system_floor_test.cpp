@@ -51,7 +51,12 @@ protected:
         // a stage without a terrain nibble.
         data_.floors({
             {.serial = std::numeric_limits<std::int32_t>::min()},
-            {.serial = 3001, .stage = stage_09, .kind = 0, .level = 11, .layout = 7, .field = "cave"},
+            {.serial = 3001,
+             .stage = stage_09,
+             .kind = 0,
+             .level = 11,
+             .layout = 7,
+             .field = "cave"},
             {.serial = 3002, .stage = stage_09, .kind = 1, .layout = 8, .field = "cave"},
             {.serial = 3003, .stage = stage_09, .kind = 2, .field = "cave"},
             {.serial = 3004, .stage = stage_09, .kind = 3, .layout = 9, .field = "hall"},
@@ -63,10 +68,10 @@ protected:
         });
         data_.fields({{.name = "CAVE", .terrain = 0x2D000011},
                       {.name = "HALL", .terrain = 0x2D000022, .size_bits = 0x09}});
-        data_.texts({{0, {{20, "Suspended"}, {104, "Suspended at %s"}, {127, "%s B%dF"},
-                          {128, "[%s]"}}},
-                     {1, {{stage_09, "Deep Cave"}, {stage_plain, "Old Well"}}},
-                     {2, {{184, "Rank <d1>C"}, {185, "Rank B"}}}});
+        data_.texts(
+            {{0, {{20, "Suspended"}, {104, "Suspended at %s"}, {127, "%s B%dF"}, {128, "[%s]"}}},
+             {1, {{stage_09, "Deep Cave"}, {stage_plain, "Old Well"}}},
+             {2, {{184, "Rank <d1>C"}, {185, "Rank B"}}}});
     }
 
     // A battle whose integer variables say it is on floor `serial`.
@@ -146,12 +151,13 @@ TEST_F(FloorTest, CommitAdjustsBossAndRestFloors) {
         {1, 0x00, 0, entry(1, 1, 0x00), 9},
     };
     for (const row_t& row : rows) {
-        SCOPED_TRACE(testing::Message() << int(row.kind) << " " << int(row.flags) << " " << row.maze);
+        SCOPED_TRACE(testing::Message()
+                     << int(row.kind) << " " << int(row.flags) << " " << row.maze);
         battle_kit::game_seeder_t game;
         game.maze = row.maze;
         game.set_int_value(22, 9);
-        const auto record =
-            battle_kit::floor_row({.serial = 7001, .kind = row.kind, .flags = row.flags, .level = 4});
+        const auto record = battle_kit::floor_row(
+            {.serial = 7001, .kind = row.kind, .flags = row.flags, .level = 4});
         EXPECT_TRUE(battle::commit_floor(game, record));
         EXPECT_EQ(game.int_value(6), row.entry_word);
         EXPECT_EQ(game.int_value(7), 7001);
@@ -287,8 +293,8 @@ TEST_F(FloorTest, RawLoadsUseTheirModeAndVersion) {
 // ---- Terrain events
 
 TEST_F(FloorTest, TerrainEventsAreNewOnceThenDrawn) {
-    data_.fields({{.name = "CAVE", .first_chance = 0.5f, .second_chance = 0.0f,
-                   .first_flags = 0x08}});
+    data_.fields(
+        {{.name = "CAVE", .first_chance = 0.5f, .second_chance = 0.0f, .first_flags = 0x08}});
     system_t& system = on_floor(3001, entry(1, 0));
     // New: bit 8 and the event in the low byte, bit 9 from the event and
     // the flag byte; variable 36 remembers event 1.

@@ -18,9 +18,11 @@ void game_seeder_t::reset_mode_globals() {
 void game_seeder_t::take_snapshot(const std::optional<std::u16string>& title,
                                   const std::optional<std::string>& label, bool write_now,
                                   bool overwrite, std::int32_t kind) {
-    snapshots.push_back((title ? std::string(reinterpret_cast<const char*>(WideToUtf8(title->c_str()))) : std::string("-")) + "|" +
-                        (label ? *label : std::string("-")) + "|" + (write_now ? "1" : "0") + "|" +
-                        (overwrite ? "1" : "0") + "|" + std::to_string(kind));
+    snapshots.push_back(
+        (title ? std::string(reinterpret_cast<const char*>(WideToUtf8(title->c_str())))
+               : std::string("-")) +
+        "|" + (label ? *label : std::string("-")) + "|" + (write_now ? "1" : "0") + "|" +
+        (overwrite ? "1" : "0") + "|" + std::to_string(kind));
 }
 
 void game_seeder_t::set_seed_variables(std::int32_t entry_word, std::int32_t floor_id,

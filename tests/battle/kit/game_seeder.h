@@ -60,7 +60,9 @@ public:
     void take_snapshot(const std::optional<std::u16string>& title,
                        const std::optional<std::string>& label, bool write_now, bool overwrite,
                        std::int32_t kind) override;
-    bool system_flag(std::int32_t n) override { return n >= 0 && n < 32 && ((system_flags >> n) & 1u) != 0; }
+    bool system_flag(std::int32_t n) override {
+        return n >= 0 && n < 32 && ((system_flags >> n) & 1u) != 0;
+    }
     lua_State* lua_state() override { return lua; }
 
     std::vector<std::int32_t> ints;

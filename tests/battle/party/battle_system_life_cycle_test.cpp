@@ -65,7 +65,8 @@ protected:
     battle_kit::empty_field_t field_;
     battle_kit::system_harness_t rig_;
     holder_t holder_{"Battle"};
-    battle::battle_env_t env_{holder_, rig_.game, rig_.root, [this](bool init_flag, bool mp_raised) {
+    battle::battle_env_t env_{holder_, rig_.game, rig_.root,
+                              [this](bool init_flag, bool mp_raised) {
                                   return battle::make_system(rig_.setup(), init_flag, mp_raised);
                               }};
     tavrin::info::unitinf_t player_row_ = battle_kit::unit_row({.id = 10, .size = 1});

@@ -64,9 +64,8 @@ std::string run_battle_script() {
     std::ostringstream out;
 
     const std::int32_t stage = battle::init_floor(rig.game, stage_09, 1, 0, false);
-    out << std::hex << "init_floor: 0x" << stage << " var6=0x" << rig.game.int_value(6)
-        << std::dec << " var7=" << rig.game.int_value(7) << " var18=" << rig.game.int_value(18)
-        << "\n";
+    out << std::hex << "init_floor: 0x" << stage << " var6=0x" << rig.game.int_value(6) << std::dec
+        << " var7=" << rig.game.int_value(7) << " var18=" << rig.game.int_value(18) << "\n";
     out << "initialize: " << battle::initialize_battle(env, true, true) << "\n";
     battle::system_t& system = *battle::system_of(holder);
     out << "mp: " << rig.game.mp << " raised " << system.mp_raised << "\n";
@@ -77,8 +76,8 @@ std::string run_battle_script() {
     const auto* built = system.floor->implementation();
     out << "grid: " << built->width() << " x " << built->height() << "\n";
     const battle::stratum_desc_t& desc = *system.stratum_desc;
-    out << "stratum_desc: type " << desc.type << " ver " << desc.version << " x " << desc.x
-        << " z " << desc.z << " name " << desc.name << "\n";
+    out << "stratum_desc: type " << desc.type << " ver " << desc.version << " x " << desc.x << " z "
+        << desc.z << " name " << desc.name << "\n";
 
     const auto row = battle_kit::unit_row({.id = 10, .size = 1});
     unit::init_record_t init;
