@@ -57,7 +57,7 @@ std::int16_t arena_height(const info::floorinf_t& record) {
 
 // Event `n` with chance `p`: true when it happens on this floor start;
 // `word` takes bit 8 (first time), and the event in its low byte.
-bool event_happens(system_t& system, game_link_t& game, std::int32_t n, float p, std::uint8_t kind,
+bool event_happens(game_link_t& game, std::int32_t n, float p, std::uint8_t kind,
                    std::uint32_t& word) {
     if (!(p > 0.0f) && !std::isnan(p)) {
         return false;
@@ -75,7 +75,6 @@ bool event_happens(system_t& system, game_link_t& game, std::int32_t n, float p,
         mark();
         return true;
     }
-    (void)system;
     data::dungeon_state_t& dungeon = game.dungeon_for_change();
     if (static_cast<double>(p) > data::critical_stream(dungeon).uniform_real()) {
         mark();
@@ -130,10 +129,10 @@ std::uint32_t terrain_flag_word(system_t& system) {
         return word;
     }
     // 5, 6.
-    if (event_happens(system, *game, 2, terrain.second_chance(), kind, word)) {
+    if (event_happens(*game, 2, terrain.second_chance(), kind, word)) {
         return word | flag_boss_kept;
     }
-    if (event_happens(system, *game, 1, terrain.first_chance(), kind, word)) {
+    if (event_happens(*game, 1, terrain.first_chance(), kind, word)) {
         word |= flag_first_event;
     }
     return word;

@@ -11,6 +11,8 @@
 #include <lua.hpp>
 
 #include "app/process.h"
+#include "battle/interface/implement.h"
+#include "battle/interface/interface.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/system_harness.h"
@@ -22,6 +24,7 @@
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
 #include "battle/system.h"
+#include "core/driver.h"
 #include "core/process_body.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/gamedata_test_util.h"
@@ -356,6 +359,35 @@ TEST(BattleInstall, TheResetOfAllGameDataResetsTheBattlesValues) {
     EXPECT_EQ(root.globals.kept.act_serial, 0u);
     EXPECT_FALSE(root.globals.kept.quick_save_pending);
     tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::range_table, {});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LifeCycle, TheInitialisationStepRunsTheStartPresentationToItsEnd) {
+    ASSERT_TRUE(battle::initialize_battle(env_, true, false));
+    system_t& system = *current();
+    tavrin::Interface::interface_t& facade = *system.interface_view;
+    facade.container()->push(facade.wait_time(2.0))->push(facade.alert(false));
+    const std::size_t from = rig_.kit.recorder.lines.size();
+    ASSERT_TRUE(battle::run_battle(env_));
+    EXPECT_NE(rig_.kit.recorder.text(from).find("t=0 alert(false)"), std::string::npos)
+        << rig_.kit.recorder.text(from);
+    EXPECT_TRUE(facade.state()->main_container()->detail()->first_alive());
+}
+
+TEST_F(LifeCycle, AStartPresentationThatNeverEndsIsCutAfterAMinute) {
+    file_testing::LogLines log;
+    ASSERT_TRUE(battle::initialize_battle(env_, true, false));
+    system_t& system = *current();
+    tavrin::Interface::interface_t& facade = *system.interface_view;
+    auto forever = std::make_shared<int>(0);
+    facade.container()->push(facade.wait_watch(forever));
+    ASSERT_TRUE(battle::run_battle(env_));
+    EXPECT_TRUE(system.initialised);
+    const auto lines = gamedata_test::lines_with(log, "error: the start presentation");
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 }  // namespace
