@@ -84,6 +84,8 @@ struct floor_settings_t {
     std::int32_t value = 0;
     // Units share the common passives of group 0x2400002F.
     bool common_passives = false;
+    // The floor's sight radius; below 3 the player sees the default 2.
+    std::int32_t sight = 0;
 };
 
 }  // namespace tavrin::battle

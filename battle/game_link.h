@@ -6,11 +6,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "gamedata/passive_table.h"
+
+struct lua_State;
 
 namespace tavrin::info {
 struct difficultyinf_t;
 }
+
+namespace tavrin::data {
+struct status_state_t;
+struct level_exp_t;
+struct dungeon_state_t;
+struct dungeon2_state_t;
+class item_list_t;
+}  // namespace tavrin::data
 
 namespace tavrin::battle {
 
@@ -43,6 +57,55 @@ public:
     virtual void touch_active_valets() = 0;
     // Adds a companion id to that set.
     virtual void add_active_valet(std::int32_t id) = 0;
+
+    // ---- The player's records, which the player unit is a view of. Each
+    // getter loads its record first; a writer calls the matching *_changed
+    // so that the record's saved form is written again.
+
+    // The status record: HP, MP, fullness, DP, the granted passives and the
+    // player unit's cache words.
+    virtual data::status_state_t& status() = 0;
+    virtual void status_changed() = 0;
+    // The player record (save key "pc"): level, best level, experience.
+    virtual data::level_exp_t& player_level() = 0;
+    virtual void player_level_changed() = 0;
+    // The dungeon record (its HP and fullness bonuses) and the second
+    // dungeon record (its step counters).
+    virtual const data::dungeon_state_t& dungeon() = 0;
+    virtual const data::dungeon2_state_t& dungeon2() = 0;
+    // The bag.
+    virtual const data::item_list_t& bag() = 0;
+    // The shared passive table of the current player.
+    virtual data::passive_table_ptr player_passives() = 0;
+    // The game data's equipment revision: moves (never to 0) with every
+    // equipment change.
+    virtual std::int32_t equipment_revision() = 0;
+    // The equipment-change notification: the revision moves, derived data is
+    // dropped and the status record's cache words and standard skill reset.
+    virtual void equipment_changed() = 0;
+
+    // ---- Floors, saves and the script (floor loading, the battle's life
+    // cycle and its saves).
+
+    // The mode values (gamedata/drops.h): set_dungeon_mode and its reset.
+    virtual void set_mode_globals(std::int32_t mode, std::int32_t difficulty,
+                                  std::int32_t parameter, bool flag) = 0;
+    virtual void reset_mode_globals() = 0;
+    // The maze-like level: the mode values' maze rank.
+    virtual std::int32_t maze_level() const = 0;
+    // The dungeon record, loaded, its saved form dropped: every caller
+    // changes it or draws from its generators.
+    virtual data::dungeon_state_t& dungeon_for_change() = 0;
+    // Captures the state for the next save (none: no title, no label) into
+    // the snapshot of slot kind `kind` (0 automatic, 1 interruption); with
+    // `write_now` the snapshot is written to that kind's slot at once.
+    virtual void take_snapshot(const std::optional<std::u16string>& title,
+                               const std::optional<std::string>& label, bool write_now,
+                               bool overwrite, std::int32_t kind) = 0;
+    // System flag `n` of the scenario engine.
+    virtual bool system_flag(std::int32_t n) = 0;
+    // The script engine's Lua state; null without one.
+    virtual lua_State* lua_state() = 0;
 };
 
 }  // namespace tavrin::battle

@@ -65,6 +65,8 @@ struct battle_globals_t {
         // The scenario label of the last save when the battle was made:
         // where the battle's quick save resumes (UTF-8).
         std::string resume_label;
+        // A quick save is due at the battle screen's next input moment.
+        bool quick_save_pending = false;
         // The skill range table, read on the first lookup
         // (battle/logic/range/range_table.h).
         std::shared_ptr<logic::range_table_t> range_table;
@@ -76,6 +78,11 @@ struct battle_globals_t {
         // per decade of unit ids, made on first use.
         std::map<std::int32_t, std::shared_ptr<unit::complete_resist_table_t>> resist_tables;
         std::uint32_t resist_tables_generation = 0;
+        // The player's maximum DP (the deviltry index of level 99), kept by
+        // value with the game-data generation it was built under.
+        std::int32_t deviltry_maximum = 0;
+        std::uint32_t deviltry_generation = 0;
+        bool deviltry_maximum_built = false;
     };
 
     per_battle_t per_battle;

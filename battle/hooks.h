@@ -7,12 +7,40 @@
 // it says, and the battle logs each empty hook once when it starts
 // (log_empty_hooks); tests fill them with recorders.
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "app/shell_hooks.h"
+#include "core/scene.h"
+
+namespace tavrin::battle::act {
+class action_t;
+class order_list_t;
+struct emit_context_t;
+}  // namespace tavrin::battle::act
+
+namespace tavrin::battle::unit {
+class npc_unit_t;
+class player_unit_t;
+}  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
 
 class main_t;
 class system_t;
+
+// What the stage loader is handed when the 3D side loads a floor's field:
+// the field work record to fill, the battle's seed block, the layout
+// version, the field's name (UTF-8) and whether a saved battle is being
+// restored.
+struct stage_request_t {
+    const core::has_3d_t::implement_t::load_t& work;
+    const RandomState128& seeds;
+    std::int32_t ver = 0;
+    const std::string& name;
+    bool restore = false;
+};
 
 struct battle_hooks_t {
     // Whether the battle screen waits for the player's input. Empty: not
@@ -23,6 +51,41 @@ struct battle_hooks_t {
     // next battle finds them loaded. Run while the system is destroyed.
     // Empty: nothing is kept.
     HookSlot<void(system_t& system)> backup_resources{"battle.backup_resources"};
+
+    // The order emission's visibility orders for a stealthy unit: a hide or
+    // show order into a step's orders (with the emitters' context, may be
+    // null), or the same as suborders of an act. The flag of the show forms
+    // is handed on. Empty: nothing is recorded (the unit's answer stands).
+    HookSlot<void(unit::npc_unit_t& unit, act::order_list_t& orders,
+                  const act::emit_context_t* context)>
+        emit_hide_order{"battle.emit_hide_order"};
+    HookSlot<void(unit::npc_unit_t& unit, act::order_list_t& orders, bool flag,
+                  const act::emit_context_t* context)>
+        emit_show_order{"battle.emit_show_order"};
+    HookSlot<void(unit::npc_unit_t& unit, act::action_t& act)> emit_hide_suborder{
+        "battle.emit_hide_suborder"};
+    HookSlot<void(unit::npc_unit_t& unit, act::action_t& act, bool flag)> emit_show_suborder{
+        "battle.emit_show_suborder"};
+    // Registers the player's controller object with the player's actor.
+    // Empty: no controller is registered.
+    HookSlot<void(unit::player_unit_t& player)> register_player_controller{
+        "battle.register_player_controller"};
+
+    // Fills the field of the floor being loaded (tiles, passages, water,
+    // environment). Empty: the field stays empty and the load reports
+    // failure to the 3D side.
+    HookSlot<bool(system_t& system, const stage_request_t& request)> load_stage{
+        "battle.load_stage"};
+    // The scenario engine's bookkeeping after a quick save. Empty: none.
+    HookSlot<void()> save_follow_up{"battle.save_follow_up"};
+    // Makes the battle screen. Empty: no screen (the battle ends at its
+    // first draw).
+    HookSlot<std::shared_ptr<main_t>(system_t& system)> make_main{"battle.make_main"};
+    // Hides the operation-guide overlay. Empty: nothing shown to hide.
+    HookSlot<void()> hide_operation_guide{"battle.hide_operation_guide"};
+    // The floor-start step at the player's cell index (-1 outside the
+    // floor): performs its orders on the facade. Empty: no orders.
+    HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

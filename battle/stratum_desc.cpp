@@ -1,5 +1,6 @@
 #include "battle/stratum_desc.h"
 
+#include "gamedata/section_values.h"
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_writer.h"
@@ -7,24 +8,15 @@
 namespace tavrin::battle {
 namespace {
 
-const tdl::node_t* member(const tdl::node_t& saved, const char* key) {
-    const tdl::object_t* object = saved.object();
-    if (object == nullptr) {
-        return nullptr;
-    }
-    const auto found = object->find(tdl::object_t::key_type(key));
-    return found != object->end() ? &found->second : nullptr;
-}
-
 std::int32_t int_member(const tdl::node_t& saved, const char* key) {
-    const tdl::node_t* node = member(saved, key);
+    const tdl::node_t* node = data::member(saved, key);
     return node != nullptr ? tdl::value_ref_t(*node).get_int(0) : 0;
 }
 
 // The member's text as written (UTF-8); empty when it is missing or is no
 // scalar.
 std::string text_member(const tdl::node_t& saved, const char* key) {
-    const tdl::node_t* node = member(saved, key);
+    const tdl::node_t* node = data::member(saved, key);
     if (node == nullptr) {
         return {};
     }

@@ -31,6 +31,8 @@
 #include "base/store/zip_block.h"
 #include "battle/stratum_desc.h"
 #include "battle/unit/lower.h"
+#include "battle/unit/state/logic_state.h"
+#include "battle/unit/state/saved_logic.h"
 #include "device/collision_fixtures.h"
 #include "device/model/x_file.h"
 #include "device/model/x_file_writer.h"
@@ -542,6 +544,52 @@ void StratumDescSeeds() {
     list.put_string("type");
     list.put_int(1);
     Put("stratum_desc", "array_root", list.finish());
+}
+
+// Saved unit records with logic states as the states write them: fresh,
+// with every field set, an old version and mistyped elements.
+void LogicStateSeeds() {
+    using tavrin::tdl::writer_t;
+    namespace logic = tavrin::battle::logic;
+    const auto record = [](const logic::pc_t* pc, const logic::ai_t* ai) {
+        writer_t w = writer_t::open_object();
+        logic::write_controllers(w, pc, ai);
+        return w.finish();
+    };
+    logic::pc_t pc;
+    logic::ai_t ai;
+    Put("logic_state", "fresh", record(&pc, &ai));
+    pc.recent_cells = {12, 11};
+    pc.skill_stream = std::make_shared<logic::stream_t>(0x1111222233334444ull);
+    pc.last_cell = 300;
+    ai.extra_stream = std::make_unique<logic::stream_t>(0xABCDEF0012345678ull);
+    ai.step_memory = std::make_unique<logic::ai_t::step_memory_t>();
+    ai.recent_entries = {9, 8};
+    ai.special_cells = {33};
+    ai.set_enabled = true;
+    ai.seen_set = {5, -2};
+    ai.plan_a = {10, 3, 20};
+    ai.hiding = true;
+    Put("logic_state", "full", record(&pc, &ai));
+    writer_t odd = writer_t::open_object();
+    odd.put_string("pc");
+    {
+        auto list = odd.begin_array();
+        odd.put_int(2);
+    }
+    odd.put_string("ai");
+    {
+        auto list = odd.begin_array();
+        odd.put_int(1);
+        odd.put_string("yes");
+        odd.put_double(2.5);
+        for (int i = 3; i < 47; ++i) {
+            odd.put_null();
+        }
+        auto plans = odd.begin_array();
+        odd.put_int(9);
+    }
+    Put("logic_state", "odd_types", odd.finish());
 }
 
 // Saved records of floor objects as the objects write them, and records
@@ -1420,6 +1468,7 @@ int main(int argc, char** argv) {
     GamedataRecordsSeeds();
     TextSeeds();
     FloorObjectSeeds();
+    LogicStateSeeds();
     StratumDescSeeds();
     SavedSectionSeeds();
     ItemListSeeds();

@@ -67,15 +67,6 @@ void read_inf(const tdl::node_t& inf) {
                      parameter.ok ? parameter.value : 0, special.ok && special.value);
 }
 
-const tdl::node_t* member(const tdl::node_t& document, const char* key) {
-    const tdl::object_t* members = document.object();
-    if (members == nullptr) {
-        return nullptr;
-    }
-    const auto found = members->find(basic_string_t<char>(key));
-    return found != members->end() ? &found->second : nullptr;
-}
-
 std::span<const std::uint8_t> as_span(tdl::byte_range_t range) {
     if (range.first == nullptr || range.second <= range.first) {
         return {};

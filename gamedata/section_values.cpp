@@ -65,4 +65,13 @@ const tdl::node_t& element(const tdl::node_t& array, std::size_t i) {
     return (*elements)[i];
 }
 
+const tdl::node_t* member(const tdl::node_t& object, const char* key) {
+    const tdl::object_t* members = object.object();
+    if (members == nullptr) {
+        return nullptr;
+    }
+    const auto found = members->find(tdl::object_t::key_type(key));
+    return found != members->end() ? &found->second : nullptr;
+}
+
 }  // namespace tavrin::data

@@ -34,6 +34,9 @@ read_t<basic_string_t<char>> read_ansi(const tdl::node_t& node);
 // Element `i` of an array node; an empty node past the end or for a node
 // that is not an array.
 const tdl::node_t& element(const tdl::node_t& array, std::size_t i);
+// The member `key` of an object node; null when it is absent or `object` is
+// no object.
+const tdl::node_t* member(const tdl::node_t& object, const char* key);
 
 // Overwrites `field` when the read succeeded.
 template <class T, class U>

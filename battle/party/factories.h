@@ -22,9 +22,9 @@ std::shared_ptr<Object> make_object(const Record& record) {
     return std::make_shared<Object>(record);
 }
 
-// The unit factories are written with their unit classes.
 std::shared_ptr<unit::bogey_unit_t> make_bogey_unit(const unit::init_record_t& record);
 std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::init_record_t& record);
+// Written with the enemies' and the companions' own rules.
 std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::init_record_t& record);
 std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::init_record_t& record);
 

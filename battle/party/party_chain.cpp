@@ -7,7 +7,7 @@
 
 #include "battle/chain_walk.h"
 #include "battle/system.h"
-#include "battle/unit/player_unit.h"
+#include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit.h"
 
 namespace tavrin::battle {
@@ -144,18 +144,6 @@ std::vector<system_t::unit_ptr> system_t::chain_units(bool live) {
         return false;
     });
     return out;
-}
-
-system_t::unit_ptr system_t::first_chain_unit(bool live) {
-    unit_ptr found;
-    chain_walk::walk(*this, false, [&found, live](unit::unit_t& unit) {
-        if (qualifies(unit, live)) {
-            found = unit.shared_unit();
-            return true;
-        }
-        return false;
-    });
-    return found;
 }
 
 system_t::unit_ptr system_t::next_chain_unit(const unit::unit_t& unit, bool live) {

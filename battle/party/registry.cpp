@@ -3,7 +3,7 @@
 
 #include "battle/game_link.h"
 #include "battle/system.h"
-#include "battle/unit/player_unit.h"
+#include "battle/unit/kinds/player_unit.h"
 
 namespace tavrin::battle {
 namespace {
@@ -23,21 +23,6 @@ bool system_t::add_unit(const unit_ptr& unit) {
     }
     units_change_counter = units_change_counter == -1 ? 1 : units_change_counter + 1;
     return true;
-}
-
-std::shared_ptr<unit::player_unit_t> system_t::get_player() {
-    if (std::shared_ptr<unit::player_unit_t> cached = player_cache.lock()) {
-        return cached;
-    }
-    std::shared_ptr<unit::player_unit_t> found;
-    for (const auto& [serial, unit] : units) {
-        if (unit != nullptr && (unit->side.ally & unit::side_t::ally_player) != 0) {
-            found = std::dynamic_pointer_cast<unit::player_unit_t>(unit);
-            break;
-        }
-    }
-    player_cache = found;
-    return found;
 }
 
 std::uint32_t system_t::player_serial() {

@@ -7,8 +7,8 @@
 
 #include "battle/chain_walk.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/unit.h"
-#include "battle/unit/valet_unit.h"
 
 namespace tavrin::battle {
 namespace {

@@ -7,6 +7,7 @@
 #include "battle/unit/init_record.h"
 #include "gamedata/item_list.h"
 #include "gamedata/item_name.h"
+#include "gamedata/section_values.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_writer.h"
 
@@ -18,12 +19,8 @@ namespace {
 // `saved` is no object.
 const tdl::node_t& member(const tdl::node_t& saved, const char* key) {
     static const tdl::node_t absent;
-    const tdl::object_t* object = saved.object();
-    if (object == nullptr) {
-        return absent;
-    }
-    const auto found = object->find(tdl::object_t::key_type(key));
-    return found != object->end() ? found->second : absent;
+    const tdl::node_t* found = data::member(saved, key);
+    return found != nullptr ? *found : absent;
 }
 
 std::int32_t int_member(const tdl::node_t& saved, const char* key, std::int32_t def) {

@@ -241,6 +241,17 @@ public:
     // passives_of(86) for a skill record with bit 0x20 of byte 78; empty
     // otherwise.
     data::passive_counts_t skill_passives(const info::skillinf_t* skill) const;
+    // What an enemy placement draws its carried record from: a copy of the
+    // random state and a unit record id. The ids are those from the first
+    // to the second value (inclusive) of every kind-84 row that name a unit
+    // record, in row order; with any, the copy makes one draw and the id is
+    // the entry at draw mod count, else it is 0. The unit's own state does
+    // not move.
+    struct item_pool_t {
+        Xorshift::xorshift_t<64> state;
+        std::int32_t id = 0;
+    };
+    item_pool_t item_pool() const;
     // kind32_values ascending and distinct.
     std::vector<std::int32_t> kind32_values_sorted() const;
     // One entry per kind-95 row whose value is not 0, with the kind-119

@@ -11,6 +11,7 @@
 #include "gamedata/conditions.h"
 #include "gamedata/reset.h"
 #include "gamedata/tables.h"
+#include "tlib/info_tables.h"
 
 namespace tavrin::battle::unit {
 
@@ -118,6 +119,31 @@ bool unit_t::any_passive(std::int32_t kind, const data::passive_test_t& test) co
     const sources_t from = sources();
     return data::has_passive(info::passive_kind(kind), from.own_table(), from.groups,
                              from.common.get(), test);
+}
+
+unit_t::item_pool_t unit_t::item_pool() const {
+    item_pool_t pool{seeds, 0};
+    std::vector<std::int32_t> ids;
+    for (const auto& [row, count] : passives_of(84)) {
+        // The records in the range, ascending: the walk over the ids with a
+        // lookup each, without walking two billion ids for a row's wide
+        // range.
+        const std::int32_t first = row->parameter(0);
+        const std::int32_t last = row->parameter(1);
+        std::vector<std::int32_t> found;
+        for (const info::unitinf_t& unit_record : info::unit_table) {
+            if (unit_record.id() >= first && unit_record.id() <= last) {
+                found.push_back(unit_record.id());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        ids.insert(ids.end(), found.begin(), found.end());
+    }
+    if (!ids.empty()) {
+        pool.id = ids[pool.state.next() % ids.size()];
+    }
+    return pool;
 }
 
 std::int32_t unit_t::kind27_state() const {

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "battle/game_link.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/item_list.h"
+#include "gamedata/level_exp.h"
+#include "gamedata/status_record.h"
 
 namespace battle_kit {
 
@@ -42,6 +46,33 @@ public:
     void touch_dungeon_record() override { ++dungeon_touches; }
     void touch_active_valets() override { ++active_valet_touches; }
     void add_active_valet(std::int32_t id) override { active_valets.insert(id); }
+    tavrin::data::status_state_t& status() override { return status_record; }
+    void status_changed() override { ++status_changes; }
+    tavrin::data::level_exp_t& player_level() override { return level_record; }
+    void player_level_changed() override { ++level_changes; }
+    const tavrin::data::dungeon_state_t& dungeon() override { return dungeon_record; }
+    const tavrin::data::dungeon2_state_t& dungeon2() override { return dungeon2_record; }
+    const tavrin::data::item_list_t& bag() override { return bag_list; }
+    tavrin::data::passive_table_ptr player_passives() override { return player_table; }
+    std::int32_t equipment_revision() override { return revision; }
+    // The revision moves (never to 0) and the status record's caches reset,
+    // as the game data's notification does.
+    void equipment_changed() override;
+    void set_mode_globals(std::int32_t mode_in, std::int32_t difficulty_in,
+                          std::int32_t parameter_in, bool flag_in) override;
+    void reset_mode_globals() override;
+    std::int32_t maze_level() const override { return maze; }
+    tavrin::data::dungeon_state_t& dungeon_for_change() override {
+        ++dungeon_changes;
+        return dungeon_record;
+    }
+    void take_snapshot(const std::optional<std::u16string>& title,
+                       const std::optional<std::string>& label, bool write_now, bool overwrite,
+                       std::int32_t kind) override;
+    bool system_flag(std::int32_t n) override {
+        return n >= 0 && n < 32 && ((system_flags >> n) & 1u) != 0;
+    }
+    lua_State* lua_state() override { return lua; }
 
     std::vector<std::int32_t> ints;
     std::int32_t difficulty_value = 0;
@@ -55,6 +86,39 @@ public:
     int dungeon_touches = 0;
     int active_valet_touches = 0;
     std::set<std::int32_t> active_valets;
+
+    // The player's records.
+    tavrin::data::status_state_t status_record;
+    tavrin::data::level_exp_t level_record;
+    tavrin::data::dungeon_state_t dungeon_record;
+    tavrin::data::dungeon2_state_t dungeon2_record;
+    tavrin::data::item_list_t bag_list;
+    tavrin::data::passive_table_ptr player_table =
+        std::make_shared<tavrin::data::passive_table_t>();
+    std::int32_t revision = 1;
+    int status_changes = 0;
+    int level_changes = 0;
+    int equipment_changes = 0;
+
+    // The mode values as the last set_mode_globals passed them, and how
+    // often they were set and reset.
+    struct mode_t {
+        std::int32_t mode = 0;
+        std::int32_t difficulty = 0;
+        std::int32_t parameter = 0;
+        bool flag = false;
+        friend bool operator==(const mode_t&, const mode_t&) = default;
+    };
+    mode_t mode_values;
+    int mode_sets = 0;
+    int mode_resets = 0;
+    std::int32_t maze = 0;
+    int dungeon_changes = 0;
+    std::uint32_t system_flags = 0;
+    lua_State* lua = nullptr;
+    // Each snapshot taken, as "title|label|now|overwrite|kind" (a missing
+    // title or label as "-").
+    std::vector<std::string> snapshots;
 };
 
 }  // namespace battle_kit

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "battle/unit/init_record.h"
-#include "battle/unit/player_unit.h"
+#include "battle/unit/kinds/npc_unit.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/unit.h"
-#include "battle/unit/valet_unit.h"
 
 namespace battle_kit {
 
@@ -95,14 +95,32 @@ public:
     using settable_unit_t::settable_unit_t;
 };
 
-// A player unit and a companion whose answers the test sets.
-class test_player_t : public settable_party_unit_t<tavrin::battle::unit::player_unit_t> {
+// A computer-controlled unit and a companion whose answers the test sets,
+// the visibility check included (it counts its calls).
+template <class Base>
+class settable_npc_t : public Base {
 public:
-    using settable_party_unit_t::settable_party_unit_t;
+    using Base::Base;
+
+    std::int32_t visibility_check(bool force) override {
+        ++visibility_checks;
+        last_force = force;
+        return visibility_answer;
+    }
+
+    std::int32_t visibility_answer = 0;
+    int visibility_checks = 0;
+    bool last_force = false;
 };
-class test_valet_t : public settable_party_unit_t<tavrin::battle::unit::valet_unit_t> {
+
+class test_npc_t : public settable_npc_t<settable_unit_t<tavrin::battle::unit::npc_unit_t>> {
 public:
-    using settable_party_unit_t::settable_party_unit_t;
+    using settable_npc_t::settable_npc_t;
+};
+class test_valet_t
+    : public settable_npc_t<settable_party_unit_t<tavrin::battle::unit::valet_unit_t>> {
+public:
+    using settable_npc_t::settable_npc_t;
 };
 
 std::shared_ptr<test_unit_t> make_test_unit(const tavrin::battle::unit::init_record_t& record);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "battle/chain_walk.h"
+#include "battle/kit/game_seeder.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/player_unit.h"
 
 namespace {
 
@@ -45,7 +47,11 @@ protected:
         return out;
     }
 
+    Chain() { system_.attach_game(&game_); }
+
     tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100});
+    // The player's records; they outlive the system.
+    battle_kit::game_seeder_t game_;
     system_t system_;
 };
 
@@ -126,8 +132,7 @@ TEST_F(Chain, ADestroyedMemberLeavesAtOnceAndIsErasedOnlyAtDepthZero) {
 }
 
 TEST_F(Chain, WalksFindTheFirstNextAndLastMembers) {
-    auto player =
-        make<battle_kit::test_player_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
+    auto player = make<unit::player_unit_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
     auto a = valet(0x20000002, {1, false});
     auto b = valet(0x20000003, {2, false});
     for (const auto& u : std::vector<std::shared_ptr<unit::unit_t>>{player, a, b}) {
@@ -144,15 +149,14 @@ TEST_F(Chain, WalksFindTheFirstNextAndLastMembers) {
 }
 
 TEST_F(Chain, ThePreviousOfTheFirstFallsBackToThePlayerOrTheHeldUnit) {
-    auto player =
-        make<battle_kit::test_player_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
+    auto player = make<unit::player_unit_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
     auto a = valet(0x20000002, {1, false});
     system_.register_in_party_chain(a);
     EXPECT_EQ(system_.previous_chain_unit(*a, true, true, false), player);
     auto held = valet(0x20000003, {2, false});
     system_.held_act_unit = held;
     EXPECT_EQ(system_.previous_chain_unit(*a, true, true, true), held);
-    player->raw_hp_value = 0.0;
+    game_.status_record.hp = 0.0;
     EXPECT_EQ(system_.previous_chain_unit(*a, true, true, true), nullptr);
 }
 
@@ -163,14 +167,13 @@ TEST_F(Chain, ThePlayerIsFoundByPartyBitAndClass) {
     make<battle_kit::test_valet_t>(0x20000001, unit::side_t::ally_player, 0, {});
     EXPECT_EQ(system_.get_player(), nullptr);
     system_.units.clear();
-    auto player = make<battle_kit::test_player_t>(0x20000004, unit::side_t::ally_player, 10, {});
+    auto player = make<unit::player_unit_t>(0x20000004, unit::side_t::ally_player, 10, {});
     EXPECT_EQ(system_.get_player(), player);
     EXPECT_EQ(system_.player_serial(), 0x20000004u);
 }
 
 TEST_F(Chain, MemberLookupsAndChainKeys) {
-    auto player =
-        make<battle_kit::test_player_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
+    auto player = make<unit::player_unit_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
     auto a = valet(0x20000002, {3, true});
     system_.register_in_party_chain(a);
     a->raw_hp_value = 0.0;

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/game_seeder.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/party/factories.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/player_unit.h"
 
 namespace {
 
@@ -40,7 +43,11 @@ protected:
         return out;
     }
 
+    Roster() { system_.attach_game(&game_); }
+
     tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100, .size = 2});
+    // The player's records; they outlive the system.
+    battle_kit::game_seeder_t game_;
     system_t system_;
 };
 
@@ -59,7 +66,7 @@ TEST_F(Roster, ThePlayerIsNeverVisited) {
     init.serial = 0x20000001;
     init.record = &row_;
     init.side.ally = unit::side_t::ally_player;
-    auto player = std::make_shared<battle_kit::test_player_t>(init);
+    auto player = tavrin::battle::make_player_unit(init);
     system_.add_unit(player);
     system_.register_in_party_chain(player);
     valet(0x20000002, {1, false});

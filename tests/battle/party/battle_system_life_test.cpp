@@ -95,11 +95,14 @@ TEST(SystemStart, OneLineNamesTheHooksStillEmpty) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("screen_is_idle"), std::string::npos);
         EXPECT_NE(lines[0].find("backup_resources"), std::string::npos);
+        for (const char* name : {"load_stage", "save_follow_up", "make_main", "floor_start",
+                                 "emit_hide_order", "register_player_controller"}) {
+            EXPECT_NE(lines[0].find(name), std::string::npos) << name;
+        }
     }
     file_testing::LogLines log;
     battle_kit::system_harness_t rig;
-    rig.root.hooks.screen_is_idle.Set([](tavrin::battle::main_t&) { return false; });
-    rig.root.hooks.backup_resources.Set([](system_t&) {});
+    rig.fill_hooks();
     rig.make();
     EXPECT_TRUE(plain_answer_lines(log).empty());
 }

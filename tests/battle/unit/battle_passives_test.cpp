@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -269,6 +270,57 @@ TEST_F(UnitPassives, AResetOfTheGameDataDropsTheCachedRows) {
     EXPECT_FALSE(u->has_passive(40));
     EXPECT_TRUE(u->has_passive(41));
     EXPECT_NE(u->common_passives(), before);
+}
+
+TEST_F(UnitPassives, TheItemPoolDrawsOnceFromACopyOverTheRecordsInItsRanges) {
+    std::vector<info::unitinf_t> records;
+    for (const std::int32_t id : {0x1010, 0x1011, 0x1013, 0x1020, 0x1030}) {
+        records.push_back(battle_kit::unit_row({.id = id}));
+    }
+    gamedata_test::write_table(tree_, "btUnit", records);
+    info::invalidate_tables();
+    constexpr std::int32_t wide_carrier = 0x7084;
+    // Ranges 0x1010..0x1013 (0x1012 has no record), 0x1020..0x1025 and one
+    // with no record at all: four ids in row order.
+    write_passives({passive(own_carrier, 84, 0x1010, 0, 0, 0x1013),
+                    passive(own_carrier, 84, 0x1020, 0, 0, 0x1025),
+                    passive(own_carrier, 84, 0x2000, 0, 0, 0x2FFF),
+                    passive(wide_carrier, 84, INT32_MIN, 0, 0, INT32_MAX)});
+    const struct {
+        const char* what;
+        std::int32_t carrier;
+        std::vector<std::int32_t> ids;
+    } cases[] = {
+        {"no kind-84 row: id 0 and no draw", 0, {}},
+        {"the listed records", own_carrier, {0x1010, 0x1011, 0x1013, 0x1020}},
+        {"the widest range lists every record",
+         wide_carrier,
+         {0x1010, 0x1011, 0x1013, 0x1020, 0x1030}},
+    };
+    std::set<std::int32_t> drawn;
+    for (const auto& c : cases) {
+        for (const std::uint64_t seed : {0x0123456789ABCDEFull, 0x2Bull, 0xFEDCBA9876543210ull,
+                                         0x0000000100000000ull, 0x5555AAAA5555AAAAull}) {
+            auto u = make_unit(&plain_);
+            if (c.carrier != 0) {
+                give_own(*u, c.carrier);
+            }
+            u->seeds = tavrin::Xorshift::xorshift_t<64>(seed);
+            const unit::unit_t::item_pool_t pool = u->item_pool();
+            EXPECT_EQ(u->seeds.state(), seed) << c.what << ": the unit's own state stays";
+            tavrin::Xorshift::xorshift_t<64> copy(seed);
+            if (c.ids.empty()) {
+                EXPECT_EQ(pool.id, 0) << c.what;
+                EXPECT_EQ(pool.state.state(), seed) << c.what;
+                continue;
+            }
+            const std::uint32_t draw = copy.next();
+            EXPECT_EQ(pool.id, c.ids[draw % c.ids.size()]) << c.what << " " << seed;
+            EXPECT_EQ(pool.state.state(), copy.state()) << c.what << ": one draw";
+            drawn.insert(pool.id);
+        }
+    }
+    EXPECT_GT(drawn.size(), 2u) << "the seeds reach several entries";
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "battle/unit/kinds/logic_of.h"
+
+#include "battle/system.h"
+#include "battle/unit/kinds/npc_unit.h"
+#include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/state/logic_access.h"
+#include "battle/unit/state/logic_state.h"
+
+namespace tavrin::battle::logic {
+
+namespace {
+
+constexpr std::int32_t reason_passive = 28;
+
+}  // namespace
+
+log_t* log_of(unit::unit_t& unit) {
+    if (dynamic_cast<unit::npc_unit_t*>(&unit) != nullptr) {
+        return ai_of(unit);
+    }
+    if (dynamic_cast<unit::player_unit_t*>(&unit) != nullptr) {
+        return pc_of(unit);
+    }
+    return plain_log_of(unit);
+}
+
+std::int32_t reason_of(unit::unit_t& unit) {
+    log_t* state = log_of(unit);
+    if (!unit.has_passive(reason_passive)) {
+        state->reason = 0;
+    }
+    return state->reason;
+}
+
+void alert_all_enemies(system_t& system) {
+    for (const auto& [serial, unit] : system.units) {
+        if (unit != nullptr && unit->side.foe != 0 &&
+            dynamic_cast<unit::npc_unit_t*>(unit.get()) != nullptr) {
+            ai_of(*unit)->alerted = true;
+        }
+    }
+}
+
+}  // namespace tavrin::battle::logic
