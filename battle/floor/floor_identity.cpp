@@ -35,8 +35,6 @@ constexpr std::int32_t format_group = 0;
 constexpr std::int32_t marked_name_key = 128;
 constexpr std::int32_t extended_name_key = 124;
 
-constexpr std::size_t entry_word_var = 6;
-
 bool is_stage_id(std::int32_t value) {
     return (static_cast<std::uint32_t>(value) >> 24) == 0x25u;
 }

@@ -16,7 +16,6 @@ namespace tavrin::battle {
 namespace {
 
 // Integer variables of the floor.
-constexpr std::size_t entry_word_var = 6;
 constexpr std::size_t floor_id_var = 7;
 constexpr std::size_t level_var = 18;
 constexpr std::size_t monster_request_var = 22;

@@ -17,6 +17,7 @@
 // and second flag byte (bytes 40 and 41) and its five arena-size bits
 // (bits 0-4 of byte 43).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tlib/floor_lookups.h"
@@ -29,6 +30,9 @@ namespace tavrin::battle {
 
 class game_link_t;
 class system_t;
+
+// The game data's integer variable that holds the floor's entry word.
+inline constexpr std::size_t entry_word_var = 6;
 
 // The 16-bit flag word and the kind of a floor entry word.
 constexpr std::uint16_t floor_flag_word(std::uint32_t entry) {

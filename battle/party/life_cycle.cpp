@@ -23,6 +23,7 @@
 #include "gamedata/bttext.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/status_record.h"
+#include "gamedata/variables.h"
 #include "platform/format.h"
 #include "script/host/lua_userdata.h"
 
@@ -30,7 +31,6 @@ namespace tavrin::battle {
 namespace {
 
 constexpr std::size_t max_mp_var = 14;
-constexpr std::size_t floor_id_var = 7;
 constexpr char backup_global[] = "btl_backuped_resource";
 
 constexpr std::int32_t text_group = 0;
@@ -196,7 +196,7 @@ void save_interruption(battle_env_t& env) {
         return;
     }
     // 2-4.
-    const std::u16string name = floor_name_ex(env.game, env.game.int_value(floor_id_var));
+    const std::u16string name = floor_name_ex(env.game, env.game.int_value(data::floor_id_var));
     std::u16string title;
     if (!name.empty()) {
         title = platform::format(text_of(interruption_title_key).c_str(), name);

@@ -20,11 +20,11 @@
 #include "core/frame_clock.h"
 #include "field/floor/grid.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/variables.h"
 
 namespace tavrin::battle {
 namespace {
 
-constexpr std::size_t floor_id_var = 7;
 constexpr std::size_t radar_mode_var = 5;
 constexpr double caption_seconds = 3.0;
 
@@ -60,7 +60,7 @@ void system_t::start() {
         // 6.
         auto caption = std::make_shared<std::int32_t>(0);
         const std::u16string name =
-            floor_name(game_ != nullptr ? game_->int_value(floor_id_var) : 0);
+            floor_name(game_ != nullptr ? game_->int_value(data::floor_id_var) : 0);
         const auto container = facade->container();
         container->push(
             facade->set_caption(Interface::interface_t::text_t(name.c_str()), caption, false));

@@ -10,12 +10,6 @@
 
 namespace tavrin::battle::unit {
 
-namespace {
-
-constexpr std::int32_t unlimited_sight_passive = 29;
-
-}  // namespace
-
 bogey_unit_t::bogey_unit_t(const init_record_t& record) : npc_unit_t(record) {}
 
 bogey_unit_t::~bogey_unit_t() {

@@ -32,6 +32,9 @@ struct equipment_cache_t {
 stat_block_t cached_equipment_bonus(const unit_t& unit, std::unique_ptr<equipment_cache_t>& cache,
                                     const stat_block_t& base);
 
+// The passive kind that gives a player or the bogey unit unlimited sight.
+inline constexpr std::int32_t unlimited_sight_passive = 29;
+
 // The sight radius the player's rules give: the floor's sight setting when
 // it is at least 3, else 2; raised to the largest value of a kind-65 row.
 std::int32_t player_sight_radius(const unit_t& unit);

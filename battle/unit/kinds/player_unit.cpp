@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::int32_t group_ally_bit_2 = 0x24000012;
 constexpr std::int32_t group_special = 0x24000035;
-constexpr std::int32_t unlimited_sight_passive = 29;
 constexpr std::int32_t kind32_option_value = 0x2400001E;
 constexpr std::uint32_t kind32_option_flag = 0x400;
 

@@ -33,7 +33,7 @@ namespace {
 namespace battle = tavrin::battle;
 namespace unit = tavrin::battle::unit;
 
-constexpr std::int32_t stage_09 = 0x25100009;
+constexpr std::int32_t cave_stage = 0x25100009;
 
 std::string stack_text() {
     std::string out = "stack:";
@@ -48,9 +48,9 @@ std::string run_battle_script() {
     battle_kit::floor_data_t data(tree);
     // Floor 3001 of stage 0x25100009: a rest floor (kind 2), level 11,
     // field "cave"; no configuration cells, so the rest arena is 5 x 5.
-    data.floors({{.serial = 3001, .stage = stage_09, .kind = 2, .level = 11, .field = "cave"}});
+    data.floors({{.serial = 3001, .stage = cave_stage, .kind = 2, .level = 11, .field = "cave"}});
     data.fields({{.name = "CAVE", .terrain = 0x2D000011}});
-    data.texts({{1, {{stage_09, "Deep Cave"}}}});
+    data.texts({{1, {{cave_stage, "Deep Cave"}}}});
     battle_kit::empty_field_t field;
     battle_kit::system_harness_t rig;
     rig.fill_hooks();
@@ -64,7 +64,7 @@ std::string run_battle_script() {
                              }};
     std::ostringstream out;
 
-    const std::int32_t stage = battle::init_floor(rig.game, stage_09, 1, 0, false);
+    const std::int32_t stage = battle::init_floor(rig.game, cave_stage, 1, 0, false);
     out << std::hex << "init_floor: 0x" << stage << " var6=0x" << rig.game.int_value(6) << std::dec
         << " var7=" << rig.game.int_value(7) << " var18=" << rig.game.int_value(18) << "\n";
     out << "initialize: " << battle::initialize_battle(env, true, true) << "\n";

@@ -3,7 +3,6 @@
 // plan and set rules, and the scramble of the streams after a load.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <set>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/fixed_clock.h"
+#include "battle/unit/state/kept_document.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/state/saved_logic.h"
 #include "tlib/tdl_node.h"
@@ -24,20 +24,11 @@ using tavrin::tdl::node_t;
 using tavrin::tdl::writer_t;
 using stream_t = logic::stream_t;
 
-// Parsed nodes point into their document: the documents stay for the
-// test program's life.
-node_t parse(std::vector<std::uint8_t> bytes) {
-    static std::deque<std::vector<std::uint8_t>> documents;
-    const std::vector<std::uint8_t>& kept = documents.emplace_back(std::move(bytes));
-    const std::uint8_t* cursor = kept.data();
-    return tavrin::tdl::parse_tree(cursor, kept.data() + kept.size(), false);
-}
-
 // A unit's saved record {"pc": ..., "ai": ...} with the states given.
 node_t saved_record(const logic::pc_t* pc, const logic::ai_t* ai) {
     writer_t w = writer_t::open_object();
     logic::write_controllers(w, pc, ai);
-    return parse(w.finish());
+    return parse_kept(w.finish());
 }
 
 // The record of one state alone (the array).
@@ -45,7 +36,7 @@ template <class State>
 node_t record_of(const State& state) {
     writer_t w = writer_t::open_array();
     state.serialize(w);
-    const node_t outer = parse(w.finish());
+    const node_t outer = parse_kept(w.finish());
     return outer.array()->front();
 }
 
@@ -197,7 +188,7 @@ TEST(SavedLogic, ARecordOfAnotherVersionIsDropped) {
     }
     w.put_string("ai");
     { auto record = w.begin_array(); }
-    const logic::controllers_t back = logic::restore_controllers(parse(w.finish()), 0.0);
+    const logic::controllers_t back = logic::restore_controllers(parse_kept(w.finish()), 0.0);
     EXPECT_EQ(back.pc, nullptr);
     EXPECT_EQ(back.ai, nullptr) << "an empty record has no version 1";
 }
@@ -205,7 +196,7 @@ TEST(SavedLogic, ARecordOfAnotherVersionIsDropped) {
 TEST(SavedLogic, AVersionAloneRestoresEveryDefault) {
     writer_t w = writer_t::open_array();
     w.put_int(1);
-    const node_t record = parse(w.finish());
+    const node_t record = parse_kept(w.finish());
     const std::unique_ptr<logic::ai_t> ai = logic::read_ai(record, 0.0);
     ASSERT_NE(ai, nullptr);
     for (const stream_t& s : ai->stream) {
@@ -284,7 +275,7 @@ TEST(SavedLogic, BadPlanValuesAndMistypedElementsKeepTheirDefaults) {
         w.put_uint(5);
         w.put_int(6);  // plan_b direction, then nothing
     }
-    const std::unique_ptr<logic::ai_t> ai = logic::read_ai(parse(w.finish()), 0.0);
+    const std::unique_ptr<logic::ai_t> ai = logic::read_ai(parse_kept(w.finish()), 0.0);
     ASSERT_NE(ai, nullptr);
     EXPECT_FALSE(ai->moved);
     EXPECT_EQ(ai->reason, 0);

@@ -14,6 +14,7 @@
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/system.h"
+#include "battle/unit/state/kept_document.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/state/saved_logic.h"
@@ -194,15 +195,6 @@ TEST(LearnFloor, AddsTheNeighboursInsideAndEveryDoorwayOnce) {
     }
 }
 
-// Parsed nodes point into their document: the documents stay for the
-// test program's life.
-tavrin::tdl::node_t parse(std::vector<std::uint8_t> bytes) {
-    static std::deque<std::vector<std::uint8_t>> documents;
-    const std::vector<std::uint8_t>& kept = documents.emplace_back(std::move(bytes));
-    const std::uint8_t* cursor = kept.data();
-    return tavrin::tdl::parse_tree(cursor, kept.data() + kept.size(), false);
-}
-
 TEST(SavedInt, ReadsIntsAndGivesTheDefaultAtTheEndOrForOtherValues) {
     auto w = tavrin::tdl::writer_t::open_array();
     w.put_int(-7);
@@ -213,7 +205,7 @@ TEST(SavedInt, ReadsIntsAndGivesTheDefaultAtTheEndOrForOtherValues) {
         w.put_int(1);
     }
     w.put_double(2.75);
-    const tavrin::tdl::node_t list = parse(w.finish());
+    const tavrin::tdl::node_t list = parse_kept(w.finish());
     const tavrin::tdl::node_t* cursor = list.array()->data();
     const tavrin::tdl::node_t* end = cursor + list.array()->size();
     EXPECT_EQ(logic::next_saved_int(cursor, end, 5), -7);
