@@ -2,7 +2,10 @@
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test.
 #   ./test.sh            sanitized build in build/sanitize, one process per
-#                        test suite
+#                        test suite; below four cores each test program
+#                        runs once as a whole instead (every test still runs:
+#                        the start-up and exit of some thousand sanitized
+#                        processes would cost two cores most of the stage)
 #   ./test.sh --plain    optimised build without sanitizers in build/release,
 #                        each test program run once as a whole (so that a suite
 #                        that depends on what an earlier one left fails here)
@@ -20,7 +23,9 @@ if [ "${1:-}" = "--plain" ]; then
   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON -DTEST_WHOLE_PROGRAMS=ON)
 else
   dir="$root/build/sanitize"
-  opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON -DTEST_WHOLE_PROGRAMS=OFF)
+  whole=OFF
+  if [ "$(nproc)" -lt 4 ]; then whole=ON; fi
+  opts=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON -DTEST_WHOLE_PROGRAMS="$whole")
 fi
 "$root/scripts/build.sh" "$dir" "${opts[@]}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
