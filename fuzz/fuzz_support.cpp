@@ -96,8 +96,3 @@ std::span<const std::uint8_t> Input::Take(std::size_t count) {
 }
 
 }  // namespace fuzz_support
-
-// Targets without set-up of their own use this one.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***) {
-    return 0;
-}

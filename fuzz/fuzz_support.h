@@ -2,8 +2,10 @@
 
 // Shared pieces of the fuzz targets (fuzz/*_fuzz.cpp). Each target defines
 // LLVMFuzzerTestOneInput and, when it needs one-time set-up,
-// LLVMFuzzerInitialize; libFuzzer drives it in the fuzzing build and
-// fuzz/seed_main.cpp replays the committed seeds through it in every build.
+// LLVMFuzzerInitialize; libFuzzer drives it in the fuzzing build, and in
+// every build fuzz/seed_main.cpp replays the committed seeds through it,
+// where the build renames the two entry points after the target so that one
+// program holds every target.
 
 #include <cstddef>
 #include <cstdint>
