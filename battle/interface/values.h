@@ -5,6 +5,7 @@
 // result entries and the like. Plain data, copied into the nodes that the
 // operations build.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -94,6 +95,9 @@ struct step_final_t {
 };
 
 // {width, height} of an actor (Part of the actor geometry).
+// The five timing points of a puppet motion, in seconds from its start.
+using motion_points_t = std::array<double, 5>;
+
 struct extent_t {
     float width = 0.0f;
     float height = 0.0f;
