@@ -49,7 +49,12 @@ public:
 };
 
 using order_ptr = std::shared_ptr<order_t>;
-using order_list_t = std::vector<order_ptr>;
+
+// The top-level orders of a step, in the order they are performed.
+class order_list_t : public std::vector<order_ptr> {
+public:
+    using std::vector<order_ptr>::vector;
+};
 
 // The base of every concrete order; orders are never copied.
 class base_t : public order_t, private tavrin::noncopyable {};

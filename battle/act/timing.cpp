@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/interface/interface.h"
+
 namespace tavrin::battle::act {
 namespace {
 
@@ -75,6 +77,13 @@ double resolve_part_time(const timing_t& timing, std::uint32_t flags, double off
     if (other == offset)
         return other;
     return other + (offset - other) * base;
+}
+
+motion_points_t user_motion_points(tavrin::Interface::interface_t& facade, gameid::UNIT_ID user,
+                                   std::int32_t motion_id, const basic_string_t<char>& name) {
+    if (motion_id == kSpecialMotion || name.size() == 0)
+        return {};
+    return facade.motion_points(user, name);
 }
 
 void fill_base(timing_t& timing, const motion_points_t& points) {

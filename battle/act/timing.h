@@ -12,6 +12,11 @@
 
 #include "base/string.h"
 #include "battle/interface/values.h"
+#include "gamedata/game_ids.h"
+
+namespace tavrin::Interface {
+class interface_t;
+}
 
 namespace tavrin::battle::act {
 
@@ -86,6 +91,15 @@ double moment_time(const timing_t& timing, std::int32_t moment);
 // motion data are written against this rule: the first anchor's moment is
 // the factor, so 0x100 with another anchor gives that anchor's moment.
 double resolve_part_time(const timing_t& timing, std::uint32_t flags, double offset);
+
+// The motion id of the special act, which has no motion timing.
+inline constexpr std::int32_t kSpecialMotion = 0x23000005;
+
+// The points R0..R4 that step 1 reads: those of the user's named motion on
+// its puppet, all zero for the special motion or an act without a motion
+// name.
+motion_points_t user_motion_points(tavrin::Interface::interface_t& facade, gameid::UNIT_ID user,
+                                   std::int32_t motion_id, const basic_string_t<char>& name);
 
 // Step 1: the base timing from the user's motion points R0..R4 (all zero
 // for an act without a motion); every other field reset.

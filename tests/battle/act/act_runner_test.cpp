@@ -19,6 +19,8 @@
 #include "battle/act/small_orders.h"
 #include "battle/act/stage.h"
 #include "battle/globals.h"
+#include "battle/kit/test_unit.h"
+#include "battle/kit/unit_rows.h"
 
 namespace act_testing {
 namespace {
@@ -270,6 +272,19 @@ TEST_F(ActRunner, AKeyListAloneReadsKeyZero) {
     EXPECT_NE(order->seen_after.lock(), recorded) << "key 0 finds nothing";
     ASSERT_TRUE(stage.last_nodes[6]);
     EXPECT_NE(stage.last_nodes[6], recorded) << "its own work, recorded";
+}
+
+TEST_F(ActRunner, AnOrderMadeForAUnitBelongsToItsSerial) {
+    const auto row = battle_kit::unit_row({.id = 5});
+    const auto unit = battle_kit::make_test_unit(&row, 0x20000003);
+    EXPECT_EQ(on_enemy_t(unit.get(), 0).key, 0x20000003);
+    const on_enemy_t none(nullptr, 2);
+    EXPECT_EQ(none.key, 0);
+    EXPECT_EQ(none.wait_mode, 2);
+    EXPECT_TRUE(none.wait_in_main);
+    EXPECT_FALSE(none.chain_in_stage);
+    EXPECT_TRUE(none.unperformed);
+    EXPECT_EQ(none.stage, nullptr);
 }
 
 TEST_F(ActRunner, TheStageIsSetOnlyWhileTheBodyRuns) {

@@ -112,6 +112,17 @@ TEST_F(ActTiming, TheFacadeReadsThePointsOfTheUsersPuppet) {
     EXPECT_EQ(F().motion_points(6, attack), motion_points_t{}) << "no actor";
 }
 
+TEST_F(ActTiming, TheSpecialMotionAndANamelessActHaveNoPoints) {
+    H().state().add_actor(std::make_shared<tavrin::Interface::unit_actor_init_t>(
+        5, 1005, 0, 1.0, true, tavrin::Interface::grid_cell_t{2, 3}));
+    const tavrin::basic_string_t<char> attack("ATTACK0");
+    EXPECT_EQ(user_motion_points(F(), 5, 0x23000001, attack),
+              (motion_points_t{0.25, 0.5, 0.75, 1.0, 1.25}));
+    EXPECT_EQ(user_motion_points(F(), 5, 0x23000005, attack), motion_points_t{});
+    EXPECT_EQ(user_motion_points(F(), 5, 0x23000001, tavrin::basic_string_t<char>()),
+              motion_points_t{});
+}
+
 TEST_F(ActTiming, EqualImpactAndResultPointsPutTheResultOneStepLater) {
     timing_t t;
     fill_base(t, {0.0, 0.5, 0.5, 1.0, 1.0});
