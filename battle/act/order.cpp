@@ -11,7 +11,8 @@
 namespace tavrin::battle::act {
 namespace {
 
-// Clears the order's stage pointer however the body leaves.
+// Clears the order's stage pointer however the body leaves. Mended: a body
+// that throws would otherwise leave it pointing at a stage about to go.
 class stage_scope_t {
 public:
     stage_scope_t(stage_t*& slot, stage_t& stage) : slot_(slot) { slot_ = &stage; }

@@ -236,6 +236,26 @@ TEST_F(ActStage, TheEndOfThePassMovesTheCameraThenReleasesTheWarp) {
                        }));
 }
 
+TEST_F(ActStage, ClosingTheCameraStopsFollowingThenLooksAtTheRectangle) {
+    {
+        stage_t stage(F());
+        stage.camera_rect = {2, 2, 4, 4};
+        stage.camera_pending = true;
+        EXPECT_TRUE(stage.close_camera(F().container()));
+        EXPECT_FALSE(stage.camera_pending);
+        EXPECT_FALSE(stage.close_camera(F().container())) << "shown once";
+        stage.open_warp(F().container(), 1, std::make_shared<int>(1));
+        EXPECT_TRUE(stage.release_warp(F().container()));
+        EXPECT_EQ(stage.warp_token, nullptr);
+    }
+    EXPECT_EQ(Trace(), (strings{
+                           "f0 reset_follow()",
+                           "f0 look_at_rect(0, [2, 2, 4, 4), nan)",
+                           "f0 warp(1, live, live)",
+                       }))
+        << "the end of the pass finds nothing left";
+}
+
 TEST_F(ActStage, NothingPendingPushesNothing) {
     {
         stage_t stage(F());

@@ -56,41 +56,42 @@ TEST_F(ActRunner, UnitsOverlapAndEachWaitsForItsOwnWork) {
     EXPECT_FALSE(second->unperformed);
 }
 
-TEST_F(ActRunner, OrdersOfOneUnitInTheMainContainerFollowEachOther) {
-    // The second order's token is released behind the first order's work
-    // (0.5 s from step 1, ends in step 31).
-    const auto first = Probe("first", 1);
-    first->seconds = 0.5;
-    const auto second = Probe("second", 1);
-    perform_orders(F(), {first, second});
-    Step(32);
-    EXPECT_EQ(Trace(), (strings{
-                           "f1 first",
-                           "f1 fly(1, (0, 0), 0.5)",
-                           "f31 end fly(1, (0, 0), 0.5)",
-                           "f32 second",
-                       }));
-}
-
-TEST_F(ActRunner, TwoStageChainedOrdersOfOneUnitChain) {
-    // The first finds no node in the stage and chains behind the unit's
-    // sub-container nodes (none: a node started at once, driven in step 1);
-    // its work (0.5 s from step 1) is recorded, and the second follows it.
-    const auto first = Probe("first", 1);
-    first->chain_in_stage = true;
-    first->wait_in_main = false;
-    first->seconds = 0.5;
-    const auto second = Probe("second", 1);
-    second->chain_in_stage = true;
-    second->wait_in_main = false;
-    perform_orders(F(), {first, second});
-    Step(31);
-    EXPECT_EQ(Trace(), (strings{
-                           "f1 first",
-                           "f1 fly(1, (0, 0), 0.5)",
-                           "f31 end fly(1, (0, 0), 0.5)",
-                           "f31 second",
-                       }));
+TEST_F(ActRunner, TwoOrdersOfOneUnitFollowEachOther) {
+    // The first order's work lasts 0.5 s from step 1 (to step 31).
+    // - In the main container only: the second order's token is released
+    //   behind a join on that work (step 32).
+    // - Chained in the stage: the first finds no node, waits behind the
+    //   unit's sub-container nodes (none: a node started at once, driven in
+    //   step 1) or on its token (released in step 1), and records its work;
+    //   the second follows that work directly.
+    const struct {
+        bool in_stage;
+        bool in_main;
+        const char* second_starts;
+    } cases[] = {
+        {false, true, "f32 second"},
+        {true, false, "f31 second"},
+        {true, true, "f31 second"},
+    };
+    for (const auto& c : cases) {
+        Restart();
+        const auto first = Probe("first", 1);
+        const auto second = Probe("second", 1);
+        for (const auto& order : {first, second}) {
+            order->chain_in_stage = c.in_stage;
+            order->wait_in_main = c.in_main;
+        }
+        first->seconds = 0.5;
+        perform_orders(F(), {first, second});
+        Step(32);
+        EXPECT_EQ(Trace(), (strings{
+                               "f1 first",
+                               "f1 fly(1, (0, 0), 0.5)",
+                               "f31 end fly(1, (0, 0), 0.5)",
+                               c.second_starts,
+                           }))
+            << "in the stage " << c.in_stage << ", in the main container " << c.in_main;
+    }
 }
 
 TEST_F(ActRunner, AFoundNodeIsFollowedNotReplaced) {
