@@ -94,10 +94,10 @@ struct step_final_t {
     std::int32_t direction = -1;
 };
 
-// {width, height} of an actor (Part of the actor geometry).
 // The five timing points of a puppet motion, in seconds from its start.
 using motion_points_t = std::array<double, 5>;
 
+// {width, height} of an actor (Part of the actor geometry).
 struct extent_t {
     float width = 0.0f;
     float height = 0.0f;
