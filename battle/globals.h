@@ -48,6 +48,10 @@ struct battle_globals_t {
         // Advanced once per scramble of a random state (battle/unit/seeds.h);
         // unsigned, wrapping.
         std::uint32_t scramble_counter = 0;
+        // The rhythm of recorded moves (battle/act): +1 after a diagonal
+        // first step, -1 after a straight one, 0 at the start and after a
+        // turn end that counts a turn.
+        std::int32_t run_step = 0;
     };
 
     struct kept_t {

@@ -172,6 +172,12 @@ std::shared_ptr<stopper_t> make_stopper() {
     return std::make_shared<stopper_t>();
 }
 
+std::shared_ptr<stopper_t> make_stopper(const std::shared_ptr<node_t>& node) {
+    std::shared_ptr<stopper_t> stopper = std::make_shared<stopper_t>();
+    stopper->add_leaf(node);
+    return stopper;
+}
+
 // ---------------------------------------------------------------- detail::container_t
 
 namespace detail {

@@ -128,6 +128,10 @@ private:
 };
 
 std::shared_ptr<stopper_t> make_stopper();
+// A stopper that watches `node` alone: pushed behind another node, it ends
+// (and lets what waits on it start) once `node` no longer exists. An empty
+// pointer gives an empty reference, so the stopper ends at its first check.
+std::shared_ptr<stopper_t> make_stopper(const std::shared_ptr<node_t>& node);
 
 namespace detail {
 

@@ -44,6 +44,9 @@ public:
     virtual bool is_actor_flagged(unit_t unit) = 0;
     virtual extent_t actor_extent(unit_t unit, float lift) = 0;
     virtual double motion_time(unit_t unit, const basic_string_t<char>& name) = 0;
+    // The timing points of the named motion of the unit's puppet; zeros
+    // without actor or motion.
+    virtual motion_points_t motion_points(unit_t unit, const basic_string_t<char>& name) = 0;
     virtual companion_t find_companion() = 0;
 
     // Making, removing and changing actors.

@@ -132,6 +132,9 @@ public:
     double motion_time(unit_t unit, const basic_string_t<char>& name);
     // motion_time of the motion table's animation for `motion`.
     double motion_time_of(unit_t unit, std::int32_t motion);
+    // The five timing points of the named animation of the unit's puppet;
+    // zeros without actor or animation.
+    motion_points_t motion_points(unit_t unit, const basic_string_t<char>& name);
     void preload(std::int32_t actor_id);
     companion_t find_companion();
     // The facade's own volume of a unit; false when unknown.

@@ -27,6 +27,10 @@ double interface_t::motion_time(unit_t unit, const basic_string_t<char>& name) {
     return call_port(impl_, impl_->actors(), &actors_port_t::motion_time, unit, name);
 }
 
+motion_points_t interface_t::motion_points(unit_t unit, const basic_string_t<char>& name) {
+    return call_port(impl_, impl_->actors(), &actors_port_t::motion_points, unit, name);
+}
+
 void interface_t::preload(std::int32_t actor_id) {
     return call_port(impl_, impl_->actors(), &actors_port_t::preload, actor_id);
 }

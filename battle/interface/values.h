@@ -5,6 +5,7 @@
 // result entries and the like. Plain data, copied into the nodes that the
 // operations build.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -92,6 +93,9 @@ struct step_final_t {
     floor_point_t point;
     std::int32_t direction = -1;
 };
+
+// The five timing points of a puppet motion, in seconds from its start.
+using motion_points_t = std::array<double, 5>;
 
 // {width, height} of an actor (Part of the actor geometry).
 struct extent_t {

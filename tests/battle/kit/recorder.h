@@ -5,6 +5,7 @@
 // ("t=<s> op(args)"), with the kit's clock (the sum of the harness's step
 // times, never the wall clock). Two runs of one script give identical lines.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,6 +30,13 @@ public:
     std::map<std::string, double> animation_seconds = {
         {"STAND", 1.0},  {"READY", 0.5}, {"DAMAGE", 0.25}, {"DEAD", 0.75},
         {"CHARGE", 1.5}, {"CAST", 1.25}, {"RUN", 0.5},
+    };
+    // Timing points by animation name (the fixture table of every actor):
+    // what motion_points answers for a unit that has an actor; zeros for
+    // a name not listed.
+    std::map<std::string, std::array<double, 5>> motion_points = {
+        {"ATTACK0", {0.25, 0.5, 0.75, 1.0, 1.25}},
+        {"CAST", {0.0, 0.5, 0.5, 1.25, 1.25}},
     };
 };
 

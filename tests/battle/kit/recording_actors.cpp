@@ -67,6 +67,14 @@ double recording_actors_t::motion_time(unit_t unit, const tavrin::basic_string_t
     return it == recorder_.animation_seconds.end() ? 0.0 : it->second;
 }
 
+motion_points_t recording_actors_t::motion_points(unit_t unit,
+                                                  const tavrin::basic_string_t<char>& name) {
+    if (!find_actor(unit))
+        return {};
+    const auto it = recorder_.motion_points.find(std::string(name.c_str()));
+    return it == recorder_.motion_points.end() ? motion_points_t{} : it->second;
+}
+
 // ---------------------------------------------------------------- making and changing actors
 
 node_ptr recording_actors_t::create_actor(const std::shared_ptr<actor_init_t>& init) {

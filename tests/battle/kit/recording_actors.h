@@ -35,6 +35,7 @@ public:
     bool is_actor_flagged(unit_t) override { return false; }
     extent_t actor_extent(unit_t, float) override { return {0.0f, 0.0f}; }
     double motion_time(unit_t unit, const tavrin::basic_string_t<char>& name) override;
+    motion_points_t motion_points(unit_t unit, const tavrin::basic_string_t<char>& name) override;
     companion_t find_companion() override { return {}; }
 
     node_ptr create_actor(const std::shared_ptr<actor_init_t>& init) override;

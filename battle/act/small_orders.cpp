@@ -1,0 +1,30 @@
+#include "battle/act/small_orders.h"
+
+#include "battle/act/stage.h"
+#include "battle/globals.h"
+#include "battle/interface/interface.h"
+#include "core/driver.h"
+
+namespace tavrin::battle::act {
+
+turnend_t::~turnend_t() = default;
+
+void turnend_t::perform(stage_t&) {
+    if (count_turn)
+        globals_->per_battle.run_step = 0;
+}
+
+void on_enemy_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                      const push_ptr& after) {
+    if (stage == nullptr || !stage->warp_opened || !stage->pending_stop) {
+        out = after;
+        return;
+    }
+    const node_ptr fired = std::move(stage->pending_stop);
+    facade.sub_container()->push(fired);
+    const node_ptr again = after->push(fired);
+    stage->pending_stop = tavrin::driver::make_stopper(again);
+    out = again;
+}
+
+}  // namespace tavrin::battle::act

@@ -1,0 +1,47 @@
+#pragma once
+
+// The small orders of the runner: the end of a turn, and the refresh of the
+// warp stop when a unit meets an enemy.
+
+#include "battle/act/order.h"
+
+namespace tavrin::battle {
+struct battle_globals_t;
+}
+
+namespace tavrin::battle::act {
+
+// The last order of a step, with the step driver's two counting flags.
+// Builds no node.
+class turnend_t : public base_t {
+public:
+    turnend_t(battle_globals_t& globals, bool count_step, bool count_turn)
+        : count_step(count_step), count_turn(count_turn), globals_(&globals) {}
+    ~turnend_t() override;
+
+    // With count_turn, the rhythm of recorded moves starts over (run_step
+    // 0); otherwise nothing.
+    void perform(stage_t& stage) override;
+
+    bool count_step;
+    bool count_turn;
+
+private:
+    battle_globals_t* globals_;
+};
+
+// When a warp was opened in the pass and a stop is pending, runs that stop
+// at once and again after `after`, and makes the pending stop a new stopper
+// aimed at the second run; the result is that run. Otherwise it only passes
+// `after` on.
+class on_enemy_t : public toppable_t {
+public:
+    on_enemy_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}
+    on_enemy_t(const tavrin::battle::unit::unit_t* unit, std::int32_t wait_mode)
+        : toppable_t(unit, wait_mode) {}
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+};
+
+}  // namespace tavrin::battle::act
