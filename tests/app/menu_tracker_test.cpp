@@ -1,6 +1,8 @@
 #include "app/menu_tracker.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,7 +146,8 @@ TEST_F(MenuTracker, AltAloneOpensTheBarButNotAfterAnAccelerator) {
 
 // The message loop takes window-system events (keys as SDL reports them)
 // until `frames` frames ran; a choice that opens meanwhile is dismissed by an
-// Escape key that a timer sends after `escape_after_ms`.
+// Escape key that a timer sends once `escape_ready_` says so (asked every
+// 50 ms), so a slow machine cannot close the bar before it was drawn.
 class MenuBarInTheLoop : public MenuTracker {
 protected:
     void SetUp() override {
@@ -155,7 +158,9 @@ protected:
             if (++frames_run_ == frames_wanted_)
                 platform::window::post_quit_message(0);
         });
-        platform::window::set_timer(window_, 77, 300, [this](void*, std::uintptr_t) {
+        platform::window::set_timer(window_, 77, 50, [this](void*, std::uintptr_t) {
+            if (!escape_ready_())
+                return;
             platform::window::kill_timer(window_, 77);
             Key("Escape", true);
             Key("Escape", false);
@@ -173,6 +178,7 @@ protected:
 
     int frames_run_ = 0;
     int frames_wanted_ = 0;
+    std::function<bool()> escape_ready_ = [] { return true; };
 };
 
 TEST_F(MenuBarInTheLoop, AltHeldOnAfterAltF4OpensNoBarWhenItGoesUp) {
@@ -194,6 +200,13 @@ TEST_F(MenuBarInTheLoop, AltAloneOpensABarThatIsDrawnOverOpenSystemWindows) {
     Key("Left Alt", true, true);
     Key("Left Alt", false);
     const std::size_t before = Draws();
+    // Escape waits for the first drawing, or 5 s so that a bar never drawn
+    // fails the test below instead of hanging in its loop.
+    const auto start = std::chrono::steady_clock::now();
+    escape_ready_ = [&] {
+        return Draws() > before ||
+               std::chrono::steady_clock::now() - start > std::chrono::seconds(5);
+    };
     Loop(2);
     EXPECT_TRUE(Has(mode.messages, WM_ENTERMENULOOP)) << "the bar took the keys";
     EXPECT_TRUE(Has(mode.messages, WM_EXITMENULOOP)) << "until Escape";
