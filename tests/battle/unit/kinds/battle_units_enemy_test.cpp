@@ -195,7 +195,7 @@ TEST_F(Enemy, BirthItemFollowsTheChanceAndTheSkipRules) {
     }
 }
 
-TEST_F(Enemy, BirthItemGoesInFrontOfCarriedItems) {
+TEST_F(Enemy, ALaterCarriedItemGoesInFrontOfTheBirthItem) {
     gamedata_test::write_config_cells(tree_, {{127, 1.0}, {128, 1.0}, {129, item_b}});
     auto e = enemy();
     e->carry_item(item(item_a));
