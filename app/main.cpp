@@ -13,6 +13,7 @@
 #include "base/lang/process_locale.h"
 #include "base/log.h"
 #include "base/ports.h"
+#include "battle/party/battle_party_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
 #include "gamedata/api/reset_link.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     tavrin::data::install_game_data_reset();
     tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::mode_processes,
                                  tavrin::process::release_mode_bodies);
+    tavrin::battle::install_battle();
     menu2::InstallMenuFrameHooks();
     InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();

@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gamedata/passive_table.h"
+
+struct lua_State;
 
 namespace tavrin::info {
 struct difficultyinf_t;
@@ -80,6 +83,29 @@ public:
     // The equipment-change notification: the revision moves, derived data is
     // dropped and the status record's cache words and standard skill reset.
     virtual void equipment_changed() = 0;
+
+    // ---- Floors, saves and the script (floor loading, the battle's life
+    // cycle and its saves).
+
+    // The mode values (gamedata/drops.h): set_dungeon_mode and its reset.
+    virtual void set_mode_globals(std::int32_t mode, std::int32_t difficulty,
+                                  std::int32_t parameter, bool flag) = 0;
+    virtual void reset_mode_globals() = 0;
+    // The maze-like level: the mode values' maze rank.
+    virtual std::int32_t maze_level() const = 0;
+    // The dungeon record, loaded, its saved form dropped: every caller
+    // changes it or draws from its generators.
+    virtual data::dungeon_state_t& dungeon_for_change() = 0;
+    // Captures the state for the next save (none: no title, no label) into
+    // the snapshot of slot kind `kind` (0 automatic, 1 interruption); with
+    // `write_now` the snapshot is written to that kind's slot at once.
+    virtual void take_snapshot(const std::optional<std::u16string>& title,
+                               const std::optional<std::string>& label, bool write_now,
+                               bool overwrite, std::int32_t kind) = 0;
+    // System flag `n` of the scenario engine.
+    virtual bool system_flag(std::int32_t n) = 0;
+    // The script engine's Lua state; null without one.
+    virtual lua_State* lua_state() = 0;
 };
 
 }  // namespace tavrin::battle

@@ -65,6 +65,8 @@ struct battle_globals_t {
         // The scenario label of the last save when the battle was made:
         // where the battle's quick save resumes (UTF-8).
         std::string resume_label;
+        // A quick save is due at the battle screen's next input moment.
+        bool quick_save_pending = false;
         // The skill range table, read on the first lookup
         // (battle/logic/range/range_table.h).
         std::shared_ptr<logic::range_table_t> range_table;

@@ -23,6 +23,11 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.emit_hide_suborder), u"emit_hide_suborder");
     note(static_cast<bool>(hooks.emit_show_suborder), u"emit_show_suborder");
     note(static_cast<bool>(hooks.register_player_controller), u"register_player_controller");
+    note(static_cast<bool>(hooks.load_stage), u"load_stage");
+    note(static_cast<bool>(hooks.save_follow_up), u"save_follow_up");
+    note(static_cast<bool>(hooks.make_main), u"make_main");
+    note(static_cast<bool>(hooks.floor_start), u"floor_start");
+    note(static_cast<bool>(hooks.hide_operation_guide), u"hide_operation_guide");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

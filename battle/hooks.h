@@ -7,7 +7,12 @@
 // it says, and the battle logs each empty hook once when it starts
 // (log_empty_hooks); tests fill them with recorders.
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "app/shell_hooks.h"
+#include "core/scene.h"
 
 namespace tavrin::battle::act {
 class action_t;
@@ -24,6 +29,18 @@ namespace tavrin::battle {
 
 class main_t;
 class system_t;
+
+// What the stage loader is handed when the 3D side loads a floor's field:
+// the field work record to fill, the battle's seed block, the layout
+// version, the field's name (UTF-8) and whether a saved battle is being
+// restored.
+struct stage_request_t {
+    const core::has_3d_t::implement_t::load_t& work;
+    const RandomState128& seeds;
+    std::int32_t ver = 0;
+    const std::string& name;
+    bool restore = false;
+};
 
 struct battle_hooks_t {
     // Whether the battle screen waits for the player's input. Empty: not
@@ -53,6 +70,22 @@ struct battle_hooks_t {
     // Empty: no controller is registered.
     HookSlot<void(unit::player_unit_t& player)> register_player_controller{
         "battle.register_player_controller"};
+
+    // Fills the field of the floor being loaded (tiles, passages, water,
+    // environment). Empty: the field stays empty and the load reports
+    // failure to the 3D side.
+    HookSlot<bool(system_t& system, const stage_request_t& request)> load_stage{
+        "battle.load_stage"};
+    // The scenario engine's bookkeeping after a quick save. Empty: none.
+    HookSlot<void()> save_follow_up{"battle.save_follow_up"};
+    // Makes the battle screen. Empty: no screen (the battle ends at its
+    // first draw).
+    HookSlot<std::shared_ptr<main_t>(system_t& system)> make_main{"battle.make_main"};
+    // Hides the operation-guide overlay. Empty: nothing shown to hide.
+    HookSlot<void()> hide_operation_guide{"battle.hide_operation_guide"};
+    // The floor-start step at the player's cell index (-1 outside the
+    // floor): performs its orders on the facade. Empty: no orders.
+    HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -53,7 +53,8 @@ struct skillinf_t;
 
 namespace tavrin::stratum {
 struct floor_size_t;
-}
+class floor_t;
+}  // namespace tavrin::stratum
 
 namespace tavrin::Interface {
 class interface_t;
@@ -273,6 +274,47 @@ public:
     void collect_live_valet_ids(std::vector<std::int32_t>& out);
     bool any_valet_in_attack_line(const unit::unit_t& unit);
     bool any_engaged_valet_in_view(const unit::unit_t& viewer);
+
+    // ---- Floor loading (battle/floor/stratum_loads.cpp): each replaces
+    // `stratum_desc`, builds the layout through the floor holder (`floor`,
+    // made by the first load) and loads the field; false when the layout
+    // cannot be built.
+
+    // The layout of floor-holder `mode` (0 the generator with the room
+    // row of `layout_id`, 1 its open room, 2 an open room of random size,
+    // others 21 x 15).
+    bool load_raw_stratum(std::int32_t mode, std::int32_t layout_id, const std::string& name,
+                          std::int32_t ver, bool restore);
+    // An open arena of x by z interior cells.
+    bool load_arena(std::int32_t x, std::int32_t z, const std::string& name, std::int32_t ver,
+                    bool restore);
+    // The field `name` through the stage loader hook; the draw mode word
+    // becomes 1, or 5 when the floor's flag byte has bit 0. True.
+    bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
+    // The floor state's record; null without one.
+    const info::floorinf_t* floor_record() const;
+    // Clears the four offset floor records.
+    void reset_floor_values() { clear_floor_options(); }
+
+    // ---- Stage rank (battle/floor/stage_rank.cpp).
+
+    // Awards the ranks that the turns taken on this floor reach: with
+    // `silent` every reached rank without a log line, else the first.
+    void evaluate_stage_rank(bool silent);
+    void award_stage_rank(std::int32_t rank, bool silent);
+    // The script's stage rank of the floor's stage ("BTL_GetStageRank"),
+    // asked once per battle: at least 1.
+    std::int32_t script_stage_rank();
+
+    // ---- The start and its initialisation step (battle/party/start.cpp).
+
+    // Runs `initialized`, releases `start_token`, settles the frame clock,
+    // queues the floor caption and makes the screen once the presentation
+    // is idle; marks a quick save pending.
+    void start();
+    // Runs once, while `init_token` lives: the start presentation, run to
+    // its end inside the call.
+    void initialized();
 
     // ---- Written by their first callers.
 
@@ -494,6 +536,30 @@ public:
     // The floor count value: computed once per battle and kept; grade-2
     // enemies read it for their extra skills.
     std::int32_t floor_count = 0;
+
+    // ---- Floor loading and stage rank.
+
+    // The floor holder; made by the first layout load. Shared so that this
+    // header needs only its declaration.
+    std::shared_ptr<stratum::floor_t> floor;
+    // The race distributer's weights are refilled before the next use.
+    bool race_pending = false;
+    // The 3D side's draw mode word: 1, or 5 on a floor whose flag byte
+    // has bit 0; 0 before the first field load.
+    std::int32_t draw_mode = 0;
+    // The best threshold reached on this floor; the next threshold to
+    // watch (0 not computed, 0x7FFFFFFF none) and its rank; the current
+    // rank (-1 before any) and whether it is the last.
+    std::uint32_t rank_best_threshold = 0;
+    std::uint32_t rank_next_threshold = 0;
+    std::int32_t rank_next_index = 0;
+    std::int32_t stage_rank = -1;
+    bool last_rank_reached = false;
+    std::uint32_t rank_evaluated_turn = 0;
+    // The script's stage rank; 0 until asked.
+    std::int32_t script_rank_cache = 0;
+    // Set by the initialisation step.
+    bool initialised = false;
 
     // The game data's side (null in a bare battle) and the root's hooks
     // (null without a root).

@@ -49,6 +49,14 @@ std::int32_t entry_floor_serial(std::int32_t id) {
     return floor != nullptr ? floor->serial() : 0;
 }
 
+const floorinf_t* first_floorinf_above(std::int64_t bound) {
+    auto& table = tables().floor;
+    const floorinf_t* found =
+        std::upper_bound(table.begin(), table.end(), bound,
+                         [](std::int64_t b, const floorinf_t& f) { return b < f.serial(); });
+    return found != table.end() ? found : nullptr;
+}
+
 std::int32_t boss_floor_serial(std::int32_t id) {
     const floorinf_t* floor = find_floorinf_by_serial(id);
     if (floor == nullptr) {

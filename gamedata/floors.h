@@ -18,6 +18,10 @@ namespace tavrin::info {
 // stage in table order, or null. Any other id is a serial: the exact lookup.
 const floorinf_t* find_floorinf_by_serial(std::int32_t id);
 
+// The first floor whose serial is above `bound` (the table is sorted by
+// serial); null when none is.
+const floorinf_t* first_floorinf_above(std::int64_t bound);
+
 // The serial of the first floor (in table order) of the stage of `id` (a
 // stage id, or a floor's serial whose stage is taken); 0 when the id or the
 // stage has no floor.

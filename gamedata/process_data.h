@@ -70,7 +70,7 @@ struct process_data_t {
     // The steps of the folders above that the reset of all game data runs
     // (gamedata/reset.h), and whether an absent one was logged.
     struct reset_hook_slot_t {
-        reset_step_t step = nullptr;
+        reset_step_t step;
         bool absent_logged = false;
     };
     std::array<reset_hook_slot_t, reset_hook_count> reset_hooks{};

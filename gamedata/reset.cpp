@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "base/log.h"
 #include "gamedata/bttext.h"
@@ -44,7 +45,7 @@ public:
 
     void run(reset_hook_t which) {
         hook_slot_t& slot = slot_of(which);
-        if (slot.step != nullptr) {
+        if (slot.step) {
             slot.step();
             return;
         }
@@ -65,7 +66,7 @@ private:
 
 void set_reset_hook(reset_hook_t which, reset_step_t step) {
     if (static_cast<std::size_t>(which) < reset_hook_count) {
-        slot_of(which).step = step;
+        slot_of(which).step = std::move(step);
     }
 }
 

@@ -62,6 +62,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace tavrin::data {
 
@@ -78,10 +79,10 @@ enum class reset_hook_t : std::uint8_t {
 };
 inline constexpr std::size_t reset_hook_count = 9;
 
-// A step of another folder; null: none installed.
-using reset_step_t = void (*)();
+// A step of another folder; empty: none installed.
+using reset_step_t = std::function<void()>;
 
-// Installs (or with null removes) the step at its place.
+// Installs (or with an empty step removes) the step at its place.
 void set_reset_hook(reset_hook_t which, reset_step_t step);
 // The hook's name as the log line gives it ("mode_processes", ...).
 const char16_t* reset_hook_name(reset_hook_t which);

@@ -65,8 +65,14 @@ public:
     virtual node_ptr invert_color(unit_t unit, std::shared_ptr<void> handle) = 0;
     virtual node_ptr prewarm() = 0;
 
+    // The stage rank reached on the floor (rank index, shown).
+    virtual node_ptr stage_rank(std::int32_t rank, bool show) = 0;
+
     // The radar.
     virtual node_ptr touch_radar(std::vector<std::int32_t> cells) = 0;
+    // The radar's display mode (0 reads as 2), and its floor-start flag.
+    virtual node_ptr radar_mode(std::int32_t mode) = 0;
+    virtual node_ptr radar_floor_start(bool on) = 0;
     virtual node_ptr reset_ping_count(std::int32_t kind) = 0;
 
     // Figures and pop-ups.

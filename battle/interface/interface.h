@@ -309,6 +309,9 @@ public:
     node_ptr set_marker_mode(std::int32_t flags) { return set_marker_state(flags); }
     node_ptr hud_cleanup(bool start, bool relocate);
     node_ptr touch_radar(std::vector<std::int32_t> cells);
+    node_ptr radar_mode(std::int32_t mode);
+    node_ptr radar_floor_start(bool on);
+    node_ptr stage_rank(std::int32_t rank, bool show);
 
     // ---- Flow callbacks.
 

@@ -98,6 +98,18 @@ node_ptr interface_t::touch_radar(std::vector<std::int32_t> cells) {
     return call_port(impl_, impl_->hud(), &hud_port_t::touch_radar, std::move(cells));
 }
 
+node_ptr interface_t::radar_mode(std::int32_t mode) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::radar_mode, mode);
+}
+
+node_ptr interface_t::radar_floor_start(bool on) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::radar_floor_start, on);
+}
+
+node_ptr interface_t::stage_rank(std::int32_t rank, bool show) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::stage_rank, rank, show);
+}
+
 node_ptr interface_t::call(std::function<void()> function) {
     return call_port(impl_, impl_->hud(), &hud_port_t::call, std::move(function));
 }

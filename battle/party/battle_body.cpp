@@ -19,4 +19,13 @@ int create_battle_body(process::stepping::detail::process_t& holder,
     });
 }
 
+bool held_battle_link_t::battle_running() const {
+    return system_of(holder_) != nullptr;
+}
+
+generator_set_t* held_battle_link_t::live_generators() {
+    system_t* system = system_of(holder_);
+    return system != nullptr ? &system->acquisition_generators : nullptr;
+}
+
 }  // namespace tavrin::battle

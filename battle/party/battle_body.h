@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "gamedata/battle_link.h"
+
 namespace tavrin::process::stepping::detail {
 class process_t;
 }
@@ -26,5 +28,18 @@ system_t* system_of(const process::stepping::detail::process_t& holder);
 // gave no system (logged; no body stays).
 int create_battle_body(process::stepping::detail::process_t& holder,
                        const std::function<std::shared_ptr<system_t>()>& make);
+
+// The game data's link to the battle that `holder` runs: a battle runs
+// while the holder's body holds a system, and item generation draws from
+// that system's acquisition generators.
+class held_battle_link_t final : public data::battle_link_t {
+public:
+    explicit held_battle_link_t(process::stepping::detail::process_t& holder) : holder_(holder) {}
+    bool battle_running() const override;
+    generator_set_t* live_generators() override;
+
+private:
+    process::stepping::detail::process_t& holder_;
+};
 
 }  // namespace tavrin::battle

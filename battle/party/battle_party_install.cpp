@@ -3,18 +3,26 @@
 #include "battle/party/battle_party_install.h"
 
 #include "app/settings.h"
+#include "app/window_ports.h"
 #include "battle/game_link.h"
 #include "battle/party/battle_body.h"
+#include "battle/party/life_cycle.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "core/process_body.h"
+#include "gamedata/drops.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/floors.h"
 #include "gamedata/party.h"
 #include "gamedata/passives.h"
+#include "gamedata/process_data.h"
+#include "gamedata/reset.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
+#include "gamedata/status_record.h"
 #include "gamedata/variables.h"
 #include "script/host/scenario_link.h"
+#include "script/host/script_engine.h"
 #include "tlib/floor_cells.h"
 #include "tlib/game_values.h"
 
@@ -62,6 +70,26 @@ public:
     data::passive_table_ptr player_passives() override { return data::global_passives(); }
     std::int32_t equipment_revision() override { return data::saved_state().passives.revision; }
     void equipment_changed() override { data::on_equipment_changed(); }
+    void set_mode_globals(std::int32_t mode, std::int32_t difficulty, std::int32_t parameter,
+                          bool flag) override {
+        data::set_dungeon_mode(mode, difficulty, parameter, flag);
+    }
+    void reset_mode_globals() override { data::reset_dungeon_mode(); }
+    std::int32_t maze_level() const override { return data::mode_values().maze_rank; }
+    data::dungeon_state_t& dungeon_for_change() override {
+        return data::dungeon_state_for_change();
+    }
+    void take_snapshot(const std::optional<std::u16string>& title,
+                       const std::optional<std::string>& label, bool write_now, bool overwrite,
+                       std::int32_t kind) override {
+        SaveLoad().TakeSnapshot(title ? title->c_str() : nullptr, label ? label->c_str() : nullptr,
+                                write_now, overwrite, kind);
+    }
+    bool system_flag(std::int32_t n) override { return ScenarioWindow().SystemFlag(n); }
+    lua_State* lua_state() override {
+        ScriptEngine* engine = GetScriptEngine();
+        return engine != nullptr ? engine->state : nullptr;
+    }
 
 private:
     static const std::vector<std::int32_t>& data_int_values() { return data::int_values(); }
@@ -97,6 +125,29 @@ int create_program_battle(const Interface::port_makers_t& makers, bool init_flag
 
 system_t* current_system() {
     return system_of(process::battle_process());
+}
+
+battle_env_t& program_battle_env(const Interface::port_makers_t& makers) {
+    static battle_env_t& env =
+        *new battle_env_t{process::battle_process(), program_game_link(), program_root(), nullptr};
+    env.make = [&makers](bool init_flag, bool mp_raised) {
+        return make_program_system(makers, init_flag, mp_raised);
+    };
+    return env;
+}
+
+data::battle_link_t& program_battle_link() {
+    static held_battle_link_t& link = *new held_battle_link_t(process::battle_process());
+    return link;
+}
+
+void install_battle() {
+    root_t& root = program_root();
+    if (!root.hooks.backup_resources) {
+        root.hooks.backup_resources.Set(
+            [](system_t& system) { backup_resources(system, program_game_link().lua_state()); });
+    }
+    data::set_reset_hook(data::reset_hook_t::range_table, [&root] { root.globals.reset_all(); });
 }
 
 }  // namespace tavrin::battle

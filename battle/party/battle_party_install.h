@@ -11,6 +11,10 @@ namespace tavrin::Interface {
 struct port_makers_t;
 }
 
+namespace tavrin::data {
+class battle_link_t;
+}
+
 namespace tavrin::battle {
 
 class game_link_t;
@@ -31,5 +35,20 @@ std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& ma
 int create_program_battle(const Interface::port_makers_t& makers, bool init_flag, bool mp_raised);
 // The system of the program's battle body; null without one.
 system_t* current_system();
+
+// The program's battle surroundings for the life-cycle services
+// (battle/party/life_cycle.h): the holder "Battle", the program's game
+// data and root, and systems made with `makers`.
+struct battle_env_t;
+battle_env_t& program_battle_env(const Interface::port_makers_t& makers);
+
+// The game data's link to the program's battle (battle/party/battle_body.h).
+data::battle_link_t& program_battle_link();
+
+// Installs the battle in the program: fills the root's hooks that the
+// battle's own bodies answer (the resources kept between battles) and the
+// reset of all game data's battle steps (the range table with the rest of
+// the values the rules keep across battles).
+void install_battle();
 
 }  // namespace tavrin::battle

@@ -1,6 +1,29 @@
 #include "battle/kit/game_seeder.h"
 
+#include "base/text_convert.h"
+
 namespace battle_kit {
+
+void game_seeder_t::set_mode_globals(std::int32_t mode_in, std::int32_t difficulty_in,
+                                     std::int32_t parameter_in, bool flag_in) {
+    ++mode_sets;
+    mode_values = {mode_in, difficulty_in, parameter_in, flag_in};
+}
+
+void game_seeder_t::reset_mode_globals() {
+    ++mode_resets;
+    mode_values = {};
+}
+
+void game_seeder_t::take_snapshot(const std::optional<std::u16string>& title,
+                                  const std::optional<std::string>& label, bool write_now,
+                                  bool overwrite, std::int32_t kind) {
+    snapshots.push_back(
+        (title ? std::string(reinterpret_cast<const char*>(WideToUtf8(title->c_str())))
+               : std::string("-")) +
+        "|" + (label ? *label : std::string("-")) + "|" + (write_now ? "1" : "0") + "|" +
+        (overwrite ? "1" : "0") + "|" + std::to_string(kind));
+}
 
 void game_seeder_t::set_seed_variables(std::int32_t entry_word, std::int32_t floor_id,
                                        const std::array<std::int32_t, 4>& words) {

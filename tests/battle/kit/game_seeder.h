@@ -58,6 +58,21 @@ public:
     // The revision moves (never to 0) and the status record's caches reset,
     // as the game data's notification does.
     void equipment_changed() override;
+    void set_mode_globals(std::int32_t mode_in, std::int32_t difficulty_in,
+                          std::int32_t parameter_in, bool flag_in) override;
+    void reset_mode_globals() override;
+    std::int32_t maze_level() const override { return maze; }
+    tavrin::data::dungeon_state_t& dungeon_for_change() override {
+        ++dungeon_changes;
+        return dungeon_record;
+    }
+    void take_snapshot(const std::optional<std::u16string>& title,
+                       const std::optional<std::string>& label, bool write_now, bool overwrite,
+                       std::int32_t kind) override;
+    bool system_flag(std::int32_t n) override {
+        return n >= 0 && n < 32 && ((system_flags >> n) & 1u) != 0;
+    }
+    lua_State* lua_state() override { return lua; }
 
     std::vector<std::int32_t> ints;
     std::int32_t difficulty_value = 0;
@@ -84,6 +99,26 @@ public:
     int status_changes = 0;
     int level_changes = 0;
     int equipment_changes = 0;
+
+    // The mode values as the last set_mode_globals passed them, and how
+    // often they were set and reset.
+    struct mode_t {
+        std::int32_t mode = 0;
+        std::int32_t difficulty = 0;
+        std::int32_t parameter = 0;
+        bool flag = false;
+        friend bool operator==(const mode_t&, const mode_t&) = default;
+    };
+    mode_t mode_values;
+    int mode_sets = 0;
+    int mode_resets = 0;
+    std::int32_t maze = 0;
+    int dungeon_changes = 0;
+    std::uint32_t system_flags = 0;
+    lua_State* lua = nullptr;
+    // Each snapshot taken, as "title|label|now|overwrite|kind" (a missing
+    // title or label as "-").
+    std::vector<std::string> snapshots;
 };
 
 }  // namespace battle_kit

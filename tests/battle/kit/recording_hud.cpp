@@ -133,6 +133,18 @@ node_ptr recording_hud_t::touch_radar(std::vector<std::int32_t> cells) {
     return moment(call_text("touch_radar", cells));
 }
 
+node_ptr recording_hud_t::radar_mode(std::int32_t mode) {
+    return moment(call_text("radar_mode", mode));
+}
+
+node_ptr recording_hud_t::radar_floor_start(bool on) {
+    return moment(call_text("radar_floor_start", on));
+}
+
+node_ptr recording_hud_t::stage_rank(std::int32_t rank, bool show) {
+    return moment(call_text("stage_rank", rank, show));
+}
+
 node_ptr recording_hud_t::reset_ping_count(std::int32_t kind) {
     return moment(call_text("reset_ping_count", kind));
 }

@@ -47,6 +47,9 @@ public:
     node_ptr invert_color(unit_t unit, std::shared_ptr<void> handle) override;
     node_ptr prewarm() override;
     node_ptr touch_radar(std::vector<std::int32_t> cells) override;
+    node_ptr radar_mode(std::int32_t mode) override;
+    node_ptr radar_floor_start(bool on) override;
+    node_ptr stage_rank(std::int32_t rank, bool show) override;
     node_ptr reset_ping_count(std::int32_t kind) override;
     node_ptr satellite(gameid::RACE_ID race, D3DXVECTOR3 position, float facing,
                        tavrin::basic_string_t<char> animation, face_t face, double total,

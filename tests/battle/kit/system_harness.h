@@ -10,6 +10,8 @@
 //   auto& system = rig.make();
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/kit.h"
@@ -32,6 +34,14 @@ public:
     tavrin::battle::system_t& system() { return *system_; }
     std::shared_ptr<tavrin::battle::system_t>& shared() { return system_; }
     tavrin::battle::system_setup_t setup();
+    // Fills every hook of the root with a recorder that appends its call to
+    // `hook_calls`: "load_stage NAME ver V restore R" (answers success),
+    // "save_follow_up", "make_main" (makes no screen), "floor_start CELL",
+    // "hide_operation_guide", "backup_resources", "screen_is_idle" (not
+    // idle), "hide SERIAL"/"show SERIAL" for the visibility orders,
+    // "register_player_controller".
+    void fill_hooks();
+    std::vector<std::string> hook_calls;
 
     kit_t kit;
     idle_script_host_t host;

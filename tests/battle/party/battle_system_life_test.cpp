@@ -16,7 +16,6 @@
 #include "battle/kit/system_harness.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
-#include "battle/kit/visibility_hooks.h"
 #include "battle/party/battle_body.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -96,13 +95,14 @@ TEST(SystemStart, OneLineNamesTheHooksStillEmpty) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("screen_is_idle"), std::string::npos);
         EXPECT_NE(lines[0].find("backup_resources"), std::string::npos);
+        for (const char* name : {"load_stage", "save_follow_up", "make_main", "floor_start",
+                                 "emit_hide_order", "register_player_controller"}) {
+            EXPECT_NE(lines[0].find(name), std::string::npos) << name;
+        }
     }
     file_testing::LogLines log;
     battle_kit::system_harness_t rig;
-    rig.root.hooks.screen_is_idle.Set([](tavrin::battle::main_t&) { return false; });
-    rig.root.hooks.backup_resources.Set([](system_t&) {});
-    battle_kit::fill_visibility_hooks(rig.root.hooks, nullptr);
-    rig.root.hooks.register_player_controller.Set([](tavrin::battle::unit::player_unit_t&) {});
+    rig.fill_hooks();
     rig.make();
     EXPECT_TRUE(plain_answer_lines(log).empty());
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// The dungeon record's 32-bit generators as the rules draw from them, and
+// the record's fields that the battle's floor changes name. A stream works
+// on a copy of the generator word and writes the new state back after
+// every draw, so that the record always holds the stream's position (the
+// record is saved whole).
+//
+//   G1  mutant_stream: the floor change's chance of a monster floor
+//   G2  critical_stream: the terrain events' chance on a floor start
+
+#include <cstdint>
+
+#include "base/math/random.h"
+
+namespace tavrin::data {
+
+struct dungeon_state_t;
+
+class dungeon_stream_t {
+public:
+    // Generator `n` (1 to 30) of `dungeon`, which must outlive the stream.
+    dungeon_stream_t(dungeon_state_t& dungeon, int n);
+
+    // tavrin::chance (gamedata/random_helpers.h) on the stream: true for
+    // p >= 1 and false for p <= 0 or NaN without a draw, else p > u for one
+    // uniform draw u in [0, 1).
+    bool chance(double p);
+    // One uniform draw in [0, 1).
+    double uniform_real();
+
+private:
+    std::uint32_t& word_;
+};
+
+dungeon_stream_t mutant_stream(dungeon_state_t& dungeon);
+dungeon_stream_t critical_stream(dungeon_state_t& dungeon);
+
+// The record's per-floor fields: a byte and a 32-bit value that a floor
+// change clears.
+void clear_floor_fields(dungeon_state_t& dungeon);
+// The floor id kept when a normal floor turns into a monster floor.
+void set_saved_floor_id(dungeon_state_t& dungeon, std::int32_t floor_id);
+std::int32_t saved_floor_id(const dungeon_state_t& dungeon);
+// The turn number the turn rules schedule; a battle start sets it to 0.
+void set_scheduled_turn(dungeon_state_t& dungeon, std::int32_t turn);
+std::int32_t scheduled_turn(const dungeon_state_t& dungeon);
+
+}  // namespace tavrin::data
