@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/configured_sight.h"
 #include "battle/unit/seeds.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
@@ -24,7 +25,6 @@ constexpr double full_hp_store = 99999.0;
 constexpr std::int32_t money_kind = 62;
 constexpr std::int64_t money_max = 2147483647;
 constexpr std::int32_t group_24000019 = 0x24000019;
-constexpr std::int32_t unlimited_sight_passive = 29;
 
 // Byte 70 bit 1: a special record; byte 69 bit 0x40: a one-hit unit;
 // byte 70 bit 7: never carries an item from birth.
@@ -32,14 +32,12 @@ constexpr std::uint8_t special_record_bit = 0x02;
 constexpr std::uint8_t one_hit_bit = 0x40;
 constexpr std::uint8_t no_birth_item_bit = 0x80;
 
-// btConfig cells: the birth item's chance, the pinch bounds, the sight.
+// btConfig cells: the birth item's chance and the pinch bounds.
 constexpr std::int32_t birth_item_chance_cell = 127;
 constexpr std::int32_t pinch_low_cell = 28;
 constexpr double pinch_low_default = 0.1;
 constexpr std::int32_t pinch_high_cell = 29;
 constexpr double pinch_high_default = 0.4;
-constexpr std::int32_t sight_cell = 96;
-constexpr std::int32_t sight_default = 2;
 
 bool special(const info::unitinf_t* record) {
     return record != nullptr && (record->flags_c() & special_record_bit) != 0;
@@ -245,13 +243,7 @@ bool enemy_unit_t::is_pinch() const {
 }
 
 sight_t enemy_unit_t::sight() const {
-    if (has_passive(unlimited_sight_passive)) {
-        return {0, true};
-    }
-    if (sight_cache_ == 0) {
-        sight_cache_ = config::get_int(sight_cell, sight_default);
-    }
-    return {sight_cache_, false};
+    return configured_sight(*this, sight_cache_);
 }
 
 stat_block_t enemy_unit_t::equipment_bonus_for(const stat_block_t&) const {

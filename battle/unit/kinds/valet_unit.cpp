@@ -7,8 +7,8 @@
 #include "battle/game_link.h"
 #include "battle/globals.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/configured_sight.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "gamedata/config.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/reset.h"
 #include "gamedata/status_record.h"
@@ -21,9 +21,6 @@ namespace {
 
 constexpr std::int32_t group_variant = 0x24000012;
 constexpr std::int32_t group_special = 0x24000035;
-constexpr std::int32_t unlimited_sight_passive = 29;
-constexpr std::int32_t sight_cell = 96;
-constexpr std::int32_t sight_default = 2;
 // Bit 2 of the unit record's flag byte 73.
 constexpr std::uint8_t record_flag_bit = 0x04;
 // What a store of 0 keeps: the smallest positive normal double, so that a
@@ -282,13 +279,7 @@ bool valet_unit_t::set_hp(double value, bool cap_increase) {
 // ---- the rest of unit_t
 
 sight_t valet_unit_t::sight() const {
-    if (has_passive(unlimited_sight_passive)) {
-        return {0, true};
-    }
-    if (sight_cache == 0) {
-        sight_cache = config::get_int(sight_cell, sight_default);
-    }
-    return {sight_cache, false};
+    return configured_sight(*this, sight_cache);
 }
 
 stat_block_t valet_unit_t::equipment_bonus_for(const stat_block_t&) const {

@@ -61,14 +61,7 @@ protected:
                  battle_kit::unit_row({.id = item_a, .kind = 6}),
                  battle_kit::unit_row({.id = item_b, .kind = 6}),
                  battle_kit::unit_row({.id = sword, .kind = 7})};
-        gamedata_test::write_table(tree_, "btUnit", rows_);
-        // Level L starts at the experience 100 x (L - 1) x L / 2.
-        std::vector<info::levelinf_t> levels(8);
-        for (std::size_t i = 1; i < levels.size(); ++i) {
-            levels[i].set_i32_at(8, static_cast<std::int32_t>(50 * (i - 1) * i));
-        }
-        gamedata_test::write_table(tree_, "btLevel", levels);
-        info::invalidate_tables();
+        write_units_and_levels(rows_);
         enemy_row_ = info::find_unitinf(enemy_id);
         ASSERT_NE(enemy_row_, nullptr);
     }

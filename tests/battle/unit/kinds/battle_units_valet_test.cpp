@@ -51,14 +51,7 @@ protected:
                  battle_kit::unit_row({.id = valet_b, .bases = {80, 10, 4, 3}}),
                  battle_kit::unit_row({.id = valet_c, .bases = {80, 10, 4, 3}}),
                  battle_kit::unit_row({.id = other_form, .bases = {200, 10, 4, 3}})};
-        gamedata_test::write_table(tree_, "btUnit", rows_);
-        // Level L starts at the experience 50 x (L - 1) x L.
-        std::vector<info::levelinf_t> levels(8);
-        for (std::size_t i = 1; i < levels.size(); ++i) {
-            levels[i].set_i32_at(8, static_cast<std::int32_t>(50 * (i - 1) * i));
-        }
-        gamedata_test::write_table(tree_, "btLevel", levels);
-        info::invalidate_tables();
+        write_units_and_levels(rows_);
     }
 
     data::status_state_t& status() { return rig_.game.status_record; }
