@@ -8,6 +8,7 @@
 #include "battle/globals.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/configured_sight.h"
+#include "battle/unit/kinds/groups_form.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/reset.h"
@@ -19,8 +20,6 @@ namespace tavrin::battle::unit {
 
 namespace {
 
-constexpr std::int32_t group_variant = 0x24000012;
-constexpr std::int32_t group_special = 0x24000035;
 // Bit 2 of the unit record's flag byte 73.
 constexpr std::uint8_t record_flag_bit = 0x04;
 // What a store of 0 keeps: the smallest positive normal double, so that a
@@ -76,16 +75,7 @@ valet_unit_t::valet_unit_t(const valet_init_record_t& record)
         }
     }
     // 6.
-    const bool special = has_group(group_special);
-    if (has_group(group_variant)) {
-        side.ally |= side_t::ally_valet_variant;
-        set_record(origin_record, 1, special, 0);
-    } else {
-        side.ally &= static_cast<std::uint8_t>(~side_t::ally_valet_variant);
-        if (special) {
-            set_record(origin_record, 0, true, 0);
-        }
-    }
+    take_form_from_groups(*this, side_t::ally_valet_variant);
     // 7.
     finish_npc_construction();
 }
