@@ -157,6 +157,21 @@ TEST_F(Valet, TheRecordBitIsBitTwoOfByte73) {
     EXPECT_FALSE(tavrin::battle::make_valet_unit(record)->record_bit);
 }
 
+TEST_F(Valet, ACompanionOfIdZeroTouchesNoCompanionRecord) {
+    const info::unitinf_t row = battle_kit::unit_row({.id = 0});
+    unit::valet_init_record_t record;
+    static_cast<unit::init_record_t&>(record) = init(0x20000400, {}, &row);
+    auto zero = tavrin::battle::make_valet_unit(record);
+    EXPECT_EQ(zero->valet_id(), 0);
+    EXPECT_TRUE(rig_.game.active_valets.empty());
+    EXPECT_EQ(rig_.game.valet_record_changes, 0);
+    zero->set_hp(0.0, false);
+    zero->refresh();
+    // Its stored HP stays as it is: the id 0 has no companion to refresh.
+    EXPECT_EQ(status().valets.at(0).hp, 2.2250738585072014e-308);
+    EXPECT_EQ(zero->learn_rank(), 0);
+}
+
 // ---- the HP store
 
 TEST_F(Valet, AStoreOfZeroKeepsTheSmallestNormalDoubleAndTheCompanionIsDown) {
