@@ -87,6 +87,12 @@ struct battle_globals_t {
         std::int32_t deviltry_maximum = 0;
         std::uint32_t deviltry_generation = 0;
         bool deviltry_maximum_built = false;
+        // The party change counter: moved whenever the party's make-up or a
+        // member's alive state may have changed (companions move it when
+        // they are made, destroyed, fall or rise); whoever derives data from
+        // the party rebuilds it when the counter differs from the value it
+        // was built at. Wrapping.
+        std::int32_t party_change_counter = 0;
     };
 
     per_battle_t per_battle;

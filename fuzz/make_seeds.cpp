@@ -30,6 +30,8 @@
 #include "base/store/settings_file.h"
 #include "base/store/zip_block.h"
 #include "battle/stratum_desc.h"
+#include "battle/unit/kinds/enemy_state.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/state/saved_logic.h"
@@ -590,6 +592,84 @@ void LogicStateSeeds() {
         odd.put_int(9);
     }
     Put("logic_state", "odd_types", odd.finish());
+}
+
+// Saved images of enemies: fresh, full (three items, money, groups), the
+// older form that ends after the transformation, and odd element types.
+void EnemyStateSeeds() {
+    using tavrin::tdl::writer_t;
+    namespace unit = tavrin::battle::unit;
+    unit::enemy_state_t state;
+    Put("enemy_state", "fresh", unit::write_enemy_image(state));
+    state.levels = {12, 15, 0};
+    state.spawn_level = 10;
+    state.hp = 77.5;
+    state.transform = 3;
+    state.groups.insert(tavrin::data::make_condition_entry(0x24000019, 1, 2.0));
+    for (std::int32_t id : {4, 5, 6}) {
+        tavrin::data::item_t item;
+        item.id = id;
+        item.stack = 2;
+        state.carried.push_back(item);
+    }
+    state.has_money = true;
+    state.money = 900;
+    Put("enemy_state", "full", unit::write_enemy_image(state));
+    writer_t legacy = writer_t::open_array();
+    { auto groups = legacy.begin_array(); }
+    legacy.put_int(3);
+    legacy.put_int(4);
+    legacy.put_double(20.0);
+    legacy.put_int(4);
+    legacy.put_int(0);
+    Put("enemy_state", "legacy", legacy.finish());
+    writer_t odd = writer_t::open_array();
+    odd.put_string("groups");
+    odd.put_double(2.5);
+    odd.put_null();
+    odd.put_string("hp");
+    odd.put_int(1);
+    odd.put_bool(true);
+    {
+        auto items = odd.begin_array();
+        odd.put_string("");
+        odd.put_int(7);
+        auto item = odd.begin_array();
+        odd.put_int(8);
+    }
+    odd.put_null();
+    odd.put_double(1e300);
+    Put("enemy_state", "odd_types", odd.finish());
+}
+
+// Saved records of companions: the tail as a companion writes it (a party
+// order past the signed range included), a short tail, and odd types.
+void ValetTailSeeds() {
+    using tavrin::tdl::writer_t;
+    namespace unit = tavrin::battle::unit;
+    writer_t full = writer_t::open_object();
+    full.put_string("serial");
+    full.put_uint(0x20000005u);
+    full.put_string("valet");
+    unit::write_valet_tail({-2, true, 77}, full);
+    Put("valet_tail", "full", full.finish());
+    writer_t short_tail = writer_t::open_object();
+    short_tail.put_string("valet");
+    {
+        auto tail = short_tail.begin_array();
+        short_tail.put_uint(3);
+    }
+    Put("valet_tail", "short", short_tail.finish());
+    writer_t odd = writer_t::open_object();
+    odd.put_string("valet");
+    {
+        auto tail = odd.begin_array();
+        odd.put_double(-1.5);
+        odd.put_string("yes");
+        odd.put_null();
+        odd.put_int(4);
+    }
+    Put("valet_tail", "odd_types", odd.finish());
 }
 
 // Saved records of floor objects as the objects write them, and records
@@ -1468,6 +1548,8 @@ int main(int argc, char** argv) {
     GamedataRecordsSeeds();
     TextSeeds();
     FloorObjectSeeds();
+    EnemyStateSeeds();
+    ValetTailSeeds();
     LogicStateSeeds();
     StratumDescSeeds();
     SavedSectionSeeds();

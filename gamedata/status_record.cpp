@@ -7,10 +7,7 @@
 #include "tlib/tdl_numeric.h"
 
 namespace tavrin::data {
-namespace {
 
-// Condition entries from three arrays read by position, starting at `first`
-// of `root`.
 void read_conditions(condition_table_t& table, const tdl::node_t& root, std::size_t first) {
     const tdl::node_t& ids = element(root, first);
     const tdl::node_t& variants = element(root, first + 1);
@@ -46,6 +43,8 @@ void write_conditions(const condition_table_t& table, tdl::writer_t& writer) {
         writer.put_double(entry.value);
     }
 }
+
+namespace {
 
 template <class Record, class Read>
 void load_parts(Record& record, std::u16string_view key, Read read) {

@@ -13,6 +13,7 @@
 // variant or value reads as 0.
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -63,6 +64,12 @@ struct status_state_t {
         return cached_sight_radius == 0 && cached_passive_mask == -1 && cached_passive_choice == 0;
     }
 };
+
+// A condition table's saved form: three arrays (ids, variants, values) at
+// `first`, `first` + 1 and `first` + 2 of `root`; the writer puts the three
+// into the open container. The reader inserts into `table`.
+void read_conditions(condition_table_t& table, const tdl::node_t& root, std::size_t first);
+void write_conditions(const condition_table_t& table, tdl::writer_t& writer);
 
 // The documents' readers and writers.
 void read_status(status_state_t& status, const tdl::node_t& root);

@@ -130,14 +130,15 @@ const skill_table_t& unit_t::usable_skills() const {
     check_cache_generation();
     const bool nested = skill_cache.word != 0;
     skill_cache_t& slot = nested ? skill_cache_nested : skill_cache;
-    const std::int32_t flag = !nested && has_passive(94) ? 1 : 0;
-    // The depth stays raised while the table is built: calls made meanwhile
-    // use the nested slot.
+    // The depth stays raised while the flag is read and the table is built:
+    // calls made meanwhile (an own passive table built from the usable
+    // skills asks for them) use the nested slot.
     struct depth_t {
         std::int32_t& word;
         explicit depth_t(std::int32_t& w) : word(w) { ++word; }
         ~depth_t() { --word; }
     } depth(skill_cache.word);
+    const std::int32_t flag = !nested && has_passive(94) ? 1 : 0;
 
     if (slot.table != nullptr && slot.flag != flag) {
         slot.table.reset();

@@ -32,7 +32,8 @@ struct equipment_cache_t {
 stat_block_t cached_equipment_bonus(const unit_t& unit, std::unique_ptr<equipment_cache_t>& cache,
                                     const stat_block_t& base);
 
-// The passive kind that gives a player or the bogey unit unlimited sight.
+// The passive kind that gives a unit (player, bogey, enemy or companion)
+// unlimited sight.
 inline constexpr std::int32_t unlimited_sight_passive = 29;
 
 // The sight radius the player's rules give: the floor's sight setting when

@@ -3,6 +3,7 @@
 #include "battle/game_link.h"
 #include "battle/hooks.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/groups_form.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/standard_act.h"
@@ -14,8 +15,6 @@ namespace tavrin::battle::unit {
 
 namespace {
 
-constexpr std::int32_t group_ally_bit_2 = 0x24000012;
-constexpr std::int32_t group_special = 0x24000035;
 constexpr std::int32_t kind32_option_value = 0x2400001E;
 constexpr std::uint32_t kind32_option_flag = 0x400;
 
@@ -26,16 +25,7 @@ void mark_status_changed(const unit_t& unit) {
 }  // namespace
 
 player_unit_t::player_unit_t(const init_record_t& record) : unit_t(record) {
-    const bool special = has_group(group_special);
-    if (has_group(group_ally_bit_2)) {
-        side.ally |= side_t::ally_group_24000012;
-        set_record(origin_record, 1, special, 0);
-    } else {
-        side.ally &= static_cast<std::uint8_t>(~side_t::ally_group_24000012);
-        if (special) {
-            set_record(origin_record, 0, true, 0);
-        }
-    }
+    take_form_from_groups(*this, side_t::ally_group_24000012);
     logic::log_of(*this);
 }
 

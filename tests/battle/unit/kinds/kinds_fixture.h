@@ -79,6 +79,18 @@ protected:
         battle().add_unit(made);
         return made;
     }
+    // The unit table `rows` and a level table of seven levels: level L
+    // starts at the experience 50 x (L - 1) x L (0, 100, 300, 600, 1000,
+    // 1500, 2100); the levels past 7 are unreachable.
+    void write_units_and_levels(const std::vector<info::unitinf_t>& rows) {
+        gamedata_test::write_table(tree_, "btUnit", rows);
+        std::vector<info::levelinf_t> levels(8);
+        for (std::size_t i = 1; i < levels.size(); ++i) {
+            levels[i].set_i32_at(8, static_cast<std::int32_t>(50 * (i - 1) * i));
+        }
+        gamedata_test::write_table(tree_, "btLevel", levels);
+        info::invalidate_tables();
+    }
     // The rows of `carrier` into the player's shared table.
     void give_player(std::int32_t carrier) {
         tavrin::data::add_passives_by_id(carrier, *rig_.game.player_table, 1);
