@@ -13,6 +13,7 @@
 #include "battle/interface/interface.h"
 #include "battle/interface/motion_table.h"
 #include "battle/party/factories.h"
+#include "battle/spawn/spawn_level.h"
 #include "battle/system.h"
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/enemy_unit.h"
@@ -30,12 +31,10 @@ namespace tavrin::battle {
 
 namespace {
 
-constexpr std::int32_t floor_level_value = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t mutant_level_cell = 119;
 constexpr std::int32_t substitution_kind = 49;
 constexpr std::int32_t preload_kind = 41;
 constexpr std::int32_t appear_motion = 7;
-constexpr std::int64_t level_bound = 0x7FFFFFFF;
 
 // The record named by the first kind-49 row under the record's own id that
 // names an existing record; null when none.
@@ -60,7 +59,16 @@ std::uint8_t enemy_side_byte(bool stacked, bool mutant) {
     return stacked ? 0x02 : 0x01;
 }
 
+constexpr std::int64_t level_bound = 0x7FFFFFFF;
+
 }  // namespace
+
+std::int32_t spawn_level(std::int32_t level, std::int32_t floor_level, std::int32_t floor_bonus,
+                         std::int32_t mutant_bonus) {
+    const std::int64_t sum = std::int64_t{level == floor_level_value ? floor_level : level} +
+                             floor_bonus + mutant_bonus;
+    return static_cast<std::int32_t>(std::clamp(sum, -level_bound, level_bound));
+}
 
 spawned_unit_t system_t::spawn_unit(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
                                     std::int32_t direction, std::int32_t level_mode,
@@ -88,16 +96,14 @@ spawned_unit_t system_t::spawn_unit(const info::unitinf_t* record, horizontal_t<
     // 2. Summed in 64 bits and kept within +-0x7FFFFFFF.
     const info::floorinf_t* floor_info = floor_record();
     const std::int32_t floor_level = floor_info != nullptr ? floor_info->level() : 0;
-    std::int64_t sum = level == floor_level_value ? floor_level : level;
+    std::int32_t floor_bonus = 0;
     if (level_mode == 1 && difficulty != nullptr) {
         const info::bound_table_t table =
             stacked ? difficulty->bound_table_a() : difficulty->bound_table_b();
-        sum += info::bounded_value_at(floor_level, table, 0);
+        floor_bonus = info::bounded_value_at(floor_level, table, 0);
     }
-    if (mutant) {
-        sum += config::get_int(mutant_level_cell, 0);
-    }
-    const auto final_level = static_cast<std::int32_t>(std::clamp(sum, -level_bound, level_bound));
+    const std::int32_t final_level = spawn_level(
+        level, floor_level, floor_bonus, mutant ? config::get_int(mutant_level_cell, 0) : 0);
     // 3.
     unit::side_t side;
     side.foe = enemy_side_byte(stacked, mutant);
