@@ -24,6 +24,7 @@ struct level_exp_t;
 struct dungeon_state_t;
 struct dungeon2_state_t;
 class item_list_t;
+struct valet_record_t;
 }  // namespace tavrin::data
 
 namespace tavrin::battle {
@@ -57,6 +58,26 @@ public:
     virtual void touch_active_valets() = 0;
     // Adds a companion id to that set.
     virtual void add_active_valet(std::int32_t id) = 0;
+    // Removes a companion id from that set and drops the set's saved form.
+    virtual void remove_active_valet(std::int32_t id) = 0;
+
+    // ---- The companions' records, keyed by valet id (the id of a
+    // companion's unit record). Their battle states are in the status
+    // record (status().valets).
+
+    // The valet record for reading; null when the id is no companion's.
+    virtual const data::valet_record_t* valet_record(std::int32_t id) = 0;
+    // The valet record for a change: the valet map's saved form is dropped
+    // (for any id but 0, a companion's or not); null when the id is no
+    // companion's.
+    virtual data::valet_record_t* valet_record_for_change(std::int32_t id) = 0;
+    // The companions' level cap.
+    virtual std::int32_t valet_max_level() = 0;
+    // Raises the best experience kept for the companion ("bexp") to the
+    // record's experience (nothing when that is 0).
+    virtual void record_best_exp(const data::valet_record_t& valet) = 0;
+    // The youriki rank of a unit id ("ryriki"); 0 when it has none.
+    virtual std::int32_t youriki_rank(std::int32_t id) = 0;
 
     // ---- The player's records, which the player unit is a view of. Each
     // getter loads its record first; a writer calls the matching *_changed

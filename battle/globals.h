@@ -88,6 +88,12 @@ struct battle_globals_t {
         // The run of variant sides the spawner drew: the last side and how
         // often in a row it came (saturating).
         band_curve_t variant_streak;
+        // The party change counter: moved whenever the party's make-up or a
+        // member's alive state may have changed (companions move it when
+        // they are made, destroyed, fall or rise); whoever derives data from
+        // the party rebuilds it when the counter differs from the value it
+        // was built at. Wrapping.
+        std::int32_t party_change_counter = 0;
     };
 
     per_battle_t per_battle;

@@ -31,6 +31,7 @@
 #include "base/store/zip_block.h"
 #include "battle/stratum_desc.h"
 #include "battle/unit/kinds/enemy_state.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/state/saved_logic.h"
@@ -639,6 +640,36 @@ void EnemyStateSeeds() {
     odd.put_null();
     odd.put_double(1e300);
     Put("enemy_state", "odd_types", odd.finish());
+}
+
+// Saved records of companions: the tail as a companion writes it (a party
+// order past the signed range included), a short tail, and odd types.
+void ValetTailSeeds() {
+    using tavrin::tdl::writer_t;
+    namespace unit = tavrin::battle::unit;
+    writer_t full = writer_t::open_object();
+    full.put_string("serial");
+    full.put_uint(0x20000005u);
+    full.put_string("valet");
+    unit::write_valet_tail({-2, true, 77}, full);
+    Put("valet_tail", "full", full.finish());
+    writer_t short_tail = writer_t::open_object();
+    short_tail.put_string("valet");
+    {
+        auto tail = short_tail.begin_array();
+        short_tail.put_uint(3);
+    }
+    Put("valet_tail", "short", short_tail.finish());
+    writer_t odd = writer_t::open_object();
+    odd.put_string("valet");
+    {
+        auto tail = odd.begin_array();
+        odd.put_double(-1.5);
+        odd.put_string("yes");
+        odd.put_null();
+        odd.put_int(4);
+    }
+    Put("valet_tail", "odd_types", odd.finish());
 }
 
 // Saved records of floor objects as the objects write them, and records
@@ -1518,6 +1549,7 @@ int main(int argc, char** argv) {
     TextSeeds();
     FloorObjectSeeds();
     EnemyStateSeeds();
+    ValetTailSeeds();
     LogicStateSeeds();
     StratumDescSeeds();
     SavedSectionSeeds();

@@ -245,9 +245,21 @@ passive_table_ptr valet_youkon_passives(passive_table_ptr& holder, const info::u
     if (holder != nullptr) {
         return holder;
     }
+    return valet_youkon_passives(
+        holder, record, learned, common,
+        {valet_youkon(record.id(), 1), valet_youkon(record.id(), 2), valet_youkon(record.id(), 3)});
+}
+
+passive_table_ptr valet_youkon_passives(passive_table_ptr& holder, const info::unitinf_t& record,
+                                        const std::vector<info::skill_entry_t>& learned,
+                                        bool common, const std::array<std::int32_t, 3>& youkon) {
+    if (holder != nullptr) {
+        return holder;
+    }
     valet_passives(holder, record, learned, common);
     for (std::int32_t k = 1; k <= 3; ++k) {
-        const std::int32_t amount = std::min(valet_youkon(record.id(), k), max_youkon_group);
+        const std::int32_t amount =
+            std::min(youkon[static_cast<std::size_t>(k - 1)], max_youkon_group);
         for (std::int32_t t = 1; t <= amount; ++t) {
             add_passives_by_id(0x2C010000 | (k << 8) | t, *holder, 1);
         }

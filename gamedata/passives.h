@@ -14,6 +14,7 @@
 //
 // User-interface thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +78,11 @@ passive_table_ptr valet_passives(passive_table_ptr& holder, const info::unitinf_
 passive_table_ptr valet_youkon_passives(passive_table_ptr& holder, const info::unitinf_t& record,
                                         const std::vector<info::skill_entry_t>& learned,
                                         bool common);
+// The same with the youkon amounts of kinds 1, 2 and 3 given (a battle's
+// companion hands in its own valet record's).
+passive_table_ptr valet_youkon_passives(passive_table_ptr& holder, const info::unitinf_t& record,
+                                        const std::vector<info::skill_entry_t>& learned,
+                                        bool common, const std::array<std::int32_t, 3>& youkon);
 
 // Whether a row of `kind` passes `test`: the table's entries (the test
 // called once per count), then the condition entries with a row, then the

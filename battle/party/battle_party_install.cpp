@@ -20,7 +20,9 @@
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
 #include "gamedata/status_record.h"
+#include "gamedata/valets.h"
 #include "gamedata/variables.h"
+#include "gamedata/youriki.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
 #include "tlib/floor_cells.h"
@@ -52,6 +54,18 @@ public:
     void add_active_valet(std::int32_t id) override {
         data::saved_state().avalet.get_for_change().insert(id);
     }
+    void remove_active_valet(std::int32_t id) override { data::set_valet_active(id, false); }
+    const data::valet_record_t* valet_record(std::int32_t id) override {
+        return data::peek_valet(id);
+    }
+    data::valet_record_t* valet_record_for_change(std::int32_t id) override {
+        return data::find_valet(id);
+    }
+    std::int32_t valet_max_level() override { return data::valet_max_level(); }
+    void record_best_exp(const data::valet_record_t& valet) override {
+        data::record_best_exp_of_record(valet);
+    }
+    std::int32_t youriki_rank(std::int32_t id) override { return data::valet_youriki_rank(id); }
     data::status_state_t& status() override {
         data::status_state_t& record = data::status_state();
         record.ensure_loaded();

@@ -3,6 +3,7 @@
 #include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/kinds/valet_unit.h"
 
 namespace tavrin::battle {
 
@@ -16,6 +17,10 @@ std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::init_record_t&
 
 std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::enemy_init_record_t& record) {
     return make_object<unit::enemy_unit_t>(record);
+}
+
+std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::valet_init_record_t& record) {
+    return make_object<unit::valet_unit_t>(record);
 }
 
 std::shared_ptr<unit::lower_t> make_lower(const unit::lower_init_record_t& record) {

@@ -14,7 +14,8 @@
 
 namespace tavrin::battle::unit {
 struct enemy_init_record_t;
-}
+struct valet_init_record_t;
+}  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
 
@@ -29,8 +30,7 @@ std::shared_ptr<Object> make_object(const Record& record) {
 std::shared_ptr<unit::bogey_unit_t> make_bogey_unit(const unit::init_record_t& record);
 std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::init_record_t& record);
 std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::enemy_init_record_t& record);
-// Written with the companions' own rules.
-std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::init_record_t& record);
+std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::valet_init_record_t& record);
 
 std::shared_ptr<unit::lower_t> make_lower(const unit::lower_init_record_t& record);
 // The trap keeps the record's code, 0 included (the caller picks the

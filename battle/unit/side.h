@@ -4,7 +4,8 @@
 // ally byte lowest.
 //
 // Ally byte: bit 0 the player character, bit 1 a companion, bit 2 a player
-// character whose passive groups hold 0x24000012, bit 4 the bogey unit made
+// character whose passive groups hold 0x24000012, bit 3 a companion whose
+// passive groups hold 0x24000012, bit 4 the bogey unit made
 // from the player's record; any ally bit puts the unit on the player's side.
 // Foe byte (with the ally byte 0): any bit puts the unit on the enemy side;
 // bit 1 marks a grade-2 enemy, bits 2 and 3 are options of the base stat
@@ -20,6 +21,7 @@ struct side_t {
     static constexpr std::uint8_t ally_player = 0x01;
     static constexpr std::uint8_t ally_valet = 0x02;
     static constexpr std::uint8_t ally_group_24000012 = 0x04;
+    static constexpr std::uint8_t ally_valet_variant = 0x08;
     static constexpr std::uint8_t ally_bogey = 0x10;
     static constexpr std::uint8_t foe_grade2 = 0x02;
 

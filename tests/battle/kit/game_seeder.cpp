@@ -1,5 +1,7 @@
 #include "battle/kit/game_seeder.h"
 
+#include <algorithm>
+
 #include "base/text_convert.h"
 
 namespace battle_kit {
@@ -58,6 +60,32 @@ const tavrin::info::difficultyinf_t* game_seeder_t::difficulty() {
         }
     }
     return &tavrin::info::default_difficultyinf();
+}
+
+const tavrin::data::valet_record_t* game_seeder_t::valet_record(std::int32_t id) {
+    const auto found = valet_records.find(id);
+    return id != 0 && found != valet_records.end() ? &found->second : nullptr;
+}
+
+tavrin::data::valet_record_t* game_seeder_t::valet_record_for_change(std::int32_t id) {
+    if (id == 0) {
+        return nullptr;
+    }
+    ++valet_record_changes;
+    const auto found = valet_records.find(id);
+    return found != valet_records.end() ? &found->second : nullptr;
+}
+
+void game_seeder_t::record_best_exp(const tavrin::data::valet_record_t& valet) {
+    if (valet.unit_id != 0 && valet.level.experience != 0) {
+        std::int32_t& best = best_exps[valet.unit_id];
+        best = std::max(best, valet.level.experience);
+    }
+}
+
+std::int32_t game_seeder_t::youriki_rank(std::int32_t id) {
+    const auto found = youriki_ranks.find(id);
+    return id != 0 && found != youriki_ranks.end() ? found->second : 0;
 }
 
 void game_seeder_t::equipment_changed() {

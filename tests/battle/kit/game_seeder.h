@@ -11,6 +11,7 @@
 //   game.difficulty_value = 3;
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "gamedata/item_list.h"
 #include "gamedata/level_exp.h"
 #include "gamedata/status_record.h"
+#include "gamedata/valet_sections.h"
 
 namespace battle_kit {
 
@@ -46,6 +48,13 @@ public:
     void touch_dungeon_record() override { ++dungeon_touches; }
     void touch_active_valets() override { ++active_valet_touches; }
     void add_active_valet(std::int32_t id) override { active_valets.insert(id); }
+    void remove_active_valet(std::int32_t id) override { active_valets.erase(id); }
+    const tavrin::data::valet_record_t* valet_record(std::int32_t id) override;
+    tavrin::data::valet_record_t* valet_record_for_change(std::int32_t id) override;
+    std::int32_t valet_max_level() override { return valet_cap; }
+    // best_exps[id] rises to the record's experience when that is not 0.
+    void record_best_exp(const tavrin::data::valet_record_t& valet) override;
+    std::int32_t youriki_rank(std::int32_t id) override;
     tavrin::data::status_state_t& status() override { return status_record; }
     void status_changed() override { ++status_changes; }
     tavrin::data::level_exp_t& player_level() override { return level_record; }
@@ -86,6 +95,15 @@ public:
     int dungeon_touches = 0;
     int active_valet_touches = 0;
     std::set<std::int32_t> active_valets;
+
+    // The companions' records: valet records by id, how often one was
+    // taken for a change, the level cap, the best experiences and the
+    // youriki ranks.
+    std::map<std::int32_t, tavrin::data::valet_record_t> valet_records;
+    int valet_record_changes = 0;
+    std::int32_t valet_cap = 99;
+    std::map<std::int32_t, std::int32_t> best_exps;
+    std::map<std::int32_t, std::int32_t> youriki_ranks;
 
     // The player's records.
     tavrin::data::status_state_t status_record;

@@ -25,7 +25,9 @@ class settable_unit_t : public Base {
 public:
     using stat_block_t = tavrin::battle::unit::stat_block_t;
 
-    explicit settable_unit_t(const tavrin::battle::unit::init_record_t& record) : Base(record) {}
+    // Any creation record the class shell takes.
+    template <class Record>
+    explicit settable_unit_t(const Record& record) : Base(record) {}
 
     std::int32_t level() const override { return level_value; }
     std::int32_t current_level() const override { return level_value; }
@@ -117,10 +119,21 @@ class test_npc_t : public settable_npc_t<settable_unit_t<tavrin::battle::unit::n
 public:
     using settable_npc_t::settable_npc_t;
 };
+// A companion made from a unit creation record: party order 0, no spawn
+// flag or value (tests set chain_key and member_id after construction).
 class test_valet_t
     : public settable_npc_t<settable_party_unit_t<tavrin::battle::unit::valet_unit_t>> {
 public:
-    using settable_npc_t::settable_npc_t;
+    explicit test_valet_t(const tavrin::battle::unit::init_record_t& record)
+        : settable_npc_t(as_valet_record(record)) {}
+
+private:
+    static tavrin::battle::unit::valet_init_record_t as_valet_record(
+        const tavrin::battle::unit::init_record_t& record) {
+        tavrin::battle::unit::valet_init_record_t out;
+        static_cast<tavrin::battle::unit::init_record_t&>(out) = record;
+        return out;
+    }
 };
 
 std::shared_ptr<test_unit_t> make_test_unit(const tavrin::battle::unit::init_record_t& record);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/game_link.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
@@ -22,6 +23,7 @@
 #include "battle/unit/unit_data_fixture.h"
 #include "core/process_body.h"
 #include "gamedata/passives.h"
+#include "gamedata/status_record.h"
 #include "support/file_tree.h"
 
 namespace {
@@ -139,6 +141,10 @@ protected:
         auto made = std::make_shared<battle_kit::test_valet_t>(init);
         made->member_id = member;
         made->chain_key = {static_cast<std::uint32_t>(member), false};
+        // Its battle state, which the companion reads as it goes.
+        tavrin::data::valet_state_t& state = system.game()->status().valets[member];
+        state.parts.loaded = 1;
+        state.hp = made->raw_hp_value;
         if (devil) {
             tavrin::data::add_passives_by_id(devil_carrier, *made->own, 1);
         }
@@ -157,6 +163,7 @@ TEST_F(DevilCompanions, StayActiveWhenTheBattleEndsWhileTheyLive) {
     valet(system, 0x20000002, 52, true);
     valet(system, 0x20000003, 53, false);
     valet(system, 0x20000004, 54, true)->raw_hp_value = 0.5;
+    rig.game.status_record.valets[54].hp = 0.5;
     // One that left the battle: its entry has expired.
     valet(system, 0x20000005, 55, true);
     system.units.erase(static_cast<gameid::UNIT_ID>(0x20000005));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -191,8 +192,9 @@ TEST(SystemConstruction, DestructionLooksAtTheActiveCompanions) {
     system.register_in_party_chain(devil);
     rig.shared().reset();
     EXPECT_EQ(rig.game.active_valet_touches, 1);
-    // Without passive 131 the companion is not kept active.
-    EXPECT_TRUE(rig.game.active_valets.empty());
+    // Without passive 131 the system keeps nothing active: the set holds
+    // only the id the companion entered when it was made.
+    EXPECT_EQ(rig.game.active_valets, (std::set<std::int32_t>{500}));
 }
 
 // The screen is only passed to the hook; an int stands in for it.
