@@ -145,6 +145,13 @@ struct bogey_spawn_t {
     std::shared_ptr<unit::bogey_unit_t> bogey;
 };
 
+// Who calls a companion and the companion's record; both null when it
+// cannot be called.
+struct valet_target_t {
+    std::shared_ptr<unit::player_unit_t> player;
+    const info::unitinf_t* record = nullptr;
+};
+
 // A unit id with its unit record (null when the id has none).
 struct race_pick_t {
     std::int32_t id = 0;
@@ -485,6 +492,23 @@ public:
     void show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold);
     bogey_spawn_t spawn_bogey(std::int32_t id, hide_option_t option, const actor_node_t& watched,
                               std::int32_t mode);
+
+    // ---- Companions (battle/spawn/valet_spawn.cpp).
+
+    // {player, the valet's record} when the valet is not present (or not
+    // live, with `live`), a player exists and the id has a record; else
+    // empty.
+    valet_target_t valet_call_target(std::int32_t id, bool live);
+    bool can_call_valet(std::int32_t id);
+    // Brings companion `id` next to the player (or onto `cell`), enters it
+    // into the party chain after the greatest key and the registry, and
+    // presents it. Empty when it cannot be called or no cell is free.
+    spawned_unit_t spawn_valet(std::int32_t id, std::int32_t caller_value, bool keep_direction,
+                               const std::shared_ptr<void>& hold,
+                               const horizontal_t<std::int32_t>* centre,
+                               const actor_node_t& watched,
+                               const horizontal_t<std::int32_t>* cell, bool tail, bool keep_hp,
+                               bool live);
 
     // ---- Written by their first callers.
 

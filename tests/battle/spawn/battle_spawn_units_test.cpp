@@ -42,6 +42,8 @@ constexpr std::int32_t race_a = 1230;  // variants 1230 and 1233
 constexpr std::int32_t race_b = 1233;
 constexpr std::int32_t race_c = 700;
 constexpr std::int32_t floor_id = 3001;
+constexpr std::int32_t valet_a = 100;
+constexpr std::int32_t valet_b = 101;
 
 std::vector<std::string> op_names(const std::vector<std::string>& calls) {
     std::vector<std::string> out;
@@ -63,7 +65,9 @@ protected:
                        {.id = stop, .flags_70 = 0x02},
                        {.id = race_a, .flags_74 = 0x08},
                        {.id = race_b, .flags_74 = 0x08},
-                       {.id = race_c}});
+                       {.id = race_c},
+                       {.id = valet_a, .kind = 1},
+                       {.id = valet_b, .kind = 1}});
         battle_.passives({unit_data::passive(mutant_a, 49, mutant_b),
                           unit_data::passive(mutant_b, 49, mutant_a),
                           unit_data::passive(mutant_lost, 49, 999),
@@ -292,6 +296,43 @@ TEST_F(Spawning, OneBogeyPerBattle) {
     const auto quiet = other.system().spawn_bogey(20, {1, 1}, nullptr, 1);
     EXPECT_NE(quiet.bogey, nullptr);
     EXPECT_EQ(quiet.token, nullptr);
+}
+
+TEST_F(Spawning, ACompanionComesBesideThePlayerOnce) {
+    EXPECT_FALSE(system().can_call_valet(valet_a));  // no player
+    EXPECT_EQ(system().spawn_valet(valet_a, 0, false, nullptr, nullptr, nullptr, nullptr, false,
+                                   false, true)
+                  .unit,
+              nullptr);
+    battle_.player(2, 2);
+    EXPECT_TRUE(system().can_call_valet(valet_a));
+    EXPECT_FALSE(system().can_call_valet(999));
+    const auto first = system().spawn_valet(valet_a, 7, false, nullptr, nullptr, nullptr, nullptr,
+                                            false, false, true);
+    ASSERT_NE(first.unit, nullptr);
+    EXPECT_NE(first.chain, nullptr);
+    EXPECT_EQ(first.unit->side.ally, 0x02);
+    EXPECT_EQ(first.unit->chain_key, (tavrin::battle::chain_key_t{0, false}));
+    // The player faces 4: the companion faces 6, next to the player.
+    EXPECT_EQ(first.unit->dir, 6);
+    EXPECT_LE(std::abs(first.unit->x - 2) + std::abs(first.unit->y - 2), 2);
+    EXPECT_TRUE(system().is_unit_present(valet_a, true));
+    // Present: nothing more.
+    EXPECT_FALSE(system().can_call_valet(valet_a));
+    EXPECT_EQ(system().spawn_valet(valet_a, 0, false, nullptr, nullptr, nullptr, nullptr, false,
+                                   false, true)
+                  .unit,
+              nullptr);
+    // The next one goes after the greatest key, on the cell given, with the
+    // player's direction kept.
+    const cell_t wanted{10, 3};
+    const auto second = system().spawn_valet(valet_b, 0, true, nullptr, nullptr, nullptr, &wanted,
+                                             true, false, true);
+    ASSERT_NE(second.unit, nullptr);
+    EXPECT_EQ(second.unit->chain_key, (tavrin::battle::chain_key_t{1, true}));
+    EXPECT_EQ(second.unit->x, 10);
+    EXPECT_EQ(second.unit->y, 3);
+    EXPECT_EQ(second.unit->dir, 4);
 }
 
 // Spawns on given cells, worked out from the rules: serials from the
