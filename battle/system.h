@@ -506,9 +506,8 @@ public:
     spawned_unit_t spawn_valet(std::int32_t id, std::int32_t caller_value, bool keep_direction,
                                const std::shared_ptr<void>& hold,
                                const horizontal_t<std::int32_t>* centre,
-                               const actor_node_t& watched,
-                               const horizontal_t<std::int32_t>* cell, bool tail, bool keep_hp,
-                               bool live);
+                               const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
+                               bool tail, bool keep_hp, bool live);
 
     // ---- Written by their first callers.
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "battle/logic/free_cells.h"
 #include "battle/system.h"
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
@@ -64,14 +65,13 @@ bool gate_passes(const stratum::implement_t* floor, horizontal_t<std::int32_t> c
 bool footprint_open(const stratum::implement_t* floor, const rect_t& rect) {
     for (std::int32_t y = rect.y0; y < rect.y1; ++y) {
         for (std::int32_t x = rect.x0; x < rect.x1; ++x) {
-            if (floor == nullptr || x < 0 || y < 0 || x >= floor->width() ||
-                y >= floor->height()) {
+            if (floor == nullptr || x < 0 || y < 0 || x >= floor->width() || y >= floor->height()) {
                 return false;
             }
             const auto& cells = floor->layout_map().cells;
-            const std::size_t index = static_cast<std::size_t>(y) *
-                                          static_cast<std::size_t>(floor->width()) +
-                                      static_cast<std::size_t>(x);
+            const std::size_t index =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(floor->width()) +
+                static_cast<std::size_t>(x);
             if (index >= cells.size() || cells[index].floor() == 0) {
                 return false;
             }
@@ -128,6 +128,22 @@ bool can_occupy(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t 
         return false;
     }
     return true;
+}
+
+bool can_occupy_query(horizontal_t<std::int32_t> cell, const placement_query_t& query) {
+    return query.system != nullptr &&
+           can_occupy(*query.system, cell, query.unit_id, query.size, query.kind, query.gate != 0);
+}
+
+unit::stand_test_t stand_test_of(system_t& system, const unit::unit_t& unit) {
+    const info::unitinf_t* record = unit.record;
+    if (record == nullptr) {
+        return [](horizontal_t<std::int32_t>) { return false; };
+    }
+    return [&system, id = record->id(), size = record->footprint(),
+            kind = record->kind()](horizontal_t<std::int32_t> cell) {
+        return can_occupy(system, cell, id, size, kind, false);
+    };
 }
 
 }  // namespace tavrin::battle::logic

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/math/horizontal.h"
+#include "battle/unit/landing.h"
 
 namespace tavrin::stratum {
 class implement_t;
@@ -22,6 +23,8 @@ class system_t;
 }
 
 namespace tavrin::battle::logic {
+
+struct placement_query_t;
 
 // Whether every cell of `rect` (exclusive ends, row by row) is open floor:
 // a cell of the floor whose floor byte is not 0. Cells off the floor, and
@@ -47,5 +50,13 @@ inline constexpr std::int32_t occupy_units = 1;
 bool can_occupy(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t mover_id,
                 std::int32_t size, std::int32_t mode, bool gate,
                 const std::function<bool(unit::lower_t&)>* objects = nullptr);
+
+// can_occupy as the free-cell searches ask it: the query's system, unit id,
+// size, kind (the mode) and gate.
+bool can_occupy_query(horizontal_t<std::int32_t> cell, const placement_query_t& query);
+
+// The landing test of `unit`: can_occupy for its current record's id, size
+// and kind (without a record, nowhere).
+unit::stand_test_t stand_test_of(system_t& system, const unit::unit_t& unit);
 
 }  // namespace tavrin::battle::logic

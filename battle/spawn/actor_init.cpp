@@ -13,12 +13,12 @@
 #include "battle/interface/interface.h"
 #include "battle/logic/actor_shape.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/unit.h"
 #include "core/driver.h"
 #include "field/floor/floor.h"
@@ -98,8 +98,8 @@ std::int32_t accessory(std::int32_t b, std::uint32_t band) {
 }  // namespace
 
 std::shared_ptr<Interface::unit_actor_init_t> system_t::make_unit_actor_init(unit::unit_t& u) {
-    const logic::actor_shape_t shape = logic::actor_shape_of(
-        u, u.has_group(logic::shrink_group), u.has_group(logic::keeps_form_group));
+    const logic::actor_shape_t shape = logic::actor_shape_of(u, u.has_group(logic::shrink_group),
+                                                             u.has_group(logic::keeps_form_group));
     const std::int32_t cls = appearance_class(u);
     auto init = std::make_shared<Interface::unit_actor_init_t>(
         static_cast<Interface::unit_t>(u.serial), shape.shape_id, cls, 0.0, false,
@@ -127,7 +127,7 @@ std::shared_ptr<Interface::unit_actor_init_t> system_t::make_lower_actor_init(
     std::int32_t model = 0;
     if (record != nullptr) {
         model = record->appearance_id() == info::unitinf_t::no_appearance ? record->id()
-                                                                           : record->appearance_id();
+                                                                          : record->appearance_id();
     }
     return std::make_shared<Interface::unit_actor_init_t>(
         static_cast<Interface::unit_t>(object.serial), model, lower_class(record), 0.0,
@@ -142,7 +142,7 @@ void system_t::queue_unit_actor_updates(actor_node_t& chain, unit::unit_t& u, st
     const auto serial = static_cast<Interface::unit_t>(u.serial);
     // 1.
     if (mode != 2 && dynamic_cast<unit::valet_unit_t*>(&u) != nullptr) {
-        chain_on(chain, facade->add_valet(serial, u.member_id, 0, u.hp(), u.max_hp(),
+        chain_on(chain, facade->add_valet(serial, u.member_id, u.level(), u.hp(), u.max_hp(),
                                           {u.chain_key.order, u.chain_key.tail}));
     }
     // 2.
@@ -157,13 +157,12 @@ void system_t::queue_unit_actor_updates(actor_node_t& chain, unit::unit_t& u, st
     // 3.
     const logic::log_t* log = logic::log_of(u);
     const std::int32_t count = log != nullptr ? log->standing : 0;
-    const bool presence =
-        count == 0 && hooks() != nullptr && hooks()->has_presence_1014 &&
-        hooks()->has_presence_1014(u);
+    const bool presence = count == 0 && hooks() != nullptr && hooks()->has_presence_1014 &&
+                          hooks()->has_presence_1014(u);
     if (count > 0 || presence) {
         const auto [m1, m2] = u.kind119_multipliers();
-        chain_on(chain, Interface::make_change_aura_callback(facade->state(), serial,
-                                                             {2, m1, m2}, true));
+        chain_on(chain,
+                 Interface::make_change_aura_callback(facade->state(), serial, {2, m1, m2}, true));
     }
     // 4.
     queue_npc_footer(&u, chain);
@@ -208,7 +207,8 @@ void system_t::queue_lower_actor_updates(actor_node_t& chain, unit::lower_t& obj
         return;
     }
     const auto serial = static_cast<Interface::unit_t>(object.serial);
-    if (dynamic_cast<unit::ltrap_t*>(&object) != nullptr && record_bit(object.record, flags_47, 0)) {
+    if (dynamic_cast<unit::ltrap_t*>(&object) != nullptr &&
+        record_bit(object.record, flags_47, 0)) {
         chain_on(chain, Interface::make_fade_actor_callback(facade->state(), serial, false, false));
     }
     chain_on(chain, facade->set_footer(serial, object.display_name()));

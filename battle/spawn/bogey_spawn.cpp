@@ -67,9 +67,9 @@ bogey_spawn_t system_t::spawn_bogey(std::int32_t id, hide_option_t option,
             chain = chain->push(facade->wait_watch(watched));
         }
         // 5. Both actors free.
-        chain = chain->push(facade->wait_watch(facade->find_actors_node(
-            static_cast<Interface::unit_t>(player->serial),
-            static_cast<Interface::unit_t>(double_unit->serial))));
+        chain = chain->push(facade->wait_watch(
+            facade->find_actors_node(static_cast<Interface::unit_t>(player->serial),
+                                     static_cast<Interface::unit_t>(double_unit->serial))));
         // 6.
         if (mode != 1) {
             out.token = std::make_shared<std::int32_t>(0);

@@ -41,8 +41,8 @@ bool is_kind1015(const info::unitinf_t* record) {
 
 // The hide of a new actor (timing -1, no delay) and its hold while `hold`
 // lives.
-void chain_hide_and_hold(Interface::interface_t* facade, actor_node_t& chain,
-                         std::uint32_t serial, const std::shared_ptr<void>& hold) {
+void chain_hide_and_hold(Interface::interface_t* facade, actor_node_t& chain, std::uint32_t serial,
+                         const std::shared_ptr<void>& hold) {
     if (facade == nullptr || chain == nullptr || hold == nullptr) {
         return;
     }
@@ -105,7 +105,7 @@ placed_lower_t system_t::add_floor_object(const info::unitinf_t* record,
         trap.no = code != 0 ? code : record->i32_at(default_code_offset);
         trap.ext = record->floor_object_flag();
         trap.rem = record->i32_at(sub_kind_offset) == 5 ? record->i32_at(count_offset)
-                                                       : unit::unlimited_uses;
+                                                        : unit::unlimited_uses;
         object = make_ltrap(trap);
     } else {
         object = make_lower(base);
@@ -134,7 +134,8 @@ placed_lower_t system_t::add_floor_object(const info::unitinf_t* record,
 
 placed_lower_t system_t::add_floor_item(const info::unitinf_t* record,
                                         horizontal_t<std::int32_t> cell, std::int32_t drop_mode,
-                                        const data::item_t& item, const std::shared_ptr<void>& hold) {
+                                        const data::item_t& item,
+                                        const std::shared_ptr<void>& hold) {
     if (lowers == nullptr) {
         return {};
     }
@@ -231,8 +232,7 @@ floor_exit_t system_t::floor_exit_result(const floor_exit_t& result) {
         }
         if (code == 0x80000002u) {
             take(entry.object, trap->no);
-        } else if (code == 0x80000001u &&
-                   static_cast<std::uint32_t>(out.code) != 0x80000002u) {
+        } else if (code == 0x80000001u && static_cast<std::uint32_t>(out.code) != 0x80000002u) {
             take(entry.object, trap->no);
         }
     }

@@ -78,9 +78,8 @@ std::vector<std::int32_t> system_t::placement_candidates(std::int32_t margin,
         return {};
     }
     const auto& cells = grid->layout_map().cells;
-    const std::int32_t last = std::min<std::int32_t>(grid->cell_count(),
-                                                     static_cast<std::int32_t>(cells.size())) -
-                              1;
+    const std::int32_t last =
+        std::min<std::int32_t>(grid->cell_count(), static_cast<std::int32_t>(cells.size())) - 1;
     // 1.
     std::vector<std::int32_t> base;
     if (use_rooms) {
@@ -152,9 +151,10 @@ std::vector<std::int32_t> system_t::placement_candidates(std::int32_t margin,
         }
     }
     sort_unique(covered);
-    const auto back = std::stable_partition(
-        candidates.begin(), candidates.end(),
-        [&covered](std::int32_t c) { return std::binary_search(covered.begin(), covered.end(), c); });
+    const auto back =
+        std::stable_partition(candidates.begin(), candidates.end(), [&covered](std::int32_t c) {
+            return std::binary_search(covered.begin(), covered.end(), c);
+        });
     // 6.
     Xorshift::xorshift_t<64> copy = placement_generator;
     placement_generator.step();
@@ -223,8 +223,8 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
     }
     // 4.
     const std::int32_t kind = record.kind();
-    const bool gate = (record.flags_c() & 0x02) != 0 || kind == 3 || kind == 4 || kind == 5 ||
-                      kind == 12;
+    const bool gate =
+        (record.flags_c() & 0x02) != 0 || kind == 3 || kind == 4 || kind == 5 || kind == 12;
     for (const std::int32_t index : order) {
         horizontal_t<std::int32_t> at{unset, unset};
         if (grid != nullptr && index >= 0 && index < grid->cell_count()) {
@@ -241,8 +241,8 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
 }
 
 bool add_select_item(system_t& system, const info::unitinf_t& record,
-                     horizontal_t<std::int32_t>& cell, std::int32_t& direction,
-                     std::int32_t margin, bool exclude_player_room) {
+                     horizontal_t<std::int32_t>& cell, std::int32_t& direction, std::int32_t margin,
+                     bool exclude_player_room) {
     // 1.
     if (static_cast<std::uint32_t>(direction) > 7) {
         if ((record.flags_f() & 0x01) == 0) {

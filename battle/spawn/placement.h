@@ -18,7 +18,7 @@ class system_t;
 
 // True when a cell was given or found (written to `cell`).
 bool add_select_item(system_t& system, const info::unitinf_t& record,
-                     horizontal_t<std::int32_t>& cell, std::int32_t& direction,
-                     std::int32_t margin, bool exclude_player_room);
+                     horizontal_t<std::int32_t>& cell, std::int32_t& direction, std::int32_t margin,
+                     bool exclude_player_room);
 
 }  // namespace tavrin::battle

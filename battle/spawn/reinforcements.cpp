@@ -78,10 +78,9 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
                     ++hostile;
                 }
             }
-            const std::int32_t rooms =
-                floor != nullptr && floor->implementation() != nullptr
-                    ? floor->implementation()->room_count()
-                    : 0;
+            const std::int32_t rooms = floor != nullptr && floor->implementation() != nullptr
+                                           ? floor->implementation()->room_count()
+                                           : 0;
             const double limit =
                 round_half_even(config::get_double(hostile_per_room_cell, 1.0) * rooms);
             decision = hostile < limit ? 1 : -1;
@@ -100,11 +99,8 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
     if (cell.x != unset) {
         const logic::placement_query_t query{0, record.kind(), record.footprint(), record.id(),
                                              this};
-        const auto test = [](horizontal_t<std::int32_t> c, const logic::placement_query_t& q) {
-            return logic::can_occupy(*q.system, c, q.unit_id, q.size, q.kind, q.gate != 0);
-        };
-        const logic::free_cell_t free =
-            logic::find_adjacent_free_cell(cell, direction, query, 1, &cell, test);
+        const logic::free_cell_t free = logic::find_adjacent_free_cell(
+            cell, direction, query, 1, &cell, &logic::can_occupy_query);
         if (free.found) {
             at = free.cell;
             facing = dir8_of(horizontal_t<std::int32_t>{cell.x - at.x, cell.y - at.y});
@@ -121,15 +117,16 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
     }
     if (at.x == unset) {
         facing = 4;
-        if (candidates == nullptr || !place_on_floor(record, at, facing, *candidates, room_chance)) {
+        if (candidates == nullptr ||
+            !place_on_floor(record, at, facing, *candidates, room_chance)) {
             return {};
         }
         from_list = true;
     }
     // 6.
     const bool mutant = mutant_test(game(), mutant_chance);
-    spawned_unit_t made = spawn_unit(&record, at, facing, 1, unset, false, mutant, true, nullptr,
-                                     0, 0);
+    spawned_unit_t made =
+        spawn_unit(&record, at, facing, 1, unset, false, mutant, true, nullptr, 0, 0);
     // 7.
     if (made.unit != nullptr && from_list && floor != nullptr &&
         floor->implementation() != nullptr) {

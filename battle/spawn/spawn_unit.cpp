@@ -65,8 +65,8 @@ constexpr std::int64_t level_bound = 0x7FFFFFFF;
 
 std::int32_t spawn_level(std::int32_t level, std::int32_t floor_level, std::int32_t floor_bonus,
                          std::int32_t mutant_bonus) {
-    const std::int64_t sum = std::int64_t{level == floor_level_value ? floor_level : level} +
-                             floor_bonus + mutant_bonus;
+    const std::int64_t sum =
+        std::int64_t{level == floor_level_value ? floor_level : level} + floor_bonus + mutant_bonus;
     return static_cast<std::int32_t>(std::clamp(sum, -level_bound, level_bound));
 }
 
@@ -169,8 +169,8 @@ void system_t::note_appear_time(unit::unit_t& unit) {
     if (interface_view == nullptr) {
         return;
     }
-    const double seconds = interface_view->motion_time(
-        static_cast<Interface::unit_t>(unit.serial), Interface::motion_of(appear_motion).name);
+    const double seconds = interface_view->motion_time(static_cast<Interface::unit_t>(unit.serial),
+                                                       Interface::motion_of(appear_motion).name);
     if (std::isfinite(seconds) && (std::isnan(spawn_time) || spawn_time < seconds)) {
         spawn_time = seconds;
     }

@@ -60,11 +60,9 @@ spawned_unit_t system_t::spawn_valet(std::int32_t id, std::int32_t caller_value,
     // 3. The spiral around the centre, nearest the player first.
     const horizontal_t<std::int32_t> player_cell{player.x, player.y};
     const logic::placement_query_t query{0, record.kind(), record.footprint(), record.id(), this};
-    const auto test = [](horizontal_t<std::int32_t> c, const logic::placement_query_t& q) {
-        return logic::can_occupy(*q.system, c, q.unit_id, q.size, q.kind, q.gate != 0);
-    };
-    const logic::free_cell_t free = logic::find_closest_free_cell(
-        centre != nullptr ? *centre : player_cell, direction, query, &player_cell, test);
+    const logic::free_cell_t free =
+        logic::find_closest_free_cell(centre != nullptr ? *centre : player_cell, direction, query,
+                                      &player_cell, &logic::can_occupy_query);
     // 4.
     horizontal_t<std::int32_t> at{unset, unset};
     if (cell != nullptr && cell->x != unset) {

@@ -69,16 +69,12 @@ void system_harness_t::fill_hooks() {
     });
     fill_visibility_hooks(hooks, &hook_calls);
     // Every unit is perceived; no unit has a kind-1014 presence.
-    hooks.perceive_in_room.Set([](tavrin::battle::system_t& system,
-                                  tavrin::battle::unit::player_unit_t&, std::int32_t,
-                                  std::set<std::int32_t>& out) {
-        perceive_everything(system, out);
-    });
-    hooks.perceive_in_sight.Set([](tavrin::battle::system_t& system,
-                                   tavrin::battle::unit::player_unit_t&,
-                                   std::set<std::int32_t>& out) {
-        perceive_everything(system, out);
-    });
+    hooks.perceive_in_room.Set(
+        [](tavrin::battle::system_t& system, tavrin::battle::unit::player_unit_t&, std::int32_t,
+           std::set<std::int32_t>& out) { perceive_everything(system, out); });
+    hooks.perceive_in_sight.Set(
+        [](tavrin::battle::system_t& system, tavrin::battle::unit::player_unit_t&,
+           std::set<std::int32_t>& out) { perceive_everything(system, out); });
     hooks.has_presence_1014.Set([](tavrin::battle::unit::unit_t&) { return false; });
     hooks.register_player_controller.Set([this](tavrin::battle::unit::player_unit_t&) {
         hook_calls.push_back("register_player_controller");

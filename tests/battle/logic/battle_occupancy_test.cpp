@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
+#include "battle/logic/free_cells.h"
 #include "battle/logic/occupancy.h"
 #include "battle/party/factories.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
@@ -87,14 +89,14 @@ TEST_F(Occupancy, ModeOneIsBlockedByAnyUnitAndPassesFlaggedOnesOnlyForAPasser) {
         bool mode_0;
     };
     const case_t cases[] = {
-        {{2, 2}, plain_id, 1, false, true},      // on the plain unit
-        {{1, 1}, plain_id, 2, false, true},      // a 2 x 2 footprint over it
-        {{3, 3}, plain_id, 1, true, true},       // beside it
-        {{10, 2}, plain_id, 1, false, true},     // on the flagged unit
-        {{10, 2}, passer_id, 1, true, true},     // a passer stands on it
-        {{2, 2}, passer_id, 1, false, true},     // but not on a plain unit
-        {{10, 2}, 777, 1, false, true},          // a mover without a record
-        {{5, 2}, passer_id, 1, false, false},    // a wall
+        {{2, 2}, plain_id, 1, false, true},    // on the plain unit
+        {{1, 1}, plain_id, 2, false, true},    // a 2 x 2 footprint over it
+        {{3, 3}, plain_id, 1, true, true},     // beside it
+        {{10, 2}, plain_id, 1, false, true},   // on the flagged unit
+        {{10, 2}, passer_id, 1, true, true},   // a passer stands on it
+        {{2, 2}, passer_id, 1, false, true},   // but not on a plain unit
+        {{10, 2}, 777, 1, false, true},        // a mover without a record
+        {{5, 2}, passer_id, 1, false, false},  // a wall
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cell.x << "," << c.cell.y << " " << c.mover);
@@ -130,14 +132,12 @@ TEST_F(Occupancy, TheGateRefusesCorridorCellsBesideARoomAndRoomCellsBesideItsDoo
         bool passes;
     };
     const case_t cases[] = {
-        {{5, 1}, false},  // the doorway: a corridor cell beside room cell (4, 1)
-        {{6, 1}, true},   // a corridor cell with no room around it
-        {{7, 1}, true},
-        {{8, 1}, false},  // the other doorway, beside room cell (9, 1)
-        {{4, 1}, false},  // a room cell beside its doorway (5, 1)
-        {{4, 2}, true},   // two steps from it (taxicab)
-        {{3, 1}, true},
-        {{9, 1}, false},  // the other room's cell beside (8, 1)
+        {{5, 1}, false},                   // the doorway: a corridor cell beside room cell (4, 1)
+        {{6, 1}, true},                    // a corridor cell with no room around it
+        {{7, 1}, true},  {{8, 1}, false},  // the other doorway, beside room cell (9, 1)
+        {{4, 1}, false},                   // a room cell beside its doorway (5, 1)
+        {{4, 2}, true},                    // two steps from it (taxicab)
+        {{3, 1}, true},  {{9, 1}, false},  // the other room's cell beside (8, 1)
         {{9, 2}, true},
     };
     for (const case_t& c : cases) {
@@ -145,6 +145,20 @@ TEST_F(Occupancy, TheGateRefusesCorridorCellsBesideARoomAndRoomCellsBesideItsDoo
         EXPECT_EQ(occupy(c.cell, plain_id, 1, 0, true), c.passes);
         EXPECT_TRUE(occupy(c.cell, plain_id, 1, 0, false));
     }
+}
+
+TEST_F(Occupancy, TheLandingTestOfAUnitAsksForItsRecord) {
+    battle_.enemy(10, 2, flagged_id);
+    const auto mover = battle_.enemy(2, 2, plain_id);
+    const auto test = logic::stand_test_of(battle_.system(), *mover);
+    EXPECT_TRUE(test({3, 3}));
+    EXPECT_FALSE(test({5, 2}));
+    // Kind 0: the floor alone; units do not count.
+    EXPECT_TRUE(test({10, 2}));
+    // The free-cell searches' form takes the query's fields.
+    const logic::placement_query_t query{0, logic::occupy_units, 1, plain_id, &battle_.system()};
+    EXPECT_FALSE(logic::can_occupy_query({10, 2}, query));
+    EXPECT_TRUE(logic::can_occupy_query({3, 3}, query));
 }
 
 }  // namespace

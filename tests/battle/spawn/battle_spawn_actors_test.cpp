@@ -106,21 +106,18 @@ TEST_F(Actors, TheAppearanceClassFollowsTheSideBytes) {
         std::int32_t general;
         std::int32_t cls;
     };
-    const case_t cases[] = {
-        {10, 0x01, 0, 0, 13},    // the player
-        {10, 0x02, 0x01, 0, 12}, // another party member, whatever its second byte
-        {40, 0, 0, 0, 0},
-        {40, 0, 0x02, 1, 9},     // by the creation record's field
-        {40, 0, 0x02, 2, 10},
-        {40, 0, 0x02, 7, 11},
-        {40, 0, 0x02, 0, 9},
-        {40, 0, 0x02, -3, 9},
-        {40, 0, 0x06, 2, 10},    // bit 1 before bit 2
-        {40, 0, 0x04, 0, 8},
-        {40, 0, 0x01, 0, 7},
-        {501, 0, 0x01, 0, 6},    // record byte 70 bit 1
-        {40, 0, 0x10, 0, 7},
-    };
+    const case_t cases[] =
+        {
+            {10, 0x01, 0, 0, 13},     // the player
+            {10, 0x02, 0x01, 0, 12},  // another party member, whatever its second byte
+            {40, 0, 0, 0, 0},        {40, 0, 0x02, 1, 9},  // by the creation record's field
+            {40, 0, 0x02, 2, 10},    {40, 0, 0x02, 7, 11},
+            {40, 0, 0x02, 0, 9},     {40, 0, 0x02, -3, 9},
+            {40, 0, 0x06, 2, 10},  // bit 1 before bit 2
+            {40, 0, 0x04, 0, 8},     {40, 0, 0x01, 0, 7},
+            {501, 0, 0x01, 0, 6},  // record byte 70 bit 1
+            {40, 0, 0x10, 0, 7},
+        };
     for (const case_t& c : cases) {
         auto u = make(c.id, c.ally, c.foe, c.general);
         const auto init = system().make_unit_actor_init(*u);
@@ -165,19 +162,17 @@ TEST_F(Actors, FloorObjectsTakeTheirClassModelAndFadeFlag) {
         std::int32_t cls;
     };
     const case_t cases[] = {
-        {6, 0x01, 0, 0, 2},   // items first
-        {11, 0, 0, 0, 2},
-        {3, 0x01, 0, 0, 5},   // byte 70 bit 0 before the trap kinds
-        {3, 0, 0x01, 0, 1},
-        {4, 0, 0, no_model, 4},
-        {5, 0, 0, 0, 3},
-        {12, 0, 0, 0, 0},
-        {0, 0, 0, 0, 0},
+        {6, 0x01, 0, 0, 2},                      // items first
+        {11, 0, 0, 0, 2},   {3, 0x01, 0, 0, 5},  // byte 70 bit 0 before the trap kinds
+        {3, 0, 0x01, 0, 1}, {4, 0, 0, no_model, 4}, {5, 0, 0, 0, 3},
+        {12, 0, 0, 0, 0},   {0, 0, 0, 0, 0},
     };
     for (const case_t& c : cases) {
-        const tavrin::info::unitinf_t row = battle_kit::unit_row(
-            {.id = 0x01000007, .appearance = c.appearance, .kind = c.kind, .flags_70 = c.flags_70,
-             .flags_71 = c.flags_71});
+        const tavrin::info::unitinf_t row = battle_kit::unit_row({.id = 0x01000007,
+                                                                  .appearance = c.appearance,
+                                                                  .kind = c.kind,
+                                                                  .flags_70 = c.flags_70,
+                                                                  .flags_71 = c.flags_71});
         unit::lower_init_record_t init;
         init.system = &system();
         init.serial = 0x20000077;
@@ -203,8 +198,7 @@ TEST_F(Actors, PlayerAccessoriesComeFromTheModelOrThePlayersId) {
                                         "attach_model", "set_markers"}));
     // Any other id without a model ends the chain: no resources, nothing
     // after them.
-    EXPECT_EQ(updates(*make(30, 0x01, 0x01), 2),
-              (std::vector<std::string>{"set_footer_gauge"}));
+    EXPECT_EQ(updates(*make(30, 0x01, 0x01), 2), (std::vector<std::string>{"set_footer_gauge"}));
     const std::size_t from = battle_.rig.kit.recorder.lines.size();
     actor_node_t chain = facade().wait_time(0.0);
     system().queue_unit_actor_updates(chain, *make(40, 0x01, 0), 2);
@@ -335,8 +329,8 @@ TEST_F(Actors, ARefusedActorStillGivesANodeAndAChain) {
     EXPECT_NE(link.node, nullptr);
     EXPECT_NE(link.chain, nullptr);
     EXPECT_TRUE(battle_.built(from).empty());  // no follow-ups
-    const auto object = system().add_floor_object(tavrin::info::find_unitinf(40), {2, 2}, 0, 0,
-                                                  nullptr, false);
+    const auto object =
+        system().add_floor_object(tavrin::info::find_unitinf(40), {2, 2}, 0, 0, nullptr, false);
     EXPECT_NE(object.chain, nullptr);
 }
 

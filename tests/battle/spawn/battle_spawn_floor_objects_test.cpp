@@ -24,8 +24,8 @@ using cell_t = tavrin::horizontal_t<std::int32_t>;
 using tavrin::battle::floor_exit_t;
 
 constexpr std::int32_t plain_id = 0x01000000;
-constexpr std::int32_t trap_id = 0x01000001;      // default code 77, flag byte 71 bit 0
-constexpr std::int32_t hidden_trap_id = 0x01000002;  // default code 78, no flag
+constexpr std::int32_t trap_id = 0x01000001;          // default code 77, flag byte 71 bit 0
+constexpr std::int32_t hidden_trap_id = 0x01000002;   // default code 78, no flag
 constexpr std::int32_t counted_trap_id = 0x01000003;  // sub-kind 5, count 4
 constexpr std::int32_t exit_id = 0x01000004;          // sub-kind 2
 constexpr std::int32_t known_item_id = 0x02000001;
@@ -34,7 +34,8 @@ constexpr std::int32_t mark_id = 1015;
 
 tavrin::info::unitinf_t trap_row(std::int32_t id, std::int32_t kind, std::int32_t sub_kind,
                                  std::int32_t code, std::int32_t count, std::uint8_t flags_71) {
-    tavrin::info::unitinf_t row = battle_kit::unit_row({.id = id, .kind = kind, .flags_71 = flags_71});
+    tavrin::info::unitinf_t row =
+        battle_kit::unit_row({.id = id, .kind = kind, .flags_71 = flags_71});
     row.set_i32_at(0x14, sub_kind);
     row.set_i32_at(0x20, code);
     row.set_i32_at(0x28, count);
@@ -65,7 +66,9 @@ protected:
         });
     }
     tavrin::battle::system_t& system() { return battle_.system(); }
-    const tavrin::info::unitinf_t* record(std::int32_t id) { return tavrin::info::find_unitinf(id); }
+    const tavrin::info::unitinf_t* record(std::int32_t id) {
+        return tavrin::info::find_unitinf(id);
+    }
     std::shared_ptr<unit::ltrap_t> trap(std::int32_t id, std::int32_t code, std::int32_t exposure,
                                         cell_t cell = {2, 2}) {
         auto placed = system().add_floor_object(record(id), cell, code, exposure, nullptr, false);
@@ -112,11 +115,10 @@ TEST_F(FloorObjects, TheExposureValueSetsTheTrapFlag) {
         bool flag;
     };
     const case_t cases[] = {
-        {trap_id, 0, true},          // the record's flag kept
-        {hidden_trap_id, 0, false},
-        {trap_id, 1, false},         // a positive exposure clears it
-        {trap_id, -1, true},         // a negative one sets it with the record's flag
-        {hidden_trap_id, -1, false}, // and only then
+        {trap_id, 0, true},                                // the record's flag kept
+        {hidden_trap_id, 0, false},  {trap_id, 1, false},  // a positive exposure clears it
+        {trap_id, -1, true},          // a negative one sets it with the record's flag
+        {hidden_trap_id, -1, false},  // and only then
     };
     for (const case_t& c : cases) {
         const auto made = trap(c.id, 0, c.exposure);
@@ -146,7 +148,7 @@ TEST_F(FloorObjects, ItemsLieIdentifiedByDropModeAndTheDungeonsKnowledge) {
     };
     const std::uint32_t forced = tavrin::data::item_unidentified;
     const case_t cases[] = {
-        {unknown_item_id, forced, 3, true},   // rewards and drops identify
+        {unknown_item_id, forced, 3, true},  // rewards and drops identify
         {unknown_item_id, forced, 0, true},
         {unknown_item_id, forced, 2, true},
         {unknown_item_id, forced, 4, true},
@@ -154,12 +156,13 @@ TEST_F(FloorObjects, ItemsLieIdentifiedByDropModeAndTheDungeonsKnowledge) {
         {unknown_item_id, forced, 1, false},
         {unknown_item_id, forced, 5, false},  // mode 5 only for unmarked items
         {unknown_item_id, 0, 5, true},
-        {known_item_id, forced, 3, false},    // the dungeon does not know it
+        {known_item_id, forced, 3, false},  // the dungeon does not know it
     };
     for (const case_t& c : cases) {
         tavrin::data::item_t item(record(c.id), 0);
-        item.flags = (item.flags & ~(tavrin::data::item_unidentified | tavrin::data::item_identified)) |
-                     c.flags;
+        item.flags =
+            (item.flags & ~(tavrin::data::item_unidentified | tavrin::data::item_identified)) |
+            c.flags;
         const auto placed = system().add_floor_item(record(c.id), {2, 2}, c.mode, item, nullptr);
         const auto* lying = dynamic_cast<unit::litem_t*>(placed.object.get());
         ASSERT_NE(lying, nullptr);
@@ -214,7 +217,8 @@ TEST_F(FloorObjects, TheExitSearchPrefersTheStrongestCode) {
         for (const std::uint32_t code : c.codes) {
             exits.push_back(battle.system()
                                 .add_floor_object(tavrin::info::find_unitinf(exit_id), {x++, 3},
-                                                  static_cast<std::int32_t>(code), 0, nullptr, false)
+                                                  static_cast<std::int32_t>(code), 0, nullptr,
+                                                  false)
                                 .object);
         }
         const floor_exit_t found = battle.system().floor_exit_result({nullptr, 9, 1, 42, true});

@@ -188,6 +188,49 @@ TEST_F(Placement, CandidatesAreTakenFromTheBackThroughTheOccupancyTest) {
     EXPECT_EQ(cell, (cell_t{unset, unset}));
 }
 
+TEST(PlacementRooms, WithTheRoomChanceTheRoomsHoldingFewerObjectsComeFirst) {
+    // clang-format off
+    battle_kit::floor_battle_t battle({
+        "################",
+        "#111..222...333#",
+        "#111##222###333#",
+        "#111##222###333#",
+        "################",
+    });
+    // clang-format on
+    battle.units({{.id = trap_id, .kind = 3}, {.id = enemy_id}});
+    auto& system = battle.system();
+    const auto* trap = tavrin::info::find_unitinf(trap_id);
+    // Room 0 holds two objects, room 2 one, room 1 none.
+    for (const cell_t c : {cell_t{1, 1}, cell_t{3, 2}, cell_t{14, 3}}) {
+        ASSERT_NE(system.add_floor_object(trap, c, 0, 0, nullptr, false).object, nullptr);
+    }
+    const std::int32_t w = 16;
+    const std::vector<std::int32_t> candidates{2 * w + 7, 2 * w + 13, 3 * w + 2};
+    const auto place = [&](double chance) {
+        cell_t cell{unset, unset};
+        std::int32_t direction = 0;
+        EXPECT_TRUE(system.place_on_floor(*trap, cell, direction, candidates, chance));
+        return cell;
+    };
+    EXPECT_EQ(place(0.0), (cell_t{2, 3}));  // from the back
+    EXPECT_EQ(place(1.0), (cell_t{7, 2}));  // room 1 first
+    EXPECT_EQ(system.room_object_counts(*trap), (std::vector<std::int32_t>{2, 0, 1}));
+    // Units count for a record of kind 1.
+    const tavrin::info::unitinf_t valet = battle_kit::unit_row({.id = 77, .kind = 1});
+    battle.enemy(7, 3, enemy_id);
+    EXPECT_EQ(system.room_object_counts(valet), (std::vector<std::int32_t>{0, 1, 0}));
+}
+
+TEST_F(Placement, TwoRoomsNeverReorder) {
+    const auto& enemy = *tavrin::info::find_unitinf(enemy_id);
+    battle_.enemy(10, 2, enemy_id);
+    cell_t cell{unset, unset};
+    std::int32_t direction = 0;
+    EXPECT_TRUE(system().place_on_floor(enemy, cell, direction, {at(11, 2), at(2, 2)}, 1.0));
+    EXPECT_EQ(cell, (cell_t{2, 2}));
+}
+
 TEST_F(Placement, ASelectItemWithTheTurnFlagFacesThreeOrFive) {
     const auto& turned = *tavrin::info::find_unitinf(turned_item_id);
     std::set<std::int32_t> seen;

@@ -3,18 +3,21 @@
 // races and variants; the bogey; and a listing of spawns worked out by
 // hand.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "battle/globals.h"
-#include "battle/kit/floor_battle.h"
 #include "battle/interface/interface.h"
+#include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/logic/dir8.h"
 #include "battle/spawn/spawn_level.h"
@@ -34,8 +37,8 @@ using tavrin::battle::spawned_unit_t;
 
 constexpr std::int32_t unset = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t plain = 500;
-constexpr std::int32_t mutant_a = 510;   // kind 49 names 520
-constexpr std::int32_t mutant_b = 520;   // kind 49 names 510
+constexpr std::int32_t mutant_a = 510;     // kind 49 names 520
+constexpr std::int32_t mutant_b = 520;     // kind 49 names 510
 constexpr std::int32_t mutant_lost = 530;  // kind 49 names 999 (none)
 constexpr std::int32_t stop = 540;
 constexpr std::int32_t race_a = 1230;  // variants 1230 and 1233
@@ -103,17 +106,13 @@ TEST_F(Spawning, TheLevelIsSummedWideAndKeptInRange) {
     };
     const std::int32_t top = std::numeric_limits<std::int32_t>::max();
     const case_t cases[] = {
-        {4, 0, 0, 4},
-        {unset, 0, 0, 11},           // the floor's level
-        {unset, 2, 5, 18},
-        {top, 1, 5, top},            // kept at 0x7FFFFFFF
-        {-top, -1, 0, -top},         // and at -0x7FFFFFFF
-        {-top, -1, -5, -top},
-        {-top + 1, -1, 0, -top},
+        {4, 0, 0, 4},         {unset, 0, 0, 11},  // the floor's level
+        {unset, 2, 5, 18},    {top, 1, 5, top},   // kept at 0x7FFFFFFF
+        {-top, -1, 0, -top},                      // and at -0x7FFFFFFF
+        {-top, -1, -5, -top}, {-top + 1, -1, 0, -top},
     };
     for (const case_t& c : cases) {
-        EXPECT_EQ(tavrin::battle::spawn_level(c.level, 11, c.floor_bonus, c.mutant_bonus),
-                  c.result)
+        EXPECT_EQ(tavrin::battle::spawn_level(c.level, 11, c.floor_bonus, c.mutant_bonus), c.result)
             << c.level;
     }
     const auto made = spawn(plain, {2, 2}, false, false, unset);
@@ -126,8 +125,8 @@ TEST_F(Spawning, SideBytesFollowStackedAndMutant) {
         bool mutant;
         std::uint8_t foe;
     };
-    const case_t cases[] = {{false, false, 0x01}, {true, false, 0x02}, {false, true, 0x0C},
-                            {true, true, 0x0E}};
+    const case_t cases[] = {
+        {false, false, 0x01}, {true, false, 0x02}, {false, true, 0x0C}, {true, true, 0x0E}};
     std::int32_t x = 1;
     for (const case_t& c : cases) {
         const auto made = spawn(plain, {x++, 1}, c.stacked, c.mutant);
@@ -157,7 +156,8 @@ TEST_F(Spawning, MutantsAreSubstitutedByTheirKind49Record) {
 TEST_F(Spawning, AnExistingSubstituteIsSpawnedInstead) {
     battle_kit::floor_battle_t other;
     other.units({{.id = mutant_a, .flags_73 = 0x02}, {.id = plain}});
-    other.passives({unit_data::passive(mutant_a, 49, 999), unit_data::passive(mutant_a, 49, plain)});
+    other.passives(
+        {unit_data::passive(mutant_a, 49, 999), unit_data::passive(mutant_a, 49, plain)});
     const auto made = other.system().spawn_unit(info::find_unitinf(mutant_a), {2, 2}, 0, 0, 1,
                                                 false, true, true, nullptr, 0, 0);
     EXPECT_EQ(made.unit->record->id(), plain);
@@ -183,14 +183,14 @@ TEST_F(Spawning, AStopUnitDropsTheStopCellCacheAndPreloadsAreAsked) {
 TEST_F(Spawning, AHoldTokenHidesAndHoldsTheNewActorAndNoActorMeansNoChain) {
     const std::size_t from = battle_.rig.kit.recorder.lines.size();
     auto hold = std::make_shared<int>(0);
-    const auto held = system().spawn_unit(info::find_unitinf(race_c), {2, 2}, 0, 0, 1, false,
-                                          false, false, hold, 1, 0);
+    const auto held = system().spawn_unit(info::find_unitinf(race_c), {2, 2}, 0, 0, 1, false, false,
+                                          false, hold, 1, 0);
     ASSERT_NE(held.chain, nullptr);
-    EXPECT_EQ(op_names(battle_.built(from)),
-              (std::vector<std::string>{"create_actor", "set_footer_gauge", "hide_actor",
-                                        "unit_wait"}));
-    const auto bare = system().spawn_unit(info::find_unitinf(race_c), {3, 2}, 0, 0, 1, false,
-                                          false, true, hold, 1, 0);
+    EXPECT_EQ(
+        op_names(battle_.built(from)),
+        (std::vector<std::string>{"create_actor", "set_footer_gauge", "hide_actor", "unit_wait"}));
+    const auto bare = system().spawn_unit(info::find_unitinf(race_c), {3, 2}, 0, 0, 1, false, false,
+                                          true, hold, 1, 0);
     EXPECT_NE(bare.unit, nullptr);
     EXPECT_EQ(bare.chain, nullptr);
     EXPECT_EQ(system().spawn_unit(nullptr, {3, 2}, 0, 0, 1, false, false, true, hold, 1, 0).unit,
@@ -210,6 +210,63 @@ TEST_F(Spawning, ReinforcementsStopAtTheLimitUnlessForced) {
     EXPECT_EQ(forced[0]->record->id(), race_c);
     EXPECT_EQ(forced[0]->side.foe, 0x01);
     EXPECT_EQ(forced[0]->dir, 4);
+}
+
+TEST_F(Spawning, ReinforcementsTakeDifferentCandidates) {
+    const auto made = system().spawn_units({unset, unset}, 0, 3, true, 0.0f);
+    ASSERT_EQ(made.size(), 3u);
+    std::set<std::pair<std::int32_t, std::int32_t>> cells;
+    for (const auto& u : made) {
+        cells.insert({u->x, u->y});
+        EXPECT_EQ(u->dir, 4);
+    }
+    EXPECT_EQ(cells.size(), 3u);
+}
+
+TEST_F(Spawning, TheRacesOfANewFloorArePreloadedOnce) {
+    system().race_pending = true;
+    const auto preloads = [this](std::size_t from) {
+        int n = 0;
+        const auto& lines = battle_.rig.kit.recorder.lines;
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            n += lines[i] == "preload(" + std::to_string(race_c) + ")" ? 1 : 0;
+        }
+        return n;
+    };
+    std::size_t from = battle_.rig.kit.recorder.lines.size();
+    system().pick_race();
+    EXPECT_EQ(preloads(from), 1);
+    EXPECT_FALSE(system().race_pending);
+    from = battle_.rig.kit.recorder.lines.size();
+    system().pick_race();
+    EXPECT_EQ(preloads(from), 0);
+}
+
+TEST_F(Spawning, StackedUnitsKeepTheLongestAppearTime) {
+    EXPECT_TRUE(std::isnan(system().spawn_time));
+    // Without an actor the motion lasts 0 seconds.
+    system().spawn_unit(info::find_unitinf(plain), {1, 1}, 0, 0, 1, true, false, true, nullptr, 0,
+                        0);
+    EXPECT_EQ(system().spawn_time, 0.0);
+    // Motion 7 ("READY") of the kit's actors lasts 0.5 seconds.
+    spawn(plain, {2, 1}, true);
+    EXPECT_EQ(system().spawn_time, 0.5);
+    system().spawn_unit(info::find_unitinf(plain), {3, 1}, 0, 0, 1, true, false, true, nullptr, 0,
+                        0);
+    EXPECT_EQ(system().spawn_time, 0.5);
+    // A plain unit leaves it.
+    system().spawn_time = 0.25;
+    spawn(plain, {4, 1});
+    EXPECT_EQ(system().spawn_time, 0.25);
+}
+
+TEST_F(Spawning, AHeldActorFadesInFromTheFirstContainer) {
+    auto u = spawn(plain, {2, 2}).unit;
+    const std::size_t from = battle_.rig.kit.recorder.lines.size();
+    system().show_unit_actor(*u, std::make_shared<int>(0));
+    const auto calls = battle_.built(from);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("show_actor(" + std::to_string(u->serial), 0), 0u) << calls[0];
 }
 
 TEST_F(Spawning, OnlyPositiveWeightsAreDrawn) {
@@ -300,10 +357,11 @@ TEST_F(Spawning, OneBogeyPerBattle) {
 
 TEST_F(Spawning, ACompanionComesBesideThePlayerOnce) {
     EXPECT_FALSE(system().can_call_valet(valet_a));  // no player
-    EXPECT_EQ(system().spawn_valet(valet_a, 0, false, nullptr, nullptr, nullptr, nullptr, false,
-                                   false, true)
-                  .unit,
-              nullptr);
+    EXPECT_EQ(
+        system()
+            .spawn_valet(valet_a, 0, false, nullptr, nullptr, nullptr, nullptr, false, false, true)
+            .unit,
+        nullptr);
     battle_.player(2, 2);
     EXPECT_TRUE(system().can_call_valet(valet_a));
     EXPECT_FALSE(system().can_call_valet(999));
@@ -319,10 +377,11 @@ TEST_F(Spawning, ACompanionComesBesideThePlayerOnce) {
     EXPECT_TRUE(system().is_unit_present(valet_a, true));
     // Present: nothing more.
     EXPECT_FALSE(system().can_call_valet(valet_a));
-    EXPECT_EQ(system().spawn_valet(valet_a, 0, false, nullptr, nullptr, nullptr, nullptr, false,
-                                   false, true)
-                  .unit,
-              nullptr);
+    EXPECT_EQ(
+        system()
+            .spawn_valet(valet_a, 0, false, nullptr, nullptr, nullptr, nullptr, false, false, true)
+            .unit,
+        nullptr);
     // The next one goes after the greatest key, on the cell given, with the
     // player's direction kept.
     const cell_t wanted{10, 3};
