@@ -248,12 +248,13 @@ TEST_F(Spawning, StackedUnitsKeepTheLongestAppearTime) {
     system().spawn_unit(info::find_unitinf(plain), {1, 1}, 0, 0, 1, true, false, true, nullptr, 0,
                         0);
     EXPECT_EQ(system().spawn_time, 0.0);
-    // Motion 7 ("READY") of the kit's actors lasts 0.5 seconds.
+    // Motion 7 ("DEAD", after the empty row 0) of the kit's actors lasts
+    // 0.75 seconds.
     spawn(plain, {2, 1}, true);
-    EXPECT_EQ(system().spawn_time, 0.5);
+    EXPECT_EQ(system().spawn_time, 0.75);
     system().spawn_unit(info::find_unitinf(plain), {3, 1}, 0, 0, 1, true, false, true, nullptr, 0,
                         0);
-    EXPECT_EQ(system().spawn_time, 0.5);
+    EXPECT_EQ(system().spawn_time, 0.75);
     // A plain unit leaves it.
     system().spawn_time = 0.25;
     spawn(plain, {4, 1});
