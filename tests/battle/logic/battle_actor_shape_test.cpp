@@ -55,10 +55,8 @@ TEST_F(ActorShape, TheFormScaleComesFromCell117Or118UnlessGroup19IsHeld) {
         {0, 0x04, false, 1.5f},   // an enemy in the F form: cell 118
         {0, 0x08, false, 1.0f},   // always-F enemies are not scaled here
         {0x04, 0, false, 0.75f},  // a party member in the F form: cell 117
-        {0x08, 0, false, 0.75f},
-        {0x01, 0x04, false, 0.75f},
-        {0, 0x04, true, 1.0f},
-        {0x01, 0, false, 1.0f},
+        {0x08, 0, false, 0.75f}, {0x01, 0x04, false, 0.75f},
+        {0, 0x04, true, 1.0f},   {0x01, 0, false, 1.0f},
     };
     for (const case_t& c : cases) {
         EXPECT_EQ(logic::actor_shape_of(*make(11, c.ally, c.foe), false, c.holds_19).scale_b,
