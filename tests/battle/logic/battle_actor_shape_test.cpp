@@ -66,15 +66,18 @@ TEST_F(ActorShape, TheFormScaleComesFromCell117Or118UnlessGroup19IsHeld) {
 }
 
 TEST_F(ActorShape, TheShrinkingGroupTakesItsSmallestRowOrAHalf) {
-    const auto u = make(11, 0, 1);
-    EXPECT_EQ(logic::actor_shape_of(*u, true, false).scale_a, 0.5f);  // no rows
+    // A unit made after each table write (a write reloads the unit table).
+    const auto scale_a = [this](bool holds_35) {
+        return logic::actor_shape_of(*make(11, 0, 1), holds_35, false).scale_a;
+    };
+    EXPECT_EQ(scale_a(true), 0.5f);  // no rows
     battle_.passives({unit_data::passive(logic::shrink_group, 159, 0, 0.8f),
                       unit_data::passive(logic::shrink_group, 159, 0, 0.6f),
                       unit_data::passive(logic::shrink_group, 158, 0, 0.1f)});
-    EXPECT_EQ(logic::actor_shape_of(*u, true, false).scale_a, 0.6f);
-    EXPECT_EQ(logic::actor_shape_of(*u, false, false).scale_a, 1.0f);
+    EXPECT_EQ(scale_a(true), 0.6f);
+    EXPECT_EQ(scale_a(false), 1.0f);
     battle_.passives({unit_data::passive(logic::shrink_group, 159, 0, 12.0f)});
-    EXPECT_EQ(logic::actor_shape_of(*u, true, false).scale_a, 0.5f);  // above 10
+    EXPECT_EQ(scale_a(true), 0.5f);  // above 10
 }
 
 }  // namespace
