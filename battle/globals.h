@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 
+#include "base/math/math_helpers.h"
+
 namespace tavrin::info {
 enum class passive : std::int32_t;
 struct passiveinf_t;
@@ -87,6 +89,9 @@ struct battle_globals_t {
         std::int32_t deviltry_maximum = 0;
         std::uint32_t deviltry_generation = 0;
         bool deviltry_maximum_built = false;
+        // The run of variant sides the spawner drew: the last side and how
+        // often in a row it came (saturating).
+        band_curve_t variant_streak;
         // The party change counter: moved whenever the party's make-up or a
         // member's alive state may have changed (companions move it when
         // they are made, destroyed, fall or rise); whoever derives data from

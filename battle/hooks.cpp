@@ -28,6 +28,9 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.make_main), u"make_main");
     note(static_cast<bool>(hooks.floor_start), u"floor_start");
     note(static_cast<bool>(hooks.hide_operation_guide), u"hide_operation_guide");
+    note(static_cast<bool>(hooks.perceive_in_room), u"perceive_in_room");
+    note(static_cast<bool>(hooks.perceive_in_sight), u"perceive_in_sight");
+    note(static_cast<bool>(hooks.has_presence_1014), u"has_presence_1014");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/shell_hooks.h"
@@ -23,6 +24,7 @@ struct emit_context_t;
 namespace tavrin::battle::unit {
 class npc_unit_t;
 class player_unit_t;
+class unit_t;
 }  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
@@ -83,6 +85,16 @@ struct battle_hooks_t {
     HookSlot<std::shared_ptr<main_t>(system_t& system)> make_main{"battle.make_main"};
     // Hides the operation-guide overlay. Empty: nothing shown to hide.
     HookSlot<void()> hide_operation_guide{"battle.hide_operation_guide"};
+    // The player's perception: adds to `out` the serials of the units the
+    // player perceives in room `room`, or within its sight. Empty: nothing
+    // is perceived (only the remembered serials count).
+    HookSlot<void(system_t& system, unit::player_unit_t& player, std::int32_t room,
+                  std::set<std::int32_t>& out)>
+        perceive_in_room{"battle.perceive_in_room"};
+    HookSlot<void(system_t& system, unit::player_unit_t& player, std::set<std::int32_t>& out)>
+        perceive_in_sight{"battle.perceive_in_sight"};
+    // Whether the unit currently has a kind-1014 presence. Empty: none.
+    HookSlot<bool(unit::unit_t& unit)> has_presence_1014{"battle.has_presence_1014"};
     // The floor-start step at the player's cell index (-1 outside the
     // floor): performs its orders on the facade. Empty: no orders.
     HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start"};

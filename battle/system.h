@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "base/math/random.h"
 #include "battle/chain_key.h"
 #include "battle/distributer.h"
@@ -58,8 +60,18 @@ class floor_t;
 
 namespace tavrin::Interface {
 class interface_t;
+class unit_actor_init_t;
 struct port_makers_t;
 }  // namespace tavrin::Interface
+
+namespace tavrin::driver {
+class container_t;
+class node_t;
+}  // namespace tavrin::driver
+
+namespace tavrin::data {
+struct item_t;
+}
 
 namespace tavrin::battle::unit {
 class unit_t;
@@ -67,6 +79,8 @@ class player_unit_t;
 class npc_unit_t;
 class valet_unit_t;
 class bogey_unit_t;
+class lower_t;
+class litem_t;
 }  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
@@ -78,6 +92,71 @@ struct root_t;
 class game_link_t;
 class lower_list_t;
 class main_t;
+
+// A presentation command node of the facade; pushing onto a node chains
+// behind it and answers the chained node.
+using actor_node_t = std::shared_ptr<driver::node_t>;
+
+// What an attach answers: the actor's command node and the chain handle to
+// go on from (the same node, or what its container's push answered).
+struct actor_link_t {
+    actor_node_t node;
+    actor_node_t chain;
+};
+
+// A unit made on the floor and the chain that presents it (null without an
+// actor). Both null when nothing was made.
+struct spawned_unit_t {
+    std::shared_ptr<unit::unit_t> unit;
+    actor_node_t chain;
+};
+
+// A floor object or item put on the floor and its chain; both null when
+// nothing was made.
+struct placed_lower_t {
+    std::shared_ptr<unit::lower_t> object;
+    actor_node_t chain;
+};
+
+// The floor's exit as the exit search reports it: the exit object (null
+// without one), the result kind (4 an exit was found) and code, and the
+// caller's value and flag.
+struct floor_exit_t {
+    std::shared_ptr<unit::lower_t> object;
+    std::int32_t kind = -1;
+    std::int32_t code = 0;
+    std::int32_t value = 0;
+    bool flag = false;
+};
+
+// The hide options of a bogey's actor: {flag byte, selector byte}.
+struct hide_option_t {
+    std::uint8_t flag = 0;
+    std::uint8_t selector = 0;
+
+    friend bool operator==(const hide_option_t&, const hide_option_t&) = default;
+};
+
+// What spawn_bogey answers; all null when nothing was made.
+struct bogey_spawn_t {
+    std::shared_ptr<std::int32_t> token;
+    actor_node_t node;
+    std::shared_ptr<driver::container_t> container;
+    std::shared_ptr<unit::bogey_unit_t> bogey;
+};
+
+// Who calls a companion and the companion's record; both null when it
+// cannot be called.
+struct valet_target_t {
+    std::shared_ptr<unit::player_unit_t> player;
+    const info::unitinf_t* record = nullptr;
+};
+
+// A unit id with its unit record (null when the id has none).
+struct race_pick_t {
+    std::int32_t id = 0;
+    const info::unitinf_t* record = nullptr;
+};
 
 // The floor record: four 32-bit words (battle/unit's floor code fills it).
 using stratum_record_t = std::array<std::int32_t, 4>;
@@ -315,6 +394,120 @@ public:
     // Runs once, while `init_token` lives: the start presentation, run to
     // its end inside the call.
     void initialized();
+
+    // ---- Actors of units and floor objects (battle/spawn/actor_init.cpp,
+    // actor_attach.cpp). The follow-up commands are chained onto `chain`,
+    // which then names the last command chained.
+
+    // The record the presentation makes a unit's actor from.
+    std::shared_ptr<Interface::unit_actor_init_t> make_unit_actor_init(unit::unit_t& unit);
+    // The same record for a floor object: serial, model id, class, origin,
+    // fade flag and cell.
+    std::shared_ptr<Interface::unit_actor_init_t> make_lower_actor_init(unit::lower_t& object);
+    // Companion gauge (mode other than 2), conditions, aura, footer,
+    // accessories and, for non-party units, the visibility refresh.
+    void queue_unit_actor_updates(actor_node_t& chain, unit::unit_t& unit, std::int32_t mode);
+    // A trap's fade, the footer, the visibility refresh.
+    void queue_lower_actor_updates(actor_node_t& chain, unit::lower_t& object, std::int32_t mode);
+    // Mode 2 with a player only: hides the actor of `serial` when the
+    // player neither remembers nor perceives it, then marks `marked_units`.
+    void queue_visibility_refresh(actor_node_t& chain, std::uint32_t serial, std::int32_t mode);
+    // The footer HP display of an NPC; nothing when either is null.
+    void queue_npc_footer(unit::unit_t* unit, actor_node_t& chain);
+    // Runs `command` only while the battle of `system` lives; answers
+    // `chain` unchanged in every case.
+    static actor_node_t with_live_system(const std::weak_ptr<core::core_t>& system,
+                                         const std::function<void(system_t&)>& command,
+                                         actor_node_t chain);
+
+    // The update flags of follow-up chains: 0 while init_token lives, else
+    // 2.
+    std::int32_t actor_update_flags() const;
+    // The actor-creation node with its follow-ups; a wait of 0 seconds when
+    // the facade makes no actor (null without a facade).
+    actor_node_t make_unit_actor(unit::unit_t& unit, std::int32_t flags);
+    actor_node_t make_lower_actor(unit::lower_t& object, std::int32_t flags);
+    // Routed by init_token: the first container while it lives, else the
+    // second container with `sequence`, else the update container.
+    actor_link_t attach_unit_actor(unit::unit_t& unit, bool sequence);
+    actor_link_t attach_lower_actor(unit::lower_t& object, bool sequence);
+    actor_link_t attach_item_actor(unit::litem_t& item, bool sequence);
+    // The first container while init_token lives, else the update
+    // container.
+    actor_link_t attach_party_actor(unit::unit_t& unit);
+
+    // ---- Placement (battle/spawn/placement.cpp).
+
+    // Candidate cell indexes, free cells at the back: the base list of
+    // `layout_mode` (1 corridors) or of the rooms, less the exclusions,
+    // less a margin around the player; empty below 10 candidates. Advances
+    // the placement generator by one step.
+    std::vector<std::int32_t> placement_candidates(std::int32_t margin, bool exclude_player_room,
+                                                   std::int32_t layout_mode, bool use_rooms,
+                                                   const h_rect_t<std::int32_t>* exclusion);
+    // A direction above 7 is drawn; a given cell succeeds at once; else the
+    // first candidate from the back the record can occupy. With
+    // `room_chance` (drawn on the relocation generator) the candidates of
+    // the rooms holding the fewest objects are tried first.
+    bool place_on_floor(const info::unitinf_t& record, horizontal_t<std::int32_t>& cell,
+                        std::int32_t& direction, const std::vector<std::int32_t>& candidates,
+                        double room_chance = 0.0);
+    // How many objects of the record's kind stand in each room.
+    std::vector<std::int32_t> room_object_counts(const info::unitinf_t& record);
+
+    // ---- Floor objects and items (battle/spawn/floor_objects.cpp).
+
+    placed_lower_t add_floor_object(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                                    std::int32_t code, std::int32_t exposure,
+                                    const std::shared_ptr<void>& hold, bool actor_flag);
+    placed_lower_t add_floor_item(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                                  std::int32_t drop_mode, const data::item_t& item,
+                                  const std::shared_ptr<void>& hold);
+    // The stop units' first footprint cells, sorted; built on demand.
+    const std::vector<std::int32_t>& stop_unit_cell_list();
+    bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
+    floor_exit_t floor_exit_result(const floor_exit_t& result);
+    floor_exit_t default_floor_exit_result();
+
+    // ---- Spawning (battle/spawn/spawn_unit.cpp, races.cpp,
+    // reinforcements.cpp, bogey_spawn.cpp, valet_spawn.cpp).
+
+    spawned_unit_t spawn_unit(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                              std::int32_t direction, std::int32_t level_mode, std::int32_t level,
+                              bool stacked, bool mutant, bool no_actor,
+                              const std::shared_ptr<void>& hold, std::int32_t hide_option,
+                              std::int32_t caller_value);
+    std::vector<unit_ptr> spawn_units(horizontal_t<std::int32_t> cell, std::int32_t direction,
+                                      std::int32_t count, bool force, float mutant_chance);
+    // One unit of spawn_units: `decision` (0 undecided, 1 spawn, -1 not) and
+    // `candidates` are the call's.
+    spawned_unit_t spawn_reinforcement(horizontal_t<std::int32_t> cell, std::int32_t direction,
+                                       bool force, std::int32_t& decision, float mutant_chance,
+                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                       double room_chance);
+    race_distributer_t& ensure_race_distributer();
+    race_pick_t pick_race();
+    race_pick_t pick_variant(std::int32_t id);
+    void note_appear_time(unit::unit_t& unit);
+    void show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold);
+    bogey_spawn_t spawn_bogey(std::int32_t id, hide_option_t option, const actor_node_t& watched,
+                              std::int32_t mode);
+
+    // ---- Companions (battle/spawn/valet_spawn.cpp).
+
+    // {player, the valet's record} when the valet is not present (or not
+    // live, with `live`), a player exists and the id has a record; else
+    // empty.
+    valet_target_t valet_call_target(std::int32_t id, bool live);
+    bool can_call_valet(std::int32_t id);
+    // Brings companion `id` next to the player (or onto `cell`), enters it
+    // into the party chain after the greatest key and the registry, and
+    // presents it. Empty when it cannot be called or no cell is free.
+    spawned_unit_t spawn_valet(std::int32_t id, std::int32_t caller_value, bool keep_direction,
+                               const std::shared_ptr<void>& hold,
+                               const horizontal_t<std::int32_t>* centre,
+                               const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
+                               bool tail, bool keep_hp, bool live);
 
     // ---- Written by their first callers.
 

@@ -78,6 +78,9 @@ motion_points_t recording_actors_t::motion_points(unit_t unit,
 // ---------------------------------------------------------------- making and changing actors
 
 node_ptr recording_actors_t::create_actor(const std::shared_ptr<actor_init_t>& init) {
+    if (refuse_actors) {
+        return nullptr;
+    }
     const auto* record = dynamic_cast<const unit_actor_init_t*>(init.get());
     const unit_t unit = record ? record->unit : 0;
     return moment(call_text("create_actor", unit), {unit}, [this, init] { add_actor(init); });

@@ -31,6 +31,9 @@ public:
     void preload(std::int32_t actor_id) override;
     void preload_all(const std::vector<std::int32_t>& actor_ids) override;
 
+    // create_actor answers no node while set (a facade that refuses).
+    bool refuse_actors = false;
+
     bool is_actor_busy(unit_t unit) override { return nodes_.runs_for(unit); }
     bool is_actor_flagged(unit_t) override { return false; }
     extent_t actor_extent(unit_t, float) override { return {0.0f, 0.0f}; }

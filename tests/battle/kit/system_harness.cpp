@@ -2,6 +2,11 @@
 
 #include "battle/kit/visibility_hooks.h"
 
+#include <set>
+
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
+
 namespace battle_kit {
 
 system_harness_t::system_harness_t(kit_options_t options) : kit(options), makers_(kit.makers()) {}
@@ -21,6 +26,23 @@ tavrin::battle::system_setup_t system_harness_t::setup() {
     s.puppet_accelerator = accelerator;
     return s;
 }
+
+namespace {
+
+// Every unit and floor object of the battle, as a perception that misses
+// nothing.
+void perceive_everything(tavrin::battle::system_t& system, std::set<std::int32_t>& out) {
+    for (const auto& entry : system.units) {
+        out.insert(static_cast<std::int32_t>(entry.first));
+    }
+    if (system.lowers != nullptr) {
+        for (const auto& entry : system.lowers->entries()) {
+            out.insert(static_cast<std::int32_t>(entry.object->serial));
+        }
+    }
+}
+
+}  // namespace
 
 void system_harness_t::fill_hooks() {
     auto& hooks = root.hooks;
@@ -46,6 +68,14 @@ void system_harness_t::fill_hooks() {
         return false;
     });
     fill_visibility_hooks(hooks, &hook_calls);
+    // Every unit is perceived; no unit has a kind-1014 presence.
+    hooks.perceive_in_room.Set(
+        [](tavrin::battle::system_t& system, tavrin::battle::unit::player_unit_t&, std::int32_t,
+           std::set<std::int32_t>& out) { perceive_everything(system, out); });
+    hooks.perceive_in_sight.Set(
+        [](tavrin::battle::system_t& system, tavrin::battle::unit::player_unit_t&,
+           std::set<std::int32_t>& out) { perceive_everything(system, out); });
+    hooks.has_presence_1014.Set([](tavrin::battle::unit::unit_t&) { return false; });
     hooks.register_player_controller.Set([this](tavrin::battle::unit::player_unit_t&) {
         hook_calls.push_back("register_player_controller");
     });
