@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "battle/interface/values.h"
 #include "battle/logic/occupancy.h"
 #include "battle/logic/random.h"
 #include "battle/spawn/placement.h"
@@ -25,7 +26,6 @@ namespace tavrin::battle {
 
 namespace {
 
-constexpr std::int32_t unset = static_cast<std::int32_t>(0x80000000u);
 constexpr std::size_t fewest_candidates = 10;
 constexpr std::int32_t corridor_mode = 1;
 
@@ -64,7 +64,7 @@ void draw_direction(Xorshift::xorshift_t<64>& generator, std::int32_t& direction
 }
 
 bool cell_given(horizontal_t<std::int32_t> cell) {
-    return cell.x != unset || cell.y != unset;
+    return cell.x != Interface::kUnsetCoordinate || cell.y != Interface::kUnsetCoordinate;
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
     const bool gate =
         (record.flags_c() & 0x02) != 0 || kind == 3 || kind == 4 || kind == 5 || kind == 12;
     for (const std::int32_t index : order) {
-        horizontal_t<std::int32_t> at{unset, unset};
+        horizontal_t<std::int32_t> at{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
         if (grid != nullptr && index >= 0 && index < grid->cell_count()) {
             at = {index % grid->width(), index / grid->width()};
         }
@@ -236,7 +236,7 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
         }
     }
     // 5.
-    cell = {unset, unset};
+    cell = {Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
     return false;
 }
 

@@ -7,9 +7,11 @@
 
 #include "base/math/math_helpers.h"
 #include "battle/game_link.h"
+#include "battle/interface/values.h"
 #include "battle/logic/dir8.h"
 #include "battle/logic/free_cells.h"
 #include "battle/logic/occupancy.h"
+#include "battle/spawn/spawn_level.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
 #include "field/floor/floor.h"
@@ -23,7 +25,6 @@ namespace tavrin::battle {
 
 namespace {
 
-constexpr std::int32_t unset = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t hostile_per_room_cell = 95;
 constexpr double room_balancing_chance = 0.75;
 
@@ -92,11 +93,11 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
         return {};
     }
     const info::unitinf_t& record = *race.record;
-    horizontal_t<std::int32_t> at{unset, unset};
+    horizontal_t<std::int32_t> at{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
     std::int32_t facing = direction;
     bool from_list = false;
     // 4.
-    if (cell.x != unset) {
+    if (cell.x != Interface::kUnsetCoordinate) {
         const logic::placement_query_t query{0, record.kind(), record.footprint(), record.id(),
                                              this};
         const logic::free_cell_t free = logic::find_adjacent_free_cell(
@@ -115,7 +116,7 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
         candidates = std::make_unique<std::vector<std::int32_t>>(
             placement_candidates(6, false, 0, true, nullptr));
     }
-    if (at.x == unset) {
+    if (at.x == Interface::kUnsetCoordinate) {
         facing = 4;
         if (candidates == nullptr ||
             !place_on_floor(record, at, facing, *candidates, room_chance)) {
@@ -126,7 +127,7 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
     // 6.
     const bool mutant = mutant_test(game(), mutant_chance);
     spawned_unit_t made =
-        spawn_unit(&record, at, facing, 1, unset, false, mutant, true, nullptr, 0, 0);
+        spawn_unit(&record, at, facing, 1, floor_level_value, false, mutant, true, nullptr, 0, 0);
     // 7.
     if (made.unit != nullptr && from_list && floor != nullptr &&
         floor->implementation() != nullptr) {

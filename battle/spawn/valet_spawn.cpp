@@ -5,6 +5,7 @@
 
 #include "battle/interface/actor_callbacks.h"
 #include "battle/interface/interface.h"
+#include "battle/interface/values.h"
 #include "battle/logic/free_cells.h"
 #include "battle/logic/occupancy.h"
 #include "battle/party/factories.h"
@@ -16,12 +17,6 @@
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle {
-
-namespace {
-
-constexpr std::int32_t unset = static_cast<std::int32_t>(0x80000000u);
-
-}  // namespace
 
 valet_target_t system_t::valet_call_target(std::int32_t id, bool live) {
     if (is_unit_present(id, live)) {
@@ -64,8 +59,8 @@ spawned_unit_t system_t::spawn_valet(std::int32_t id, std::int32_t caller_value,
         logic::find_closest_free_cell(centre != nullptr ? *centre : player_cell, direction, query,
                                       &player_cell, &logic::can_occupy_query);
     // 4.
-    horizontal_t<std::int32_t> at{unset, unset};
-    if (cell != nullptr && cell->x != unset) {
+    horizontal_t<std::int32_t> at{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+    if (cell != nullptr && cell->x != Interface::kUnsetCoordinate) {
         at = *cell;
     } else if (free.found) {
         at = free.cell;

@@ -4,6 +4,15 @@
 #include "device/gfx/d3d_records.h"
 
 namespace battle_kit {
+
+std::vector<std::string> op_names(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    for (const std::string& call : calls) {
+        out.push_back(call.substr(0, call.find('(')));
+    }
+    return out;
+}
+
 namespace {
 
 std::string coordinate(std::int32_t v) {

@@ -23,6 +23,9 @@ namespace battle_kit {
 
 using namespace tavrin::Interface;
 
+// The operation names of recorded calls: "op(...)" gives "op".
+std::vector<std::string> op_names(const std::vector<std::string>& calls);
+
 std::string value_text(bool v);
 std::string value_text(float v);
 std::string value_text(double v);

@@ -13,6 +13,7 @@
 #include "battle/interface/actor.h"
 #include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
+#include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/recording_actors.h"
 #include "battle/kit/test_unit.h"
@@ -27,17 +28,10 @@
 namespace {
 
 namespace unit = tavrin::battle::unit;
+using battle_kit::op_names;
 using tavrin::battle::actor_node_t;
 
 constexpr std::int32_t no_model = 0x21FFFFFF;
-
-std::vector<std::string> op_names(const std::vector<std::string>& calls) {
-    std::vector<std::string> out;
-    for (const std::string& call : calls) {
-        out.push_back(call.substr(0, call.find('(')));
-    }
-    return out;
-}
 
 class Actors : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/system.h"
 #include "battle/unit/lower.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace unit = tavrin::battle::unit;
+using battle_kit::op_names;
 using cell_t = tavrin::horizontal_t<std::int32_t>;
 using tavrin::battle::floor_exit_t;
 
@@ -40,14 +42,6 @@ tavrin::info::unitinf_t trap_row(std::int32_t id, std::int32_t kind, std::int32_
     row.set_i32_at(0x20, code);
     row.set_i32_at(0x28, count);
     return row;
-}
-
-std::vector<std::string> op_names(const std::vector<std::string>& calls) {
-    std::vector<std::string> out;
-    for (const std::string& call : calls) {
-        out.push_back(call.substr(0, call.find('(')));
-    }
-    return out;
 }
 
 class FloorObjects : public testing::Test {

@@ -26,7 +26,7 @@ using rect_t = tavrin::h_rect_t<std::int32_t>;
 constexpr std::int32_t width = 14;
 constexpr std::int32_t unset = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t enemy_id = 500;
-constexpr std::int32_t trap_id = 0x01000001;
+constexpr std::int32_t placed_trap_id = 0x01000001;
 constexpr std::int32_t item_id = 0x02000001;
 constexpr std::int32_t turned_item_id = 0x02000002;
 
@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         battle_.units({{.id = 10},
                        {.id = enemy_id},
-                       {.id = trap_id, .kind = 3},
+                       {.id = placed_trap_id, .kind = 3},
                        {.id = item_id, .kind = 6},
                        {.id = turned_item_id, .kind = 6, .flags_73 = 0x01}});
     }
@@ -172,11 +172,11 @@ TEST_F(Placement, CandidatesAreTakenFromTheBackThroughTheOccupancyTest) {
     unit::lower_init_record_t init;
     init.system = &system();
     init.serial = system().take_serial();
-    init.record = tavrin::info::find_unitinf(trap_id);
+    init.record = tavrin::info::find_unitinf(placed_trap_id);
     init.x = 2;
     init.y = 2;
     system().lowers->add(tavrin::battle::make_lower(init));
-    const auto& trap = *tavrin::info::find_unitinf(trap_id);
+    const auto& trap = *tavrin::info::find_unitinf(placed_trap_id);
     cell_t cell{unset, unset};
     std::int32_t direction = 2;
     // (2, 2) holds an object, (4, 1) lies beside the doorway.
@@ -198,9 +198,9 @@ TEST(PlacementRooms, WithTheRoomChanceTheRoomsHoldingFewerObjectsComeFirst) {
         "################",
     });
     // clang-format on
-    battle.units({{.id = trap_id, .kind = 3}, {.id = enemy_id}});
+    battle.units({{.id = placed_trap_id, .kind = 3}, {.id = enemy_id}});
     auto& system = battle.system();
-    const auto* trap = tavrin::info::find_unitinf(trap_id);
+    const auto* trap = tavrin::info::find_unitinf(placed_trap_id);
     // Room 0 holds two objects, room 2 one, room 1 none.
     for (const cell_t c : {cell_t{1, 1}, cell_t{3, 2}, cell_t{14, 3}}) {
         ASSERT_NE(system.add_floor_object(trap, c, 0, 0, nullptr, false).object, nullptr);

@@ -17,6 +17,7 @@
 
 #include "battle/globals.h"
 #include "battle/interface/interface.h"
+#include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/logic/dir8.h"
@@ -31,11 +32,12 @@
 namespace {
 
 namespace unit = tavrin::battle::unit;
+using battle_kit::op_names;
 namespace info = tavrin::info;
 using cell_t = tavrin::horizontal_t<std::int32_t>;
 using tavrin::battle::spawned_unit_t;
 
-constexpr std::int32_t unset = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t unset_value = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t plain = 500;
 constexpr std::int32_t mutant_a = 510;     // kind 49 names 520
 constexpr std::int32_t mutant_b = 520;     // kind 49 names 510
@@ -47,14 +49,6 @@ constexpr std::int32_t race_c = 700;
 constexpr std::int32_t floor_id = 3001;
 constexpr std::int32_t valet_a = 100;
 constexpr std::int32_t valet_b = 101;
-
-std::vector<std::string> op_names(const std::vector<std::string>& calls) {
-    std::vector<std::string> out;
-    for (const std::string& call : calls) {
-        out.push_back(call.substr(0, call.find('(')));
-    }
-    return out;
-}
 
 class Spawning : public testing::Test {
 protected:
@@ -74,9 +68,9 @@ protected:
         battle_.passives({unit_data::passive(mutant_a, 49, mutant_b),
                           unit_data::passive(mutant_b, 49, mutant_a),
                           unit_data::passive(mutant_lost, 49, 999),
-                          unit_data::passive(plain, 41, 0x17000001, 0.0f, 0.0f, unset)});
+                          unit_data::passive(plain, 41, 0x17000001, 0.0f, 0.0f, unset_value)});
         // The race template first: columns 1 to 3 name races 1230, 700, 1233.
-        info::floorinf_t races = battle_kit::floor_row({.serial = unset});
+        info::floorinf_t races = battle_kit::floor_row({.serial = unset_value});
         races.set_weight(0, static_cast<float>(race_a));
         races.set_weight(1, static_cast<float>(race_c));
         races.set_weight(2, static_cast<float>(race_b));
@@ -106,16 +100,19 @@ TEST_F(Spawning, TheLevelIsSummedWideAndKeptInRange) {
     };
     const std::int32_t top = std::numeric_limits<std::int32_t>::max();
     const case_t cases[] = {
-        {4, 0, 0, 4},         {unset, 0, 0, 11},  // the floor's level
-        {unset, 2, 5, 18},    {top, 1, 5, top},   // kept at 0x7FFFFFFF
-        {-top, -1, 0, -top},                      // and at -0x7FFFFFFF
-        {-top, -1, -5, -top}, {-top + 1, -1, 0, -top},
+        {4, 0, 0, 4},
+        {unset_value, 0, 0, 11},  // the floor's level
+        {unset_value, 2, 5, 18},
+        {top, 1, 5, top},     // kept at 0x7FFFFFFF
+        {-top, -1, 0, -top},  // and at -0x7FFFFFFF
+        {-top, -1, -5, -top},
+        {-top + 1, -1, 0, -top},
     };
     for (const case_t& c : cases) {
         EXPECT_EQ(tavrin::battle::spawn_level(c.level, 11, c.floor_bonus, c.mutant_bonus), c.result)
             << c.level;
     }
-    const auto made = spawn(plain, {2, 2}, false, false, unset);
+    const auto made = spawn(plain, {2, 2}, false, false, unset_value);
     EXPECT_EQ(made.unit->level(), 11);
 }
 
@@ -202,9 +199,9 @@ TEST_F(Spawning, ReinforcementsStopAtTheLimitUnlessForced) {
     battle_.enemy(1, 1, plain);
     battle_.enemy(2, 1, plain);
     const std::size_t before = system().units.size();
-    EXPECT_TRUE(system().spawn_units({unset, unset}, 0, 1, false, 0.0f).empty());
+    EXPECT_TRUE(system().spawn_units({unset_value, unset_value}, 0, 1, false, 0.0f).empty());
     EXPECT_EQ(system().units.size(), before);
-    const auto forced = system().spawn_units({unset, unset}, 0, 1, true, 0.0f);
+    const auto forced = system().spawn_units({unset_value, unset_value}, 0, 1, true, 0.0f);
     ASSERT_EQ(forced.size(), 1u);
     // Only column 2 has a weight above 0: race 700, which has no variants.
     EXPECT_EQ(forced[0]->record->id(), race_c);
@@ -213,7 +210,7 @@ TEST_F(Spawning, ReinforcementsStopAtTheLimitUnlessForced) {
 }
 
 TEST_F(Spawning, ReinforcementsTakeDifferentCandidates) {
-    const auto made = system().spawn_units({unset, unset}, 0, 3, true, 0.0f);
+    const auto made = system().spawn_units({unset_value, unset_value}, 0, 3, true, 0.0f);
     ASSERT_EQ(made.size(), 3u);
     std::set<std::pair<std::int32_t, std::int32_t>> cells;
     for (const auto& u : made) {
@@ -281,7 +278,7 @@ TEST_F(Spawning, OnlyPositiveWeightsAreDrawn) {
 
 TEST_F(Spawning, WithoutAFloorRecordNoRaceAndNothingIsSpawned) {
     system().floor_state->record = nullptr;
-    EXPECT_TRUE(system().spawn_units({unset, unset}, 0, 3, true, 0.0f).empty());
+    EXPECT_TRUE(system().spawn_units({unset_value, unset_value}, 0, 3, true, 0.0f).empty());
     EXPECT_TRUE(system().race_distributer->entries.empty());
     EXPECT_EQ(system().pick_race().id, 0);
 }
@@ -298,10 +295,10 @@ TEST_F(Spawning, AGivenCellTakesAFreeNeighbourFacingIt) {
 
 TEST_F(Spawning, TheMutantTestChangesTheDungeonRecordOnlyForAChance) {
     const int changes = battle_.rig.game.dungeon_changes;
-    auto none = system().spawn_units({unset, unset}, 0, 1, true, 0.0f);
+    auto none = system().spawn_units({unset_value, unset_value}, 0, 1, true, 0.0f);
     EXPECT_EQ(battle_.rig.game.dungeon_changes, changes);
     EXPECT_EQ(none[0]->side.foe, 0x01);
-    auto sure = system().spawn_units({unset, unset}, 0, 1, true, 1.0f);
+    auto sure = system().spawn_units({unset_value, unset_value}, 0, 1, true, 1.0f);
     EXPECT_EQ(battle_.rig.game.dungeon_changes, changes + 1);
     EXPECT_EQ(sure[0]->side.foe, 0x0C);
 }

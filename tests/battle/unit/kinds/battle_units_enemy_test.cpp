@@ -31,7 +31,7 @@ constexpr std::int32_t enemy_id = 500;
 constexpr std::int32_t other_form_id = 501;
 constexpr std::int32_t item_a = 900;
 constexpr std::int32_t item_b = 901;
-constexpr std::int32_t sword = 902;
+constexpr std::int32_t carried_sword = 902;
 
 // A money row (effect kind 62) whose count spec is mode 0 with a fixed
 // count.
@@ -60,7 +60,7 @@ protected:
                  battle_kit::unit_row({.id = other_form_id, .bases = {300, 10, 4, 3}}),
                  battle_kit::unit_row({.id = item_a, .kind = 6}),
                  battle_kit::unit_row({.id = item_b, .kind = 6}),
-                 battle_kit::unit_row({.id = sword, .kind = 7})};
+                 battle_kit::unit_row({.id = carried_sword, .kind = 7})};
         write_units_and_levels(rows_);
         enemy_row_ = info::find_unitinf(enemy_id);
         ASSERT_NE(enemy_row_, nullptr);
@@ -202,7 +202,7 @@ TEST_F(Enemy, ImageRoundTripKeepsEveryField) {
         std::vector<std::int32_t> items;
         bool has_money;
     };
-    const case_t cases[] = {{{}, false}, {{item_a}, true}, {{item_a, sword, item_b}, true}};
+    const case_t cases[] = {{{}, false}, {{item_a}, true}, {{item_a, carried_sword, item_b}, true}};
     for (const case_t& c : cases) {
         unit::enemy_state_t state;
         state.groups.insert(data::make_condition_entry(0x24000019, 2, 1.5));
@@ -476,13 +476,13 @@ TEST_F(Enemy, CarriedItemsGoToTheFrontAndComeOffInOrder) {
 
 TEST_F(Enemy, AWornItemIsCarriedUnworn) {
     auto e = enemy();
-    data::item_t worn = item(sword);
+    data::item_t worn = item(carried_sword);
     ASSERT_TRUE(worn.is_unique());
     worn.owner = 10;
     e->carry_item(worn);
     const data::item_t taken =
-        e->take_carried_item_if([](data::item_t& i) { return i.id == sword; });
-    EXPECT_EQ(taken.id, sword);
+        e->take_carried_item_if([](data::item_t& i) { return i.id == carried_sword; });
+    EXPECT_EQ(taken.id, carried_sword);
     EXPECT_EQ(taken.owner, 0);
 }
 
