@@ -9,6 +9,7 @@
 
 #include "device/gfx/pixel_format.h"
 #include "device/gl_device_fixture.h"
+#include "device/rhw_vertices.h"
 #include "device/surface_pixels.h"
 #include "support/pixel_compare.h"
 
@@ -21,16 +22,8 @@ using testing_support::kRed;
 
 using testing_support::NearArgb;
 
-struct RhwVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
-    float x, y, z, rhw;
-    D3DCOLOR color;
-};
-
-struct RhwTexVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
+using device_testing::RhwTexVertex;
+using device_testing::RhwVertex;
 
 class RenderTarget : public device_testing::GlDeviceTest {
 protected:
