@@ -17,6 +17,7 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
         }
     };
     note(static_cast<bool>(hooks.screen_is_idle), u"screen_is_idle");
+    note(static_cast<bool>(hooks.screen_has_prepared_use), u"screen_has_prepared_use");
     note(static_cast<bool>(hooks.backup_resources), u"backup_resources");
     note(static_cast<bool>(hooks.emit_hide_order), u"emit_hide_order");
     note(static_cast<bool>(hooks.emit_show_order), u"emit_show_order");

@@ -48,6 +48,9 @@ struct battle_hooks_t {
     // Whether the battle screen waits for the player's input. Empty: not
     // idle.
     HookSlot<bool(main_t& screen)> screen_is_idle{"battle.screen_is_idle"};
+    // Whether the battle screen holds a prepared player use (chosen, not
+    // yet carried out). Empty: none.
+    HookSlot<bool(main_t& screen)> screen_has_prepared_use{"battle.screen_has_prepared_use"};
     // Hands the 3D resources of the system's scene and actors to the script
     // engine, which keeps them until the battle is released, so that the
     // next battle finds them loaded. Run while the system is destroyed.

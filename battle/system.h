@@ -258,6 +258,10 @@ public:
     // 5.0.
     double boost_speed() override;
 
+    // Whether the battle screen (when there is one) holds a prepared player
+    // use.
+    bool screen_has_pending_use() const;
+
     // ---- Serials
 
     // serial_of(counter), then the counter advances; a serial still held by

@@ -54,4 +54,13 @@ double system_t::boost_speed() {
     return 5.0;
 }
 
+bool system_t::screen_has_pending_use() const {
+    const std::shared_ptr<main_t> shown = screen.lock();
+    if (!shown) {
+        return false;
+    }
+    return hooks_ != nullptr && hooks_->screen_has_prepared_use &&
+           hooks_->screen_has_prepared_use(*shown);
+}
+
 }  // namespace tavrin::battle

@@ -237,6 +237,24 @@ TEST(SystemBoost, AnEmptyScreenHookAnswersNotIdle) {
     EXPECT_EQ(system.boost_speed(), 5.0);
 }
 
+TEST(SystemScreen, APendingUseNeedsAScreenHoldingAPreparedUse) {
+    battle_kit::system_harness_t rig;
+    bool prepared = true;
+    system_t& system = rig.make();
+    // No screen: no pending use, whatever the screen would answer.
+    EXPECT_FALSE(system.screen_has_pending_use());
+    auto holder = std::make_shared<int>(0);
+    const auto screen = fake_screen(holder);
+    system.screen = screen;
+    // A screen without the hook filled holds none.
+    EXPECT_FALSE(system.screen_has_pending_use());
+    rig.root.hooks.screen_has_prepared_use.Set(
+        [&prepared](tavrin::battle::main_t&) { return prepared; });
+    EXPECT_TRUE(system.screen_has_pending_use());
+    prepared = false;
+    EXPECT_FALSE(system.screen_has_pending_use());
+}
+
 TEST(FloorSettings, TheCombinedWordIsTheOrOfBaseWordsAndModifiers) {
     tavrin::battle::floor_settings_t settings;
     settings.base(2) = 0x100;
