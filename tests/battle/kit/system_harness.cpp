@@ -67,6 +67,10 @@ void system_harness_t::fill_hooks() {
         hook_calls.push_back("screen_is_idle");
         return false;
     });
+    hooks.screen_has_prepared_use.Set([this](tavrin::battle::main_t&) {
+        hook_calls.push_back("screen_has_prepared_use");
+        return false;
+    });
     fill_visibility_hooks(hooks, &hook_calls);
     // Every unit is perceived; no unit has a kind-1014 presence.
     hooks.perceive_in_room.Set(

@@ -38,8 +38,8 @@ public:
     // `hook_calls`: "load_stage NAME ver V restore R" (answers success),
     // "save_follow_up", "make_main" (makes no screen), "floor_start CELL",
     // "hide_operation_guide", "backup_resources", "screen_is_idle" (not
-    // idle), "hide SERIAL"/"show SERIAL" for the visibility orders,
-    // "register_player_controller".
+    // idle), "screen_has_prepared_use" (none), "hide SERIAL"/"show SERIAL"
+    // for the visibility orders, "register_player_controller".
     void fill_hooks();
     std::vector<std::string> hook_calls;
 
