@@ -18,6 +18,7 @@
 namespace tavrin::battle::act {
 class action_t;
 class order_list_t;
+class stage_t;
 struct emit_context_t;
 }  // namespace tavrin::battle::act
 
@@ -101,6 +102,10 @@ struct battle_hooks_t {
     // The floor-start step at the player's cell index (-1 outside the
     // floor): performs its orders on the facade. Empty: no orders.
     HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start"};
+    // The action performer: plays one act on the stage of the pass. Empty:
+    // the act shows nothing.
+    HookSlot<void(act::action_t& action, act::stage_t& stage)> perform_action{
+        "battle.perform_action"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -133,6 +133,9 @@ public:
     virtual node_ptr pop_plain_mark(grid_rect_t rect, unit_t unit, float lift) = 0;
     virtual node_ptr pop_signed_mark_between(grid_rect_t from, grid_rect_t to, unit_t unit,
                                              double value, bool zero) = 0;
+    // The hit mark over a target, its size weighted by where the blow came
+    // from (1.0 from behind to 5.0 head-on).
+    virtual node_ptr pop_weighted_mark(grid_rect_t rect, unit_t unit, double weight) = 0;
 
     // The actor callbacks that callers build directly.
     virtual node_ptr place_actor_at_height(unit_t unit, grid_cell_t cell, float height) = 0;

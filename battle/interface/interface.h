@@ -242,6 +242,8 @@ public:
     // ---- Marks, effects and voices over units.
 
     node_ptr pop_mark(grid_rect_t rect, unit_t unit, std::int32_t unused, bool sound);
+    // The hit mark over a target with the weight of the blow's direction.
+    node_ptr pop_mark(grid_rect_t rect, unit_t unit, double weight);
     node_ptr pop_signed_mark(grid_rect_t rect, unit_t unit, double value, bool zero);
     node_ptr pop_number(grid_rect_t rect, unit_t unit, double value, bool zero) {
         return pop_signed_mark(rect, unit, value, zero);

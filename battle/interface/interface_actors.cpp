@@ -209,6 +209,10 @@ node_ptr interface_t::pop_mark(grid_rect_t rect, unit_t unit, std::int32_t, bool
     return call_port(impl_, impl_->actors(), &actors_port_t::pop_mark, rect, unit, sound);
 }
 
+node_ptr interface_t::pop_mark(grid_rect_t rect, unit_t unit, double weight) {
+    return call_port(impl_, impl_->actors(), &actors_port_t::pop_weighted_mark, rect, unit, weight);
+}
+
 node_ptr interface_t::pop_signed_mark(grid_rect_t rect, unit_t unit, double value, bool zero) {
     return call_port(impl_, impl_->actors(), &actors_port_t::pop_signed_mark, rect, unit, value,
                      zero);

@@ -96,6 +96,14 @@ std::vector<unit::valet_unit_t*> system_t::collect_valet_pointers() {
     return out;
 }
 
+void system_t::collect_live_valet_ids(std::vector<std::int32_t>& out) {
+    for_each_valet([&out](unit::valet_unit_t& valet) {
+        if (valet.raw_hp() >= 1.0) {
+            out.push_back(static_cast<std::int32_t>(valet.serial));
+        }
+    });
+}
+
 std::set<system_t::valet_ptr> system_t::collect_live_valet_set() {
     std::set<valet_ptr> out;
     for_each_valet([&out](unit::valet_unit_t& valet) {

@@ -326,6 +326,10 @@ node_ptr recording_actors_t::pop_signed_mark_between(grid_rect_t from, grid_rect
     return moment(call_text("pop_signed_mark_between", from, to, unit, value, zero), {unit});
 }
 
+node_ptr recording_actors_t::pop_weighted_mark(grid_rect_t rect, unit_t unit, double weight) {
+    return moment(call_text("pop_weighted_mark", rect, unit, weight), {unit});
+}
+
 // ---------------------------------------------------------------- actor callbacks
 
 node_ptr recording_actors_t::place_actor_at_height(unit_t unit, grid_cell_t cell, float height) {

@@ -100,6 +100,7 @@ public:
     node_ptr blur(unit_t unit, weak_handle watched) override;
 
     node_ptr pop_mark(grid_rect_t rect, unit_t unit, bool sound) override;
+    node_ptr pop_weighted_mark(grid_rect_t rect, unit_t unit, double weight) override;
     node_ptr pop_signed_mark(grid_rect_t rect, unit_t unit, double value, bool zero) override;
     node_ptr pop_plain_mark(grid_rect_t rect, unit_t unit, float lift) override;
     node_ptr pop_signed_mark_between(grid_rect_t from, grid_rect_t to, unit_t unit, double value,

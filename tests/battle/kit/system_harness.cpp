@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "battle/act/action.h"
+
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 
@@ -83,6 +85,10 @@ void system_harness_t::fill_hooks() {
     hooks.register_player_controller.Set([this](tavrin::battle::unit::player_unit_t&) {
         hook_calls.push_back("register_player_controller");
     });
+    hooks.perform_action.Set(
+        [this](tavrin::battle::act::action_t& action, tavrin::battle::act::stage_t&) {
+            hook_calls.push_back("perform_action " + std::to_string(action.serial));
+        });
 }
 
 tavrin::battle::system_t& system_harness_t::make(bool init_flag, bool mp_raised) {

@@ -39,7 +39,8 @@ public:
     // "save_follow_up", "make_main" (makes no screen), "floor_start CELL",
     // "hide_operation_guide", "backup_resources", "screen_is_idle" (not
     // idle), "screen_has_prepared_use" (none), "hide SERIAL"/"show SERIAL"
-    // for the visibility orders, "register_player_controller".
+    // for the visibility orders, "register_player_controller",
+    // "perform_action SERIAL" (the act's serial; nothing is shown).
     void fill_hooks();
     std::vector<std::string> hook_calls;
 

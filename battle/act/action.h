@@ -1,0 +1,220 @@
+#pragma once
+
+// The act action: the presentation order of one unit's act (one use of a
+// skill or an item). The act execution of the battle rules makes it while
+// it carries the act out, fills it with snapshots of the user and of every
+// unit the act touched, the skill record, the motion id, the result grade
+// and the suborders, and appends it to the order list; when the order runner
+// reaches it, perform runs the action performer on the stage.
+//
+// An action is never copied or moved: its lists hold pointers into its own
+// members (`player_cell_ref`, `struck`, `supported`, the defeat entries'
+// snapshots), which the performer fills once `subjects` is final.
+//
+// Destruction releases the fields in the reverse of their order (the effect
+// extras first, the user snapshot last): the members below are declared in
+// field order.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "base/string.h"
+#include "battle/act/order.h"
+#include "battle/act/snapshot.h"
+#include "battle/act/suborder.h"
+#include "tlib/skill_record.h"
+
+namespace tavrin::Interface {
+struct warp_t;
+}
+
+namespace tavrin::battle {
+struct battle_globals_t;
+}
+
+namespace tavrin::battle::act {
+
+template <std::int32_t N>
+class show_log_t;
+class scatter_t;
+
+using log_text_t = basic_string_t<char16_t>;
+
+// One unit the act defeated.
+struct defeat_entry_t {
+    // The subject's or the user's snapshot; null for a pushed unit.
+    const unit_t* snapshot = nullptr;
+    gameid::UNIT_ID id = 0;
+    std::int32_t record_id = 0;
+    const info::unitinf_t* record = nullptr;
+    cell_rect to_cell{};
+    std::uint32_t sides = 0;
+    std::int32_t state = 0;
+    // 2 names the killer in the defeat text, above 2 and below 2 two
+    // other texts.
+    std::int32_t cause = 0;
+    std::int32_t defeat_kind = 0;
+    // The unit was pushed or pushed another unit.
+    bool involved = false;
+    // Only the user's own entry holds one.
+    std::shared_ptr<unit_t> killer;
+};
+
+// The user's approach, presented by the move sequence.
+struct move_info_t {
+    struct cell_t {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
+    gameid::UNIT_ID user = 0;
+    float distance = 0.0f;
+    cell_t first;
+    cell_t second;
+    cell_t third;
+    std::shared_ptr<void> handle;
+    // 0.01 or less: no jump.
+    float height = 0.0f;
+    float speed = 0.0f;
+    // At most 1.0.
+    double ratio = 0.0;
+    // How the user ends its move: 0 placed on the third cell, 3 erased after
+    // the sound "ef093", any other value erased at once.
+    std::int32_t count = 0;
+    std::uint8_t flag = 0;
+    basic_string_t<char16_t> text;
+};
+
+class action_t : public busiable_t {
+public:
+    // What the creator hands over besides the unit and the skill.
+    struct creation_t {
+        std::int32_t speaker = 0;
+        std::uint8_t flag = 0;
+        // Empty: the act has no warp.
+        std::shared_ptr<void> warp_info;
+        // The battle system's value the warp record takes.
+        std::int32_t warp_value = 0;
+        std::uint8_t options = 0;
+        std::int32_t value = 0;
+        // Given to the user snapshot.
+        bool creator_flag = false;
+        bool passive_flag = false;
+    };
+
+    // The first step of construction reads the battle system of `unit`
+    // (its player, its kept act counter, its live companions); a unit
+    // without a system gives player 0, an unset player cell, serial 0 and
+    // no valets.
+    action_t(const tavrin::battle::unit::unit_t& unit, const info::skillinf_t& skill,
+             const creation_t& creation);
+    ~action_t() override;
+
+    // Runs the action performer through the battle's hook; nothing without
+    // a system or a filled hook.
+    void perform(stage_t& stage) override;
+    // Whether the act reaches several targets.
+    bool is_multi_target() const { return subjects.size() > 1; }
+
+    // Fills `defeats` (the performer's step): the defeated subjects, the
+    // defeated pushed units that are not subjects, then the defeated user.
+    void build_defeats();
+
+    // ---- Log-line pushers: each appends one line to `suborders` and
+    // returns it. The moved forms leave the caller's text empty; the shared
+    // forms raise its count. The serial is the kept act counter's value now.
+    show_log_t<0>* add_show_log0(log_text_t&& text);
+    show_log_t<1>* add_show_log1_moved(log_text_t&& text);
+    show_log_t<3>* add_show_log3(const log_text_t& text);
+    show_log_t<3>* add_show_log3_moved(log_text_t&& text);
+    show_log_t<4>* add_show_log4(const log_text_t& text);
+    show_log_t<4>* add_show_log4_moved(log_text_t&& text);
+    show_log_t<5>* add_show_log5_moved(log_text_t&& text);
+    show_log_t<6>* add_show_log6_moved(log_text_t&& text);
+    show_log_t<7>* add_show_log7_moved(log_text_t&& text);
+    show_log_t<8>* add_show_log8(const log_text_t& text);
+    show_log_t<8>* add_show_log8_moved(log_text_t&& text);
+
+    // ---- Bytes of the skill record and action fields the display reads.
+
+    // The skill's display flags (byte 83 of the skill record): 0x20 shows
+    // results at start, 0x40 halfway to follow, 0x80 three quarters.
+    std::uint8_t display_flags() const { return skill.u8_at(83); }
+    // The rules' name for result_grade.
+    std::int32_t& outcome() { return result_grade; }
+    std::int32_t outcome() const { return result_grade; }
+    // The battle's kept values (the act counter); null without a system.
+    battle_globals_t* globals() const { return globals_; }
+
+    // ---- Fields, in order.
+
+    system_t* system = nullptr;
+    gameid::UNIT_ID player_id = 0;
+    cell_rect player_cell = kUnsetRect;
+    const cell_rect* player_cell_ref = &player_cell;
+    std::uint64_t serial = 0;
+    info::skillinf_t skill{};
+    std::int32_t value = 0;
+    // Bit 0: voice kinds 12 and 13 at impact; bit 1: kinds 33 and 34 at
+    // all_end, and result is not clamped to finish.
+    std::uint8_t options = 0;
+    user_t user;
+    std::vector<subject_t> subjects;
+    std::map<gameid::UNIT_ID, pre_unit_t> movers;
+    std::vector<subject_t*> struck;
+    std::vector<subject_t*> supported;
+    std::vector<defeat_entry_t> defeats;
+    std::int32_t speaker = 0;
+    std::vector<gameid::UNIT_ID> valets;
+    std::map<gameid::UNIT_ID, unit_t> others;
+    std::shared_ptr<tavrin::Interface::warp_t> warp;
+    std::int32_t motion_id = 0;
+    cell_rect aim{};
+    std::unique_ptr<move_info_t> move_info;
+    std::unique_ptr<scatter_t> scatter;
+    // 1 a rule action ran without hitting, 2 one hit, 3 the special outcome.
+    std::int32_t result_grade = 0;
+    std::uint8_t flag = 0;
+    std::vector<suborder_ptr> suborders;
+    double extra_hold = 0.0;
+    std::map<gameid::UNIT_ID, cell_rect> marked;
+    std::unique_ptr<std::vector<std::int32_t>> preloads;
+    std::uint8_t spare = 0;
+    std::uint8_t camera = 1;
+    std::uint8_t mark_at_user = 0;
+    std::unique_ptr<std::vector<std::int32_t>> popups;
+    std::vector<std::int32_t> effect_extras;
+    std::int32_t motion_serial = 0;
+
+    // ---- Set by the rules for the display and the rules' own records.
+
+    // The result list is shown for every subject.
+    std::uint8_t result_display = 0;
+    // Non-zero when the act is on the player's side; a subject whose party
+    // byte differs from it in being zero shows its result list.
+    std::uint8_t side_flag = 0;
+    // HP pops at the user's footprints instead of the subject's.
+    std::uint8_t position_flag = 0;
+    // Bit 0: pops at `cell` instead of `to_cell`.
+    std::uint8_t position_byte = 0;
+    // The skill is of the kind whose numbers pop flagged.
+    bool flagged_kind = false;
+    // The units whose reflection was logged, the event codes, the unit
+    // kinds that appeared (made on first use), the cells of the use's range.
+    std::set<gameid::UNIT_ID> reflection_logged;
+    std::vector<std::int32_t> event_codes;
+    std::unique_ptr<std::vector<std::int32_t>> appeared_kinds;
+    std::vector<std::pair<std::int32_t, std::int32_t>> area_cells;
+
+private:
+    template <std::int32_t N>
+    show_log_t<N>* append_log(std::unique_ptr<show_log_t<N>> line);
+
+    battle_globals_t* globals_ = nullptr;
+};
+
+}  // namespace tavrin::battle::act

@@ -1,0 +1,425 @@
+#include "battle/kit/order_dump.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <typeindex>
+#include <typeinfo>
+
+#include "base/trans_code.h"
+#include "battle/act/action.h"
+#include "battle/act/small_orders.h"
+#include "battle/act/timed_suborders.h"
+#include "battle/interface/warp_record.h"
+
+namespace battle_kit {
+
+// A named namespace: in the kit's unity batch an anonymous one would carry
+// its using-declarations into the files that follow.
+namespace order_dump_detail {
+
+// Declared here, so that they win over the facade's names that other files
+// of the kit's batch bring in (the facade's unit_t among them).
+using tavrin::basic_string_t;
+using tavrin::battle::act::action_t;
+using tavrin::battle::act::cell_rect;
+using tavrin::battle::act::crash_record_t;
+using tavrin::battle::act::discard_object_t;
+using tavrin::battle::act::discard_objects_t;
+using tavrin::battle::act::hide_entry_t;
+using tavrin::battle::act::hides_so;
+using tavrin::battle::act::hp_ex;
+using tavrin::battle::act::on_enemy_t;
+using tavrin::battle::act::order_list_t;
+using tavrin::battle::act::order_ptr;
+using tavrin::battle::act::order_t;
+using tavrin::battle::act::show_entry_t;
+using tavrin::battle::act::show_hide_so;
+using tavrin::battle::act::show_log_t;
+using tavrin::battle::act::shows_so;
+using tavrin::battle::act::subject_t;
+using tavrin::battle::act::suborder_ptr;
+using tavrin::battle::act::suborder_t;
+using tavrin::battle::act::timing_suborder_t;
+using tavrin::battle::act::toppable_t;
+using tavrin::battle::act::turnend_t;
+using tavrin::battle::act::unit_t;
+
+// "name=value" pairs of one line.
+class fields_t {
+public:
+    explicit fields_t(std::string head) : line_(std::move(head)) {}
+
+    fields_t& raw(const char* name, const std::string& value) {
+        line_ += ' ';
+        line_ += name;
+        line_ += '=';
+        line_ += value;
+        return *this;
+    }
+    fields_t& i(const char* name, std::int64_t value) { return raw(name, dump_int(value)); }
+    fields_t& d(const char* name, double value) { return raw(name, dump_double(value)); }
+    fields_t& b(const char* name, bool value) { return raw(name, value ? "1" : "0"); }
+    fields_t& rect(const char* name, const cell_rect& r) { return raw(name, rect_text(r)); }
+    template <class T>
+    fields_t& handle(const char* name, const std::shared_ptr<T>& h) {
+        return raw(name, h ? "live" : "null");
+    }
+    template <class T>
+    fields_t& handle(const char* name, const std::weak_ptr<T>& h) {
+        return raw(name, h.expired() ? "gone" : "live");
+    }
+    template <class T>
+    fields_t& handle(const char* name, const std::unique_ptr<T>& h) {
+        return raw(name, h ? "live" : "null");
+    }
+    template <class T>
+    fields_t& ints(const char* name, const T& values) {
+        std::string s = "[";
+        bool first = true;
+        for (const auto& v : values) {
+            s += (first ? "" : ",") + dump_int(v);
+            first = false;
+        }
+        return raw(name, s + "]");
+    }
+
+    static std::string rect_text(const cell_rect& r) {
+        return "[" + dump_int(r.x0) + "," + dump_int(r.y0) + "," + dump_int(r.x1) + "," +
+               dump_int(r.y1) + ")";
+    }
+    static std::string text(const basic_string_t<char16_t>& t) {
+        const char8_t* utf8 = WideToUtf8(t.c_str());
+        return "\"" + std::string(reinterpret_cast<const char*>(utf8)) + "\"";
+    }
+
+    std::string str() const { return line_; }
+
+private:
+    std::string line_;
+};
+
+std::string chaining(const order_t& order) {
+    const auto* top = dynamic_cast<const toppable_t*>(&order);
+    if (top == nullptr) {
+        return " key=- keys=- A=- B=- mode=-";
+    }
+    std::string keys = "[";
+    for (std::size_t k = 0; k < top->keys.size(); ++k) {
+        keys += (k ? "," : "") + dump_int(top->keys[k]);
+    }
+    return " key=" + dump_int(top->key) + " keys=" + keys +
+           "] A=" + (top->chain_in_stage ? "1" : "0") + " B=" + (top->wait_in_main ? "1" : "0") +
+           " mode=" + dump_int(top->wait_mode);
+}
+
+// {id rec sides cell to ...} of a unit snapshot.
+std::string unit_text(const unit_t& u) {
+    fields_t f("{id=" + dump_int(u.id));
+    f.i("rec", u.record_id)
+        .i("sides", u.sides)
+        .b("silenced", u.silenced)
+        .b("hidden", u.is_hidden())
+        .b("fixing", u.fixing)
+        .b("commandable", u.commandable)
+        .b("free", u.free_for_command)
+        .rect("cell", u.cell)
+        .rect("to", u.to_cell)
+        .ints("voices", u.voice_kinds)
+        .ints("spare", u.spare_voice_kinds)
+        .i("state", u.state)
+        .i("cause", u.cause)
+        .d("offset", u.result_offset)
+        .i("defeat", u.defeat_kind);
+    if (u.hp_change) {
+        const hp_ex& h = *u.hp_change;
+        f.raw("hp", "{" + dump_double(h.old_value) + "," + dump_double(h.new_value) + "," +
+                        dump_double(h.max_value) + "," + dump_double(h.requested_delta) + "," +
+                        (h.bounded ? "1" : "0") + "," + dump_int(h.footer_arg) + "}");
+    } else {
+        f.raw("hp", "null");
+    }
+    f.d("extra", u.extra_amount).i("carried", static_cast<std::int64_t>(u.carried_units.size()));
+    f.b("repeat", u.repeat);
+    return f.str() + "}";
+}
+
+std::string crash_text(const std::unique_ptr<crash_record_t>& r) {
+    if (!r) {
+        return "null";
+    }
+    fields_t f("{unit=" + dump_int(r->unit));
+    f.i("rec", r->record_id)
+        .i("sides", r->sides)
+        .rect("from", r->from)
+        .rect("to", r->to)
+        .i("dir", r->direction)
+        .i("state", r->state)
+        .i("cause", r->cause)
+        .handle("motion", r->motion);
+    return f.str() + "}";
+}
+
+std::string subject_text(const subject_t& s) {
+    std::string u = unit_text(s);
+    u.pop_back();
+    fields_t f(u);
+    f.i("blow", s.direction_index)
+        .raw("knockback", crash_text(s.knockback))
+        .handle("pile", s.pile)
+        .b("reacted", s.reacted)
+        .handle("extras", s.extras)
+        .b("r1", s.first_result)
+        .b("r2", s.second_result)
+        .b("r3", s.third_result)
+        .i("grade", s.result_grade)
+        .i("supporter", s.supporter_id)
+        .i("supporter_unit", s.supporter_unit)
+        .b("supporter_flag", s.supporter_flag);
+    return f.str() + "}";
+}
+
+void print_action(const action_t& a, fields_t& f) {
+    f.i("act", static_cast<std::int64_t>(a.serial))
+        .raw("system", a.system != nullptr ? "set" : "null")
+        .i("player", a.player_id)
+        .rect("player_cell", a.player_cell)
+        .i("skill", a.skill.id())
+        .i("value", a.value)
+        .i("options", a.options)
+        .raw("user", unit_text(a.user))
+        .i("dir", a.user.direction)
+        .b("creator_flag", a.user.creator_flag)
+        .b("passive_flag", a.user.passive_flag)
+        .ints("passive_values", a.user.passive_values)
+        .handle("killer", a.user.killer);
+    std::string subjects = "[";
+    for (std::size_t k = 0; k < a.subjects.size(); ++k) {
+        subjects += (k ? "," : "") + subject_text(a.subjects[k]);
+    }
+    f.raw("subjects", subjects + "]");
+    std::vector<std::int32_t> movers;
+    for (const auto& [id, unit] : a.movers) {
+        movers.push_back(id);
+    }
+    f.ints("movers", movers)
+        .i("struck", static_cast<std::int64_t>(a.struck.size()))
+        .i("supported", static_cast<std::int64_t>(a.supported.size()))
+        .i("defeats", static_cast<std::int64_t>(a.defeats.size()))
+        .i("speaker", a.speaker)
+        .ints("valets", a.valets);
+    std::vector<std::int32_t> others;
+    for (const auto& [id, unit] : a.others) {
+        others.push_back(id);
+    }
+    f.ints("others", others);
+    if (a.warp) {
+        f.raw("warp", "{value=" + dump_int(a.warp->value) + " unit=" + dump_int(a.warp->unit) +
+                          " info=" + (a.warp->info ? "live" : "null") +
+                          " serial=" + dump_int(a.warp->serial) + "}");
+    } else {
+        f.raw("warp", "null");
+    }
+    f.i("motion", a.motion_id)
+        .rect("aim", a.aim)
+        .handle("move_info", a.move_info)
+        .handle("scatter", a.scatter)
+        .i("grade", a.result_grade)
+        .i("flag", a.flag)
+        .i("suborders", static_cast<std::int64_t>(a.suborders.size()))
+        .d("extra_hold", a.extra_hold)
+        .i("marked", static_cast<std::int64_t>(a.marked.size()))
+        .handle("preloads", a.preloads)
+        .i("spare", a.spare)
+        .i("camera", a.camera)
+        .i("mark_at_user", a.mark_at_user)
+        .handle("popups", a.popups)
+        .ints("effect_extras", a.effect_extras)
+        .i("motion_serial", a.motion_serial);
+}
+
+template <class Entry>
+std::string entries_text(const std::vector<Entry>& entries) {
+    std::string s = "[";
+    bool first = true;
+    for (const Entry& e : entries) {
+        s += first ? "" : ",";
+        first = false;
+        if constexpr (std::is_same_v<Entry, show_entry_t>) {
+            s += "{" + dump_int(e.first) + " " + (e.second.expired() ? "gone" : "live") + "}";
+        } else {
+            s += "{" + dump_int(std::get<0>(e)) + " " + dump_double(std::get<1>(e)) + " " +
+                 (std::get<2>(e).expired() ? "gone" : "live") + "}";
+        }
+    }
+    return s + "]";
+}
+
+template <class Entry>
+void print_show_hide(const show_hide_so<Entry>& s, fields_t& f) {
+    f.raw("entries", entries_text(s.entries))
+        .b("hold_in", s.hold_in)
+        .b("hold_out", s.hold_out)
+        .i("mode", s.mode);
+}
+
+using order_printer = std::function<void(const order_t&, fields_t&)>;
+using suborder_printer = std::function<void(const suborder_t&, fields_t&)>;
+
+struct printers_t {
+    std::map<std::type_index, std::pair<std::string, order_printer>> orders;
+    std::map<std::type_index, std::pair<std::string, suborder_printer>> suborders;
+};
+
+template <class T>
+void add_order(printers_t& p, const char* name, std::function<void(const T&, fields_t&)> print) {
+    p.orders[typeid(T)] = {
+        name, [print](const order_t& o, fields_t& f) { print(static_cast<const T&>(o), f); }};
+}
+
+template <class T>
+void add_suborder(printers_t& p, const char* name, std::function<void(const T&, fields_t&)> print) {
+    p.suborders[typeid(T)] = {
+        name, [print](const suborder_t& s, fields_t& f) { print(static_cast<const T&>(s), f); }};
+}
+
+template <std::int32_t N>
+void add_log(printers_t& p, const char* name) {
+    add_suborder<show_log_t<N>>(p, name, [](const show_log_t<N>& s, fields_t& f) {
+        f.i("act", static_cast<std::int64_t>(s.serial))
+            .raw("text", fields_t::text(s.text))
+            .handle("suppress", s.suppress)
+            .handle("log_owner", s.log_owner);
+    });
+}
+
+template <class T>
+void add_discard(printers_t& p, const char* name) {
+    add_suborder<T>(p, name, [](const T& s, fields_t& f) { f.handle("object", s.object); });
+}
+
+template <class T>
+void add_discards(printers_t& p, const char* name) {
+    add_suborder<T>(p, name, [](const T& s, fields_t& f) {
+        std::string held = "[";
+        for (std::size_t k = 0; k < s.objects.size(); ++k) {
+            held += std::string(k ? "," : "") + (s.objects[k] ? "live" : "null");
+        }
+        f.raw("objects", held + "]");
+    });
+}
+
+// The table of printers: every order and suborder class has one.
+const printers_t& printers() {
+    static const printers_t table = [] {
+        printers_t p;
+        add_order<action_t>(p, "action_t",
+                            [](const action_t& a, fields_t& f) { print_action(a, f); });
+        add_order<turnend_t>(p, "turnend_t", [](const turnend_t& t, fields_t& f) {
+            f.b("count_step", t.count_step).b("count_turn", t.count_turn);
+        });
+        add_order<on_enemy_t>(p, "on_enemy_t", [](const on_enemy_t&, fields_t&) {});
+
+        add_suborder<shows_so<3>>(p, "shows_so<3>",
+                                  [](const shows_so<3>& s, fields_t& f) { print_show_hide(s, f); });
+        add_suborder<hides_so<5>>(p, "hides_so<5>",
+                                  [](const hides_so<5>& s, fields_t& f) { print_show_hide(s, f); });
+        add_suborder<hides_so<7>>(p, "hides_so<7>",
+                                  [](const hides_so<7>& s, fields_t& f) { print_show_hide(s, f); });
+        add_discard<discard_object_t<0>>(p, "discard_object_t<0>");
+        add_discard<discard_object_t<2>>(p, "discard_object_t<2>");
+        add_discard<discard_object_t<3>>(p, "discard_object_t<3>");
+        add_discard<discard_object_t<4>>(p, "discard_object_t<4>");
+        add_discard<discard_object_t<6>>(p, "discard_object_t<6>");
+        add_discard<discard_object_t<7>>(p, "discard_object_t<7>");
+        add_discards<discard_objects_t<0>>(p, "discard_objects_t<0>");
+        add_discards<discard_objects_t<4>>(p, "discard_objects_t<4>");
+        add_log<0>(p, "show_log_t<0>");
+        add_log<1>(p, "show_log_t<1>");
+        add_log<2>(p, "show_log_t<2>");
+        add_log<3>(p, "show_log_t<3>");
+        add_log<4>(p, "show_log_t<4>");
+        add_log<5>(p, "show_log_t<5>");
+        add_log<6>(p, "show_log_t<6>");
+        add_log<7>(p, "show_log_t<7>");
+        add_log<8>(p, "show_log_t<8>");
+        return p;
+    }();
+    return table;
+}
+
+void dump_suborders(const action_t& act, order_dump_t& out) {
+    for (const suborder_ptr& sub : act.suborders) {
+        if (!sub) {
+            out.lines.push_back("  null");
+            continue;
+        }
+        const auto found = printers().suborders.find(typeid(*sub));
+        if (found == printers().suborders.end()) {
+            out.lines.push_back(std::string("  <no printer: ") + typeid(*sub).name() + ">");
+            out.missing.push_back(typeid(*sub).name());
+            continue;
+        }
+        std::string head = "  " + found->second.first;
+        if (const auto* timed = dynamic_cast<const timing_suborder_t<0>*>(sub.get())) {
+            head += " moment=" + dump_int(timed->moment);
+        }
+        fields_t f(head);
+        found->second.second(*sub, f);
+        out.lines.push_back(f.str());
+    }
+}
+
+void dump_one(const order_t& order, order_dump_t& out) {
+    const auto found = printers().orders.find(typeid(order));
+    if (found == printers().orders.end()) {
+        out.lines.push_back(std::string("<no printer: ") + typeid(order).name() + ">");
+        out.missing.push_back(typeid(order).name());
+        return;
+    }
+    fields_t f(found->second.first + chaining(order));
+    found->second.second(order, f);
+    out.lines.push_back(f.str());
+    if (const auto* act = dynamic_cast<const action_t*>(&order)) {
+        dump_suborders(*act, out);
+    }
+}
+
+}  // namespace order_dump_detail
+
+std::string dump_int(std::int64_t value) {
+    if (value == static_cast<std::int32_t>(0x80000000u)) {
+        return "unset";
+    }
+    return std::to_string(value);
+}
+
+std::string dump_double(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+order_dump_t dump_orders(const tavrin::battle::act::order_list_t& orders) {
+    order_dump_t out;
+    for (const tavrin::battle::act::order_ptr& order : orders) {
+        if (!order) {
+            out.lines.push_back("null");
+            continue;
+        }
+        order_dump_detail::dump_one(*order, out);
+    }
+    return out;
+}
+
+order_dump_t dump_act(const tavrin::battle::act::action_t& act) {
+    order_dump_t out;
+    order_dump_detail::dump_one(act, out);
+    return out;
+}
+
+}  // namespace battle_kit
