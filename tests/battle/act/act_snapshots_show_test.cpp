@@ -4,10 +4,11 @@
 // knock-back records.
 //
 // Timing on the kit: the harness steps 0.125 s (exact in binary) and the
-// trace writes each node's start with the clock before its step ("t=").
-// A wait pushed during the pass lets its follower start at t = w rounded up
-// to a step; a wait that starts when an earlier node runs at t0 counts that
-// step too, so its follower starts at t0 + (ceil(w / 0.125) - 1) x 0.125.
+// trace writes each node's start with the clock that counts its step
+// ("t="). A wait pushed during the pass counts from the first step, so its
+// follower starts at t = w rounded up to a step (at least one step); a wait
+// that starts when an earlier node runs at t0 counts that step too, so its
+// follower starts at t0 + (ceil(w / 0.125) - 1) x 0.125.
 // Every act below has start 0.25, impact 0.5 and follow 1.25 (so follow -
 // start = 1.0).
 
