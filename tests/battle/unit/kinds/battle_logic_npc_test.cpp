@@ -2,11 +2,14 @@
 // visibility roster, the visibility update and its orders, the hiding
 // state and the bogey unit's answers.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "battle/act/order.h"
 
 #include "battle/unit/kinds/kinds_fixture.h"
 #include "battle/unit/kinds/logic_of.h"
@@ -32,15 +35,16 @@ protected:
         made->finish_npc_construction();
         return made;
     }
-    tavrin::battle::act::order_list_t& orders() {
-        // The recorders never read the list.
-        return *reinterpret_cast<tavrin::battle::act::order_list_t*>(&orders_storage_);
-    }
+    tavrin::battle::act::order_list_t& orders() { return orders_; }
     tavrin::battle::act::action_t& act() {
-        return *reinterpret_cast<tavrin::battle::act::action_t*>(&orders_storage_);
+        // The recorders never read the act. Aligned as the act is: the
+        // sanitizer checks the alignment of a reference once the type is
+        // complete (the kit's hooks see the whole act).
+        return *reinterpret_cast<tavrin::battle::act::action_t*>(&act_storage_);
     }
 
-    int orders_storage_ = 0;
+    tavrin::battle::act::order_list_t orders_;
+    alignas(std::max_align_t) unsigned char act_storage_[16] = {};
 };
 
 TEST_F(Npc, AUnitWithoutTheStealthPassiveIsNeverChecked) {
