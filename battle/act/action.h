@@ -206,6 +206,8 @@ public:
     // The units whose reflection was logged, the event codes, the unit
     // kinds that appeared (made on first use), the cells of the use's range.
     std::set<gameid::UNIT_ID> reflection_logged;
+    // An attack of the act was reflected.
+    bool reflected = false;
     std::vector<std::int32_t> event_codes;
     std::unique_ptr<std::vector<std::int32_t>> appeared_kinds;
     std::vector<std::pair<std::int32_t, std::int32_t>> area_cells;

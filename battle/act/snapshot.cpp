@@ -309,7 +309,9 @@ subject_t::subject_t(const subject_t& other)
       sent_back(other.sent_back),
       capture_result(other.capture_result),
       after_cell(other.after_cell),
-      after_direction(other.after_direction) {
+      after_direction(other.after_direction),
+      spared(other.spared),
+      shown_entry(other.shown_entry) {
     owner = this;
 }
 
@@ -336,7 +338,9 @@ subject_t::subject_t(subject_t&& other) noexcept
       sent_back(other.sent_back),
       capture_result(other.capture_result),
       after_cell(other.after_cell),
-      after_direction(other.after_direction) {
+      after_direction(other.after_direction),
+      spared(other.spared),
+      shown_entry(other.shown_entry) {
     // The moved-in part still names the source.
     owner = this;
 }

@@ -276,6 +276,8 @@ public:
     std::vector<scaled_t> scaled_passives;
     // The snapshot of the unit that defeated the acting unit.
     std::shared_ptr<unit_t> killer;
+    // The damage the user absorbed during the act.
+    double absorbed = 0.0;
 };
 
 // The gauges a subject shows besides HP; kUnsetValue in `present` means
@@ -380,6 +382,15 @@ public:
     std::int32_t capture_result = 0;
     cell_rect after_cell = kUnsetRect;
     std::int32_t after_direction = -1;
+    // The target was spared by the act.
+    bool spared = false;
+    // The entry the target's result shows: {id, value, flag}.
+    struct shown_entry_t {
+        std::int32_t id = 0;
+        std::int32_t value = 0;
+        bool flag = false;
+    };
+    shown_entry_t shown_entry;
 };
 
 // Moves [first, last) into the raw storage at `out`, element by element

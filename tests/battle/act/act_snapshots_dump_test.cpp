@@ -44,6 +44,10 @@ TEST_F(ActSnapshotsDump, AHandBuiltActDumpsEveryFieldAndSuborderInOrder) {
     s.knockback->from = {5, 4, 6, 5};
     s.knockback->to = {6, 4, 7, 5};
     s.knockback->direction = 2;
+    s.result_codes = {5, 9};
+    s.died = true;
+    s.after_direction = 3;
+    s.shown_entry = {7, 8, true};
 
     auto token = std::make_shared<std::int32_t>(0);
     auto shows = std::make_unique<shows_so<3>>();
@@ -87,7 +91,8 @@ TEST_F(ActSnapshotsDump, AHandBuiltActDumpsEveryFieldAndSuborderInOrder) {
     // skill 0x21000001 = 553648129; the user's side word 0x100 = 256; motion
     // 0x23000001 = 587202561; camera 1 by default; aim = the user's cell.
     // The subject: a valet (sides 2) at (3, 4), state 0x80000000, HP record
-    // {30, 10, 50, -20.5, not bounded, style 7}, blow 6, partner unit 3.
+    // {30, 10, 50, -20.5, not bounded, style 7}, blow 6, partner unit 3,
+    // result codes 5 and 9, died, facing 3 after the act, shown {7, 8, 1}.
     const std::string user_text =
         "{id=1 rec=100 sides=256 silenced=0 hidden=0 fixing=0 commandable=0 free=0 "
         "cell=[0,0,1,1) to=[0,0,1,1) voices=[] spare=[] state=0 cause=0 offset=nan defeat=0 "
@@ -98,18 +103,24 @@ TEST_F(ActSnapshotsDump, AHandBuiltActDumpsEveryFieldAndSuborderInOrder) {
         "offset=0.10000000000000001 defeat=0 hp={30,10,50,-20.5,0,7} extra=0 carried=0 "
         "repeat=0 blow=6 knockback={unit=3 rec=100 sides=0 from=[5,4,6,5) to=[6,4,7,5) dir=2 "
         "state=0 cause=0 motion=gone} pile=null reacted=0 extras=null r1=0 r2=0 r3=0 grade=2 "
-        "supporter=0 supporter_unit=0 supporter_flag=0}";
+        "supporter=0 supporter_unit=0 supporter_flag=0 codes=[5,9] reactions=[] died=1 "
+        "endured=0 vital=null mp_change=0 fullness_change=0 reflected_back=0 instant_kill=0 "
+        "sent_back=0 capture=0 after_cell=[unset,unset,unset,unset) after_dir=3 spared=0 "
+        "shown={7,8,1}}";
     const strings expected = {
         "on_enemy_t key=2 keys=[] A=0 B=1 mode=0",
         "action_t key=- keys=- A=- B=- mode=- act=41 system=set player=0 "
         "player_cell=[unset,unset,unset,unset) skill=553648129 value=0 options=0 user=" +
             user_text +
-            " dir=0 creator_flag=0 passive_flag=0 passive_values=[] killer=null subjects=[" +
+            " dir=0 creator_flag=0 passive_flag=0 passive_values=[] killer=null absorbed=0 "
+            "subjects=[" +
             subject_text +
             "] movers=[] struck=0 supported=0 defeats=0 speaker=0 valets=[] others=[] warp=null "
             "motion=587202561 aim=[0,0,1,1) move_info=null scatter=null grade=2 flag=0 "
             "suborders=20 extra_hold=0 marked=0 preloads=null spare=0 camera=1 mark_at_user=0 "
-            "popups=null effect_extras=[] motion_serial=0",
+            "popups=null effect_extras=[] motion_serial=0 result_display=0 side_flag=0 "
+            "position_flag=0 position_byte=0 flagged_kind=0 reflection_logged=[] reflected=0 "
+            "event_codes=[] appeared_kinds=null area_cells=0",
         "  shows_so<3> moment=3 entries=[{2 live}] hold_in=0 hold_out=1 mode=0",
         "  hides_so<5> moment=5 entries=[{2 0.5 gone}] hold_in=0 hold_out=0 mode=2",
         "  hides_so<7> moment=7 entries=[] hold_in=0 hold_out=0 mode=0",

@@ -176,7 +176,23 @@ std::string subject_text(const subject_t& s) {
         .i("grade", s.result_grade)
         .i("supporter", s.supporter_id)
         .i("supporter_unit", s.supporter_unit)
-        .b("supporter_flag", s.supporter_flag);
+        .b("supporter_flag", s.supporter_flag)
+        .ints("codes", s.result_codes)
+        .ints("reactions", s.reactions)
+        .b("died", s.died)
+        .d("endured", s.endured)
+        .handle("vital", s.vital)
+        .d("mp_change", s.mp_change)
+        .d("fullness_change", s.fullness_change)
+        .b("reflected_back", s.reflected_back)
+        .b("instant_kill", s.instant_kill)
+        .b("sent_back", s.sent_back)
+        .i("capture", s.capture_result)
+        .rect("after_cell", s.after_cell)
+        .i("after_dir", s.after_direction)
+        .b("spared", s.spared)
+        .raw("shown", "{" + dump_int(s.shown_entry.id) + "," + dump_int(s.shown_entry.value) + "," +
+                          (s.shown_entry.flag ? "1" : "0") + "}");
     return f.str() + "}";
 }
 
@@ -193,7 +209,8 @@ void print_action(const action_t& a, fields_t& f) {
         .b("creator_flag", a.user.creator_flag)
         .b("passive_flag", a.user.passive_flag)
         .ints("passive_values", a.user.passive_values)
-        .handle("killer", a.user.killer);
+        .handle("killer", a.user.killer)
+        .d("absorbed", a.user.absorbed);
     std::string subjects = "[";
     for (std::size_t k = 0; k < a.subjects.size(); ++k) {
         subjects += (k ? "," : "") + subject_text(a.subjects[k]);
@@ -236,7 +253,17 @@ void print_action(const action_t& a, fields_t& f) {
         .i("mark_at_user", a.mark_at_user)
         .handle("popups", a.popups)
         .ints("effect_extras", a.effect_extras)
-        .i("motion_serial", a.motion_serial);
+        .i("motion_serial", a.motion_serial)
+        .i("result_display", a.result_display)
+        .i("side_flag", a.side_flag)
+        .i("position_flag", a.position_flag)
+        .i("position_byte", a.position_byte)
+        .b("flagged_kind", a.flagged_kind)
+        .ints("reflection_logged", a.reflection_logged)
+        .b("reflected", a.reflected)
+        .ints("event_codes", a.event_codes)
+        .raw("appeared_kinds", a.appeared_kinds ? "live" : "null")
+        .i("area_cells", static_cast<std::int64_t>(a.area_cells.size()));
 }
 
 template <class Entry>
