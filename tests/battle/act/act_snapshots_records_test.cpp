@@ -7,9 +7,12 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "act_snapshots_fixture.h"
+#include "battle/act/stage.h"
+#include "battle/kit/system_harness.h"
 #include "battle/interface/warp_record.h"
 
 namespace act_testing {
@@ -300,6 +303,32 @@ TEST_F(ActSnapshotsAction, ASubjectsListThatGrowsReachesSeveralTargets) {
     EXPECT_FALSE(act->is_multi_target());
     act->subjects.emplace_back(*enemy);
     EXPECT_TRUE(act->is_multi_target());
+}
+
+TEST_F(ActSnapshotsAction, PerformRunsThePerformerThroughTheBattlesHook) {
+    battle_kit::system_harness_t rig;
+    rig.fill_hooks();
+    tavrin::battle::system_t& battle = rig.make();
+    unit_ns::init_record_t init;
+    init.system = &battle;
+    init.serial = 0x20000009;
+    init.record = &row_;
+    const auto actor = battle_kit::make_test_unit(init);
+    battle.globals->kept.act_serial = 77;
+    action_t act(*actor, skill_with(1), {});
+    stage_t stage(F());
+    rig.hook_calls.clear();
+    act.perform(stage);
+    EXPECT_EQ(rig.hook_calls, (std::vector<std::string>{"perform_action 77"}));
+
+    // A bare battle without hooks, and an act without a battle, show nothing.
+    const auto bare = Unit(0x20000002, 0, 1);
+    Act(*bare, skill_with(1))->perform(stage);
+    const auto lone = battle_kit::make_test_unit(&row_, 0x20000003);
+    const auto act_alone = Act(*lone, skill_with(1));
+    EXPECT_EQ(act_alone->system, nullptr);
+    EXPECT_EQ(act_alone->serial, 0u);
+    act_alone->perform(stage);
 }
 
 // ---------------------------------------------------------------- defeats
