@@ -13,20 +13,12 @@
 
 namespace tavrin::battle::act {
 
-namespace {
-
-// Whether the act's framing camera is dropped: a player-side user (or an
-// enemy of grade 2, or a skill with bit 0x04 of byte 82), a skill with bit
-// 0x02 or 0x04 of byte 86, and a player that holds passive kind 29.
-bool camera_is_dropped(const tavrin::battle::unit::unit_t& unit, const info::skillinf_t& skill,
-                       const tavrin::battle::unit::unit_t* player) {
+bool drops_camera(std::uint32_t user_sides, const info::skillinf_t& skill, bool player_29) {
     const bool side =
-        unit.side.ally != 0 || (unit.side.foe & 0x02) != 0 || (skill.u8_at(82) & 0x04) != 0;
+        (user_sides & 0xFFu) != 0 || (user_sides & 0x0200u) != 0 || (skill.u8_at(82) & 0x04) != 0;
     const bool framed = (skill.u8_at(86) & 0x06) != 0;
-    return side && framed && player != nullptr && player->has_passive(29);
+    return side && framed && player_29;
 }
-
-}  // namespace
 
 action_t::action_t(const tavrin::battle::unit::unit_t& unit, const info::skillinf_t& skill,
                    const creation_t& creation)
@@ -54,7 +46,7 @@ action_t::action_t(const tavrin::battle::unit::unit_t& unit, const info::skillin
         warp->info = creation.warp_info;
     }
     aim = user.cell;
-    if (camera_is_dropped(unit, this->skill, player.get())) {
+    if (drops_camera(user.sides, this->skill, player != nullptr && player->has_passive(29))) {
         camera = 0;
     }
     if ((this->skill.u8_at(81) & 0x10) != 0 && system != nullptr) {

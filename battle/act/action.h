@@ -89,6 +89,12 @@ struct move_info_t {
     basic_string_t<char16_t> text;
 };
 
+// Whether an act drops its framing camera: a user on the player's side (or
+// with bit 0x02 of its enemy-side byte, or a skill with bit 0x04 of byte
+// 82), a skill with bit 0x02 or 0x04 of byte 86, and a player that answers
+// its status query for 29.
+bool drops_camera(std::uint32_t user_sides, const info::skillinf_t& skill, bool player_29);
+
 class action_t : public busiable_t {
 public:
     // What the creator hands over besides the unit and the skill.

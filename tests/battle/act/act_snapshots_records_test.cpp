@@ -12,8 +12,8 @@
 
 #include "act_snapshots_fixture.h"
 #include "battle/act/stage.h"
-#include "battle/kit/system_harness.h"
 #include "battle/interface/warp_record.h"
+#include "battle/kit/system_harness.h"
 
 namespace act_testing {
 namespace act_snapshots_records {
@@ -303,6 +303,28 @@ TEST_F(ActSnapshotsAction, ASubjectsListThatGrowsReachesSeveralTargets) {
     EXPECT_FALSE(act->is_multi_target());
     act->subjects.emplace_back(*enemy);
     EXPECT_TRUE(act->is_multi_target());
+}
+
+TEST(ActSnapshotsCamera, TheFramingIsDroppedOnlyWhenSideSkillAndPlayerAllSaySo) {
+    const struct {
+        std::uint32_t sides;
+        int byte82;
+        int byte86;
+        bool player_29;
+        bool dropped;
+        const char* why;
+    } cases[] = {
+        {0x0001, 0, 0x02, true, true, "the player's side"},
+        {0x0200, 0, 0x04, true, true, "bit 0x02 of the enemy-side byte"},
+        {0x0100, 0x04, 0x02, true, true, "bit 0x04 of skill byte 82"},
+        {0x0100, 0, 0x02, true, false, "a plain enemy"},
+        {0x0001, 0, 0x01, true, false, "neither framing bit of byte 86"},
+        {0x0001, 0, 0x06, false, false, "the player does not answer 29"},
+    };
+    for (const auto& c : cases) {
+        const auto skill = skill_with(1, {{82, c.byte82}, {86, c.byte86}});
+        EXPECT_EQ(drops_camera(c.sides, skill, c.player_29), c.dropped) << c.why;
+    }
 }
 
 TEST_F(ActSnapshotsAction, PerformRunsThePerformerThroughTheBattlesHook) {
