@@ -180,6 +180,25 @@ TEST_F(ActSnapshotsTaking, ASnapshotTakesTheUnitsIdentitySidesAndBytes) {
     EXPECT_FALSE(subject_t(*u).free_for_command) << "a holder keeps the lock";
 }
 
+TEST_F(ActSnapshotsTaking, TheUserTakesItsSystemFacingAndTheCreatorsFlags) {
+    unit_ns::init_record_t init;
+    init.system = &system_;
+    init.serial = 0x20000006;
+    init.record = &row_;
+    init.dir = 5;
+    const auto u = battle_kit::make_test_unit(init);
+    const user_t user(*u, true, false, nullptr);
+    EXPECT_EQ(user.system, &system_);
+    EXPECT_EQ(user.direction, 5);
+    EXPECT_EQ(user.ai_record, nullptr) << "not computer-controlled";
+    EXPECT_TRUE(user.creator_flag);
+    EXPECT_FALSE(user.passive_flag);
+    EXPECT_TRUE(user.skill_passives.empty());
+    EXPECT_TRUE(user.passive_values.empty()) << "filled only with the passive flag";
+    EXPECT_TRUE(user.scaled_passives.empty());
+    EXPECT_FALSE(user.killer);
+}
+
 TEST_F(ActSnapshotsTaking, AHiddenStealthyUnitIsTakenHidden) {
     unit_ns::init_record_t init;
     init.system = &system_;
