@@ -287,6 +287,26 @@ TEST_F(ActSnapshotsShow, TheThirdFlagLeavesTheListToTheActsDisplayFlag) {
     EXPECT_EQ(Ran(), (strings{"t=0.5 show_results([{100, 0, 14}], {})"}));
 }
 
+TEST_F(ActSnapshotsShow, TwoRunsOfOneActGiveTheSameTrace) {
+    auto run = [this] {
+        Restart();
+        MakeAct(0x40);
+        act_->side_flag = 1;
+        subject_t& a = AddSubject(2, 0x01, 0);
+        add_hp_ex(a.hp_change, 30, 12, 50, -18, false, 1);
+        a.extra_amount = 2.0;
+        a.extras = std::make_unique<extras_t>();
+        a.extras->tp = {0, 3, 9};
+        subject_t& b = AddSubject(3, 0, 1);
+        b.direction_index = 5;
+        ShowAll();
+        return H().recorder().lines;
+    };
+    const std::vector<std::string> first = run();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(run(), first);
+}
+
 // ---------------------------------------------------------------- crashes
 
 TEST(ActSnapshotsCrash, AnUnmovedUnitBumpsOneCellBackAgainstThePush) {
