@@ -101,6 +101,10 @@ struct battle_hooks_t {
     // The floor-start step at the player's cell index (-1 outside the
     // floor): performs its orders on the facade. Empty: no orders.
     HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start"};
+    // Whether the unit may move of its own accord now: it has no inaction
+    // reason and no live link. The placement test asks it of a companion
+    // that a party unit would walk into. Empty: it may not (it blocks).
+    HookSlot<bool(unit::unit_t& unit)> may_move{"battle.may_move"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

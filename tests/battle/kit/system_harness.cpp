@@ -6,6 +6,7 @@
 
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "battle/unit/unit.h"
 
 namespace battle_kit {
 
@@ -82,6 +83,11 @@ void system_harness_t::fill_hooks() {
     hooks.has_presence_1014.Set([](tavrin::battle::unit::unit_t&) { return false; });
     hooks.register_player_controller.Set([this](tavrin::battle::unit::player_unit_t&) {
         hook_calls.push_back("register_player_controller");
+    });
+    // Every unit may move unless the test names it in `unable_to_move`.
+    hooks.may_move.Set([this](tavrin::battle::unit::unit_t& unit) {
+        hook_calls.push_back("may_move " + std::to_string(unit.serial));
+        return !unable_to_move.contains(static_cast<std::int32_t>(unit.serial));
     });
 }
 

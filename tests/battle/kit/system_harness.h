@@ -10,6 +10,7 @@
 //   auto& system = rig.make();
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ public:
     // "save_follow_up", "make_main" (makes no screen), "floor_start CELL",
     // "hide_operation_guide", "backup_resources", "screen_is_idle" (not
     // idle), "screen_has_prepared_use" (none), "hide SERIAL"/"show SERIAL"
-    // for the visibility orders, "register_player_controller".
+    // for the visibility orders, "register_player_controller", "may_move
+    // SERIAL" (answers true unless the serial is in `unable_to_move`).
     void fill_hooks();
     std::vector<std::string> hook_calls;
+    std::set<std::int32_t> unable_to_move;
 
     kit_t kit;
     idle_script_host_t host;
