@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "area_board.h"
+#include "battle/kit/range_rows.h"
 #include "battle/logic/area.h"
 #include "battle/logic/range/range_offsets.h"
 #include "battle/unit/hug.h"
+#include "support/committed_fixture.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -261,6 +264,15 @@ TEST(GeometryAreaRules, TheBasicAttackAreaPerFacingAndOverAllFacings) {
     EXPECT_EQ(area_text(logic::basic_attack_area_facing(*user, 2)), "{3,2}");
     EXPECT_EQ(area_text(logic::basic_attack_area(*user)),
               "{1,1}{2,1}{3,1}{1,2}{3,2}{1,3}{2,3}{3,3}");
+}
+
+// The range table of the area probes (gametool battle probe area) is the
+// kit's document; BATTLE_WRITE_FIXTURES=1 rewrites the committed file.
+TEST(GeometryAreaFixture, TheCommittedProbeTableIsTheKitDocument) {
+    testing_support::check_committed_file(testing_support::test_source_dir() / "battle" / "logic" /
+                                              "fixtures" / "area" / "data" / "btRange.dat",
+                                          battle_kit::area_fixture_document(),
+                                          "BATTLE_WRITE_FIXTURES");
 }
 
 }  // namespace
