@@ -13,8 +13,13 @@
 #include "battle/logic/area.h"
 #include "battle/logic/range/range_offsets.h"
 #include "battle/unit/hug.h"
+#include "battle/unit/skill_cache.h"
+#include "battle/unit/skill_reach.h"
+#include "battle/unit/unit_data_fixture.h"
+#include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/source_tree.h"
+#include "tlib/info_tables.h"
 
 namespace {
 
@@ -264,6 +269,61 @@ TEST(GeometryAreaRules, TheBasicAttackAreaPerFacingAndOverAllFacings) {
     EXPECT_EQ(area_text(logic::basic_attack_area_facing(*user, 2)), "{3,2}");
     EXPECT_EQ(area_text(logic::basic_attack_area(*user)),
               "{1,1}{2,1}{3,1}{1,2}{3,2}{1,3}{2,3}{3,3}");
+}
+
+// Spreading with joined cells (bits 11 and 8): the user's own cell comes
+// first in centre order. It is supported only through a neighbour beyond
+// which the floor is open; in the sealed pocket nothing is, so without a
+// hug the list is cut at once, and a holder keeps its own cell (the cut
+// falls after it).
+TEST(GeometryAreaRules, AHolderKeepsItsOwnCellWhenSpreadingJoinedCells) {
+    board_t board(pocket_floor);
+    auto user = board.enemy(1, 1);
+    auto held = board.enemy(6, 3);
+    logic::rangeinf_t& row =
+        board.plain_row(22, 1, logic::area_option::spread | logic::area_option::joined, {});
+    const offset_list_t offsets{{0, 0}, {5, 0}};
+    EXPECT_EQ(area_text(logic::apply_area_rules(offsets, &row, board.system(), user.get(),
+                                                user->footprint, false, 1)),
+              "");
+    auto hug = tavrin::battle::unit::begin_hug(user, held);
+    ASSERT_NE(hug, nullptr);
+    // Switch 0: the held unit's cell is not added; the own cell stays.
+    EXPECT_EQ(area_text(logic::apply_area_rules(offsets, &row, board.system(), user.get(),
+                                                user->footprint, true, 0)),
+              "{1,1}");
+}
+
+// A skill of one of the reserved range ids gives cell 183's reach at once,
+// whatever the other skills; without one the farthest offset counts, at
+// least cell 182's 3.
+TEST(GeometryAreaReach, AReservedRangeIdGivesCell183) {
+    board_t board(battle_kit::two_room_floor);
+    board.battle.config({{183, 7}});
+    board.plain_row(730, 1, 0, {{0, -5}});
+    gamedata_test::write_table(board.battle.tree, "btSkill",
+                               std::vector<tavrin::info::skillinf_t>{
+                                   unit_data::skill(740, 730),
+                                   unit_data::skill(741, static_cast<std::int32_t>(0x220000F6u)),
+                                   unit_data::skill(742, static_cast<std::int32_t>(0x220000FBu))});
+    tavrin::info::skill_table.invalidate();
+    auto unit = board.player(2, 2);
+    const auto reach = [&unit](std::vector<std::int32_t> ids) {
+        std::vector<tavrin::battle::unit::learn_entry_t> entries;
+        for (const std::int32_t id : ids) {
+            entries.emplace_back(id, 0, 99, 1.0f);
+        }
+        std::vector<logic::skill_candidate_t> list;
+        for (const auto& entry : entries) {
+            list.push_back({entry.ref(), 0, 1});
+        }
+        return logic::skill_reach(list, *unit);
+    };
+    EXPECT_EQ(reach({740}), 5);
+    EXPECT_EQ(reach({740, 741}), 7);
+    EXPECT_EQ(reach({741}), 7);
+    // 0x220000FB is not reserved; it has no row here.
+    EXPECT_EQ(reach({742}), 3);
 }
 
 // The range table of the area probes (gametool battle probe area) is the

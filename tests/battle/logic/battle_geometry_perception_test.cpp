@@ -13,6 +13,11 @@
 #include "battle/logic/perception.h"
 #include "battle/logic/treatment.h"
 #include "battle/unit/hug.h"
+#include "battle/unit/unit_data_fixture.h"
+#include "field/floor/floor.h"
+#include "field/floor/passage_test.h"
+#include "gamedata/gamedata_test_util.h"
+#include "tlib/info_tables.h"
 
 namespace {
 
@@ -233,6 +238,86 @@ TEST(GeometryTargets, AUnitAtACellCountsWhereItsHugReleasesItInModeOne) {
     hug->dir = 2;
     EXPECT_EQ(logic::find_unit_at_cell(*player, {3, 3}, cells, nullptr, 1), nullptr);
     EXPECT_EQ(logic::find_unit_at_cell(*player, {2, 2}, cells, nullptr, 1), holder);
+}
+
+TEST(GeometryReach, PassageCellsAreNeitherRockNorRoom) {
+    board_t board(battle_kit::two_room_floor);
+    const auto& floor = *board.system().floor->implementation();
+    struct case_t {
+        std::int32_t x, y;
+        bool passage;
+    };
+    const case_t cases[] = {{5, 1, true},  {8, 1, true},   {1, 1, false}, {0, 0, false},
+                            {6, 2, false}, {-1, 1, false}, {14, 1, false}};
+    for (const case_t& c : cases) {
+        EXPECT_EQ(tavrin::stratum::is_passage_at(floor, {c.x, c.y}), c.passage)
+            << c.x << "," << c.y;
+    }
+}
+
+// The skill-record forms on a player at (1, 2) whose bare basic attack
+// (range 0x220000F1) covers {1, 0} and {2, 0} for every facing.
+class RecordReach : public testing::Test {
+protected:
+    void SetUp() override {
+        board_.attack_row(0, {{1, 0}, {2, 0}});
+        gamedata_test::write_table(
+            board_.battle.tree, "btSkill",
+            std::vector<tavrin::info::skillinf_t>{
+                // Byte 84 0x60: kind 2 (bit 5, bit 4 clear) and the line flag.
+                unit_data::skill(710, area_board::bare_attack_range, 0x60),
+                // Byte 84 0x10: kind 1 (bit 5 clear, bit 4 set), no line.
+                unit_data::skill(711, area_board::bare_attack_range, 0x10)});
+        tavrin::info::skill_table.invalidate();
+    }
+
+    board_t board_{battle_kit::two_room_floor};
+};
+
+TEST_F(RecordReach, ThePerceptionKindAndLineFlagComeFromByte84) {
+    const auto* opponent_skill = tavrin::info::find_skillinf(710);
+    const auto* ally_skill = tavrin::info::find_skillinf(711);
+    ASSERT_NE(opponent_skill, nullptr);
+    EXPECT_EQ(logic::perception_kind_of(opponent_skill), 2);
+    EXPECT_TRUE(logic::line_flag_of(opponent_skill));
+    EXPECT_EQ(logic::perception_kind_of(ally_skill), 1);
+    EXPECT_FALSE(logic::line_flag_of(ally_skill));
+    EXPECT_EQ(logic::perception_kind_of(nullptr), 0);
+
+    auto player = board_.player(1, 2);
+    auto enemy = board_.enemy(3, 2);
+    auto companion = board_.ally(2, 2);
+    EXPECT_TRUE(logic::skill_reaches(*player, *enemy, opponent_skill, 2));
+    EXPECT_FALSE(logic::skill_reaches(*player, *companion, opponent_skill, 2));
+    EXPECT_TRUE(logic::skill_reaches(*player, *companion, ally_skill, 2));
+    EXPECT_TRUE(logic::basic_attack_reaches(*player, *enemy, opponent_skill));
+    EXPECT_TRUE(logic::basic_attack_reaches_opponent(*player, *enemy));
+    EXPECT_FALSE(logic::basic_attack_reaches_opponent(*player, *companion));
+    // The first target of each search: the companion (lowest serial) for
+    // kind 1, the enemy for the opponent kinds.
+    EXPECT_EQ(logic::first_target_for_record(*player, ally_skill, nullptr, false), companion);
+    EXPECT_EQ(logic::first_target_for_record(*player, opponent_skill, nullptr, false), enemy);
+    EXPECT_EQ(logic::first_basic_attack_target(*player), enemy);
+    const logic::distance_record_t near{1, true};
+    EXPECT_EQ(logic::first_basic_attack_target_within(*player, &near), nullptr);
+    const logic::distance_record_t two{2, true};
+    EXPECT_EQ(logic::first_basic_attack_target_within(*player, &two), enemy);
+    EXPECT_EQ(logic::first_target_facing(*player, 2, 2, nullptr), enemy);
+}
+
+TEST_F(RecordReach, AUnitAtACellByRowUsesTheUsersFacing) {
+    auto player = board_.player(1, 2);
+    auto enemy = board_.enemy(3, 2);
+    logic::rangeinf_t& row = board_.directional_row(720, 1, 0, {{0, -1}, {0, -2}}, {{1, -1}});
+    // Facing east the row covers (2, 2) and (3, 2); facing north (1, 1) and
+    // (1, 0).
+    player->dir = 2;
+    EXPECT_EQ(logic::find_unit_at_cell_by_row(*player, {3, 2}, true, &row, nullptr, 0), enemy);
+    EXPECT_TRUE(logic::row_reaches_target(*player, *enemy, 2, true, 0, &row));
+    player->dir = 0;
+    EXPECT_EQ(logic::find_unit_at_cell_by_row(*player, {3, 2}, true, &row, nullptr, 0), nullptr);
+    EXPECT_FALSE(logic::row_reaches_target(*player, *enemy, 2, true, 0, &row));
+    EXPECT_FALSE(logic::row_reaches_target(*player, *enemy, 2, true, 0, nullptr));
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "battle/act/order.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/stepping.h"
+#include "battle/party/factories.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
@@ -267,6 +270,32 @@ TEST(GeometryStepping, WobblingDeviatesBySituation) {
     }
 }
 
+// With avoid_objects 1 a deviation onto a cell holding an object of record
+// 1015 is refused: the wobbler at (2, 2) walking east with sign +1 (G6 =
+// 0x9ABCDEF0, situation 1) tries south-east (3, 3), holding the object, then
+// north-east (3, 1).
+TEST(GeometryStepping, AWobbleShunsObjectsWhenAskedTo) {
+    for (const std::int32_t avoid : {0, 1}) {
+        stepping_board_t board;
+        std::vector<tavrin::info::unitinf_t> records{
+            battle_kit::unit_row({.id = wobbler_id, .bases = {20, 1, 1, 1}}),
+            battle_kit::unit_row({.id = 1015, .kind = 6})};
+        board.battle.unit_records(records);
+        auto unit = board.enemy(2, 2, wobbler_id);
+        tavrin::battle::unit::lower_init_record_t init;
+        init.system = &board.system();
+        init.serial = board.system().take_serial();
+        init.record = tavrin::info::find_unitinf(1015);
+        init.x = 3;
+        init.y = 3;
+        board.system().lowers->add(tavrin::battle::make_lower(init));
+        board.g6() = 0x9ABCDEF0u;
+        act::order_list_t orders;
+        EXPECT_TRUE(logic::step_unit(orders, *unit, 1, avoid, 2, false));
+        EXPECT_EQ(where(*unit), avoid == 1 ? "3,1 facing 1" : "3,3 facing 3");
+    }
+}
+
 // A wobbling companion at (2, 1) walking east with sign +1: south-east
 // (3, 2) no longer touches the player at (1, 1), north-east (3, 0) is a
 // wall, so it keeps east (3, 1). Without a player character it deviates.
@@ -387,6 +416,46 @@ TEST(GeometryStepping, NoAlertFarFromEnemiesAndTheCacheIsCleared) {
     act::order_list_t more;
     EXPECT_TRUE(logic::step_unit(more, *player, 0, 0, 4, false));
     EXPECT_FALSE(only_move(more).block_fast_forward);
+}
+
+// Floor objects beside the new cell set the alert too, except a trap whose
+// "ext" flag is set and objects of record 1014. Record 800 is a trap kind
+// (3), 1014 the plain object.
+TEST(GeometryStepping, AnAlertBesideAFloorObject) {
+    struct case_t {
+        const char* name;
+        std::int32_t record;
+        bool ext;
+        std::int32_t x, y;
+        bool alert;
+    };
+    const case_t cases[] = {
+        {"trap beside", 800, false, 3, 3, true},
+        {"trap with ext", 800, true, 3, 3, false},
+        {"plain object", 1014, false, 3, 3, false},
+        {"two cells away", 800, false, 4, 3, false},
+    };
+    for (const case_t& c : cases) {
+        stepping_board_t board;
+        std::vector<tavrin::info::unitinf_t> records{
+            battle_kit::unit_row({.id = area_board::player_id, .bases = {50, 1, 1, 1}}),
+            battle_kit::unit_row({.id = 800, .kind = 3}),
+            battle_kit::unit_row({.id = 1014, .kind = 6})};
+        board.battle.unit_records(records);
+        auto player = board.player(1, 2);
+        tavrin::battle::unit::trap_init_record_t init;
+        init.system = &board.system();
+        init.serial = board.system().take_serial();
+        init.record = tavrin::info::find_unitinf(c.record);
+        init.x = c.x;
+        init.y = c.y;
+        init.ext = c.ext;
+        board.system().lowers->add(tavrin::battle::make_ltrap(init));
+        act::order_list_t orders;
+        // (1, 2) to (2, 2).
+        EXPECT_TRUE(logic::step_unit(orders, *player, 0, 0, 2, false)) << c.name;
+        EXPECT_EQ(only_move(orders).block_fast_forward, c.alert) << c.name;
+    }
 }
 
 TEST(GeometryNeighbours, ANeighbourRecordIndexesItsCellOnTheFloor) {
