@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,52 @@ TEST(GeometryStepping, StumblingDrawsFromTheDungeonStreams) {
         EXPECT_EQ(board.g6(), c.g6_after) << c.name;
         EXPECT_GE(board.battle.rig.game.dungeon_changes, 1) << c.name;
     }
+}
+
+// Six requests east from (6, 6), facing north, in an 11 x 11 room where
+// every neighbour is free; stepping_vectors.py's walk from G7 = 0x12345678,
+// G6 = 0x9ABCDEF0: a random turn to r = 6 (west), a miss (east), a turn to
+// r = 3, a miss, then two stumbles in place. Each line is the position,
+// the facing and both stream words after the step; the orders are those of
+// the four moves. Two runs give the same transcript.
+TEST(GeometryStepping, AStumblingWalkFollowsItsTranscript) {
+    std::vector<std::string> rows{"#############"};
+    for (int i = 0; i < 11; ++i) {
+        rows.push_back("#11111111111#");
+    }
+    rows.push_back("#############");
+    const std::vector<std::string> expected{
+        "5,6 facing 6 155b24a3 b08965dd", "6,6 facing 2 81b3ac98 b08965dd",
+        "7,7 facing 3 29a8e24d 81aea586", "8,7 facing 2 c5186e29 81aea586",
+        "8,7 facing 2 3ab14b11 61437ba0", "8,7 facing 2 4e0f25f8 61dfc04a",
+    };
+    std::vector<std::string> runs[2];
+    for (auto& transcript : runs) {
+        stepping_board_t board(rows);
+        auto unit = board.enemy(6, 6, stumbler_id);
+        unit->dir = 0;
+        board.g7() = 0x12345678u;
+        board.g6() = 0x9ABCDEF0u;
+        act::order_list_t orders;
+        for (int step = 0; step < 6; ++step) {
+            EXPECT_TRUE(logic::step_unit(orders, *unit, 0, 0, 2, false));
+            char words[32];
+            std::snprintf(words, sizeof words, " %x %x", board.g7(), board.g6());
+            transcript.push_back(where(*unit) + words);
+        }
+        ASSERT_EQ(orders.size(), 4u);
+        for (const auto& order : orders) {
+            const auto* move = dynamic_cast<const act::move_t*>(order.get());
+            ASSERT_NE(move, nullptr);
+            transcript.push_back("move " + std::to_string(move->cell_x) + "," +
+                                 std::to_string(move->cell_y) + " " +
+                                 std::to_string(move->direction));
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + 6), expected);
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin() + 6, runs[0].end()),
+              (std::vector<std::string>{"move 5,6 6", "move 6,6 2", "move 7,7 3", "move 8,7 2"}));
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST(GeometryStepping, CertainStumblesStayInPlaceWithoutAnOrder) {

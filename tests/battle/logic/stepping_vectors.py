@@ -97,7 +97,32 @@ def wobble(s7, s6, situation):
     return ("sign", sign, g7.s, g6.s)
 
 
+def stumble_walk(s7, s6, x, y, facing, request, steps):
+    """A stumbler asked `steps` times for direction `request` in an open
+    room where every neighbour is free: a miss steps as asked, a stumble
+    in place stays, a random turn takes r, or r + 1 when r is the facing.
+    Yields (x, y, facing, G7, G6) after each step."""
+    offsets = [(0, -1), (1, -1), (1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1)]
+    g7, g6 = G32(s7), G32(s6)
+    out = []
+    for _ in range(steps):
+        d = request
+        if not g7.chance(0.5):
+            pass
+        elif g6.chance(0.5):
+            out.append((x, y, facing, g7.s, g6.s))
+            continue
+        else:
+            r = g6.below(8)
+            d = r if r != facing else (r + 1) % 8
+        x, y, facing = x + offsets[d][0], y + offsets[d][1], d
+        out.append((x, y, facing, g7.s, g6.s))
+    return out
+
+
 if __name__ == "__main__":
+    for row in stumble_walk(0x12345678, 0x9ABCDEF0, 6, 6, 0, 2, 6):
+        print("walk", row[:3], hex(row[3]), hex(row[4]))
     for s7, s6 in [(1, 2), (3, 4), (5, 6), (7, 8), (11, 12), (13, 14)]:
         print("stumble", s7, s6, stumble(s7, s6))
     for s7, s6 in [(1, 2), (3, 4), (5, 6), (7, 8)]:
