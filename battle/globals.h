@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/math/math_helpers.h"
 
@@ -34,11 +35,13 @@ struct passiveinf_t;
 
 namespace tavrin::battle::logic {
 struct range_table_t;
-}
+struct treatment_record_t;
+}  // namespace tavrin::battle::logic
 
 namespace tavrin::battle::unit {
 struct complete_resist_table_t;
-}
+class unit_t;
+}  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
 
@@ -98,6 +101,14 @@ struct battle_globals_t {
         // the party rebuilds it when the counter differs from the value it
         // was built at. Wrapping.
         std::int32_t party_change_counter = 0;
+        // The treatment scopes of units in the special state, newest last
+        // (battle/logic/treatment.h); an entry whose record has expired
+        // stays until a walk of the stack drops it.
+        std::vector<std::weak_ptr<logic::treatment_record_t>> treatments;
+        // The enemy last found beside a player-side step, tried first by
+        // the next step's test (battle/logic/stepping.h); never keeps it
+        // alive.
+        std::weak_ptr<unit::unit_t> last_adjacent_enemy;
     };
 
     per_battle_t per_battle;

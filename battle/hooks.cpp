@@ -33,6 +33,7 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.perceive_in_sight), u"perceive_in_sight");
     note(static_cast<bool>(hooks.has_presence_1014), u"has_presence_1014");
     note(static_cast<bool>(hooks.perform_action), u"perform_action");
+    note(static_cast<bool>(hooks.may_move), u"may_move");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

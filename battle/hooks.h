@@ -106,6 +106,10 @@ struct battle_hooks_t {
     // the act shows nothing.
     HookSlot<void(act::action_t& action, act::stage_t& stage)> perform_action{
         "battle.perform_action"};
+    // Whether the unit may move of its own accord now: it has no inaction
+    // reason and no live link. The placement test asks it of a companion
+    // that a party unit would walk into. Empty: it may not (it blocks).
+    HookSlot<bool(unit::unit_t& unit)> may_move{"battle.may_move"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -765,6 +765,8 @@ public:
     // the containers and the player's records).
     void attach_game(game_link_t* game) { game_ = game; }
     battle_hooks_t* hooks() const { return hooks_; }
+    // The setting "BtlSkipEnable" (section "main"); clear without one.
+    bool skip_enabled() const { return skip_enable_ != nullptr && *skip_enable_ != 0; }
 
 private:
     game_link_t* game_ = nullptr;

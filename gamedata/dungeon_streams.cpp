@@ -21,6 +21,21 @@ double dungeon_stream_t::uniform_real() {
     return u;
 }
 
+std::uint32_t dungeon_stream_t::uniform_below(std::uint32_t n) {
+    Xorshift::xorshift_t<32> generator(word_);
+    const std::uint32_t r = generator.uniform_below(n);
+    word_ = generator.state();
+    return r;
+}
+
+dungeon_stream_t facing_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 6);
+}
+
+dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 7);
+}
+
 dungeon_stream_t mutant_stream(dungeon_state_t& dungeon) {
     return dungeon_stream_t(dungeon, 1);
 }

@@ -8,6 +8,8 @@
 //
 //   G1  mutant_stream: the floor change's chance of a monster floor
 //   G2  critical_stream: the terrain events' chance on a floor start
+//   G6  facing_stream: a stumbling step's second chance and its direction
+//   G7  use_roll_stream: a stumbling step's first chance
 
 #include <cstdint>
 
@@ -28,6 +30,10 @@ public:
     bool chance(double p);
     // One uniform draw in [0, 1).
     double uniform_real();
+    // A uniform integer in [0, n) by rejection over the stream's 31-bit
+    // outputs (Xorshift::xorshift_t<32>::uniform_below); 0 without a draw
+    // for n of 0 or 1.
+    std::uint32_t uniform_below(std::uint32_t n);
 
 private:
     std::uint32_t& word_;
@@ -35,6 +41,8 @@ private:
 
 dungeon_stream_t mutant_stream(dungeon_state_t& dungeon);
 dungeon_stream_t critical_stream(dungeon_state_t& dungeon);
+dungeon_stream_t facing_stream(dungeon_state_t& dungeon);
+dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon);
 
 // The record's per-floor fields: a byte and a 32-bit value that a floor
 // change clears.

@@ -7,13 +7,13 @@
 namespace tavrin::battle::logic {
 namespace {
 
-using offset_t = horizontal_t<std::int32_t>;
+using spiral_step_t = horizontal_t<std::int32_t>;
 
 // Positions 1 to 8 before the quarter turns, for a = (facing + 4) mod 8 even
 // and odd.
-constexpr std::array<offset_t, 8> even_neighbours = {
+constexpr std::array<spiral_step_t, 8> even_neighbours = {
     {{0, 1}, {-1, 0}, {1, 0}, {0, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, -1}}};
-constexpr std::array<offset_t, 8> odd_neighbours = {
+constexpr std::array<spiral_step_t, 8> odd_neighbours = {
     {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, 1}, {0, -1}}};
 
 // The integer part of the square root of n >= 0.
@@ -31,7 +31,7 @@ std::int32_t integer_sqrt(std::int32_t n) {
 // Ring positions (n > 8) before the quarter turns. The ring is h = s / 2
 // with f = isqrt(n) made odd, s = f + 1 and r = n - f^2 walked in sides of
 // s cells.
-offset_t ring_offset(std::int32_t n, bool odd) {
+spiral_step_t ring_offset(std::int32_t n, bool odd) {
     std::int32_t f = integer_sqrt(n);
     if (f % 2 == 0) {
         f -= 1;
@@ -80,7 +80,7 @@ offset_t ring_offset(std::int32_t n, bool odd) {
 }
 
 // Turned clockwise by `quarters` quarter turns (0 to 3).
-offset_t turn(offset_t v, std::int32_t quarters) {
+spiral_step_t turn(spiral_step_t v, std::int32_t quarters) {
     switch (quarters) {
         case 1:
             return {-v.y, v.x};
@@ -104,7 +104,7 @@ horizontal_t<std::int32_t> spiral_offset(std::int32_t n, std::int32_t facing) {
     }
     const std::int32_t a = (facing + 4) % 8;
     const bool odd = a % 2 != 0;
-    offset_t base;
+    spiral_step_t base;
     if (n <= 8) {
         const auto at = static_cast<std::size_t>(n - 1);
         base = odd ? odd_neighbours[at] : even_neighbours[at];
@@ -119,7 +119,7 @@ horizontal_t<std::int32_t> spiral_offset(std::int32_t n, std::int32_t facing) {
 
 horizontal_t<std::int32_t> spiral_cell(horizontal_t<std::int32_t> cell, std::int32_t n,
                                        std::int32_t facing) {
-    const offset_t offset = spiral_offset(n, facing);
+    const spiral_step_t offset = spiral_offset(n, facing);
     if (offset == unset_horizontal_v<std::int32_t>) {
         return offset;
     }

@@ -1,15 +1,22 @@
 // gametool battle probe range: the skill range table of a program folder
 // looked up as a skill would look it up, and the row found printed as read.
+// gametool battle probe area: the cells a row covers from a footprint on an
+// ASCII floor (the battle kit's floor format), drawn on the floor.
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "battle/kit/floor_kit.h"
+#include "battle/logic/area.h"
 #include "battle/logic/range/range_request.h"
 #include "battle/logic/range/range_table.h"
+#include "battle/system.h"
 #include "command.h"
+#include "field/floor/floor.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
 
@@ -50,11 +57,120 @@ void print_row(std::ostream& out, const rangeinf_t& row) {
     print_list(out, "list 1", row.offsets->lists[1]);
 }
 
+// "X,Y" as two 32-bit numbers.
+bool parse_cell_argument(const std::string& text, std::int32_t& x, std::int32_t& y) {
+    const std::size_t comma = text.find(',');
+    return comma != std::string::npos && parse_int32_argument(text.substr(0, comma), x) &&
+           parse_int32_argument(text.substr(comma + 1), y);
+}
+
+// The rows of an ASCII floor file; false when it cannot be read or holds no
+// row.
+bool read_map(const std::string& path, std::vector<std::string>& rows) {
+    std::ifstream in(path);
+    if (!in) {
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            rows.push_back(line);
+        }
+    }
+    return !rows.empty();
+}
+
+// The area of row ID for a footprint of SIZE at X,Y facing F on the floor
+// of --map: the cells in the order the rules leave them, then the floor
+// with '@' for the footprint and '*' for each covered cell.
+int probe_area(const parsed_arguments& parsed, std::ostream& out, std::ostream& err) {
+    std::int32_t id = 0;
+    std::int32_t size = 0;
+    std::int32_t facing = 0;
+    std::int32_t line = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (parsed.positional.size() != 1 || !parsed.options.contains("--map") ||
+        !parse_cell_argument(parsed.option("--at"), x, y) ||
+        !parse_int32_argument(parsed.option("--range"), id) ||
+        !parse_int32_argument(parsed.option("--size", "1"), size) || size < 1 || size > 16 ||
+        !parse_int32_argument(parsed.option("--facing", "0"), facing) ||
+        !parse_int32_argument(parsed.option("--line", "0"), line)) {
+        return probe_usage_error(err);
+    }
+    std::vector<std::string> rows;
+    if (!read_map(parsed.option("--map"), rows)) {
+        err << kProbeCommand << ": cannot read the floor " << parsed.option("--map") << "\n";
+        return 1;
+    }
+    auto floor = std::make_shared<tavrin::stratum::floor_t>();
+    bool built = false;
+    try {
+        built = floor->build({}, nullptr, nullptr, battle_kit::ascii_floor(rows));
+    } catch (const std::exception& e) {
+        err << kProbeCommand << ": " << e.what() << "\n";
+        return 1;
+    }
+    if (!built) {
+        err << kProbeCommand << ": the floor " << parsed.option("--map") << " was not built\n";
+        return 1;
+    }
+    open_game_files(parsed.option("--program-folder"));
+    std::shared_ptr<range_table_t> slot;
+    range_table_t& table = load_range_table(slot);
+    range_request_t request;
+    request.range_id = id;
+    rangeinf_t* row = find_range_in(table, request, size, 0);
+    tavrin::battle::system_t system;
+    system.floor = floor;
+    const tavrin::h_rect_t<std::int32_t> footprint{x, y, x + size, y + size};
+    const area_t cells = apply_area_rules(sorted_area_offsets(row, line, facing), row, system,
+                                          nullptr, footprint, false, 1);
+    out << "area " << id << " size " << size << " facing " << facing << " line " << line << " at "
+        << x << "," << y << ": ";
+    if (row == nullptr) {
+        out << "no row\n";
+    } else {
+        out << "row " << row->id << " option 0x" << std::hex << row->option << std::dec << ", "
+            << cells.size() << " cells";
+        for (const offset_t& c : cells) {
+            out << " {" << c.x << "," << c.y << "}";
+        }
+        out << "\n";
+    }
+    for (std::size_t ry = 0; ry < rows.size(); ++ry) {
+        std::string drawn = rows[ry];
+        for (std::size_t rx = 0; rx < drawn.size(); ++rx) {
+            const auto cx = static_cast<std::int32_t>(rx);
+            const auto cy = static_cast<std::int32_t>(ry);
+            if (cx >= footprint.x0 && cx < footprint.x1 && cy >= footprint.y0 &&
+                cy < footprint.y1) {
+                drawn[rx] = '@';
+            }
+            for (const offset_t& c : cells) {
+                if (c.x == cx && c.y == cy) {
+                    drawn[rx] = '*';
+                }
+            }
+        }
+        out << drawn << "\n";
+    }
+    return 0;
+}
+
 int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args, {"--companions", "--ext", "--program-folder"}, kProbeCommand, parsed,
-                         err)) {
+    if (!parse_arguments(args,
+                         {"--companions", "--ext", "--program-folder", "--map", "--at", "--range",
+                          "--size", "--facing", "--line"},
+                         kProbeCommand, parsed, err)) {
         return 2;
+    }
+    if (!parsed.positional.empty() && parsed.positional[0] == "area") {
+        return probe_area(parsed, out, err);
     }
     std::int32_t id = 0;
     std::int32_t size = 0;
@@ -97,12 +213,17 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
 const verb_t& battle_probe_verb() {
     static const verb_t verb{
-        "probe", "range ID SIZE [--companions N] [--ext E] [--program-folder DIR]",
+        "probe",
+        "range ID SIZE [--companions N] [--ext E] [--program-folder DIR] | area --map FILE "
+        "--at X,Y --range ID [--size S] [--facing F] [--line L] [--program-folder DIR]",
         "look up the skill range table (data\\btRange.dat of DIR) for range ID and a user of "
         "footprint SIZE, with N companions in the party (0) and, with --ext, one range "
         "extension of value E; prints the row found (id, size, option bits in hex) and its "
         "offset lists as read (list 0 and 1, or the north and north-east lists of a row per "
-        "direction), or \"no row\"",
+        "direction), or \"no row\". \"area\": the cells range ID covers for a footprint of S "
+        "cells (1) at X,Y facing F (0) with list L (0 the full shape, 1 its in-line subset) on "
+        "the ASCII floor of FILE ('#' wall, '.' passage, '1'-'9' rooms), in the order the floor "
+        "rules leave them, then the floor drawn with '@' for the footprint and '*' for the cells",
         probe};
     return verb;
 }

@@ -96,7 +96,12 @@ void area_offsets(offset_list_t& out, rangeinf_t* row, std::int32_t index, std::
     if (offsets == nullptr) {
         return;
     }
-    if (offsets->directional != nullptr && facing < 8) {
+    if (offsets->directional != nullptr) {
+        // A row given per direction has no list for facing 8; its plain
+        // lists are the caches of the union over the facings, not a shape.
+        if (facing >= 8) {
+            return;
+        }
         auto& lists = *offsets->directional;
         offset_list_t& list = lists[facing];
         const std::int32_t source = facing % 2;

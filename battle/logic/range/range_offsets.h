@@ -19,7 +19,8 @@ namespace tavrin::battle::logic {
 
 // Appends the row's offsets for `index` and `facing` (0..8; a row without
 // directions ignores the facing) to `out`; nothing for no row, a facing
-// above 8 or an index other than 0 and 1.
+// above 8, facing 8 on a row given per direction, or an index other than 0
+// and 1.
 void area_offsets(offset_list_t& out, rangeinf_t* row, std::int32_t index, std::int32_t facing);
 
 // The union of the row's offsets over the eight facings, sorted by y, then

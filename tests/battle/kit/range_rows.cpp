@@ -158,4 +158,34 @@ std::vector<std::uint8_t> range_fixture_document() {
     return w.finish();
 }
 
+std::vector<std::uint8_t> area_fixture_document() {
+    writer_t w = writer_t::open_object();
+    {
+        w.put_string("1000");
+        auto id = w.begin_object();
+        plain(w, "1", 0, {{0, -1, 0, -2}, {1, -1}});
+        plain(w, "2", 0, {{0, -1, 0, -2}, {1, -1}});
+    }
+    {
+        w.put_string("1001");
+        auto id = w.begin_object();
+        plain(w, "1", 0x20000, {{0, -1}, {1, -1, 2, -1}});
+    }
+    const auto single = [&w](const char* name, std::uint32_t option,
+                             std::initializer_list<std::int32_t> shape) {
+        w.put_string(name);
+        auto id = w.begin_object();
+        plain(w, "1", option, {shape});
+    };
+    single("1002", 0x800, {2, 0, 5, 0});
+    single("1003", 0x800, {5, 0});
+    single("1004", 0x600, {-2, 0, -1, 0, 1, 0, 2, 0, 3, 0});
+    single("1005", 0x600, {-2, 0, 2, 0, 1, 0, 3, 0});
+    single("1006", 0x8200, {-1, -1, 0, -1, 1, -1, -1, 0, 1, 0});
+    single("1007", 0,
+           {std::numeric_limits<std::int32_t>::min(), 0, std::numeric_limits<std::int32_t>::max(),
+            0, 1, 0});
+    return w.finish();
+}
+
 }  // namespace battle_kit

@@ -15,4 +15,19 @@ namespace battle_kit {
 
 std::vector<std::uint8_t> range_fixture_document();
 
+// The range table of the area probes (gametool battle probe area; committed
+// as tests/battle/logic/fixtures/area/data/btRange.dat):
+//   1000  per direction, north {0,-1} {0,-2}, north-east {1,-1}; sizes 1, 2
+//   1001  option 0x20000 (odd facings mirrored), north {0,-1}, north-east
+//         {1,-1} {2,-1}
+//   1002  option 0x800 (spreading), {2,0} {5,0}
+//   1003  option 0x800, {5,0}
+//   1004  options 0x200 0x400 (open floor, own room), {-2,0} {-1,0} {1,0}
+//         {2,0} {3,0}
+//   1005  options 0x200 0x400, {-2,0} {2,0} {1,0} {3,0}
+//   1006  options 0x200 0x8000 (open floor, walls beside), {-1,-1} {0,-1}
+//         {1,-1} {-1,0} {1,0}
+//   1007  a plain row {0x80000000, 0} {0x7FFFFFFF, 0} {1, 0}
+std::vector<std::uint8_t> area_fixture_document();
+
 }  // namespace battle_kit

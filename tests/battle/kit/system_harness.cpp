@@ -8,6 +8,7 @@
 
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "battle/unit/unit.h"
 
 namespace battle_kit {
 
@@ -89,6 +90,11 @@ void system_harness_t::fill_hooks() {
         [this](tavrin::battle::act::action_t& action, tavrin::battle::act::stage_t&) {
             hook_calls.push_back("perform_action " + std::to_string(action.serial));
         });
+    // Every unit may move unless the test names it in `unable_to_move`.
+    hooks.may_move.Set([this](tavrin::battle::unit::unit_t& unit) {
+        hook_calls.push_back("may_move " + std::to_string(unit.serial));
+        return !unable_to_move.contains(static_cast<std::int32_t>(unit.serial));
+    });
 }
 
 tavrin::battle::system_t& system_harness_t::make(bool init_flag, bool mp_raised) {

@@ -10,6 +10,7 @@
 //   auto& system = rig.make();
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,11 @@ public:
     // "hide_operation_guide", "backup_resources", "screen_is_idle" (not
     // idle), "screen_has_prepared_use" (none), "hide SERIAL"/"show SERIAL"
     // for the visibility orders, "register_player_controller",
-    // "perform_action SERIAL" (the act's serial; nothing is shown).
+    // "perform_action SERIAL" (the act's serial; nothing is shown), "may_move
+    // SERIAL" (answers true unless the serial is in `unable_to_move`).
     void fill_hooks();
     std::vector<std::string> hook_calls;
+    std::set<std::int32_t> unable_to_move;
 
     kit_t kit;
     idle_script_host_t host;
