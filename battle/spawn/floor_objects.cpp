@@ -28,15 +28,9 @@ constexpr std::size_t default_code_offset = 0x20;
 constexpr std::size_t count_offset = 0x28;
 
 constexpr std::int32_t exit_sub_kind = 2;
-constexpr std::int32_t kind_1015 = 1015;
-constexpr std::int32_t kind_1016 = 1016;
 
 bool is_trap_kind(std::int32_t kind) {
     return (kind >= 3 && kind <= 5) || kind == 12;
-}
-
-bool is_kind1015(const info::unitinf_t* record) {
-    return record != nullptr && (record->id() == kind_1015 || record->id() == kind_1016);
 }
 
 // The hide of a new actor (timing -1, no delay) and its hold while `hold`
@@ -122,7 +116,7 @@ placed_lower_t system_t::add_floor_object(const info::unitinf_t* record,
         }
     }
     // 5.
-    if (is_kind1015(record)) {
+    if (unit::is_kind1015(record)) {
         kind1015_cell_cache.reset();
     }
     // 6.
@@ -175,37 +169,6 @@ const std::vector<std::int32_t>& system_t::stop_unit_cell_list() {
         stop_unit_cells = std::move(cells);
     }
     return *stop_unit_cells;
-}
-
-const std::vector<std::int32_t>& system_t::kind1015_cells() {
-    if (kind1015_cell_cache == nullptr) {
-        auto cells = std::make_unique<std::vector<std::int32_t>>();
-        if (lowers != nullptr) {
-            for (const auto& entry : lowers->entries()) {
-                if (is_kind1015(entry.object->record)) {
-                    cells->push_back(lowers->cell_index(entry.object->x, entry.object->y));
-                }
-            }
-        }
-        std::sort(cells->begin(), cells->end());
-        kind1015_cell_cache = std::move(cells);
-    }
-    return *kind1015_cell_cache;
-}
-
-bool system_t::rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect) {
-    const std::vector<std::int32_t>& cells = kind1015_cells();
-    if (lowers == nullptr) {
-        return false;
-    }
-    for (std::int32_t y = rect.y0; y < rect.y1; ++y) {
-        for (std::int32_t x = rect.x0; x < rect.x1; ++x) {
-            if (std::binary_search(cells.begin(), cells.end(), lowers->cell_index(x, y))) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 floor_exit_t system_t::floor_exit_result(const floor_exit_t& result) {

@@ -30,6 +30,10 @@ namespace tavrin::battle::unit {
 // A trap's uses when unlimited (not saved).
 inline constexpr std::int32_t unlimited_uses = std::numeric_limits<std::int32_t>::max();
 
+// Whether the record is one of the two object records 1015 and 1016, which
+// wandering units keep away from; false for none.
+bool is_kind1015(const info::unitinf_t* record);
+
 // The creation records: the first fields of the unit creation record
 // (battle/unit/init_record.h), then the class's own.
 using lower_init_record_t = object_init_record_t;
