@@ -21,7 +21,7 @@
 #include "gamedata/small_records.h"
 #include "tlib/info_tables.h"
 
-namespace {
+namespace initial_enemies_test {
 
 namespace info = tavrin::info;
 namespace battle = tavrin::battle;
@@ -294,4 +294,4 @@ TEST_F(InitialEnemies, AMutantDoesNotTransform) {
     EXPECT_FALSE(units[0]->has_group(0x24000019));
 }
 
-}  // namespace
+}  // namespace initial_enemies_test
