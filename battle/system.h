@@ -263,6 +263,8 @@ public:
     // Whether the battle screen (when there is one) holds a prepared player
     // use.
     bool screen_has_pending_use() const;
+    // Whether the battle screen exists and waits for the player's input.
+    bool is_screen_idle() const;
 
     // ---- Serials
 

@@ -16,6 +16,7 @@
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/kit.h"
 #include "battle/kit/step_harness.h"
+#include "battle/hooks.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "tlib/floor_cells.h"
@@ -41,6 +42,14 @@ public:
     // idle), "screen_has_prepared_use" (none), "hide SERIAL"/"show SERIAL"
     // for the visibility orders, "register_player_controller".
     void fill_hooks();
+    // The party services' hooks (fill_hooks fills them too): the camp runs
+    // while `camp_running` is set, with `camp_listeners`;
+    // "report_effect_orders SERIAL [BEFORE] [AFTER]" (no orders),
+    // "apply_condition SERIAL CONDITION DURATION" (not applied),
+    // "emit_orders SERIAL".
+    void fill_party_hooks();
+    bool camp_running = false;
+    std::vector<std::weak_ptr<tavrin::battle::active_player_listener_t>> camp_listeners;
     std::vector<std::string> hook_calls;
 
     kit_t kit;
