@@ -15,10 +15,15 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/service/party.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
+#include "gamedata/condition_table.h"
+#include "gamedata/gamedata_test_util.h"
+#include "gamedata/small_records.h"
+#include "gamedata/tables.h"
 #include "gamedata/status_record.h"
 #include "gamedata/valet_sections.h"
 
@@ -300,6 +305,102 @@ TEST_F(Placement, WithoutAPlayerOnlyTheDpStepRuns) {
     from = mark();
     system().present_dp_gauge(nullptr);
     EXPECT_TRUE(built_since(from).empty());
+}
+
+TEST_F(Placement, TheBogeyOfTenOrTwentyChangesHandsWithTheExchange) {
+    struct case_t {
+        std::int32_t mode;
+        bool swaps;
+    };
+    for (const case_t c : {case_t{0, true}, case_t{1, true}, case_t{2, false}, case_t{5, false}}) {
+        system().units.clear();
+        system().bogey.reset();
+        system().player_cache.reset();
+        system().set_player(10, {2, 2}, 4, true);
+        const auto old_player = system().get_player();
+        ASSERT_NE(system().spawn_bogey(20, {0, 0}, nullptr, 2).bogey, nullptr);
+        const auto old_bogey = system().bogey;
+        const std::size_t from = mark();
+        const auto made = system().replace_player(20, {2, 2}, 4, c.mode);
+        ASSERT_NE(made.unit, nullptr);
+        // 20 -> 10: a new bogey of record 10; the old one's actor goes.
+        ASSERT_NE(system().bogey, nullptr) << c.mode;
+        EXPECT_EQ(system().bogey->record_id(), 10) << c.mode;
+        const auto lines = built_since(from);
+        EXPECT_TRUE(has_line(lines, "erase_actor(" + std::to_string(old_bogey->serial) + ")"))
+            << c.mode;
+        // The old player left the units, its actor erased.
+        EXPECT_EQ(system().units.count(old_player->serial), 0u) << c.mode;
+        EXPECT_TRUE(has_line(lines, "erase_actor(" + std::to_string(old_player->serial) + ")"))
+            << c.mode;
+        EXPECT_EQ(has_line(lines, "swap(" + std::to_string(made.unit->serial) + ", " +
+                                      std::to_string(system().bogey->serial)),
+                  c.swaps)
+            << c.mode;
+        // The new player is hidden while the hold token lives (modes 0, 1).
+        EXPECT_EQ(has_line(lines, "hide_actor(" + std::to_string(made.unit->serial)), c.swaps)
+            << c.mode;
+        EXPECT_EQ(system().get_player(), made.unit);
+    }
+}
+
+TEST_F(Placement, AnotherBogeyLeavesWithoutASuccessor) {
+    system().set_player(10, {2, 2}, 4, true);
+    const auto old_player = system().get_player();
+    ASSERT_NE(system().spawn_bogey(30, {0, 0}, nullptr, 2).bogey, nullptr);
+    const auto old_bogey = system().bogey;
+    const std::size_t from = mark();
+    const auto made = system().replace_player(20, {2, 2}, 4, 0);
+    ASSERT_NE(made.unit, nullptr);
+    EXPECT_EQ(system().bogey, nullptr);
+    const auto lines = built_since(from);
+    EXPECT_TRUE(has_line(lines, "erase_actor(" + std::to_string(old_bogey->serial) + ")"));
+    // The arrival of the new player and the departure of the old one.
+    EXPECT_TRUE(has_line(lines, "swap_one(" + std::to_string(made.unit->serial) + ", true"));
+    EXPECT_TRUE(has_line(lines, "swap_one(" + std::to_string(old_player->serial) + ", false"));
+    EXPECT_EQ(system().units.count(old_player->serial), 0u);
+}
+
+TEST_F(Placement, TheExchangeEndsWithTheGaugesAndTheOrderEmission) {
+    system().set_player(10, {2, 2}, 4, true);
+    battle_.rig.hook_calls.clear();
+    const std::size_t from = mark();
+    const auto made = system().replace_player(20, {2, 2}, 4, 5);
+    ASSERT_NE(made.unit, nullptr);
+    const auto lines = built_since(from);
+    EXPECT_TRUE(has_line(lines, "set_player_actor(" + std::to_string(made.unit->serial) + ")"));
+    EXPECT_TRUE(has_line(lines, "set_player_drawer(20)"));
+    EXPECT_TRUE(has_line(lines, "set_pc_hp("));
+    EXPECT_TRUE(has_line(lines, "set_tp("));
+    // The order emission is the chain's last step (run with the chain).
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("call(", 0), 0u) << lines.back();
+}
+
+TEST_F(Placement, SettlingDropsTheSavedEntriesOfAbsentCompanions) {
+    // 41 stands on the floor, 50 does not: 50's saved condition entries
+    // are emptied, 41's kept (its condition is kept on a floor: bit 1 of
+    // byte 50).
+    tavrin::info::conditioninf_t kept{};
+    kept.set_i32_at(0, 0x24000001);
+    kept.set_u8_at(50, 0x02);
+    gamedata_test::write_table(battle_.tree, "btCondition", std::vector{kept});
+    tavrin::info::invalidate_tables();
+    game().valet_records[41].unit_id = 41;
+    game().active_valets = {41};
+    tavrin::data::condition_entry_t entry;
+    entry.id = 0x24000001;
+    entry.condition = tavrin::info::find_conditioninf(0x24000001);
+    game().status_record.valets[41].conditions.insert(entry);
+    game().status_record.valets[50].conditions.insert(entry);
+    // Both states are loaded (a state not loaded yet starts empty).
+    game().status_record.valets[41].parts.loaded = 1;
+    game().status_record.valets[50].parts.loaded = 1;
+    auto row = env();
+    game().ints[0] = 10;
+    ASSERT_TRUE(battle::set_player_row(row, 0, 0, 4));
+    EXPECT_EQ(game().status_record.valets[41].conditions.size(), 1u);
+    EXPECT_EQ(game().status_record.valets[50].conditions.size(), 0u);
 }
 
 }  // namespace
