@@ -542,8 +542,7 @@ public:
     void renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player);
     // Removes every player-side unit but `player` from `map` (serial order)
     // and chains the erasure of its actor on `chain`.
-    void drop_other_players(unit_map_t& map, const unit::unit_t* player,
-                            const actor_node_t& chain);
+    void drop_other_players(unit_map_t& map, const unit::unit_t* player, const actor_node_t& chain);
     void for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor);
     // The HUD's player figures; answers what present_dp_gauge answers.
     actor_node_t present_player(unit::player_unit_t* player);

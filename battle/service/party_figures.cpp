@@ -202,8 +202,9 @@ actor_node_t system_t::present_player(unit::player_unit_t* player) {
         // 3.
         const std::int32_t entry = floor_state != nullptr ? floor_state->entry_word : 0;
         const auto serial = static_cast<Interface::unit_t>(player->serial);
-        chain = chain_on(*facade, chain,
-                         facade->setup_cockpit(serial, player->record_id(), figures, entry & 0xFFFF));
+        chain =
+            chain_on(*facade, chain,
+                     facade->setup_cockpit(serial, player->record_id(), figures, entry & 0xFFFF));
         // 4, 5.
         chain = chain->push(facade->show_floor_flags(floor_settings.combined()));
         chain = chain->push(facade->show_dungeon_flag(game()->dungeon().flag_a));

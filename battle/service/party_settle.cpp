@@ -134,8 +134,8 @@ void system_t::renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, 
         const std::int32_t model = unit.record->appearance_id() == settled_unset_model
                                        ? unit.record->id()
                                        : unit.record->appearance_id();
-        push(Interface::make_modify_actor_callback(facade->state(), serial,
-                                                   {model, 1.0f, 1.0f, 0}));
+        push(
+            Interface::make_modify_actor_callback(facade->state(), serial, {model, 1.0f, 1.0f, 0}));
     }
     // 4.
     if (removed || applied) {

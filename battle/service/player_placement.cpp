@@ -154,16 +154,16 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
     } else if (old_link != nullptr && facade != nullptr) {
         const std::shared_ptr<unit::unit_t> held = old_link->held_unit();
         push(Interface::make_end_hug_callback(
-            facade->state(), held != nullptr ? static_cast<Interface::unit_t>(held->serial)
-                                             : static_cast<Interface::unit_t>(old_link->held_serial)));
+            facade->state(), held != nullptr
+                                 ? static_cast<Interface::unit_t>(held->serial)
+                                 : static_cast<Interface::unit_t>(old_link->held_serial)));
     }
     // 11.
     const std::vector<std::int32_t> groups = sorted_unique(player->passive_group_list());
-    const bool shown = std::any_of(std::begin(shown_groups), std::end(shown_groups),
-                                   [&](const shown_group_t& g) {
-                                       return std::binary_search(groups.begin(), groups.end(),
-                                                                 g.group);
-                                   });
+    const bool shown =
+        std::any_of(std::begin(shown_groups), std::end(shown_groups), [&](const shown_group_t& g) {
+            return std::binary_search(groups.begin(), groups.end(), g.group);
+        });
     if (shown) {
         std::vector<std::int32_t> before;
         std::vector<std::int32_t> after = groups;
@@ -268,8 +268,7 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
     return {player, chain};
 }
 
-system_t::set_player_result_t system_t::set_player(std::int32_t id,
-                                                   horizontal_t<std::int32_t> cell,
+system_t::set_player_result_t system_t::set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
                                                    std::int32_t direction, bool keep_hp) {
     const stratum::implement_t* grid = floor != nullptr ? floor->implementation() : nullptr;
     // 1. One step on a copy: the placement generator does not move.

@@ -104,8 +104,9 @@ void transform_on_arrival(system_t& system, unit::unit_t& unit, const actor_node
     const std::int32_t model = target.record->appearance_id() == unset_model
                                    ? target.record->id()
                                    : target.record->appearance_id();
-    chain->push(Interface::make_modify_actor_callback(facade->state(), serial,
-                                                      {model, 1.0f, 1.0f, target.marker}))
+    chain
+        ->push(Interface::make_modify_actor_callback(facade->state(), serial,
+                                                     {model, 1.0f, 1.0f, target.marker}))
         ->push(facade->set_footer(serial, target.text));
 }
 
@@ -209,8 +210,8 @@ std::int32_t uniform_in(Xorshift::xorshift_t<64>& generator, std::int32_t lo, st
         return lo;
     }
     const std::int64_t span = std::int64_t{hi} - lo + 1;
-    return static_cast<std::int32_t>(
-        std::int64_t{lo} + generator.uniform_below(static_cast<std::uint32_t>(span)));
+    return static_cast<std::int32_t>(std::int64_t{lo} +
+                                     generator.uniform_below(static_cast<std::uint32_t>(span)));
 }
 
 bool decide_initial_mutant(initial_enemy_context_t& context, const info::unitinf_t& record) {
@@ -291,10 +292,10 @@ bool add_initial_enemy(system_t& system, std::int32_t mode, std::int32_t count) 
             const std::int32_t hi = record->initial_enemies_most();
             count = lo >= hi ? lo : uniform_in(system.trap_generator, lo, hi);
         } else {
-            const std::int32_t rooms = system.floor != nullptr &&
-                                               system.floor->implementation() != nullptr
-                                           ? system.floor->implementation()->room_count()
-                                           : 0;
+            const std::int32_t rooms =
+                system.floor != nullptr && system.floor->implementation() != nullptr
+                    ? system.floor->implementation()->room_count()
+                    : 0;
             count = std::max(rooms - 1, 1);
         }
     }
@@ -312,18 +313,18 @@ bool add_initial_enemy(system_t& system, std::int32_t mode, std::int32_t count) 
         context.quota = 1;
     } else if (mode == 2 && game != nullptr) {
         data::dungeon_state_t& dungeon = game->dungeon_for_change();
-        context.quota = data::mutant_stream(dungeon).chance(
-                            config::get_double(whole_floor_mutant_cell, 0.1))
-                            ? quota_all
-                            : 0;
+        context.quota =
+            data::mutant_stream(dungeon).chance(config::get_double(whole_floor_mutant_cell, 0.1))
+                ? quota_all
+                : 0;
     }
     // 5.
     std::unique_ptr<std::vector<std::int32_t>> candidates;
     if (mode == 2) {
-        const std::int32_t wide =
-            game != nullptr && game->int_value_count() > margin_var && game->int_value(margin_var) != 0
-                ? 3
-                : 1;
+        const std::int32_t wide = game != nullptr && game->int_value_count() > margin_var &&
+                                          game->int_value(margin_var) != 0
+                                      ? 3
+                                      : 1;
         candidates = std::make_unique<std::vector<std::int32_t>>(
             system.placement_candidates(wide, false, 0, false, nullptr));
     }
@@ -381,8 +382,9 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
     }
     // 6.
     info::weighted_ids_t list = info::merged_drops(drop_rank, difficulty_id, level);
-    const auto removed = std::erase_if(
-        list.entries, [&](const info::weighted_id_t& entry) { return !on.allows(low_id(entry.id)); });
+    const auto removed = std::erase_if(list.entries, [&](const info::weighted_id_t& entry) {
+        return !on.allows(low_id(entry.id));
+    });
     if (removed > 0) {
         list.total = 0.0;
         for (const info::weighted_id_t& entry : list.entries) {
@@ -392,8 +394,8 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
     // 7.
     if (!list.entries.empty()) {
         // 8.
-        const bool terrain_off = system.terrain_flags != nullptr &&
-                                 (*system.terrain_flags & terrain_stop_1014_off) != 0;
+        const bool terrain_off =
+            system.terrain_flags != nullptr && (*system.terrain_flags & terrain_stop_1014_off) != 0;
         if (!terrain_off) {
             bool raised = false;
             for (info::weighted_id_t& entry : list.entries) {
@@ -419,8 +421,8 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
                 // Mended: a list whose old total is 0 keeps its count
                 // instead of dividing by zero.
                 if (old_total > 0.0 && list.total > old_total) {
-                    count = static_cast<std::int64_t>(std::ceil(
-                        std::sqrt(list.total / old_total) * static_cast<double>(count)));
+                    count = static_cast<std::int64_t>(
+                        std::ceil(std::sqrt(list.total / old_total) * static_cast<double>(count)));
                 }
             }
         }
@@ -443,8 +445,9 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
         if (!system.place_on_floor(*record, cell, direction, candidates, 0.0)) {
             continue;
         }
-        if (system.spawn_unit(record, cell, 4, 1, floor_level_value, false, false, false, nullptr,
-                              0, 0)
+        if (system
+                .spawn_unit(record, cell, 4, 1, floor_level_value, false, false, false, nullptr, 0,
+                            0)
                 .unit != nullptr) {
             placed = true;
         }

@@ -109,12 +109,12 @@ void system_harness_t::fill_party_hooks() {
                              id_list_text(before) + " " + id_list_text(after));
         return std::function<void()>();
     });
-    hooks.apply_condition.Set([this](tavrin::battle::unit::unit_t& unit, std::int32_t condition,
-                                     std::int32_t duration) {
-        hook_calls.push_back("apply_condition " + std::to_string(unit.serial) + " " +
-                             std::to_string(condition) + " " + std::to_string(duration));
-        return false;
-    });
+    hooks.apply_condition.Set(
+        [this](tavrin::battle::unit::unit_t& unit, std::int32_t condition, std::int32_t duration) {
+            hook_calls.push_back("apply_condition " + std::to_string(unit.serial) + " " +
+                                 std::to_string(condition) + " " + std::to_string(duration));
+            return false;
+        });
     hooks.emit_orders.Set([this](tavrin::battle::unit::unit_t& unit) {
         hook_calls.push_back("emit_orders " + std::to_string(unit.serial));
     });

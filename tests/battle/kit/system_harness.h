@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "battle/hooks.h"
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/kit.h"
 #include "battle/kit/step_harness.h"
-#include "battle/hooks.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "tlib/floor_cells.h"

@@ -14,10 +14,10 @@
 #include "battle/system.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_data_fixture.h"
+#include "gamedata/config_cells.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/config_cells.h"
 #include "gamedata/small_records.h"
 #include "tlib/info_tables.h"
 
@@ -53,9 +53,8 @@ protected:
                        {.id = changed_to, .appearance = 0x21000777},
                        {.id = 10}});
         // The transformation: strength 1.0 always wins, the pool names 730.
-        battle_.passives(
-            {unit_data::passive(changing, 84, changed_to, 1.0f, 0.0f, changed_to),
-             unit_data::passive(0x24000019, 12, 1)});
+        battle_.passives({unit_data::passive(changing, 84, changed_to, 1.0f, 0.0f, changed_to),
+                          unit_data::passive(0x24000019, 12, 1)});
         info::captureinf_t capture{};
         capture.set_i32_at(0, killed);
         capture.set_i32_at(4, killed + 3);

@@ -99,7 +99,8 @@ protected:
         rows.push_back({.id = 830});
         battle_.units(rows);
         info::floorinf_t races = battle_kit::floor_row({.serial = template_id});
-        info::floorinf_t current = battle_kit::floor_row({.serial = floor_id, .level = 5, .field = "stops"});
+        info::floorinf_t current =
+            battle_kit::floor_row({.serial = floor_id, .level = 5, .field = "stops"});
         const float ids[] = {800.0f, 810.0f, 820.0f, 830.0f};
         const float weights[] = {1.0f, 2.0f, 0.0f, 1.0f};
         for (std::size_t i = 0; i < 4; ++i) {
@@ -295,7 +296,8 @@ TEST_F(InitialStops, UniformIntegersAreTheLowBoundPlusADrawBelowTheSpan) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(battle::uniform_in(a, -3, 4), -3 + static_cast<std::int32_t>(b.uniform_below(8)));
     EXPECT_EQ(a, b);
-    EXPECT_EQ(battle::uniform_in(a, -128, 127), -128 + static_cast<std::int32_t>(b.uniform_below(256)));
+    EXPECT_EQ(battle::uniform_in(a, -128, 127),
+              -128 + static_cast<std::int32_t>(b.uniform_below(256)));
 }
 
 }  // namespace initial_stops_test

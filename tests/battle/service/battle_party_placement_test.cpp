@@ -23,8 +23,8 @@
 #include "gamedata/condition_table.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/small_records.h"
-#include "gamedata/tables.h"
 #include "gamedata/status_record.h"
+#include "gamedata/tables.h"
 #include "gamedata/valet_sections.h"
 
 namespace party_placement_test {
@@ -67,9 +67,7 @@ protected:
     }
     battle::system_t& system() { return battle_.system(); }
     battle_kit::game_seeder_t& game() { return battle_.rig.game; }
-    battle::party_env_t env() {
-        return {&system(), &game(), &battle_.rig.root.hooks, nullptr};
-    }
+    battle::party_env_t env() { return {&system(), &game(), &battle_.rig.root.hooks, nullptr}; }
     std::size_t mark() const { return battle_.rig.kit.recorder.lines.size(); }
     std::vector<std::string> built_since(std::size_t from) { return battle_.built(from); }
     static bool has_line(const std::vector<std::string>& lines, const std::string& start) {

@@ -174,14 +174,14 @@ TEST_F(PartyServices, ScaledAmountsFollowTheDifficultyTheStackAndTheRank) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const case_t cases[] = {
-        {3.0f, 2, false, -1, 6},        // 3.0 x 2 + 0.5 = 6.5 -> 6
-        {3.0f, 2, false, 0, 9},         // x cell 56 (1.5): 9.5 -> 9
-        {0.2f, 1, false, -1, 0},        // 0.2 + 0.5 = 0.7 -> 0
-        {1.0f, 3, true, -1, 6},         // x cell 52 (2.0): 6.5 -> 6
-        {1.0f, 1, true, 1, 8},          // x 2.0 x cell 59 (4.0): 8.5 -> 8
-        {1.0f, 5, false, 2, 5},         // cell 62 is empty: 1.0
-        {nan, 5, false, -1, 0},         // NaN: 0
-        {1.0e10f, 5, false, -1, 2147483647},    // saturated
+        {3.0f, 2, false, -1, 6},              // 3.0 x 2 + 0.5 = 6.5 -> 6
+        {3.0f, 2, false, 0, 9},               // x cell 56 (1.5): 9.5 -> 9
+        {0.2f, 1, false, -1, 0},              // 0.2 + 0.5 = 0.7 -> 0
+        {1.0f, 3, true, -1, 6},               // x cell 52 (2.0): 6.5 -> 6
+        {1.0f, 1, true, 1, 8},                // x 2.0 x cell 59 (4.0): 8.5 -> 8
+        {1.0f, 5, false, 2, 5},               // cell 62 is empty: 1.0
+        {nan, 5, false, -1, 0},               // NaN: 0
+        {1.0e10f, 5, false, -1, 2147483647},  // saturated
         {-1.0e10f, 5, false, -1, -2147483647 - 1},
     };
     for (const case_t& c : cases) {
@@ -195,9 +195,9 @@ TEST_F(PartyServices, ScaledAmountsFollowTheDifficultyTheStackAndTheRank) {
     system().stage_rank = -1;
     const auto stacked = battle_.enemy(2, 2, enemy_id);
     system().unit_stack = {stacked};
-    EXPECT_EQ(system().scaled_config_amount(49), 7);   // 7.5 -> 7
-    EXPECT_EQ(system().scaled_config_amount(60), 6);   // 3 x 2.0
-    EXPECT_EQ(system().scaled_config_amount(5000), 2); // beyond: 1 x 2.0
+    EXPECT_EQ(system().scaled_config_amount(49), 7);    // 7.5 -> 7
+    EXPECT_EQ(system().scaled_config_amount(60), 6);    // 3 x 2.0
+    EXPECT_EQ(system().scaled_config_amount(5000), 2);  // beyond: 1 x 2.0
     EXPECT_EQ(system().scaled_unit_amount(), 2);
 }
 
