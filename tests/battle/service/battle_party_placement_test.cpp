@@ -401,6 +401,36 @@ TEST_F(Placement, SettlingDropsTheSavedEntriesOfAbsentCompanions) {
     EXPECT_EQ(game().status_record.valets[50].conditions.size(), 0u);
 }
 
+TEST_F(Placement, SettlingDropsThePlayersGroupsThatDoNotOutliveAFloor) {
+    // 0x24000001 is kept on a floor (bit 1 of byte 50), 0x24000002 is not.
+    tavrin::info::conditioninf_t kept{};
+    kept.set_i32_at(0, 0x24000001);
+    kept.set_u8_at(50, 0x02);
+    tavrin::info::conditioninf_t lost{};
+    lost.set_i32_at(0, 0x24000002);
+    gamedata_test::write_table(battle_.tree, "btCondition", std::vector{kept, lost});
+    tavrin::info::invalidate_tables();
+    game().status_record.parts.loaded = 1;
+    for (const std::int32_t id : {0x24000001, 0x24000002}) {
+        tavrin::data::condition_entry_t entry;
+        entry.id = id;
+        entry.condition = tavrin::info::find_conditioninf(id);
+        game().status_record.conditions.insert(entry);
+    }
+    const auto r = system().set_player(10, {2, 2}, 4, true);
+    ASSERT_TRUE(r.ok);
+    const std::size_t from = mark();
+    system().settle_party(r.chain, r.placed);
+    ASSERT_EQ(game().status_record.conditions.size(), 1u);
+    EXPECT_EQ(game().status_record.conditions.begin()->id, 0x24000001);
+    EXPECT_TRUE(has_line(built_since(from),
+                         "set_conditions(" + std::to_string(system().get_player()->serial)));
+    // Nothing left to drop: nothing is shown again.
+    const std::size_t again = mark();
+    system().settle_party(r.chain, r.placed);
+    EXPECT_FALSE(has_line(built_since(again), "set_conditions("));
+}
+
 }  // namespace
 
 }  // namespace party_placement_test
