@@ -300,4 +300,35 @@ TEST_F(InitialStops, UniformIntegersAreTheLowBoundPlusADrawBelowTheSpan) {
               -128 + static_cast<std::int32_t>(b.uniform_below(256)));
 }
 
+TEST_F(InitialStops, TheTwoPassesReadTheTrapFloorRecord) {
+    // Room pass: bytes 72, 73 = {1, 1}; corridor pass: bytes 74, 75 =
+    // {0, 0} with the fixed stops. 1012 is drawn once into a room, the
+    // fixed 1011 goes to the corridor.
+    info::floorinf_t races = battle_kit::floor_row({.serial = template_id});
+    info::floorinf_t current =
+        battle_kit::floor_row({.serial = floor_id, .level = 5, .field = "stops"});
+    current.set_u8_at(72, 1);
+    current.set_u8_at(73, 1);
+    battle_.floors({races, current}, floor_id);
+    drops({weighted_only(1012, 100), fixed_only(1011)});
+    system().clear_floor_options();
+    ASSERT_NE(system().trap_floor_info(), nullptr);
+    EXPECT_TRUE(battle::add_initial_stops(system()));
+    std::map<std::int32_t, std::int32_t> rows;
+    for (const auto& [serial, u] : system().units) {
+        rows[u->record->id()] = u->y;
+    }
+    // The rooms hold rows 1 to 3 at x 1..3 and 18..20; the corridor is
+    // row 1 between them.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.count(1012), 1u);
+    EXPECT_EQ(rows.at(1011), 1);
+    for (const auto& [serial, u] : system().units) {
+        if (u->record->id() == 1011) {
+            EXPECT_GT(u->x, 3);
+            EXPECT_LT(u->x, 18);
+        }
+    }
+}
+
 }  // namespace initial_stops_test

@@ -15,6 +15,7 @@
 #include "battle/hooks.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/service/party.h"
+#include "battle/service/populate.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -221,6 +222,33 @@ TEST_F(PartyServices, TheMpGaugeKeepsTheMpWithinItsMaximum) {
     const std::size_t from = mark();
     battle::on_change_mp(system());
     EXPECT_TRUE(built_since(from).empty());
+}
+
+// The game data's port reaches the battle through the program's
+// surroundings; here a test's.
+battle::party_env_t port_env_value;
+battle::party_env_t port_env() {
+    return port_env_value;
+}
+
+TEST_F(PartyServices, TheGameDataPortSwitchesThroughTheServices) {
+    port_env_value = env(false);
+    battle::party_battle_port_t port(&port_env);
+    EXPECT_FALSE(port.battle_running());
+    EXPECT_FALSE(port.set_active_player(0));
+    EXPECT_EQ(game().ints[0], 0);
+    EXPECT_TRUE(port.set_active_player(30));
+    EXPECT_EQ(game().ints[0], 30);
+    port_env_value = env(true);
+    EXPECT_TRUE(port.battle_running());
+    port_env_value = {};
+}
+
+TEST_F(PartyServices, NoTrapFloorRecordMeansNoStops) {
+    system().floor_state->record = nullptr;
+    system().clear_floor_options();
+    EXPECT_FALSE(battle::add_initial_stops(system()));
+    EXPECT_TRUE(system().units.empty());
 }
 
 }  // namespace
