@@ -129,7 +129,7 @@ public:
     // The script engine's Lua state; null without one.
     virtual lua_State* lua_state() = 0;
 
-    // ---- The party and the floor's population (battle/service).
+    // ---- The party and the floor's population (battle/party_service).
 
     // The entered players (player ids that joined the party), ascending.
     virtual std::vector<std::int32_t> entered_player_ids() = 0;

@@ -107,7 +107,7 @@ struct battle_hooks_t {
     // floor): performs its orders on the facade. Empty: no orders.
     HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start"};
 
-    // ---- The party services (battle/service).
+    // ---- The party services (battle/party_service).
 
     // Whether the camp process exists. Empty: no camp.
     HookSlot<bool()> camp_running{"battle.camp_running"};

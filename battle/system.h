@@ -518,7 +518,7 @@ public:
                                bool tail, bool keep_hp, bool live);
 
     // ---- The party on the floor, the active player and the party's figures
-    // (battle/service).
+    // (battle/party_service).
 
     // What set_player answers: whether a player unit was made, the
     // companions it placed with their chains, and the player's chain. A

@@ -13,7 +13,7 @@
 #include "battle/globals.h"
 #include "battle/kit/fixed_clock.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/service/party.h"
+#include "battle/party_service/party.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/player_unit.h"

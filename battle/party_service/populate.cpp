@@ -1,6 +1,6 @@
 // The initial enemies and stops of a floor and the mutant reservation.
 
-#include "battle/service/populate.h"
+#include "battle/party_service/populate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "battle/interface/interface.h"
 #include "battle/interface/values.h"
 #include "battle/logic/random.h"
-#include "battle/service/transform_target.h"
+#include "battle/party_service/transform_target.h"
 #include "battle/spawn/spawn_level.h"
 #include "battle/system.h"
 #include "battle/unit/state/logic_access.h"

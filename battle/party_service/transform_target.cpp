@@ -1,6 +1,6 @@
 // The transformation target of an enemy.
 
-#include "battle/service/transform_target.h"
+#include "battle/party_service/transform_target.h"
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/service/populate.h"
+#include "battle/party_service/populate.h"
 #include "battle/system.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"

@@ -12,7 +12,7 @@
 #include "battle/globals.h"
 #include "battle/interface/interface.h"
 #include "battle/interface/values.h"
-#include "battle/service/party.h"
+#include "battle/party_service/party.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"

@@ -10,7 +10,7 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/service/populate.h"
+#include "battle/party_service/populate.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_data_fixture.h"

@@ -9,7 +9,7 @@
 #include "battle/hooks.h"
 #include "battle/interface/values.h"
 #include "battle/party/life_cycle.h"
-#include "battle/service/party.h"
+#include "battle/party_service/party.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit.h"

@@ -3,7 +3,7 @@
 battle_party_listing_test.cpp, worked out from the rules themselves (not
 from our C++).
 
-    python3 tests/battle/service/listing_vectors.py
+    python3 tests/battle/party_service/listing_vectors.py
 
 The floor: two rooms of 4 x 3 (x 1..4 and 9..12, y 1..3) on a 14 x 5 grid,
 doorways (5, 1) and (8, 1); the 3 x 3 around each doorway is excluded from

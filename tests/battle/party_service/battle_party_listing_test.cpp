@@ -1,7 +1,7 @@
 // A seeded listing of a floor's set-up: the player placed, two initial
 // enemies and the room pass of stops, with their serials, cells, enemy-side
 // bytes and the generators' states afterwards. The goldens are worked out
-// by tests/battle/service/listing_vectors.py from the placement rules.
+// by tests/battle/party_service/listing_vectors.py from the placement rules.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/service/populate.h"
+#include "battle/party_service/populate.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
 #include "gamedata/drop_records.h"
