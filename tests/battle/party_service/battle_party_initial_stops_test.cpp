@@ -177,26 +177,27 @@ TEST_F(InitialStops, Stop1011FollowsItsBitAnd1012IsAlwaysAllowed) {
 }
 
 TEST_F(InitialStops, TheRoomPassFollowsEachSwitchBit) {
+    // Four draws from {id, 1012}: with the switch on both may come; with
+    // it off the id is removed and all four are 1012. Alone in the list,
+    // an id whose switch is on takes all four draws.
     struct case_t {
         std::int32_t id;
         std::uint8_t bit;
     };
     const case_t cases[] = {{1011, 0x01}, {1014, 0x02}, {1015, 0x04}, {1013, 0x08}, {1016, 0x20}};
     for (const case_t& c : cases) {
+        system().units.clear();
+        switches(static_cast<std::uint8_t>(0xFF & ~c.bit));
         drops({weighted_only(c.id, 100), weighted_only(1012, 100)});
-        for (const bool on : {true, false}) {
-            system().units.clear();
-            switches(on ? 0xFF : static_cast<std::uint8_t>(0xFF & ~c.bit));
-            system().stop_time = std::numeric_limits<double>::quiet_NaN();
-            pass(4, 4, false);
-            const auto counts = unit_counts();
-            if (on) {
-                EXPECT_EQ(counts.count(1012) != 0 || counts.count(c.id) != 0, true) << c.id;
-            } else {
-                EXPECT_EQ(counts.count(c.id), 0u) << c.id;
-                EXPECT_EQ(counts.at(1012), 4) << c.id;
-            }
-        }
+        pass(4, 4, false);
+        EXPECT_EQ(unit_counts(), (std::map<std::int32_t, int>{{1012, 4}})) << c.id;
+
+        system().units.clear();
+        switches(0xFF);
+        drops({weighted_only(c.id, 100)});
+        system().stop_time = 1.0;  // no raised weight for 1014 here
+        pass(4, 4, false);
+        EXPECT_EQ(unit_counts(), (std::map<std::int32_t, int>{{c.id, 4}})) << c.id;
     }
 }
 
