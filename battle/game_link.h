@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gamedata/passive_table.h"
 
@@ -127,6 +128,20 @@ public:
     virtual bool system_flag(std::int32_t n) = 0;
     // The script engine's Lua state; null without one.
     virtual lua_State* lua_state() = 0;
+
+    // ---- The party and the floor's population (battle/party_service).
+
+    // The entered players (player ids that joined the party), ascending.
+    virtual std::vector<std::int32_t> entered_player_ids() = 0;
+    // The valet map's ids, ascending.
+    virtual std::vector<std::int32_t> valet_ids() = 0;
+    // The active companions ("avalet"), ascending.
+    virtual std::vector<std::int32_t> active_valet_ids() = 0;
+    // Whether unit id `id` is in the "kill" set.
+    virtual bool killed(std::int32_t id) = 0;
+    // The floor's drop rank: the mode values' parameter when their
+    // difficulty is above 0, else 0.
+    virtual std::int32_t drop_rank() = 0;
 };
 
 }  // namespace tavrin::battle

@@ -21,6 +21,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 namespace tavrin::info {
 enum class passive : std::int32_t;
 struct passiveinf_t;
+class deviltry_index_t;
 }  // namespace tavrin::info
 
 namespace tavrin::battle::logic {
@@ -109,6 +111,22 @@ struct battle_globals_t {
         // the next step's test (battle/logic/stepping.h); never keeps it
         // alive.
         std::weak_ptr<unit::unit_t> last_adjacent_enemy;
+        // The DP gauge is left alone while set; the battle's release clears
+        // it.
+        bool dp_gauge_off = false;
+        // The last deviltry index built and the devil count it is for; the
+        // game data's reset drops it.
+        std::shared_ptr<const info::deviltry_index_t> deviltry_index;
+        std::int32_t deviltry_count = 0;
+        // Configuration cell 52, read once (NaN until then), and cell 56 +
+        // 3 r with the stage rank r it was read for.
+        double stack_scale = std::numeric_limits<double>::quiet_NaN();
+        double rank_scale = 1.0;
+        std::int32_t rank_scale_rank = -1;
+        // The voice throttle of the player exchange: the record id last
+        // voiced and when (seconds on the high-resolution clock).
+        std::int32_t last_voice_id = 0;
+        double last_voice_time = 0.0;
     };
 
     per_battle_t per_battle;

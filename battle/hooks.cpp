@@ -34,6 +34,11 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.has_presence_1014), u"has_presence_1014");
     note(static_cast<bool>(hooks.perform_action), u"perform_action");
     note(static_cast<bool>(hooks.may_move), u"may_move");
+    note(static_cast<bool>(hooks.camp_running), u"camp_running");
+    note(static_cast<bool>(hooks.active_player_listeners), u"active_player_listeners");
+    note(static_cast<bool>(hooks.report_effect_orders), u"report_effect_orders");
+    note(static_cast<bool>(hooks.apply_condition), u"apply_condition");
+    note(static_cast<bool>(hooks.emit_orders), u"emit_orders");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

@@ -8,9 +8,11 @@
 // (log_empty_hooks); tests fill them with recorders.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/shell_hooks.h"
 #include "core/scene.h"
@@ -32,6 +34,9 @@ namespace tavrin::battle {
 
 class main_t;
 class system_t;
+
+// A camp listener told the new active player's id.
+using active_player_listener_t = std::function<void(std::int32_t player_id)>;
 
 // What the stage loader is handed when the 3D side loads a floor's field:
 // the field work record to fill, the battle's seed block, the layout
@@ -110,6 +115,29 @@ struct battle_hooks_t {
     // reason and no live link. The placement test asks it of a companion
     // that a party unit would walk into. Empty: it may not (it blocks).
     HookSlot<bool(unit::unit_t& unit)> may_move{"battle.may_move"};
+
+    // ---- The party services (battle/party_service).
+
+    // Whether the camp process exists. Empty: no camp.
+    HookSlot<bool()> camp_running{"battle.camp_running"};
+    // The camp's active-player listeners while the camp exists (null
+    // without one): a switch tells each live listener the new player id and
+    // removes the expired ones. Empty: no listeners.
+    HookSlot<std::vector<std::weak_ptr<active_player_listener_t>>*()> active_player_listeners{
+        "battle.active_player_listeners"};
+    // The condition display's orders for a unit whose passive groups went
+    // from `before` to `after` (sorted ids): the step that performs them on
+    // the presentation, or an empty function for none. Empty: no orders.
+    HookSlot<std::function<void()>(unit::unit_t& unit, const std::vector<std::int32_t>& before,
+                                   const std::vector<std::int32_t>& after)>
+        report_effect_orders{"battle.report_effect_orders"};
+    // Applies condition `condition` to the unit for `duration` turns; true
+    // when it took. Empty: nothing is applied.
+    HookSlot<bool(unit::unit_t& unit, std::int32_t condition, std::int32_t duration)>
+        apply_condition{"battle.apply_condition"};
+    // The unit's order emission, run once its exchange has been presented.
+    // Empty: no orders.
+    HookSlot<void(unit::unit_t& unit)> emit_orders{"battle.emit_orders"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

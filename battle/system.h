@@ -50,6 +50,7 @@ namespace tavrin::info {
 struct difficultyinf_t;
 struct floorinf_t;
 struct deviltryinf_t;
+class deviltry_index_t;
 struct skillinf_t;
 }  // namespace tavrin::info
 
@@ -87,6 +88,7 @@ namespace tavrin::battle {
 
 struct battle_globals_t;
 struct battle_hooks_t;
+struct initial_enemy_context_t;
 struct stratum_desc_t;
 struct root_t;
 class game_link_t;
@@ -261,6 +263,8 @@ public:
     // Whether the battle screen (when there is one) holds a prepared player
     // use.
     bool screen_has_pending_use() const;
+    // Whether the battle screen exists and waits for the player's input.
+    bool is_screen_idle() const;
 
     // ---- Serials
 
@@ -513,6 +517,45 @@ public:
                                const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
                                bool tail, bool keep_hp, bool live);
 
+    // ---- The party on the floor, the active player and the party's figures
+    // (battle/party_service).
+
+    // What set_player answers: whether a player unit was made, the
+    // companions it placed with their chains, and the player's chain. A
+    // failed call gives {false, empty, null}.
+    struct set_player_result_t {
+        bool ok = false;
+        std::map<unit::unit_t*, actor_node_t> placed;
+        actor_node_t chain;
+    };
+    // Places player `id` at `cell` (a coordinate of 0x80000000 is unset: the
+    // centre of a room chosen from the next placement value, which is not
+    // consumed), then the active companions one after another.
+    set_player_result_t set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                   std::int32_t direction, bool keep_hp);
+    // Makes player `id` in place of the current one. Modes: 0 hold token and
+    // voice, 1 hold token, 2 voice, others neither.
+    spawned_unit_t replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                  std::int32_t direction, std::int32_t mode);
+    void settle_party(const actor_node_t& player_chain,
+                      const std::map<unit::unit_t*, actor_node_t>& placed);
+    void renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player);
+    // Removes every player-side unit but `player` from `map` (serial order)
+    // and chains the erasure of its actor on `chain`.
+    void drop_other_players(unit_map_t& map, const unit::unit_t* player, const actor_node_t& chain);
+    void for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor);
+    // The HUD's player figures; answers what present_dp_gauge answers.
+    actor_node_t present_player(unit::player_unit_t* player);
+    actor_node_t present_dp_gauge(const actor_node_t& chain);
+    bool has_live_stacked_unit();
+    const info::deviltry_index_t* deviltry_for_party();
+    std::int32_t scaled_amount(std::int32_t amount, bool stacked);
+    std::int32_t scaled_config_amount(std::int32_t cell);
+    std::int32_t scaled_unit_amount();
+    spawned_unit_t spawn_initial_enemy(initial_enemy_context_t& context,
+                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                       double room_chance);
+
     // ---- Written by their first callers.
 
     std::shared_ptr<main_t> ensure_screen();
@@ -657,6 +700,7 @@ public:
     std::int32_t general_a = 0;
     std::int32_t general_b = 0;
     std::uint8_t general_c = 0;
+    // The mutant reservation of BTL_ReserveMutant (position 3).
     std::int32_t general_d = 0;
     std::uint8_t general_e = 0;
     // 55.
@@ -680,7 +724,7 @@ public:
     std::uint8_t screen_byte = 0;
     // 62. The party revision the deviltry record was found for.
     std::int32_t deviltry_revision = 0;
-    const info::deviltryinf_t* deviltry = nullptr;
+    std::shared_ptr<const info::deviltry_index_t> deviltry;
     // 63. Kotodama drop, kotodama bonus, youkon drop, youkon bonus,
     // capture, special capture.
     std::array<std::uint8_t, 6> drop_switches{1, 1, 1, 1, 1, 1};

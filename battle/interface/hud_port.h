@@ -95,6 +95,19 @@ public:
     virtual node_ptr block_unless(bool flag, std::weak_ptr<const void> blocker) = 0;
     virtual node_ptr clear_nodes(std::vector<std::shared_ptr<void>> nodes) = 0;
     virtual node_ptr skip_frame() = 0;
+
+    // The cockpit: its set-up for the player (unit, player record id, the
+    // figures and the floor number), the floor settings' flag word, the
+    // dungeon record's display flag, the cockpit's refresh, its gauges'
+    // refresh, and the record id its player drawer shows (refreshed when
+    // the id changed).
+    virtual node_ptr setup_cockpit(unit_t unit, std::int32_t record_id, cockpit_figures_t figures,
+                                   std::int32_t floor_number) = 0;
+    virtual node_ptr show_floor_flags(std::uint32_t flags) = 0;
+    virtual node_ptr show_dungeon_flag(bool on) = 0;
+    virtual node_ptr refresh_cockpit() = 0;
+    virtual node_ptr refresh_gauges() = 0;
+    virtual node_ptr set_player_drawer(std::int32_t record_id) = 0;
 };
 
 }  // namespace tavrin::Interface

@@ -317,6 +317,15 @@ public:
     node_ptr radar_mode(std::int32_t mode);
     node_ptr radar_floor_start(bool on);
     node_ptr stage_rank(std::int32_t rank, bool show);
+    node_ptr setup_cockpit(unit_t unit, std::int32_t record_id, cockpit_figures_t figures,
+                           std::int32_t floor_number);
+    node_ptr show_floor_flags(std::uint32_t flags);
+    node_ptr show_dungeon_flag(bool on);
+    node_ptr refresh_cockpit();
+    node_ptr refresh_gauges();
+    node_ptr set_player_drawer(std::int32_t record_id);
+    // The MP gauge with the jump flag given.
+    node_ptr set_mp_gauge(std::int32_t mp, std::int32_t maximum, bool jump);
 
     // ---- Flow callbacks.
 

@@ -132,4 +132,34 @@ node_ptr interface_t::add_valet(unit_t unit, std::int32_t valet_key, std::int32_
                      maximum, order, false);
 }
 
+node_ptr interface_t::setup_cockpit(unit_t unit, std::int32_t record_id, cockpit_figures_t figures,
+                                    std::int32_t floor_number) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::setup_cockpit, unit, record_id, figures,
+                     floor_number);
+}
+
+node_ptr interface_t::show_floor_flags(std::uint32_t flags) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::show_floor_flags, flags);
+}
+
+node_ptr interface_t::show_dungeon_flag(bool on) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::show_dungeon_flag, on);
+}
+
+node_ptr interface_t::refresh_cockpit() {
+    return call_port(impl_, impl_->hud(), &hud_port_t::refresh_cockpit);
+}
+
+node_ptr interface_t::refresh_gauges() {
+    return call_port(impl_, impl_->hud(), &hud_port_t::refresh_gauges);
+}
+
+node_ptr interface_t::set_player_drawer(std::int32_t record_id) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::set_player_drawer, record_id);
+}
+
+node_ptr interface_t::set_mp_gauge(std::int32_t mp, std::int32_t maximum, bool jump) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::set_mp, mp, maximum, jump);
+}
+
 }  // namespace tavrin::Interface

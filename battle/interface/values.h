@@ -112,6 +112,20 @@ struct companion_t {
 };
 
 // A valet's order record.
+// The player's figures the cockpit shows: level, HP, MP and fullness with
+// their maxima.
+struct cockpit_figures_t {
+    std::int32_t level = 0;
+    double hp = 0.0;
+    double max_hp = 0.0;
+    std::int32_t mp = 0;
+    std::int32_t max_mp = 0;
+    std::int32_t fullness = 0;
+    std::int32_t max_fullness = 0;
+
+    friend bool operator==(const cockpit_figures_t&, const cockpit_figures_t&) = default;
+};
+
 struct valet_order_t {
     std::uint32_t key = 0;
     bool flag = false;

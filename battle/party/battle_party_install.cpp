@@ -104,6 +104,26 @@ public:
         ScriptEngine* engine = GetScriptEngine();
         return engine != nullptr ? engine->state : nullptr;
     }
+    std::vector<std::int32_t> entered_player_ids() override {
+        const data::id_set_t& ids = data::entered_players();
+        return {ids.begin(), ids.end()};
+    }
+    std::vector<std::int32_t> valet_ids() override {
+        std::vector<std::int32_t> out;
+        for (const auto& entry : data::valets()) {
+            out.push_back(entry.first);
+        }
+        return out;
+    }
+    std::vector<std::int32_t> active_valet_ids() override {
+        const data::id_set_t& ids = data::saved_state().avalet.get();
+        return {ids.begin(), ids.end()};
+    }
+    bool killed(std::int32_t id) override { return data::saved_state().kill.get().count(id) != 0; }
+    std::int32_t drop_rank() override {
+        const auto& mode = data::mode_values();
+        return mode.maze_rank > 0 ? mode.maze_parameter : 0;
+    }
 
 private:
     static const std::vector<std::int32_t>& data_int_values() { return data::int_values(); }
@@ -162,6 +182,10 @@ void install_battle() {
             [](system_t& system) { backup_resources(system, program_game_link().lua_state()); });
     }
     data::set_reset_hook(data::reset_hook_t::range_table, [&root] { root.globals.reset_all(); });
+    data::set_reset_hook(data::reset_hook_t::deviltry_cache, [&root] {
+        root.globals.kept.deviltry_index.reset();
+        root.globals.kept.deviltry_count = 0;
+    });
 }
 
 }  // namespace tavrin::battle

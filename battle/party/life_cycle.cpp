@@ -142,6 +142,8 @@ void release_battle(battle_env_t& env) {
     }
     // 4.
     env.game.reset_mode_globals();
+    // The DP gauge switch lasts until the battle is released.
+    env.root.globals.kept.dp_gauge_off = false;
 }
 
 void set_visible(battle_env_t& env, bool visible) {

@@ -94,4 +94,12 @@ void game_seeder_t::equipment_changed() {
     status_record.reset_caches();
 }
 
+std::vector<std::int32_t> game_seeder_t::valet_ids() {
+    std::vector<std::int32_t> out;
+    for (const auto& [id, record] : valet_records) {
+        out.push_back(id);
+    }
+    return out;
+}
+
 }  // namespace battle_kit

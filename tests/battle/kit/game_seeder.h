@@ -82,6 +82,17 @@ public:
         return n >= 0 && n < 32 && ((system_flags >> n) & 1u) != 0;
     }
     lua_State* lua_state() override { return lua; }
+    std::vector<std::int32_t> entered_player_ids() override {
+        return {entered_ids.begin(), entered_ids.end()};
+    }
+    std::vector<std::int32_t> valet_ids() override;
+    std::vector<std::int32_t> active_valet_ids() override {
+        return {active_valets.begin(), active_valets.end()};
+    }
+    bool killed(std::int32_t id) override { return kill_set.count(id) != 0; }
+    std::int32_t drop_rank() override {
+        return mode_values.difficulty > 0 ? mode_values.parameter : 0;
+    }
 
     std::vector<std::int32_t> ints;
     std::int32_t difficulty_value = 0;
@@ -134,6 +145,9 @@ public:
     int dungeon_changes = 0;
     std::uint32_t system_flags = 0;
     lua_State* lua = nullptr;
+    // The entered players' ids and the "kill" set.
+    std::set<std::int32_t> entered_ids;
+    std::set<std::int32_t> kill_set;
     // Each snapshot taken, as "title|label|now|overwrite|kind" (a missing
     // title or label as "-").
     std::vector<std::string> snapshots;

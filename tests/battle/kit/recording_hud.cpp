@@ -203,4 +203,31 @@ node_ptr recording_hud_t::skip_frame() {
     return moment(call_text("skip_frame"));
 }
 
+node_ptr recording_hud_t::setup_cockpit(unit_t unit, std::int32_t record_id,
+                                        cockpit_figures_t figures, std::int32_t floor_number) {
+    return moment(call_text("setup_cockpit", unit, record_id, figures.level, figures.hp,
+                            figures.max_hp, figures.mp, figures.max_mp, figures.fullness,
+                            figures.max_fullness, floor_number));
+}
+
+node_ptr recording_hud_t::show_floor_flags(std::uint32_t flags) {
+    return moment(call_text("show_floor_flags", flags));
+}
+
+node_ptr recording_hud_t::show_dungeon_flag(bool on) {
+    return moment(call_text("show_dungeon_flag", on));
+}
+
+node_ptr recording_hud_t::refresh_cockpit() {
+    return moment(call_text("refresh_cockpit"));
+}
+
+node_ptr recording_hud_t::refresh_gauges() {
+    return moment(call_text("refresh_gauges"));
+}
+
+node_ptr recording_hud_t::set_player_drawer(std::int32_t record_id) {
+    return moment(call_text("set_player_drawer", record_id));
+}
+
 }  // namespace battle_kit

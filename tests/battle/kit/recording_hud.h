@@ -65,6 +65,13 @@ public:
     node_ptr block_unless(bool flag, std::weak_ptr<const void> blocker) override;
     node_ptr clear_nodes(std::vector<std::shared_ptr<void>> nodes) override;
     node_ptr skip_frame() override;
+    node_ptr setup_cockpit(unit_t unit, std::int32_t record_id, cockpit_figures_t figures,
+                           std::int32_t floor_number) override;
+    node_ptr show_floor_flags(std::uint32_t flags) override;
+    node_ptr show_dungeon_flag(bool on) override;
+    node_ptr refresh_cockpit() override;
+    node_ptr refresh_gauges() override;
+    node_ptr set_player_drawer(std::int32_t record_id) override;
 };
 
 }  // namespace battle_kit

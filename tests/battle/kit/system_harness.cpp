@@ -3,6 +3,8 @@
 #include "battle/kit/visibility_hooks.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "battle/act/action.h"
 
@@ -43,6 +45,15 @@ void perceive_everything(tavrin::battle::system_t& system, std::set<std::int32_t
             out.insert(static_cast<std::int32_t>(entry.object->serial));
         }
     }
+}
+
+// "[a,b,c]" of ids in decimal.
+std::string id_list_text(const std::vector<std::int32_t>& ids) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        out += (i == 0 ? "" : ",") + std::to_string(ids[i]);
+    }
+    return out + "]";
 }
 
 }  // namespace
@@ -94,6 +105,29 @@ void system_harness_t::fill_hooks() {
     hooks.may_move.Set([this](tavrin::battle::unit::unit_t& unit) {
         hook_calls.push_back("may_move " + std::to_string(unit.serial));
         return !unable_to_move.contains(static_cast<std::int32_t>(unit.serial));
+    });
+    fill_party_hooks();
+}
+
+void system_harness_t::fill_party_hooks() {
+    auto& hooks = root.hooks;
+    hooks.camp_running.Set([this] { return camp_running; });
+    hooks.active_player_listeners.Set([this] { return camp_running ? &camp_listeners : nullptr; });
+    hooks.report_effect_orders.Set([this](tavrin::battle::unit::unit_t& unit,
+                                          const std::vector<std::int32_t>& before,
+                                          const std::vector<std::int32_t>& after) {
+        hook_calls.push_back("report_effect_orders " + std::to_string(unit.serial) + " " +
+                             id_list_text(before) + " " + id_list_text(after));
+        return std::function<void()>();
+    });
+    hooks.apply_condition.Set(
+        [this](tavrin::battle::unit::unit_t& unit, std::int32_t condition, std::int32_t duration) {
+            hook_calls.push_back("apply_condition " + std::to_string(unit.serial) + " " +
+                                 std::to_string(condition) + " " + std::to_string(duration));
+            return false;
+        });
+    hooks.emit_orders.Set([this](tavrin::battle::unit::unit_t& unit) {
+        hook_calls.push_back("emit_orders " + std::to_string(unit.serial));
     });
 }
 

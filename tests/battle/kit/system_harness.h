@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/hooks.h"
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/kit.h"
 #include "battle/kit/step_harness.h"
@@ -44,6 +45,14 @@ public:
     // "perform_action SERIAL" (the act's serial; nothing is shown), "may_move
     // SERIAL" (answers true unless the serial is in `unable_to_move`).
     void fill_hooks();
+    // The party services' hooks (fill_hooks fills them too): the camp runs
+    // while `camp_running` is set, with `camp_listeners`;
+    // "report_effect_orders SERIAL [BEFORE] [AFTER]" (no orders),
+    // "apply_condition SERIAL CONDITION DURATION" (not applied),
+    // "emit_orders SERIAL".
+    void fill_party_hooks();
+    bool camp_running = false;
+    std::vector<std::weak_ptr<tavrin::battle::active_player_listener_t>> camp_listeners;
     std::vector<std::string> hook_calls;
     std::set<std::int32_t> unable_to_move;
 

@@ -1,0 +1,83 @@
+#pragma once
+
+// The active player and the party outside the battle system object: the
+// switch of the active player (from the script, the camp menus and the
+// battle screen), the cycle to the next entered player, the MP gauge after
+// an MP change, the player record id for the actors and the script row of
+// the player's placement. Most services also work without a battle, then
+// acting on the game data alone.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "gamedata/battle_port.h"
+
+namespace tavrin::battle::unit {
+class player_unit_t;
+}
+
+namespace tavrin::battle {
+
+class game_link_t;
+class system_t;
+struct battle_env_t;
+struct battle_hooks_t;
+
+// What the services work on: the battle (null without one), the game
+// data's side, the battle's hooks (the camp) and the battle's surroundings
+// for the quick save (null: no save is taken).
+struct party_env_t {
+    system_t* system = nullptr;
+    game_link_t* game = nullptr;
+    battle_hooks_t* hooks = nullptr;
+    battle_env_t* life = nullptr;
+};
+
+// A switch's answer: the new player unit (null outside a battle) and
+// whether the switch was done.
+struct player_switch_t {
+    std::shared_ptr<unit::player_unit_t> unit;
+    bool done = false;
+};
+
+// Without a battle only integer variable 0 changes. In a battle a busy
+// screen refuses the switch unless `force` or the camp runs; a present
+// player is replaced (placement mode `mode`) and the quick save follows,
+// otherwise the player is placed.
+player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mode, bool force);
+// switch_player, then, when done and the camp runs, every live camp
+// listener is told the id (expired ones are removed).
+player_switch_t set_active_player(party_env_t& env, std::int32_t id, std::int32_t mode, bool force);
+// The next entered player after integer variable 0 (ascending, wrapping;
+// the smallest when the current id is not entered). Not done without
+// entered players or when the candidate is the current id.
+player_switch_t next_active_player(party_env_t& env, std::int32_t mode);
+
+// Queues the MP gauge (integer variable 14 as the maximum, the status
+// record's MP kept within [0, maximum]) when a player exists.
+void on_change_mp(system_t& system);
+
+// The player's unit-record id; 0 without a battle or a player.
+std::int32_t current_player_record_id(system_t* system);
+
+// The script row of the player's placement: the player id is integer
+// variable 0 (the smallest entered id when it is not entered; 0 and false
+// without entered players), the cell (x + 2, z + 2) with 0x80000000 kept
+// unset; the companions are settled after it. True when a player was made.
+bool set_player_row(party_env_t& env, std::int32_t x, std::int32_t z, std::int32_t direction);
+
+// The game data's view of the battle's player switch.
+class party_battle_port_t final : public data::battle_port_t {
+public:
+    explicit party_battle_port_t(party_env_t (*env)()) : env_(env) {}
+    bool battle_running() override;
+    // set_active_player (id, mode 1, force false); the id 0 is refused.
+    bool set_active_player(std::int32_t id) override;
+
+private:
+    party_env_t (*env_)();
+};
+
+}  // namespace tavrin::battle
