@@ -42,7 +42,9 @@ public:
     const tavrin::info::difficultyinf_t* difficulty() override;
     std::int32_t player_best_level() const override { return best_level; }
     std::size_t entered_player_count() const override { return entered_players; }
-    void clear_battle_document() override { ++document_clears; }
+    // Counts, and empties the saved game's battle document as the program's
+    // side does.
+    void clear_battle_document() override;
     void reset_latest_result() override { ++result_resets; }
     std::string saved_label() override { return label; }
     void touch_dungeon_record() override { ++dungeon_touches; }
