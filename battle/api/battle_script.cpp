@@ -159,7 +159,8 @@ void initialized_body(binding_call_t& call) {
 }
 
 void has_restore_body(binding_call_t& call) {
-    call.return_boolean(!data::saved_state().battle_blob.empty());
+    battle_env_t* env = env_of(call);
+    call.return_boolean(env != nullptr && env->game.has_battle_document());
 }
 
 void run_body(binding_call_t& call) {

@@ -230,7 +230,6 @@ protected:
         rig_.game.set_seed_variables(0x00000001, 3001, {1, 2, 3, 4});
         rig_.fill_hooks();
         data::reset_latest_result();
-        data::saved_state().battle_blob.clear();
     }
     ~BattleLife() override {
         holder_.release_body();
@@ -373,7 +372,7 @@ TEST_F(BattleLife, ActiveHoldAndStoppedSetTheRunStateTheScriptReads) {
 }
 
 TEST_F(BattleLife, MakingABattleEmptiesTheSavedBattle) {
-    data::saved_state().battle_blob = {1, 2, 3};
+    rig_.game.battle_document = {1, 2, 3};
     EXPECT_EQ(script_.eval("BTL_HasRestore()"), "true");
     ASSERT_EQ(script_.eval("_BTL_Initialize(true)"), "true");
     EXPECT_EQ(script_.eval("BTL_HasRestore()"), "false");

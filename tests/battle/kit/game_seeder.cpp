@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/text_convert.h"
-#include "gamedata/saved_state.h"
 
 namespace battle_kit {
 
@@ -16,11 +15,6 @@ void game_seeder_t::set_mode_globals(std::int32_t mode_in, std::int32_t difficul
 void game_seeder_t::reset_mode_globals() {
     ++mode_resets;
     mode_values = {};
-}
-
-void game_seeder_t::clear_battle_document() {
-    ++document_clears;
-    tavrin::data::saved_state().battle_blob.clear();
 }
 
 void game_seeder_t::take_snapshot(const std::optional<std::u16string>& title,
