@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@
 #include "core/inputter.h"
 #include "core/process_body.h"
 #include "gamedata/saved_state.h"
+#include "menu/save/save_flow.h"
+#include "menu/save/save_image.h"
+#include "support/documents_folder.h"
 #include "support/file_tree.h"
 
 namespace {
@@ -158,6 +162,41 @@ TEST_F(HeadlessScreen, AScreenWhoseBattleLostItsPlayerEndsQuietly) {
     std::weak_ptr<battle::main_t> watched = screen;
     screen.reset();
     EXPECT_TRUE(watched.expired());
+}
+
+// The game data's side whose snapshots are the save flow's own, captured in
+// a temporary documents folder.
+class saving_game_t : public battle_kit::game_seeder_t {
+public:
+    void take_snapshot(const std::optional<std::u16string>& title,
+                       const std::optional<std::string>& label, bool write_now, bool overwrite,
+                       std::int32_t kind) override {
+        results.push_back(saves.TakeSaveSnapshot(title, label, write_now, overwrite, kind));
+    }
+
+    testing_support::documents_folder documents;
+    SaveFlow saves{PlainSaveScenario()};
+    std::vector<std::int32_t> results;
+};
+
+TEST_F(HeadlessScreen, TheQuickSaveIsTakenByTheSaveFlow) {
+    saving_game_t game;
+    game.set_seed_variables(0x00000001, 3001, {1, 2, 3, 4});
+    battle::battle_env_t env{holder_, game, rig_.root, env_.make};
+    rig_.root.hooks.make_main.Clear();
+    rig_.root.hooks.make_main.Set([&env, this](system_t& system) {
+        return battle_kit::make_headless_screen(system, env, &events_);
+    });
+    ASSERT_TRUE(battle::initialize_battle(env, true, true));
+    add_player(3, 3);
+    tavrin::data::latest_result_for_change().result = 1;
+    ASSERT_TRUE(battle::run_battle(env));
+    EXPECT_GT(frames_to_hand_back(), 0);
+    EXPECT_EQ(events_, (std::vector<std::string>{"screen made", "quick save", "end result 1"}));
+    // Captured into the normal snapshot, not written to a slot.
+    EXPECT_EQ(game.results, (std::vector<std::int32_t>{0}));
+    EXPECT_FALSE(game.saves.Snapshot(0).data.empty());
+    EXPECT_TRUE(game.saves.Snapshot(1).data.empty());
 }
 
 }  // namespace
