@@ -13,6 +13,7 @@
 #include "base/lang/process_locale.h"
 #include "base/log.h"
 #include "base/ports.h"
+#include "battle/api/battle_script.h"
 #include "battle/party/battle_party_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::mode_processes,
                                  tavrin::process::release_mode_bodies);
     tavrin::battle::install_battle();
+    tavrin::battle::install_battle_script_functions();
     menu2::InstallMenuFrameHooks();
     InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();

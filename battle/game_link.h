@@ -48,6 +48,8 @@ public:
     virtual std::size_t entered_player_count() const = 0;
     // Empties the saved battle document that a load kept.
     virtual void clear_battle_document() = 0;
+    // Whether a load kept a saved battle document (not empty).
+    virtual bool has_battle_document() = 0;
     // The latest result becomes "no result"; equipment-derived data is
     // dropped.
     virtual void reset_latest_result() = 0;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -801,6 +802,21 @@ public:
     std::int32_t script_rank_cache = 0;
     // Set by the initialisation step.
     bool initialised = false;
+
+    // ---- The script's switches for this battle (not saved).
+
+    // The battle screen ends the battle as soon as its end is due.
+    bool finish_asap = false;
+    // 2: a win event is reserved.
+    std::int32_t win_event = 0;
+    // At most 1 (a battle just made): the battle counts as one the enemies
+    // still hold.
+    std::uint32_t stay = 1;
+    // Reinforcements of ordinary enemies are reserved for the turn driver.
+    bool zako_reserved = false;
+    // The longest death-motion time of the units defeated so far, seconds;
+    // NaN until the first defeat.
+    double dead_time = std::numeric_limits<double>::quiet_NaN();
 
     // The game data's side (null in a bare battle) and the root's hooks
     // (null without a root).

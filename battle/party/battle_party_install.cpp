@@ -47,6 +47,7 @@ public:
     std::int32_t player_best_level() const override { return data::player_record().best_level; }
     std::size_t entered_player_count() const override { return data::entered_players().size(); }
     void clear_battle_document() override { data::saved_state().battle_blob.clear(); }
+    bool has_battle_document() override { return !data::saved_state().battle_blob.empty(); }
     void reset_latest_result() override { data::reset_latest_result(); }
     std::string saved_label() override { return SaveLoad().SavedLabel(); }
     void touch_dungeon_record() override { data::dungeon_state_for_change(); }

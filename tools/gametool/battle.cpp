@@ -18,7 +18,8 @@ const topic_t& battle_topic() {
           "step N of --release (6); steps of --dt seconds (0.125), --steps of them (6)",
           battle_standin},
          battle_floorgen_verb(),
-         battle_probe_verb()}};
+         battle_probe_verb(),
+         battle_run_verb()}};
     return topic;
 }
 

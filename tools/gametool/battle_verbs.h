@@ -18,6 +18,8 @@ const topic_t& battle_topic();
 // "probe": the skill range table looked up.
 const verb_t& battle_floorgen_verb();
 const verb_t& battle_probe_verb();
+// "run": a battle driven by a Lua script.
+const verb_t& battle_run_verb();
 
 int battle_standin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

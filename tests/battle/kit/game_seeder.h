@@ -42,7 +42,11 @@ public:
     const tavrin::info::difficultyinf_t* difficulty() override;
     std::int32_t player_best_level() const override { return best_level; }
     std::size_t entered_player_count() const override { return entered_players; }
-    void clear_battle_document() override { ++document_clears; }
+    void clear_battle_document() override {
+        ++document_clears;
+        battle_document.clear();
+    }
+    bool has_battle_document() override { return !battle_document.empty(); }
     void reset_latest_result() override { ++result_resets; }
     std::string saved_label() override { return label; }
     void touch_dungeon_record() override { ++dungeon_touches; }
@@ -102,6 +106,8 @@ public:
     std::string label;
 
     int document_clears = 0;
+    // The saved battle document a load kept.
+    std::vector<std::uint8_t> battle_document;
     int result_resets = 0;
     int dungeon_touches = 0;
     int active_valet_touches = 0;

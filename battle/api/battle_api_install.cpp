@@ -1,0 +1,41 @@
+// Where the battle's script functions meet the program: the script host's
+// registrations and the game data's port for the battle's own function.
+
+#include <lua.hpp>
+
+#include "battle/api/battle_script.h"
+#include "battle/interface/port_makers.h"
+#include "battle/party/battle_party_install.h"
+#include "battle/party/life_cycle.h"
+#include "gamedata/api/script_bindings.h"
+#include "script/host/scenario_link.h"
+
+namespace tavrin::battle {
+namespace {
+
+// The program's battles are made with the ports their neighbours install
+// in these makers; none is installed yet, and the facade logs each absent
+// port once.
+Interface::port_makers_t& program_makers() {
+    static Interface::port_makers_t& makers = *new Interface::port_makers_t;
+    return makers;
+}
+
+void register_program_functions(lua_State* state) {
+    register_battle_script_functions(state, program_battle_env(program_makers()));
+}
+
+class program_battle_functions_t final : public data::script_battle_port_t {
+public:
+    lua_CFunction initial_stop_sp() override { return add_initial_stop_sp; }
+};
+
+}  // namespace
+
+void install_battle_script_functions() {
+    static program_battle_functions_t& port = *new program_battle_functions_t;
+    InstallPort<data::script_battle_port_t>(&port);
+    AddScriptHostExtensionRegistrar(register_program_functions);
+}
+
+}  // namespace tavrin::battle

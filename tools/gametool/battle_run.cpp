@@ -1,0 +1,61 @@
+// gametool battle run: a battle driven by a Lua script on the battle test
+// kit, with the headless screen.
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "battle/kit/scripted_battle.h"
+#include "command.h"
+#include "tools/gametool/battle_verbs.h"
+#include "tools/gametool/game_files.h"
+
+namespace gametool {
+
+namespace {
+
+constexpr const char* kRunCommand = "gametool battle run";
+
+int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--program-folder"}, kRunCommand, parsed, err, {})) {
+        return 2;
+    }
+    if (parsed.positional.size() != 1) {
+        err << kRunCommand << ": wrong arguments\nusage: " << kRunCommand << " "
+            << battle_run_verb().usage << "\n";
+        return 2;
+    }
+    const std::string& path = parsed.positional[0];
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        err << kRunCommand << ": " << path << " cannot be read\n";
+        return 1;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (parsed.options.contains("--program-folder")) {
+        open_game_files(parsed.option("--program-folder"));
+    }
+    const std::string report = battle_kit::run_scripted_battle(path, text.str());
+    out << report;
+    return report.ends_with("script: ok\n") ? 0 : 1;
+}
+
+}  // namespace
+
+const verb_t& battle_run_verb() {
+    static const verb_t verb{
+        "run", "SCRIPT.lua [--program-folder DIR]",
+        "runs the Lua script with the battle's script functions on the battle test kit (floor "
+        "variables 6 to 11 fixed: entry word 1, floor 3001, seed words 1,2,3,4; the tables of "
+        "DIR); _BTL_Run runs the battle to its hand-back with the headless screen and reports the "
+        "frames taken, the screen's events, the grid, the units and the facade's trace; prints "
+        "the script's lines and \"script: ok\" or its error (exit 1)",
+        battle_run};
+    return verb;
+}
+
+}  // namespace gametool
