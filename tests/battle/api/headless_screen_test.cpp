@@ -14,6 +14,7 @@
 
 #include "battle/api/battle_script.h"
 #include "battle/globals.h"
+#include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/headless_screen.h"
@@ -43,7 +44,7 @@ using holder_t = tavrin::process::stepping::process_t;
 constexpr double frame = 1.0 / 60.0;
 constexpr int frame_limit = 600;
 
-class HeadlessScreen : public testing::Test {
+class HeadlessScreen : public testing::Test, protected battle_kit::battle_env_rig_t {
 protected:
     HeadlessScreen() : state_(luaL_newstate()) {
         rig_.game.set_seed_variables(0x00000001, 3001, {1, 2, 3, 4});
@@ -59,7 +60,6 @@ protected:
         tavrin::data::reset_latest_result();
     }
 
-    system_t* current() { return battle::system_of(holder_); }
     std::string eval(const std::string& expression) {
         luaL_dostring(state_, ("return tostring(" + expression + ")").c_str());
         std::string out = lua_tostring(state_, -1);
@@ -89,15 +89,6 @@ protected:
         return -1;
     }
 
-    file_testing::FileTree tree_;
-    battle_kit::floor_data_t data_{tree_};
-    battle_kit::empty_field_t field_;
-    battle_kit::system_harness_t rig_;
-    holder_t holder_{"Battle"};
-    battle::battle_env_t env_{holder_, rig_.game, rig_.root,
-                              [this](bool init_flag, bool mp_raised) {
-                                  return battle::make_system(rig_.setup(), init_flag, mp_raised);
-                              }};
     std::vector<std::string> events_;
     lua_State* state_;
     tavrin::info::unitinf_t player_row_ = battle_kit::unit_row({.id = 10, .size = 1});

@@ -13,6 +13,7 @@
 #include "app/process.h"
 #include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
+#include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/system_harness.h"
@@ -43,7 +44,7 @@ constexpr std::int32_t stage_09 = 0x25100009;
 
 // A battle's surroundings on the kit: its own holder "Battle", the rig's
 // game data and root.
-class LifeCycle : public testing::Test {
+class LifeCycle : public testing::Test, protected battle_kit::battle_env_rig_t {
 protected:
     LifeCycle() {
         rig_.game.set_seed_variables(0x00000001, 3001, {1, 2, 3, 4});
@@ -51,7 +52,6 @@ protected:
     }
     ~LifeCycle() override { holder_.release_body(); }
 
-    system_t* current() { return battle::system_of(holder_); }
     // Adds a player at the grid cell (x, y).
     void add_player(system_t& system, std::int32_t x, std::int32_t y) {
         unit::init_record_t init;
@@ -64,15 +64,6 @@ protected:
         system.add_unit(std::make_shared<tavrin::battle::unit::player_unit_t>(init));
     }
 
-    file_testing::FileTree tree_;
-    battle_kit::floor_data_t data_{tree_};
-    battle_kit::empty_field_t field_;
-    battle_kit::system_harness_t rig_;
-    holder_t holder_{"Battle"};
-    battle::battle_env_t env_{holder_, rig_.game, rig_.root,
-                              [this](bool init_flag, bool mp_raised) {
-                                  return battle::make_system(rig_.setup(), init_flag, mp_raised);
-                              }};
     tavrin::info::unitinf_t player_row_ = battle_kit::unit_row({.id = 10, .size = 1});
 };
 

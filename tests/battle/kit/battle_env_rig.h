@@ -1,0 +1,34 @@
+#pragma once
+
+// A battle's surroundings on the kit, as the script's battle functions see
+// them: the kit's floor data in a file tree, an empty field, the system
+// harness, the holder process "Battle" and the environment that makes each
+// new battle system from the harness's set-up. Test fixtures derive from it
+// and use its members directly.
+
+#include "core/process_body.h"
+#include "battle/kit/empty_field.h"
+#include "battle/kit/floor_rows.h"
+#include "battle/kit/system_harness.h"
+#include "battle/party/battle_body.h"
+#include "battle/party/life_cycle.h"
+#include "support/file_tree.h"
+
+namespace battle_kit {
+
+struct battle_env_rig_t {
+    // The battle system the holder runs now; null without one.
+    tavrin::battle::system_t* current() { return tavrin::battle::system_of(holder_); }
+
+    file_testing::FileTree tree_;
+    floor_data_t data_{tree_};
+    empty_field_t field_;
+    system_harness_t rig_;
+    tavrin::process::stepping::process_t holder_{"Battle"};
+    tavrin::battle::battle_env_t env_{
+        holder_, rig_.game, rig_.root, [this](bool init_flag, bool mp_raised) {
+            return tavrin::battle::make_system(rig_.setup(), init_flag, mp_raised);
+        }};
+};
+
+}  // namespace battle_kit
