@@ -6,12 +6,12 @@
 // new battle system from the harness's set-up. Test fixtures derive from it
 // and use its members directly.
 
-#include "core/process_body.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/system_harness.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
+#include "core/process_body.h"
 #include "support/file_tree.h"
 
 namespace battle_kit {
