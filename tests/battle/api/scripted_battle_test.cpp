@@ -2,7 +2,9 @@
 // prints it.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,9 @@
 #include "battle/logic/random.h"
 #include "battle/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
+#include "support/committed_fixture.h"
 #include "support/file_tree.h"
+#include "support/source_tree.h"
 #include "tlib/info_tables.h"
 
 namespace {
@@ -147,28 +151,37 @@ std::string initial_enemy_cell() {
     return std::to_string(ring.back() % 9) + "," + std::to_string(ring.back() / 9);
 }
 
-TEST(ScriptedBattle, ASetUpBattleHandsBackAtItsFirstInputMoment) {
-    file_testing::FileTree tree;
-    battle_kit::floor_data_t data(tree);
-    // Floor 3001, a rest floor of level 11, draws its enemies from the
-    // races of the template row (serial 0x80000000): column 0 names record
-    // 500, weight 1.
+// The set-up battle's tables: floor 3001, a rest floor of level 11 in
+// stage 0x25100009, draws its enemies from the races of the template row
+// (serial 0x80000000): column 0 names record 500, weight 1. Record 10 is a
+// player, record 500 a computer-controlled unit.
+struct table_file_t {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<table_file_t> setup_tables() {
     tavrin::info::floorinf_t races = battle_kit::floor_row({.serial = -2147483647 - 1});
     races.set_weight(0, 500.0f);
     tavrin::info::floorinf_t floor = battle_kit::floor_row(
         {.serial = 3001, .stage = 0x25100009, .kind = 2, .level = 11, .field = "cave"});
     floor.set_weight(0, 1.0f);
-    gamedata_test::write_table(tree, "btFloorOrbelle", std::vector{races, floor});
-    data.fields({{.name = "CAVE", .terrain = 0x2D000011}});
-    gamedata_test::write_table(
-        tree, "btUnit",
-        std::vector{
-            battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
-            battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}})});
-    tavrin::info::invalidate_tables();
-    battle_kit::empty_field_t field;
-    const std::string report = battle_kit::run_scripted_battle("setup.lua", setup_script);
-    const std::string expected =
+    const std::vector<tavrin::info::floorinf_t> floors = {races, floor};
+    const std::vector<tavrin::stratum::fieldinf_t> fields = {
+        battle_kit::field_row({}), battle_kit::field_row({.name = "CAVE", .terrain = 0x2D000011})};
+    const std::vector<tavrin::info::unitinf_t> units = {
+        battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
+        battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}})};
+    const auto table = [](const auto& rows) {
+        return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
+    };
+    return {
+        {"btFloorOrbelle", table(floors)}, {"btField", table(fields)}, {"btUnit", table(units)}};
+}
+
+// The report of the set-up battle, worked out from the rules.
+std::string setup_report() {
+    return
         // The stage's id; made; the rest floor's arena of 5 x 5 interior
         // cells.
         "621805577\n"
@@ -228,8 +241,39 @@ TEST(ScriptedBattle, ASetUpBattleHandsBackAtItsFirstInputMoment) {
         "3\n"
         "3\n"
         "script: ok\n";
-    EXPECT_EQ(report, expected);
+}
+
+TEST(ScriptedBattle, ASetUpBattleHandsBackAtItsFirstInputMoment) {
+    file_testing::FileTree tree;
+    battle_kit::floor_data_t data(tree);
+    for (const table_file_t& file : setup_tables()) {
+        gamedata_test::write_data(tree, file.name, file.bytes);
+    }
+    tavrin::info::invalidate_tables();
+    tavrin::stratum::field_table.invalidate();
+    battle_kit::empty_field_t field;
+    const std::string report = battle_kit::run_scripted_battle("setup.lua", setup_script);
+    EXPECT_EQ(report, setup_report());
     EXPECT_EQ(battle_kit::run_scripted_battle("setup.lua", setup_script), report);
+}
+
+// gametool battle run prints the same battle from the committed script and
+// tables (fixtures/setup.lua, fixtures/setup/data); BATTLE_WRITE_FIXTURES=1
+// rewrites them and the golden report fixtures/setup.golden.
+TEST(ScriptedBattle, TheCommittedSetUpFilesAreTheKitsOwn) {
+    const auto folder = testing_support::test_source_dir() / "battle" / "api" / "fixtures";
+    const auto bytes = [](std::string_view text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    testing_support::check_committed_file(folder / "setup.lua", bytes(setup_script),
+                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(folder / "setup.golden", bytes(setup_report()),
+                                          "BATTLE_WRITE_FIXTURES");
+    for (const table_file_t& file : setup_tables()) {
+        testing_support::check_committed_file(
+            folder / "setup" / "data" / (std::string(file.name) + ".dat"), file.bytes,
+            "BATTLE_WRITE_FIXTURES");
+    }
 }
 
 TEST(ScriptedBattle, ScriptErrorsEndTheReport) {
