@@ -15,6 +15,7 @@
 #include "base/ports.h"
 #include "battle/api/battle_script.h"
 #include "battle/party/battle_party_install.h"
+#include "battle/party_service/battle_party_service_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
 #include "gamedata/api/reset_link.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
                                  tavrin::process::release_mode_bodies);
     tavrin::battle::install_battle();
     tavrin::battle::install_battle_script_functions();
+    tavrin::battle::install_party_service();
     menu2::InstallMenuFrameHooks();
     InstallSaveFlowHooks();
     menu2::InstallFrameMenuBokeh();

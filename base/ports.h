@@ -33,6 +33,7 @@ enum class PortId : int {
     kSoundCache,      // "sound_cache": the sound layer's half of the new-game reset
     kScriptCalls,     // "script_calls": configuration numbers asked of the scripts
     kBattleDocument,  // "battle_document": the battle's part of the save document
+    kBattlePlayer,    // "battle_player": the battle's player switch as the party operations use it
     // device/
     kEffects,  // "effects": the effect runtime
     // app/

@@ -45,7 +45,7 @@ endif()
 # Every folder's ports (base/ports.h), by the names the program logs, in the
 # order of PortId; tests/base/ports_test.cpp holds the two lists equal.
 set(TAVRIN_PORT_NAMES
-    key_input sound_cache script_calls battle_document             # gamedata
+    key_input sound_cache script_calls battle_document battle_player  # gamedata
     effects                                                        # device
     window_system_menu window_scenario disguise shell_dialogs window_sound  # app
     scenario_link save_load game_data_reset gallery                # script/host

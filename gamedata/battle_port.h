@@ -1,14 +1,20 @@
 #pragma once
 
 // What the party and valet operations ask of the battle system. The battle
-// implements it; the callers hand it in.
+// implements it and installs it as a port; the callers hand it in.
 
 #include <cstdint>
+
+#include "base/ports.h"
 
 namespace tavrin::data {
 
 class battle_port_t {
 public:
+    static constexpr PortId kPortId = PortId::kBattlePlayer;
+    // Without the battle: no battle runs and every switch is refused.
+    static battle_port_t& Plain();
+
     virtual ~battle_port_t() = default;
 
     // Whether a battle process holding a battle system exists.

@@ -120,4 +120,14 @@ bool player_alive() {
     return std::max(status->hp, 0.0) >= 1.0;
 }
 
+battle_port_t& battle_port_t::Plain() {
+    class no_battle_t final : public battle_port_t {
+    public:
+        bool battle_running() override { return false; }
+        bool set_active_player(std::int32_t) override { return false; }
+    };
+    static no_battle_t port;
+    return port;
+}
+
 }  // namespace tavrin::data

@@ -15,6 +15,9 @@
 #include "battle/game_link.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
+#include "battle/party_service/party.h"
+#include "battle/party_service/populate.h"
+#include "battle/root.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -417,6 +420,20 @@ std::shared_ptr<unit::player_unit_t> player_of(binding_call_t& call) {
     return system != nullptr ? system->get_player() : nullptr;
 }
 
+void set_player_body(binding_call_t& call) {
+    const std::int32_t x = call.int32(1);
+    const std::int32_t z = call.int32(2);
+    const std::int32_t direction = call.int32(3);
+    battle_env_t* env = env_of(call);
+    if (env == nullptr) {
+        call.return_boolean(false);
+        return;
+    }
+    // Without a battle only integer variable 0 may change.
+    party_env_t party{system_of(env->holder), &env->game, &env->root.hooks, env};
+    call.return_boolean(set_player_row(party, x, z, direction));
+}
+
 void get_player_x_body(binding_call_t& call) {
     const auto player = player_of(call);
     call.return_number(player != nullptr ? grid_to_script(player->area().x0) : script_unset);
@@ -476,6 +493,24 @@ void carry_enemy_body(binding_call_t& call) {
     call.return_boolean(true);
 }
 
+void add_initial_enemy_body(binding_call_t& call) {
+    const std::int32_t mode = call.int32(1);
+    const std::int32_t count = call.int32(2);
+    system_t* system = battle_of(call);
+    call.return_boolean(system != nullptr && add_initial_enemy(*system, mode, count));
+}
+
+void add_initial_rescue_enemy_body(binding_call_t& call) {
+    // The argument is read and has no effect: one enemy in mode 0.
+    static_cast<void>(call.int32(1));
+    system_t* system = battle_of(call);
+    call.return_boolean(system != nullptr && add_initial_enemy(*system, 0, 1));
+}
+
+void reserve_mutant_body(binding_call_t& call) {
+    with_battle(call, [](system_t& s) { reserve_mutant(s); });
+}
+
 void get_enemy_count_body(binding_call_t& call) {
     const system_t* system = battle_of(call);
     std::int32_t count = 0;
@@ -523,16 +558,20 @@ constexpr function_row_t kBattleFunctions[] = {
     {"BTL_GetRoomSizeZ", "", kNumber, get_room_size_z_body, kRun},
     {"_Btl_GetOppositeDir", "nnn", kNumber, get_opposite_dir_body, kRun},
     {"BTL_IsStayEnemy", "", kBoolean, is_stay_enemy_body, kRun},
+    {"_BTL_SetPlayer", "nnn", kBoolean, set_player_body, kRun},
     {"BTL_GetPlayerX", "", kNumber, get_player_x_body, kRun},
     {"BTL_GetPlayerZ", "", kNumber, get_player_z_body, kRun},
     {"BTL_GetPlayerDir", "", kNumber, get_player_dir_body, kRun},
     {"_BTL_AddAnyUnit", "nnnnnnnn", kNumber, add_any_unit_body, kRun},
     {"_BTL_CarryEnemy", "n", kBoolean, carry_enemy_body, kRun},
+    {"_BTL_AddInitialEnemy", "nn", kBoolean, add_initial_enemy_body, kRun},
+    {"_BTL_AddInitialRescueEnemy", "n", kBoolean, add_initial_rescue_enemy_body, kRun},
     {"_BTL_ZakoKotodamaCanceller", "", kBoolean, zako_kotodama_canceller_body, kRun},
     {"_BTL_ZakoYoukonCanceller", "", kBoolean, zako_youkon_canceller_body, kRun},
     {"_BTL_ZakoYourikiCanceller", "", kBoolean, zako_youriki_canceller_body, kRun},
     {"_BTL_BossGrabCanceller", "", kBoolean, boss_grab_canceller_body, kRun},
     {"BTL_ReserveZako", "", kBoolean, reserve_zako_body, kRun},
+    {"BTL_ReserveMutant", "", kBoolean, reserve_mutant_body, kRun},
     {"BTL_IsFinishAsSoonAsPossible", "", kBoolean, is_finish_asap_body, kRun},
     {"BTL_FinishAsSoonAsPossible", "", kBoolean, finish_asap_body, kRun},
     {"BTL_DisableSave", "", kBoolean, disable_save_body, kRun},

@@ -162,9 +162,14 @@ system_t* current_system() {
     return system_of(process::battle_process());
 }
 
-battle_env_t& program_battle_env(const Interface::port_makers_t& makers) {
+battle_env_t& program_battle_life() {
     static battle_env_t& env =
         *new battle_env_t{process::battle_process(), program_game_link(), program_root(), nullptr};
+    return env;
+}
+
+battle_env_t& program_battle_env(const Interface::port_makers_t& makers) {
+    battle_env_t& env = program_battle_life();
     env.make = [&makers](bool init_flag, bool mp_raised) {
         return make_program_system(makers, init_flag, mp_raised);
     };

@@ -45,6 +45,10 @@ battle_env_t& program_battle_env(const Interface::port_makers_t& makers);
 // The game data's link to the program's battle (battle/party/battle_body.h).
 data::battle_link_t& program_battle_link();
 
+// The same surroundings for the services that only use the battle that
+// exists (the quick save): their maker is left as program_battle_env set it.
+battle_env_t& program_battle_life();
+
 // Installs the battle in the program: fills the root's hooks that the
 // battle's own bodies answer (the resources kept between battles) and the
 // reset of all game data's battle steps (the range table with the rest of

@@ -51,7 +51,8 @@ const verb_t& battle_run_verb() {
         "run", "SCRIPT.lua [--program-folder DIR]",
         "runs the Lua script with the battle's script functions on the battle test kit (floor "
         "variables 6 to 11 fixed: entry word 1, floor 3001, seed words 1,2,3,4; the tables of "
-        "DIR); _BTL_Run runs the battle to its hand-back with the headless screen and reports the "
+        "DIR; player 10 entered); _BTL_Run runs the battle to its hand-back with the headless "
+        "screen and reports the "
         "frames taken, the screen's events, the grid, the units and the facade's trace; prints "
         "the script's lines and \"script: ok\" or its error (exit 1)",
         battle_run};

@@ -37,6 +37,7 @@
 #include "gamedata/item_script.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
+#include "gamedata/small_records.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
 
@@ -137,16 +138,20 @@ TEST(BattleScriptRows, TheNamesFollowTheScriptApisOrderWithTheirArgumentsAndResu
         {"BTL_GetRoomSizeZ", "", kind::number},
         {"_Btl_GetOppositeDir", "nnn", kind::number},
         {"BTL_IsStayEnemy", "", kind::boolean},
+        {"_BTL_SetPlayer", "nnn", kind::boolean},
         {"BTL_GetPlayerX", "", kind::number},
         {"BTL_GetPlayerZ", "", kind::number},
         {"BTL_GetPlayerDir", "", kind::number},
         {"_BTL_AddAnyUnit", "nnnnnnnn", kind::number},
         {"_BTL_CarryEnemy", "n", kind::boolean},
+        {"_BTL_AddInitialEnemy", "nn", kind::boolean},
+        {"_BTL_AddInitialRescueEnemy", "n", kind::boolean},
         {"_BTL_ZakoKotodamaCanceller", "", kind::boolean},
         {"_BTL_ZakoYoukonCanceller", "", kind::boolean},
         {"_BTL_ZakoYourikiCanceller", "", kind::boolean},
         {"_BTL_BossGrabCanceller", "", kind::boolean},
         {"BTL_ReserveZako", "", kind::boolean},
+        {"BTL_ReserveMutant", "", kind::boolean},
         {"BTL_IsFinishAsSoonAsPossible", "", kind::boolean},
         {"BTL_FinishAsSoonAsPossible", "", kind::boolean},
         {"BTL_DisableSave", "", kind::boolean},
@@ -310,6 +315,9 @@ TEST_F(BattleLife, WithoutABattleTheBattlesFunctionsAnswerTheirPlainValues) {
     EXPECT_EQ(script_.eval("_Btl_GetOppositeDir(0, 0, 10)"), "4");
     EXPECT_EQ(script_.eval("_BTL_AddAnyUnit(10, 0, 0, 0, 0, 0, 0, 0)"), "0");
     EXPECT_EQ(script_.eval("_BTL_CarryEnemy(536870913)"), "false");
+    EXPECT_EQ(script_.eval("_BTL_AddInitialEnemy(0, 3), _BTL_AddInitialRescueEnemy(0), "
+                           "BTL_ReserveMutant()"),
+              "false,false,false");
     EXPECT_EQ(script_.eval("BTL_IsStayEnemy(), BTL_GetEnemyCount(), BTL_IsStopTheWorld()"),
               "false,0,false");
     EXPECT_EQ(script_.eval("BTL_IsRainFloor(), BTL_IsSnowFloor(), BTL_IsAccelHungry(), "
@@ -633,6 +641,141 @@ protected:
     battle::battle_env_t env_{holder_, battle_.rig.game, battle_.rig.root, nullptr};
     script_t script_{env_};
 };
+
+// The script's player placement on the kit's two-room floor (room 0
+// {1, 1, 5, 4}, room 1 {9, 1, 13, 4}), with the entered players 10 and 20.
+class PlayerRow : public FloorUnits {
+protected:
+    PlayerRow() {
+        game().ints.resize(23, 0);
+        game().entered_ids = {20, 10};
+    }
+    battle_kit::game_seeder_t& game() { return battle_.rig.game; }
+    std::string set_player(const std::string& arguments) {
+        return script_.eval("_BTL_SetPlayer(" + arguments + ")");
+    }
+};
+
+TEST_F(PlayerRow, AnIdNotEnteredGivesWayToTheSmallestEnteredOne) {
+    // 30 has not joined: 10, the smallest of {20, 10}, is stored and placed.
+    game().ints[0] = 30;
+    EXPECT_EQ(set_player("1, 0, 6"), "true");
+    EXPECT_EQ(game().ints[0], player_id);
+    ASSERT_NE(system().get_player(), nullptr);
+    EXPECT_EQ(system().get_player()->record_id(), player_id);
+    // Script (1, 0) is grid (3, 2).
+    EXPECT_EQ(system().get_player()->area().x0, 3);
+    EXPECT_EQ(system().get_player()->area().y0, 2);
+    EXPECT_EQ(script_.eval("BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir()"), "1,0,6");
+}
+
+TEST_F(PlayerRow, WithoutEnteredPlayersOrABattleNothingIsPlaced) {
+    game().ints[0] = 30;
+    game().entered_ids.clear();
+    EXPECT_EQ(set_player("1, 0, 4"), "false");
+    EXPECT_EQ(game().ints[0], 0);
+    EXPECT_EQ(system().get_player(), nullptr);
+    // Without a battle variable 0 still takes the entered id.
+    holder_.release_body();
+    game().entered_ids = {20};
+    EXPECT_EQ(set_player("1, 0, 4"), "false");
+    EXPECT_EQ(game().ints[0], 20);
+}
+
+TEST_F(PlayerRow, UnsetCoordinatesTakeARandomRoomsCentreAndNoDirectionIsFour) {
+    // The room is v mod 2 for v the low 32 bits of one step on a copy of
+    // the placement generator: room 0's centre is (1 + (5 - 1) / 2,
+    // 1 + (4 - 1) / 2) = (3, 2), room 1's (9 + 4 / 2, 1 + 3 / 2) = (11, 2).
+    // In script cells the columns are 3 - 2 = 1 and 11 - 2 = 9, the row 0.
+    auto copy = system().placement_generator;
+    const auto v = static_cast<std::uint32_t>(copy.step());
+    const std::string column = v % 2 == 0 ? "1" : "9";
+    game().ints[0] = player_id;
+    EXPECT_EQ(set_player("QuietNaN, QuietNaN, -1"), "true");
+    EXPECT_EQ(script_.eval("BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir()"),
+              column + ",0,4");
+    EXPECT_EQ(system().get_player()->area().x0, v % 2 == 0 ? 3 : 11);
+    // One coordinate given: it stays, the other comes from the room.
+    EXPECT_EQ(set_player("2, QuietNaN, 1"), "true");
+    EXPECT_EQ(script_.eval("BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir()"), "2,0,1");
+}
+
+// The initial enemies the script asks for: the floor's only race is the
+// enemy record 500, weight 1.
+class InitialEnemyRows : public FloorUnits {
+protected:
+    InitialEnemyRows() {
+        constexpr std::int32_t floor_id = 3001;
+        constexpr auto template_id = static_cast<std::int32_t>(0x80000000u);
+        // The enemy's capture row names a stronger grade, 503: it may come
+        // as a mutant. Written before the floors: rereading the tables
+        // drops the floor records the battle holds.
+        tavrin::info::captureinf_t capture{};
+        capture.set_i32_at(0, enemy_id);
+        capture.set_i32_at(4, enemy_id + 3);
+        gamedata_test::write_table(battle_.tree, "btCapture", std::vector{capture});
+        tavrin::info::invalidate_tables();
+        tavrin::info::floorinf_t races = battle_kit::floor_row({.serial = template_id});
+        races.set_weight(0, static_cast<float>(enemy_id));
+        tavrin::info::floorinf_t current = battle_kit::floor_row({.serial = floor_id, .level = 5});
+        current.set_weight(0, 1.0f);
+        battle_.floors({races, current}, floor_id);
+        system().race_distributer.reset();
+        // g = 1: a reserved mutant's chance 1 / 1^(n + 1) is certain.
+        battle_.config({{122, 1}, {123, 55}, {124, 1.0}, {125, 1.0}});
+        battle_.rig.game.dungeon_record.generator(1) = 0x2545F491u;
+    }
+    std::vector<std::shared_ptr<unit::unit_t>> enemies() {
+        std::vector<std::shared_ptr<unit::unit_t>> out;
+        for (const auto& [serial, u] : system().units) {
+            if (u->record_id() == enemy_id) {
+                out.push_back(u);
+            }
+        }
+        return out;
+    }
+    // A mutant's enemy-side byte has bit 2.
+    static bool is_mutant(const std::shared_ptr<unit::unit_t>& u) {
+        return (u->side.foe & 0x04) != 0;
+    }
+};
+
+TEST_F(InitialEnemyRows, TheCountIsPlacedAndNoneBelowOne) {
+    for (const char* count : {"0", "-1"}) {
+        EXPECT_EQ(script_.eval(std::string("_BTL_AddInitialEnemy(0, ") + count + ")"), "false");
+    }
+    EXPECT_TRUE(enemies().empty());
+    EXPECT_EQ(script_.eval("_BTL_AddInitialEnemy(0, 3)"), "true");
+    EXPECT_EQ(enemies().size(), 3u);
+    EXPECT_EQ(script_.eval("BTL_GetEnemyCount()"), "3");
+    for (const auto& u : enemies()) {
+        EXPECT_FALSE(is_mutant(u));
+    }
+}
+
+TEST_F(InitialEnemyRows, TheRescueRowPlacesOneEnemyWhateverItsArgument) {
+    EXPECT_EQ(script_.eval("_BTL_AddInitialRescueEnemy(5)"), "true");
+    EXPECT_EQ(enemies().size(), 1u);
+    EXPECT_EQ(script_.eval("_BTL_AddInitialRescueEnemy(-3)"), "true");
+    EXPECT_EQ(enemies().size(), 2u);
+}
+
+TEST_F(InitialEnemyRows, AReservedMutantJoinsTheNextInitialEnemies) {
+    EXPECT_EQ(system().general_d, 0);
+    EXPECT_EQ(script_.eval("BTL_ReserveMutant(), BTL_ReserveMutant()"), "true,true");
+    EXPECT_EQ(system().general_d, 1);
+    // The record is in the "kill" set and has a stronger grade: the
+    // reserved mutant comes first and raises the count of 2 to 3.
+    battle_.rig.game.kill_set = {enemy_id};
+    EXPECT_EQ(script_.eval("_BTL_AddInitialEnemy(0, 2)"), "true");
+    const auto made = enemies();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_TRUE(is_mutant(made[0]));
+    EXPECT_FALSE(is_mutant(made[1]));
+    EXPECT_FALSE(is_mutant(made[2]));
+    // The reservation is read, never cleared.
+    EXPECT_EQ(system().general_d, 1);
+}
 
 TEST_F(FloorUnits, ThePlayersPositionIsReadInScriptCells) {
     EXPECT_EQ(script_.eval("BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir()"),

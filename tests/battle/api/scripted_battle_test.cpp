@@ -1,7 +1,10 @@
 // A battle driven by a Lua script on the kit, as gametool's "battle run"
 // prints it.
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,8 +13,12 @@
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/logic/random.h"
+#include "battle/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
+#include "support/committed_fixture.h"
 #include "support/file_tree.h"
+#include "support/source_tree.h"
 #include "tlib/info_tables.h"
 
 namespace {
@@ -94,6 +101,179 @@ TEST(ScriptedBattle, AFloorLaidOutByTheScriptIsReportedAtTheHandBack) {
     EXPECT_NE(report.find("hand-back 1: after 1 frames\n"), std::string::npos) << report;
     EXPECT_TRUE(report.ends_with("true\n3\nscript: ok\n")) << report;
     EXPECT_EQ(battle_kit::run_scripted_battle("rest.lua", rest_floor_script), report);
+}
+
+// The whole set-up on a rest floor: the party's player placed at the
+// room's centre, one initial enemy, the start snapshot, result 3 and the
+// run up to the first input moment. Stage 0x25100009's first floor is
+// committed to the floor variables before the battle is made.
+constexpr char setup_script[] = R"(print(_BTL_InitFloor(0x25100009, 1, 0, false))
+print(_BTL_Initialize(true))
+print(_BTL_LoadStratum(false))
+print(BTL_GetRoomSizeX(), BTL_GetRoomSizeZ())
+print(_BTL_SetPlayer(QuietNaN, QuietNaN, -1))
+print(BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir())
+print(_BTL_AddInitialEnemy(0, 1))
+print(BTL_GetEnemyCount())
+BTL_Initialized()
+print(BTL_SetLatestResult(3))
+print(_BTL_Run())
+print(BTL_GetLatestResult())
+_BTL_Release()
+print(BTL_GetLatestResult())
+)";
+
+// The enemy's cell, worked out from the placement rules: the candidates
+// are the room's 25 cells (x and z 2 to 6 on the grid 9 wide) less the
+// player's footprint grown by the largest margin from 6 down that leaves
+// at least 10 cells: margins 6 to 2 cover the whole room, margin 1 leaves
+// the ring of 16 cells around 3..5 x 3..5. No unit covers a ring cell, so
+// the whole ring is shuffled by a copy of the placement generator, which
+// nothing has drawn from yet (the unset placement reads a copy too); the
+// walk starts at the back and every ring cell is free.
+std::string initial_enemy_cell() {
+    std::vector<std::int32_t> ring;
+    for (std::int32_t z = 2; z <= 6; ++z) {
+        for (std::int32_t x = 2; x <= 6; ++x) {
+            if (x == 2 || x == 6 || z == 2 || z == 6) {
+                ring.push_back(z * 9 + x);
+            }
+        }
+    }
+    // Variables 6 to 11 when the battle is made: the committed floor's
+    // entry word, bytes 12 to 15 of its record (number 3001 % 1000 = 1,
+    // kind 2, flags 0: 0x00020001), floor 3001, the kit's seed words 1, 2,
+    // 3, 4.
+    const std::vector<std::int32_t> values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
+    auto generator = tavrin::battle::derive_generator(tavrin::battle::derive_seed_block(values),
+                                                      tavrin::battle::placement_recipe);
+    tavrin::battle::logic::shuffle_ids(generator, ring);
+    return std::to_string(ring.back() % 9) + "," + std::to_string(ring.back() / 9);
+}
+
+// The set-up battle's tables: floor 3001, a rest floor of level 11 in
+// stage 0x25100009, draws its enemies from the races of the template row
+// (serial 0x80000000): column 0 names record 500, weight 1. Record 10 is a
+// player, record 500 a computer-controlled unit.
+struct table_file_t {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<table_file_t> setup_tables() {
+    tavrin::info::floorinf_t races = battle_kit::floor_row({.serial = -2147483647 - 1});
+    races.set_weight(0, 500.0f);
+    tavrin::info::floorinf_t floor = battle_kit::floor_row(
+        {.serial = 3001, .stage = 0x25100009, .kind = 2, .level = 11, .field = "cave"});
+    floor.set_weight(0, 1.0f);
+    const std::vector<tavrin::info::floorinf_t> floors = {races, floor};
+    const std::vector<tavrin::stratum::fieldinf_t> fields = {
+        battle_kit::field_row({}), battle_kit::field_row({.name = "CAVE", .terrain = 0x2D000011})};
+    const std::vector<tavrin::info::unitinf_t> units = {
+        battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
+        battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}})};
+    const auto table = [](const auto& rows) {
+        return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
+    };
+    return {
+        {"btFloorOrbelle", table(floors)}, {"btField", table(fields)}, {"btUnit", table(units)}};
+}
+
+// The report of the set-up battle, worked out from the rules.
+std::string setup_report() {
+    return
+        // The stage's id; made; the rest floor's arena of 5 x 5 interior
+        // cells.
+        "621805577\n"
+        "true\n"
+        "true\n"
+        "5\t5\n"
+        // Variable 0 names nobody: player 10, the one entered, is placed.
+        // The one room spans the grid cells 2 to 6 on both axes, its rect
+        // {2, 2, 7, 7}: the centre 2 + (7 - 2) / 2 = 4 on both axes, the
+        // script cell 4 - 2 = 2; direction -1 becomes 4.
+        "true\n"
+        "2\t2\t4\n"
+        // One enemy asked for, one placed.
+        "true\n"
+        "1\n"
+        "true\n"
+        // The start queues the caption and the drive watcher; the sub
+        // container is empty, so the watcher makes the screen in the first
+        // frame's step, and the start has marked the quick save pending.
+        // The screen's first input moment comes in the second frame: the
+        // quick save is taken, then result 3 ends the screen, and the
+        // empty life list reports the battle finished at that frame's draw.
+        "hand-back 1: after 2 frames\n"
+        "  screen: screen made\n"
+        "  screen: quick save\n"
+        "  screen: end result 3\n"
+        // The floor's one room and the arena 5 + 4 cells wide, 5 + 5 high.
+        "  grid: ---------------------------------\n"
+        "  grid: room: 1\n"
+        "  grid: rink: 1\n"
+        "  grid: \n"
+        "  grid: 001   \n"
+        "  grid:       \n"
+        "  grid: \n"
+        "  grid: ---------------------------------\n"
+        "  grid: grid        (9,10)\n"
+        "  grid:         #########\n"
+        "  grid:         #########\n"
+        "  grid:         ##00000##\n"
+        "  grid:         ##00000##\n"
+        "  grid:         ##00000##\n"
+        "  grid:         ##00000##\n"
+        "  grid:         ##00000##\n"
+        "  grid:         #########\n"
+        "  grid:         #########\n"
+        "  grid:         #########\n"
+        // Serials from 0x20000000 | 1 in order: the player (ally byte 1)
+        // at grid (4, 4), then the enemy (foe byte 1, no mutant without a
+        // reservation) facing the default direction 4. Nothing reached the
+        // facade's ports in the two frames.
+        "  unit 0x20000001 record 10 at 4,4 dir 4 side 0x1\n"
+        "  unit 0x20000002 record 500 at " +
+        initial_enemy_cell() +
+        " dir 4 side 0x100\n"
+        // The result stays with the game data after the release.
+        "true\n"
+        "3\n"
+        "3\n"
+        "script: ok\n";
+}
+
+TEST(ScriptedBattle, ASetUpBattleHandsBackAtItsFirstInputMoment) {
+    file_testing::FileTree tree;
+    battle_kit::floor_data_t data(tree);
+    for (const table_file_t& file : setup_tables()) {
+        gamedata_test::write_data(tree, file.name, file.bytes);
+    }
+    tavrin::info::invalidate_tables();
+    tavrin::stratum::field_table.invalidate();
+    battle_kit::empty_field_t field;
+    const std::string report = battle_kit::run_scripted_battle("setup.lua", setup_script);
+    EXPECT_EQ(report, setup_report());
+    EXPECT_EQ(battle_kit::run_scripted_battle("setup.lua", setup_script), report);
+}
+
+// gametool battle run prints the same battle from the committed script and
+// tables (fixtures/setup.lua, fixtures/setup/data); BATTLE_WRITE_FIXTURES=1
+// rewrites them and the golden report fixtures/setup.golden.
+TEST(ScriptedBattle, TheCommittedSetUpFilesAreTheKitsOwn) {
+    const auto folder = testing_support::test_source_dir() / "battle" / "api" / "fixtures";
+    const auto bytes = [](std::string_view text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    testing_support::check_committed_file(folder / "setup.lua", bytes(setup_script),
+                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(folder / "setup.golden", bytes(setup_report()),
+                                          "BATTLE_WRITE_FIXTURES");
+    for (const table_file_t& file : setup_tables()) {
+        testing_support::check_committed_file(
+            folder / "setup" / "data" / (std::string(file.name) + ".dat"), file.bytes,
+            "BATTLE_WRITE_FIXTURES");
+    }
 }
 
 TEST(ScriptedBattle, ScriptErrorsEndTheReport) {

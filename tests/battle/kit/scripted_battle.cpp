@@ -37,6 +37,9 @@ constexpr int frame_limit = 600;
 constexpr std::int32_t fixed_entry_word = 0x00000001;
 constexpr std::int32_t fixed_floor = 3001;
 constexpr std::array<std::int32_t, 4> fixed_words = {1, 2, 3, 4};
+// The party: the one entered player, the smallest entered id the placement
+// takes while integer variable 0 names nobody.
+constexpr std::int32_t party_player = 10;
 
 struct run_t {
     system_harness_t rig;
@@ -130,6 +133,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     tavrin::data::reset_latest_result();
     auto run = std::make_unique<run_t>();
     run->rig.game.set_seed_variables(fixed_entry_word, fixed_floor, fixed_words);
+    run->rig.game.entered_ids = {party_player};
     run->rig.fill_hooks();
     headless_screen_hooks(run->rig.root, run->env, &run->events);
 
