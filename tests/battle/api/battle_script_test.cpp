@@ -16,6 +16,7 @@
 #include <lua.hpp>
 
 #include "battle/api/battle_script.h"
+#include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
@@ -229,7 +230,7 @@ TEST(BattleScriptRows, ScriptCellsAreTwoInFromTheGridsEdge) {
 // ---- Making, running and the latest result
 
 // A battle's surroundings on the kit, with a Lua state bound to them.
-class BattleLife : public testing::Test {
+class BattleLife : public testing::Test, protected battle_kit::battle_env_rig_t {
 protected:
     BattleLife() {
         rig_.game.set_seed_variables(0x00000001, 3001, {1, 2, 3, 4});
@@ -241,17 +242,6 @@ protected:
         data::reset_latest_result();
     }
 
-    system_t* current() { return battle::system_of(holder_); }
-
-    file_testing::FileTree tree_;
-    battle_kit::floor_data_t data_{tree_};
-    battle_kit::empty_field_t field_;
-    battle_kit::system_harness_t rig_;
-    holder_t holder_{"Battle"};
-    battle::battle_env_t env_{holder_, rig_.game, rig_.root,
-                              [this](bool init_flag, bool mp_raised) {
-                                  return battle::make_system(rig_.setup(), init_flag, mp_raised);
-                              }};
     script_t script_{env_};
 };
 
