@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "base/math/math_helpers.h"
 #include "battle/game_link.h"
 #include "battle/globals.h"
 #include "battle/interface/interface.h"
@@ -35,21 +36,6 @@ constexpr std::int32_t stack_scale_cell = 52;
 constexpr std::int32_t rank_scale_cell = 56;
 constexpr std::size_t max_mp_var = 14;
 constexpr std::uint8_t family_flag = 0x08;
-
-// Mended: the float-to-int conversions of the amounts and the DP figure
-// are checked, NaN gives 0 and values beyond the int range saturate.
-std::int32_t checked_int(double v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    if (v >= 2147483647.0) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (v <= -2147483648.0) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(v);
-}
 
 // Pushes `node` behind `chain`, or starts a chain in the facade's main
 // container.
@@ -153,7 +139,8 @@ std::int32_t system_t::scaled_amount(std::int32_t amount, bool stacked) {
     }
     // 4.
     const double factor = difficulty != nullptr ? static_cast<double>(difficulty->factor(3)) : 1.0;
-    return checked_int(factor * x + 0.5);
+    // Mended: checked conversion, NaN gives 0 and values beyond the range saturate.
+    return SaturatingTruncate(factor * x + 0.5);
 }
 
 std::int32_t system_t::scaled_config_amount(std::int32_t cell) {
@@ -231,8 +218,9 @@ actor_node_t system_t::present_dp_gauge(const actor_node_t& chain) {
     // 2.
     const std::shared_ptr<unit::player_unit_t> player = get_player();
     if (player != nullptr && game() != nullptr) {
-        at = chain_on(*facade, at,
-                      facade->set_dp(checked_int(static_cast<double>(game()->status().dp)), true));
+        at = chain_on(
+            *facade, at,
+            facade->set_dp(SaturatingTruncate(static_cast<double>(game()->status().dp)), true));
     }
     // 3. With valets the gauges are refreshed in every case.
     const bool valets = game() != nullptr && !game()->valet_ids().empty();
