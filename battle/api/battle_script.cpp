@@ -39,7 +39,6 @@ using api::result_kind;
 
 // The registry key of the surroundings: this variable's address.
 const char env_key = 0;
-constexpr char backup_global[] = "btl_backuped_resource";
 constexpr std::uint32_t sacrifice_flag = 0x200;
 constexpr std::uint32_t accelerated_hunger = 0x400;
 constexpr std::int32_t win_event_reserved = 2;
@@ -73,15 +72,6 @@ process::common::process_t::body_t* body_of(binding_call_t& call) {
 
 void return_utf8(binding_call_t& call, const std::u16string& text) {
     call.return_text(reinterpret_cast<const char*>(WideToUtf8(text.c_str())));
-}
-
-void drop_kept_resources(lua_State* state) {
-    if (state == nullptr) {
-        return;
-    }
-    lua_pushnil(state);
-    lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
-    lua_gc(state, LUA_GCCOLLECT, 0);
 }
 
 bool on_enemy_side(const unit::unit_t& unit) {

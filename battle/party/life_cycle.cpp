@@ -135,11 +135,7 @@ void release_battle(battle_env_t& env) {
     env.holder.release_body();
     hide_operation_guide(env);
     // 3.
-    if (lua_State* state = env.game.lua_state()) {
-        lua_pushnil(state);
-        lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
-        lua_gc(state, LUA_GCCOLLECT, 0);
-    }
+    drop_kept_resources(env.game.lua_state());
     // 4.
     env.game.reset_mode_globals();
     // The DP gauge switch lasts until the battle is released.
@@ -222,6 +218,15 @@ void backup_resources(system_t& system, lua_State* state) {
         lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
     }
     // 5. The local vector goes here.
+}
+
+void drop_kept_resources(lua_State* state) {
+    if (state == nullptr) {
+        return;
+    }
+    lua_pushnil(state);
+    lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
+    lua_gc(state, LUA_GCCOLLECT, 0);
 }
 
 }  // namespace tavrin::battle

@@ -65,4 +65,8 @@ void save_interruption(battle_env_t& env);
 // Nothing without a Lua state.
 void backup_resources(system_t& system, lua_State* state);
 
+// Clears the global "btl_backuped_resource" and runs a full collection, so
+// the kept resources go now. Nothing without a Lua state.
+void drop_kept_resources(lua_State* state);
+
 }  // namespace tavrin::battle
