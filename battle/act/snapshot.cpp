@@ -14,6 +14,7 @@
 #include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/unit.h"
 #include "core/driver.h"
+#include "field/floor/direction.h"
 
 namespace tavrin::battle::act {
 
@@ -184,14 +185,13 @@ cell_rect crash_destination(const cell_rect& from, const cell_rect& to, std::int
     if (!(to == from)) {
         return to;
     }
-    static constexpr std::int32_t kOffsets[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
-                                                    {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
     if (direction < 0 || direction > 7) {
         return from;
     }
     // One cell back against the push.
-    const std::int32_t dx = -kOffsets[direction][0];
-    const std::int32_t dy = -kOffsets[direction][1];
+    const stratum::cell_pos_t step = stratum::direction_offset(direction);
+    const std::int32_t dx = -step.x;
+    const std::int32_t dy = -step.y;
     return {from.x0 + dx, from.y0 + dy, from.x1 + dx, from.y1 + dy};
 }
 
