@@ -225,6 +225,7 @@ node_ptr recording_actors_t::play_animation(unit_t unit, tavrin::basic_string_t<
 node_ptr recording_actors_t::play_motion(unit_t unit, std::int32_t motion, weak_handle completion,
                                          shared_handle kept, bool option) {
     const double seconds = motion_time(unit, motion_of(motion).name);
+    recorder_.motion_completions.push_back(completion);
     return span(call_text("play_motion", unit, motion, completion, kept, option), {unit}, seconds);
 }
 
