@@ -35,9 +35,9 @@ tavrin::Interface::node_ptr fade_out_under(tavrin::Interface::interface_t& facad
                                            gameid::UNIT_ID unit,
                                            const std::shared_ptr<std::int32_t>& token,
                                            double seconds) {
-    return tavrin::Interface::make_hide_actor_callback(
-        facade.state(), unit, token, fade_timing_t::seconds(seconds),
-        fade_timing_t::at_once(false), -1, 0.0);
+    return tavrin::Interface::make_hide_actor_callback(facade.state(), unit, token,
+                                                       fade_timing_t::seconds(seconds),
+                                                       fade_timing_t::at_once(false), -1, 0.0);
 }
 
 // The entry's effects play at the unit's footprint (exclusive ends).
@@ -127,8 +127,8 @@ void ignite_actor_t::perform(tavrin::Interface::interface_t& facade, wait_holder
     if (at == nullptr) {
         return;
     }
-    const push_ptr faded = at->push(tavrin::Interface::make_fade_actor_callback(
-        facade.state(), unit, first_flag, second_flag));
+    const push_ptr faded = at->push(
+        tavrin::Interface::make_fade_actor_callback(facade.state(), unit, first_flag, second_flag));
     if (first_flag && second_flag) {
         faded->push(facade.wait_time(0.1))->push(facade.se(u"sb050", 1.0f));
     }

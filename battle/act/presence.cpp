@@ -33,8 +33,7 @@ void stand_at(unit::unit_t& unit, std::int32_t x, std::int32_t y, std::int32_t d
 
 discard_t::~discard_t() = default;
 
-void discard_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
-                     const push_ptr& after) {
+void discard_t::body(push_ptr& out, tavrin::Interface::interface_t& facade, const push_ptr& after) {
     std::vector<std::shared_ptr<void>> held = tokens;
     out = after->push(tavrin::Interface::make_discard_callback(facade.state(), std::move(held)));
 }
@@ -95,8 +94,8 @@ void del_unit_actor_t::body(push_ptr& out, tavrin::Interface::interface_t& facad
     // actor has been erased, so the faded actor never shows again.
     auto token = std::make_shared<std::int32_t>(0);
     const push_ptr faded = after->push(tavrin::Interface::make_hide_actor_callback(
-        facade.state(), target, token, fade_timing_t::at_once(false),
-        fade_timing_t::at_once(false), -1, 0.0));
+        facade.state(), target, token, fade_timing_t::at_once(false), fade_timing_t::at_once(false),
+        -1, 0.0));
     const push_ptr waited = faded->push(facade.wait_time(fade_time));
     const push_ptr erased = waited->push(facade.erase_actor(target));
     erased->push(facade.callback(std::shared_ptr<void>(std::move(token))));
@@ -164,8 +163,7 @@ void imm_move_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
 
 end_hug_t::~end_hug_t() = default;
 
-void end_hug_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
-                     const push_ptr& after) {
+void end_hug_t::body(push_ptr& out, tavrin::Interface::interface_t& facade, const push_ptr& after) {
     const push_ptr placed = after->push(facade.place_actor(target, {cell_x, cell_y}));
     const push_ptr turned =
         placed->push(facade.turn(target, static_cast<std::uint32_t>(direction)));
@@ -174,8 +172,7 @@ void end_hug_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
 
 mirror_t::~mirror_t() = default;
 
-void mirror_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
-                    const push_ptr& after) {
+void mirror_t::body(push_ptr& out, tavrin::Interface::interface_t& facade, const push_ptr& after) {
     if (stage != nullptr) {
         stage->focus_mode = stage_t::kNoFocus;
         stage->focus_key = 0;

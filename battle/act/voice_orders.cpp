@@ -72,8 +72,7 @@ void log_t::body(push_ptr& out, tavrin::Interface::interface_t& facade, const pu
 
 singly_od::~singly_od() = default;
 
-void singly_od::body(push_ptr& out, tavrin::Interface::interface_t& facade,
-                     const push_ptr& after) {
+void singly_od::body(push_ptr& out, tavrin::Interface::interface_t& facade, const push_ptr& after) {
     delayed(facade, after, delay)
         ->push(facade.singly(singly_id, voice_grid_rect(subject.rect), object.unit,
                              voice_grid_rect(object.rect)));

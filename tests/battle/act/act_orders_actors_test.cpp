@@ -114,8 +114,8 @@ TEST_F(ActOrdersActors, IgnitionSoundsOnlyWithBothFlags) {
         bool second;
         bool sound;
     };
-    for (const row_t row : {row_t{true, false, false}, row_t{false, true, false},
-                            row_t{true, true, true}}) {
+    for (const row_t row :
+         {row_t{true, false, false}, row_t{false, true, false}, row_t{true, true, true}}) {
         Restart();
         ignite_actor_t sub;
         sub.unit = 3;
@@ -369,8 +369,8 @@ TEST_F(ActOrdersEntries, AnEntryShowsTheActorOnlyWhileItsVisibilityLivesAndNotFo
     tavrin::Interface::timeline_t second{{}, &facade, facade.container()};
     std::size_t from = rig_.kit.recorder.lines.size();
     sub.perform(facade, {&first, &second}, nullptr);
-    EXPECT_EQ(BuiltNames(from), (strings{"clear_nodes", "create_actor", "animate_footer_hp",
-                                         "set_conditions"}));
+    EXPECT_EQ(BuiltNames(from),
+              (strings{"clear_nodes", "create_actor", "animate_footer_hp", "set_conditions"}));
 
     auto loose = battle_kit::make_test_unit(&row_, 0x20000052);
     add_actor_t gone(loose);

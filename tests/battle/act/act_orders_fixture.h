@@ -63,9 +63,7 @@ protected:
         return out;
     }
     // The time of a trace line.
-    static double TimeOf(const std::string& line) {
-        return std::strtod(line.c_str() + 2, nullptr);
-    }
+    static double TimeOf(const std::string& line) { return std::strtod(line.c_str() + 2, nullptr); }
     // The start time of the `index`-th start line of `op`; -1 when absent.
     double StartOf(const std::string& op, std::size_t index = 0) {
         const std::vector<std::string> lines = Started(op);
@@ -95,8 +93,8 @@ protected:
 
     // Gives `unit` an actor at `cell` (made in the next step).
     void GiveActor(tavrin::Interface::unit_t unit, tavrin::Interface::grid_cell_t cell = {0, 0}) {
-        auto init = std::make_shared<tavrin::Interface::unit_actor_init_t>(
-            unit, 1000 + unit, 0, 1.0, true, cell);
+        auto init = std::make_shared<tavrin::Interface::unit_actor_init_t>(unit, 1000 + unit, 0,
+                                                                           1.0, true, cell);
         F().container()->push(F().create_actor(init));
         H().step(kTick);
     }

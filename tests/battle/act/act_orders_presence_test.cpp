@@ -52,10 +52,10 @@ TEST_F(ActOrdersPresence, ADiscardReleasesItsTokensAfterItsDelay) {
         auto token = std::make_shared<std::int32_t>(0);
         const std::weak_ptr<const void> watched = token;
         std::unique_ptr<discard_t> order =
-            row.waited ? std::make_unique<waited_discard_t>(
-                             1, 0, std::vector<std::shared_ptr<void>>{token}, row.delay)
-                       : std::make_unique<discard_t>(1, 0,
-                                                     std::vector<std::shared_ptr<void>>{token});
+            row.waited
+                ? std::make_unique<waited_discard_t>(
+                      1, 0, std::vector<std::shared_ptr<void>>{token}, row.delay)
+                : std::make_unique<discard_t>(1, 0, std::vector<std::shared_ptr<void>>{token});
         token.reset();
         EXPECT_TRUE(order->is_enabled());
         const push_ptr after = After();
@@ -203,7 +203,8 @@ TEST_F(ActOrdersPresence, AnEntryDropsInSettlesAndPlaysItsEffect) {
     EXPECT_EQ(Built("actor_height"), (strings{"actor_height(12, 10)"}));
     EXPECT_EQ(Built("subside"), (strings{"subside(12, 1)"}));
     ASSERT_EQ(Built("play_singly").size(), 1u);
-    EXPECT_EQ(Built("play_singly")[0].rfind("play_singly(41, [3, 4, 4, 5), [12], [[3, 4, 4, 5)])", 0), 0u)
+    EXPECT_EQ(
+        Built("play_singly")[0].rfind("play_singly(41, [3, 4, 4, 5), [12], [[3, 4, 4, 5)])", 0), 0u)
         << "at the recorded place: " << Built("play_singly")[0];
     Run(1.5);
     EXPECT_NEAR(StartOf("actor_height"), MarkTime("after"), kSlack);
@@ -379,7 +380,8 @@ TEST_F(ActOrdersPresence, AMirrorPlaysTogetherAndAnswersItsHalfSecondWait) {
     EXPECT_NEAR(StartOf("se"), MarkTime("after"), kSlack);
     EXPECT_EQ(Started("se")[0].substr(Started("se")[0].find(' ') + 1), "se(\"ef906\", 1)");
     EXPECT_NEAR(StartOf("play_singly"), MarkTime("after"), kSlack);
-    EXPECT_EQ(Built("play_singly")[0].rfind("play_singly(46, [1, 1, 3, 3), [5], [[1, 1, 3, 3)])", 0), 0u);
+    EXPECT_EQ(
+        Built("play_singly")[0].rfind("play_singly(46, [1, 1, 3, 3), [5], [[1, 1, 3, 3)])", 0), 0u);
     EXPECT_NEAR(MarkTime("behind the mirror") - MarkTime("after"), 0.5, kSlack);
 }
 

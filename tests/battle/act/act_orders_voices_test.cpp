@@ -95,7 +95,8 @@ TEST_F(ActOrdersVoices, ASingleEffectPlaysAtTheImpactOrTheEndPlusItsOffset) {
         sub->offset = row.offset;
         Perform(*sub);
         Run(2.5);
-        EXPECT_EQ(Built("play_singly"), (strings{"play_singly(12, [0, 0, 1, 1), [2], [[3, 3, 5, 5)])"}));
+        EXPECT_EQ(Built("play_singly"),
+                  (strings{"play_singly(12, [0, 0, 1, 1), [2], [[3, 3, 5, 5)])"}));
         EXPECT_NEAR(Since("play_singly"), row.expected, kSlack) << row.at_end << row.offset;
     }
 }
