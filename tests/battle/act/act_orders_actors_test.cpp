@@ -63,12 +63,38 @@ TEST_F(ActOrdersActors, AnEraseHappensAtItsMomentAtOnceOrAfterItsFade) {
                       std::string::npos)
                 << "fades over fade_time: " << hides[0];
             EXPECT_NEAR(StartOf("erase_actor") - EndOf("hide_actor"), row.fade, kSlack);
+
         } else {
             EXPECT_TRUE(Built("hide_actor").empty());
             EXPECT_NEAR(Since("erase_actor"), row.moment, kSlack)
                 << "fade " << row.fade << " late " << row.late;
         }
     }
+}
+
+TEST_F(ActOrdersActors, AFadedEraseDropsItsTokenOnlyAfterTheErase) {
+    erase_actor_t sub;
+    sub.unit = 8;
+    sub.fade_time = 0.5;
+    Perform(sub);
+    ASSERT_EQ(H().recorder().fade_completions.size(), 1u);
+    const std::weak_ptr<const void> token = H().recorder().fade_completions[0];
+    const double dropped = ExpiryOf(token);
+    const double erased = StartOf("erase_actor");
+    ASSERT_GE(erased, 0.0);
+    EXPECT_GE(dropped, erased);
+    EXPECT_NEAR(dropped, erased, kSlack);
+}
+
+TEST_F(ActOrdersActors, AKeptTokenLivesWithTheActor) {
+    GiveActor(2);
+    hide_actor_t sub;
+    sub.unit = 2;
+    sub.keep_token = true;
+    Perform(sub);
+    Run(1.5);
+    ASSERT_EQ(H().recorder().fade_completions.size(), 1u);
+    EXPECT_FALSE(H().recorder().fade_completions[0].expired()) << "the actor keeps it";
 }
 
 TEST_F(ActOrdersActors, ErasingSeveralReleasesTheHeldObjectFirstThenAllAtOnce) {
@@ -148,6 +174,10 @@ TEST_F(ActOrdersActors, AHideKeepsItsTokenWithTheActorWhenAsked) {
         Perform(sub);
         Run(1.0);
         EXPECT_EQ(Built("keep_with_actor").size(), keep ? 1u : 0u);
+        ASSERT_EQ(H().recorder().fade_completions.size(), 1u);
+        const std::weak_ptr<const void>& under = H().recorder().fade_completions[0];
+        const bool same_owner = !under.owner_before(handle) && !handle.owner_before(under);
+        EXPECT_EQ(same_owner, !keep) << "with keep_token a token of its own";
         ASSERT_EQ(Started("hide_actor").size(), 1u);
         EXPECT_NE(Started("hide_actor")[0].find(", 3, 0)"), std::string::npos);
         EXPECT_NEAR(Since("hide_actor"), 0.5, kSlack);
@@ -353,6 +383,30 @@ TEST_F(ActOrdersEntries, EachEntryModePushesItsSteps) {
         }
         Step(4);
     }
+}
+
+TEST_F(ActOrdersEntries, EntryModeFourKeepsTheNewActorHiddenForASecond) {
+    // The hide request ends after the kit's 0.5 s fade; its token goes
+    // 1.0 s later.
+    tavrin::Interface::interface_t& facade = *system_->interface_view;
+    tavrin::battle::unit::init_record_t init;
+    init.system = system_;
+    init.serial = 0x20000061;
+    init.record = &row_;
+    auto unit = battle_kit::make_test_unit(init);
+    ASSERT_TRUE(system_->add_unit(unit));
+    add_actor_t sub(unit);
+    sub.entry_mode = 4;
+    tavrin::Interface::timeline_t first{{}, &facade, facade.container()};
+    tavrin::Interface::timeline_t second{{}, &facade, facade.container()};
+    const std::size_t fades = rig_.kit.recorder.fade_completions.size();
+    sub.perform(facade, {&first, &second}, nullptr);
+    ASSERT_EQ(rig_.kit.recorder.fade_completions.size(), fades + 1);
+    const std::weak_ptr<const void> token = rig_.kit.recorder.fade_completions[fades];
+    const double from = rig_.kit.recorder.now;
+    while (!token.expired() && rig_.kit.recorder.now < from + 4.0)
+        Step(1);
+    EXPECT_NEAR(rig_.kit.recorder.now - from, 1.5, 4.0 / 64.0);
 }
 
 TEST_F(ActOrdersEntries, AnEntryShowsTheActorOnlyWhileItsVisibilityLivesAndNotForAGoneUnit) {

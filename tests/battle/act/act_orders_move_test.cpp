@@ -154,6 +154,25 @@ TEST_F(ActOrdersMove, ConsecutiveStepsOfOneUnitChain) {
     EXPECT_NEAR(StartOf("run", 1) - StartOf("run", 0), 0.5, 2 * kSlack);
 }
 
+TEST_F(ActOrdersMove, TwoRunsOfOneWalkGiveTheSameTrace) {
+    const auto walk = [this] {
+        Restart();
+        globals_.reset_all();
+        H().recorder().animation_seconds["RUN2"] = 0.8;
+        GiveActor(4);
+        auto still = std::make_shared<still_t>();
+        still->unit = 4;
+        still->direction = 1;
+        still->run_in_place = true;
+        perform_orders(F(), order_list_t{Move(4, 1, kNaN, true), Move(4, 2, kNaN, false), still,
+                                         Move(5, 3, 0.3, false, 1)});
+        Run(2.0);
+        return H().recorder().lines;
+    };
+    const strings first = walk();
+    EXPECT_EQ(walk(), first);
+}
+
 // ---------------------------------------------------------------- still
 
 class ActOrdersStill : public ActOrdersFixture {

@@ -5,6 +5,7 @@
 // their node ends; its subside lasts 1 / speed seconds.
 
 #include <cfloat>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -176,6 +177,50 @@ TEST_F(ActOrdersPresence, ARemovalErasesAtOnceOrAfterItsFade) {
             EXPECT_NEAR(StartOf("hide_actor"), MarkTime("after"), kSlack);
             EXPECT_NEAR(erased - EndOf("hide_actor"), 0.4, kSlack);
         }
+    }
+}
+
+TEST_F(ActOrdersPresence, AFadedRemovalDropsItsTokenOnlyAfterTheErase) {
+    del_unit_actor_t order(0, 0, 9, 0.4);
+    const push_ptr after = After();
+    push_ptr out;
+    order.body(out, F(), after);
+    ASSERT_EQ(H().recorder().fade_completions.size(), 1u);
+    const std::weak_ptr<const void> token = H().recorder().fade_completions[0];
+    EXPECT_FALSE(token.expired()) << "the last node holds it";
+    const double dropped = ExpiryOf(token);
+    const double erased = StartOf("erase_actor");
+    ASSERT_GE(erased, 0.0);
+    EXPECT_GE(dropped, erased);
+    EXPECT_NEAR(dropped, erased, kSlack);
+}
+
+TEST_F(ActOrdersPresence, HidesFadeUnderTheEntriesOwnTokens) {
+    auto live = std::make_shared<std::int32_t>(0);
+    hides_t order(0, 0);
+    order.entries = {{live, 0.5, 5}};
+    const push_ptr after = After();
+    push_ptr out;
+    order.body(out, F(), after);
+    ASSERT_EQ(H().recorder().fade_completions.size(), 1u);
+    EXPECT_FALSE(H().recorder().fade_completions[0].owner_before(live) ||
+                 live.owner_before(H().recorder().fade_completions[0]))
+        << "the entry's token itself";
+    live.reset();
+    EXPECT_TRUE(H().recorder().fade_completions[0].expired()) << "no node keeps it alive";
+}
+
+TEST_F(ActOrdersPresence, ARemovalWithANegativeOrNaNFadeTimeErasesAtOnce) {
+    // Only a fade time above 0.0 fades first.
+    for (const double fade : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        Restart();
+        del_unit_actor_t order(0, 0, 9, fade);
+        const push_ptr after = After();
+        push_ptr out;
+        order.body(out, F(), after);
+        Run(0.1);
+        EXPECT_TRUE(Built("hide_actor").empty());
+        EXPECT_NEAR(StartOf("erase_actor"), MarkTime("after"), kSlack) << fade;
     }
 }
 

@@ -42,6 +42,9 @@ public:
     // The completion handles play_motion was handed, in call order (a
     // motion that lasts while its handle lives).
     std::vector<std::weak_ptr<const void>> motion_completions;
+    // The handles show_actor and hide_actor were handed, in call order (a
+    // fade applies while its handle lives).
+    std::vector<std::weak_ptr<const void>> fade_completions;
 };
 
 // A number as the trace writes it: the shortest form that reads back as the
