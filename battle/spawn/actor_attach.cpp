@@ -88,21 +88,3 @@ actor_link_t system_t::attach_party_actor(unit::unit_t& unit) {
 }
 
 }  // namespace tavrin::battle
-
-namespace tavrin::battle {
-
-std::shared_ptr<driver::has_push_t> system_t::push_unit_actor(
-    Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
-    unit::unit_t& unit) {
-    auto* system = dynamic_cast<system_t*>(facade.core());
-    if (system == nullptr || node == nullptr) {
-        return node;
-    }
-    // A facade that makes no actor answers no node: nothing to push.
-    if (actor_node_t created = facade.create_actor(system->make_unit_actor_init(unit))) {
-        node->push(std::move(created));
-    }
-    return node;
-}
-
-}  // namespace tavrin::battle

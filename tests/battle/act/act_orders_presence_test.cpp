@@ -372,6 +372,26 @@ TEST_F(ActOrdersEntryOnSystem, TheActorIsMadeAtTheRecordedPlaceBeforeTheLift) {
     EXPECT_LT(added, find("t=", " actor_height(" + serial)) << "and runs before the lift";
 }
 
+TEST_F(ActOrdersEntryOnSystem, WithoutTheActorRecordNoActorIsMadeAndTheLiftStillComes) {
+    rig_.root.hooks.unit_actor_init.Clear();
+    tavrin::battle::unit::init_record_t init;
+    init.system = system_;
+    init.serial = 0x20000032;
+    init.record = &row_;
+    auto unit = battle_kit::make_test_unit(init);
+    ASSERT_TRUE(system_->add_unit(unit));
+    add_unit_actor_t order(static_cast<std::int32_t>(unit->serial), 0, unit, 1);
+    tavrin::Interface::interface_t& facade = *system_->interface_view;
+    const std::size_t from = rig_.kit.recorder.lines.size();
+    const push_ptr after = facade.container()->push(facade.wait_time(0.0));
+    push_ptr out;
+    order.body(out, facade, after);
+    std::vector<std::string> built;
+    for (std::size_t k = from; k < rig_.kit.recorder.lines.size(); ++k)
+        built.push_back(rig_.kit.recorder.lines[k].substr(0, rig_.kit.recorder.lines[k].find('(')));
+    EXPECT_EQ(built, (strings{"build actor_height", "build subside", "build play_singly"}));
+}
+
 // ---------------------------------------------------------------- immediate moves and hugs
 
 TEST_F(ActOrdersPresence, AnImmediateMoveTurnsPlacesAndSettlesForGood) {
