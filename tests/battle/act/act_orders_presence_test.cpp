@@ -392,6 +392,34 @@ TEST_F(ActOrdersEntryOnSystem, WithoutTheActorRecordNoActorIsMadeAndTheLiftStill
     EXPECT_EQ(built, (strings{"build actor_height", "build subside", "build play_singly"}));
 }
 
+TEST_F(ActOrdersEntryOnSystem, AFailedCreationLeavesTheUnitWhereItStands) {
+    rig_.root.hooks.unit_actor_init.Clear();
+    rig_.root.hooks.unit_actor_init.Set(
+        [](tavrin::battle::system_t&, tavrin::battle::unit::unit_t& unit)
+            -> std::shared_ptr<tavrin::Interface::unit_actor_init_t> {
+            unit.size = 2;  // read again on the way back
+            throw std::runtime_error("no actor record");
+        });
+    tavrin::battle::unit::init_record_t init;
+    init.system = system_;
+    init.serial = 0x20000033;
+    init.record = &row_;
+    init.x = 1;
+    init.y = 1;
+    auto unit = battle_kit::make_test_unit(init);
+    ASSERT_TRUE(system_->add_unit(unit));
+    add_unit_actor_t order(static_cast<std::int32_t>(unit->serial), 0, unit, 1);
+    unit->footprint = {4, 5, 5, 6};
+    unit->dir = 3;
+    tavrin::Interface::interface_t& facade = *system_->interface_view;
+    const push_ptr after = facade.container()->push(facade.wait_time(0.0));
+    push_ptr out;
+    EXPECT_NO_THROW(order.body(out, facade, after));
+    EXPECT_EQ(out, after);
+    EXPECT_EQ(unit->footprint, (tavrin::h_rect_t<std::int32_t>{4, 5, 6, 7}));
+    EXPECT_EQ(unit->dir, 3);
+}
+
 // ---------------------------------------------------------------- immediate moves and hugs
 
 TEST_F(ActOrdersPresence, AnImmediateMoveTurnsPlacesAndSettlesForGood) {
