@@ -447,8 +447,9 @@ public:
     actor_link_t attach_party_actor(unit::unit_t& unit);
     // When the facade's core is a battle system, pushes the node that
     // creates the unit's actor (from its kind, footprint and facing as they
-    // are now) behind `node`; nothing otherwise. Answers a copy of `node`
-    // in every case.
+    // are now, the record of the unit_actor_init hook) behind `node`;
+    // nothing otherwise (battle/act/unit_actor.cpp). Answers a copy of
+    // `node` in every case.
     static std::shared_ptr<driver::has_push_t> push_unit_actor(
         Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
         unit::unit_t& unit);
