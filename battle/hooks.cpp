@@ -39,6 +39,7 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.report_effect_orders), u"report_effect_orders");
     note(static_cast<bool>(hooks.apply_condition), u"apply_condition");
     note(static_cast<bool>(hooks.emit_orders), u"emit_orders");
+    note(static_cast<bool>(hooks.unit_actor_init), u"unit_actor_init");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

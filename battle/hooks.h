@@ -17,6 +17,10 @@
 #include "app/shell_hooks.h"
 #include "core/scene.h"
 
+namespace tavrin::Interface {
+class unit_actor_init_t;
+}
+
 namespace tavrin::battle::act {
 class action_t;
 class order_list_t;
@@ -138,6 +142,14 @@ struct battle_hooks_t {
     // The unit's order emission, run once its exchange has been presented.
     // Empty: no orders.
     HookSlot<void(unit::unit_t& unit)> emit_orders{"battle.emit_orders"};
+
+    // ---- Acting (battle/act).
+
+    // The record a unit's actor is made from, as the unit stands now: the
+    // battle system's own actor record (battle/spawn). Empty: no actor is
+    // made.
+    HookSlot<std::shared_ptr<Interface::unit_actor_init_t>(system_t& system, unit::unit_t& unit)>
+        unit_actor_init{"battle.unit_actor_init"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

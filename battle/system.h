@@ -68,6 +68,7 @@ struct port_makers_t;
 
 namespace tavrin::driver {
 class container_t;
+class has_push_t;
 class node_t;
 }  // namespace tavrin::driver
 
@@ -444,6 +445,14 @@ public:
     // The first container while init_token lives, else the update
     // container.
     actor_link_t attach_party_actor(unit::unit_t& unit);
+    // When the facade's core is a battle system, pushes the node that
+    // creates the unit's actor (from its kind, footprint and facing as they
+    // are now, the record of the unit_actor_init hook) behind `node`;
+    // nothing otherwise (battle/act/unit_actor.cpp). Answers a copy of
+    // `node` in every case.
+    static std::shared_ptr<driver::has_push_t> push_unit_actor(
+        Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
+        unit::unit_t& unit);
 
     // ---- Placement (battle/spawn/placement.cpp).
 

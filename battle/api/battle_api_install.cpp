@@ -4,9 +4,13 @@
 #include <lua.hpp>
 
 #include "battle/api/battle_script.h"
+#include "battle/hooks.h"
+#include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
+#include "battle/root.h"
+#include "battle/system.h"
 #include "gamedata/api/script_bindings.h"
 #include "script/host/scenario_link.h"
 
@@ -36,6 +40,13 @@ void install_battle_script_functions() {
     static program_battle_functions_t& port = *new program_battle_functions_t;
     InstallPort<data::script_battle_port_t>(&port);
     AddScriptHostExtensionRegistrar(register_program_functions);
+    // The acting layer's entering actors are made from the system's own
+    // actor record.
+    battle_hooks_t& hooks = program_root().hooks;
+    if (!hooks.unit_actor_init) {
+        hooks.unit_actor_init.Set(
+            [](system_t& system, unit::unit_t& unit) { return system.make_unit_actor_init(unit); });
+    }
 }
 
 }  // namespace tavrin::battle

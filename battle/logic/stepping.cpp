@@ -326,7 +326,7 @@ bool step_unit(act::order_list_t& orders, unit::unit_t& unit, std::int32_t situa
     } else {
         pace = situation != 0 ? 1 : 0;
     }
-    auto move = std::make_shared<act::move_t>();
+    auto move = std::make_shared<act::move_t>(system.globals);
     move->unit = static_cast<std::int32_t>(unit.serial);
     move->cell_x = unit.footprint.x0;
     move->cell_y = unit.footprint.y0;

@@ -90,6 +90,9 @@ bool initialize_battle(battle_env_t& env, bool init_flag, bool refresh) {
         mp_raised = raise_mp(env.game);
         data::set_scheduled_turn(env.game.dungeon_for_change(), 0);
     }
+    // A new battle starts its per-battle values afresh (the rhythm of the
+    // recorded steps among them); nothing else cleared them between battles.
+    env.root.globals.reset_for_battle();
     // 5.
     const int made = create_battle_body(env.holder, [&]() -> std::shared_ptr<system_t> {
         env.game.touch_dungeon_record();

@@ -9,8 +9,12 @@
 
 #include "base/trans_code.h"
 #include "battle/act/action.h"
+#include "battle/act/actor_suborders.h"
+#include "battle/act/move.h"
+#include "battle/act/presence.h"
 #include "battle/act/small_orders.h"
 #include "battle/act/timed_suborders.h"
+#include "battle/act/voice_orders.h"
 #include "battle/interface/warp_record.h"
 
 namespace battle_kit {
@@ -337,6 +341,243 @@ void add_discards(printers_t& p, const char* name) {
     });
 }
 
+// Presence orders: discards, shows and hides, removal, entry, immediate
+// moves, hugs and the mirror.
+void add_presence_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    const auto tokens = [](const std::vector<std::shared_ptr<void>>& held) {
+        std::string s = "[";
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            s += std::string(k ? "," : "") + (held[k] ? "live" : "null");
+        }
+        return s + "]";
+    };
+    add_order<ba::discard_t>(p, "discard_t", [tokens](const ba::discard_t& o, fields_t& f) {
+        f.raw("tokens", tokens(o.tokens));
+    });
+    add_order<ba::waited_discard_t>(p, "waited_discard_t",
+                                    [tokens](const ba::waited_discard_t& o, fields_t& f) {
+                                        f.raw("tokens", tokens(o.tokens)).d("delay", o.delay);
+                                    });
+    add_order<ba::hide_t>(p, "hide_t", [](const ba::hide_t& o, fields_t& f) {
+        f.handle("token", o.token)
+            .d("level", o.level)
+            .i("unit", o.unit)
+            .i("fade_mode", o.fade_mode)
+            .b("first_flag", o.first_flag)
+            .b("second_flag", o.second_flag);
+    });
+    add_order<ba::show_t>(p, "show_t", [](const ba::show_t& o, fields_t& f) {
+        f.handle("token", o.token)
+            .i("unit", o.unit)
+            .i("fade_mode", o.fade_mode)
+            .b("first_flag", o.first_flag)
+            .b("second_flag", o.second_flag);
+    });
+    add_order<ba::hides_t>(p, "hides_t", [](const ba::hides_t& o, fields_t& f) {
+        std::string s = "[";
+        for (std::size_t k = 0; k < o.entries.size(); ++k) {
+            const ba::hides_entry_t& e = o.entries[k];
+            s += std::string(k ? "," : "") + "{" + (std::get<0>(e).expired() ? "gone" : "live") +
+                 " " + dump_double(std::get<1>(e)) + " " + dump_int(std::get<2>(e)) + "}";
+        }
+        f.raw("entries", s + "]").b("flag", o.flag);
+    });
+    add_order<ba::del_unit_actor_t>(p, "del_unit_actor_t",
+                                    [](const ba::del_unit_actor_t& o, fields_t& f) {
+                                        f.i("target", o.target).d("fade_time", o.fade_time);
+                                    });
+    add_order<ba::add_unit_actor_t>(p, "add_unit_actor_t",
+                                    [](const ba::add_unit_actor_t& o, fields_t& f) {
+                                        f.handle("unit", o.unit)
+                                            .i("cell_x", o.cell_x)
+                                            .i("cell_y", o.cell_y)
+                                            .i("direction", o.direction)
+                                            .i("appearance", o.appearance);
+                                    });
+    add_order<ba::imm_move_t>(p, "imm_move_t", [](const ba::imm_move_t& o, fields_t& f) {
+        f.i("unit", o.unit).i("cell_x", o.cell_x).i("cell_y", o.cell_y).i("direction", o.direction);
+    });
+    add_order<ba::end_hug_t>(p, "end_hug_t", [](const ba::end_hug_t& o, fields_t& f) {
+        f.i("target", o.target)
+            .i("cell_x", o.cell_x)
+            .i("cell_y", o.cell_y)
+            .i("direction", o.direction);
+    });
+    add_order<ba::mirror_t>(p, "mirror_t", [](const ba::mirror_t& o, fields_t& f) {
+        f.i("target", o.target).i("mirrored", o.mirrored).rect("rect", o.rect);
+    });
+}
+
+// The steps of a walk and a unit that stays.
+void add_move_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    add_order<ba::move_t>(p, "move_t", [](const ba::move_t& o, fields_t& f) {
+        f.i("unit", o.unit)
+            .i("cell_x", o.cell_x)
+            .i("cell_y", o.cell_y)
+            .i("direction", o.direction)
+            .d("duration", o.duration)
+            .b("first_step", o.first_step)
+            .b("second_step", o.second_step)
+            .b("block_fast_forward", o.block_fast_forward)
+            .i("speed_mode", o.speed_mode)
+            .i("regard_unit", o.regard_unit);
+    });
+    add_order<ba::still_t>(p, "still_t", [](const ba::still_t& o, fields_t& f) {
+        f.i("unit", o.unit).i("direction", o.direction).b("run_in_place", o.run_in_place);
+    });
+}
+
+// The actor suborders of an act.
+void add_actor_suborder_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    const auto cell = [](const tavrin::Interface::grid_cell_t& c) {
+        return "(" + dump_int(c.x) + "," + dump_int(c.y) + ")";
+    };
+    add_suborder<ba::add_actor_t>(p, "add_actor_t", [](const ba::add_actor_t& s, fields_t& f) {
+        f.handle("unit", s.unit)
+            .i("cell_x", s.cell_x)
+            .i("cell_y", s.cell_y)
+            .i("direction", s.direction)
+            .i("serial", s.serial)
+            .d("max_hp", s.max_hp)
+            .d("hp", s.hp)
+            .ints("conditions", s.conditions)
+            .ints("auras", s.auras)
+            .b("hidden", s.hidden)
+            .handle("handle", s.handle)
+            .i("entry_mode", s.entry_mode)
+            .handle("visibility", s.visibility);
+    });
+    add_suborder<ba::ignite_actor_t>(
+        p, "ignite_actor_t", [](const ba::ignite_actor_t& s, fields_t& f) {
+            f.i("unit", s.unit).b("first_flag", s.first_flag).b("second_flag", s.second_flag);
+        });
+    add_suborder<ba::turn_actor_t>(p, "turn_actor_t", [](const ba::turn_actor_t& s, fields_t& f) {
+        f.i("unit", s.unit).i("direction", s.direction);
+    });
+    add_suborder<ba::move_actor_t>(
+        p, "move_actor_t", [cell](const ba::move_actor_t& s, fields_t& f) {
+            f.i("unit", s.unit).i("direction", s.direction).raw("cell", cell(s.cell));
+        });
+    add_suborder<ba::dash_actor_t>(p, "dash_actor_t",
+                                   [cell](const ba::dash_actor_t& s, fields_t& f) {
+                                       f.i("unit", s.unit)
+                                           .i("direction", s.direction)
+                                           .raw("cell", cell(s.cell))
+                                           .b("keep_regard", s.keep_regard);
+                                   });
+    add_suborder<ba::erase_actor_t>(
+        p, "erase_actor_t", [](const ba::erase_actor_t& s, fields_t& f) {
+            f.i("unit", s.unit).d("fade_time", s.fade_time).b("late", s.late);
+        });
+    add_suborder<ba::erase_actors_t>(p, "erase_actors_t",
+                                     [](const ba::erase_actors_t& s, fields_t& f) {
+                                         f.ints("units", s.units)
+                                             .handle("held", s.held)
+                                             .b("late", s.late)
+                                             .i("vanish_size", s.vanish_size);
+                                     });
+    add_suborder<ba::hide_actor_t>(p, "hide_actor_t", [](const ba::hide_actor_t& s, fields_t& f) {
+        f.i("unit", s.unit)
+            .handle("handle", s.handle)
+            .i("fade_mode", s.fade_mode)
+            .b("first_flag", s.first_flag)
+            .b("second_flag", s.second_flag)
+            .b("keep_token", s.keep_token);
+    });
+    add_suborder<ba::modify_actor_s>(p, "modify_actor_s",
+                                     [](const ba::modify_actor_s& s, fields_t& f) {
+                                         const ba::actor_modification_t& r = s.record;
+                                         f.i("unit", r.unit)
+                                             .i("shape", r.shape)
+                                             .i("category", r.category)
+                                             .d("size", r.size)
+                                             .d("opacity", r.opacity)
+                                             .b("shape_flag", r.shape_flag)
+                                             .b("marker", r.marker)
+                                             .raw("footer_text", fields_t::text(r.footer_text))
+                                             .d("max_value", r.max_value)
+                                             .d("value", r.value)
+                                             .i("footer_arg", r.footer_arg)
+                                             .b("at_zero", s.at_zero);
+                                     });
+    add_suborder<ba::begin_hug_so>(p, "begin_hug_so", [](const ba::begin_hug_so& s, fields_t& f) {
+        f.i("unit", s.unit).i("partner", s.partner).b("gentle", s.gentle);
+    });
+    add_suborder<ba::end_hug_so>(p, "end_hug_so", [cell](const ba::end_hug_so& s, fields_t& f) {
+        f.i("unit", s.unit).raw("cell", cell(s.cell)).i("direction", s.direction);
+    });
+}
+
+// Voices, log lines, single effects, effects, sounds and shakes.
+void add_voice_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    const auto voices = [](const ba::voice_lines_t& lines) {
+        std::string s = "[";
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            s += std::string(k ? "," : "") + "{" + dump_int(lines[k].speaker) + " " +
+                 dump_int(lines[k].variant) + " " + dump_int(lines[k].kind) + "}";
+        }
+        return s + "]";
+    };
+    const auto place = [](const ba::unit_place_t& u) {
+        return "{" + dump_int(u.unit) + " " + fields_t::rect_text(u.rect) + "}";
+    };
+    add_order<ba::speak_t>(p, "speak_t", [voices](const ba::speak_t& o, fields_t& f) {
+        f.raw("voices", o.voices ? voices(*o.voices) : std::string("null"));
+    });
+    add_order<ba::se_speak_t>(p, "se_speak_t", [voices](const ba::se_speak_t& o, fields_t& f) {
+        f.i("target", o.target)
+            .raw("se_key", fields_t::text(o.se_key))
+            .raw("voices", voices(o.voices));
+    });
+    add_order<ba::log_t>(p, "log_t", [](const ba::log_t& o, fields_t& f) {
+        f.i("act", static_cast<std::int64_t>(o.serial))
+            .raw("text", fields_t::text(o.log_text))
+            .handle("link", o.link)
+            .d("delay", o.delay);
+    });
+    add_order<ba::singly_od>(p, "singly_od", [place](const ba::singly_od& o, fields_t& f) {
+        f.i("singly_id", o.singly_id)
+            .raw("subject", place(o.subject))
+            .raw("object", place(o.object))
+            .d("delay", o.delay);
+    });
+    const auto singly = [place](const ba::singly_so& s, fields_t& f) {
+        f.i("singly_id", s.singly_id)
+            .raw("subject", place(s.subject))
+            .raw("object", place(s.object))
+            .d("offset", s.offset)
+            .b("at_end", s.at_end);
+    };
+    add_suborder<ba::singly_so>(p, "singly_so", singly);
+    add_suborder<ba::flash_unit_so>(p, "flash_unit_so", singly);
+    add_suborder<ba::effect_so>(p, "effect_so", [](const ba::effect_so& s, fields_t& f) {
+        f.i("effect_id", s.effect_id)
+            .i("flags", s.flags)
+            .i("kind_id", s.kind_id)
+            .i("direction", s.direction)
+            .rect("source_rect", s.source_rect)
+            .i("unit", s.unit)
+            .i("unit_direction", s.unit_direction)
+            .rect("unit_rect", s.unit_rect)
+            .i("unit_again", s.unit_again)
+            .d("offset", s.offset)
+            .b("at_end", s.at_end);
+    });
+    add_suborder<ba::sound_so>(p, "sound_so", [](const ba::sound_so& s, fields_t& f) {
+        f.raw("se_key", fields_t::text(s.se_key)).d("volume", s.volume).b("at_anchor", s.at_anchor);
+    });
+    add_suborder<ba::shake_so>(p, "shake_so", [](const ba::shake_so& s, fields_t& f) {
+        f.d("strength", s.strength)
+            .d("duration", s.duration)
+            .b("at_anchor", s.at_anchor)
+            .d("lead", s.lead);
+    });
+}
+
 // The table of printers: every order and suborder class has one.
 const printers_t& printers() {
     static const printers_t table = [] {
@@ -371,6 +612,10 @@ const printers_t& printers() {
         add_log<6>(p, "show_log_t<6>");
         add_log<7>(p, "show_log_t<7>");
         add_log<8>(p, "show_log_t<8>");
+        add_presence_printers(p);
+        add_move_printers(p);
+        add_actor_suborder_printers(p);
+        add_voice_printers(p);
         return p;
     }();
     return table;

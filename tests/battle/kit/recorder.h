@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
         {"ATTACK0", {0.25, 0.5, 0.75, 1.0, 1.25}},
         {"CAST", {0.0, 0.5, 0.5, 1.25, 1.25}},
     };
+    // The completion handles play_motion was handed, in call order (a
+    // motion that lasts while its handle lives).
+    std::vector<std::weak_ptr<const void>> motion_completions;
+    // The handles show_actor and hide_actor were handed, in call order (a
+    // fade applies while its handle lives).
+    std::vector<std::weak_ptr<const void>> fade_completions;
 };
 
 // A number as the trace writes it: the shortest form that reads back as the

@@ -185,6 +185,7 @@ node_ptr recording_actors_t::end_hug(unit_t unit) {
 
 node_ptr recording_actors_t::show_actor(unit_t unit, weak_handle completion, fade_timing_t timing,
                                         fade_timing_t back, std::int32_t speed_class) {
+    recorder_.fade_completions.push_back(completion);
     return span(call_text("show_actor", unit, completion, timing, back, speed_class), {unit},
                 kFadeSeconds);
 }
@@ -192,6 +193,7 @@ node_ptr recording_actors_t::show_actor(unit_t unit, weak_handle completion, fad
 node_ptr recording_actors_t::hide_actor(unit_t unit, weak_handle completion, fade_timing_t timing,
                                         fade_timing_t back, std::int32_t speed_class,
                                         double target) {
+    recorder_.fade_completions.push_back(completion);
     return span(call_text("hide_actor", unit, completion, timing, back, speed_class, target),
                 {unit}, kFadeSeconds);
 }
@@ -225,6 +227,7 @@ node_ptr recording_actors_t::play_animation(unit_t unit, tavrin::basic_string_t<
 node_ptr recording_actors_t::play_motion(unit_t unit, std::int32_t motion, weak_handle completion,
                                          shared_handle kept, bool option) {
     const double seconds = motion_time(unit, motion_of(motion).name);
+    recorder_.motion_completions.push_back(completion);
     return span(call_text("play_motion", unit, motion, completion, kept, option), {unit}, seconds);
 }
 

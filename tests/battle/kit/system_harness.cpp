@@ -106,6 +106,11 @@ void system_harness_t::fill_hooks() {
         hook_calls.push_back("may_move " + std::to_string(unit.serial));
         return !unable_to_move.contains(static_cast<std::int32_t>(unit.serial));
     });
+    // The system's own actor record, as the program fills it.
+    hooks.unit_actor_init.Set(
+        [](tavrin::battle::system_t& system, tavrin::battle::unit::unit_t& unit) {
+            return system.make_unit_actor_init(unit);
+        });
     fill_party_hooks();
 }
 

@@ -43,7 +43,8 @@ public:
     // idle), "screen_has_prepared_use" (none), "hide SERIAL"/"show SERIAL"
     // for the visibility orders, "register_player_controller",
     // "perform_action SERIAL" (the act's serial; nothing is shown), "may_move
-    // SERIAL" (answers true unless the serial is in `unable_to_move`).
+    // SERIAL" (answers true unless the serial is in `unable_to_move`),
+    // "unit_actor_init" with the system's own actor record (not recorded).
     void fill_hooks();
     // The party services' hooks (fill_hooks fills them too): the camp runs
     // while `camp_running` is set, with `camp_listeners`;

@@ -130,6 +130,13 @@ TEST_F(LifeCycle, ASecondBattleReplacesTheFirst) {
     (void)first;
 }
 
+TEST_F(LifeCycle, ANewBattleStartsItsPerBattleValuesAfresh) {
+    // A diagonal first step of the previous battle left the rhythm at +1.
+    rig_.root.globals.per_battle.run_step = 1;
+    ASSERT_TRUE(battle::initialize_battle(env_, true, false));
+    EXPECT_EQ(rig_.root.globals.per_battle.run_step, 0);
+}
+
 TEST_F(LifeCycle, ABodyThatSurvivesItsReleaseIsReportedAndKept) {
     file_testing::LogLines log;
     ASSERT_TRUE(battle::initialize_battle(env_, true, false));
