@@ -23,6 +23,7 @@
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/small_records.h"
 #include "gamedata/status_record.h"
 #include "tlib/skill_record.h"
@@ -36,14 +37,14 @@ namespace unit = tavrin::battle::unit;
 
 constexpr std::int32_t case_skill_id = 4242;
 constexpr std::int32_t object_record_id = 777;
-constexpr std::int32_t fixed = static_cast<std::int32_t>(0x220000F0u);
+constexpr std::int32_t case_spread_all = static_cast<std::int32_t>(0x220000F0u);
 
-std::int32_t id_of(std::uint32_t id) {
+std::int32_t case_id(std::uint32_t id) {
     return static_cast<std::int32_t>(id);
 }
 
 // clang-format off
-const std::vector<std::string> room_floor = {
+const std::vector<std::string> case_room_floor = {
     "###########",
     "#111111111#",
     "#111111111#",
@@ -52,21 +53,21 @@ const std::vector<std::string> room_floor = {
     "#111111111#",
     "###########",
 };
-const std::vector<std::string> cell_floor = {
+const std::vector<std::string> case_cell_floor = {
     "###",
     "#1#",
     "###",
 };
-const std::vector<std::string> strip_floor = {
+const std::vector<std::string> case_strip_floor = {
     "#####",
     "#111#",
     "#####",
 };
 // clang-format on
 
-const outcome_row_t east_three{1000, 0, {{1, 0}, {2, 0}, {3, 0}}};
+const outcome_row_t case_east_three{1000, 0, {{1, 0}, {2, 0}, {3, 0}}};
 
-std::vector<outcome_case_t> make_cases() {
+std::vector<outcome_case_t> make_outcome_cases() {
     std::vector<outcome_case_t> cases;
     // The player at (2,3) aims row 1000 east: cells (3,3) (4,3) (5,3); the
     // enemies #1 (3,3) and #2 (5,3) are perceived (view mode 2, opposite
@@ -79,36 +80,36 @@ std::vector<outcome_case_t> make_cases() {
         "flags nearest 0 obstacle 0 free 1\n"
         "ties 1 2 3 4\n";
     cases.push_back({.name = "spread_0",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 3, .y = 3}, {.x = 5, .y = 3}},
-                     .rows = {east_three},
+                     .rows = {case_east_three},
                      .aim = 1000,
                      .spread = 0,
                      .facing = 2,
                      .expected = per_target});
     cases.push_back({.name = "spread_f1",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 3, .y = 3}, {.x = 5, .y = 3}},
-                     .rows = {east_three},
+                     .rows = {case_east_three},
                      .aim = 1000,
-                     .spread = id_of(0x220000F1u),
+                     .spread = case_id(0x220000F1u),
                      .facing = 2,
                      .seed = 88172645463325252ull,
                      .expected = per_target});
     // Aim 0x220000F5 on a floor whose one open cell is under the user: no
     // area, no target, no placement.
     cases.push_back({.name = "f5_under_user",
-                     .floor = cell_floor,
+                     .floor = case_cell_floor,
                      .units = {{.kind = 'p', .x = 1, .y = 1}},
-                     .aim = id_of(0x220000F5u),
+                     .aim = case_id(0x220000F5u),
                      .spread = 0,
                      .expected = "area\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
     // The same with allow_empty: the empty placement at the extreme-cell
     // pick, which without area cells is the aim rectangle, the footprint.
     cases.push_back({.name = "f5_under_user_allow_empty",
-                     .floor = cell_floor,
+                     .floor = case_cell_floor,
                      .units = {{.kind = 'p', .x = 1, .y = 1}},
-                     .aim = id_of(0x220000F5u),
+                     .aim = case_id(0x220000F5u),
                      .spread = 0,
                      .allow_empty = true,
                      .expected = "entry [1,1,2,2] cells (1,1) targets\n"
@@ -117,7 +118,7 @@ std::vector<outcome_case_t> make_cases() {
     // rectangle becomes the farthest cell (5,3) (squared distance 9 from
     // (2,3)); `chosen` = allow_empty, so the empty placement is there.
     cases.push_back({.name = "nearest_without_objects",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}},
                      .rows = {{1001, 0x100, {{1, 0}, {2, 0}, {3, 0}}}},
                      .aim = 1001,
@@ -133,11 +134,11 @@ std::vector<outcome_case_t> make_cases() {
     // cell (3,3) is aimed; spread 0x220000F2 sets `chosen`, the pick keeps
     // (3,3) and drops #2.
     cases.push_back({.name = "nearest_tie_lower_serial",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 4, .y = 3}, {.x = 3, .y = 3}, {.x = 5, .y = 3}},
                      .rows = {{1002, 0x100, {{-1, 0}, {1, 0}}}},
                      .aim = 1002,
-                     .spread = id_of(0x220000F2u),
+                     .spread = case_id(0x220000F2u),
                      .facing = 2,
                      .seed = 88172645463325252ull,
                      .expected = "entry [3,3,4,4] cells (3,3) targets #1\n"
@@ -146,36 +147,36 @@ std::vector<outcome_case_t> make_cases() {
     // The same with the serials swapped: #1 now stands at (5,3), which the
     // step east from (4,3) meets first.
     cases.push_back({.name = "nearest_tie_lower_serial_east",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 4, .y = 3}, {.x = 5, .y = 3}, {.x = 3, .y = 3}},
                      .rows = {{1002, 0x100, {{-1, 0}, {1, 0}}}},
                      .aim = 1002,
-                     .spread = id_of(0x220000F2u),
+                     .spread = case_id(0x220000F2u),
                      .facing = 2,
                      .seed = 88172645463325252ull,
                      .expected = "entry [5,3,6,4] cells (5,3) targets #1\n"
                                  "area (3,3) (5,3)\n"
                                  "flags nearest 1 obstacle 0 free 1\nties 1 2 3 4\n"});
     // Spread 0x220000F7 over (3,3) (4,3) with no target: the seeded pick.
-    // The fixed seed advanced 4 steps, then one more: low word 0x271687B2,
+    // The case_spread_all seed advanced 4 steps, then one more: low word 0x271687B2,
     // even, index 0 -> (3,3). Seed 1 gives an odd word, index 1 -> (4,3).
     cases.push_back({.name = "f7_two_cells",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}},
                      .rows = {{1003, 0, {{1, 0}, {2, 0}}}},
                      .aim = 1003,
-                     .spread = id_of(0x220000F7u),
+                     .spread = case_id(0x220000F7u),
                      .facing = 2,
                      .seed = 88172645463325252ull,
                      .allow_empty = true,
                      .expected = "entry [3,3,4,4] cells (3,3) targets\n"
                                  "area (3,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
     cases.push_back({.name = "f7_two_cells_seed_1",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}},
                      .rows = {{1003, 0, {{1, 0}, {2, 0}}}},
                      .aim = 1003,
-                     .spread = id_of(0x220000F7u),
+                     .spread = case_id(0x220000F7u),
                      .facing = 2,
                      .seed = 1,
                      .allow_empty = true,
@@ -184,11 +185,11 @@ std::vector<outcome_case_t> make_cases() {
     // The preview folds 0x220000F7 into 0x220000F0: one placement over the
     // whole area at the footprint.
     cases.push_back({.name = "f7_preview",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}},
                      .rows = {{1003, 0, {{1, 0}, {2, 0}}}},
                      .aim = 1003,
-                     .spread = id_of(0x220000F7u),
+                     .spread = case_id(0x220000F7u),
                      .facing = 2,
                      .preview = true,
                      .expected = "entry [2,3,3,4] cells (3,3) (4,3) targets\n"
@@ -198,9 +199,9 @@ std::vector<outcome_case_t> make_cases() {
     // one placement at the holder's footprint with [held, holder].
     cases.push_back(
         {.name = "hug_pair",
-         .floor = room_floor,
+         .floor = case_room_floor,
          .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 3, .y = 3}, {.x = 3, .y = 3, .size = 2}},
-         .rows = {east_three},
+         .rows = {case_east_three},
          .aim = 1000,
          .spread = 0,
          .facing = 2,
@@ -212,7 +213,7 @@ std::vector<outcome_case_t> make_cases() {
     // Row 1004 (bit 14) from (1,1) north: (1,0) is nearest and a wall, so
     // the cut leaves nothing; the aim rectangle stays the footprint.
     cases.push_back({.name = "first_obstacle_closed",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 1, .y = 1}},
                      .rows = {{1004, 0x4000, {{0, -1}, {0, -2}}}},
                      .aim = 1004,
@@ -228,7 +229,7 @@ std::vector<outcome_case_t> make_cases() {
     // mode 2 takes every other unit (kind 3). Byte 80 bit 2 makes the line
     // index 0 (an enemy's skill without it reads only the in-line cells).
     cases.push_back({.name = "per_cell_by_dir",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.x = 3, .y = 3, .dir = 2, .passives = {{26, 0, 0, 0, 0}}},
                                {.x = 6, .y = 2},
                                {.x = 2, .y = 3},
@@ -259,20 +260,20 @@ std::vector<outcome_case_t> make_cases() {
         "(1,1) (2,1) (3,1) (1,2) (2,2) (3,2) (5,2) (6,2) (7,2) (1,3) (2,3) (3,3) (5,3) (6,3) "
         "(7,3) (5,4) (6,4) (7,4)";
     cases.push_back({.name = "f9_spares_players",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = party_units,
-                     .aim = id_of(0x220000F8u),
-                     .spread = id_of(0x220000F9u),
+                     .aim = case_id(0x220000F8u),
+                     .spread = case_id(0x220000F9u),
                      .byte_72 = 0x02,
                      .seed = 88172645463325252ull,
                      .expected = "entry [2,2,3,3] cells " + party_area + " targets #1 #2 #3\n" +
                                  "area " + party_area +
                                  "\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
     cases.push_back({.name = "f9_with_players",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = party_units,
-                     .aim = id_of(0x220000F8u),
-                     .spread = id_of(0x220000F9u),
+                     .aim = case_id(0x220000F8u),
+                     .spread = case_id(0x220000F9u),
                      .seed = 88172645463325252ull,
                      .expected = "entry [2,2,3,3] cells " + party_area + " targets #0 #1 #2 #3\n" +
                                  "area " + party_area +
@@ -281,14 +282,14 @@ std::vector<outcome_case_t> make_cases() {
     // (4,4) and (6,2) give the points (4.5, 0, 4.5) and (6.5, 0, 2.5),
     // centre (5.5, 0, 3.5), cell (5,3), where #1 stands.
     cases.push_back({.name = "fd_points",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p',
                                 .x = 2,
                                 .y = 2,
                                 .passives = {{164, case_skill_id, object_record_id, 1, 0}}},
                                {.x = 5, .y = 3}},
-                     .aim = id_of(0x220000FDu),
-                     .spread = fixed,
+                     .aim = case_id(0x220000FDu),
+                     .spread = case_spread_all,
                      .seed = 88172645463325252ull,
                      .objects = {{4, 4, object_record_id}, {6, 2, object_record_id}},
                      .expected = "entry [5,3,6,4] cells (5,3) targets #1\n"
@@ -296,10 +297,10 @@ std::vector<outcome_case_t> make_cases() {
     // Without points the area is empty and not direction free; spread
     // 0x220000F0 still adds its one placement at the footprint.
     cases.push_back({.name = "fd_no_points",
-                     .floor = room_floor,
+                     .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 2}, {.x = 5, .y = 3}},
-                     .aim = id_of(0x220000FDu),
-                     .spread = fixed,
+                     .aim = case_id(0x220000FDu),
+                     .spread = case_spread_all,
                      .seed = 88172645463325252ull,
                      .objects = {{4, 4, object_record_id}},
                      .expected = "entry [2,2,3,3] cells targets\n"
@@ -308,36 +309,234 @@ std::vector<outcome_case_t> make_cases() {
     // leaves the row unapplied (the whole strip stays, #1 at (3,1) is
     // reached); p3 = 1 keeps the cell of the object of record 777.
     cases.push_back({.name = "kind163_p3_not_1",
-                     .floor = strip_floor,
+                     .floor = case_strip_floor,
                      .units = {{.kind = 'p',
                                 .x = 1,
                                 .y = 1,
                                 .passives = {{163, case_skill_id, object_record_id, 2, 0}}},
                                {.x = 3, .y = 1}},
-                     .aim = fixed,
-                     .spread = id_of(0x220000FDu),
+                     .aim = case_spread_all,
+                     .spread = case_id(0x220000FDu),
                      .seed = 88172645463325252ull,
                      .objects = {{2, 1, object_record_id}},
                      .expected = "entry [1,1,2,2] cells (1,1) (2,1) (3,1) targets #1\n"
                                  "area (1,1) (2,1) (3,1)\n"
                                  "flags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
     cases.push_back({.name = "kind163_p3_1",
-                     .floor = strip_floor,
+                     .floor = case_strip_floor,
                      .units = {{.kind = 'p',
                                 .x = 1,
                                 .y = 1,
                                 .passives = {{163, case_skill_id, object_record_id, 1, 0}}},
                                {.x = 3, .y = 1}},
-                     .aim = fixed,
-                     .spread = id_of(0x220000FDu),
+                     .aim = case_spread_all,
+                     .spread = case_id(0x220000FDu),
                      .seed = 88172645463325252ull,
                      .objects = {{2, 1, object_record_id}},
                      .expected = "entry [1,1,2,2] cells (2,1) targets\n"
                                  "area (2,1)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // A kind-106 row for the skill replaces the aim 1000 by row 1006 (north
+    // and south of (2,3)): cells (2,2) (2,4); #1 stands on (2,2).
+    cases.push_back(
+        {.name = "kind106_replaces_the_aim",
+         .floor = case_room_floor,
+         .units = {{.kind = 'p', .x = 2, .y = 3, .passives = {{106, case_skill_id, 1006, 1, 0}}},
+                   {.x = 2, .y = 2},
+                   {.x = 3, .y = 3}},
+         .rows = {case_east_three, {1006, 0, {{0, -1}, {0, 1}}}},
+         .aim = 1000,
+         .spread = 0,
+         .facing = 2,
+         .expected = "entry [2,2,3,3] cells (2,2) targets #1\n"
+                     "area (2,2) (2,4)\nflags nearest 0 obstacle 0 free 1\n"
+                     "ties 1 2 3 4\n"});
+    // A kind-104 row makes the spread 2000 with p3 = 0: list 1 {0,0} {0,1}.
+    // Each aimed cell c of (3,3) (4,3) (5,3) covers c and the cell south of
+    // it; only (4,3) reaches #1 on (4,4) (allow_empty: the aimed cell need
+    // not hold it).
+    const outcome_row_t spread_2000{2000, 0, {{0, 0}}, {{0, 0}, {0, 1}}};
+    cases.push_back(
+        {.name = "kind104_spread_list_1",
+         .floor = case_room_floor,
+         .units = {{.kind = 'p', .x = 2, .y = 3, .passives = {{104, case_skill_id, 2000, 0, 0}}},
+                   {.x = 4, .y = 4}},
+         .rows = {case_east_three, spread_2000},
+         .aim = 1000,
+         .spread = 0,
+         .facing = 2,
+         .allow_empty = true,
+         .expected = "entry [4,3,5,4] cells (4,3) (4,4) targets #1\n"
+                     "area (3,3) (4,3) (5,3)\n"
+                     "flags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // With p3 = 1 the spread reads list 0 {0,0}: no aimed cell reaches #1,
+    // so the fallback placement lies at the extreme-cell pick, the nearest
+    // area cell (3,3), with its spread cells and no target.
+    cases.push_back(
+        {.name = "kind104_spread_list_0",
+         .floor = case_room_floor,
+         .units = {{.kind = 'p', .x = 2, .y = 3, .passives = {{104, case_skill_id, 2000, 1, 0}}},
+                   {.x = 4, .y = 4}},
+         .rows = {case_east_three, spread_2000},
+         .aim = 1000,
+         .spread = 0,
+         .facing = 2,
+         .allow_empty = true,
+         .expected = "entry [3,3,4,4] cells (3,3) targets\n"
+                     "area (3,3) (4,3) (5,3)\nflags nearest 0 obstacle 0 free 1\n"
+                     "ties 1 2 3 4\n"});
+    // A player character's kind-59 row: the empty bag's pattern {0,0,0}
+    // matches the row's {0,0,0}; range 3000 {0,-1} around the user's origin
+    // (2,3) gives U = (2,2). Every aimed cell's placement covers (2,2),
+    // where #1 stands (allow_empty: the aimed cell need not hold it).
+    cases.push_back({.name = "kind59_user_offsets",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3, .passives = {{59, 0, 0, 0, 3000}}},
+                               {.x = 2, .y = 2}},
+                     .rows = {case_east_three, {3000, 0, {{0, -1}}}},
+                     .aim = 1000,
+                     .spread = 0,
+                     .byte_84 = 0xA0,
+                     .facing = 2,
+                     .allow_empty = true,
+                     .expected = "entry [3,3,4,4] cells (2,2) targets #1\n"
+                                 "entry [4,3,5,4] cells (2,2) targets #1\n"
+                                 "entry [5,3,6,4] cells (2,2) targets #1\n"
+                                 "area (3,3) (4,3) (5,3)\nflags nearest 0 obstacle 0 free 1\n"
+                                 "ties 1 2 3 4\n"});
+    // Aim 0x220000FC: the live party members only; the companion at (6,3)
+    // has no HP left. Aim 0x220000FA: the player's cell and every member's.
+    const std::vector<outcome_unit_t> fallen_party = {{.kind = 'p', .x = 2, .y = 2},
+                                                      {.kind = 'c', .x = 6, .y = 3, .hp = 0.0}};
+    cases.push_back({.name = "fc_live_party",
+                     .floor = case_room_floor,
+                     .units = fallen_party,
+                     .aim = case_id(0x220000FCu),
+                     .spread = case_spread_all,
+                     .seed = 88172645463325252ull,
+                     .expected = "entry [2,2,3,3] cells (2,2) targets\n"
+                                 "area (2,2)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    cases.push_back({.name = "fa_player_and_party",
+                     .floor = case_room_floor,
+                     .units = fallen_party,
+                     .aim = case_id(0x220000FAu),
+                     .spread = case_spread_all,
+                     .seed = 88172645463325252ull,
+                     .expected = "entry [2,2,3,3] cells (2,2) (6,3) targets\n"
+                                 "area (2,2) (6,3)\nflags nearest 0 obstacle 0 free 1\n"
+                                 "ties 1 2 3 4\n"});
+    // Aim 0x220000FB: the marked indices -1, 14, 36 and 77 of an 11 x 7
+    // floor: 14 -> (3,1), 36 -> (3,3); -1 and 77 (the cell count) are unset,
+    // which sort first. #1 on (3,3) is reached.
+    cases.push_back({.name = "fb_marked_cells",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 2}, {.x = 3, .y = 3}},
+                     .aim = case_id(0x220000FBu),
+                     .spread = case_spread_all,
+                     .seed = 88172645463325252ull,
+                     .marked = {36, -1, 77, 14},
+                     .expected = "entry [2,2,3,3] cells (-2147483648,-2147483648) "
+                                 "(-2147483648,-2147483648) (3,1) (3,3) targets #1\n"
+                                 "area (-2147483648,-2147483648) (-2147483648,-2147483648) (3,1) "
+                                 "(3,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // Row 1007 has option bit 13: the aim rectangle is the farthest cell
+    // (5,3) and `chosen` is set; spread 0x220000F2 keeps it.
+    cases.push_back({.name = "farthest_cell",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3}},
+                     .rows = {{1007, 0x2000, {{1, 0}, {2, 0}, {3, 0}}}},
+                     .aim = 1007,
+                     .spread = case_id(0x220000F2u),
+                     .facing = 2,
+                     .seed = 88172645463325252ull,
+                     .allow_empty = true,
+                     .expected = "entry [5,3,6,4] cells (5,3) targets\n"
+                                 "area (3,3) (4,3) (5,3)\nflags nearest 0 obstacle 0 free 1\n"
+                                 "ties 1 2 3 4\n"});
+    // Without bit 13 the pick wants the nearest cell, (3,3).
+    cases.push_back({.name = "nearest_cell",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3}},
+                     .rows = {case_east_three},
+                     .aim = 1000,
+                     .spread = case_id(0x220000F2u),
+                     .facing = 2,
+                     .seed = 88172645463325252ull,
+                     .allow_empty = true,
+                     .expected = "entry [3,3,4,4] cells (3,3) targets\n"
+                                 "area (3,3) (4,3) (5,3)\nflags nearest 0 obstacle 0 free 1\n"
+                                 "ties 1 2 3 4\n"});
+    // An enemy at (3,3) with line index 1 (its skill has neither byte-80
+    // bit): the wall (3,2) and (3,1) behind it go, (4,3) stays; the player
+    // #1 stands there. With byte 80 bit 2 (line index 0) nothing is
+    // filtered.
+    const std::vector<std::string> pillar_floor = {
+        "#######", "#11111#", "#11#11#", "#11111#", "#######",
+    };
+    cases.push_back({.name = "enemy_wall_filter",
+                     .floor = pillar_floor,
+                     .units = {{.x = 3, .y = 3}, {.kind = 'p', .x = 4, .y = 3}},
+                     .rows = {{1008, 0, {{0, -1}, {0, -2}, {1, 0}}}},
+                     .aim = 1008,
+                     .spread = 0,
+                     .expected = "entry [4,3,5,4] cells (4,3) targets #1\n"
+                                 "area (4,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    cases.push_back({.name = "enemy_wall_filter_line_0",
+                     .floor = pillar_floor,
+                     .units = {{.x = 3, .y = 3}, {.kind = 'p', .x = 4, .y = 3}},
+                     .rows = {{1008, 0, {{0, -1}, {0, -2}, {1, 0}}}},
+                     .aim = 1008,
+                     .spread = 0,
+                     .byte_80 = 0x04,
+                     .expected = "entry [4,3,5,4] cells (4,3) targets #1\n"
+                                 "area (3,1) (3,2) (4,3)\nflags nearest 0 obstacle 0 free 1\n"
+                                 "ties 1 2 3 4\n"});
+    // A preview of a straight-line skill (byte 84 bit 6) keeps only the
+    // cells its basic attack (range 0x220000F1: {1,0}) reaches: (3,3).
+    cases.push_back({.name = "preview_line_filter",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 3, .y = 3}, {.x = 4, .y = 3}},
+                     .rows = {case_east_three, {case_id(0x220000F1u), 0, {{1, 0}}}},
+                     .aim = 1000,
+                     .spread = case_spread_all,
+                     .byte_84 = 0x60,
+                     .facing = 2,
+                     .preview = true,
+                     .expected = "entry [2,3,3,4] cells (3,3) targets #1\n"
+                                 "area (3,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // Spread 0x220000F7 with targets: the flagged #1 (byte 70 bit 1) on
+    // (3,3) is passed over for #2's cell (5,3), one cell, no draw.
+    cases.push_back({.name = "f7_prefers_unflagged",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3},
+                               {.x = 3, .y = 3, .flags_70 = 0x02},
+                               {.x = 5, .y = 3}},
+                     .rows = {case_east_three},
+                     .aim = 1000,
+                     .spread = case_id(0x220000F7u),
+                     .facing = 2,
+                     .seed = 88172645463325252ull,
+                     .allow_empty = true,
+                     .expected = "entry [5,3,6,4] cells (5,3) targets #2\n"
+                                 "area (5,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // Both flagged: the union of all targets' cells, (3,3) (5,3), and the
+    // case_spread_all seed's pick, index 0: (3,3).
+    cases.push_back({.name = "f7_all_flagged",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3},
+                               {.x = 3, .y = 3, .flags_70 = 0x02},
+                               {.x = 5, .y = 3, .flags_70 = 0x02}},
+                     .rows = {case_east_three},
+                     .aim = 1000,
+                     .spread = case_id(0x220000F7u),
+                     .facing = 2,
+                     .seed = 88172645463325252ull,
+                     .allow_empty = true,
+                     .expected = "entry [3,3,4,4] cells (3,3) targets #1\n"
+                                 "area (3,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
     return cases;
 }
 
-void print_cells(std::ostream& out, const logic::area_t& cells) {
+void print_case_cells(std::ostream& out, const logic::area_t& cells) {
     for (const logic::offset_t& c : cells) {
         out << " (" << c.x << "," << c.y << ")";
     }
@@ -360,7 +559,7 @@ struct case_battle_t {
     }
 };
 
-const tavrin::info::unitinf_t* keep_record(case_battle_t& battle, const unit_row_t& row) {
+const tavrin::info::unitinf_t* keep_case_record(case_battle_t& battle, const unit_row_t& row) {
     battle.records.push_back(std::make_unique<tavrin::info::unitinf_t>(unit_row(row)));
     return battle.records.back().get();
 }
@@ -368,7 +567,7 @@ const tavrin::info::unitinf_t* keep_record(case_battle_t& battle, const unit_row
 }  // namespace
 
 const std::vector<outcome_case_t>& outcome_cases() {
-    static const std::vector<outcome_case_t> cases = make_cases();
+    static const std::vector<outcome_case_t> cases = make_outcome_cases();
     return cases;
 }
 
@@ -406,12 +605,21 @@ std::string run_outcome_case(const outcome_case_t& c) {
             row.offsets->lists[0].push_back({o.at(0), o.at(1)});
         }
         row.offsets->lists[1] = row.offsets->lists[0];
+        if (!r.shape_1.empty()) {
+            row.offsets->lists[1].clear();
+            for (const auto& o : r.shape_1) {
+                row.offsets->lists[1].push_back({o.at(0), o.at(1)});
+            }
+        }
+    }
+    for (const std::int32_t index : c.marked) {
+        system.game()->dungeon_for_change().marked_cells.insert(index);
     }
     system.globals->kept.range_table = table;
 
     for (std::size_t i = 0; i < c.units.size(); ++i) {
         const outcome_unit_t& u = c.units[i];
-        const auto* record = keep_record(
+        const auto* record = keep_case_record(
             battle,
             {.id = 900 + static_cast<std::int32_t>(i), .size = u.size, .flags_70 = u.flags_70});
         unit::side_t side;
@@ -470,7 +678,7 @@ std::string run_outcome_case(const outcome_case_t& c) {
         unit::lower_init_record_t init;
         init.system = &system;
         init.serial = system.take_serial();
-        init.record = keep_record(battle, {.id = o.at(2), .kind = 6});
+        init.record = keep_case_record(battle, {.id = o.at(2), .kind = 6});
         init.x = o.at(0);
         init.y = o.at(1);
         system.lowers->add(std::make_shared<unit::lower_t>(init));
@@ -504,7 +712,7 @@ std::string run_outcome_case(const outcome_case_t& c) {
     for (const logic::outcome_entry_t& e : outcome.entries) {
         out << "entry [" << e.rect.x0 << "," << e.rect.y0 << "," << e.rect.x1 << "," << e.rect.y1
             << "] cells";
-        print_cells(out, e.cells);
+        print_case_cells(out, e.cells);
         out << " targets";
         for (const auto& t : e.targets) {
             std::size_t n = 0;
@@ -516,7 +724,7 @@ std::string run_outcome_case(const outcome_case_t& c) {
         out << "\n";
     }
     out << "area";
-    print_cells(out, outcome.cells);
+    print_case_cells(out, outcome.cells);
     out << "\nflags nearest " << outcome.nearest_target << " obstacle " << outcome.first_obstacle
         << " free " << outcome.direction_free << "\n";
     out << "ties " << ties[0] << " " << ties[1] << " " << ties[2] << " " << ties[3] << "\n";

@@ -38,6 +38,8 @@ struct outcome_row_t {
     std::int32_t id = 0;
     std::uint32_t option = 0;
     std::vector<std::vector<std::int32_t>> shape{};
+    // List 1 when it differs from the shape (the spreads' second list).
+    std::vector<std::vector<std::int32_t>> shape_1{};
 };
 
 struct outcome_case_t {
@@ -64,6 +66,8 @@ struct outcome_case_t {
     std::int32_t hug_holder = -1;
     // Floor objects: {x, y, record id}.
     std::vector<std::vector<std::int32_t>> objects{};
+    // The dungeon record's marked cell indices.
+    std::vector<std::int32_t> marked{};
     // The placements and the xorshift128 state after, as printed.
     std::string expected{};
 };

@@ -13,12 +13,17 @@
 #include "base/math/d3dx_math.h"
 #include "base/math/math_helpers.h"
 #include "battle/kit/outcome_cases.h"
+#include "battle/kit/unit_rows.h"
 #include "battle/logic/area_board.h"
 #include "battle/logic/outcome/outcome.h"
 #include "battle/logic/outcome/skill_seed.h"
 #include "battle/logic/treatment.h"
+#include "battle/system.h"
 #include "battle/unit/hug.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
+#include "gamedata/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace battle_kit {
@@ -281,6 +286,88 @@ TEST(OutcomeBoundingSphere, FailsWithoutPointsOrOnANonFiniteValue) {
     EXPECT_EQ(radius, -1.0f);
     ASSERT_TRUE(tavrin::bounding_sphere(one, 1, centre, radius));
     EXPECT_EQ(radius, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows stored under the skill's own id (byte 78 bits 2 and 3): read with
+// key 0 whatever their kind.
+class OutcomeSkillRows : public testing::Test {
+protected:
+    static constexpr std::int32_t skill_id = 5150;
+    static constexpr std::int32_t object_id = 777;
+
+    void SetUp() override {
+        // Kind 1 rows: the kind is not tested, p1 is the key 0, p3 = 1.
+        std::vector<tavrin::info::passiveinf_t> rows(1);
+        rows[0].set_i32_at(0, skill_id);
+        rows[0].set_i32_at(12, 1);
+        rows[0].set_i32_at(16, 0);
+        rows[0].set_i32_at(20, object_id);
+        rows[0].set_i32_at(24, 1);
+        board_.battle.passives(rows);
+        skill_.set_i32_at(0, skill_id);
+        skill_.set_u8_at(84, 0x20);
+        object_row_ = battle_kit::unit_row({.id = object_id, .kind = 6});
+    }
+
+    void add_object(std::int32_t x, std::int32_t y) {
+        tavrin::battle::unit::lower_init_record_t init;
+        init.system = &board_.system();
+        init.serial = board_.system().take_serial();
+        init.record = &object_row_;
+        init.x = x;
+        init.y = y;
+        board_.system().lowers->add(std::make_shared<tavrin::battle::unit::lower_t>(init));
+    }
+
+    tavrin::info::skillinf_t skill_{};
+    tavrin::info::unitinf_t object_row_{};
+    board_t board_{five_room};
+};
+
+TEST_F(OutcomeSkillRows, TheCentreReadsTheSkillsRowsWithByte78Bit3) {
+    auto player = board_.player(1, 1);
+    add_object(2, 4);
+    add_object(4, 2);
+    skill_.set_i32_at(12, static_cast<std::int32_t>(0x220000FDu));
+    skill_.set_i32_at(16, static_cast<std::int32_t>(0x220000F0u));
+    logic::skill_seed_t seed;
+    seed.reset(static_cast<std::int32_t>(0x220000F0u));
+    RandomState128 ties{1, 2, 3, 4};
+    // Without the bit the player's own kind-164 rows count: none.
+    auto outcome =
+        logic::compute_outcome(skill_, {}, false, *player, 0, false, false, false, seed, ties);
+    EXPECT_TRUE(outcome.cells.empty());
+    EXPECT_FALSE(outcome.direction_free);
+    // Points (2.5, 0, 4.5) and (4.5, 0, 2.5): centre (3.5, 0, 3.5), cell (3,3).
+    skill_.set_u8_at(78, 0x08);
+    outcome =
+        logic::compute_outcome(skill_, {}, false, *player, 0, false, false, false, seed, ties);
+    EXPECT_EQ(outcome.cells, (logic::area_t{{3, 3}}));
+    EXPECT_TRUE(outcome.direction_free);
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    EXPECT_EQ(outcome.entries[0].rect, (logic::cell_rect_t{3, 3, 4, 4}));
+}
+
+TEST_F(OutcomeSkillRows, TheObjectFilterReadsTheSkillsRowsWithByte78Bit2) {
+    auto player = board_.player(1, 1);
+    add_object(4, 2);
+    skill_.set_i32_at(12, static_cast<std::int32_t>(0x220000F0u));
+    logic::skill_seed_t seed;
+    seed.reset(static_cast<std::int32_t>(0x220000FDu));
+    RandomState128 ties{1, 2, 3, 4};
+    auto outcome =
+        logic::compute_outcome(skill_, {}, false, *player, 0, false, false, false, seed, ties);
+    EXPECT_EQ(outcome.cells.size(), 25u);
+    skill_.set_u8_at(78, 0x04);
+    outcome =
+        logic::compute_outcome(skill_, {}, false, *player, 0, false, false, false, seed, ties);
+    EXPECT_EQ(outcome.cells, (logic::area_t{{4, 2}}));
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    EXPECT_EQ(outcome.entries[0].cells, (logic::area_t{{4, 2}}));
 }
 
 }  // namespace
