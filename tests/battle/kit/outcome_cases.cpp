@@ -533,6 +533,56 @@ std::vector<outcome_case_t> make_outcome_cases() {
                      .allow_empty = true,
                      .expected = "entry [3,3,4,4] cells (3,3) targets #1\n"
                                  "area (3,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // The per-cell path with a spread shape (row 2001 {0,0}): every
+    // candidate a, e, c gives a placement, c without a unit too.
+    cases.push_back(
+        {.name = "per_cell_with_spread",
+         .floor = case_room_floor,
+         .units = {{.x = 3, .y = 3, .dir = 2, .passives = {{26, 0, 0, 0, 0}}},
+                   {.x = 6, .y = 2},
+                   {.x = 2, .y = 3},
+                   {.x = 3, .y = 4},
+                   {.x = 6, .y = 4}},
+         .rows = {{1005, 0, {{3, -1}, {-1, 0}, {1, 0}, {0, 1}, {3, 1}}}, {2001, 0, {{0, 0}}}},
+         .aim = 1005,
+         .spread = 2001,
+         .byte_80 = 0x04,
+         .allow_empty = true,
+         .view_override = true,
+         .expected = "entry [6,2,7,3] cells (6,2) targets #1\n"
+                     "entry [6,4,7,5] cells (6,4) targets #4\n"
+                     "entry [4,3,5,4] cells (4,3) targets\n"
+                     "area (6,2) (6,4) (4,3) (3,4) (2,3)\n"
+                     "flags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // Row 1009 has option bits 8 and 1: the 2 x 2 enemy #1 on (4,3)-(5,4)
+    // is collected with kind 3. With view mode 2 the user perceives it: the
+    // aim shrinks to (4,3), the first footprint cell met stepping east from
+    // (2,3). With view mode 1 (same side) it does not: `chosen`, the aim
+    // stays its footprint, and no target is collected at spread 0.
+    const outcome_row_t nearest_everyone{1009, 0x102, {{1, 0}, {2, 0}, {3, 0}}};
+    cases.push_back({.name = "nearest_shrinks_to_one_cell",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 4, .y = 3, .size = 2}},
+                     .rows = {nearest_everyone},
+                     .aim = 1009,
+                     .spread = 0,
+                     .facing = 2,
+                     .allow_empty = true,
+                     .expected = "entry [4,3,5,4] cells (4,3) targets #1\n"
+                                 "area (3,3) (4,3) (5,3)\n"
+                                 "flags nearest 1 obstacle 0 free 1\nties 1 2 3 4\n"});
+    cases.push_back({.name = "nearest_unperceived_keeps_the_footprint",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 4, .y = 3, .size = 2}},
+                     .rows = {nearest_everyone},
+                     .aim = 1009,
+                     .spread = 0,
+                     .byte_84 = 0x10,
+                     .facing = 2,
+                     .allow_empty = true,
+                     .expected = "entry [4,3,6,5] cells (4,3) (5,3) (4,4) (5,4) targets\n"
+                                 "area (3,3) (4,3) (5,3)\n"
+                                 "flags nearest 1 obstacle 0 free 1\nties 1 2 3 4\n"});
     return cases;
 }
 
