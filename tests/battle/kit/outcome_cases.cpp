@@ -10,9 +10,9 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
-#include "battle/logic/outcome/outcome.h"
 #include "battle/logic/range/range_row.h"
 #include "battle/logic/range/range_table.h"
+#include "battle/outcome/outcome.h"
 #include "battle/party/factories.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -583,6 +583,23 @@ std::vector<outcome_case_t> make_outcome_cases() {
                      .expected = "entry [4,3,6,5] cells (4,3) (5,3) (4,4) (5,4) targets\n"
                                  "area (3,3) (4,3) (5,3)\n"
                                  "flags nearest 1 obstacle 0 free 1\nties 1 2 3 4\n"});
+    // Spread 0x220000F2 among four cells at squared distance 1 around
+    // (3,3), in row order (3,2) (2,3) (4,3) (3,4), without `chosen`: the pick
+    // draws from the tie state {1, 2, 3, 4}: w = 2061, 2061 mod 4 = 1 ->
+    // (2,3), which holds no target. With no target and allow_empty the
+    // empty placement takes a second pick: {2, 3, 4, 2061} steps to w =
+    // 6175, 6175 mod 4 = 3 -> (3,4).
+    cases.push_back({.name = "extreme_tie_draws_twice",
+                     .floor = case_room_floor,
+                     .units = {{.kind = 'p', .x = 3, .y = 3}},
+                     .rows = {{1010, 0, {{0, -1}, {-1, 0}, {1, 0}, {0, 1}}}},
+                     .aim = 1010,
+                     .spread = case_id(0x220000F2u),
+                     .seed = 88172645463325252ull,
+                     .allow_empty = true,
+                     .expected = "entry [3,4,4,5] cells (3,4) targets\n"
+                                 "area (3,2) (2,3) (4,3) (3,4)\n"
+                                 "flags nearest 0 obstacle 0 free 1\nties 3 4 2061 6175\n"});
     return cases;
 }
 

@@ -1,7 +1,7 @@
 // The skill outcome computation: the aim area, its narrowing by the aim
 // row's mode, the spread and the placements.
 
-#include "battle/logic/outcome/outcome.h"
+#include "battle/outcome/outcome.h"
 
 #include <algorithm>
 #include <cmath>
@@ -629,32 +629,11 @@ skill_outcome_t compute_outcome(const info::skillinf_t& skill, const range_reque
                        seed, ties);
 }
 
-skill_outcome_t compute_outcome(const info::skillinf_t& skill, const range_request_t& request,
-                                bool in_line, unit::unit_t& user, std::int32_t facing,
-                                bool allow_empty, bool view_override, bool preview,
-                                skill_seed_t seed) {
-    // The process-wide generator breaks the ties; it is written back even
-    // when the computation throws, as the draws were taken.
-    struct write_back_t {
-        RandomState128 state = GetGlobalXorShift128();
-        ~write_back_t() { SetGlobalXorShift128(state); }
-    } ties;
-    return run_outcome(skill, request, in_line, user, facing, allow_empty, view_override, preview,
-                       seed, ties.state);
-}
-
 skill_outcome_t compute_outcome_with_seed(const info::skillinf_t& skill, const skill_seed_t& seed,
                                           unit::unit_t& user, std::int32_t facing, bool allow_empty,
                                           bool view_override, RandomState128& ties) {
     return compute_outcome(skill, range_request_t{}, line_flag_of(&skill), user, facing,
                            allow_empty, view_override, false, seed, ties);
-}
-
-skill_outcome_t compute_outcome_with_seed(const info::skillinf_t& skill, const skill_seed_t& seed,
-                                          unit::unit_t& user, std::int32_t facing, bool allow_empty,
-                                          bool view_override) {
-    return compute_outcome(skill, range_request_t{}, line_flag_of(&skill), user, facing,
-                           allow_empty, view_override, false, seed);
 }
 
 namespace {
@@ -676,12 +655,6 @@ skill_outcome_t preview_skill_outcome(const info::skillinf_t& skill, unit::unit_
                                       std::int32_t facing, RandomState128& ties) {
     return compute_outcome(skill, range_request_t{}, line_flag_of(&skill), user, facing, true,
                            false, true, preview_seed(skill), ties);
-}
-
-skill_outcome_t preview_skill_outcome(const info::skillinf_t& skill, unit::unit_t& user,
-                                      std::int32_t facing) {
-    return compute_outcome(skill, range_request_t{}, line_flag_of(&skill), user, facing, true,
-                           false, true, preview_seed(skill));
 }
 
 }  // namespace tavrin::battle::logic

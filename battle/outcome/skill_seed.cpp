@@ -1,12 +1,12 @@
 // The skill seed: fixed for previews and plain uses, drawn for the random
 // one-cell spreads.
 
-#include "battle/logic/outcome/skill_seed.h"
+#include "battle/outcome/skill_seed.h"
 
 #include <limits>
 #include <memory>
 
-#include "battle/logic/outcome/outcome.h"
+#include "battle/outcome/outcome.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"

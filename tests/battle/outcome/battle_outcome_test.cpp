@@ -15,9 +15,9 @@
 #include "battle/kit/outcome_cases.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/area_board.h"
-#include "battle/logic/outcome/outcome.h"
-#include "battle/logic/outcome/skill_seed.h"
 #include "battle/logic/treatment.h"
+#include "battle/outcome/outcome.h"
+#include "battle/outcome/skill_seed.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/lower.h"
@@ -245,6 +245,24 @@ TEST_F(OutcomeHelpers, TheNearestTargetScopeIsReleasedWhenTheCallReturns) {
     ASSERT_EQ(outcome.entries.size(), 1u);
     EXPECT_EQ(logic::current_treatment(board_.globals()).treatment,
               logic::IS_MEDDLING_UNIT::unnoticed);
+}
+
+TEST_F(OutcomeHelpers, ThePlainEntryPointDrawsTiesFromTheProcessWideGenerator) {
+    auto player = board_.player(3, 3);
+    board_.plain_row(1101, 1, 0, {{0, -1}, {-1, 0}, {1, 0}, {0, 1}});
+    skill_.set_i32_at(12, 1101);
+    skill_.set_u8_at(84, 0x20);
+    logic::skill_seed_t seed;
+    seed.reset(static_cast<std::int32_t>(0x220000F2u));
+    const RandomState128 kept = GetGlobalXorShift128();
+    SetGlobalXorShift128({1, 2, 3, 4});
+    // One pick among four equal cells, no target, no allow_empty: one step.
+    const auto outcome =
+        logic::compute_outcome(skill_, {}, false, *player, 0, false, false, false, seed);
+    const RandomState128 after = GetGlobalXorShift128();
+    SetGlobalXorShift128(kept);
+    EXPECT_TRUE(outcome.entries.empty());
+    EXPECT_EQ(after, (RandomState128{2, 3, 4, 2061}));
 }
 
 TEST_F(OutcomeHelpers, AnAimIdTheTableLacksGivesNoAreaAndTheFallbackWithAllowEmpty) {

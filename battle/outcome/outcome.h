@@ -36,8 +36,8 @@
 #include "base/math/horizontal.h"
 #include "base/math/random.h"
 #include "battle/logic/area.h"
-#include "battle/logic/outcome/skill_seed.h"
 #include "battle/logic/range/range_request.h"
+#include "battle/outcome/skill_seed.h"
 
 struct D3DXVECTOR3;
 
