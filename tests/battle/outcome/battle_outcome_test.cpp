@@ -388,4 +388,22 @@ TEST_F(OutcomeSkillRows, TheObjectFilterReadsTheSkillsRowsWithByte78Bit2) {
     EXPECT_EQ(outcome.entries[0].cells, (logic::area_t{{4, 2}}));
 }
 
+TEST_F(OutcomeSkillRows, ACentreOutsideTheIntRangeGivesNoCell) {
+    auto player = board_.player(1, 1);
+    // x + 0.5 of the largest int rounds to the float 2^31, which no int
+    // holds: no aim cell rather than a wrapped one.
+    add_object(2147483647, 1);
+    skill_.set_i32_at(12, static_cast<std::int32_t>(0x220000FDu));
+    skill_.set_u8_at(78, 0x08);
+    logic::skill_seed_t seed;
+    seed.reset(static_cast<std::int32_t>(0x220000F0u));
+    RandomState128 ties{1, 2, 3, 4};
+    const auto outcome =
+        logic::compute_outcome(skill_, {}, false, *player, 0, true, false, false, seed, ties);
+    EXPECT_TRUE(outcome.cells.empty());
+    EXPECT_FALSE(outcome.direction_free);
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    EXPECT_EQ(outcome.entries[0].rect, player->footprint);
+}
+
 }  // namespace
