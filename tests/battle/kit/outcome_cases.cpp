@@ -36,7 +36,7 @@ namespace logic = tavrin::battle::logic;
 namespace unit = tavrin::battle::unit;
 
 constexpr std::int32_t case_skill_id = 4242;
-constexpr std::int32_t object_record_id = 777;
+constexpr std::int32_t case_object_id = 777;
 constexpr std::int32_t case_spread_all = static_cast<std::int32_t>(0x220000F0u);
 
 std::int32_t case_id(std::uint32_t id) {
@@ -286,12 +286,12 @@ std::vector<outcome_case_t> make_outcome_cases() {
                      .units = {{.kind = 'p',
                                 .x = 2,
                                 .y = 2,
-                                .passives = {{164, case_skill_id, object_record_id, 1, 0}}},
+                                .passives = {{164, case_skill_id, case_object_id, 1, 0}}},
                                {.x = 5, .y = 3}},
                      .aim = case_id(0x220000FDu),
                      .spread = case_spread_all,
                      .seed = 88172645463325252ull,
-                     .objects = {{4, 4, object_record_id}, {6, 2, object_record_id}},
+                     .objects = {{4, 4, case_object_id}, {6, 2, case_object_id}},
                      .expected = "entry [5,3,6,4] cells (5,3) targets #1\n"
                                  "area (5,3)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
     // Without points the area is empty and not direction free; spread
@@ -302,7 +302,7 @@ std::vector<outcome_case_t> make_outcome_cases() {
                      .aim = case_id(0x220000FDu),
                      .spread = case_spread_all,
                      .seed = 88172645463325252ull,
-                     .objects = {{4, 4, object_record_id}},
+                     .objects = {{4, 4, case_object_id}},
                      .expected = "entry [2,2,3,3] cells targets\n"
                                  "area\nflags nearest 0 obstacle 0 free 0\nties 1 2 3 4\n"});
     // Spread 0x220000FD narrows aim 0x220000F0 by kind-163 rows: p3 = 2
@@ -313,12 +313,12 @@ std::vector<outcome_case_t> make_outcome_cases() {
                      .units = {{.kind = 'p',
                                 .x = 1,
                                 .y = 1,
-                                .passives = {{163, case_skill_id, object_record_id, 2, 0}}},
+                                .passives = {{163, case_skill_id, case_object_id, 2, 0}}},
                                {.x = 3, .y = 1}},
                      .aim = case_spread_all,
                      .spread = case_id(0x220000FDu),
                      .seed = 88172645463325252ull,
-                     .objects = {{2, 1, object_record_id}},
+                     .objects = {{2, 1, case_object_id}},
                      .expected = "entry [1,1,2,2] cells (1,1) (2,1) (3,1) targets #1\n"
                                  "area (1,1) (2,1) (3,1)\n"
                                  "flags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
@@ -327,12 +327,12 @@ std::vector<outcome_case_t> make_outcome_cases() {
                      .units = {{.kind = 'p',
                                 .x = 1,
                                 .y = 1,
-                                .passives = {{163, case_skill_id, object_record_id, 1, 0}}},
+                                .passives = {{163, case_skill_id, case_object_id, 1, 0}}},
                                {.x = 3, .y = 1}},
                      .aim = case_spread_all,
                      .spread = case_id(0x220000FDu),
                      .seed = 88172645463325252ull,
-                     .objects = {{2, 1, object_record_id}},
+                     .objects = {{2, 1, case_object_id}},
                      .expected = "entry [1,1,2,2] cells (2,1) targets\n"
                                  "area (2,1)\nflags nearest 0 obstacle 0 free 1\nties 1 2 3 4\n"});
     // A kind-106 row for the skill replaces the aim 1000 by row 1006 (north
@@ -354,13 +354,13 @@ std::vector<outcome_case_t> make_outcome_cases() {
     // Each aimed cell c of (3,3) (4,3) (5,3) covers c and the cell south of
     // it; only (4,3) reaches #1 on (4,4) (allow_empty: the aimed cell need
     // not hold it).
-    const outcome_row_t spread_2000{2000, 0, {{0, 0}}, {{0, 0}, {0, 1}}};
+    const outcome_row_t case_spread_2000{2000, 0, {{0, 0}}, {{0, 0}, {0, 1}}};
     cases.push_back(
         {.name = "kind104_spread_list_1",
          .floor = case_room_floor,
          .units = {{.kind = 'p', .x = 2, .y = 3, .passives = {{104, case_skill_id, 2000, 0, 0}}},
                    {.x = 4, .y = 4}},
-         .rows = {case_east_three, spread_2000},
+         .rows = {case_east_three, case_spread_2000},
          .aim = 1000,
          .spread = 0,
          .facing = 2,
@@ -376,7 +376,7 @@ std::vector<outcome_case_t> make_outcome_cases() {
          .floor = case_room_floor,
          .units = {{.kind = 'p', .x = 2, .y = 3, .passives = {{104, case_skill_id, 2000, 1, 0}}},
                    {.x = 4, .y = 4}},
-         .rows = {case_east_three, spread_2000},
+         .rows = {case_east_three, case_spread_2000},
          .aim = 1000,
          .spread = 0,
          .facing = 2,
@@ -559,11 +559,11 @@ std::vector<outcome_case_t> make_outcome_cases() {
     // aim shrinks to (4,3), the first footprint cell met stepping east from
     // (2,3). With view mode 1 (same side) it does not: `chosen`, the aim
     // stays its footprint, and no target is collected at spread 0.
-    const outcome_row_t nearest_everyone{1009, 0x102, {{1, 0}, {2, 0}, {3, 0}}};
+    const outcome_row_t case_nearest_everyone{1009, 0x102, {{1, 0}, {2, 0}, {3, 0}}};
     cases.push_back({.name = "nearest_shrinks_to_one_cell",
                      .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 4, .y = 3, .size = 2}},
-                     .rows = {nearest_everyone},
+                     .rows = {case_nearest_everyone},
                      .aim = 1009,
                      .spread = 0,
                      .facing = 2,
@@ -574,7 +574,7 @@ std::vector<outcome_case_t> make_outcome_cases() {
     cases.push_back({.name = "nearest_unperceived_keeps_the_footprint",
                      .floor = case_room_floor,
                      .units = {{.kind = 'p', .x = 2, .y = 3}, {.x = 4, .y = 3, .size = 2}},
-                     .rows = {nearest_everyone},
+                     .rows = {case_nearest_everyone},
                      .aim = 1009,
                      .spread = 0,
                      .byte_84 = 0x10,
