@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/math/random.h"
@@ -80,6 +81,9 @@ struct dungeon_state_t {
     std::uint32_t floor_start_flags = 0;
     // G1 to G30: the states of the expedition's 32-bit generators.
     std::array<std::uint32_t, 30> g{};
+    // The floor cell indices the battle rules keep marked (the skill aim
+    // 0x220000FB reads them), ascending. Not in the saved form yet.
+    std::set<std::int32_t> marked_cells;
     section_parts_t parts;
 
     // The generator state Gn, n from 1 to 30.

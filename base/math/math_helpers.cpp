@@ -172,4 +172,42 @@ float next_float_up(float x) {
     return std::bit_cast<float>(x > 0.0f ? bits + 1u : bits - 1u);
 }
 
+bool bounding_sphere(const D3DXVECTOR3* points, std::size_t count, D3DXVECTOR3& centre,
+                     float& radius) {
+    if (points == nullptr || count == 0) {
+        return false;
+    }
+    float sx = 0.0f;
+    float sy = 0.0f;
+    float sz = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        sx += points[i].x;
+        sy += points[i].y;
+        sz += points[i].z;
+    }
+    const float n = static_cast<float>(count);
+    const float cx = sx / n;
+    const float cy = sy / n;
+    const float cz = sz / n;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(cz)) {
+        return false;
+    }
+    float best = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float dx = points[i].x - cx;
+        const float dy = points[i].y - cy;
+        const float dz = points[i].z - cz;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (!std::isfinite(d)) {
+            return false;
+        }
+        best = d > best ? d : best;
+    }
+    centre.x = cx;
+    centre.y = cy;
+    centre.z = cz;
+    radius = best;
+    return true;
+}
+
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 // left-handed, single precision.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/math/d3dx_math.h"
@@ -81,6 +82,13 @@ struct periodic_t {
 
 // The period of angles: 2 pi in single precision (0x40C90FDB).
 inline constexpr periodic_t angle_period{6.2831855f};
+
+// The sphere around `count` points: the centre is their mean (summed in
+// float, in order, then divided by the count) and the radius the largest
+// distance from it. False, with `centre` and `radius` untouched, for no
+// points, a null array, or a point, sum or radius that is not finite.
+bool bounding_sphere(const D3DXVECTOR3* points, std::size_t count, D3DXVECTOR3& centre,
+                     float& radius);
 
 }  // namespace tavrin
 

@@ -4,6 +4,7 @@
 // ASCII floor (the battle kit's floor format), drawn on the floor.
 
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "battle/kit/floor_kit.h"
+#include "battle/kit/outcome_cases.h"
 #include "battle/logic/area.h"
 #include "battle/logic/range/range_request.h"
 #include "battle/logic/range/range_table.h"
@@ -161,6 +163,32 @@ int probe_area(const parsed_arguments& parsed, std::ostream& out, std::ostream& 
     return 0;
 }
 
+// The placements of the outcome case NAME of the kit's table, as the case
+// prints them; "outcome" alone lists the names.
+int probe_outcome(const parsed_arguments& parsed, std::ostream& out, std::ostream& err) {
+    if (parsed.positional.size() == 1) {
+        for (const battle_kit::outcome_case_t& c : battle_kit::outcome_cases()) {
+            out << c.name << "\n";
+        }
+        return 0;
+    }
+    if (parsed.positional.size() != 2) {
+        return probe_usage_error(err);
+    }
+    const battle_kit::outcome_case_t* found = battle_kit::find_outcome_case(parsed.positional[1]);
+    if (found == nullptr) {
+        err << kProbeCommand << ": no outcome case " << parsed.positional[1] << "\n";
+        return 1;
+    }
+    try {
+        out << battle_kit::run_outcome_case(*found);
+    } catch (const std::exception& e) {
+        err << kProbeCommand << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args,
@@ -171,6 +199,9 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     if (!parsed.positional.empty() && parsed.positional[0] == "area") {
         return probe_area(parsed, out, err);
+    }
+    if (!parsed.positional.empty() && parsed.positional[0] == "outcome") {
+        return probe_outcome(parsed, out, err);
     }
     std::int32_t id = 0;
     std::int32_t size = 0;
@@ -215,7 +246,8 @@ const verb_t& battle_probe_verb() {
     static const verb_t verb{
         "probe",
         "range ID SIZE [--companions N] [--ext E] [--program-folder DIR] | area --map FILE "
-        "--at X,Y --range ID [--size S] [--facing F] [--line L] [--program-folder DIR]",
+        "--at X,Y --range ID [--size S] [--facing F] [--line L] [--program-folder DIR] | "
+        "outcome [NAME]",
         "look up the skill range table (data\\btRange.dat of DIR) for range ID and a user of "
         "footprint SIZE, with N companions in the party (0) and, with --ext, one range "
         "extension of value E; prints the row found (id, size, option bits in hex) and its "
@@ -223,7 +255,10 @@ const verb_t& battle_probe_verb() {
         "direction), or \"no row\". \"area\": the cells range ID covers for a footprint of S "
         "cells (1) at X,Y facing F (0) with list L (0 the full shape, 1 its in-line subset) on "
         "the ASCII floor of FILE ('#' wall, '.' passage, '1'-'9' rooms), in the order the floor "
-        "rules leave them, then the floor drawn with '@' for the footprint and '*' for the cells",
+        "rules leave them, then the floor drawn with '@' for the footprint and '*' for the cells. "
+        "\"outcome\": the placements of the skill-outcome case NAME of the battle kit's table "
+        "(rect, cells, targets by unit number), the final aim area, the record's flags and the "
+        "tie generator's state after; without NAME, the case names",
         probe};
     return verb;
 }

@@ -24,6 +24,17 @@ log_t* log_of(unit::unit_t& unit) {
     return plain_log_of(unit);
 }
 
+bool pc_kind27_flag(unit::unit_t& unit) {
+    pc_t* pc = unit.pc.get();
+    if (pc == nullptr) {
+        return false;
+    }
+    if (pc->mode_flag && !unit.has_passive(27)) {
+        pc->mode_flag = false;
+    }
+    return pc->mode_flag;
+}
+
 std::int32_t reason_of(unit::unit_t& unit) {
     log_t* state = log_of(unit);
     if (!unit.has_passive(reason_passive)) {

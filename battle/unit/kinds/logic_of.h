@@ -24,6 +24,11 @@ log_t* log_of(unit::unit_t& unit);
 // kind 28.
 std::int32_t reason_of(unit::unit_t& unit);
 
+// The player's alternation flag (its controller's mode_flag), cleared first
+// when the unit no longer has passive kind 27; false for a unit without a
+// player controller.
+bool pc_kind27_flag(unit::unit_t& unit);
+
 // Sets `alerted` in the AI state of every enemy of the battle (the
 // computer-controlled units with a foe byte).
 void alert_all_enemies(system_t& system);

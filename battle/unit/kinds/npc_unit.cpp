@@ -5,6 +5,8 @@
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
+#include "field/floor/floor.h"
+#include "field/floor/implement.h"
 
 namespace tavrin::battle::unit {
 
@@ -63,6 +65,26 @@ bool npc_unit_t::is_in_special_state() const {
 
 std::int32_t npc_unit_t::reason() {
     return logic::reason_of(*this);
+}
+
+std::vector<horizontal_t<std::int32_t>> npc_unit_t::route_cells() {
+    const logic::ai_t* ai = logic::ai_of(*this);
+    const stratum::implement_t* floor =
+        system != nullptr && system->floor != nullptr ? system->floor->implementation() : nullptr;
+    const std::int64_t width = floor != nullptr ? floor->width() : 0;
+    const std::int64_t count = floor != nullptr ? width * floor->height() : 0;
+    std::vector<horizontal_t<std::int32_t>> cells;
+    cells.reserve(ai->recent_entries.size());
+    for (const std::int32_t index : ai->recent_entries) {
+        // Negative indices are unset too, not cells to the north-west.
+        if (width <= 0 || index < 0 || index >= count) {
+            cells.push_back(unset_horizontal_v<std::int32_t>);
+        } else {
+            cells.push_back({static_cast<std::int32_t>(index % width),
+                             static_cast<std::int32_t>(index / width)});
+        }
+    }
+    return cells;
 }
 
 double npc_unit_t::hidden_marker_value() const {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "battle/unit/complete_resist.h"
 #include "battle/unit/unit.h"
 
@@ -53,6 +54,12 @@ public:
     std::int32_t reason() override;
 
     // ---- added
+
+    // The AI state's route (its recent_entries cell indices) as cells, in
+    // route order: {i mod width, i div width}; an index that is negative or
+    // not below the floor's cell count, or any index without a floor, gives
+    // both coordinates unset (0x80000000).
+    virtual std::vector<horizontal_t<std::int32_t>> route_cells();
 
     // 1 hide now, 2 show now, 0 nothing changes.
     virtual std::int32_t visibility_check(bool force) = 0;

@@ -2,6 +2,9 @@
 
 #include "battle/game_link.h"
 #include "battle/hooks.h"
+#include "battle/interface/actor.h"
+#include "battle/interface/implement.h"
+#include "battle/interface/interface.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/groups_form.h"
 #include "battle/unit/kinds/logic_of.h"
@@ -39,6 +42,14 @@ Interface::interface_t* player_unit_t::attach_actor() {
     if (system != nullptr && system->hooks() != nullptr &&
         system->hooks()->register_player_controller) {
         system->hooks()->register_player_controller(*this);
+    }
+    // The actor keeps the controller's view scope open as long as it lives.
+    if (pc != nullptr && pc->scope != nullptr && system != nullptr &&
+        system->interface_view != nullptr) {
+        if (const auto actor =
+                system->interface_view->state()->find_actor(static_cast<gameid::UNIT_ID>(serial))) {
+            actor->scope_tokens.push_back(pc->scope);
+        }
     }
     return object_t::attach_actor();
 }
