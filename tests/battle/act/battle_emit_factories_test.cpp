@@ -350,6 +350,21 @@ TEST_F(EmitFactories, TheHudOrdersAnswerTheirStartAndPushNothingYet) {
         EXPECT_FALSE(std::dynamic_pointer_cast<toppable_t>(o)->unperformed);
 }
 
+// A null unit is outside the factories' contract: debug builds stop on
+// it; other builds make no order and the emitters append nothing.
+TEST(EmitFactoriesDeathTest, ANullUnitIsRefusedRatherThanReadThrough) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    order_list_t orders;
+    EXPECT_DEBUG_DEATH(emit_footer(orders, nullptr, nullptr, 9, text_t(u"f")), "unit != nullptr");
+    EXPECT_DEBUG_DEATH(
+        {
+            if (make_log_order_for(nullptr, text_t(u"x")) != nullptr)
+                orders.push_back(nullptr);
+        },
+        "unit != nullptr");
+    EXPECT_TRUE(orders.empty());
+}
+
 // ---- Suborder pushers.
 
 class EmitPushers : public EmitFactories {
