@@ -15,6 +15,7 @@
 #include "battle/act/action.h"
 #include "battle/act/timed_suborders.h"
 #include "battle/globals.h"
+#include "battle/interface/interface.h"
 #include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
@@ -24,6 +25,7 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "core/driver.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
@@ -135,6 +137,37 @@ TEST_F(EmitTraps, FloorObjectsArePlacedOnTheCellsInOrderHoldingTheToken) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "hide_actor"), 3);
     EXPECT_EQ(std::count(names.begin(), names.end(), "unit_wait"), 3);
     ASSERT_NE(Line(1), nullptr);
+}
+
+// Inside the footprint (x0 <= x < x1, y0 <= y < y1 of [1,1,3,3)) an object
+// is placed with the presentation flag: its actor is made behind a join over
+// the work the container holds (here a 1 s wait); outside it starts at once.
+TEST_F(EmitTraps, ACellInsideTheFootprintWaitsBehindTheWorkUnderWay) {
+    tavrin::battle::system_t& system = battle_.system();
+    system.init_token.reset();
+    ASSERT_NE(system.interface_view, nullptr);
+    const auto container = system.interface_view->container();
+    container->push(system.interface_view->wait_time(1.0));
+    const std::size_t before = Placed().size();
+    const std::size_t from = battle_.rig.kit.recorder.lines.size();
+    logic::present_floor_objects(Context({{2, 2}, {3, 2}, {1, 3}, {0, 1}}), std::nullopt);
+    ASSERT_EQ(Placed().size(), before + 4);
+    const auto created = [&] {
+        std::vector<cell_t> cells;
+        const auto all = battle_.system().lowers->objects_in_rect({0, 0, 14, 5});
+        for (std::size_t k = from; k < battle_.rig.kit.recorder.lines.size(); ++k) {
+            const std::string& line = battle_.rig.kit.recorder.lines[k];
+            if (line.rfind("t=", 0) != 0)
+                continue;  // built, not yet run
+            for (const auto& o : all)
+                if (line.find("create_actor(" + std::to_string(o->serial)) != std::string::npos)
+                    cells.push_back({o->x, o->y});
+        }
+        return cells;
+    };
+    container->drive(1.0 / 60.0);
+    // (3, 2) is past x1 = 3; (0, 1) before x0 = 1; (1, 3) past y1 = 3.
+    EXPECT_EQ(created(), (std::vector<cell_t>{{3, 2}, {1, 3}, {0, 1}}));
 }
 
 TEST_F(EmitTraps, NoCellsStillAppendTheDiscardAndTheLine) {
