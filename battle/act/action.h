@@ -42,6 +42,15 @@ namespace tavrin::battle::act {
 template <std::int32_t N>
 class show_log_t;
 class scatter_t;
+class erase_actors_t;
+class shake_so;
+class show_hp_t;
+template <std::int32_t N>
+class shows_so;
+class actor_condition_so;
+template <std::int32_t N>
+class discard_object_t;
+class update_marker_t;
 
 using log_text_t = basic_string_t<char16_t>;
 
@@ -145,6 +154,36 @@ public:
     show_log_t<8>* add_show_log8(const log_text_t& text);
     show_log_t<8>* add_show_log8_moved(log_text_t&& text);
 
+    // ---- Suborder pushers (battle/act/action_pushers.cpp): each appends
+    // one suborder to `suborders` and returns it. Lists and held objects
+    // passed by move are taken over (the caller's are left empty).
+
+    // Erases the actors of `units` at the impact.
+    erase_actors_t* add_erase_actors(std::vector<gameid::UNIT_ID>&& units);
+    // Erases one actor; `held` is shared and released first; `late` moves
+    // the erase to the follow.
+    erase_actors_t* add_erase_actor(gameid::UNIT_ID unit, const std::shared_ptr<void>& held,
+                                    std::uint8_t late);
+    shake_so* add_shake(double strength, double duration, std::uint8_t at_anchor, double lead);
+    // The HP gauges of `unit`'s role (its ally byte); its snapshot part is
+    // default-built.
+    show_hp_t* add_show_hp(const tavrin::battle::unit::unit_t& unit, double hp, double hp_max,
+                           std::int32_t value, std::uint8_t at_zero);
+    shows_so<3>* add_shows(
+        std::vector<std::pair<gameid::UNIT_ID, std::weak_ptr<std::int32_t>>>&& entries,
+        std::uint8_t hold_in, std::uint8_t hold_out, std::int32_t mode);
+    actor_condition_so* add_actor_condition(gameid::UNIT_ID unit, std::vector<std::int32_t>&& added,
+                                            std::vector<std::int32_t>&& removed,
+                                            std::uint8_t at_finish);
+    discard_object_t<4>* add_discard_object4(std::shared_ptr<void>&& object);
+    discard_object_t<6>* add_discard_object6(std::shared_ptr<void>&& object);
+    discard_object_t<7>* add_discard_object7(std::shared_ptr<void>&& object);
+    // Refreshes every marker at the impact: the mode flag set, `request`,
+    // bit 0 of second_flags as the refresh of the whole floor. The first
+    // flag byte is not read.
+    update_marker_t* add_update_marker(gameid::UNIT_ID request, std::uint8_t first_flags,
+                                       std::uint8_t second_flags);
+
     // ---- Bytes of the skill record and action fields the display reads.
 
     // The skill's display flags (byte 83 of the skill record): 0x20 shows
@@ -221,6 +260,8 @@ public:
 private:
     template <std::int32_t N>
     show_log_t<N>* append_log(std::unique_ptr<show_log_t<N>> line);
+    template <class T>
+    T* append_suborder(std::unique_ptr<T> suborder);
 
     battle_globals_t* globals_ = nullptr;
 };

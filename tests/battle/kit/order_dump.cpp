@@ -10,6 +10,7 @@
 #include "base/trans_code.h"
 #include "battle/act/action.h"
 #include "battle/act/actor_suborders.h"
+#include "battle/act/hud_orders.h"
 #include "battle/act/move.h"
 #include "battle/act/presence.h"
 #include "battle/act/small_orders.h"
@@ -578,6 +579,88 @@ void add_voice_printers(printers_t& p) {
     });
 }
 
+// HUD orders: footer, HP and level gauges, conditions, the scope, and the
+// act suborders of HP, conditions and markers.
+void add_hud_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    const auto change = [](const ba::hp_ex& c) {
+        return "{" + dump_double(c.old_value) + " " + dump_double(c.new_value) + " " +
+               dump_double(c.max_value) + " " + dump_double(c.requested_delta) + " " +
+               (c.bounded ? "1" : "0") + " " + dump_int(c.footer_arg) + "}";
+    };
+    add_order<ba::footer_t>(p, "footer_t", [](const ba::footer_t& o, fields_t& f) {
+        f.i("target", o.target).raw("footer", fields_t::text(o.footer));
+    });
+    add_order<ba::change_hp_t>(p, "change_hp_t", [change](const ba::change_hp_t& o, fields_t& f) {
+        f.i("target", o.target)
+            .raw("change", change(o.change))
+            .rect("rect", o.rect)
+            .b("is_player", o.is_player)
+            .b("is_valet", o.is_valet)
+            .b("pop", o.pop)
+            .d("delay", o.delay);
+    });
+    add_order<ba::pop_hp_t>(p, "pop_hp_t", [change](const ba::pop_hp_t& o, fields_t& f) {
+        f.i("target", o.target)
+            .raw("change", change(o.change))
+            .rect("rect", o.rect)
+            .b("negative", o.negative)
+            .d("delay", o.delay);
+    });
+    add_order<ba::change_lv_t>(p, "change_lv_t", [](const ba::change_lv_t& o, fields_t& f) {
+        f.i("target", o.target)
+            .i("level", o.level)
+            .d("hp", o.hp)
+            .d("max_hp", o.max_hp)
+            .i("pop_count", o.pop_count)
+            .rect("rect", o.rect)
+            .i("footer_arg", o.footer_arg)
+            .b("is_player", o.is_player)
+            .b("is_valet", o.is_valet)
+            .b("pop_flag", o.pop_flag)
+            .i("camera_arg", o.camera_arg)
+            .i("other_unit", o.other_unit)
+            .i("act", static_cast<std::int64_t>(o.serial))
+            .raw("log_text", fields_t::text(o.log_text))
+            .handle("payload", o.payload);
+    });
+    add_order<ba::change_valet_turn_t>(
+        p, "change_valet_turn_t", [](const ba::change_valet_turn_t& o, fields_t& f) {
+            f.i("race", o.race).i("zero", o.zero).i("first", o.first).i("second", o.second);
+        });
+    add_order<ba::actor_condition_t>(
+        p, "actor_condition_t", [](const ba::actor_condition_t& o, fields_t& f) {
+            f.i("target", o.target).ints("added", o.added).ints("removed", o.removed);
+        });
+    add_order<ba::scope_t>(p, "scope_t", [](const ba::scope_t& o, fields_t& f) {
+        f.i("scope_id", o.scope_id).handle("scope", o.scope).b("flag", o.flag);
+    });
+    add_suborder<ba::show_hp_t>(p, "show_hp_t", [](const ba::show_hp_t& s, fields_t& f) {
+        f.i("id", s.id)
+            .i("role", s.role)
+            .i("valet", s.valet)
+            .d("hp", s.hp)
+            .d("hp_max", s.hp_max)
+            .i("value", s.value)
+            .b("at_zero", s.at_zero);
+    });
+    add_suborder<ba::actor_condition_so>(p, "actor_condition_so",
+                                         [](const ba::actor_condition_so& s, fields_t& f) {
+                                             f.i("unit", s.unit)
+                                                 .b("at_finish", s.at_finish)
+                                                 .b("at_end", s.at_end)
+                                                 .ints("added", s.added)
+                                                 .ints("removed", s.removed);
+                                         });
+    add_suborder<ba::update_marker_t>(p, "update_marker_t",
+                                      [](const ba::update_marker_t& s, fields_t& f) {
+                                          f.b("set_mode", s.set_mode)
+                                              .i("request", s.request)
+                                              .b("refresh_all", s.refresh_all)
+                                              .d("delay", s.delay);
+                                      });
+}
+
 // The table of printers: every order and suborder class has one.
 const printers_t& printers() {
     static const printers_t table = [] {
@@ -616,6 +699,7 @@ const printers_t& printers() {
         add_move_printers(p);
         add_actor_suborder_printers(p);
         add_voice_printers(p);
+        add_hud_printers(p);
         return p;
     }();
     return table;

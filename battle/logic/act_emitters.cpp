@@ -1,0 +1,31 @@
+#include "battle/logic/act_emitters.h"
+
+#include <vector>
+
+#include "battle/act/action.h"
+#include "battle/globals.h"
+#include "battle/system.h"
+#include "battle/unit/unit.h"
+
+namespace tavrin::battle::logic {
+
+void refresh_actor_conditions(act::action_t& action, system_t& system) {
+    if (system.globals != nullptr) {
+        unit::reset_common_passives(*system.globals);
+    }
+    for (const auto& [serial, unit] : system.units) {
+        if (!unit) {
+            continue;
+        }
+        unit->clear_caches();
+        std::vector<std::int32_t> conditions = unit->kind32_values_sorted();
+        std::vector<std::int32_t> auras;
+        for (const unit::kind95_value_t& v : unit->kind95_values(nullptr)) {
+            auras.push_back(v.value);
+        }
+        action.add_actor_condition(static_cast<gameid::UNIT_ID>(unit->serial),
+                                   std::move(conditions), std::move(auras), 0);
+    }
+}
+
+}  // namespace tavrin::battle::logic
