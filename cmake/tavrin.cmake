@@ -37,14 +37,8 @@ if(tavrin_sanitize STREQUAL "thread")
   target_compile_options(tavrin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(tavrin_options INTERFACE -fsanitize=thread)
 elseif(SANITIZE)
-  # Test code (the targets of tests/, marked TAVRIN_TEST_CODE) leaves out the
-  # two checks that cost its compiles most, the dynamic-type check of
-  # pointers to classes and the stack poisoning of variables that went out
-  # of scope: together about a fifth of the test objects' compile time, and
-  # test objects are half of the build. The code under test keeps both.
   target_compile_options(tavrin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                         -fno-sanitize-recover=undefined
-                         $<$<BOOL:$<TARGET_PROPERTY:TAVRIN_TEST_CODE>>:-fno-sanitize=vptr -fno-sanitize-address-use-after-scope>)
+                         -fno-sanitize-recover=undefined)
   target_link_options(tavrin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
