@@ -277,26 +277,8 @@ TEST_F(ActOrdersActors, AHugEndsAtTheImpactAfterPlacingAndTurning) {
 // ---------------------------------------------------------------- entries
 
 // Entries on a battle system's own facade, so the actor is made.
-class ActOrdersEntries : public ::testing::Test {
+class ActOrdersEntries : public ActOrdersOnSystem {
 protected:
-    void SetUp() override {
-        rig_.fill_hooks();
-        system_ = &rig_.make();
-    }
-    void Step(int count) {
-        for (int k = 0; k < count; ++k) {
-            tavrin::advancer::state_t state;
-            state.frame_time = 1.0 / 64.0;
-            state.step_time = state.frame_time;
-            state.window_active = true;
-            state.on_top = true;
-            state.running = true;
-            state.advancing = true;
-            rig_.kit.recorder.now += state.step_time;
-            system_->advancers().sort_if_changed();
-            system_->advancers().broadcast(state);
-        }
-    }
     // The names of the operations built since `from`.
     strings BuiltNames(std::size_t from) {
         strings out;
@@ -307,9 +289,6 @@ protected:
         return out;
     }
 
-    battle_kit::system_harness_t rig_;
-    tavrin::battle::system_t* system_ = nullptr;
-    tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100, .size = 1});
 };
 
 TEST_F(ActOrdersEntries, EachEntryModePushesItsSteps) {

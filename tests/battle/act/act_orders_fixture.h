@@ -19,6 +19,10 @@
 #include "battle/interface/actor.h"
 #include "battle/interface/timeline.h"
 #include "battle/kit/recorder.h"
+#include "battle/kit/system_harness.h"
+#include "battle/kit/unit_rows.h"
+#include "core/advancer.h"
+#include "core/core.h"
 
 namespace act_testing {
 
@@ -121,6 +125,34 @@ protected:
 
     tavrin::Interface::timeline_t first_;
     tavrin::Interface::timeline_t second_;
+};
+
+// Orders on a battle system's own facade, so that entries make their actor;
+// `Step` runs the system's advancers by frames of 1/64 s.
+class ActOrdersOnSystem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig_.fill_hooks();
+        system_ = &rig_.make();
+    }
+    void Step(int count) {
+        for (int k = 0; k < count; ++k) {
+            tavrin::advancer::state_t state;
+            state.frame_time = 1.0 / 64.0;
+            state.step_time = state.frame_time;
+            state.window_active = true;
+            state.on_top = true;
+            state.running = true;
+            state.advancing = true;
+            rig_.kit.recorder.now += state.step_time;
+            system_->advancers().sort_if_changed();
+            system_->advancers().broadcast(state);
+        }
+    }
+
+    battle_kit::system_harness_t rig_;
+    tavrin::battle::system_t* system_ = nullptr;
+    tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100, .size = 1});
 };
 
 }  // namespace act_testing

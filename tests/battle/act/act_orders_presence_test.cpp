@@ -302,31 +302,7 @@ TEST_F(ActOrdersPresence, TheRecordedPlaceIsLentAndGivenBackEvenWhenTheOperation
 
 // On a battle system's own facade the actor is made first, from the unit
 // as it stood when the order was made.
-class ActOrdersEntryOnSystem : public ::testing::Test {
-protected:
-    void SetUp() override {
-        rig_.fill_hooks();
-        system_ = &rig_.make();
-    }
-    void Step(int count) {
-        for (int k = 0; k < count; ++k) {
-            tavrin::advancer::state_t state;
-            state.frame_time = 1.0 / 64.0;
-            state.step_time = state.frame_time;
-            state.window_active = true;
-            state.on_top = true;
-            state.running = true;
-            state.advancing = true;
-            rig_.kit.recorder.now += state.step_time;
-            system_->advancers().sort_if_changed();
-            system_->advancers().broadcast(state);
-        }
-    }
-
-    battle_kit::system_harness_t rig_;
-    tavrin::battle::system_t* system_ = nullptr;
-    tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100, .size = 1});
-};
+class ActOrdersEntryOnSystem : public ActOrdersOnSystem {};
 
 TEST_F(ActOrdersEntryOnSystem, TheActorIsMadeAtTheRecordedPlaceBeforeTheLift) {
     tavrin::battle::unit::init_record_t init;
