@@ -288,7 +288,6 @@ protected:
                 out.push_back(lines[k].substr(6, lines[k].find('(') - 6));
         return out;
     }
-
 };
 
 TEST_F(ActOrdersEntries, EachEntryModePushesItsSteps) {
