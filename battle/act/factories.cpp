@@ -23,6 +23,13 @@ std::uint64_t factory_act_serial_of(const tavrin::battle::unit::unit_t& unit) {
     return factory_act_serial(unit.system != nullptr ? unit.system->globals : nullptr);
 }
 
+// The target's player and valet bits, which pick the gauge an order moves.
+template <class T>
+void set_gauge_sides(T& order, const tavrin::battle::unit::unit_t& target) {
+    order.is_player = (target.side.ally & 0x01u) != 0;
+    order.is_valet = (target.side.ally & 0x02u) != 0;
+}
+
 // One unit: key = unit, no key list, wait_in_main = `wait_alone`. Two
 // units: key 0, keys {unit, second}, neither flag.
 void key_order(toppable_t& order, const tavrin::battle::unit::unit_t& unit, unit_ref second,
@@ -89,8 +96,7 @@ std::unique_ptr<change_lv_t> new_change_lv(gameid::UNIT_ID key,
     order->max_hp = max_hp;
     order->rect = target.footprint;
     order->footer_arg = footer_arg;
-    order->is_player = (target.side.ally & 0x01u) != 0;
-    order->is_valet = (target.side.ally & 0x02u) != 0;
+    set_gauge_sides(*order, target);
     order->pop_flag = pop_flag;
     order->camera_arg = factory_id_of(target);
     return order;
@@ -268,8 +274,7 @@ void emit_change_hp(order_list_t& orders, unit_ref unit, unit_ref partner,
     key_order(*order, *unit, partner, true);
     order->change = change;
     order->rect = target.footprint;
-    order->is_player = (target.side.ally & 0x01u) != 0;
-    order->is_valet = (target.side.ally & 0x02u) != 0;
+    set_gauge_sides(*order, target);
     order->pop = pop != 0;
     order->delay = delay;
     append_order(orders, std::move(order));

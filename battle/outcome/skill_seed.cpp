@@ -33,19 +33,22 @@ void skill_seed_t::assign(std::int32_t spread_id, unit::unit_t& unit) {
         return;
     }
     id = spread_id;
+    // A new skill stream starts from the unit's own state four steps on;
+    // the unit's own stream is never stepped.
+    const auto new_stream = [&unit] {
+        auto stream = std::make_shared<stream_t>(unit.seeds.state());
+        stream->discard(4);
+        return stream;
+    };
     log_t* state = log_of(unit);
     if (state == nullptr) {
         // No logic state to keep a stream in: a stream made for this draw
         // alone, as the first draw of a new one would be.
-        Xorshift::xorshift_t<64> once(unit.seeds.state());
-        once.discard(4);
-        seed = draw_skill_seed(once);
+        seed = draw_skill_seed(*new_stream());
         return;
     }
     if (state->skill_stream == nullptr) {
-        auto stream = std::make_shared<stream_t>(unit.seeds.state());
-        stream->discard(4);
-        state->skill_stream = std::move(stream);
+        state->skill_stream = new_stream();
     }
     seed = draw_skill_seed(*state->skill_stream);
 }
