@@ -518,6 +518,18 @@ void TextSeeds() {
 
 // The saved layout description: one of each type, a name outside ASCII,
 // members of other kinds and an array where the object belongs.
+// ASCII floors: two rooms joined by a passage (CRLF lines, a blank line),
+// one open room, and the refusals: ragged rows, an unknown character, two
+// doorways on one side.
+void AsciiFloorSeeds() {
+    Put("ascii_floor", "two_rooms",
+        Text("#########\r\n#11#.#22#\r\n#11...22#\r\n\r\n#11#.#22#\r\n#########\r\n"));
+    Put("ascii_floor", "open_room", Text("#####\n#111#\n#111#\n#####\n"));
+    Put("ascii_floor", "ragged", Text("####\n#11\n####\n"));
+    Put("ascii_floor", "unknown_cell", Text("###\n#x#\n###\n"));
+    Put("ascii_floor", "two_doorways", Text("#..#\n#11#\n####\n"));
+}
+
 void StratumDescSeeds() {
     using tavrin::tdl::writer_t;
     const auto written = [](const tavrin::battle::stratum_desc_t& desc) {
@@ -1552,6 +1564,7 @@ int main(int argc, char** argv) {
     ValetTailSeeds();
     LogicStateSeeds();
     StratumDescSeeds();
+    AsciiFloorSeeds();
     SavedSectionSeeds();
     ItemListSeeds();
     ImageTablesSeeds();

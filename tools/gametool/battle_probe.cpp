@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -69,19 +70,15 @@ bool parse_cell_argument(const std::string& text, std::int32_t& x, std::int32_t&
 // The rows of an ASCII floor file; false when it cannot be read or holds no
 // row.
 bool read_map(const std::string& path, std::vector<std::string>& rows) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            rows.push_back(line);
-        }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return false;
     }
+    rows = battle_kit::ascii_rows(text);
     return !rows.empty();
 }
 

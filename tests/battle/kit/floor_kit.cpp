@@ -21,6 +21,22 @@ std::int32_t room_of(char c) {
 
 }  // namespace
 
+std::vector<std::string> ascii_rows(std::string_view text) {
+    std::vector<std::string> rows;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            rows.emplace_back(line);
+        }
+    }
+    return rows;
+}
+
 void lay_out_ascii_floor(const std::vector<std::string>& rows, ROGUE::CRogueMap& map) {
     const auto height = static_cast<std::int32_t>(rows.size());
     const auto width = height == 0 ? 0 : static_cast<std::int32_t>(rows.front().size());

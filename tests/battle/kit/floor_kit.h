@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "battle/kit/recorder.h"
@@ -22,6 +23,11 @@
 #include "field/floor/radar_port.h"
 
 namespace battle_kit {
+
+// The rows of an ASCII floor file's text: one per line, a trailing '\r'
+// dropped, empty lines skipped. Nothing is checked here: laying the rows
+// out does that.
+std::vector<std::string> ascii_rows(std::string_view text);
 
 // The layout callback of an ASCII floor.
 tavrin::stratum::layout_callback_t ascii_floor(std::vector<std::string> rows);

@@ -124,6 +124,15 @@ TEST(FloorBuild, WithoutARadarPortTheBuildSaysSoOnce) {
     tavrin::stratum::floor_size = saved;
 }
 
+TEST(FloorBuild, AnAsciiFloorFileSplitsIntoItsRowsWhateverItsLineEnds) {
+    // CRLF and LF lines, blank lines and a last line without an end give the
+    // rows as written; a file of blank lines gives none.
+    EXPECT_EQ(battle_kit::ascii_rows("##########\r\n#11....22#\n\r\n\n#11####22#\r\n##########"),
+              floor_testing::kTwoRooms);
+    EXPECT_TRUE(battle_kit::ascii_rows("\n\r\n\n").empty());
+    EXPECT_TRUE(battle_kit::ascii_rows("").empty());
+}
+
 TEST(FloorPassages, TwoRoomsAndOneCorridorGiveOnePassageAndTwoEdges) {
     kit_floor kit;
     ASSERT_TRUE(kit.build(floor_testing::kTwoRooms));
