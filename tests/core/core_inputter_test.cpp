@@ -21,16 +21,20 @@
 
 namespace {
 
-using tavrin::inputter::container_t;
-using tavrin::inputter::node_t;
+// Named through the namespace: the driver tests of this program have their
+// own container_t and node_t.
+namespace inputter = tavrin::inputter;
 using tavrin::inputter::state_t;
 
 // A node that notes its name and runs an optional action when served.
-class Recorder : public node_t {
+class Recorder : public inputter::node_t {
 public:
     Recorder(std::string name, std::int32_t priority, std::vector<std::string>* log,
              std::function<void(state_t&)> action = {})
-        : node_t(priority), name_(std::move(name)), log_(log), action_(std::move(action)) {}
+        : inputter::node_t(priority),
+          name_(std::move(name)),
+          log_(log),
+          action_(std::move(action)) {}
 
     void input(state_t& state) override {
         log_->push_back(name_);
@@ -52,7 +56,7 @@ protected:
 
 TEST_F(InputNodes, ServedByPriorityThenInTheOrderAdded) {
     std::vector<std::string> log;
-    container_t nodes;
+    inputter::container_t nodes;
     auto late = std::make_shared<Recorder>("late", 5, &log);
     auto first = std::make_shared<Recorder>("first", -3, &log);
     auto tie_a = std::make_shared<Recorder>("tie a", 0, &log);
@@ -71,7 +75,7 @@ TEST_F(InputNodes, ServedByPriorityThenInTheOrderAdded) {
 
 TEST_F(InputNodes, TheFocusNodeIsServedFirstAndOnlyOnce) {
     std::vector<std::string> log;
-    container_t nodes;
+    inputter::container_t nodes;
     auto a = nodes.push_back(std::make_shared<Recorder>("a", 0, &log));
     auto b = nodes.push_back(std::make_shared<Recorder>("b", 1, &log));
     auto focus = nodes.push_back(std::make_shared<Recorder>("focus", 2, &log));
@@ -87,7 +91,7 @@ TEST_F(InputNodes, TheFocusNodeIsServedFirstAndOnlyOnce) {
 
 TEST_F(InputNodes, DeadNodesDropOut) {
     std::vector<std::string> log;
-    container_t nodes;
+    inputter::container_t nodes;
     auto keep = std::make_shared<Recorder>("keep", 0, &log);
     auto gone = std::make_shared<Recorder>("gone", 1, &log);
     nodes.push_back(keep);
@@ -102,9 +106,9 @@ TEST_F(InputNodes, DeadNodesDropOut) {
 }
 
 TEST_F(InputNodes, TheServedNodeIsNamedWhileItIsServed) {
-    container_t nodes;
+    inputter::container_t nodes;
     std::vector<std::string> log;
-    std::shared_ptr<node_t> seen;
+    std::shared_ptr<inputter::node_t> seen;
     auto node =
         std::make_shared<Recorder>("n", 0, &log, [&](state_t& s) { seen = s.served.lock(); });
     nodes.push_back(node);
@@ -116,7 +120,7 @@ TEST_F(InputNodes, TheServedNodeIsNamedWhileItIsServed) {
 
 TEST_F(InputNodes, ConsumedInputIsNotPassedOn) {
     std::vector<std::string> log;
-    container_t nodes;
+    inputter::container_t nodes;
     auto taker =
         std::make_shared<Recorder>("taker", 0, &log, [](state_t& s) { s.input_enabled = false; });
     bool later_saw_input = true;
@@ -132,7 +136,7 @@ TEST_F(InputNodes, ConsumedInputIsNotPassedOn) {
 
 TEST_F(InputNodes, NodesMayComeAndGoDuringADispatch) {
     std::vector<std::string> log;
-    container_t nodes;
+    inputter::container_t nodes;
     std::shared_ptr<Recorder> added;
     std::shared_ptr<Recorder> victim = std::make_shared<Recorder>("victim", 2, &log);
     auto spawner = std::make_shared<Recorder>("spawner", 1, &log, [&](state_t&) {
@@ -155,7 +159,7 @@ TEST_F(InputNodes, NodesMayComeAndGoDuringADispatch) {
 }
 
 TEST_F(InputNodes, ANodeThatThrowsLeavesNoServedNodeBehind) {
-    container_t nodes;
+    inputter::container_t nodes;
     std::vector<std::string> log;
     auto thrower = std::make_shared<Recorder>("thrower", 0, &log,
                                               [](state_t&) { throw std::runtime_error("boom"); });

@@ -16,12 +16,12 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using byte_list = std::vector<std::uint8_t>;
 
 // A source over bytes of the test; `stop_at` makes it end early.
 class bytes_source final : public music_source {
 public:
-    explicit bytes_source(Bytes bytes, std::size_t stop_at = SIZE_MAX)
+    explicit bytes_source(byte_list bytes, std::size_t stop_at = SIZE_MAX)
         : bytes_(std::move(bytes)), stop_at_(std::min(stop_at, bytes_.size())) {}
     void seek(std::uint32_t offset) override { at_ = std::min<std::size_t>(offset, stop_at_); }
     std::uint32_t read(std::uint8_t* out, std::uint32_t n) override {
@@ -32,20 +32,20 @@ public:
     }
 
 private:
-    Bytes bytes_;
+    byte_list bytes_;
     std::size_t stop_at_;
     std::size_t at_ = 0;
 };
 
-Bytes Letters(char first, std::size_t n) {
-    Bytes b(n);
+byte_list Letters(char first, std::size_t n) {
+    byte_list b(n);
     for (std::size_t i = 0; i < n; ++i) {
         b[i] = static_cast<std::uint8_t>(first + i % 26);
     }
     return b;
 }
 
-std::unique_ptr<music_source> Source(const Bytes& bytes, std::uint32_t at,
+std::unique_ptr<music_source> Source(const byte_list& bytes, std::uint32_t at,
                                      std::size_t stop_at = SIZE_MAX) {
     auto s = std::make_unique<bytes_source>(bytes, stop_at);
     s->seek(at);
@@ -62,7 +62,7 @@ std::string Fill(music_stream& stream, std::uint32_t n) {
 }
 
 TEST(MusicStream, ModeZeroEndsInSilence) {
-    const Bytes file = Letters('a', 10);
+    const byte_list file = Letters('a', 10);
     music_stream stream(0, 10, Source(file, 4), 4, 0, nullptr);
     EXPECT_EQ(Fill(stream, 4), "efgh");
     EXPECT_EQ(Fill(stream, 5), "ij...");
@@ -71,22 +71,22 @@ TEST(MusicStream, ModeZeroEndsInSilence) {
 }
 
 TEST(MusicStream, ModeOneLoopsAsOftenAsTheRegionNeeds) {
-    const Bytes file = Letters('a', 3);
+    const byte_list file = Letters('a', 3);
     music_stream stream(1, 3, Source(file, 2), 2, 0, nullptr);
     EXPECT_EQ(Fill(stream, 8), "cabcabca");
     EXPECT_EQ(stream.consumed(), 1u);
 }
 
 TEST(MusicStream, ModeTwoGoesOnWithTheLoopFileAndLoopsIt) {
-    const Bytes intro = Letters('a', 4);
-    const Bytes loop = Letters('A', 3);
+    const byte_list intro = Letters('a', 4);
+    const byte_list loop = Letters('A', 3);
     music_stream stream(2, 4, Source(intro, 3), 3, 3, Source(loop, 0));
     EXPECT_EQ(Fill(stream, 9), "dABCABCAB");
     EXPECT_EQ(stream.total(), 3u);
 }
 
 TEST(MusicStream, ModeTwoWithoutALoopFileLoopsTheIntroduction) {
-    const Bytes intro = Letters('a', 4);
+    const byte_list intro = Letters('a', 4);
     music_stream stream(2, 4, Source(intro, 4), 4, 0, nullptr);
     EXPECT_EQ(Fill(stream, 6), "abcdab");
 }
@@ -94,7 +94,7 @@ TEST(MusicStream, ModeTwoWithoutALoopFileLoopsTheIntroduction) {
 TEST(MusicStream, MissingOrShortSourcesReadAsSilence) {
     music_stream none(1, 5, nullptr, 0, 0, nullptr);
     EXPECT_EQ(Fill(none, 7), ".......");
-    const Bytes file = Letters('a', 8);
+    const byte_list file = Letters('a', 8);
     // The file ends after 5 of the 8 bytes its header promised.
     music_stream cut(1, 8, Source(file, 0, 5), 0, 0, nullptr);
     EXPECT_EQ(Fill(cut, 10), "abcde...ab");
