@@ -95,10 +95,8 @@ void visit_rows(const unit::unit_t& user, const info::skillinf_t& skill, bool by
         }
         return;
     }
-    user.any_passive(kind, [&](const info::passiveinf_t& row) {
-        visit(row, skill.id());
-        return false;
-    });
+    user.any_passive(
+        kind, make_row_handler([&](const info::passiveinf_t& row) { visit(row, skill.id()); }));
 }
 
 // The farthest area cell from the centre: strictly larger wins, so the

@@ -24,6 +24,7 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_data_fixture.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/small_records.h"
@@ -920,3 +921,76 @@ TEST_F(PassiveVisitors, GrantedSkillIdsComeFromTheKindsColumn) {
 }
 
 }  // namespace battle_passive_visitors
+
+namespace battle_passive_visitors_tables {
+
+namespace logic = tavrin::battle::logic;
+namespace info = tavrin::info;
+
+constexpr std::int32_t granted_group = 0x24000062;
+constexpr std::int32_t step_carrier = 0x24000063;
+
+// The visitors that read the game tables, on tables written into the test
+// program's folder: a passive group with rows, a step passive carrier and
+// a skill.
+class PassiveVisitorsOnTables : public unit_data::UnitData {
+protected:
+    void SetUp() override {
+        UnitData::SetUp();
+        write_passives({unit_data::passive(granted_group, 25, 0x0002),
+                        unit_data::passive(step_carrier, 77, 0)});
+        write_skills({unit_data::skill(0x21000030, 0)});
+    }
+
+    std::shared_ptr<battle_kit::test_unit_t> unit_ = battle_kit::make_test_unit(nullptr);
+    battle_kit::passive_rows_t rows_;
+};
+
+TEST_F(PassiveVisitorsOnTables, KindOneThirtyFiveGrantsTheGroupsRowsAfterTheWalk) {
+    info::conditioninf_t group = unit_data::condition(granted_group);
+    const auto find = [&group](std::int32_t id) -> const info::conditioninf_t* {
+        return id == granted_group ? &group : nullptr;
+    };
+    rows_.give(*unit_,
+               {{.kind = 135, .value = granted_group}, {.kind = 135, .value = granted_group}});
+    std::vector<const info::conditioninf_t*> grants;
+    EXPECT_FALSE(unit_->any_passive(135, logic::make_group_grant_collector(*unit_, find, grants)));
+    ASSERT_EQ(grants.size(), 1u) << "listed once";
+    EXPECT_FALSE(unit_->has_passive(25));
+    EXPECT_EQ(logic::grant_collected_groups(*unit_, grants), 1u);
+    EXPECT_TRUE(unit_->has_group(granted_group));
+    EXPECT_TRUE(unit_->any_passive(25, logic::make_movement_seal_test()))
+        << "the group's kind-25 row now seals movement";
+    EXPECT_EQ(logic::grant_collected_groups(*unit_, grants), 0u) << "held already";
+    grants.clear();
+    EXPECT_FALSE(unit_->any_passive(135, logic::make_group_grant_collector(*unit_, find, grants)));
+    EXPECT_TRUE(grants.empty()) << "a held group is not listed";
+}
+
+TEST_F(PassiveVisitorsOnTables, KindOneSixtyTwoReadsTheRowsOfTheStepPassives) {
+    tavrin::data::dungeon2_state_t dungeon2;
+    dungeon2.step_map[0x24000999] = {};  // a carrier without rows
+    std::set<std::int32_t> barred;
+    const auto visitor = logic::make_dungeon_bar(dungeon2, barred);
+    visitor(rows_.make({.kind = 162, .value = 1, .p1 = 77, .p2 = 0}));
+    visitor(rows_.make({.kind = 162, .value = 2, .p1 = 77, .p2 = 1}));
+    EXPECT_EQ(barred, std::set<std::int32_t>{2}) << "no step row of kind 77 yet";
+    dungeon2.step_map[step_carrier] = {};
+    barred.clear();
+    visitor(rows_.make({.kind = 162, .value = 1, .p1 = 77, .p2 = 0}));
+    visitor(rows_.make({.kind = 162, .value = 2, .p1 = 77, .p2 = 1}));
+    visitor(rows_.make({.kind = 162, .value = 3, .p1 = 78, .p2 = 0}));
+    EXPECT_EQ(barred, std::set<std::int32_t>{1});
+}
+
+TEST_F(PassiveVisitorsOnTables, TableLookupsNameSkillsAndUnitRecords) {
+    logic::skill_range_map_t ranges;
+    logic::make_skill_range_collector(ranges, info::find_skillinf)(
+        rows_.make({.kind = 126, .value = 0x00010005, .p1 = 0x21000031, .p2 = 0x21000030}));
+    ASSERT_EQ(ranges.size(), 1u);
+    ASSERT_EQ(ranges.at(1).size(), 1u);
+    EXPECT_EQ(ranges.at(1).begin()->first->id(), 0x21000030);
+    EXPECT_EQ(ranges.at(1).begin()->second, 5);
+}
+
+}  // namespace battle_passive_visitors_tables
