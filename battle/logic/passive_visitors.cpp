@@ -92,6 +92,7 @@ float row_rate(const info::passiveinf_t& row, std::int32_t index) {
         case 2:
             return row.value_3();
         default:
+            // No such column: NaN passes no test, instead of a read past r3.
             return std::numeric_limits<float>::quiet_NaN();
     }
 }
@@ -473,6 +474,8 @@ passive_visitor_t make_group_grant_collector(const unit::unit_t& unit, condition
     };
 }
 
+// Granting inside the walk would insert into the group table the walk is
+// iterating (a vector-bucket hash table): the grants wait for its end.
 std::size_t grant_collected_groups(unit::unit_t& unit,
                                    const std::vector<const info::conditioninf_t*>& grants) {
     std::size_t took = 0;
