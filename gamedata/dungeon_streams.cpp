@@ -2,8 +2,6 @@
 
 #include "gamedata/dungeon_record.h"
 #include "gamedata/random_helpers.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
 
 namespace tavrin::data {
 
@@ -68,17 +66,6 @@ void set_scheduled_turn(dungeon_state_t& dungeon, std::int32_t turn) {
 
 std::int32_t scheduled_turn(const dungeon_state_t& dungeon) {
     return dungeon.value_c;
-}
-
-bool step_passives_hold_kind(const dungeon2_state_t& dungeon2, std::int32_t kind) {
-    for (const auto& entry : dungeon2.step_map) {
-        for (const info::passiveinf_t& row : info::equal_range_passiveinf(entry.first)) {
-            if (row.kind() == kind) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 }  // namespace tavrin::data
