@@ -18,6 +18,7 @@
 namespace tavrin::data {
 
 struct dungeon_state_t;
+struct dungeon2_state_t;
 
 class dungeon_stream_t {
 public:
@@ -53,5 +54,11 @@ std::int32_t saved_floor_id(const dungeon_state_t& dungeon);
 // The turn number the turn rules schedule; a battle start sets it to 0.
 void set_scheduled_turn(dungeon_state_t& dungeon, std::int32_t turn);
 std::int32_t scheduled_turn(const dungeon_state_t& dungeon);
+
+// The second record's passive set is its step map: each key names a passive
+// carrier whose rows of "btPassive" the step holds (the map empties at every
+// battle step). Whether one of those rows is of `kind`; keys without rows
+// count for nothing.
+bool step_passives_hold_kind(const dungeon2_state_t& dungeon2, std::int32_t kind);
 
 }  // namespace tavrin::data

@@ -38,6 +38,7 @@ struct passiveinf_t : fld::signed_id_record_t<48> {
     std::int32_t parameter(std::size_t i) const noexcept { return i32_at(16 + 4 * i); }
     float value_1() const noexcept { return f32_at(32); }
     float value_2() const noexcept { return f32_at(36); }
+    float value_3() const noexcept { return f32_at(40); }
     std::uint8_t flags() const noexcept { return u8_at(44); }
     // Flag bit 0: removed by the purge of flagged conditions.
     bool purged_with_conditions() const noexcept { return (flags() & 0x01u) != 0; }

@@ -13,6 +13,7 @@
 #include "battle/game_link.h"
 #include "battle/logic/dir8.h"
 #include "battle/logic/floor_view.h"
+#include "battle/logic/passive_visitors.h"
 #include "battle/logic/perception.h"
 #include "battle/logic/range/range_table.h"
 #include "battle/logic/treatment.h"
@@ -82,23 +83,6 @@ offset_t cell_of_index(std::int64_t index, std::int32_t width, std::int32_t heig
     return {static_cast<std::int32_t>(index % width), static_cast<std::int32_t>(index / width)};
 }
 
-// The first row of `kind` of the user's passive sources with p1 = key.
-const info::passiveinf_t* first_row_for(const unit::unit_t& user, std::int32_t kind,
-                                        std::int32_t key) {
-    if (!user.has_passive(kind)) {
-        return nullptr;
-    }
-    const info::passiveinf_t* found = nullptr;
-    user.any_passive(kind, [&](const info::passiveinf_t& row) {
-        if (row.parameter(0) != key) {
-            return false;
-        }
-        found = &row;
-        return true;
-    });
-    return found;
-}
-
 // Calls `visit` with every row of `kind` of the user's passive sources
 // (each as often as it is held), or, with `by_skill`, every row stored under
 // the skill's id with key 0.
@@ -111,10 +95,8 @@ void visit_rows(const unit::unit_t& user, const info::skillinf_t& skill, bool by
         }
         return;
     }
-    user.any_passive(kind, [&](const info::passiveinf_t& row) {
-        visit(row, skill.id());
-        return false;
-    });
+    user.any_passive(
+        kind, make_row_handler([&](const info::passiveinf_t& row) { visit(row, skill.id()); }));
 }
 
 // The farthest area cell from the centre: strictly larger wins, so the
@@ -520,9 +502,12 @@ skill_outcome_t run_outcome(const info::skillinf_t& skill, const range_request_t
         request.range_id = skill.range_id();
         request.extensions = user.skill_passives(&skill);
         request.flag = 0;
-        if (const info::passiveinf_t* row = first_row_for(user, 106, skill.id())) {
-            request.range_id = row->parameter(1);
-            request.flag = row->parameter(2) != 0 ? 1 : 0;
+        std::int32_t range_id = 0;
+        bool range_flag = false;
+        if (user.has_passive(106) &&
+            user.any_passive(106, logic::make_outcome_override(skill.id(), range_id, range_flag))) {
+            request.range_id = range_id;
+            request.flag = range_flag ? 1 : 0;
         }
     }
     context.request_id = request.range_id;
@@ -533,9 +518,10 @@ skill_outcome_t run_outcome(const info::skillinf_t& skill, const range_request_t
 
     // 4.
     bool shape_flag = false;
-    if (const info::passiveinf_t* row = first_row_for(user, 104, skill.id())) {
-        seed.id = row->parameter(1);
-        shape_flag = row->parameter(2) == 0;
+    if (std::int32_t seed_id = 0;
+        user.has_passive(104) && user.any_passive(104, logic::make_outcome_override_cleared(
+                                                           skill.id(), seed_id, shape_flag))) {
+        seed.id = seed_id;
     }
 
     // 5.

@@ -11,6 +11,7 @@
 #include "base/math/d3dx_math.h"
 #include "battle/game_link.h"
 #include "battle/logic/floor_view.h"
+#include "battle/logic/passive_visitors.h"
 #include "battle/logic/perception.h"
 #include "battle/outcome/outcome.h"
 #include "battle/system.h"
@@ -378,19 +379,20 @@ offset_list_t kind59_user_offsets(const outcome_context_t& context, std::int32_t
         pattern = data::equipment_pattern(system->game()->bag(), user.origin_record->id());
     }
     offset_list_t found;
-    user.any_passive(59, [&](const info::passiveinf_t& row) {
-        const data::equipment_pattern_t wanted{row.parameter(0), row.parameter(1),
-                                               row.parameter(2)};
-        if (!data::pattern3_matches(pattern, wanted)) {
-            return false;
-        }
-        offset_list_t shape = range_offsets_for_id(*system->globals, row.parameter(3), 0, facing);
-        if (shape.empty()) {
-            return false;
-        }
-        found = std::move(shape);
-        return true;
-    });
+    user.any_passive(59, make_forwarder([&](const info::passiveinf_t& row) {
+                         const data::equipment_pattern_t wanted{row.parameter(0), row.parameter(1),
+                                                                row.parameter(2)};
+                         if (!data::pattern3_matches(pattern, wanted)) {
+                             return false;
+                         }
+                         offset_list_t shape =
+                             range_offsets_for_id(*system->globals, row.parameter(3), 0, facing);
+                         if (shape.empty()) {
+                             return false;
+                         }
+                         found = std::move(shape);
+                         return true;
+                     }));
     return found;
 }
 
