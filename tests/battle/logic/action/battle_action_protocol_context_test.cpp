@@ -304,6 +304,38 @@ TEST(SharedQueries, TheGeometry) {
     EXPECT_EQ(pair.first_count, 0);
 }
 
+TEST(SharedQueries, TheResultAndBookkeepingRecords) {
+    const logic::three_words_t words{1, 2, 3};
+    EXPECT_EQ(words.c, 3);
+    const logic::result5_t five = logic::make_result5(1.5, 2.5, 3.5, 4.5, 5.5);
+    EXPECT_EQ(five.values[0], 1.5);
+    EXPECT_EQ(five.values[4], 5.5);
+    EXPECT_EQ(five.zero, 0);
+    const logic::result6_t six = logic::make_result6(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(six.values[5], 6.0);
+    EXPECT_EQ(six.zero, 0);
+    const logic::scoped_result_t scoped = logic::make_scoped_result(77);
+    EXPECT_EQ(scoped.word, 77);
+    EXPECT_TRUE(scoped.entries.empty());
+    EXPECT_EQ(scoped.header[0] | scoped.header[1], 0);
+    EXPECT_EQ(scoped.tail[0] | scoped.tail[1] | scoped.tail[2] | scoped.tail[3], 0);
+
+    const logic::effect_value_t empty;
+    const logic::effect_value_t word(42);
+    auto shared = std::make_shared<int>(5);
+    const logic::effect_value_t handle(shared);
+    EXPECT_EQ(empty.tag(), 255);
+    EXPECT_EQ(word.tag(), 0);
+    EXPECT_EQ(word.word(), 42);
+    EXPECT_EQ(handle.tag(), 1);
+    EXPECT_EQ(handle.handle(), shared);
+    const logic::effect_value_t copy = handle;
+    EXPECT_EQ(copy.tag(), 1);
+    EXPECT_EQ(copy.handle(), shared);
+    EXPECT_EQ(empty.handle(), nullptr);
+    EXPECT_EQ(handle.word(), 0);
+}
+
 class SmallRecords : public Board {};
 
 TEST_F(SmallRecords, APositionMemoAndAReactionRecord) {

@@ -290,6 +290,26 @@ TEST_F(Passes, TheSubjectOfATargetIsFoundOrAddedBySerial) {
     EXPECT_EQ(act_->subjects[0].hit(), 2);
 }
 
+TEST_F(Passes, TheWholeRunBuildsRunsAndDropsTheActionsOfTheRows) {
+    globals().kept.action_serial = 0u;
+    // An attack row with bit 0 (attack_t, then the implicit inflict_t) and
+    // a repair row; the player user adds the automatic capture.
+    const std::vector<info::skillinf_t> rows{effect_row(2, 0x01), effect_row(3)};
+    std::vector<std::string> seen;
+    logic::pass_hooks_t hooks;
+    hooks.exemption = [&seen](act::subject_t& subject, logic::target_t&) {
+        seen.push_back(std::to_string(subject.id & 0xFF));
+        return logic::exemption_t::none;
+    };
+    EXPECT_EQ(logic::run_actions(*act_, *user_target_, targets_, identified_, *use_, rows, nullptr,
+                                 hooks),
+              2);
+    EXPECT_EQ(globals().kept.action_serial, 4u) << "attack, repair, inflict, capture";
+    EXPECT_EQ(seen, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(hit_of(*targets_[0]), 2) << "no row is hit-tested";
+    EXPECT_EQ(act_->outcome(), 2);
+}
+
 // ---- The reflect test.
 
 class Reflect : public Board {
