@@ -143,6 +143,10 @@ bool is_default_cell(const system_t& system, std::int32_t x, std::int32_t y) {
     return floor_cell(floor_grid(system), x, y).kind() == 1;
 }
 
+bool has_pending_acts(const system_t& system) {
+    return system.pending_serials != nullptr && !system.pending_serials->empty();
+}
+
 }  // namespace tavrin::battle::logic
 
 namespace tavrin::info {
