@@ -10,6 +10,7 @@
 //   G2  critical_stream: the terrain events' chance on a floor start
 //   G6  facing_stream: a stumbling step's second chance and its direction
 //   G7  use_roll_stream: a stumbling step's first chance
+//   G16 reflect_stream: the reflect test's chance of turning an effect back
 
 #include <cstdint>
 
@@ -44,6 +45,7 @@ dungeon_stream_t mutant_stream(dungeon_state_t& dungeon);
 dungeon_stream_t critical_stream(dungeon_state_t& dungeon);
 dungeon_stream_t facing_stream(dungeon_state_t& dungeon);
 dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon);
+dungeon_stream_t reflect_stream(dungeon_state_t& dungeon);
 
 // The record's per-floor fields: a byte and a 32-bit value that a floor
 // change clears.
