@@ -6,6 +6,7 @@
 #include "base/math/math_helpers.h"
 #include "battle/hooks.h"
 #include "battle/logic/floor_view.h"
+#include "battle/logic/passive_visitors.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/kinds/npc_unit.h"
@@ -95,9 +96,7 @@ void remove_unit_entries(info::unit_candidates_t& list, std::int32_t unit_id) {
 
 double passive_value(const unit::unit_t& unit, std::int32_t kind) {
     double sum = 0.0;
-    for (const auto& [row, count] : unit.passives_of(kind)) {
-        sum += static_cast<double>(count) * static_cast<double>(row->value_1());
-    }
+    unit.any_passive(kind, make_group_gated_sum(unit, sum));
     return sum;
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "action_board.h"
+#include "battle/kit/passive_rows.h"
+#include "battle/kit/test_unit.h"
 #include "battle/logic/action/shared_queries.h"
 #include "battle/logic/action/small_records.h"
 #include "battle/logic/treatment.h"
@@ -223,6 +225,25 @@ TEST(SharedQueries, ListingUnitsExceptOneIdRemovesEveryEntryOfIt) {
         EXPECT_EQ(ids(l), k.left) << k.id;
         EXPECT_EQ(l.total, k.total) << k.id;
     }
+}
+
+TEST(SharedQueries, APassiveValueSumsTheFirstRealsOfTheRowsItsGroupsLetThrough) {
+    // 1.5 + 0.25 + 0.25 (a row held twice counts twice); the row whose p1
+    // names a held group and the one whose value names a lacked group are
+    // left out; a kind without rows gives 0.
+    constexpr std::int32_t held = 0x24000060;
+    constexpr std::int32_t lacked = 0x24000061;
+    auto unit = battle_kit::make_test_unit(nullptr);
+    unit->grant_group(held);
+    battle_kit::passive_rows_t rows;
+    rows.give(*unit, {{.kind = 90, .r1 = 1.5f},
+                      {.kind = 90, .r1 = 0.25f},
+                      {.kind = 90, .r1 = 0.25f},
+                      {.kind = 90, .value = held, .r1 = 0.0f},
+                      {.kind = 90, .p1 = held, .r1 = 8.0f},
+                      {.kind = 90, .value = lacked, .r1 = 16.0f}});
+    EXPECT_DOUBLE_EQ(logic::passive_value(*unit, 90), 2.0);
+    EXPECT_DOUBLE_EQ(logic::passive_value(*unit, 91), 0.0);
 }
 
 TEST(SharedQueries, TheSignedLimitOfAnInfoRecord) {
