@@ -187,6 +187,10 @@ public:
 
     actor_modification_t record;
     bool at_zero = false;
+    // The unit's footprint and whether the change was guarded (quiet), as
+    // the rules record them.
+    cell_rect rect{};
+    bool guarded = false;
 };
 
 // The unit hugs `partner`, at the start (never before 0.0).
