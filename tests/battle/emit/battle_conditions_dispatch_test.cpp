@@ -32,8 +32,8 @@ protected:
 
 TEST_F(ConditionDispatch, EqualListsReportNothing) {
     auto enemy = Unit(0, 1);
-    const logic::group_list_t held = {0x24000001, 0x24000006, 0x24000007, 0x24000028,
-                                      0x24000032, 0x24000037};
+    const logic::group_list_t held = {0x24000001, 0x24000006, 0x24000007,
+                                      0x24000028, 0x24000032, 0x24000037};
     EXPECT_EQ(Dispatch(*enemy, held, held), strings{});
     EXPECT_EQ(Dispatch(*enemy, {}, {}), strings{});
 }
@@ -45,8 +45,8 @@ TEST_F(ConditionDispatch, ThePlayersCharacterGetsNoMessagesButEverythingElse) {
     // 0x24000037 has none).
     auto enemy = Unit(0, 1);
     EXPECT_EQ(Dispatch(*enemy, old_groups, {}),
-              (strings{"sight 0", "message K23 [ff8000]Slime[]", "ended K27 [ff8000]Slime[] t=0 f=0",
-                       "ended K42 [ff8000]Slime[] t=0 f=0"}));
+              (strings{"sight 0", "message K23 [ff8000]Slime[]",
+                       "ended K27 [ff8000]Slime[] t=0 f=0", "ended K42 [ff8000]Slime[] t=0 f=0"}));
     // The same change of a unit with friendly bit 0: no message.
     auto own = Unit(0x01, 0);
     EXPECT_EQ(Dispatch(*own, old_groups, {}),
@@ -81,8 +81,8 @@ TEST_F(ConditionDispatch, ThePlayerOfRecordTenSummonsTheOtherCharacterAsItsDoubl
     ASSERT_NE(system().bogey, nullptr);
     EXPECT_EQ(system().bogey->record->id(), 20);
     // Mode 2 queues a hide under a token of its own.
-    EXPECT_EQ(lines, strings{"double new=" + std::to_string(system().bogey->serial) +
-                             " token=1 old=0"});
+    EXPECT_EQ(lines,
+              strings{"double new=" + std::to_string(system().bogey->serial) + " token=1 old=0"});
     // Losing it names the other character (record 20, "Ally").
     const std::uint32_t serial = system().bogey->serial;
     EXPECT_EQ(Dispatch(*player, {0x24000032}, {}),
@@ -152,9 +152,9 @@ TEST_F(ConditionDispatch, AGrowingMaximumAddsItsWholePoints) {
     // 99 = 1 point, HP 50 -> 51. Shape 291 (290's appearance), loud (no
     // 0x24800001), pinch 0 (51 / 100.2 above 0.2).
     auto unit = Unit(0, 0, 100);
-    EXPECT_EQ(Dispatch(*unit, {}, {0x24000011}),
-              (strings{"shape 291 b=1 a=1 form=0 guarded=0 marker=0 footer={ 51 100.2 0}",
-                       "aura 0"}));
+    EXPECT_EQ(
+        Dispatch(*unit, {}, {0x24000011}),
+        (strings{"shape 291 b=1 a=1 form=0 guarded=0 marker=0 footer={ 51 100.2 0}", "aura 0"}));
     EXPECT_EQ(unit->raw_hp_value, 51.0);
     EXPECT_EQ(unit->record->id(), 290);
     // Back to 100: a shrinking maximum leaves the HP.
@@ -171,8 +171,7 @@ TEST_F(ConditionDispatch, AnEndingFFormClampsTheHpIntoOneToTheNewMaximum) {
     };
     // Origin 100 (99.6): 150 -> 99.6. Origin 102 (0.5): the range 1.0 to
     // 0.5 is empty; the HP becomes 1.0.
-    for (const row_t& row : {row_t{100, 150.0, static_cast<double>(99.6f)},
-                             row_t{102, 0.3, 1.0}}) {
+    for (const row_t& row : {row_t{100, 150.0, static_cast<double>(99.6f)}, row_t{102, 0.3, 1.0}}) {
         SCOPED_TRACE(row.origin);
         auto unit = Unit(0, 0x01, row.origin);
         unit->record = tavrin::info::find_unitinf(101);
@@ -216,8 +215,8 @@ TEST_F(ConditionDispatch, EndedTextsFollowTheirTable) {
 }
 
 TEST_F(ConditionDispatch, IconsFollowTheFlagWordsOfTheHeldGroups) {
-    Conditions({{.id = 0x24000002, .word_flags = 1u << 23},
-                {.id = 0x24000004, .word_flags = 1u << 22}});
+    Conditions(
+        {{.id = 0x24000002, .word_flags = 1u << 23}, {.id = 0x24000004, .word_flags = 1u << 22}});
     auto unit = Unit(0, 1);
     // Without record byte 75 bit 0 only 0x24000004 counts.
     EXPECT_EQ(logic::passive_icon_changes(*unit, {}, {0x24000002, 0x24000004}),

@@ -36,8 +36,8 @@ namespace logic = tavrin::battle::logic;
 
 // Every group-2 key the rules of these tests read.
 inline const std::vector<std::int32_t> text_keys = {
-    21,  23,  25,  26,  27,  50,  28,  29,  30,  33,  36,  37,  38,  39,  40,  41,  42,  43,  44,
-    45,  79,  84,  85,  157, 158, 159, 160, 161, 271, 272, 273, 279, 282, 77,  78};
+    21, 23, 25, 26, 27, 50,  28,  29,  30,  33,  36,  37,  38,  39,  40,  41, 42, 43,
+    44, 45, 79, 84, 85, 157, 158, 159, 160, 161, 271, 272, 273, 279, 282, 77, 78};
 
 // A unit whose maximum HP is its current record's first base stat.
 class record_hp_unit_t : public battle_kit::test_unit_t {
@@ -203,14 +203,13 @@ struct recording_bundle_t {
             std::snprintf(buffer, sizeof buffer,
                           "shape %d b=%g a=%g form=%d guarded=%d marker=%d footer={%s %g %g %d}",
                           shape, scale_b, scale_a, form, guarded, marker,
-                          narrow(footer.text).c_str(), footer.value, footer.max_value,
-                          footer.arg);
+                          narrow(footer.text).c_str(), footer.value, footer.max_value, footer.arg);
             lines.push_back(buffer);
         };
         h.on_sight_group = [this](bool now) { lines.push_back("sight " + std::to_string(now)); };
         h.on_hug = [this](bu::unit_t& partner, bool ended) {
-            lines.push_back("hug " + std::to_string(partner.serial) + " ended=" +
-                            std::to_string(ended));
+            lines.push_back("hug " + std::to_string(partner.serial) +
+                            " ended=" + std::to_string(ended));
         };
         h.on_aura = [this](bool present) { lines.push_back("aura " + std::to_string(present)); };
         h.on_release = [this]() {
