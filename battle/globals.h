@@ -59,6 +59,9 @@ struct battle_globals_t {
         // first step, -1 after a straight one, 0 at the start and after a
         // turn end that counts a turn.
         std::int32_t run_step = 0;
+        // The follow-up list: the units moved by acts, awaiting the act
+        // follow-up, which takes and empties it.
+        std::vector<std::weak_ptr<unit::unit_t>> moved_units;
     };
 
     struct kept_t {

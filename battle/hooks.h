@@ -28,6 +28,10 @@ class stage_t;
 struct emit_context_t;
 }  // namespace tavrin::battle::act
 
+namespace tavrin::info {
+struct passiveinf_t;
+}
+
 namespace tavrin::battle::unit {
 class enemy_unit_t;
 class npc_unit_t;
@@ -173,6 +177,23 @@ struct battle_hooks_t {
         valet_release{"battle.valet_release"};
     HookSlot<bool(unit::enemy_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer)>
         enemy_release{"battle.enemy_release"};
+
+    // ---- Logic actions (battle/logic/action).
+
+    // The passive-skill trial: offers the skills granted by the unit's rows
+    // of passive kind `kind`, in shuffled order, to `visitor` (skill id, the
+    // offering row, the grant) until it accepts one; true when one was
+    // accepted. Empty: nothing is offered (false).
+    HookSlot<bool(unit::unit_t& unit, std::int32_t kind,
+                  const std::function<bool(std::int32_t skill_id, const info::passiveinf_t& row,
+                                           std::int32_t grant)>& visitor)>
+        try_passive_skills{"battle.try_passive_skills"};
+    // The passive group 0x24000007 pass of a unit, recording its orders into
+    // `orders`, or the same as suborders of an act. Empty: nothing.
+    HookSlot<void(unit::unit_t& unit, act::order_list_t& orders)> passive_group_24000007_orders{
+        "battle.passive_group_24000007_orders"};
+    HookSlot<void(unit::unit_t& unit, act::action_t& act)> passive_group_24000007_suborders{
+        "battle.passive_group_24000007_suborders"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -57,6 +57,10 @@ dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon) {
     return dungeon_stream_t(dungeon, 7);
 }
 
+dungeon_stream_t reflect_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 16);
+}
+
 dungeon_stream_t mutant_stream(dungeon_state_t& dungeon) {
     return dungeon_stream_t(dungeon, 1);
 }

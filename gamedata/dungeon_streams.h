@@ -11,6 +11,7 @@
 //   G5  duration_stream: the duration a granted condition draws
 //   G6  facing_stream: a stumbling step's second chance and its direction
 //   G7  use_roll_stream: a stumbling step's first chance
+//   G16 reflect_stream: the reflect test's chance of turning an effect back
 
 #include <cstdint>
 
@@ -49,6 +50,7 @@ dungeon_stream_t critical_stream(dungeon_state_t& dungeon);
 dungeon_stream_t duration_stream(dungeon_state_t& dungeon);
 dungeon_stream_t facing_stream(dungeon_state_t& dungeon);
 dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon);
+dungeon_stream_t reflect_stream(dungeon_state_t& dungeon);
 
 // Who last gave the player a condition of the two kinds that remember
 // their giver (0x24000001 and 0x24000007): the giver's unit record id and

@@ -15,4 +15,7 @@ using UNIT_ID = std::int32_t;
 // A unit race (a row of the unit table).
 using RACE_ID = std::int32_t;
 
+// An item kind (the id of an item's row of the unit table).
+using ITEM_ID = std::int32_t;
+
 }  // namespace gameid

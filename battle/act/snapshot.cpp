@@ -132,6 +132,9 @@ void add_hp_ex(std::shared_ptr<hp_ex>& record, double old_value, double new_valu
     if (!record) {
         record = std::make_shared<hp_ex>();
         record->old_value = old_value;
+    } else if (std::isnan(record->old_value)) {
+        // A first change that knew no old value leaves it to the next one.
+        record->old_value = old_value;
     }
     record->new_value = new_value;
     record->max_value = max_value;

@@ -82,8 +82,8 @@ struct hp_ex {
 };
 
 // Adds one change to the unit's record, made on the first change: the old
-// value is set only then, the new value, maximum, bound flag and style are
-// replaced, the change is added to the total.
+// value is set only then (or later while it is NaN), the new value, maximum, bound flag and style
+// are replaced, the change is added to the total.
 void add_hp_ex(std::shared_ptr<hp_ex>& record, double old_value, double new_value, double max_value,
                double requested_delta, bool bounded, std::int32_t footer_arg);
 

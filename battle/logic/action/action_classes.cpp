@@ -1,0 +1,384 @@
+#include "battle/logic/action/action_classes.h"
+
+#include "tlib/skill_record.h"
+
+namespace tavrin::battle::logic {
+
+const std::uint8_t* row_parameters(const info::skillinf_t& row) {
+    return row.bytes + 32;
+}
+
+alert_like_traits_t::~alert_like_traits_t() = default;
+
+const alert_traits_t& alert_traits() {
+    static const alert_traits_t traits;
+    return traits;
+}
+
+const anacoustic_traits_t& anacoustic_traits() {
+    static const anacoustic_traits_t traits;
+    return traits;
+}
+
+base_call_t::~base_call_t() = default;
+
+scatter_any_t::~scatter_any_t() = default;
+
+global_bad_t::~global_bad_t() = default;
+
+alert_like_t::alert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                           use_context_t& use, const info::skillinf_t& row,
+                           const info::skillinf_t* base_row, const alert_like_traits_t* traits)
+    : global_bad_t(act, user, identified, use, row, base_row), traits(traits) {}
+
+alert_like_t::~alert_like_t() = default;
+
+dealert_like_t::dealert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                               use_context_t& use, const info::skillinf_t& row,
+                               const info::skillinf_t* base_row, const alert_like_traits_t* traits)
+    : action_t(act, user, identified, use, row, base_row), traits(traits) {}
+
+dealert_like_t::~dealert_like_t() = default;
+
+add_trap_b_t::~add_trap_b_t() = default;
+
+drop_or_unequip_t::~drop_or_unequip_t() = default;
+
+// The two global steps that mark no outcome.
+bool attack_t::marks_outcome() const {
+    return false;
+}
+
+bool inflict_t::marks_outcome() const {
+    return false;
+}
+
+auto_capture_t::auto_capture_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                               use_context_t& use, const info::skillinf_t& row,
+                               const info::skillinf_t* base_row, bool forced)
+    : action_t(act, user, identified, use, row, base_row), forced(forced ? 1 : 0) {}
+
+auto_capture_t::~auto_capture_t() = default;
+
+bad_condition_t::~bad_condition_t() = default;
+
+hug_condition_t::~hug_condition_t() = default;
+
+// ---- Until a family's rules arrive, its steps answer as an action without
+// them: the global steps take no effect, the hit tests answer a hit (as an
+// action without a hit test counts).
+
+bool scatter_any_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+bool alert_like_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+bool dealert_like_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+void bad_condition_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+void hug_condition_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+attack_t::~attack_t() = default;
+bool attack_t::is_hit(target_t&) {
+    return true;
+}
+bool attack_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+repair_t::~repair_t() = default;
+
+condition_t::~condition_t() = default;
+bool condition_t::is_hit(target_t&) {
+    return true;
+}
+
+refresh_t::~refresh_t() = default;
+void refresh_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+balloon_t::~balloon_t() = default;
+
+warp_t::~warp_t() = default;
+bool warp_t::is_hit(target_t&) {
+    return true;
+}
+bool warp_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+level_t::~level_t() = default;
+bool level_t::is_hit(target_t&) {
+    return true;
+}
+
+curse_t::~curse_t() = default;
+bool curse_t::is_hit(target_t&) {
+    return true;
+}
+
+capture_t::~capture_t() = default;
+bool capture_t::is_hit(target_t&) {
+    return true;
+}
+
+summon_t::~summon_t() = default;
+bool summon_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+call_t::~call_t() = default;
+
+refine_t::~refine_t() = default;
+bool refine_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+append_t::~append_t() = default;
+bool append_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+detector_t::~detector_t() = default;
+bool detector_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+retreat_t::~retreat_t() = default;
+bool retreat_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+cremation_t::~cremation_t() = default;
+bool cremation_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+remove_t::~remove_t() = default;
+bool remove_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+dash_t::~dash_t() = default;
+bool dash_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+knockback_t::~knockback_t() = default;
+void knockback_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+combine_t::~combine_t() = default;
+
+oust_t::~oust_t() = default;
+bool oust_t::is_hit(target_t&) {
+    return true;
+}
+
+mutant_t::~mutant_t() = default;
+
+rev_log_t::~rev_log_t() = default;
+
+down_mtg_t::~down_mtg_t() = default;
+
+forget_map_t::~forget_map_t() = default;
+bool forget_map_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+inflict_t::~inflict_t() = default;
+bool inflict_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+forget_item_t::~forget_item_t() = default;
+
+hit_t::~hit_t() = default;
+bool hit_t::is_hit(target_t&) {
+    return true;
+}
+
+alert_t::~alert_t() = default;
+alert_t::alert_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                 use_context_t& use, const info::skillinf_t& row, const info::skillinf_t* base_row)
+    : alert_like_t(act, user, identified, use, row, base_row, &alert_traits()) {}
+
+drop_items_t::~drop_items_t() = default;
+
+sacrifice_t::~sacrifice_t() = default;
+
+add_zone_t::~add_zone_t() = default;
+bool add_zone_t::is_hit(target_t&) {
+    return true;
+}
+
+appraise_t::~appraise_t() = default;
+bool appraise_t::is_hit(target_t&) {
+    return true;
+}
+
+steal_t::~steal_t() = default;
+bool steal_t::is_hit(target_t&) {
+    return true;
+}
+
+req_step_t::~req_step_t() = default;
+
+e_summon_t::~e_summon_t() = default;
+
+absorb_t::~absorb_t() = default;
+void absorb_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+take_bomb_t::~take_bomb_t() = default;
+
+greed_t::~greed_t() = default;
+
+swap_t::~swap_t() = default;
+
+walk_t::~walk_t() = default;
+bool walk_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+dealert_t::~dealert_t() = default;
+dealert_t::dealert_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                     use_context_t& use, const info::skillinf_t& row,
+                     const info::skillinf_t* base_row)
+    : dealert_like_t(act, user, identified, use, row, base_row, &alert_traits()) {}
+
+repos_valet_t::~repos_valet_t() = default;
+bool repos_valet_t::global_before_compute(target_list_t&) {
+    return false;
+}
+void repos_valet_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+loss_t::~loss_t() = default;
+bool loss_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+add_tp_t::~add_tp_t() = default;
+void add_tp_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+add_trap_t::~add_trap_t() = default;
+bool add_trap_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+copy_conditions_t::~copy_conditions_t() = default;
+
+take_t::~take_t() = default;
+bool take_t::is_hit(target_t&) {
+    return true;
+}
+
+add_trap_fr_t::~add_trap_fr_t() = default;
+bool add_trap_fr_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+usage_rate_t::~usage_rate_t() = default;
+
+add_trap_ex_t::~add_trap_ex_t() = default;
+bool add_trap_ex_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+jamming_t::~jamming_t() = default;
+bool jamming_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+drop_equip_t::~drop_equip_t() = default;
+bool drop_equip_t::is_hit(target_t&) {
+    return true;
+}
+bool drop_equip_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+message_t::~message_t() = default;
+bool message_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+unequip_t::~unequip_t() = default;
+bool unequip_t::is_hit(target_t&) {
+    return true;
+}
+
+r_summon_t::~r_summon_t() = default;
+bool r_summon_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+dark_kfh_t::~dark_kfh_t() = default;
+bool dark_kfh_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+y_summon_t::~y_summon_t() = default;
+
+s_summon_t::~s_summon_t() = default;
+bool s_summon_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+the_world_t::~the_world_t() = default;
+bool the_world_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+z_summon_t::~z_summon_t() = default;
+
+sweets_t::~sweets_t() = default;
+bool sweets_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+decurse_t::~decurse_t() = default;
+bool decurse_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+append_vital_t::~append_vital_t() = default;
+bool append_vital_t::is_hit(target_t&) {
+    return true;
+}
+
+anacoustic_t::~anacoustic_t() = default;
+anacoustic_t::anacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                           use_context_t& use, const info::skillinf_t& row,
+                           const info::skillinf_t* base_row)
+    : alert_like_t(act, user, identified, use, row, base_row, &anacoustic_traits()) {}
+
+deanacoustic_t::~deanacoustic_t() = default;
+deanacoustic_t::deanacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                               use_context_t& use, const info::skillinf_t& row,
+                               const info::skillinf_t* base_row)
+    : dealert_like_t(act, user, identified, use, row, base_row, &anacoustic_traits()) {}
+
+reset_hunger_t::~reset_hunger_t() = default;
+bool reset_hunger_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+handover_t::~handover_t() = default;
+void handover_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+ensuite_t::~ensuite_t() = default;
+void ensuite_t::global_after_compute(target_list_t&, std::int32_t) {}
+
+add_trap_eff_t::~add_trap_eff_t() = default;
+bool add_trap_eff_t::global_before_compute(target_list_t&) {
+    return false;
+}
+
+nothing_t::~nothing_t() = default;
+
+scatter_foot_t::~scatter_foot_t() = default;
+}  // namespace tavrin::battle::logic

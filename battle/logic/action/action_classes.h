@@ -1,0 +1,806 @@
+#pragma once
+
+// The action classes, one per effect kind that builds an action (see
+// make_action), with the intermediate bases their families share and the
+// implicit actions the act appends itself. Each class here is declared
+// with its bases and what its construction sets; the rules of a class come
+// with its family, and until then a class answers as the base does
+// (compute false, no global effect, every target hit).
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "battle/logic/action/action.h"
+#include "gamedata/bttext_message.h"
+
+namespace tavrin::battle::unit {
+class object_t;
+}
+
+namespace tavrin::battle::logic {
+
+// The parameter block of an effect row: bytes 32 to 71.
+const std::uint8_t* row_parameters(const info::skillinf_t& row);
+
+struct cell_xy_t {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// The planned place of one companion: facing 0 to 7 and the footprint
+// origin.
+struct valet_place_t {
+    std::int32_t facing = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// What tells the alert and the silence apart: the kind that starts the
+// state, the kind that ends it and the battle text keys (group 2) of a new
+// state, an extended one and its end. One object per family, shared by its
+// actions.
+class alert_like_traits_t {
+public:
+    virtual ~alert_like_traits_t();
+    virtual std::int32_t kind() const = 0;
+    virtual std::int32_t undo_kind() const = 0;
+    virtual std::int32_t start_key() const = 0;
+    virtual std::int32_t extend_key() const = 0;
+    virtual std::int32_t end_key() const = 0;
+};
+
+// Kinds 31 and 52; keys 148, 147, 149.
+class alert_traits_t final : public alert_like_traits_t {
+public:
+    std::int32_t kind() const override { return 31; }
+    std::int32_t undo_kind() const override { return 52; }
+    std::int32_t start_key() const override { return 148; }
+    std::int32_t extend_key() const override { return 147; }
+    std::int32_t end_key() const override { return 149; }
+};
+
+// Kinds 81 and 82; keys 262, 261, 263.
+class anacoustic_traits_t final : public alert_like_traits_t {
+public:
+    std::int32_t kind() const override { return 81; }
+    std::int32_t undo_kind() const override { return 82; }
+    std::int32_t start_key() const override { return 262; }
+    std::int32_t extend_key() const override { return 261; }
+    std::int32_t end_key() const override { return 263; }
+};
+
+// The one traits object of each family (immutable).
+const alert_traits_t& alert_traits();
+const anacoustic_traits_t& anacoustic_traits();
+
+// ---- Intermediate bases.
+
+// The summon and call family.
+class base_call_t : public action_t {
+public:
+    using action_t::action_t;
+    ~base_call_t() override;
+};
+
+// The scatter family: the whole placement happens in the global step.
+class scatter_any_t : public base_call_t, public has_global_before_compute_t {
+public:
+    using base_call_t::base_call_t;
+    ~scatter_any_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// The harmful global states (alert, silence, loss); no global step of its
+// own.
+class global_bad_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~global_bad_t() override;
+};
+
+class alert_like_t : public global_bad_t {
+public:
+    alert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                 use_context_t& use, const info::skillinf_t& row, const info::skillinf_t* base_row,
+                 const alert_like_traits_t* traits);
+    ~alert_like_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+
+    const alert_like_traits_t* traits = nullptr;
+};
+
+class dealert_like_t : public action_t, public has_global_before_compute_t {
+public:
+    dealert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                   use_context_t& use, const info::skillinf_t& row,
+                   const info::skillinf_t* base_row, const alert_like_traits_t* traits);
+    ~dealert_like_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+
+    const alert_like_traits_t* traits = nullptr;
+};
+
+// The trap placements of kinds 63, 66 and 90; no global step of its own.
+class add_trap_b_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~add_trap_b_t() override;
+};
+
+// Dropping and taking off equipment.
+class drop_or_unequip_t : public action_t {
+public:
+    using action_t::action_t;
+    ~drop_or_unequip_t() override;
+};
+
+// ---- The classes by kind.
+
+// Kind 2.
+class attack_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~attack_t() override;
+    bool is_hit(target_t& target) override;
+    bool global_before_compute(target_list_t& targets) override;
+    // The global step never raises the outcome level.
+    bool marks_outcome() const override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// Kind 3.
+class repair_t : public action_t {
+public:
+    using action_t::action_t;
+    ~repair_t() override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// Kind 4.
+class condition_t : public base_add_condition_t, public has_is_hit_t {
+public:
+    using base_add_condition_t::base_add_condition_t;
+    ~condition_t() override;
+    bool is_hit(target_t& target) override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// Kind 5.
+class refresh_t : public action_t, public has_global_after_compute_t {
+public:
+    using action_t::action_t;
+    ~refresh_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+};
+
+// Kind 6.
+class balloon_t : public action_t {
+public:
+    using action_t::action_t;
+    ~balloon_t() override;
+};
+
+// Kind 7.
+class warp_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~warp_t() override;
+    bool is_hit(target_t& target) override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 8.
+class level_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~level_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 9.
+class curse_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~curse_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 11.
+class capture_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~capture_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 12.
+class summon_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~summon_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 13.
+class call_t : public base_call_t {
+public:
+    using base_call_t::base_call_t;
+    ~call_t() override;
+};
+
+// Kind 14.
+class refine_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~refine_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 15.
+class append_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~append_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 16.
+class detector_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~detector_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 17.
+class retreat_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~retreat_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 18.
+class cremation_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~cremation_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 19.
+class remove_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~remove_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 20.
+class dash_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~dash_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 21.
+class knockback_t : public action_t, public has_global_after_compute_t {
+public:
+    using action_t::action_t;
+    ~knockback_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+};
+
+// Kind 22.
+class combine_t : public action_t {
+public:
+    using action_t::action_t;
+    ~combine_t() override;
+};
+
+// Kind 23.
+class oust_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~oust_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 24.
+class mutant_t : public action_t {
+public:
+    using action_t::action_t;
+    ~mutant_t() override;
+};
+
+// Kind 25.
+class rev_log_t : public action_t {
+public:
+    using action_t::action_t;
+    ~rev_log_t() override;
+};
+
+// Kind 26.
+class down_mtg_t : public action_t {
+public:
+    using action_t::action_t;
+    ~down_mtg_t() override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// Kind 27.
+class forget_map_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~forget_map_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 28.
+class inflict_t : public base_add_condition_t, public has_global_before_compute_t {
+public:
+    using base_add_condition_t::base_add_condition_t;
+    ~inflict_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+    // The global step never raises the outcome level.
+    bool marks_outcome() const override;
+};
+
+// Kind 29.
+class forget_item_t : public action_t {
+public:
+    using action_t::action_t;
+    ~forget_item_t() override;
+};
+
+// Kind 30.
+class hit_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~hit_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 31.
+class alert_t : public alert_like_t {
+public:
+    alert_t(act::action_t& act, target_t& user, identified_set_t& identified, use_context_t& use,
+            const info::skillinf_t& row, const info::skillinf_t* base_row);
+    ~alert_t() override;
+};
+
+// Kind 32.
+class drop_items_t : public action_t {
+public:
+    using action_t::action_t;
+    ~drop_items_t() override;
+};
+
+// Kind 34.
+class sacrifice_t : public action_t {
+public:
+    using action_t::action_t;
+    ~sacrifice_t() override;
+};
+
+// Kind 35.
+class add_zone_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~add_zone_t() override;
+    bool is_hit(target_t& target) override;
+
+    // Both the trap colour "[40ff40]".
+    const char16_t* colour = bttext::trap_colour;
+    const char16_t* zone_colour = bttext::trap_colour;
+};
+
+// Kind 36.
+class appraise_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~appraise_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 37.
+class steal_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~steal_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 38.
+class req_step_t : public action_t {
+public:
+    using action_t::action_t;
+    ~req_step_t() override;
+};
+
+// Kind 41.
+class e_summon_t : public base_call_t {
+public:
+    using base_call_t::base_call_t;
+    ~e_summon_t() override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// Kind 42.
+class absorb_t : public action_t, public has_global_after_compute_t {
+public:
+    using action_t::action_t;
+    ~absorb_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+
+    // The damage absorbed over the act.
+    double absorbed = 0.0;
+};
+
+// Kind 45.
+class take_bomb_t : public scatter_any_t {
+public:
+    using scatter_any_t::scatter_any_t;
+    ~take_bomb_t() override;
+
+    // The working fields of the scatter: a second parameter pointer, the
+    // bombs made by this use and the presentation handle of the whole use.
+    const std::uint8_t* second_params = nullptr;
+    std::vector<std::shared_ptr<unit::unit_t>> bombs;
+    std::shared_ptr<std::int32_t> handle;
+};
+
+// Kind 47.
+class greed_t : public base_add_condition_t {
+public:
+    using base_add_condition_t::base_add_condition_t;
+    ~greed_t() override;
+};
+
+// Kind 49.
+class swap_t : public action_t {
+public:
+    using action_t::action_t;
+    ~swap_t() override;
+};
+
+// Kind 51.
+class walk_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~walk_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 52.
+class dealert_t : public dealert_like_t {
+public:
+    dealert_t(act::action_t& act, target_t& user, identified_set_t& identified, use_context_t& use,
+              const info::skillinf_t& row, const info::skillinf_t* base_row);
+    ~dealert_t() override;
+};
+
+// Kind 55.
+class repos_valet_t : public action_t,
+                      public has_global_before_compute_t,
+                      public has_global_after_compute_t {
+public:
+    using action_t::action_t;
+    ~repos_valet_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+
+    // Unit serial -> planned place.
+    std::map<std::int32_t, valet_place_t> places;
+};
+
+// Kind 56.
+class loss_t : public global_bad_t {
+public:
+    using global_bad_t::global_bad_t;
+    ~loss_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 58.
+class add_tp_t : public action_t, public has_global_after_compute_t {
+public:
+    using action_t::action_t;
+    ~add_tp_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+};
+
+// Kind 59.
+class add_trap_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~add_trap_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 61.
+class copy_conditions_t : public action_t {
+public:
+    using action_t::action_t;
+    ~copy_conditions_t() override;
+};
+
+// Kind 62.
+class take_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~take_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 63.
+class add_trap_fr_t : public add_trap_b_t {
+public:
+    using add_trap_b_t::add_trap_b_t;
+    ~add_trap_fr_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 65.
+class usage_rate_t : public action_t {
+public:
+    using action_t::action_t;
+    ~usage_rate_t() override;
+};
+
+// Kind 66.
+class add_trap_ex_t : public add_trap_b_t {
+public:
+    using add_trap_b_t::add_trap_b_t;
+    ~add_trap_ex_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 67.
+class jamming_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~jamming_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 68.
+class drop_equip_t : public drop_or_unequip_t,
+                     public has_is_hit_t,
+                     public has_global_before_compute_t {
+public:
+    using drop_or_unequip_t::drop_or_unequip_t;
+    ~drop_equip_t() override;
+    bool is_hit(target_t& target) override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 69.
+class message_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~message_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 70.
+class unequip_t : public drop_or_unequip_t, public has_is_hit_t {
+public:
+    using drop_or_unequip_t::drop_or_unequip_t;
+    ~unequip_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 71.
+class r_summon_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~r_summon_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 72.
+class dark_kfh_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~dark_kfh_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 73.
+class y_summon_t : public base_call_t {
+public:
+    using base_call_t::base_call_t;
+    ~y_summon_t() override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// Kind 75.
+class s_summon_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~s_summon_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 76.
+class the_world_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~the_world_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 77.
+class z_summon_t : public base_call_t {
+public:
+    using base_call_t::base_call_t;
+    ~z_summon_t() override;
+
+    // The row's parameter block (bytes 32 to 71 of the row).
+    const std::uint8_t* params = row_parameters(*row);
+};
+
+// Kind 78.
+class sweets_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~sweets_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 79.
+class decurse_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~decurse_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 80.
+class append_vital_t : public action_t, public has_is_hit_t {
+public:
+    using action_t::action_t;
+    ~append_vital_t() override;
+    bool is_hit(target_t& target) override;
+};
+
+// Kind 81.
+class anacoustic_t : public alert_like_t {
+public:
+    anacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                 use_context_t& use, const info::skillinf_t& row, const info::skillinf_t* base_row);
+    ~anacoustic_t() override;
+};
+
+// Kind 82.
+class deanacoustic_t : public dealert_like_t {
+public:
+    deanacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                   use_context_t& use, const info::skillinf_t& row,
+                   const info::skillinf_t* base_row);
+    ~deanacoustic_t() override;
+};
+
+// Kind 83.
+class reset_hunger_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~reset_hunger_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 84.
+class handover_t : public action_t, public has_global_after_compute_t {
+public:
+    using action_t::action_t;
+    ~handover_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+};
+
+// Kind 86.
+class ensuite_t : public action_t, public has_global_after_compute_t {
+public:
+    using action_t::action_t;
+    ~ensuite_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+};
+
+// Kinds 87, 88 and 89: the reservations.
+template <std::int32_t N>
+class reserve_t : public action_t, public has_global_before_compute_t {
+public:
+    using action_t::action_t;
+    ~reserve_t() override = default;
+    bool global_before_compute(target_list_t&) override { return false; }
+};
+
+// Kind 90.
+class add_trap_eff_t : public add_trap_b_t {
+public:
+    using add_trap_b_t::add_trap_b_t;
+    ~add_trap_eff_t() override;
+    bool global_before_compute(target_list_t& targets) override;
+};
+
+// Kind 91.
+class nothing_t : public action_t {
+public:
+    using action_t::action_t;
+    ~nothing_t() override;
+};
+
+// Kind 93.
+class scatter_foot_t : public scatter_any_t {
+public:
+    using scatter_any_t::scatter_any_t;
+    ~scatter_foot_t() override;
+
+    const std::uint8_t* second_params = nullptr;
+    // The floor objects placed, each with its presentation handle.
+    std::vector<std::pair<std::shared_ptr<unit::object_t>, std::shared_ptr<std::int32_t>>> placed;
+    std::shared_ptr<std::int32_t> handle;
+    // 3 for the floor-object record 1014, else 0.
+    std::int32_t effect_layer = 0;
+    // 1 for the floor-object record 1014.
+    std::uint8_t merge = 0;
+    // The cells of existing objects of the same kind.
+    std::vector<cell_xy_t> merge_cells;
+    // {effect number, the user's unit record id, the user's side bytes};
+    // empty when the row has no effect.
+    std::shared_ptr<std::tuple<std::int32_t, gameid::UNIT_ID, std::uint32_t>> effect;
+};
+
+// ---- The implicit actions (built by the act, not by make_action).
+
+// Synthetic kind 60.
+class bad_condition_t : public base_add_condition_t, public has_global_after_compute_t {
+public:
+    using base_add_condition_t::base_add_condition_t;
+    ~bad_condition_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+};
+
+// Synthetic kind 64.
+class hug_condition_t : public base_add_condition_t, public has_global_after_compute_t {
+public:
+    using base_add_condition_t::base_add_condition_t;
+    ~hug_condition_t() override;
+    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
+};
+
+// Synthetic kind 74.
+class auto_capture_t : public action_t {
+public:
+    auto_capture_t(act::action_t& act, target_t& user, identified_set_t& identified,
+                   use_context_t& use, const info::skillinf_t& row,
+                   const info::skillinf_t* base_row, bool forced);
+    ~auto_capture_t() override;
+
+    // The skill has an attack row and the user's friendly byte has bit 0.
+    std::uint8_t forced = 0;
+};
+
+}  // namespace tavrin::battle::logic

@@ -1,0 +1,324 @@
+#include "battle/logic/action/make_action.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include "battle/logic/action/action_classes.h"
+#include "battle/logic/action/target.h"
+#include "battle/logic/action/use_context.h"
+#include "battle/unit/unit.h"
+#include "tlib/skill_record.h"
+#include "tlib/unit_record.h"
+
+namespace tavrin::battle::logic {
+
+namespace {
+
+constexpr std::int32_t attack_row_kind = 2;
+// The passive kinds that add the implicit condition actions.
+constexpr std::int32_t bad_condition_passive = 114;
+constexpr std::int32_t hug_condition_passive = 120;
+
+template <class T>
+action_ptr build(act::action_t& act, target_t& user, identified_set_t& identified,
+                 use_context_t& use, const info::skillinf_t& row,
+                 const info::skillinf_t* base_row) {
+    return std::make_unique<T>(act, user, identified, use, row, base_row);
+}
+
+void put_i32(info::skillinf_t& row, std::size_t offset, std::int32_t value) {
+    std::memcpy(row.bytes + offset, &value, sizeof value);
+}
+
+void put_f32(info::skillinf_t& row, std::size_t offset, float value) {
+    std::memcpy(row.bytes + offset, &value, sizeof value);
+}
+
+info::skillinf_t synthetic_row(std::int32_t kind) {
+    info::skillinf_t row{};
+    put_i32(row, 28, kind);
+    // The four integer parameters after the first parameter word, unset.
+    for (std::size_t offset = 36; offset < 52; offset += 4) {
+        put_i32(row, offset, static_cast<std::int32_t>(0x80000000u));
+    }
+    // The four real parameters, unset.
+    for (std::size_t offset = 52; offset < 68; offset += 4) {
+        put_f32(row, offset, std::numeric_limits<float>::quiet_NaN());
+    }
+    // Row flags A bit 5: the effect can be turned back.
+    row.bytes[84] = 0x20;
+    return row;
+}
+
+}  // namespace
+
+action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& identified,
+                       use_context_t& use, const info::skillinf_t& row,
+                       const info::skillinf_t* base_row) {
+    switch (row.kind()) {
+        case 2:
+            return build<attack_t>(act, user, identified, use, row, base_row);
+        case 3:
+            return build<repair_t>(act, user, identified, use, row, base_row);
+        case 4:
+            return build<condition_t>(act, user, identified, use, row, base_row);
+        case 5:
+            return build<refresh_t>(act, user, identified, use, row, base_row);
+        case 6:
+            return build<balloon_t>(act, user, identified, use, row, base_row);
+        case 7:
+            return build<warp_t>(act, user, identified, use, row, base_row);
+        case 8:
+            return build<level_t>(act, user, identified, use, row, base_row);
+        case 9:
+            return build<curse_t>(act, user, identified, use, row, base_row);
+        case 11:
+            return build<capture_t>(act, user, identified, use, row, base_row);
+        case 12:
+            return build<summon_t>(act, user, identified, use, row, base_row);
+        case 13:
+            return build<call_t>(act, user, identified, use, row, base_row);
+        case 14:
+            return build<refine_t>(act, user, identified, use, row, base_row);
+        case 15:
+            return build<append_t>(act, user, identified, use, row, base_row);
+        case 16:
+            return build<detector_t>(act, user, identified, use, row, base_row);
+        case 17:
+            return build<retreat_t>(act, user, identified, use, row, base_row);
+        case 18:
+            return build<cremation_t>(act, user, identified, use, row, base_row);
+        case 19:
+            return build<remove_t>(act, user, identified, use, row, base_row);
+        case 20:
+            return build<dash_t>(act, user, identified, use, row, base_row);
+        case 21:
+            return build<knockback_t>(act, user, identified, use, row, base_row);
+        case 22:
+            return build<combine_t>(act, user, identified, use, row, base_row);
+        case 23:
+            return build<oust_t>(act, user, identified, use, row, base_row);
+        case 24:
+            return build<mutant_t>(act, user, identified, use, row, base_row);
+        case 25:
+            return build<rev_log_t>(act, user, identified, use, row, base_row);
+        case 26:
+            return build<down_mtg_t>(act, user, identified, use, row, base_row);
+        case 27:
+            return build<forget_map_t>(act, user, identified, use, row, base_row);
+        case 28:
+            return make_inflict(act, user, identified, use, row, base_row);
+        case 29:
+            return build<forget_item_t>(act, user, identified, use, row, base_row);
+        case 30:
+            return build<hit_t>(act, user, identified, use, row, base_row);
+        case 31:
+            return build<alert_t>(act, user, identified, use, row, base_row);
+        case 32:
+            return build<drop_items_t>(act, user, identified, use, row, base_row);
+        case 34:
+            return build<sacrifice_t>(act, user, identified, use, row, base_row);
+        case 35:
+            return build<add_zone_t>(act, user, identified, use, row, base_row);
+        case 36:
+            return build<appraise_t>(act, user, identified, use, row, base_row);
+        case 37:
+            return build<steal_t>(act, user, identified, use, row, base_row);
+        case 38:
+            return build<req_step_t>(act, user, identified, use, row, base_row);
+        case 41:
+            return build<e_summon_t>(act, user, identified, use, row, base_row);
+        case 42:
+            return build<absorb_t>(act, user, identified, use, row, base_row);
+        case 45:
+            return build<take_bomb_t>(act, user, identified, use, row, base_row);
+        case 47:
+            return build<greed_t>(act, user, identified, use, row, base_row);
+        case 49:
+            return build<swap_t>(act, user, identified, use, row, base_row);
+        case 51:
+            return build<walk_t>(act, user, identified, use, row, base_row);
+        case 52:
+            return build<dealert_t>(act, user, identified, use, row, base_row);
+        case 55:
+            return build<repos_valet_t>(act, user, identified, use, row, base_row);
+        case 56:
+            return build<loss_t>(act, user, identified, use, row, base_row);
+        case 58:
+            return build<add_tp_t>(act, user, identified, use, row, base_row);
+        case 59:
+            return build<add_trap_t>(act, user, identified, use, row, base_row);
+        case 61:
+            return build<copy_conditions_t>(act, user, identified, use, row, base_row);
+        case 62:
+            return build<take_t>(act, user, identified, use, row, base_row);
+        case 63:
+            return build<add_trap_fr_t>(act, user, identified, use, row, base_row);
+        case 65:
+            return build<usage_rate_t>(act, user, identified, use, row, base_row);
+        case 66:
+            return build<add_trap_ex_t>(act, user, identified, use, row, base_row);
+        case 67:
+            return build<jamming_t>(act, user, identified, use, row, base_row);
+        case 68:
+            return build<drop_equip_t>(act, user, identified, use, row, base_row);
+        case 69:
+            return build<message_t>(act, user, identified, use, row, base_row);
+        case 70:
+            return build<unequip_t>(act, user, identified, use, row, base_row);
+        case 71:
+            return build<r_summon_t>(act, user, identified, use, row, base_row);
+        case 72:
+            return build<dark_kfh_t>(act, user, identified, use, row, base_row);
+        case 73:
+            return build<y_summon_t>(act, user, identified, use, row, base_row);
+        case 75:
+            return build<s_summon_t>(act, user, identified, use, row, base_row);
+        case 76:
+            return build<the_world_t>(act, user, identified, use, row, base_row);
+        case 77:
+            return build<z_summon_t>(act, user, identified, use, row, base_row);
+        case 78:
+            return build<sweets_t>(act, user, identified, use, row, base_row);
+        case 79:
+            return build<decurse_t>(act, user, identified, use, row, base_row);
+        case 80:
+            return build<append_vital_t>(act, user, identified, use, row, base_row);
+        case 81:
+            return build<anacoustic_t>(act, user, identified, use, row, base_row);
+        case 82:
+            return build<deanacoustic_t>(act, user, identified, use, row, base_row);
+        case 83:
+            return build<reset_hunger_t>(act, user, identified, use, row, base_row);
+        case 84:
+            return build<handover_t>(act, user, identified, use, row, base_row);
+        case 86:
+            return build<ensuite_t>(act, user, identified, use, row, base_row);
+        case 87:
+            return build<reserve_t<1>>(act, user, identified, use, row, base_row);
+        case 88:
+            return make_reserve2(act, user, identified, use, row, base_row);
+        case 89:
+            return make_reserve3(act, user, identified, use, row, base_row);
+        case 90:
+            return make_add_trap_eff(act, user, identified, use, row, base_row);
+        case 91:
+            return make_nothing(act, user, identified, use, row, base_row);
+        case 93:
+            return make_scatter_foot(act, user, identified, use, row, base_row);
+        default:
+            return nullptr;
+    }
+}
+
+action_ptr make_inflict(act::action_t& act, target_t& user, identified_set_t& identified,
+                        use_context_t& use, const info::skillinf_t& row,
+                        const info::skillinf_t* base_row) {
+    return build<inflict_t>(act, user, identified, use, row, base_row);
+}
+
+action_ptr make_reserve2(act::action_t& act, target_t& user, identified_set_t& identified,
+                         use_context_t& use, const info::skillinf_t& row,
+                         const info::skillinf_t* base_row) {
+    return build<reserve_t<2>>(act, user, identified, use, row, base_row);
+}
+
+action_ptr make_reserve3(act::action_t& act, target_t& user, identified_set_t& identified,
+                         use_context_t& use, const info::skillinf_t& row,
+                         const info::skillinf_t* base_row) {
+    return build<reserve_t<3>>(act, user, identified, use, row, base_row);
+}
+
+action_ptr make_add_trap_eff(act::action_t& act, target_t& user, identified_set_t& identified,
+                             use_context_t& use, const info::skillinf_t& row,
+                             const info::skillinf_t* base_row) {
+    return build<add_trap_eff_t>(act, user, identified, use, row, base_row);
+}
+
+action_ptr make_nothing(act::action_t& act, target_t& user, identified_set_t& identified,
+                        use_context_t& use, const info::skillinf_t& row,
+                        const info::skillinf_t* base_row) {
+    return build<nothing_t>(act, user, identified, use, row, base_row);
+}
+
+action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_t& identified,
+                             use_context_t& use, const info::skillinf_t& row,
+                             const info::skillinf_t* base_row) {
+    return build<scatter_foot_t>(act, user, identified, use, row, base_row);
+}
+
+const info::skillinf_t& make_synthetic_row(std::int32_t kind) {
+    // Built on first use and kept: the actions of every act point at them.
+    static std::map<std::int32_t, info::skillinf_t> rows;
+    auto found = rows.find(kind);
+    if (found == rows.end()) {
+        found = rows.emplace(kind, synthetic_row(kind)).first;
+    }
+    return found->second;
+}
+
+void append_implicit_actions(std::vector<action_ptr>& actions, act::action_t& act, target_t& user,
+                             const target_list_t& targets, identified_set_t& identified,
+                             use_context_t& use, std::span<const info::skillinf_t> rows,
+                             const info::skillinf_t* base_row) {
+    const unit::unit_t* unit = user.unit;
+    bool has_attack_row = false;
+    for (const info::skillinf_t& row : rows) {
+        has_attack_row = has_attack_row || row.kind() == attack_row_kind;
+    }
+    // 1. The inflicting action of the attack rows.
+    const bool alternative_bit = unit != nullptr && unit->record != nullptr &&
+                                 (unit->record->u8_at(72) & 0x40u) != 0 && !rows.empty() &&
+                                 (rows.front().u8_at(84) & 0x80u) != 0 && base_row == nullptr &&
+                                 use.source_record == nullptr;
+    const std::uint8_t inflict_bit = alternative_bit ? 0x02 : 0x01;
+    for (const info::skillinf_t& row : rows) {
+        if (row.kind() == attack_row_kind && (row.u8_at(32) & inflict_bit) != 0) {
+            actions.push_back(make_inflict(act, user, identified, use,
+                                           make_synthetic_row(implicit_inflict_kind), base_row));
+            break;
+        }
+    }
+    // 2. The bad conditions of passive kind 114.
+    bool bad_condition = unit != nullptr && unit->has_passive(bad_condition_passive);
+    for (const auto& target : targets) {
+        bad_condition = bad_condition || (target != nullptr && target->unit != nullptr &&
+                                          target->unit->has_passive(bad_condition_passive));
+    }
+    if (bad_condition) {
+        actions.push_back(build<bad_condition_t>(
+            act, user, identified, use, make_synthetic_row(implicit_bad_condition_kind), base_row));
+    }
+    // 3. The hug conditions of passive kind 120.
+    if (unit != nullptr && unit->has_passive(hug_condition_passive)) {
+        actions.push_back(build<hug_condition_t>(
+            act, user, identified, use, make_synthetic_row(implicit_hug_condition_kind), base_row));
+    }
+    // 4. The automatic capture.
+    if (unit != nullptr && unit->side.ally != 0 && base_row == nullptr) {
+        const bool forced = has_attack_row && (unit->side.ally & 0x01u) != 0;
+        actions.push_back(std::make_unique<auto_capture_t>(
+            act, user, identified, use, make_synthetic_row(implicit_auto_capture_kind), base_row,
+            forced));
+    }
+}
+
+std::vector<action_ptr> build_actions(act::action_t& act, target_t& user,
+                                      const target_list_t& targets, identified_set_t& identified,
+                                      use_context_t& use, std::span<const info::skillinf_t> rows,
+                                      const info::skillinf_t* base_row) {
+    std::vector<action_ptr> actions;
+    for (const info::skillinf_t& row : rows) {
+        action_ptr action = make_action(act, user, identified, use, row, base_row);
+        if (action != nullptr) {
+            actions.push_back(std::move(action));
+        }
+    }
+    append_implicit_actions(actions, act, user, targets, identified, use, rows, base_row);
+    return actions;
+}
+
+}  // namespace tavrin::battle::logic

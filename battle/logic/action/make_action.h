@@ -1,0 +1,83 @@
+#pragma once
+
+// Building the actions of an act: the class of each effect row's kind, the
+// small builders of some classes, the synthetic rows of the implicit
+// actions and the implicit actions themselves. Every action built takes
+// exactly one serial; a kind that builds nothing takes none.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "battle/logic/action/action.h"
+
+namespace tavrin::battle::logic {
+
+using action_ptr = std::unique_ptr<action_t>;
+
+// The action of `row`'s kind (byte 28), or null for a kind that builds
+// nothing: below 2, above 93, the base row's 1 and the kinds 10, 33, 39,
+// 40, 43, 44, 46, 48, 50, 53, 54, 57, 60, 64, 74, 85 and 92.
+action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& identified,
+                       use_context_t& use, const info::skillinf_t& row,
+                       const info::skillinf_t* base_row);
+
+// The builders of the classes of kinds 28, 88, 89, 90, 91 and 93.
+action_ptr make_inflict(act::action_t& act, target_t& user, identified_set_t& identified,
+                        use_context_t& use, const info::skillinf_t& row,
+                        const info::skillinf_t* base_row);
+action_ptr make_reserve2(act::action_t& act, target_t& user, identified_set_t& identified,
+                         use_context_t& use, const info::skillinf_t& row,
+                         const info::skillinf_t* base_row);
+action_ptr make_reserve3(act::action_t& act, target_t& user, identified_set_t& identified,
+                         use_context_t& use, const info::skillinf_t& row,
+                         const info::skillinf_t* base_row);
+action_ptr make_add_trap_eff(act::action_t& act, target_t& user, identified_set_t& identified,
+                             use_context_t& use, const info::skillinf_t& row,
+                             const info::skillinf_t* base_row);
+action_ptr make_nothing(act::action_t& act, target_t& user, identified_set_t& identified,
+                        use_context_t& use, const info::skillinf_t& row,
+                        const info::skillinf_t* base_row);
+action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_t& identified,
+                             use_context_t& use, const info::skillinf_t& row,
+                             const info::skillinf_t* base_row);
+
+// The synthetic effect row of `kind`: every byte zero but the kind, the four
+// 32-bit parameters after the first parameter word set to 0x80000000, the
+// four real parameters NaN and bit 5 of row flags A (byte 84). Made once
+// per kind and kept for the program's life.
+const info::skillinf_t& make_synthetic_row(std::int32_t kind);
+
+// The kinds of the implicit actions' synthetic rows.
+inline constexpr std::int32_t implicit_inflict_kind = 28;
+inline constexpr std::int32_t implicit_bad_condition_kind = 60;
+inline constexpr std::int32_t implicit_hug_condition_kind = 64;
+inline constexpr std::int32_t implicit_auto_capture_kind = 74;
+
+// `rows` are the skill's rows (skill_rows_of the use's skill), the base
+// row among them when it has one.
+// Appends to `actions`, in this order and each only under its condition:
+// inflict_t when some attack row (kind 2) has bit 0 of its first parameter
+// byte (bit 1 instead when the user's unit record has bit 6 of byte 72, the
+// skill's first row has bit 7 of byte 84, there is no base row and the use
+// has no source record); bad_condition_t when the user or any target has
+// passive kind 114; hug_condition_t when the user has passive kind 120;
+// auto_capture_t when the user's friendly byte is non-zero and there is no
+// base row, forced when an attack row exists and the friendly byte has
+// bit 0.
+void append_implicit_actions(std::vector<action_ptr>& actions, act::action_t& act, target_t& user,
+                             const target_list_t& targets, identified_set_t& identified,
+                             use_context_t& use, std::span<const info::skillinf_t> rows,
+                             const info::skillinf_t* base_row);
+
+// Step 1 of the act's passes: one make_action per row in row order (the
+// null results dropped), then the implicit actions.
+std::vector<action_ptr> build_actions(act::action_t& act, target_t& user,
+                                      const target_list_t& targets, identified_set_t& identified,
+                                      use_context_t& use, std::span<const info::skillinf_t> rows,
+                                      const info::skillinf_t* base_row);
+
+}  // namespace tavrin::battle::logic
