@@ -778,9 +778,6 @@ public:
     // enlistment order (npc_unit_t::enlist), expired entries dropped by the
     // readers.
     std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
-    // The units awaiting the act follow-up, in the order they were put
-    // there (the effect-result reports put them); the follow-up empties it.
-    std::vector<std::weak_ptr<unit::unit_t>> awaiting_follow_up;
 
     // The battle's root: the values the rules share and the hooks.
     root_t* root = nullptr;

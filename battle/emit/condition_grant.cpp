@@ -6,6 +6,7 @@
 
 #include "battle/floor/floor_loading.h"
 #include "battle/game_link.h"
+#include "battle/globals.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/kinds/valet_unit.h"
@@ -216,8 +217,11 @@ grant_result grant_condition(unit::unit_t* granting, unit::unit_t& unit,
     }
     const group_list_t now = group_list_of(unit);
     const bool holds_now = holds_group(now, id);
-    // 6. The sight group's change is recorded by the act form, which knows
-    // the act's moved units.
+    // 6. The battle's follow-up list (the moved units).
+    if (id == group_sight && held_before != holds_now && unit.system != nullptr &&
+        unit.system->globals != nullptr) {
+        unit.system->globals->per_battle.moved_units.push_back(unit.shared_unit());
+    }
     // 7.
     if (id == group_hug && !held_before && holds_now) {
         const std::int32_t d = hug_direction(unit);

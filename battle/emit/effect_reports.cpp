@@ -215,9 +215,10 @@ void suborder_line(action_t& action, const logic::text_t& text, logic::CL_TIMING
     }
 }
 
+// The battle's follow-up list, which the act follow-up takes and empties.
 void await_follow_up(bu::unit_t& unit) {
-    if (unit.system != nullptr) {
-        unit.system->awaiting_follow_up.push_back(unit.shared_unit());
+    if (battle_globals_t* globals = globals_of(unit)) {
+        globals->per_battle.moved_units.push_back(unit.shared_unit());
     }
 }
 
@@ -413,15 +414,15 @@ void record_hug_suborders(action_t& action, bu::unit_t& partner, bool ended) {
     end->cell = {partner.x, partner.y};
     end->direction = partner.dir;
     action.suborders.push_back(std::move(end));
+    // The snapshots' shown footprint, as the act's recording of a move
+    // sets it.
     const cell_rect now = partner.footprint;
     for (subject_t& subject : action.subjects) {
         if (subject.id == id_of(partner)) {
-            subject.cell = now;
             subject.to_cell = now;
         }
     }
     if (action.user.id == id_of(partner)) {
-        action.user.cell = now;
         action.user.to_cell = now;
     }
 }

@@ -220,20 +220,20 @@ TEST_F(ConditionBundles, AnEndedHugMovesThePartnerInEverySnapshotAnUnendedOneOnl
     act::record_hug_suborders(*action, *partner, false);
     EXPECT_TRUE(action->suborders.empty());
     EXPECT_FALSE(action->warp->enabled);
-    ASSERT_EQ(system().awaiting_follow_up.size(), 1u);
-    EXPECT_EQ(system().awaiting_follow_up[0].lock(), partner);
-    EXPECT_EQ(action->user.cell, (act::cell_rect{3, 2, 4, 3}));
+    ASSERT_EQ(system().globals->per_battle.moved_units.size(), 1u);
+    EXPECT_EQ(system().globals->per_battle.moved_units[0].lock(), partner);
+    EXPECT_EQ(action->user.to_cell, (act::cell_rect{3, 2, 4, 3}));
 
     act::record_hug_suborders(*action, *partner, true);
     EXPECT_EQ(Suborders(*action), strings{"  end_hug_so unit=" + std::to_string(partner->serial) +
                                           " cell=(1,1) direction=0"});
+    // The shown footprints move; the footprints taken before stay.
     const act::cell_rect moved{1, 1, 2, 2};
-    EXPECT_EQ(action->user.cell, moved);
     EXPECT_EQ(action->user.to_cell, moved);
-    EXPECT_EQ(action->subjects[0].cell, moved);
     EXPECT_EQ(action->subjects[0].to_cell, moved);
-    EXPECT_EQ(action->subjects[1].cell, (act::cell_rect{6, 2, 7, 3}));
-    EXPECT_EQ(system().awaiting_follow_up.size(), 2u);
+    EXPECT_EQ(action->user.cell, (act::cell_rect{3, 2, 4, 3}));
+    EXPECT_EQ(action->subjects[1].to_cell, (act::cell_rect{6, 2, 7, 3}));
+    EXPECT_EQ(system().globals->per_battle.moved_units.size(), 2u);
 }
 
 TEST_F(ConditionBundles, InsideAnActAReleaseNeverStopsTheDispatch) {
@@ -309,7 +309,7 @@ TEST_F(ConditionGolden, TheOrderBundleWatchedByThePartner) {
     EXPECT_EQ(Serial(), 42u);
     EXPECT_EQ(enemy->raw_hp_value, 51.0);
     EXPECT_EQ(enemy->hug, nullptr);
-    EXPECT_TRUE(system().awaiting_follow_up.empty());
+    EXPECT_TRUE(system().globals->per_battle.moved_units.empty());
 }
 
 TEST_F(ConditionGolden, TheSuborderBundleInThePartnersAct) {
@@ -341,9 +341,9 @@ TEST_F(ConditionGolden, TheSuborderBundleInThePartnersAct) {
         }));
     EXPECT_EQ(Serial(), 41u);
     // E (sight) and P (the hug) await the follow-up.
-    ASSERT_EQ(system().awaiting_follow_up.size(), 2u);
-    EXPECT_EQ(system().awaiting_follow_up[0].lock(), enemy);
-    EXPECT_EQ(system().awaiting_follow_up[1].lock(), partner);
+    ASSERT_EQ(system().globals->per_battle.moved_units.size(), 2u);
+    EXPECT_EQ(system().globals->per_battle.moved_units[0].lock(), enemy);
+    EXPECT_EQ(system().globals->per_battle.moved_units[1].lock(), partner);
 }
 
 }  // namespace bundles_test
