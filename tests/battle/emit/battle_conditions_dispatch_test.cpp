@@ -221,11 +221,17 @@ TEST_F(ConditionDispatch, IconsFollowTheFlagWordsOfTheHeldGroups) {
     // Without record byte 75 bit 0 only 0x24000004 counts.
     EXPECT_EQ(logic::passive_icon_changes(*unit, {}, {0x24000002, 0x24000004}),
               (std::vector<logic::icon_change_t>{{2, true}}));
-    // With it every group's word counts.
-    battle_.units({{.id = 100, .appearance = 101, .size = 1, .flags_75 = 0x01}});
-    unit->record = tavrin::info::find_unitinf(100);
-    EXPECT_EQ(logic::passive_icon_changes(*unit, {0x24000004}, {0x24000002}),
+    // With it (record 106) every group's word counts.
+    auto every = Unit(0, 1, 106);
+    EXPECT_EQ(logic::passive_icon_changes(*every, {0x24000004}, {0x24000002}),
               (std::vector<logic::icon_change_t>{{2, false}, {4, true}}));
+}
+
+TEST_F(ConditionDispatch, AnEmptySlotIsAMistakeCaughtInDebugBuildsAndSkippedOtherwise) {
+    auto enemy = Unit(0, 1);
+    const logic::effect_handlers_t empty;
+    EXPECT_DEBUG_DEATH(
+        logic::dispatch_effect_result(*enemy, {0x24000001, 0x24000028}, {}, {}, 0, 0, empty), "");
 }
 
 }  // namespace dispatch_test

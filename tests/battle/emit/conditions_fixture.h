@@ -105,7 +105,10 @@ inline battle_kit::texts_t condition_texts() {
     texts[1][20] = "Ally";
     texts[1][30] = "Third";
     texts[1][100] = "Slime";
+    texts[1][104] = "Wisp";
     texts[1][290] = "Form";
+    texts[1][0x03000010] = "Blade";
+    texts[1][0x03000020] = "Herb";
     return texts;
 }
 
@@ -120,14 +123,19 @@ inline std::string narrow(const logic::text_t& text) {
 class ConditionsFixture : public ::testing::Test {
 protected:
     ConditionsFixture() {
-        battle_.units({{.id = 10, .appearance = 11, .size = 1, .bases = {50.0f}},
-                       {.id = 20, .appearance = 21, .size = 1, .bases = {50.0f}},
-                       {.id = 30, .appearance = 31, .size = 1, .bases = {50.0f}},
-                       {.id = 100, .appearance = 101, .size = 1, .bases = {99.6f}},
-                       {.id = 101, .appearance = 0x21ffffff, .size = 1, .bases = {100.2f}},
-                       {.id = 102, .appearance = 103, .size = 1, .bases = {0.5f}},
-                       {.id = 290, .appearance = 291, .size = 1, .bases = {100.2f}},
-                       {.id = 1014, .kind = 6, .size = 1}});
+        battle_.units(
+            {{.id = 10, .appearance = 11, .size = 1, .bases = {50.0f}},
+             {.id = 20, .appearance = 21, .size = 1, .bases = {50.0f}},
+             {.id = 30, .appearance = 31, .size = 1, .bases = {50.0f}},
+             {.id = 100, .appearance = 101, .size = 1, .bases = {99.6f}},
+             {.id = 101, .appearance = 0x21ffffff, .size = 1, .bases = {100.2f}},
+             {.id = 102, .appearance = 103, .size = 1, .bases = {0.5f}},
+             {.id = 104, .appearance = 105, .size = 1, .bases = {60.0f}, .flags_70 = 0x20},
+             {.id = 106, .appearance = 107, .size = 1, .bases = {60.0f}, .flags_75 = 0x01},
+             {.id = 290, .appearance = 291, .size = 1, .bases = {100.2f}},
+             {.id = 1014, .kind = 6, .size = 1},
+             {.id = 0x03000010, .kind = 7, .size = 1},
+             {.id = 0x03000020, .kind = 2, .size = 1}});
         battle_.rig.game.status_record.fullness = 40;
         battle_.config({});
         texts_.texts(condition_texts());
