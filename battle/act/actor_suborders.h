@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "base/string.h"
 #include "battle/act/presence.h"
 #include "battle/act/suborder.h"
@@ -189,7 +190,7 @@ public:
     bool at_zero = false;
     // The unit's footprint and whether the change was guarded (quiet), as
     // the rules record them.
-    cell_rect rect{};
+    tavrin::h_rect_t<std::int32_t> rect{};
     bool guarded = false;
 };
 

@@ -15,6 +15,7 @@
 #include "battle/globals.h"
 #include "battle/hooks.h"
 #include "battle/interface/warp_record.h"
+#include "battle/logic/floor_view.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/enemy_unit.h"
@@ -23,6 +24,7 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/unit.h"
+#include "field/floor/floor.h"
 
 namespace tavrin::battle::act {
 
@@ -79,18 +81,14 @@ battle_hooks_t* hooks_of(const bu::unit_t& unit) {
     return unit.system != nullptr ? unit.system->hooks() : nullptr;
 }
 
-// y x floor width + x, or -1 when the top-left cell lies off the floor.
+// y x floor width + x of the top-left cell, -1 off the floor or without
+// one.
 std::int32_t cell_index_of(const bu::unit_t& unit) {
     const system_t* system = unit.system;
-    if (system == nullptr || system->floor_state == nullptr) {
+    if (system == nullptr || system->floor == nullptr) {
         return -1;
     }
-    const std::int32_t w = system->floor_state->width;
-    const std::int32_t h = system->floor_state->height;
-    if (unit.x < 0 || unit.y < 0 || unit.x >= w || unit.y >= h) {
-        return -1;
-    }
-    return unit.y * w + unit.x;
+    return logic::cell_index_of(system->floor->implementation(), unit.x, unit.y);
 }
 
 std::vector<std::int32_t> kind95_list(const bu::unit_t& unit) {
@@ -362,8 +360,11 @@ void record_shape_suborders(action_t& action, const bu::unit_t& unit,
                             logic::CL_TIMING default_timing, std::int32_t shape, float scale_b,
                             float scale_a, bool form, bool guarded, std::int32_t marker,
                             const footer_value_t& footer) {
-    // 1.
-    action.add_show_hp(unit, unit.raw_hp(), unit.max_hp(), unit.is_pinch() ? 1 : 0, 0);
+    // 1. The role is the whole side word here (its low byte the ally byte).
+    if (show_hp_t* hp =
+            action.add_show_hp(unit, unit.raw_hp(), unit.max_hp(), unit.is_pinch() ? 1 : 0, 0)) {
+        hp->role = unit.side.word();
+    }
     // 2.
     auto modify = std::make_unique<modify_actor_s>();
     modify->record.unit = id_of(unit);

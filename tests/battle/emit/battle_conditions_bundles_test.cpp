@@ -15,9 +15,12 @@
 #include "battle/act/timed_suborders.h"
 #include "battle/act/voice_orders.h"
 #include "battle/emit/effect_reports.h"
+#include "battle/hooks.h"
 #include "battle/interface/warp_record.h"
 #include "battle/kit/order_dump.h"
 #include "battle/unit/hug.h"
+#include "battle/unit/kinds/enemy_unit.h"
+#include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "conditions_fixture.h"
 #include "tlib/skill_record.h"
@@ -243,6 +246,64 @@ TEST_F(ConditionBundles, InsideAnActAReleaseNeverStopsTheDispatch) {
     EXPECT_EQ(Classes(*action), strings{"show_log_t<8>"});
 }
 
+TEST_F(ConditionBundles, TheOrderBundleHandsItsStepsToTheHooks) {
+    std::vector<std::string> calls;
+    tavrin::battle::battle_hooks_t& hooks = *system().hooks();
+    hooks.sight_update_orders.Clear();
+    hooks.partner_position_update.Clear();
+    hooks.enemy_release.Clear();
+    hooks.sight_update_orders.Set([&](bu::player_unit_t& player, act::order_list_t&,
+                                      std::int32_t from, std::int32_t to, std::int32_t mode,
+                                      bool flag) {
+        calls.push_back("sight " + std::to_string(player.serial) + " " + std::to_string(from) +
+                        " " + std::to_string(to) + " " + std::to_string(mode) + " " +
+                        std::to_string(flag));
+    });
+    hooks.partner_position_update.Set(
+        [&](bu::npc_unit_t& partner, act::order_list_t&, std::int32_t cell, bool flag) {
+            calls.push_back("partner " + std::to_string(partner.serial) + " " +
+                            std::to_string(cell) + " " + std::to_string(flag));
+        });
+    hooks.enemy_release.Set([&](bu::enemy_unit_t& unit, act::order_list_t&, bu::unit_t* viewer) {
+        calls.push_back("enemy_release " + std::to_string(unit.serial) + " " +
+                        std::to_string(viewer != nullptr));
+        return true;
+    });
+    // The player at (4, 2) on the 14-wide floor: cell 2 x 14 + 4 = 32, as
+    // both cells, mode 0, flag true.
+    auto player = battle_.player(4, 2, 10);
+    act::order_list_t orders;
+    act::report_effect_orders(orders, *player, {0x24000006}, {}, {0x24000006}, nullptr, 0, 0);
+    // An enemy at (9, 1) holding another enemy (an NPC) at (10, 1): the
+    // partner's cell 1 x 14 + 10 = 24.
+    auto holder = battle_.enemy(9, 1, 100);
+    auto held = battle_.enemy(10, 1, 100);
+    ASSERT_NE(bu::begin_hug(holder, held), nullptr);
+    act::report_effect_orders(orders, *holder, {0x24000007}, {}, {0x24000007}, nullptr, 0, 0);
+    // The enemy's release answers true: the sight and message steps are
+    // skipped; neither group has an ended text.
+    act::report_effect_orders(orders, *holder, {0x24000028, 0x24000037}, {}, {}, player.get(), 0,
+                              0);
+    EXPECT_EQ(calls, (strings{"sight " + std::to_string(player->serial) + " 32 32 0 1",
+                              "partner " + std::to_string(held->serial) + " 24 1",
+                              "enemy_release " + std::to_string(holder->serial) + " 1"}));
+    // Orders: the hug's end only (the release skipped the status line).
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_NE(dynamic_cast<act::end_hug_t*>(orders[0].get()), nullptr);
+}
+
+TEST_F(ConditionBundles, TheConditionDisplayClearsEvenWithoutValuesAndModeTwoShowsAtFinish) {
+    auto enemy = Unit(0, 1);
+    auto action = Act(*enemy);
+    logic::push_actor_condition_so(*action, *enemy, 2);
+    logic::push_actor_condition_so(*action, *enemy, 0);
+    const std::string e = std::to_string(enemy->serial);
+    EXPECT_EQ(
+        Suborders(*action),
+        (strings{"  actor_condition_so unit=" + e + " at_finish=1 at_end=0 added=[] removed=[]",
+                 "  actor_condition_so unit=" + e + " at_finish=0 at_end=0 added=[] removed=[]"}));
+}
+
 // One change of an enemy E (record 100, HP 50 of 99.6, at (2, 2)) that
 // holds a hug of P (at (3, 2), facing 0): 0x24000001/04/07/28 ->
 // 0x24000006/11/37, 0x24000004 carrying icon bit 22. Worked through the
@@ -315,13 +376,14 @@ TEST_F(ConditionGolden, TheOrderBundleWatchedByThePartner) {
 TEST_F(ConditionGolden, TheSuborderBundleInThePartnersAct) {
     auto action = Act(*partner);
     act::report_effect_suborders(*action, *enemy, before, after, {}, 0, 0);
+    // The HP display's role is E's side word (foe byte 1: 0x100 = 256).
     // Lines at channel 4 (timing 0, default 0) and the status line at 8,
     // all stamped 41; the counter does not move inside an act.
     const std::string max = "100.19999694824219";
     EXPECT_EQ(
         Suborders(*action),
         (strings{
-            "  show_hp_t id=0 role=0 valet=" + e + " hp=51 hp_max=" + max + " value=0 at_zero=0",
+            "  show_hp_t id=0 role=256 valet=" + e + " hp=51 hp_max=" + max + " value=0 at_zero=0",
             "  modify_actor_s unit=" + e +
                 " shape=291 category=0 size=1 opacity=1 shape_flag=0 marker=0 "
                 "footer_text=\"\" max_value=" +

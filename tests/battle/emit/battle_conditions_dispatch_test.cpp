@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "battle/unit/hug.h"
+#include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/state/logic_access.h"
+#include "battle/unit/state/logic_state.h"
 #include "conditions_fixture.h"
 
 namespace conditions_testing {
@@ -145,6 +148,31 @@ TEST_F(ConditionDispatch, ADisguiseAloneUnderItsGuardIsAQuietChange) {
                                (guarded ? "1" : "0") + " marker=0 footer={ 50 99.6 0}",
                            "aura 0"}));
     }
+}
+
+TEST_F(ConditionDispatch, ADisguisedEnemyTakesItsTargetQuietlyWithMarker3) {
+    // The enemy's item pool names record 101 ("Mimic"): marker 3, its name
+    // in the footer, and the change is quiet whatever the guards. Record
+    // 101's appearance is 0x21ffffff, so the shape id is the record's own.
+    auto enemy = battle_.enemy(2, 2, 100);
+    logic::ai_t* ai = logic::ai_of(*enemy);
+    ASSERT_NE(ai, nullptr);
+    ai->step_memory = std::make_unique<logic::ai_t::step_memory_t>();
+    ai->step_memory->value = 101;
+    const strings lines = Dispatch(*enemy, {}, {0x24000019});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "display 1");
+    EXPECT_EQ(lines[1].rfind("shape 101 b=1 a=1 form=0 guarded=1 marker=3 footer={Mimic ", 0), 0u)
+        << lines[1];
+    EXPECT_EQ(lines[2], "aura 0");
+    EXPECT_EQ(enemy->record->id(), 101);
+    // Back: the origin record again, loud (no guard), marker 0.
+    const strings back = Dispatch(*enemy, {0x24000019}, {});
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], "display 0");
+    EXPECT_EQ(back[1].rfind("shape 101 b=1 a=1 form=0 guarded=0 marker=0 footer={ ", 0), 0u)
+        << back[1];
+    EXPECT_EQ(enemy->record->id(), 100);
 }
 
 TEST_F(ConditionDispatch, AGrowingMaximumAddsItsWholePoints) {

@@ -105,6 +105,7 @@ inline battle_kit::texts_t condition_texts() {
     texts[1][20] = "Ally";
     texts[1][30] = "Third";
     texts[1][100] = "Slime";
+    texts[1][101] = "Mimic";
     texts[1][104] = "Wisp";
     texts[1][290] = "Form";
     texts[1][0x03000010] = "Blade";
