@@ -2,6 +2,7 @@
 
 #include "battle/act/action.h"
 #include "battle/act/snapshot.h"
+#include "battle/logic/action/make_action.h"
 #include "battle/unit/unit.h"
 #include "gamedata/skill_records.h"
 #include "tlib/skill_record.h"
@@ -135,6 +136,15 @@ std::int32_t run_passes(act::action_t& act, std::vector<std::unique_ptr<action_t
         }
     }
     return pass_level;
+}
+
+std::int32_t run_actions(act::action_t& act, target_t& user, target_list_t& targets,
+                         identified_set_t& identified, use_context_t& use,
+                         std::span<const info::skillinf_t> rows, const info::skillinf_t* base_row,
+                         const pass_hooks_t& hooks) {
+    std::vector<std::unique_ptr<action_t>> actions =
+        build_actions(act, user, targets, identified, use, rows, base_row);
+    return run_passes(act, actions, targets, hooks);
 }
 
 }  // namespace tavrin::battle::logic

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "battle/logic/action/action.h"
@@ -46,6 +47,14 @@ inline constexpr std::int32_t hit_hard = 3;
 // else 1). The act record's outcome level ends at 0 to 3.
 std::int32_t run_passes(act::action_t& act, std::vector<std::unique_ptr<action_t>>& actions,
                         target_list_t& targets, const pass_hooks_t& hooks);
+
+// Steps 1 to 6 as the act execution runs them: builds the actions of
+// `rows` (build_actions), runs the passes and destroys the actions before
+// answering the pass level.
+std::int32_t run_actions(act::action_t& act, target_t& user, target_list_t& targets,
+                         identified_set_t& identified, use_context_t& use,
+                         std::span<const info::skillinf_t> rows, const info::skillinf_t* base_row,
+                         const pass_hooks_t& hooks);
 
 // The hit pass of one target: 2 when some applicable action hits (an
 // applicable action with bit 4 of row flags B is asked, one without a hit

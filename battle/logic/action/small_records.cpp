@@ -19,6 +19,42 @@ position_memo_t make_position_memo(const std::shared_ptr<unit::object_t>& object
     return {object, area.x0, area.y0, direction};
 }
 
+result5_t make_result5(double a, double b, double c, double d, double e) {
+    return {{a, b, c, d, e}, 0};
+}
+
+result6_t make_result6(double a, double b, double c, double d, double e, double f) {
+    return {{a, b, c, d, e, f}, 0};
+}
+
+scoped_result_t make_scoped_result(std::int32_t word) {
+    scoped_result_t out;
+    out.word = word;
+    return out;
+}
+
+std::uint8_t effect_value_t::tag() const {
+    switch (value_.index()) {
+        case 1:
+            return tag_word;
+        case 2:
+            return tag_handle;
+        default:
+            return tag_empty;
+    }
+}
+
+std::int32_t effect_value_t::word() const {
+    const auto* word = std::get_if<std::int32_t>(&value_);
+    return word != nullptr ? *word : 0;
+}
+
+const std::shared_ptr<void>& effect_value_t::handle() const {
+    static const std::shared_ptr<void> none;
+    const auto* handle = std::get_if<std::shared_ptr<void>>(&value_);
+    return handle != nullptr ? *handle : none;
+}
+
 std::uint8_t use_flag_byte(std::uint8_t flags, bool first, bool second) {
     std::uint8_t result = static_cast<std::uint8_t>((flags & ~0x06u) | 0x01u);
     if (first) {

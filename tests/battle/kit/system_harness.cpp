@@ -140,6 +140,22 @@ void system_harness_t::fill_hooks() {
         hook_calls.push_back("enemy_release " + std::to_string(unit.serial));
         return false;
     });
+    // The logic actions' seams: the trial offers nothing, the group passes
+    // record their unit.
+    hooks.try_passive_skills.Set(
+        [this](tavrin::battle::unit::unit_t& unit, std::int32_t kind, const auto&) {
+            hook_calls.push_back("try_passive_skills " + std::to_string(unit.serial) + " " +
+                                 std::to_string(kind));
+            return false;
+        });
+    hooks.passive_group_24000007_orders.Set(
+        [this](tavrin::battle::unit::unit_t& unit, tavrin::battle::act::order_list_t&) {
+            hook_calls.push_back("passive_group_24000007_orders " + std::to_string(unit.serial));
+        });
+    hooks.passive_group_24000007_suborders.Set(
+        [this](tavrin::battle::unit::unit_t& unit, tavrin::battle::act::action_t&) {
+            hook_calls.push_back("passive_group_24000007_suborders " + std::to_string(unit.serial));
+        });
     fill_party_hooks();
 }
 
