@@ -38,12 +38,12 @@ constexpr std::uint8_t b51_marked = 0x10;
 constexpr std::uint8_t b52_flagged = 0x02;
 constexpr std::int32_t group_same_side_hold = 0x24000009;
 
-gameid::UNIT_ID id_of(const unit::unit_t& unit) {
+gameid::UNIT_ID receiver_id_of(const unit::unit_t& unit) {
     return static_cast<gameid::UNIT_ID>(unit.serial);
 }
 
 // 0 the player's character, 1 a companion, 2 anything else.
-std::int32_t side_class(const unit::unit_t& unit) {
+std::int32_t condition_side_class(const unit::unit_t& unit) {
     if ((unit.side.ally & unit::side_t::ally_player) != 0) {
         return 0;
     }
@@ -127,7 +127,7 @@ action_t::give_result_t action_t::give_condition(act::unit_t& subject, target_t&
                 if (id == group_fast) {
                     ai->pending_plan = 0;
                 } else if (id == group_same_side_hold && granting != nullptr &&
-                           side_class(*granting) == side_class(*r_unit)) {
+                           condition_side_class(*granting) == condition_side_class(*r_unit)) {
                     ai->held = true;
                 }
             }
@@ -144,7 +144,7 @@ action_t::give_result_t action_t::give_condition(act::unit_t& subject, target_t&
             granting->dir = r.facing;
             bool in_act = false;
             for (const act::subject_t& s : act->subjects) {
-                in_act = in_act || s.id == id_of(*r_unit);
+                in_act = in_act || s.id == receiver_id_of(*r_unit);
             }
             if (in_act) {
                 relocate_linked_unit_in_act(*r_unit);
@@ -156,8 +156,8 @@ action_t::give_result_t action_t::give_condition(act::unit_t& subject, target_t&
                 act->facing_changed = 1;
             }
             auto hug = std::make_unique<act::begin_hug_so>();
-            hug->unit = id_of(*granting);
-            hug->partner = id_of(*r_unit);
+            hug->unit = receiver_id_of(*granting);
+            hug->partner = receiver_id_of(*r_unit);
             hug->gentle = false;
             act->suborders.push_back(std::move(hug));
         }
@@ -222,7 +222,7 @@ void report_condition_change(act::action_t& act, act::unit_t* subject, target_t&
         if ((m.code != 0 || m.flagged) && reacting != nullptr && reacting->record != nullptr &&
             (reacting->record->u8_at(70) & b70_result_codes) != 0) {
             std::int32_t v = m.code;
-            if (m.flagged && id_of(*unit) != act.user.id &&
+            if (m.flagged && receiver_id_of(*unit) != act.user.id &&
                 same_side_by_either_byte(act.user.sides, *unit)) {
                 v = same_side_flagged_code;
             }
