@@ -35,6 +35,8 @@ struct skillinf_t : fld::record_bytes_t<88> {
     std::int8_t fullness_cost() const noexcept { return i8_at(5); }
     // The devil points a deviltry skill needs; 0 for none.
     std::int16_t dp_cost() const noexcept { return i16_at(6); }
+    // The variant skill id (the row's link to another skill); 0 for none.
+    std::int32_t variant_id() const noexcept { return i32_at(16); }
     // The id of one of the battle's range definitions; no_range for none.
     std::int32_t range_id() const noexcept { return i32_at(12); }
     // The row's position in the file (written at load).

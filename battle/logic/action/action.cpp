@@ -92,7 +92,7 @@ bool action_t::applies_to(const target_t& target) const {
 }
 
 std::int32_t action_t::reflect_test(target_t& target) {
-    if ((row->u8_at(84) & 0x20u) == 0 || (use->skill->u8_at(83) & 0x01u) != 0 ||
+    if ((row->flags_e() & 0x20u) == 0 || (use->skill->u8_at(83) & 0x01u) != 0 ||
         target.unit == nullptr || target.unit == user->unit || base_row != nullptr ||
         use->source_record != nullptr) {
         return reflect_none;

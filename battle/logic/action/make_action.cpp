@@ -272,7 +272,7 @@ void append_implicit_actions(std::vector<action_ptr>& actions, act::action_t& ac
     // 1. The inflicting action of the attack rows.
     const bool alternative_bit = unit != nullptr && unit->record != nullptr &&
                                  (unit->record->u8_at(72) & 0x40u) != 0 && !rows.empty() &&
-                                 (rows.front().u8_at(84) & 0x80u) != 0 && base_row == nullptr &&
+                                 (rows.front().flags_e() & 0x80u) != 0 && base_row == nullptr &&
                                  use.source_record == nullptr;
     const std::uint8_t inflict_bit = alternative_bit ? 0x02 : 0x01;
     for (const info::skillinf_t& row : rows) {

@@ -13,7 +13,7 @@ namespace {
 
 // Row flags B (byte 85) bit 4: the effect needs a hit test.
 bool needs_hit_test(const action_t& action) {
-    return (action.row->u8_at(85) & 0x10u) != 0;
+    return (action.row->flags_f() & 0x10u) != 0;
 }
 
 void global_before_pass(act::action_t& act, std::vector<std::unique_ptr<action_t>>& actions,

@@ -85,7 +85,7 @@ void attacker_modifier(const passive_view_t& attacker, const info::skillinf_t& r
     if (!attacker.has(kind)) {
         return;
     }
-    const bool both_bits = (row.u8_at(85) & 0x0Cu) == 0x0Cu;
+    const bool both_bits = (row.flags_f() & 0x0Cu) == 0x0Cu;
     double a = 0.0;
     double m = 0.0;
     for (const auto& [passive, count] : attacker.collect(kind)) {

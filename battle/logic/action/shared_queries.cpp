@@ -106,17 +106,17 @@ std::int32_t sight_radius(const unit::unit_t& unit) {
 }
 
 bool is_far_sighted(const info::skillinf_t& row) {
-    return (row.u8_at(0x54) & 0x80u) != 0 || (row.u8_at(0x50) & 0x40u) != 0;
+    return (row.flags_e() & 0x80u) != 0 || (row.flags_b() & 0x40u) != 0;
 }
 
 std::int32_t view_mode(const info::skillinf_t& row) {
-    const std::uint8_t flags = row.u8_at(0x54);
+    const std::uint8_t flags = row.flags_e();
     const std::int32_t low = (flags & 0x10u) != 0 ? 1 : 0;
     return (flags & 0x20u) != 0 ? 2 + low : low;
 }
 
 std::int32_t base_skill_id(const info::skillinf_t& row) {
-    const std::int32_t id = row.i32_at(16);
+    const std::int32_t id = row.variant_id();
     switch (static_cast<std::uint32_t>(id)) {
         case 0x220000F6u:
         case 0x220000F7u:
@@ -128,7 +128,7 @@ std::int32_t base_skill_id(const info::skillinf_t& row) {
 }
 
 bool has_link(const info::skillinf_t& row) {
-    return row.i32_at(16) != 0;
+    return row.variant_id() != 0;
 }
 
 float vector_length2d(const tavrin::horizontal_t<float>& v) {
@@ -141,6 +141,10 @@ polar_t polar_form(const tavrin::horizontal_t<float>& v) {
 
 bool is_default_cell(const system_t& system, std::int32_t x, std::int32_t y) {
     return floor_cell(floor_grid(system), x, y).kind() == 1;
+}
+
+bool has_pending_acts(const system_t& system) {
+    return system.pending_serials != nullptr && !system.pending_serials->empty();
 }
 
 }  // namespace tavrin::battle::logic

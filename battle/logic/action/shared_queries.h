@@ -88,6 +88,9 @@ polar_t polar_form(const tavrin::horizontal_t<float>& v);
 // out-of-grid default kind 1.
 bool is_default_cell(const system_t& system, std::int32_t x, std::int32_t y);
 
+// The battle's pending list (the requested-act queue) is not empty.
+bool has_pending_acts(const system_t& system);
+
 }  // namespace tavrin::battle::logic
 
 namespace tavrin::info {

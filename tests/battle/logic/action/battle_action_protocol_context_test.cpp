@@ -371,6 +371,11 @@ TEST_F(SmallRecords, TheUnitsSightAndTheDefaultCell) {
     auto unit = unit_at(0x20000002, side_of(0, 1), 4, 3);
     unit->sight_value = {5, false};
     EXPECT_EQ(logic::sight_radius(*unit), 5);
+    EXPECT_FALSE(logic::has_pending_acts(battle()));
+    battle().pending_serials = std::make_unique<std::deque<std::int32_t>>();
+    EXPECT_FALSE(logic::has_pending_acts(battle()));
+    battle().pending_serials->push_back(0x20000002);
+    EXPECT_TRUE(logic::has_pending_acts(battle()));
     // No floor: every cell is the outside default.
     EXPECT_TRUE(logic::is_default_cell(battle(), 0, 0));
     EXPECT_TRUE(logic::is_default_cell(battle(), -1, 2));
