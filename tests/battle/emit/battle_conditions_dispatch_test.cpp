@@ -191,6 +191,34 @@ TEST_F(ConditionDispatch, AGrowingMaximumAddsItsWholePoints) {
     EXPECT_EQ(unit->record->id(), 100);
 }
 
+TEST_F(ConditionDispatch, TheTransformGroupPicksItsFormBySideAndInitialRecord) {
+    // 290 unless a grade-2 enemy or (undisguised) in the F form; then 291,
+    // 292 or 293 by the initial record's value at +16 (below 2, 2, 3 or
+    // more).
+    struct row_t {
+        const char* name;
+        std::uint8_t ally;
+        std::uint8_t foe;
+        std::int32_t origin;
+        std::int32_t form;
+    };
+    const std::vector<row_t> rows = {
+        {"plain enemy", 0, 0x01, 100, 290},
+        {"grade 2, +16 = 1", 0, 0x03, 100, 291},
+        {"grade 2, +16 = 2", 0, 0x03, 302, 292},
+        {"grade 2, +16 = 3", 0, 0x03, 303, 293},
+        {"companion in the F form", 0x0A, 0, 100, 291},
+        {"enemy in the F form", 0, 0x05, 302, 292},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto unit = Unit(row.ally, row.foe, row.origin, 9, 1);
+        Dispatch(*unit, {}, {0x24000011});
+        ASSERT_NE(unit->record, nullptr);
+        EXPECT_EQ(unit->record->id(), row.form);
+    }
+}
+
 TEST_F(ConditionDispatch, AnEndingFFormClampsTheHpIntoOneToTheNewMaximum) {
     struct row_t {
         std::int32_t origin;

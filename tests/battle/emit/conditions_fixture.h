@@ -134,6 +134,11 @@ protected:
              {.id = 104, .appearance = 105, .size = 1, .bases = {60.0f}, .flags_70 = 0x20},
              {.id = 106, .appearance = 107, .size = 1, .bases = {60.0f}, .flags_75 = 0x01},
              {.id = 290, .appearance = 291, .size = 1, .bases = {100.2f}},
+             {.id = 291, .appearance = 2910, .size = 1, .bases = {50.0f}},
+             {.id = 292, .appearance = 2920, .size = 1, .bases = {50.0f}},
+             {.id = 293, .appearance = 2930, .size = 1, .bases = {50.0f}},
+             {.id = 302, .appearance = 303, .size = 2, .bases = {50.0f}},
+             {.id = 303, .appearance = 304, .size = 3, .bases = {50.0f}},
              {.id = 1014, .kind = 6, .size = 1},
              {.id = 0x03000010, .kind = 7, .size = 1},
              {.id = 0x03000020, .kind = 2, .size = 1}});
