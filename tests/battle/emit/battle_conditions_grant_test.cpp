@@ -401,5 +401,16 @@ TEST_F(ConditionGive, TheSightGroupTurnsTheUnitByTheFacingStream) {
     EXPECT_EQ(system().globals->per_battle.moved_units.back().lock(), enemy);
 }
 
+TEST_F(ConditionGive, ATargetsReportFlagsItsDisplayForTheEndOfTheAct) {
+    auto enemy = Unit(0, 1);
+    logic::target_t target(enemy);
+    // 0x24000001's ended text (timing 0) takes the default -1: channel 3.
+    logic::report_target_effect_suborders(*act_, target, {0x24000001}, {}, {}, -1);
+    EXPECT_EQ(target.conditions_changed, 1);
+    EXPECT_EQ(Suborders(*act_),
+              strings{"  show_log_t<3> moment=3 act=41 text=\"K27 [ff8000]Slime[]\" "
+                      "suppress=null log_owner=gone"});
+}
+
 }  // namespace grant_test
 }  // namespace conditions_testing
