@@ -99,6 +99,9 @@ public:
     virtual const data::dungeon2_state_t& dungeon2() = 0;
     // The bag.
     virtual const data::item_list_t& bag() = 0;
+    // The bag for a change: its saved blob is dropped, so that it is saved
+    // again as changed.
+    virtual data::item_list_t& bag_for_change() = 0;
     // The shared passive table of the current player.
     virtual data::passive_table_ptr player_passives() = 0;
     // The game data's equipment revision: moves (never to 0) with every

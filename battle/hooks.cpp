@@ -40,6 +40,10 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.apply_condition), u"apply_condition");
     note(static_cast<bool>(hooks.emit_orders), u"emit_orders");
     note(static_cast<bool>(hooks.unit_actor_init), u"unit_actor_init");
+    note(static_cast<bool>(hooks.sight_update_orders), u"sight_update_orders");
+    note(static_cast<bool>(hooks.partner_position_update), u"partner_position_update");
+    note(static_cast<bool>(hooks.valet_release), u"valet_release");
+    note(static_cast<bool>(hooks.enemy_release), u"enemy_release");
     note(static_cast<bool>(hooks.try_passive_skills), u"try_passive_skills");
     note(static_cast<bool>(hooks.passive_group_24000007_orders), u"passive_group_24000007_orders");
     note(static_cast<bool>(hooks.passive_group_24000007_suborders),

@@ -33,9 +33,11 @@ struct passiveinf_t;
 }
 
 namespace tavrin::battle::unit {
+class enemy_unit_t;
 class npc_unit_t;
 class player_unit_t;
 class unit_t;
+class valet_unit_t;
 }  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
@@ -154,6 +156,27 @@ struct battle_hooks_t {
     // made.
     HookSlot<std::shared_ptr<Interface::unit_actor_init_t>(system_t& system, unit::unit_t& unit)>
         unit_actor_init{"battle.unit_actor_init"};
+
+    // ---- The effect-result reports (battle/emit).
+
+    // The player's sight refresh after its sight group changed: orders for
+    // the step from cell `from` to cell `to` (cell indices, -1 off the
+    // floor), with the step's mode and flag. Empty: no orders.
+    HookSlot<void(unit::player_unit_t& player, act::order_list_t& orders, std::int32_t from,
+                  std::int32_t to, std::int32_t mode, bool flag)>
+        sight_update_orders{"battle.sight_update_orders"};
+    // A computer-controlled hug partner's position update at its cell index.
+    // Empty: no orders.
+    HookSlot<void(unit::npc_unit_t& partner, act::order_list_t& orders, std::int32_t cell,
+                  bool flag)>
+        partner_position_update{"battle.partner_position_update"};
+    // The release routines of a companion and of an enemy that lost its
+    // release group between acts (`viewer` may be null); true stops the
+    // rest of the report. Empty: false.
+    HookSlot<bool(unit::valet_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer)>
+        valet_release{"battle.valet_release"};
+    HookSlot<bool(unit::enemy_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer)>
+        enemy_release{"battle.enemy_release"};
 
     // ---- Logic actions (battle/logic/action).
 

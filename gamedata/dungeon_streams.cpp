@@ -28,6 +28,27 @@ std::uint32_t dungeon_stream_t::uniform_below(std::uint32_t n) {
     return r;
 }
 
+std::int32_t dungeon_stream_t::uniform_int(std::int32_t lo, std::int32_t hi) {
+    if (hi <= lo) {
+        return lo;
+    }
+    Xorshift::xorshift_t<32> generator(word_);
+    const std::uint64_t m = static_cast<std::uint64_t>(std::int64_t{hi} - lo) + 1;
+    std::uint32_t offset = 0;
+    if (m > 0xFFFFFFFFull) {
+        const std::uint64_t first = generator.next();
+        offset = static_cast<std::uint32_t>((first << 31) | generator.next());
+    } else {
+        offset = generator.uniform_below(static_cast<std::uint32_t>(m));
+    }
+    word_ = generator.state();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset);
+}
+
+dungeon_stream_t duration_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 5);
+}
+
 dungeon_stream_t facing_stream(dungeon_state_t& dungeon) {
     return dungeon_stream_t(dungeon, 6);
 }
@@ -70,6 +91,25 @@ void set_scheduled_turn(dungeon_state_t& dungeon, std::int32_t turn) {
 
 std::int32_t scheduled_turn(const dungeon_state_t& dungeon) {
     return dungeon.value_c;
+}
+
+// The granter pairs are values C/D (0x24000001) and E/F (0x24000007).
+void set_hold_granter(dungeon_state_t& dungeon, granter_pair_t pair) {
+    dungeon.value_c = pair.record_id;
+    dungeon.value_d = pair.sides;
+}
+
+granter_pair_t hold_granter(const dungeon_state_t& dungeon) {
+    return {dungeon.value_c, dungeon.value_d};
+}
+
+void set_hug_granter(dungeon_state_t& dungeon, granter_pair_t pair) {
+    dungeon.value_e = pair.record_id;
+    dungeon.value_f = pair.sides;
+}
+
+granter_pair_t hug_granter(const dungeon_state_t& dungeon) {
+    return {dungeon.value_e, dungeon.value_f};
 }
 
 }  // namespace tavrin::data

@@ -8,6 +8,7 @@
 //
 //   G1  mutant_stream: the floor change's chance of a monster floor
 //   G2  critical_stream: the terrain events' chance on a floor start
+//   G5  duration_stream: the duration a granted condition draws
 //   G6  facing_stream: a stumbling step's second chance and its direction
 //   G7  use_roll_stream: a stumbling step's first chance
 //   G16 reflect_stream: the reflect test's chance of turning an effect back
@@ -36,6 +37,10 @@ public:
     // outputs (Xorshift::xorshift_t<32>::uniform_below); 0 without a draw
     // for n of 0 or 1.
     std::uint32_t uniform_below(std::uint32_t n);
+    // A uniform integer in [lo, hi]: lo + uniform_below(hi - lo + 1), two
+    // outputs composed for the whole 32-bit range; lo without a draw when
+    // hi <= lo (the battle rules' uniform_int on this stream).
+    std::int32_t uniform_int(std::int32_t lo, std::int32_t hi);
 
 private:
     std::uint32_t& word_;
@@ -43,9 +48,25 @@ private:
 
 dungeon_stream_t mutant_stream(dungeon_state_t& dungeon);
 dungeon_stream_t critical_stream(dungeon_state_t& dungeon);
+dungeon_stream_t duration_stream(dungeon_state_t& dungeon);
 dungeon_stream_t facing_stream(dungeon_state_t& dungeon);
 dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon);
 dungeon_stream_t reflect_stream(dungeon_state_t& dungeon);
+
+// Who last gave the player a condition of the two kinds that remember
+// their giver (0x24000001 and 0x24000007): the giver's unit record id and
+// its four side bytes as one word ({0, 0} for a condition given by no
+// unit). Saved in the dungeon document as values C/D and E/F.
+struct granter_pair_t {
+    std::int32_t record_id = 0;
+    std::uint32_t sides = 0;
+
+    friend bool operator==(const granter_pair_t&, const granter_pair_t&) = default;
+};
+void set_hold_granter(dungeon_state_t& dungeon, granter_pair_t pair);
+granter_pair_t hold_granter(const dungeon_state_t& dungeon);
+void set_hug_granter(dungeon_state_t& dungeon, granter_pair_t pair);
+granter_pair_t hug_granter(const dungeon_state_t& dungeon);
 
 // The record's per-floor fields: a byte and a 32-bit value that a floor
 // change clears.

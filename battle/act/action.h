@@ -256,6 +256,8 @@ public:
     std::vector<std::int32_t> event_codes;
     std::unique_ptr<std::vector<std::int32_t>> appeared_kinds;
     std::vector<std::pair<std::int32_t, std::int32_t>> area_cells;
+    // The user's facing changed during the act (user.direction holds it).
+    std::uint8_t facing_changed = 0;
 
 private:
     template <std::int32_t N>

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "base/string.h"
 #include "battle/act/presence.h"
 #include "battle/act/suborder.h"
@@ -187,6 +188,10 @@ public:
 
     actor_modification_t record;
     bool at_zero = false;
+    // The unit's footprint and whether the change was guarded (quiet), as
+    // the rules record them.
+    tavrin::h_rect_t<std::int32_t> rect{};
+    bool guarded = false;
 };
 
 // The unit hugs `partner`, at the start (never before 0.0).

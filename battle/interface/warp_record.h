@@ -24,6 +24,8 @@ struct warp_t {
     void* executor = nullptr;
     // The unit returns from the warp.
     bool returns = true;
+    // Cleared when a hug opens during the act: the hold then stays off.
+    bool enabled = true;
 };
 
 }  // namespace tavrin::Interface

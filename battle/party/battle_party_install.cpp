@@ -82,6 +82,9 @@ public:
     }
     const data::dungeon2_state_t& dungeon2() override { return data::dungeon2_state(); }
     const data::item_list_t& bag() override { return data::saved_state().items.get(); }
+    data::item_list_t& bag_for_change() override {
+        return data::saved_state().items.get_for_change();
+    }
     data::passive_table_ptr player_passives() override { return data::global_passives(); }
     std::int32_t equipment_revision() override { return data::saved_state().passives.revision; }
     void equipment_changed() override { data::on_equipment_changed(); }

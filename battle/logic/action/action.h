@@ -44,6 +44,7 @@ struct battle_globals_t;
 namespace tavrin::battle::act {
 class action_t;
 class subject_t;
+class unit_t;
 }  // namespace tavrin::battle::act
 
 namespace tavrin::battle::unit {
@@ -112,6 +113,29 @@ public:
     void relocate_linked_unit_in_act(unit::unit_t& unit);
     // The act's subject of `unit` (by serial), appended when there is none.
     act::subject_t& subject_for(unit::unit_t& unit);
+
+    // ---- The condition grant's act form
+    // (battle/logic/action/condition_acts.cpp).
+
+    struct give_result_t {
+        // Always true.
+        bool done = true;
+        bool changed = false;
+    };
+    // Grants `record` to the receiver with the user as granter, notes the
+    // receiver's marks and flags, the NPC fields, the lines (null or empty:
+    // none), a hug's opening, and reports the change into the act.
+    // Condition 0x24000014 is no group: the player's worn kind-7 items above
+    // the level floor each lose one level instead.
+    give_result_t give_condition(act::unit_t& subject, target_t& receiver,
+                                 const info::conditioninf_t& record, std::int32_t strength,
+                                 std::int32_t turns, std::int32_t bonus, bool announce,
+                                 const basic_string_t<char16_t>* line,
+                                 const basic_string_t<char16_t>* line_if_changed);
+    // give_condition with strength 0 and no lines; true.
+    bool give_condition_plain(act::unit_t& subject, target_t& receiver,
+                              const info::conditioninf_t& record, std::int32_t turns,
+                              std::int32_t bonus, bool announce);
 
     // ---- Fields, in order.
 

@@ -239,6 +239,12 @@ public:
     plan_t plan_a;
     plan_t plan_b;
     std::uint32_t rest_turn = 0;
+    // Written by the condition grant, read by the decision code; not saved:
+    // the plan a new haste cancels (0 none), the companion's relief (its
+    // conditions last one turn less) and the hold of a same-side hold.
+    std::int32_t pending_plan = 0;
+    bool condition_relief = false;
+    bool held = false;
 };
 
 }  // namespace tavrin::battle::logic

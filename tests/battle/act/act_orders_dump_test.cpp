@@ -169,7 +169,7 @@ TEST_F(ActOrdersDump, EverySuborderPrintsItsFieldsInOrder) {
         "  dash_actor_t unit=1 direction=2 cell=(6,7) keep_regard=0",
         "  erase_actors_t units=[2,3] held=null late=0 vanish_size=2",
         "  modify_actor_s unit=1 shape=140 category=0 size=1 opacity=1 shape_flag=0 marker=0 "
-        "footer_text=\"x\" max_value=0 value=0 footer_arg=0 at_zero=1",
+        "footer_text=\"x\" max_value=0 value=0 footer_arg=0 at_zero=1 rect=[0,0,0,0) guarded=0",
         "  begin_hug_so unit=1 partner=2 gentle=0",
         "  shake_so strength=1.5 duration=0.5 at_anchor=0 lead=0.5",
         "  sound_so se_key=\"sc113\" volume=0.5 at_anchor=1",

@@ -66,6 +66,10 @@ public:
     const tavrin::data::dungeon_state_t& dungeon() override { return dungeon_record; }
     const tavrin::data::dungeon2_state_t& dungeon2() override { return dungeon2_record; }
     const tavrin::data::item_list_t& bag() override { return bag_list; }
+    tavrin::data::item_list_t& bag_for_change() override {
+        ++bag_changes;
+        return bag_list;
+    }
     tavrin::data::passive_table_ptr player_passives() override { return player_table; }
     std::int32_t equipment_revision() override { return revision; }
     // The revision moves (never to 0) and the status record's caches reset,
@@ -128,6 +132,7 @@ public:
     tavrin::data::dungeon_state_t dungeon_record;
     tavrin::data::dungeon2_state_t dungeon2_record;
     tavrin::data::item_list_t bag_list;
+    int bag_changes = 0;
     tavrin::data::passive_table_ptr player_table =
         std::make_shared<tavrin::data::passive_table_t>();
     std::int32_t revision = 1;

@@ -14,6 +14,7 @@
 #include "battle/act/move.h"
 #include "battle/act/presence.h"
 #include "battle/act/small_orders.h"
+#include "battle/act/status_orders.h"
 #include "battle/act/timed_suborders.h"
 #include "battle/act/voice_orders.h"
 #include "battle/interface/warp_record.h"
@@ -502,7 +503,9 @@ void add_actor_suborder_printers(printers_t& p) {
                                              .d("max_value", r.max_value)
                                              .d("value", r.value)
                                              .i("footer_arg", r.footer_arg)
-                                             .b("at_zero", s.at_zero);
+                                             .b("at_zero", s.at_zero)
+                                             .rect("rect", s.rect)
+                                             .b("guarded", s.guarded);
                                      });
     add_suborder<ba::begin_hug_so>(p, "begin_hug_so", [](const ba::begin_hug_so& s, fields_t& f) {
         f.i("unit", s.unit).i("partner", s.partner).b("gentle", s.gentle);
@@ -661,6 +664,58 @@ void add_hud_printers(printers_t& p) {
                                       });
 }
 
+void add_status_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    const auto aura = [](const ba::aura_t& a) {
+        return "{" + dump_int(a.kind) + " " + dump_double(a.first) + " " + dump_double(a.second) +
+               "}";
+    };
+    add_order<ba::change_aura_t>(
+        p, "change_aura_t", [aura](const ba::change_aura_t& o, fields_t& f) {
+            f.i("target", o.target).raw("aura", aura(o.aura)).b("flag", o.flag);
+        });
+    add_order<ba::set_passive_t>(p, "set_passive_t", [](const ba::set_passive_t& o, fields_t& f) {
+        f.i("target", o.target)
+            .i("passive", o.passive)
+            .b("first_flag", o.first_flag)
+            .b("second_flag", o.second_flag);
+    });
+    add_order<ba::modify_actor_t>(
+        p, "modify_actor_t", [](const ba::modify_actor_t& o, fields_t& f) {
+            f.i("target", o.target)
+                .i("unit", o.unit)
+                .rect("rect", o.rect)
+                .b("force", o.force)
+                .i("shape", o.shape)
+                .d("shape_a", o.shape_a)
+                .d("shape_b", o.shape_b)
+                .b("shape_flag", o.shape_flag)
+                .b("skip_effects", o.skip_effects)
+                .b("instant", o.instant)
+                .i("marker", o.marker)
+                .raw("footer",
+                     "{" + fields_t::text(o.footer.text) + " " + dump_double(o.footer.value) + " " +
+                         dump_double(o.footer.max_value) + " " + dump_int(o.footer.arg) + "}");
+        });
+    add_order<ba::change_tp_t>(p, "change_tp_t", [](const ba::change_tp_t& o, fields_t& f) {
+        f.i("target", o.target).i("max_tp", o.max_tp).i("tp", o.tp).b("flag", o.flag);
+    });
+    add_suborder<ba::change_aura_so>(
+        p, "change_aura_so", [aura](const ba::change_aura_so& s, fields_t& f) {
+            f.i("unit", s.unit).raw("aura", aura(s.aura)).b("flag", s.flag);
+        });
+    add_suborder<ba::set_pasive_so>(p, "set_pasive_so",
+                                    [](const ba::set_pasive_so& s, fields_t& f) {
+                                        f.i("unit", s.unit)
+                                            .i("passive", s.passive)
+                                            .b("first_flag", s.first_flag)
+                                            .b("second_flag", s.second_flag);
+                                    });
+    add_suborder<ba::show_tp_t>(p, "show_tp_t", [](const ba::show_tp_t& s, fields_t& f) {
+        f.i("unit", s.unit).i("tp", s.tp).i("tp_max", s.tp_max).b("show_change", s.show_change);
+    });
+}
+
 // The table of printers: every order and suborder class has one.
 const printers_t& printers() {
     static const printers_t table = [] {
@@ -700,6 +755,7 @@ const printers_t& printers() {
         add_actor_suborder_printers(p);
         add_voice_printers(p);
         add_hud_printers(p);
+        add_status_printers(p);
         return p;
     }();
     return table;

@@ -8,6 +8,10 @@
 
 #include "battle/act/action.h"
 
+#include "battle/unit/kinds/enemy_unit.h"
+#include "battle/unit/kinds/npc_unit.h"
+#include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
@@ -111,6 +115,31 @@ void system_harness_t::fill_hooks() {
         [](tavrin::battle::system_t& system, tavrin::battle::unit::unit_t& unit) {
             return system.make_unit_actor_init(unit);
         });
+    hooks.sight_update_orders.Set([this](tavrin::battle::unit::player_unit_t& player,
+                                         tavrin::battle::act::order_list_t&, std::int32_t from,
+                                         std::int32_t to, std::int32_t mode, bool flag) {
+        hook_calls.push_back("sight_update_orders " + std::to_string(player.serial) + " " +
+                             std::to_string(from) + " " + std::to_string(to) + " " +
+                             std::to_string(mode) + " " + (flag ? "1" : "0"));
+    });
+    hooks.partner_position_update.Set([this](tavrin::battle::unit::npc_unit_t& partner,
+                                             tavrin::battle::act::order_list_t&, std::int32_t cell,
+                                             bool flag) {
+        hook_calls.push_back("partner_position_update " + std::to_string(partner.serial) + " " +
+                             std::to_string(cell) + " " + (flag ? "1" : "0"));
+    });
+    hooks.valet_release.Set([this](tavrin::battle::unit::valet_unit_t& unit,
+                                   tavrin::battle::act::order_list_t&,
+                                   tavrin::battle::unit::unit_t*) {
+        hook_calls.push_back("valet_release " + std::to_string(unit.serial));
+        return false;
+    });
+    hooks.enemy_release.Set([this](tavrin::battle::unit::enemy_unit_t& unit,
+                                   tavrin::battle::act::order_list_t&,
+                                   tavrin::battle::unit::unit_t*) {
+        hook_calls.push_back("enemy_release " + std::to_string(unit.serial));
+        return false;
+    });
     // The logic actions' seams: the trial offers nothing, the group passes
     // record their unit.
     hooks.try_passive_skills.Set(

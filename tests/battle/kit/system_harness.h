@@ -44,7 +44,10 @@ public:
     // for the visibility orders, "register_player_controller",
     // "perform_action SERIAL" (the act's serial; nothing is shown), "may_move
     // SERIAL" (answers true unless the serial is in `unable_to_move`),
-    // "unit_actor_init" with the system's own actor record (not recorded).
+    // "unit_actor_init" with the system's own actor record (not recorded),
+    // "sight_update_orders SERIAL FROM TO MODE FLAG", "partner_position_update
+    // SERIAL CELL FLAG", "valet_release SERIAL" and "enemy_release SERIAL"
+    // (both answer false).
     void fill_hooks();
     // The party services' hooks (fill_hooks fills them too): the camp runs
     // while `camp_running` is set, with `camp_listeners`;
