@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "battle/api/battle_script.h"
+#include "battle/emit/condition_grant.h"
 #include "battle/hooks.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
@@ -46,6 +47,11 @@ void install_battle_script_functions() {
     if (!hooks.unit_actor_init) {
         hooks.unit_actor_init.Set(
             [](system_t& system, unit::unit_t& unit) { return system.make_unit_actor_init(unit); });
+    }
+    // The party's settling grants its conditions through the condition
+    // grant.
+    if (!hooks.apply_condition) {
+        hooks.apply_condition.Set(&logic::apply_condition);
     }
 }
 

@@ -254,4 +254,9 @@ condition_line_t condition_line(const unit::unit_t& unit, const info::conditioni
     return out;
 }
 
+bool apply_condition(unit::unit_t& unit, std::int32_t condition, std::int32_t turns) {
+    const info::conditioninf_t* record = info::find_conditioninf(condition);
+    return record != nullptr && grant_condition(nullptr, unit, *record, 0, turns, 0).changed;
+}
+
 }  // namespace tavrin::battle::logic

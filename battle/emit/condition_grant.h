@@ -50,6 +50,11 @@ grant_result grant_condition(unit::unit_t* granting, unit::unit_t& unit,
                              const info::conditioninf_t& record, std::int32_t strength,
                              std::int32_t turns, std::int32_t bonus);
 
+// The grant the party's settling asks for: condition `condition` from no
+// granting unit, for `turns` at strength 0 without bonus; true when the
+// unit's groups changed, false also when the condition has no record.
+bool apply_condition(unit::unit_t& unit, std::int32_t condition, std::int32_t turns);
+
 // The log line of a condition the unit holds now: the group-2 text of the
 // condition's base key (renewed) or base + 1 (newly gained), with "<unit>"
 // named (the partner for 0x24000032), and its code (0 when renewed without

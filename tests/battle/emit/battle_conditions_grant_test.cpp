@@ -81,6 +81,20 @@ TEST_F(ConditionGrant, AnEqualPairDrawsNothingARangeDrawsOnceFromTheDurationStre
     EXPECT_NE(G5(), 0x1234567u);
 }
 
+TEST_F(ConditionGrant, ThePartysApplicationGrantsTheGivenTurnsWithoutADraw) {
+    // The settling's form: no granting unit, strength 0, the turns given
+    // instead of the record's pair {3, 5}, so G5 stays; a condition without
+    // a record is refused.
+    Conditions({{.id = 0x24000003, .lo = 3, .hi = 5}});
+    G5() = 0x1234567u;
+    auto enemy = Unit(0, 1);
+    EXPECT_TRUE(logic::apply_condition(*enemy, 0x24000003, 7));
+    EXPECT_EQ(Turns(*enemy, 0x24000003), 7.0);
+    EXPECT_EQ(G5(), 0x1234567u);
+    EXPECT_FALSE(logic::apply_condition(*enemy, 0x24000077, 7));
+    EXPECT_EQ(Turns(*enemy, 0x24000077), std::nullopt);
+}
+
 TEST_F(ConditionGrant, APairWhoseMinimumExceedsItsMaximumGivesTheMinimumWithoutADraw) {
     Conditions({{.id = 0x24000002, .lo = 5, .hi = 3}});
     G5() = 99u;
