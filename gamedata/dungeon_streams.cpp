@@ -33,16 +33,9 @@ std::int32_t dungeon_stream_t::uniform_int(std::int32_t lo, std::int32_t hi) {
         return lo;
     }
     Xorshift::xorshift_t<32> generator(word_);
-    const std::uint64_t m = static_cast<std::uint64_t>(std::int64_t{hi} - lo) + 1;
-    std::uint32_t offset = 0;
-    if (m > 0xFFFFFFFFull) {
-        const std::uint64_t first = generator.next();
-        offset = static_cast<std::uint32_t>((first << 31) | generator.next());
-    } else {
-        offset = generator.uniform_below(static_cast<std::uint32_t>(m));
-    }
+    const std::int32_t drawn = tavrin::uniform_int(generator, lo, hi);
     word_ = generator.state();
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset);
+    return drawn;
 }
 
 dungeon_stream_t duration_stream(dungeon_state_t& dungeon) {

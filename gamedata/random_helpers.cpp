@@ -40,6 +40,22 @@ bool chance_with_either(std::array<Xorshift::xorshift_t<32>, 2>& generators, dou
     return chance_of(generators[second ? 1 : 0], p);
 }
 
+std::int32_t uniform_int(Xorshift::xorshift_t<32>& generator, std::int32_t lo, std::int32_t hi) {
+    if (hi <= lo) {
+        return lo;
+    }
+    const std::uint64_t m = static_cast<std::uint64_t>(std::int64_t{hi} - lo) + 1;
+    std::uint32_t offset = 0;
+    if (m > 0xFFFFFFFFull) {
+        // The whole 32-bit range: two outputs, every composition accepted.
+        const std::uint64_t first = generator.next();
+        offset = static_cast<std::uint32_t>((first << 31) | generator.next());
+    } else {
+        offset = generator.uniform_below(static_cast<std::uint32_t>(m));
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset);
+}
+
 }  // namespace tavrin
 
 namespace tavrin::data {

@@ -25,6 +25,14 @@ bool chance_with(Xorshift::xorshift_t<32>& generator, double p);
 // when `second` is set.
 bool chance_with_either(std::array<Xorshift::xorshift_t<32>, 2>& generators, double p, bool second);
 
+// A uniform integer in [lo, hi] from a 32-bit generator: lo +
+// uniform_below(hi - lo + 1), whose rejection draws 31-bit outputs r until
+// r / m < 0x7FFFFFFF / m or 0x7FFFFFFF mod m = m - 1 (m = hi - lo + 1) and
+// takes r mod m. Ranges wider than 2^31 compose two outputs, as
+// uniform_below does (one output alone would never pass the test there). An
+// empty or one-value range (hi <= lo) gives lo without a draw.
+std::int32_t uniform_int(Xorshift::xorshift_t<32>& generator, std::int32_t lo, std::int32_t hi);
+
 }  // namespace tavrin
 
 namespace tavrin::data {

@@ -106,27 +106,11 @@ void shuffle(Generator& generator, Range& range) {
 
 }  // namespace random_detail
 
-// A uniform integer in [lo, hi] from a 32-bit generator: lo +
-// uniform_below(hi - lo + 1), whose rejection draws 31-bit outputs r until
-// r / m < 0x7FFFFFFF / m or 0x7FFFFFFF mod m = m - 1 (m = hi - lo + 1) and
-// takes r mod m. Ranges wider than 2^31 compose two outputs, as
-// uniform_below does (one output alone would never pass the test there). An
-// empty or one-value range (hi <= lo) gives lo without a draw.
+// A uniform integer in [lo, hi] (tavrin::uniform_int of the game data's
+// random helpers): lo without a draw when hi <= lo.
 inline std::int32_t uniform_int(Xorshift::xorshift_t<32>& generator, std::int32_t lo,
                                 std::int32_t hi) {
-    if (hi <= lo) {
-        return lo;
-    }
-    const std::uint64_t m = static_cast<std::uint64_t>(std::int64_t{hi} - lo) + 1;
-    std::uint32_t offset = 0;
-    if (m > 0xFFFFFFFFull) {
-        // The whole 32-bit range: two outputs, every composition accepted.
-        const std::uint64_t first = generator.next();
-        offset = static_cast<std::uint32_t>((first << 31) | generator.next());
-    } else {
-        offset = generator.uniform_below(static_cast<std::uint32_t>(m));
-    }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset);
+    return tavrin::uniform_int(generator, lo, hi);
 }
 
 // start plus the weights of [first, last), added in order.
