@@ -5,6 +5,7 @@
 
 #include "battle/api/battle_script.h"
 #include "battle/emit/condition_grant.h"
+#include "battle/emit/kind1014_presence.h"
 #include "battle/hooks.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
@@ -52,6 +53,11 @@ void install_battle_script_functions() {
     // grant.
     if (!hooks.apply_condition) {
         hooks.apply_condition.Set(&logic::apply_condition);
+    }
+    // An entering actor shows the terrain aura of a unit on kind-1014
+    // terrain.
+    if (!hooks.has_presence_1014) {
+        hooks.has_presence_1014.Set(&logic::has_kind1014_presence);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "battle/act/status_orders.h"
 #include "battle/floor/floor_loading.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "battle/unit/state/logic_state.h"
@@ -76,6 +77,13 @@ void push_change_aura(act::order_list_t& orders, const unit::unit_t& unit, bool 
     order->chain_in_stage = false;
     order->wait_in_main = !chained;
     orders.push_back(std::move(order));
+}
+
+bool has_kind1014_presence(unit::unit_t& unit) {
+    log_t* log = log_of(unit);
+    bool present = false;
+    return log != nullptr &&
+           refresh_kind1014_presence(unit, *log, [&present](bool on) { present = on; }) && present;
 }
 
 }  // namespace tavrin::battle::logic

@@ -44,6 +44,12 @@ presence_t compute_kind1014_presence(unit::unit_t& unit, log_t& log, bool has79)
 bool refresh_kind1014_presence(unit::unit_t& unit, log_t& log,
                                const std::function<void(bool)>& handler);
 
+// Whether the unit has the presence now, for an actor that enters: the
+// refresh above on the unit's logic state (so a unit never evaluated is
+// evaluated and keeps the state), true when it reported the presence.
+// False for a unit without a logic state.
+bool has_kind1014_presence(unit::unit_t& unit);
+
 // Appends a change_aura_t {unit serial, {2, the kind-119 multipliers}, on}
 // keyed to the unit: chained after all unless `chained`, which clears
 // both chaining flags.

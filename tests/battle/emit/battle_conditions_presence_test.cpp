@@ -69,6 +69,25 @@ TEST_F(TerrainPresence, WithoutKind79AtZeroOrMinusOneNothingIsEvaluated) {
     EXPECT_EQ(calls, std::vector<bool>{false});
 }
 
+TEST_F(TerrainPresence, AnEnteringActorsPresenceIsTheFirstEvaluation) {
+    // On the terrain with kind 79: present, and the state kept (1), so a
+    // second question, with nothing changed, answers false; off it or
+    // without kind 79: absent.
+    TerrainObject(4, 2);
+    auto on = Unit(0, 1, 100, 4, 2);
+    auto off = Unit(0, 1, 100, 2, 2);
+    auto plain = Unit(0, 1, 100, 4, 2);
+    Give79(*on);
+    Give79(*off);
+    EXPECT_TRUE(logic::has_kind1014_presence(*on));
+    EXPECT_EQ(logic::log_of(*on)->standing, 1);
+    EXPECT_FALSE(logic::has_kind1014_presence(*on));
+    EXPECT_FALSE(logic::has_kind1014_presence(*off));
+    EXPECT_EQ(logic::log_of(*off)->standing, -1);
+    EXPECT_FALSE(logic::has_kind1014_presence(*plain));
+    EXPECT_EQ(logic::log_of(*plain)->standing, 0);
+}
+
 TEST_F(TerrainPresence, AFloorFlaggedAsTerrainHoldsAKind79UnitAnywhere) {
     battle_kit::floor_data_t data(battle_.tree);
     data.fields({{.name = "marsh", .second_flags = 0x02}});
