@@ -69,8 +69,8 @@ warpable_t::warpable_t(data::dungeon2_state_t& dungeon, std::int32_t width, std:
     warp = true;
 }
 
-warpable_t::warpable_t(data::dungeon2_state_t& dungeon, std::int32_t width, std::int32_t height,
-                       const std::shared_ptr<unit::object_t>& place,
+warpable_t::warpable_t(at_use_mark_t, data::dungeon2_state_t& dungeon, std::int32_t width,
+                       std::int32_t height, const std::shared_ptr<unit::object_t>& place,
                        const std::shared_ptr<unit::unit_t>& mover)
     : dungeon(&dungeon) {
     const data::use_place_t mark = data::use_mark(dungeon);

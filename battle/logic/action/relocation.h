@@ -60,8 +60,9 @@ public:
                const std::shared_ptr<unit::unit_t>& owner,
                const std::shared_ptr<unit::unit_t>& mover);
     // The warp of `mover` to the single use mark; `place` is the object kept.
-    warpable_t(data::dungeon2_state_t& dungeon, std::int32_t width, std::int32_t height,
-               const std::shared_ptr<unit::object_t>& place,
+    struct at_use_mark_t {};
+    warpable_t(at_use_mark_t, data::dungeon2_state_t& dungeon, std::int32_t width,
+               std::int32_t height, const std::shared_ptr<unit::object_t>& place,
                const std::shared_ptr<unit::unit_t>& mover);
     virtual ~warpable_t();
 
