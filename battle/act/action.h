@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/string.h"
@@ -28,6 +29,10 @@
 #include "battle/act/snapshot.h"
 #include "battle/act/suborder.h"
 #include "tlib/skill_record.h"
+
+namespace tavrin::data {
+struct item_t;
+}
 
 namespace tavrin::Interface {
 struct warp_t;
@@ -134,6 +139,13 @@ public:
     void perform(stage_t& stage) override;
     // Whether the act reaches several targets.
     bool is_multi_target() const { return subjects.size() > 1; }
+    // Appends `suborder` to `suborders` (taken over, the caller's left null);
+    // a null pointer changes nothing.
+    void push_suborder(suborder_ptr&& suborder) {
+        if (suborder != nullptr) {
+            suborders.push_back(std::move(suborder));
+        }
+    }
 
     // Fills `defeats` (the performer's step): the defeated subjects, the
     // defeated pushed units that are not subjects, then the defeated user.
@@ -256,6 +268,8 @@ public:
     std::vector<std::int32_t> event_codes;
     std::unique_ptr<std::vector<std::int32_t>> appeared_kinds;
     std::vector<std::pair<std::int32_t, std::int32_t>> area_cells;
+    // The items the act consumed (made on first use), in order.
+    std::unique_ptr<std::vector<std::shared_ptr<data::item_t>>> consumed_items;
 
 private:
     template <std::int32_t N>

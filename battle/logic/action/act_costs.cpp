@@ -1,0 +1,176 @@
+#include "battle/logic/action/act_costs.h"
+
+#include <algorithm>
+
+#include "battle/act/action.h"
+#include "battle/act/show_consumed.h"
+#include "battle/game_link.h"
+#include "battle/logic/action/triggers.h"
+#include "battle/logic/action/use_context.h"
+#include "battle/system.h"
+#include "battle/unit/kinds/bogey_unit.h"
+#include "battle/unit/kinds/player_resources.h"
+#include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/kinds/valet_unit.h"
+#include "battle/unit/unit.h"
+#include "field/floor/grid.h"
+#include "gamedata/dungeon_record.h"
+#include "gamedata/dungeon_streams.h"
+#include "gamedata/floor_records.h"
+#include "gamedata/skill_records.h"
+#include "tlib/unit_record.h"
+
+namespace tavrin::battle::logic {
+
+namespace {
+
+constexpr std::int32_t no_fullness_kind = 68;
+constexpr std::int32_t mp_spent_kind = 170;
+constexpr std::int32_t fullness_spent_kind = 147;
+constexpr std::int32_t voice_low = 33;
+constexpr std::int32_t voice_empty = 34;
+
+std::uint32_t cost_difficulty_rules(const system_t& system) {
+    return system.difficulty != nullptr ? system.difficulty->rule_flags() : 0u;
+}
+
+bool player_lacks_fullness(system_t& system) {
+    const std::shared_ptr<unit::player_unit_t> player = system.get_player();
+    return player != nullptr && player->has_passive(no_fullness_kind);
+}
+
+void collect_voice(std::vector<cost_voice_t>& out, const unit::unit_t& unit, std::int32_t event) {
+    if (event != 0) {
+        out.push_back(
+            {static_cast<gameid::UNIT_ID>(unit.serial), event, unit.collect_voices(event, 1)});
+    }
+}
+
+// The use marks: the player character's and the bogey's single mark, a
+// companion's entry by its record id.
+void leave_use_mark(system_t& system, unit::unit_t& user, const info::skillinf_t& first) {
+    if ((first.flags_e() & 0x20u) == 0 || (first.flags_c() & 0x08u) == 0 ||
+        system.game() == nullptr) {
+        return;
+    }
+    const bool player = (user.side.ally & 0x01u) != 0;
+    const bool bogey = dynamic_cast<unit::bogey_unit_t*>(&user) != nullptr;
+    const bool valet = dynamic_cast<unit::valet_unit_t*>(&user) != nullptr;
+    if (!player && !bogey && !valet) {
+        return;
+    }
+    data::dungeon2_state_t& dungeon2 = system.game()->dungeon2_for_change();
+    const auto area = user.area();
+    const data::use_place_t place{static_cast<std::int32_t>(stratum::cell_index(area.x0, area.y0)),
+                                  user.dir};
+    if (player || bogey) {
+        data::set_use_mark(dungeon2, place);
+    } else {
+        data::set_companion_mark(dungeon2, user.record_id(), place);
+    }
+}
+
+}  // namespace
+
+std::int32_t resolve_cost(std::int32_t code, std::int32_t current) {
+    return code >= 0 ? code : std::max(current, -code);
+}
+
+std::int32_t fullness_voice(std::int32_t before, std::int32_t after) {
+    if (after <= 0 && 0 < before) {
+        return voice_empty;
+    }
+    if ((0 < after && after <= 10 && 10 < before) || (10 < after && after <= 20 && 20 < before)) {
+        return voice_low;
+    }
+    return 0;
+}
+
+std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& order,
+                                           unit::unit_t& user, const use_context_t& use,
+                                           std::uint32_t act_flags) {
+    std::vector<cost_voice_t> voices;
+    if (use.skill == nullptr) {
+        return voices;
+    }
+    const info::skillinf_t& first = *use.skill;
+    const info::skillinf_t& skill = use.shown_skill != nullptr ? *use.shown_skill : first;
+    // 1.
+    const bool gated = ((skill.flags_g() & 0x40u) != 0 && !order.is_multi_target()) ||
+                       (act_flags & deferred_cost_flags) == deferred_cost_flags;
+    const bool valet = dynamic_cast<unit::valet_unit_t*>(&user) != nullptr;
+    // 2.
+    if (valet && !gated && !player_lacks_fullness(system)) {
+        const std::int32_t old_value = unit::get_player_hunger(system);
+        const std::int32_t cost = resolve_cost(first.fullness_cost(), old_value);
+        if (cost > 0) {
+            auto shown = act::make_show_consumed(static_cast<gameid::UNIT_ID>(user.serial));
+            const std::int32_t new_value = old_value - cost;
+            unit::set_player_hunger(system, new_value);
+            shown->current.fullness = new_value;
+            shown->maximum.fullness = unit::get_player_max_hunger(system);
+            collect_voice(voices, user, fullness_voice(old_value, new_value));
+            order.push_suborder(std::move(shown));
+        }
+    }
+    // 3.
+    leave_use_mark(system, user, first);
+    const bool player = (user.side.ally & 0x01u) != 0;
+    if (!player || gated) {
+        return voices;
+    }
+    // 4.
+    const std::uint32_t rules = cost_difficulty_rules(system);
+    const std::int32_t mp = resolve_cost(first.mp_cost(), unit::get_player_mp(system));
+    const std::int32_t fullness =
+        resolve_cost(first.fullness_cost(), unit::get_player_hunger(system));
+    const std::int32_t dp = first.dp_cost();
+    const bool pay_mp = mp > 0 && (rules & info::difficulty_rule::free_mp) == 0;
+    const bool pay_fullness = fullness > 0 && (rules & info::difficulty_rule::free_fullness) == 0;
+    const bool pay_dp = dp > 0 && !first.keeps_dp();
+    if (!pay_mp && !pay_fullness && !pay_dp) {
+        return voices;
+    }
+    // 5.
+    auto shown = act::make_show_consumed(static_cast<gameid::UNIT_ID>(user.serial));
+    // 6.
+    if (pay_mp) {
+        const std::int32_t maximum = unit::get_player_max_mp(system);
+        const std::int32_t new_value = unit::clamp_to_player_mp(system, maximum) - mp;
+        unit::set_player_mp(system, new_value);
+        shown->current.mp = new_value;
+        shown->maximum.mp = maximum;
+        if (new_value <= 0) {
+            // "consumed mp"
+            trigger_passive_skill_a(user, mp_spent_kind);
+        }
+    }
+    // 7.
+    if (pay_dp) {
+        const float maximum = unit::get_player_max_dp(system);
+        const float new_value = std::clamp(
+            unit::clamp_to_player_dp(system, maximum) - static_cast<float>(dp), 0.0f, maximum);
+        unit::set_player_dp(system, new_value);
+        shown->current.dp = new_value;
+        shown->maximum.dp = maximum;
+    }
+    // 8.
+    if (pay_fullness && !user.has_passive(no_fullness_kind)) {
+        const std::int32_t maximum = unit::get_player_max_hunger(system);
+        const std::int32_t old_value = unit::clamp_to_player_hunger(system, maximum);
+        const std::int32_t new_value = old_value - fullness;
+        unit::set_player_hunger(system, new_value);
+        shown->current.fullness = new_value;
+        shown->maximum.fullness = maximum;
+        const std::int32_t voice = fullness_voice(old_value, new_value);
+        if (voice == voice_low && 10 < new_value) {
+            // "consumed hungry"
+            trigger_passive_skill_a(user, fullness_spent_kind);
+        }
+        collect_voice(voices, user, voice);
+    }
+    order.push_suborder(std::move(shown));
+    return voices;
+}
+
+}  // namespace tavrin::battle::logic

@@ -1,0 +1,64 @@
+#pragma once
+
+// The closing work of an act that happened: the companion's fullness cost,
+// the use marks of the second dungeon record, the player character's MP,
+// DP and fullness costs with their voices and passive reactions, and the
+// consumption suborders on the act order.
+//
+// A cost code c resolves against the current value v: c when c >= 0, else
+// max(v, -c) (a negative code takes all of the value, but at least -c). A
+// cost that resolves to 0 or below is not paid.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "battle/unit/object.h"
+#include "gamedata/game_ids.h"
+
+namespace tavrin::battle {
+class system_t;
+}
+
+namespace tavrin::battle::act {
+class action_t;
+}
+
+namespace tavrin::battle::unit {
+class unit_t;
+}
+
+namespace tavrin::battle::logic {
+
+class use_context_t;
+
+// c when c >= 0, else max(v, -c).
+std::int32_t resolve_cost(std::int32_t code, std::int32_t current);
+
+// The fullness warning voice of a change from `before` to `after`: 34 when
+// it reaches 0, 33 when it falls to 10 or below or to 20 or below; 0 for
+// none.
+std::int32_t fullness_voice(std::int32_t before, std::int32_t after);
+
+// A voice the costs made a unit speak: its unit, the event and the entries
+// collected (flag 1).
+struct cost_voice_t {
+    gameid::UNIT_ID unit = 0;
+    std::int32_t event = 0;
+    unit::voice_list_t voices;
+};
+
+// Act flags: bits 0 and 2 together defer the costs of a first act.
+inline constexpr std::uint32_t deferred_cost_flags = 0x05;
+
+// Settles the costs of an act of `user` for `use` on `order`: the gate
+// (byte 86 bit 6 of the alternate row, or the first, without several
+// targets; or both deferral bits of `act_flags`), the companion's fullness,
+// the use marks (made even when the gate holds), and the player
+// character's MP, DP and fullness. The voices are returned in order.
+std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& order,
+                                           unit::unit_t& user, const use_context_t& use,
+                                           std::uint32_t act_flags);
+
+}  // namespace tavrin::battle::logic
