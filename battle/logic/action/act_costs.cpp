@@ -12,11 +12,14 @@
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/item_list.h"
 #include "gamedata/skill_records.h"
 #include "tlib/unit_record.h"
 
@@ -70,7 +73,74 @@ void leave_use_mark(system_t& system, unit::unit_t& user, const info::skillinf_t
     }
 }
 
+// Step 9: the item the use names leaves the bag or the floor.
+void consume_item(system_t& system, act::action_t& order, const use_context_t& use,
+                  const info::skillinf_t& first) {
+    if (use.item_id == 0) {
+        return;
+    }
+    // 1.
+    if (order.consumed_items == nullptr) {
+        order.consumed_items = std::make_unique<std::vector<std::shared_ptr<data::item_t>>>();
+    }
+    // 2.
+    if (use.bag_index != use_context_t::no_bag_index) {
+        if (system.game() == nullptr || use.item == nullptr) {
+            return;
+        }
+        const data::item_t& used = *use.item;
+        std::optional<data::item_t> taken = take_inventory_entry(
+            system.game()->bag_for_change().entries, use.bag_index,
+            [&used](const data::item_t& entry) { return entry.same_as(used); });
+        if (taken.has_value()) {
+            order.consumed_items->push_back(std::make_shared<data::item_t>(*taken));
+        }
+        return;
+    }
+    // 3.
+    const std::shared_ptr<unit::litem_t> floor_item = use.floor_item.lock();
+    if (floor_item == nullptr || first.kind() == info::skillinf_t::kind_base) {
+        return;
+    }
+    order.consumed_items->push_back(std::make_shared<data::item_t>(floor_item->item));
+    if (floor_item->item.stack > 1) {
+        --floor_item->item.stack;
+        return;
+    }
+    if (system.lowers != nullptr) {
+        system.lowers->erase_by_serial(floor_item->serial);
+    }
+    order.add_discard_object4(std::shared_ptr<void>(floor_item));
+}
+
 }  // namespace
+
+std::optional<data::item_t> take_inventory_entry(
+    std::vector<data::item_t>& entries, std::int32_t start,
+    const std::function<bool(const data::item_t&)>& holds) {
+    if (entries.empty()) {
+        return std::nullopt;
+    }
+    // An index at or past the end would read past the list: the search
+    // starts at 0 instead.
+    const std::size_t n = entries.size();
+    const std::size_t first =
+        start < 0 || static_cast<std::size_t>(start) >= n ? 0 : static_cast<std::size_t>(start);
+    const auto kept = [](const data::item_t& entry) {
+        return (entry.flags & 0x21u) == 0x21u && entry.stack != 0;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = pass == 0 ? first : 0; i < n; ++i) {
+            if (kept(entries[i]) || !holds(entries[i])) {
+                continue;
+            }
+            data::item_t taken = entries[i];
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
 
 std::int32_t resolve_cost(std::int32_t code, std::int32_t current) {
     return code >= 0 ? code : std::max(current, -code);
@@ -85,6 +155,12 @@ std::int32_t fullness_voice(std::int32_t before, std::int32_t after) {
     }
     return 0;
 }
+
+namespace {
+// Steps 4 to 8: the player character's MP, DP and fullness.
+void settle_player_costs(system_t& system, act::action_t& order, unit::unit_t& user,
+                         const info::skillinf_t& first, std::vector<cost_voice_t>& voices);
+}  // namespace
 
 std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& order,
                                            unit::unit_t& user, const use_context_t& use,
@@ -119,6 +195,16 @@ std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& orde
     if (!player || gated) {
         return voices;
     }
+    settle_player_costs(system, order, user, first, voices);
+    // 9.
+    consume_item(system, order, use, first);
+    return voices;
+}
+
+namespace {
+
+void settle_player_costs(system_t& system, act::action_t& order, unit::unit_t& user,
+                         const info::skillinf_t& first, std::vector<cost_voice_t>& voices) {
     // 4.
     const std::uint32_t rules = cost_difficulty_rules(system);
     const std::int32_t mp = resolve_cost(first.mp_cost(), unit::get_player_mp(system));
@@ -129,7 +215,7 @@ std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& orde
     const bool pay_fullness = fullness > 0 && (rules & info::difficulty_rule::free_fullness) == 0;
     const bool pay_dp = dp > 0 && !first.keeps_dp();
     if (!pay_mp && !pay_fullness && !pay_dp) {
-        return voices;
+        return;
     }
     // 5.
     auto shown = act::make_show_consumed(static_cast<gameid::UNIT_ID>(user.serial));
@@ -170,7 +256,8 @@ std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& orde
         collect_voice(voices, user, voice);
     }
     order.push_suborder(std::move(shown));
-    return voices;
 }
+
+}  // namespace
 
 }  // namespace tavrin::battle::logic

@@ -61,6 +61,55 @@ TEST(CostCodes, FullnessVoicesByThresholdCrossed) {
     }
 }
 
+// Entries told apart by their stack count; `wanted` is the count the
+// search takes.
+std::vector<data::item_t> inventory(const std::vector<std::int32_t>& stacks) {
+    std::vector<data::item_t> out;
+    for (const std::int32_t stack : stacks) {
+        data::item_t entry;
+        entry.stack = stack;
+        out.push_back(entry);
+    }
+    return out;
+}
+
+TEST(InventorySearch, FromTheIndexThenFromTheStart) {
+    const auto wanted = [](std::int32_t stack) {
+        return [stack](const data::item_t& entry) { return entry.stack == stack; };
+    };
+    const struct {
+        std::int32_t start;
+        std::int32_t take;
+        bool found;
+        std::size_t left;
+    } cases[] = {{1, 3, true, 3},
+                 {2, 1, true, 3},
+                 {3, 2, true, 3},
+                 // At or past the end, or negative: from 0.
+                 {4, 1, true, 3},
+                 {100, 1, true, 3},
+                 {-1, 1, true, 3},
+                 {0, 9, false, 4}};
+    for (const auto& c : cases) {
+        auto entries = inventory({1, 2, 3, 4});
+        const auto taken = logic::take_inventory_entry(entries, c.start, wanted(c.take));
+        EXPECT_EQ(taken.has_value(), c.found) << c.start << " " << c.take;
+        EXPECT_EQ(entries.size(), c.left);
+        if (taken.has_value()) {
+            EXPECT_EQ(taken->stack, c.take);
+        }
+    }
+    std::vector<data::item_t> empty;
+    EXPECT_FALSE(logic::take_inventory_entry(empty, 0, wanted(1)).has_value());
+    // Flags bits 0 and 5 with a count: passed over, the search goes on.
+    auto entries = inventory({5, 5});
+    entries[0].flags = 0x21;
+    const auto taken = logic::take_inventory_entry(entries, 0, wanted(5));
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].flags, 0x21u);
+}
+
 class Costs : public action_board::Board {
 protected:
     void SetUp() override {
