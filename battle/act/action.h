@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,23 @@ struct move_info_t {
 // 82), a skill with bit 0x02 or 0x04 of byte 86, and a player that answers
 // its status query for 29.
 bool drops_camera(std::uint32_t user_sides, const info::skillinf_t& skill, bool player_29);
+
+// What became of an object a base-row skill threw: kind 0 landed, 1 spent
+// on a target, 2 no room to land, 3 broken (with its message).
+struct throw_record_t {
+    std::int32_t serial = 0;
+    float distance = 0.0f;
+    tavrin::horizontal_t<std::int32_t> aim{};
+    tavrin::horizontal_t<std::int32_t> drop{};
+    tavrin::horizontal_t<std::int32_t> final_cell{};
+    std::shared_ptr<void> shot;
+    float shape_1 = 0.0f;
+    float shape_2 = 0.0f;
+    double ratio = 1.0;
+    std::int32_t kind = 0;
+    std::uint8_t has128 = 0;
+    std::u16string message;
+};
 
 class action_t : public busiable_t {
 public:
@@ -270,6 +288,8 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> area_cells;
     // The items the act consumed (made on first use), in order.
     std::unique_ptr<std::vector<std::shared_ptr<data::item_t>>> consumed_items;
+    // The thrown object's fate; null without one.
+    std::unique_ptr<throw_record_t> throw_record;
 
 private:
     template <std::int32_t N>

@@ -1,12 +1,15 @@
 #include "battle/logic/action/act_costs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "battle/act/action.h"
 #include "battle/act/show_consumed.h"
 #include "battle/game_link.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/logic/occupancy.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/player_resources.h"
@@ -16,6 +19,7 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
+#include "gamedata/config.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/floor_records.h"
@@ -32,6 +36,7 @@ constexpr std::int32_t mp_spent_kind = 170;
 constexpr std::int32_t fullness_spent_kind = 147;
 constexpr std::int32_t voice_low = 33;
 constexpr std::int32_t voice_empty = 34;
+constexpr std::int32_t break_chance_cell = 228;
 
 std::uint32_t cost_difficulty_rules(const system_t& system) {
     return system.difficulty != nullptr ? system.difficulty->rule_flags() : 0u;
@@ -259,5 +264,94 @@ void settle_player_costs(system_t& system, act::action_t& order, unit::unit_t& u
 }
 
 }  // namespace
+
+horizontal_t<float> follow_throw(const unit::unit_t&, horizontal_t<float> aim) {
+    return aim;
+}
+
+bool break_chance(system_t& system) {
+    if (system.game() == nullptr) {
+        return false;
+    }
+    data::dungeon_stream_t stream = data::count_roll_stream(system.game()->dungeon_for_change());
+    return stream.chance(config::get_double(break_chance_cell, 0.0));
+}
+
+double throw_ratio(const info::skillinf_t& base_row, horizontal_t<float> aim,
+                   horizontal_t<std::int32_t> p) {
+    const std::int32_t spread = base_row.parameter(0);
+    if (!(base_row.effect_float_1() > 0.01f) || spread <= 0) {
+        return 1.0;
+    }
+    const double dx = std::abs(static_cast<double>(p.x) - aim.x);
+    const double dy = std::abs(static_cast<double>(p.y) - aim.y);
+    return std::min(1.0, std::max(dx, dy) / spread);
+}
+
+void settle_thrown_object(system_t& system, act::action_t& order, unit::unit_t& user,
+                          const use_context_t& use, bool targets, std::int32_t hit_mode) {
+    const std::shared_ptr<unit::litem_t> object = use.floor_item.lock();
+    if (use.skill == nullptr || use.skill->kind() != info::skillinf_t::kind_base ||
+        object == nullptr) {
+        return;
+    }
+    const info::skillinf_t& base = *use.skill;
+    auto record = std::make_unique<act::throw_record_t>();
+    record->serial = static_cast<std::int32_t>(object->serial);
+    record->shot = use.presentation_handle;
+    record->shape_1 = base.effect_float_1();
+    record->shape_2 = base.effect_float_2();
+    // 1.
+    record->has128 = user.has_passive(128) ? 1 : 0;
+    // 2.
+    const horizontal_t<float> aim = stratum::rect_center(order.aim);
+    record->aim = stratum::point_to_cell(aim);
+    const horizontal_t<float> drop_point = follow_throw(user, aim);
+    record->drop = stratum::point_to_cell(drop_point);
+    record->distance = std::hypot(drop_point.x - aim.x, drop_point.y - aim.y);
+    std::int32_t kind = 2;
+    if (targets && hit_mode != 1) {
+        // 3.
+        kind = 1;
+    } else {
+        // 4. The object's own cell when it may stay there, else the aim cell.
+        const std::int32_t id = object->item.info != nullptr ? object->item.info->id() : 0;
+        std::optional<horizontal_t<std::int32_t>> landing;
+        const horizontal_t<std::int32_t> own{object->x, object->y};
+        if (record->drop == own && can_occupy(system, own, id, 1, 3, false)) {
+            landing = own;
+        } else if (can_occupy(system, record->aim, id, 1, 3, false)) {
+            landing = record->aim;
+        }
+        // 5, 6.
+        if (landing.has_value()) {
+            const info::unitinf_t* info = object->item.info;
+            const bool breakable = info != nullptr && info->kind() >= 6 && info->kind() <= 10 &&
+                                   info->appearance_id() == 0x21000061;
+            if (breakable && break_chance(system)) {
+                kind = 3;
+            } else {
+                record->final_cell = *landing;
+                record->ratio = throw_ratio(base, aim, *landing);
+                record->kind = 0;
+                object->x = landing->x;
+                object->y = landing->y;
+                if (system.lowers != nullptr) {
+                    system.lowers->touch();
+                }
+                order.throw_record = std::move(record);
+                return;
+            }
+        }
+    }
+    // 7.
+    record->final_cell = record->drop;
+    record->ratio = throw_ratio(base, aim, record->drop);
+    record->kind = kind;
+    order.throw_record = std::move(record);
+    if (system.lowers != nullptr) {
+        system.lowers->erase_by_serial(object->serial);
+    }
+}
 
 }  // namespace tavrin::battle::logic

@@ -16,9 +16,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "battle/unit/object.h"
 #include "gamedata/game_ids.h"
 #include "gamedata/item_entry.h"
+#include "tlib/skill_record.h"
 
 namespace tavrin::battle {
 class system_t;
@@ -74,5 +76,27 @@ inline constexpr std::uint32_t deferred_cost_flags = 0x05;
 std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& order,
                                            unit::unit_t& user, const use_context_t& use,
                                            std::uint32_t act_flags);
+
+// ---- The thrown object of a base-row skill.
+
+// Where a thrown object comes down when aimed at `aim`: the aim point itself
+// (no flight is simulated).
+horizontal_t<float> follow_throw(const unit::unit_t& user, horizontal_t<float> aim);
+// The breakable item's chance: configuration cell 228 (0 by default) on the
+// dungeon's count-roll stream.
+bool break_chance(system_t& system);
+// The spread ratio from cell `p`: with the base row's float at 52 above
+// 0.01 and its int at 32 above 0, min(1, Chebyshev distance from the aim
+// point / that int); else 1.
+double throw_ratio(const info::skillinf_t& base_row, horizontal_t<float> aim,
+                   horizontal_t<std::int32_t> p);
+// The fate of the object the use threw (the use's floor item, alive, with a
+// base first row): spent on a target (kind 1: `targets` and a hit mode
+// other than 1), landed on its own or the aim cell (kind 0, moved there),
+// broken (kind 3: a breakable item and break_chance), or no room (kind 2).
+// Kinds 1 to 3 take the object off the floor. The record goes to
+// `order.throw_record`.
+void settle_thrown_object(system_t& system, act::action_t& order, unit::unit_t& user,
+                          const use_context_t& use, bool targets, std::int32_t hit_mode);
 
 }  // namespace tavrin::battle::logic

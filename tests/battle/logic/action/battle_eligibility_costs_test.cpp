@@ -15,6 +15,7 @@
 #include "battle/logic/action/act_costs.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/system.h"
+#include "battle/unit/lower.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
 #include "gamedata/config.h"
@@ -277,6 +278,51 @@ TEST_F(Costs, CompanionPaysTheSharedFullnessAndMarksItsEntry) {
     ASSERT_TRUE(mark.has_value());
     EXPECT_EQ(mark->cell, tavrin::stratum::cell_index(2, 1));
     EXPECT_FALSE(data::use_mark_set(rig_.game.dungeon2_record));
+}
+
+TEST(ThrowRatio, ClampedSpreadOrOne) {
+    info::skillinf_t base{};
+    base.set_i32_at(28, 1);
+    const tavrin::horizontal_t<float> aim{4.5f, 4.5f};
+    // Int at 32 is 0: always 1.
+    base.set_f32_at(52, 0.5f);
+    EXPECT_EQ(logic::throw_ratio(base, aim, {5, 4}), 1.0);
+    // Float at 52 at 0.01 or below: always 1.
+    base.set_i32_at(32, 4);
+    base.set_f32_at(52, 0.01f);
+    EXPECT_EQ(logic::throw_ratio(base, aim, {5, 4}), 1.0);
+    // Spread 4: Chebyshev distance 0.5 -> 0.125, 2.5 -> 0.625, 6.5 -> 1.
+    base.set_f32_at(52, 0.5f);
+    EXPECT_DOUBLE_EQ(logic::throw_ratio(base, aim, {5, 4}), 0.125);
+    EXPECT_DOUBLE_EQ(logic::throw_ratio(base, aim, {2, 7}), 0.625);
+    EXPECT_DOUBLE_EQ(logic::throw_ratio(base, aim, {11, 4}), 1.0);
+}
+
+TEST_F(Costs, ThrownObjectSpentOnATargetOrWithoutRoom) {
+    auto user = player();
+    info::skillinf_t base{};
+    base.set_i32_at(0, 0x22000400);
+    base.set_i32_at(28, 1);
+    for (const bool spent : {true, false}) {
+        tavrin::battle::unit::item_init_record_t record;
+        record.system = system_;
+        record.serial = 0x20000020;
+        record.record = &records_[1];
+        record.item.id = 500;
+        auto object = std::make_shared<tavrin::battle::unit::litem_t>(record);
+        start_act(std::static_pointer_cast<tavrin::battle::unit::unit_t>(user->shared_unit()),
+                  base);
+        act_->aim = {2, 2, 3, 3};
+        logic::use_context_t use(object, base, 0);
+        logic::settle_thrown_object(battle(), *act_, *user, use, spent, 0);
+        ASSERT_NE(act_->throw_record, nullptr);
+        // Kind 1 with targets and hit mode 0; kind 2 on a board without a
+        // floor (no cell to land on).
+        EXPECT_EQ(act_->throw_record->kind, spent ? 1 : 2);
+        EXPECT_EQ(act_->throw_record->aim, (tavrin::horizontal_t<std::int32_t>{2, 2}));
+        EXPECT_EQ(act_->throw_record->final_cell, act_->throw_record->drop);
+        EXPECT_EQ(act_->throw_record->ratio, 1.0);
+    }
 }
 
 }  // namespace battle_eligibility_costs
