@@ -19,6 +19,8 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
+#include "gamedata/bttext.h"
+#include "gamedata/bttext_message.h"
 #include "gamedata/config.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
@@ -37,6 +39,8 @@ constexpr std::int32_t fullness_spent_kind = 147;
 constexpr std::int32_t voice_low = 33;
 constexpr std::int32_t voice_empty = 34;
 constexpr std::int32_t break_chance_cell = 228;
+constexpr std::int32_t broken_text_group = 2;
+constexpr std::int32_t broken_text_key = 250;
 
 std::uint32_t cost_difficulty_rules(const system_t& system) {
     return system.difficulty != nullptr ? system.difficulty->rule_flags() : 0u;
@@ -348,6 +352,13 @@ void settle_thrown_object(system_t& system, act::action_t& order, unit::unit_t& 
     record->final_cell = record->drop;
     record->ratio = throw_ratio(base, aim, record->drop);
     record->kind = kind;
+    if (kind == 3) {
+        if (const bttext::text_t* text = bttext::find(broken_text_group, broken_text_key)) {
+            bttext::message_t message(std::u16string(text->wide().c_str()));
+            message.set_item(object->item);
+            record->message = message.str();
+        }
+    }
     order.throw_record = std::move(record);
     if (system.lowers != nullptr) {
         system.lowers->erase_by_serial(object->serial);
