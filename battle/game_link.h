@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/math/random.h"
 #include "gamedata/passive_table.h"
 
 struct lua_State;
@@ -24,6 +26,7 @@ struct status_state_t;
 struct level_exp_t;
 struct dungeon_state_t;
 struct dungeon2_state_t;
+struct random_stream_t;
 class item_list_t;
 struct valet_record_t;
 }  // namespace tavrin::data
@@ -147,6 +150,20 @@ public:
     // The floor's drop rank: the mode values' parameter when their
     // difficulty is above 0, else 0.
     virtual std::int32_t drop_rank() = 0;
+
+    // ---- The battle rules' random sources and use marks.
+
+    // The per-key random stream of `key` (gamedata/variables.h
+    // random_stream_for with the key as its value) and whether it was made
+    // by this call.
+    virtual std::pair<data::random_stream_t*, bool> random_stream_for(std::int32_t key) = 0;
+    // The shared 64-bit generator (gamedata/variables.h shared_xorshift).
+    virtual Xorshift::xorshift_t<64>& shared_xorshift() = 0;
+    // The second dungeon record for a change (its use marks); made when
+    // missing.
+    virtual data::dungeon2_state_t& dungeon2_for_change() = 0;
+    // The bag for a change (its saved form is written again).
+    virtual data::item_list_t& bag_for_change() = 0;
 };
 
 }  // namespace tavrin::battle

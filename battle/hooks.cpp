@@ -48,6 +48,8 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.passive_group_24000007_orders), u"passive_group_24000007_orders");
     note(static_cast<bool>(hooks.passive_group_24000007_suborders),
          u"passive_group_24000007_suborders");
+    note(static_cast<bool>(hooks.query_listeners_use), u"query_listeners_use");
+    note(static_cast<bool>(hooks.query_listeners_dp), u"query_listeners_dp");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

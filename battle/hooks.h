@@ -30,7 +30,8 @@ struct emit_context_t;
 
 namespace tavrin::info {
 struct passiveinf_t;
-}
+struct skillinf_t;
+}  // namespace tavrin::info
 
 namespace tavrin::battle::unit {
 class enemy_unit_t;
@@ -194,6 +195,17 @@ struct battle_hooks_t {
         "battle.passive_group_24000007_orders"};
     HookSlot<void(unit::unit_t& unit, act::action_t& act)> passive_group_24000007_suborders{
         "battle.passive_group_24000007_suborders"};
+
+    // ---- Eligibility (battle/logic/action/eligibility.h).
+
+    // The battle's listeners asked about a use of `skill`: a listener that
+    // knows the skill sets `seen`, and `allowed` when it permits the use.
+    // Empty: no listener knows the skill (seen stays false).
+    HookSlot<void(system_t& system, const info::skillinf_t& skill, bool& seen, bool& allowed)>
+        query_listeners_use{"battle.query_listeners_use"};
+    // Whether a listener forbids a DP use while the party holds `dp`.
+    // Empty: none forbids.
+    HookSlot<bool(system_t& system, float dp)> query_listeners_dp{"battle.query_listeners_dp"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -38,6 +38,22 @@ std::int32_t dungeon_stream_t::uniform_int(std::int32_t lo, std::int32_t hi) {
     return drawn;
 }
 
+dungeon_stream_t mutant_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 1);
+}
+
+dungeon_stream_t critical_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 2);
+}
+
+dungeon_stream_t condition_0_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 3);
+}
+
+dungeon_stream_t condition_1_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 4);
+}
+
 dungeon_stream_t duration_stream(dungeon_state_t& dungeon) {
     return dungeon_stream_t(dungeon, 5);
 }
@@ -50,16 +66,140 @@ dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon) {
     return dungeon_stream_t(dungeon, 7);
 }
 
+dungeon_stream_t forget_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 8);
+}
+
+dungeon_stream_t break_0_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 9);
+}
+
+dungeon_stream_t break_1_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 10);
+}
+
+dungeon_stream_t placement_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 11);
+}
+
+dungeon_stream_t drain_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 12);
+}
+
+dungeon_stream_t instant_kill_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 13);
+}
+
+dungeon_stream_t call_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 14);
+}
+
+dungeon_stream_t evasion_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 15);
+}
+
 dungeon_stream_t reflect_stream(dungeon_state_t& dungeon) {
     return dungeon_stream_t(dungeon, 16);
 }
 
-dungeon_stream_t mutant_stream(dungeon_state_t& dungeon) {
-    return dungeon_stream_t(dungeon, 1);
+dungeon_stream_t companion_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 17);
 }
 
-dungeon_stream_t critical_stream(dungeon_state_t& dungeon) {
-    return dungeon_stream_t(dungeon, 2);
+dungeon_stream_t sweets_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 18);
+}
+
+dungeon_stream_t capture_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 19);
+}
+
+dungeon_stream_t hit_sel0_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 20);
+}
+
+dungeon_stream_t hit_other_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 21);
+}
+
+dungeon_stream_t loot_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 22);
+}
+
+dungeon_stream_t warp_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 23);
+}
+
+dungeon_stream_t reinforcement_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 24);
+}
+
+dungeon_stream_t count_roll_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 25);
+}
+
+dungeon_stream_t reaction_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 26);
+}
+
+dungeon_stream_t kotodama_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 27);
+}
+
+dungeon_stream_t youkon_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 28);
+}
+
+dungeon_stream_t second_stream(dungeon_state_t& dungeon) {
+    return dungeon_stream_t(dungeon, 29);
+}
+
+use_place_t use_mark(const dungeon2_state_t& dungeon2) {
+    return {dungeon2.value_p, dungeon2.value_r};
+}
+
+bool use_mark_set(const dungeon2_state_t& dungeon2) {
+    return dungeon2.step_flag;
+}
+
+void set_use_mark(dungeon2_state_t& dungeon2, use_place_t place) {
+    dungeon2.value_p = place.cell;
+    dungeon2.value_r = place.facing;
+    dungeon2.step_flag = true;
+    ++dungeon2.value_q;
+}
+
+std::uint32_t use_mark_changes(const dungeon2_state_t& dungeon2) {
+    return dungeon2.value_q;
+}
+
+std::optional<use_place_t> companion_mark(const dungeon2_state_t& dungeon2, std::int32_t id) {
+    const auto found = dungeon2.step_map.find(id);
+    if (found == dungeon2.step_map.end()) {
+        return std::nullopt;
+    }
+    return use_place_t{static_cast<std::int32_t>(found->second.first), found->second.second};
+}
+
+void set_companion_mark(dungeon2_state_t& dungeon2, std::int32_t id, use_place_t place) {
+    dungeon2.step_map[id] = {static_cast<std::uint32_t>(place.cell), place.facing};
+}
+
+std::int32_t first_step_counter(const dungeon2_state_t& dungeon2) {
+    return dungeon2.step_counter_a;
+}
+
+std::int32_t second_step_counter(const dungeon2_state_t& dungeon2) {
+    return dungeon2.step_counter_b;
+}
+
+bool in_relocation_map(const dungeon2_state_t& dungeon2, std::int32_t id) {
+    for (const auto& entry : dungeon2.id_list) {
+        if (entry.id == id) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The field choice: the record's layout names no field; these are the

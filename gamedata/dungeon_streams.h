@@ -7,13 +7,50 @@
 // record is saved whole).
 //
 //   G1  mutant_stream: the floor change's chance of a monster floor
-//   G2  critical_stream: the terrain events' chance on a floor start
-//   G5  duration_stream: the duration a granted condition draws
+//   G2  critical_stream: critical hits; the terrain events' chance on a floor start
+//   G3  condition_0_stream: the first chance of a condition grant
+//   G4  condition_1_stream: the second chance of a condition grant
+//   G5  duration_stream: condition durations
 //   G6  facing_stream: a stumbling step's second chance and its direction
-//   G7  use_roll_stream: a stumbling step's first chance
+//   G7  use_roll_stream: a stumbling step's first chance; the loss of control of a use
+//   G8  forget_stream: forgetting skills and perception
+//   G9  break_0_stream: the first chance of breaking equipment
+//   G10 break_1_stream: the second chance of breaking equipment
+//   G11 placement_stream: placements on the floor
+//   G12 drain_stream: drains
+//   G13 instant_kill_stream: instant kills
+//   G14 call_stream: calls of units
+//   G15 evasion_stream: evasion
 //   G16 reflect_stream: the reflect test's chance of turning an effect back
+//   G17 companion_stream: companions' chances
+//   G18 sweets_stream: sweets
+//   G19 capture_stream: captures
+//   G20 hit_sel0_stream: the first hit selection; also the item choice
+//   G21 hit_other_stream: the other hit selections
+//   G22 loot_stream: loot
+//   G23 warp_stream: warps
+//   G24 reinforcement_stream: reinforcements
+//   G25 count_roll_stream: counts; the break chance of a thrown object
+//   G26 reaction_stream: reactions; the alternatives of a kind-92 skill
+//   G27 kotodama_stream: kotodama
+//   G28 youkon_stream: youkon
+//   G29 second_stream: the second chances
+//   G30 reserved: no rule draws from it
+//
+// The second record ("dung2") keeps the use marks that acts leave and the
+// step counters:
+//   element 0 value P   use mark cell index (2147483647: none yet)
+//   element 1 id list   the relocation id map
+//   element 2 step flag use mark set (cleared at every battle step)
+//   element 3 counter A first step counter
+//   element 4 value Q   use mark change counter (wrapping)
+//   element 5 value R   use mark facing (-1: none)
+//   element 7 counter B second step counter
+//   element 8 step map  companion use marks: unit record id -> {cell index,
+//                       facing} (emptied at every battle step)
 
 #include <cstdint>
+#include <optional>
 
 #include "base/math/random.h"
 
@@ -48,10 +85,54 @@ private:
 
 dungeon_stream_t mutant_stream(dungeon_state_t& dungeon);
 dungeon_stream_t critical_stream(dungeon_state_t& dungeon);
+dungeon_stream_t condition_0_stream(dungeon_state_t& dungeon);
+dungeon_stream_t condition_1_stream(dungeon_state_t& dungeon);
 dungeon_stream_t duration_stream(dungeon_state_t& dungeon);
 dungeon_stream_t facing_stream(dungeon_state_t& dungeon);
 dungeon_stream_t use_roll_stream(dungeon_state_t& dungeon);
+dungeon_stream_t forget_stream(dungeon_state_t& dungeon);
+dungeon_stream_t break_0_stream(dungeon_state_t& dungeon);
+dungeon_stream_t break_1_stream(dungeon_state_t& dungeon);
+dungeon_stream_t placement_stream(dungeon_state_t& dungeon);
+dungeon_stream_t drain_stream(dungeon_state_t& dungeon);
+dungeon_stream_t instant_kill_stream(dungeon_state_t& dungeon);
+dungeon_stream_t call_stream(dungeon_state_t& dungeon);
+dungeon_stream_t evasion_stream(dungeon_state_t& dungeon);
 dungeon_stream_t reflect_stream(dungeon_state_t& dungeon);
+dungeon_stream_t companion_stream(dungeon_state_t& dungeon);
+dungeon_stream_t sweets_stream(dungeon_state_t& dungeon);
+dungeon_stream_t capture_stream(dungeon_state_t& dungeon);
+dungeon_stream_t hit_sel0_stream(dungeon_state_t& dungeon);
+dungeon_stream_t hit_other_stream(dungeon_state_t& dungeon);
+dungeon_stream_t loot_stream(dungeon_state_t& dungeon);
+dungeon_stream_t warp_stream(dungeon_state_t& dungeon);
+dungeon_stream_t reinforcement_stream(dungeon_state_t& dungeon);
+dungeon_stream_t count_roll_stream(dungeon_state_t& dungeon);
+dungeon_stream_t reaction_stream(dungeon_state_t& dungeon);
+dungeon_stream_t kotodama_stream(dungeon_state_t& dungeon);
+dungeon_stream_t youkon_stream(dungeon_state_t& dungeon);
+dungeon_stream_t second_stream(dungeon_state_t& dungeon);
+// The use marks and step counters of the second record.
+struct use_place_t {
+    std::int32_t cell = 0;
+    std::int32_t facing = -1;
+
+    friend bool operator==(const use_place_t&, const use_place_t&) = default;
+};
+// The single use mark (the player character's and the bogey's) and whether
+// it is set.
+use_place_t use_mark(const dungeon2_state_t& dungeon2);
+bool use_mark_set(const dungeon2_state_t& dungeon2);
+// {cell, facing, set}; the change counter advances (wrapping).
+void set_use_mark(dungeon2_state_t& dungeon2, use_place_t place);
+std::uint32_t use_mark_changes(const dungeon2_state_t& dungeon2);
+// A companion's use mark by its unit record id; null without one.
+std::optional<use_place_t> companion_mark(const dungeon2_state_t& dungeon2, std::int32_t id);
+void set_companion_mark(dungeon2_state_t& dungeon2, std::int32_t id, use_place_t place);
+std::int32_t first_step_counter(const dungeon2_state_t& dungeon2);
+std::int32_t second_step_counter(const dungeon2_state_t& dungeon2);
+// Whether the relocation id map holds `id`.
+bool in_relocation_map(const dungeon2_state_t& dungeon2, std::int32_t id);
 
 // Who last gave the player a condition of the two kinds that remember
 // their giver (0x24000001 and 0x24000007): the giver's unit record id and

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +104,9 @@ struct saved_state_t {
     std::uint32_t seed_pair[2] = {0, 0};
     std::unordered_map<std::int32_t, random_stream_t, stream_key_hash_t> random_streams;
     std::unordered_map<std::uint64_t, std::uint64_t> unit_random_states;
+    // The battle rules' shared 64-bit generator (variables.h
+    // shared_xorshift); made on first use.
+    std::optional<Xorshift::xorshift_t<64>> shared_xorshift;
     // The own xorshift128 state of the expedition seeds, seeded on first use.
     bool expedition_seeded = false;
     RandomState128 expedition_state{};

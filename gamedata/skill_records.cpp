@@ -109,19 +109,26 @@ bool covers(double amount, std::int32_t cost) noexcept {
 
 }  // namespace
 
-bool skill_refused(const skillinf_t& row, const skill_user_facts_t& user) {
-    const std::uint32_t r = user.restriction_bits;
+bool skill_sealed(const skillinf_t& row, std::uint32_t restriction_bits, const unitinf_t* item) {
+    const std::uint32_t r = restriction_bits;
     if ((has_bit(r, 3) && row.is_attack()) || (has_bit(r, 4) && (row.flags_f() & 0x01u) != 0) ||
         (has_bit(r, 5) && (row.flags_f() & 0x08u) != 0)) {
         return true;
     }
-    if (item_use_sealed(row, user)) {
+    skill_user_facts_t facts;
+    facts.restriction_bits = r;
+    facts.item = item;
+    if (item_use_sealed(row, facts)) {
         return true;
     }
     if (has_bit(r, 7) && is_flagged_kind(row)) {
         return true;
     }
-    if (has_bit(r, 8) && row.kind() == skillinf_t::kind_base) {
+    return has_bit(r, 8) && row.kind() == skillinf_t::kind_base;
+}
+
+bool skill_refused(const skillinf_t& row, const skill_user_facts_t& user) {
+    if (skill_sealed(row, user.restriction_bits, user.item)) {
         return true;
     }
     if ((row.needs_kind_40_passive() && !user.has_kind_40_passive) ||

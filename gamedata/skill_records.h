@@ -156,6 +156,12 @@ struct skill_user_facts_t {
     const unitinf_t* item = nullptr;
 };
 
+// The seal part of skill_refused: whether a set bit of `restriction_bits`
+// (the or-ed kind-25 seal words) seals the row, tested in the order bits 3,
+// 4, 5, the item bits 9 to 11 (rows with flag F2, `item` being the unit
+// record whose id is the row's; null for none), 7, 8.
+bool skill_sealed(const skillinf_t& row, std::uint32_t restriction_bits, const unitinf_t* item);
+
 // Whether the row is refused to the user: restriction bit 3 with an attack
 // skill, 4 with flag F0, 5 with flag F3; an item use with restriction bit
 // 9, 10 or 11 when the item is of kind 6 to 10 with the appearance id

@@ -224,9 +224,19 @@ std::unordered_map<std::uint64_t, std::uint64_t>& unit_random_states() {
     return saved_state().unit_random_states;
 }
 
+Xorshift::xorshift_t<64>& shared_xorshift() {
+    saved_state_t& state = saved_state();
+    if (!state.shared_xorshift.has_value()) {
+        const auto [a, b] = cached_seed_pair();
+        state.shared_xorshift.emplace(a, b);
+    }
+    return *state.shared_xorshift;
+}
+
 void forget_random_streams() {
     saved_state_t& state = saved_state();
     state.random_streams.clear();
+    state.shared_xorshift.reset();
     state.seed_pair_cached = false;
     state.seed_pair[0] = 0;
     state.seed_pair[1] = 0;

@@ -106,7 +106,13 @@ std::pair<random_stream_t*, bool> random_stream_for(std::int32_t key, std::int32
 // The per-unit random states that the battle's units keep; not saved.
 std::unordered_map<std::uint64_t, std::uint64_t>& unit_random_states();
 
-// Empties the per-key random streams and forgets the cached seed pair.
+// The battle rules' shared 64-bit generator: on first use after the random
+// states are forgotten, xorshift_t<64>(A, B) of cached_seed_pair (A the low
+// word). Not saved.
+Xorshift::xorshift_t<64>& shared_xorshift();
+
+// Empties the per-key random streams and forgets the cached seed pair and
+// the shared generator.
 void forget_random_streams();
 
 // The start of a new expedition: four outputs of the own xorshift128 state

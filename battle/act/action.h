@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/string.h"
@@ -28,6 +30,10 @@
 #include "battle/act/snapshot.h"
 #include "battle/act/suborder.h"
 #include "tlib/skill_record.h"
+
+namespace tavrin::data {
+struct item_t;
+}
 
 namespace tavrin::Interface {
 struct warp_t;
@@ -104,6 +110,23 @@ struct move_info_t {
 // its status query for 29.
 bool drops_camera(std::uint32_t user_sides, const info::skillinf_t& skill, bool player_29);
 
+// What became of an object a base-row skill threw: kind 0 landed, 1 spent
+// on a target, 2 no room to land, 3 broken (with its message).
+struct throw_record_t {
+    std::int32_t serial = 0;
+    float distance = 0.0f;
+    tavrin::horizontal_t<std::int32_t> aim{};
+    tavrin::horizontal_t<std::int32_t> drop{};
+    tavrin::horizontal_t<std::int32_t> final_cell{};
+    std::shared_ptr<void> shot;
+    float shape_1 = 0.0f;
+    float shape_2 = 0.0f;
+    double ratio = 1.0;
+    std::int32_t kind = 0;
+    std::uint8_t has128 = 0;
+    std::u16string message;
+};
+
 class action_t : public busiable_t {
 public:
     // What the creator hands over besides the unit and the skill.
@@ -134,6 +157,13 @@ public:
     void perform(stage_t& stage) override;
     // Whether the act reaches several targets.
     bool is_multi_target() const { return subjects.size() > 1; }
+    // Appends `suborder` to `suborders` (taken over, the caller's left null);
+    // a null pointer changes nothing.
+    void push_suborder(suborder_ptr&& suborder) {
+        if (suborder != nullptr) {
+            suborders.push_back(std::move(suborder));
+        }
+    }
 
     // Fills `defeats` (the performer's step): the defeated subjects, the
     // defeated pushed units that are not subjects, then the defeated user.
@@ -258,6 +288,10 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> area_cells;
     // The user's facing changed during the act (user.direction holds it).
     std::uint8_t facing_changed = 0;
+    // The items the act consumed (made on first use), in order.
+    std::unique_ptr<std::vector<std::shared_ptr<data::item_t>>> consumed_items;
+    // The thrown object's fate; null without one.
+    std::unique_ptr<throw_record_t> throw_record;
 
 private:
     template <std::int32_t N>

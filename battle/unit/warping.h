@@ -5,6 +5,11 @@
 // battle/unit/footprint.h).
 
 #include <cstdint>
+#include <memory>
+
+namespace tavrin::battle::unit {
+class unit_t;
+}
 
 namespace tavrin::battle::logic {
 
@@ -23,6 +28,11 @@ public:
     warping_t& operator=(const warping_t&) = delete;
 
     home_t home;
+    // Where the unit was moved to, and the unit it follows and the
+    // relocated unit (the relocation record's copies).
+    home_t destination{};
+    std::weak_ptr<unit::unit_t> partner;
+    std::weak_ptr<unit::unit_t> unit;
 };
 
 }  // namespace tavrin::battle::logic

@@ -102,4 +102,33 @@ std::vector<std::int32_t> game_seeder_t::valet_ids() {
     return out;
 }
 
+std::pair<tavrin::data::random_stream_t*, bool> game_seeder_t::random_stream_for(std::int32_t key) {
+    const auto found = streams.find(key);
+    if (found != streams.end()) {
+        return {&found->second, false};
+    }
+    std::uint32_t low = static_cast<std::uint32_t>(key) ^ static_cast<std::uint32_t>(int_value(11));
+    std::uint32_t high = static_cast<std::uint32_t>(int_value(10));
+    if (low == 0 && high == 0) {
+        low = static_cast<std::uint32_t>(key) ^ 362436069u;
+        high = 123456789u;
+    }
+    tavrin::data::random_stream_t stream;
+    stream.generator = tavrin::Xorshift::xorshift_t<64>(low, high);
+    return {&streams.emplace(key, stream).first->second, true};
+}
+
+tavrin::Xorshift::xorshift_t<64>& game_seeder_t::shared_xorshift() {
+    if (!shared_generator.has_value()) {
+        std::uint32_t a = static_cast<std::uint32_t>(int_value(11));
+        std::uint32_t b = static_cast<std::uint32_t>(int_value(10));
+        if (a == 0 && b == 0) {
+            a = 362436069u;
+            b = 123456789u;
+        }
+        shared_generator.emplace(a, b);
+    }
+    return *shared_generator;
+}
+
 }  // namespace battle_kit

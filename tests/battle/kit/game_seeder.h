@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "gamedata/floor_records.h"
 #include "gamedata/item_list.h"
 #include "gamedata/level_exp.h"
+#include "gamedata/saved_state.h"
 #include "gamedata/status_record.h"
 #include "gamedata/valet_sections.h"
 
@@ -83,6 +85,17 @@ public:
         ++dungeon_changes;
         return dungeon_record;
     }
+    // The per-key streams as the game data makes them, over `ints`
+    // (variables 10 and 11), kept in `streams`.
+    std::pair<tavrin::data::random_stream_t*, bool> random_stream_for(std::int32_t key) override;
+    // Made on first use from variables 11 and 10 ({362436069, 123456789}
+    // when both are 0).
+    tavrin::Xorshift::xorshift_t<64>& shared_xorshift() override;
+    tavrin::data::item_list_t& bag_for_change() override { return bag_list; }
+    tavrin::data::dungeon2_state_t& dungeon2_for_change() override {
+        ++dungeon2_changes;
+        return dungeon2_record;
+    }
     void take_snapshot(const std::optional<std::u16string>& title,
                        const std::optional<std::string>& label, bool write_now, bool overwrite,
                        std::int32_t kind) override;
@@ -121,6 +134,9 @@ public:
     // taken for a change, the level cap, the best experiences and the
     // youriki ranks.
     std::map<std::int32_t, tavrin::data::valet_record_t> valet_records;
+    std::map<std::int32_t, tavrin::data::random_stream_t> streams;
+    std::optional<tavrin::Xorshift::xorshift_t<64>> shared_generator;
+    int dungeon2_changes = 0;
     int valet_record_changes = 0;
     std::int32_t valet_cap = 99;
     std::map<std::int32_t, std::int32_t> best_exps;

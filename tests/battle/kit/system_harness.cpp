@@ -156,6 +156,10 @@ void system_harness_t::fill_hooks() {
         [this](tavrin::battle::unit::unit_t& unit, tavrin::battle::act::action_t&) {
             hook_calls.push_back("passive_group_24000007_suborders " + std::to_string(unit.serial));
         });
+    // The listeners know no skill and forbid no DP use.
+    hooks.query_listeners_use.Set(
+        [](tavrin::battle::system_t&, const tavrin::info::skillinf_t&, bool&, bool&) {});
+    hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return false; });
     fill_party_hooks();
 }
 

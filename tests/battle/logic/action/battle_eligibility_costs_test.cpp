@@ -1,0 +1,328 @@
+// The costs of an act: cost codes, MP, DP and fullness payments with their
+// voices and reactions, the deferral gate and the use marks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "action_board.h"
+#include "battle/act/show_consumed.h"
+#include "battle/kit/passive_rows.h"
+#include "battle/kit/test_unit.h"
+#include "battle/logic/action/act_costs.h"
+#include "battle/logic/action/use_context.h"
+#include "battle/system.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/unit.h"
+#include "field/floor/grid.h"
+#include "gamedata/config.h"
+#include "gamedata/config_cells.h"
+#include "gamedata/dungeon_streams.h"
+#include "gamedata/passives.h"
+#include "gamedata/small_records.h"
+#include "gamedata/status_record.h"
+
+namespace battle_eligibility_costs {
+
+namespace logic = tavrin::battle::logic;
+namespace act = tavrin::battle::act;
+namespace info = tavrin::info;
+namespace data = tavrin::data;
+using action_board::side_of;
+
+constexpr std::int32_t react_key = 0x13000001;
+
+info::skillinf_t cost_row(std::int8_t mp, std::int8_t fullness = 0, std::int16_t dp = 0) {
+    info::skillinf_t row{};
+    row.set_i32_at(0, 0x22000300);
+    row.set_i32_at(28, 2);
+    row.set_u8_at(4, static_cast<std::uint8_t>(mp));
+    row.set_u8_at(5, static_cast<std::uint8_t>(fullness));
+    row.set_i16_at(6, dp);
+    return row;
+}
+
+TEST(CostCodes, NegativeCodesTakeAllButAtLeastTheirSize) {
+    EXPECT_EQ(logic::resolve_cost(-5, 12), 12);
+    EXPECT_EQ(logic::resolve_cost(-5, 3), 5);
+    EXPECT_EQ(logic::resolve_cost(7, 3), 7);
+    EXPECT_EQ(logic::resolve_cost(0, 3), 0);
+}
+
+TEST(CostCodes, FullnessVoicesByThresholdCrossed) {
+    const struct {
+        std::int32_t before, after, voice;
+    } cases[] = {{25, 15, 33}, {15, 5, 33}, {5, 0, 34}, {25, 5, 33},
+                 {25, 21, 0},  {8, 3, 0},   {0, -5, 0}, {30, -1, 34}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(logic::fullness_voice(c.before, c.after), c.voice) << c.before << "->" << c.after;
+    }
+}
+
+// Entries told apart by their stack count; `wanted` is the count the
+// search takes.
+std::vector<data::item_t> inventory(const std::vector<std::int32_t>& stacks) {
+    std::vector<data::item_t> out;
+    for (const std::int32_t stack : stacks) {
+        data::item_t entry;
+        entry.stack = stack;
+        out.push_back(entry);
+    }
+    return out;
+}
+
+TEST(InventorySearch, FromTheIndexThenFromTheStart) {
+    const auto wanted = [](std::int32_t stack) {
+        return [stack](const data::item_t& entry) { return entry.stack == stack; };
+    };
+    const struct {
+        std::int32_t start;
+        std::int32_t take;
+        bool found;
+        std::size_t left;
+    } cases[] = {{1, 3, true, 3},
+                 {2, 1, true, 3},
+                 {3, 2, true, 3},
+                 // At or past the end, or negative: from 0.
+                 {4, 1, true, 3},
+                 {100, 1, true, 3},
+                 {-1, 1, true, 3},
+                 {0, 9, false, 4}};
+    for (const auto& c : cases) {
+        auto entries = inventory({1, 2, 3, 4});
+        const auto taken = logic::take_inventory_entry(entries, c.start, wanted(c.take));
+        EXPECT_EQ(taken.has_value(), c.found) << c.start << " " << c.take;
+        EXPECT_EQ(entries.size(), c.left);
+        if (taken.has_value()) {
+            EXPECT_EQ(taken->stack, c.take);
+        }
+    }
+    std::vector<data::item_t> empty;
+    EXPECT_FALSE(logic::take_inventory_entry(empty, 0, wanted(1)).has_value());
+    // Flags bits 0 and 5 with a count: passed over, the search goes on.
+    auto entries = inventory({5, 5});
+    entries[0].flags = 0x21;
+    const auto taken = logic::take_inventory_entry(entries, 0, wanted(5));
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].flags, 0x21u);
+}
+
+class Costs : public action_board::Board {
+protected:
+    void SetUp() override {
+        Board::SetUp();
+        battle().init_token.reset();
+        // Maximum fullness 100 (cells 3 and 4), maximum MP 50.
+        gamedata_test::write_config_cells(tree_, {{3, 100}, {4, 100}});
+        tavrin::config::reset();
+        rig_.game.set_int_value(14, 50);
+        write_skills({react_row()});
+        const info::passiveinf_t& bonus = rows_.make({.kind = 145, .value = react_key, .p3 = 30});
+        data::insert_party_bonus(battle().party_bonus_table, bonus);
+        battle().party_bonus_table_level = rig_.game.player_best_level();
+    }
+    static info::skillinf_t react_row() {
+        info::skillinf_t row{};
+        row.set_i32_at(0, react_key);
+        row.set_i32_at(28, 2);
+        return row;
+    }
+    // The player character with certain reactions of kinds 170 and 147.
+    std::shared_ptr<battle_kit::test_unit_t> player() {
+        auto unit = unit_at(0x20000001, side_of(1, 0), 3, 2);
+        rows_.give(
+            *unit,
+            {{.link = react_key, .kind = 170, .value = 100, .p1 = 100, .p2 = 100, .r1 = 1.0f},
+             {.link = react_key, .kind = 147, .value = 100, .p1 = 100, .p2 = 100, .r1 = 1.0f}});
+        return unit;
+    }
+    const act::show_consumed_t* settle(tavrin::battle::unit::unit_t& user,
+                                       const info::skillinf_t& row, std::uint32_t flags = 0) {
+        start_act(std::static_pointer_cast<tavrin::battle::unit::unit_t>(user.shared_unit()), row);
+        voices_ = logic::settle_act_costs(battle(), *act_, user, *use_, flags);
+        if (act_->suborders.empty()) {
+            return nullptr;
+        }
+        return dynamic_cast<const act::show_consumed_t*>(act_->suborders.back().get());
+    }
+    data::status_state_t& status() { return rig_.game.status_record; }
+
+    battle_kit::passive_rows_t rows_;
+    std::vector<logic::cost_voice_t> voices_;
+};
+
+TEST_F(Costs, NegativeMpCodeTakesTheWholeGaugeAndTriesTheReaction) {
+    auto unit = player();
+    // -5 with 12 MP: 12 paid, 0 left; with 3 MP: 5 paid, -2 left.
+    const struct { std::int32_t mp, left; } cases[] = {{12, 0}, {3, -2}};
+    for (const auto& c : cases) {
+        status().mp = c.mp;
+        battle().reactions.clear();
+        const act::show_consumed_t* shown = settle(*unit, cost_row(-5));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(status().mp, c.left);
+        EXPECT_EQ(shown->current.mp, c.left);
+        EXPECT_EQ(shown->maximum.mp, 50);
+        EXPECT_EQ(shown->current.fullness, act::show_consumed_t::unset_int);
+        EXPECT_TRUE(std::isnan(shown->current.dp));
+        EXPECT_EQ(battle().reactions.size(), 1u) << "kind 170 at " << c.left;
+        globals().kept.current_act_serial += 1;
+    }
+    // 12 - 5 = 7 left: no reaction.
+    status().mp = 12;
+    battle().reactions.clear();
+    settle(*unit, cost_row(5));
+    EXPECT_EQ(status().mp, 7);
+    EXPECT_TRUE(battle().reactions.empty());
+}
+
+TEST_F(Costs, FullnessVoicesAndTheHungryReaction) {
+    auto unit = player();
+    const struct {
+        std::int32_t before, cost, after, voice;
+        bool reaction;
+    } cases[] = {{25, 10, 15, 33, true},
+                 {15, 10, 5, 33, false},
+                 {5, 5, 0, 34, false},
+                 {25, 20, 5, 33, false}};
+    for (const auto& c : cases) {
+        status().fullness = c.before;
+        battle().reactions.clear();
+        const act::show_consumed_t* shown =
+            settle(*unit, cost_row(0, static_cast<std::int8_t>(c.cost)));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(status().fullness, c.after);
+        EXPECT_EQ(shown->current.fullness, c.after);
+        EXPECT_EQ(shown->maximum.fullness, 100);
+        EXPECT_EQ(shown->current.mp, act::show_consumed_t::unset_int);
+        ASSERT_EQ(voices_.size(), 1u);
+        EXPECT_EQ(voices_[0].event, c.voice);
+        EXPECT_EQ(battle().reactions.size(), c.reaction ? 1u : 0u) << c.before << "->" << c.after;
+        globals().kept.current_act_serial += 1;
+    }
+}
+
+TEST_F(Costs, Kind68PaysNoFullness) {
+    auto unit = player();
+    rows_.give(*unit, {{.kind = 68}});
+    status().fullness = 25;
+    status().mp = 20;
+    const act::show_consumed_t* shown = settle(*unit, cost_row(4, 10));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(status().fullness, 25);
+    EXPECT_EQ(status().mp, 16);
+    EXPECT_EQ(shown->current.fullness, act::show_consumed_t::unset_int);
+    EXPECT_TRUE(voices_.empty());
+}
+
+TEST_F(Costs, DeferredActPaysNothingButLeavesItsMark) {
+    auto unit = player();
+    unit->dir = 4;
+    status().mp = 20;
+    status().fullness = 25;
+    info::skillinf_t row = cost_row(4, 10);
+    row.set_u8_at(84, 0x20);
+    row.set_u8_at(81, 0x08);
+    EXPECT_EQ(settle(*unit, row, 0x05), nullptr);
+    EXPECT_EQ(status().mp, 20);
+    EXPECT_EQ(status().fullness, 25);
+    EXPECT_TRUE(data::use_mark_set(rig_.game.dungeon2_record));
+    EXPECT_EQ(data::use_mark(rig_.game.dungeon2_record).facing, 4);
+    EXPECT_EQ(data::use_mark_changes(rig_.game.dungeon2_record), 0u);
+    // Bit 0 alone does not defer.
+    EXPECT_NE(settle(*unit, row, 0x01), nullptr);
+    EXPECT_EQ(status().mp, 16);
+}
+
+TEST_F(Costs, FreeMpStillPaysFullness) {
+    auto unit = player();
+    status().mp = 20;
+    status().fullness = 50;
+    info::difficultyinf_t free_mp{};
+    free_mp.set_u8_at(192, info::difficulty_rule::free_mp);
+    battle().difficulty = &free_mp;
+    const act::show_consumed_t* shown = settle(*unit, cost_row(4, 10));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(status().mp, 20);
+    EXPECT_EQ(status().fullness, 40);
+    EXPECT_EQ(shown->current.mp, act::show_consumed_t::unset_int);
+    battle().difficulty = nullptr;
+}
+
+TEST_F(Costs, CompanionPaysTheSharedFullnessAndMarksItsEntry) {
+    tavrin::battle::unit::init_record_t init;
+    init.system = system_;
+    init.serial = 0x20000009;
+    init.record = &records_[1];
+    init.side = side_of(2, 0);
+    init.x = 2;
+    init.y = 1;
+    auto valet = std::make_shared<battle_kit::test_valet_t>(init);
+    system_->add_unit(valet);
+    status().fullness = 25;
+    info::skillinf_t row = cost_row(9, 10);
+    row.set_u8_at(84, 0x20);
+    row.set_u8_at(81, 0x08);
+    const act::show_consumed_t* shown = settle(*valet, row);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(status().fullness, 15);
+    EXPECT_EQ(shown->current.fullness, 15);
+    EXPECT_EQ(shown->current.mp, act::show_consumed_t::unset_int);
+    ASSERT_EQ(voices_.size(), 1u);
+    EXPECT_EQ(voices_[0].event, 33);
+    const auto mark = data::companion_mark(rig_.game.dungeon2_record, 500);
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_EQ(mark->cell, tavrin::stratum::cell_index(2, 1));
+    EXPECT_FALSE(data::use_mark_set(rig_.game.dungeon2_record));
+}
+
+TEST(ThrowRatio, ClampedSpreadOrOne) {
+    info::skillinf_t base{};
+    base.set_i32_at(28, 1);
+    const tavrin::horizontal_t<float> aim{4.5f, 4.5f};
+    // Int at 32 is 0: always 1.
+    base.set_f32_at(52, 0.5f);
+    EXPECT_EQ(logic::throw_ratio(base, aim, {5, 4}), 1.0);
+    // Float at 52 at 0.01 or below: always 1.
+    base.set_i32_at(32, 4);
+    base.set_f32_at(52, 0.01f);
+    EXPECT_EQ(logic::throw_ratio(base, aim, {5, 4}), 1.0);
+    // Spread 4: Chebyshev distance 0.5 -> 0.125, 2.5 -> 0.625, 6.5 -> 1.
+    base.set_f32_at(52, 0.5f);
+    EXPECT_DOUBLE_EQ(logic::throw_ratio(base, aim, {5, 4}), 0.125);
+    EXPECT_DOUBLE_EQ(logic::throw_ratio(base, aim, {2, 7}), 0.625);
+    EXPECT_DOUBLE_EQ(logic::throw_ratio(base, aim, {11, 4}), 1.0);
+}
+
+TEST_F(Costs, ThrownObjectSpentOnATargetOrWithoutRoom) {
+    auto user = player();
+    info::skillinf_t base{};
+    base.set_i32_at(0, 0x22000400);
+    base.set_i32_at(28, 1);
+    for (const bool spent : {true, false}) {
+        tavrin::battle::unit::item_init_record_t record;
+        record.system = system_;
+        record.serial = 0x20000020;
+        record.record = &records_[1];
+        record.item.id = 500;
+        auto object = std::make_shared<tavrin::battle::unit::litem_t>(record);
+        start_act(std::static_pointer_cast<tavrin::battle::unit::unit_t>(user->shared_unit()),
+                  base);
+        act_->aim = {2, 2, 3, 3};
+        logic::use_context_t use(object, base, 0);
+        logic::settle_thrown_object(battle(), *act_, *user, use, spent, 0);
+        ASSERT_NE(act_->throw_record, nullptr);
+        // Kind 1 with targets and hit mode 0; kind 2 on a board without a
+        // floor (no cell to land on).
+        EXPECT_EQ(act_->throw_record->kind, spent ? 1 : 2);
+        EXPECT_EQ(act_->throw_record->aim, (tavrin::horizontal_t<std::int32_t>{2, 2}));
+        EXPECT_EQ(act_->throw_record->final_cell, act_->throw_record->drop);
+        EXPECT_EQ(act_->throw_record->ratio, 1.0);
+    }
+}
+
+}  // namespace battle_eligibility_costs
