@@ -162,8 +162,6 @@ public:
     // The second dungeon record for a change (its use marks); made when
     // missing.
     virtual data::dungeon2_state_t& dungeon2_for_change() = 0;
-    // The bag for a change (its saved form is written again).
-    virtual data::item_list_t& bag_for_change() = 0;
 };
 
 }  // namespace tavrin::battle

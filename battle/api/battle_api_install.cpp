@@ -1,6 +1,10 @@
 // Where the battle's script functions meet the program: the script host's
 // registrations and the game data's port for the battle's own function.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
 #include <lua.hpp>
 
 #include "battle/api/battle_script.h"
@@ -9,12 +13,16 @@
 #include "battle/hooks.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
+#include "battle/logic/action/triggers.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
 #include "battle/system.h"
+#include "battle/unit/unit.h"
 #include "gamedata/api/script_bindings.h"
+#include "gamedata/small_records.h"
 #include "script/host/scenario_link.h"
+#include "tlib/skill_record.h"
 
 namespace tavrin::battle {
 namespace {
@@ -53,6 +61,22 @@ void install_battle_script_functions() {
     // grant.
     if (!hooks.apply_condition) {
         hooks.apply_condition.Set(&logic::apply_condition);
+    }
+    // The passive-skill trial of the rules that ask it through the hooks:
+    // the skill offered is both its id and its grant.
+    if (!hooks.try_passive_skills) {
+        hooks.try_passive_skills.Set(
+            [](unit::unit_t& unit, std::int32_t kind,
+               const std::function<bool(std::int32_t, const info::passiveinf_t&, std::int32_t)>&
+                   visitor) {
+                return unit.system != nullptr &&
+                       logic::try_passive_skills(
+                           *unit.system, unit, kind,
+                           [&visitor](gameid::RACE_ID, const info::passiveinf_t& row,
+                                      const info::skillinf_t& skill, std::size_t) {
+                               return visitor(skill.id(), row, skill.id());
+                           });
+            });
     }
     // An entering actor shows the terrain aura of a unit on kind-1014
     // terrain.

@@ -102,9 +102,6 @@ public:
     }
     Xorshift::xorshift_t<64>& shared_xorshift() override { return data::shared_xorshift(); }
     data::dungeon2_state_t& dungeon2_for_change() override { return data::dungeon2_state(); }
-    data::item_list_t& bag_for_change() override {
-        return data::saved_state().items.get_for_change();
-    }
     void take_snapshot(const std::optional<std::u16string>& title,
                        const std::optional<std::string>& label, bool write_now, bool overwrite,
                        std::int32_t kind) override {

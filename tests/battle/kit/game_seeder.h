@@ -91,7 +91,6 @@ public:
     // Made on first use from variables 11 and 10 ({362436069, 123456789}
     // when both are 0).
     tavrin::Xorshift::xorshift_t<64>& shared_xorshift() override;
-    tavrin::data::item_list_t& bag_for_change() override { return bag_list; }
     tavrin::data::dungeon2_state_t& dungeon2_for_change() override {
         ++dungeon2_changes;
         return dungeon2_record;
