@@ -274,9 +274,13 @@ free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing,
     if (unit.record == nullptr || unit.system == nullptr) {
         return {cell, false};
     }
-    const placement_query_t query{0, unit.record->kind(), unit.record->footprint(),
-                                  unit.origin_record != nullptr ? unit.origin_record->id() : 0,
-                                  unit.system};
+    return free_cell_near(cell, facing, *unit.system, unit.record->kind(), unit.record->footprint(),
+                          unit.origin_record != nullptr ? unit.origin_record->id() : 0);
+}
+
+free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing, system_t& system,
+                           std::int32_t kind, std::int32_t size, std::int32_t id) {
+    const placement_query_t query{0, kind, size, id, &system};
     return find_adjacent_free_cell(cell, facing, query, 1, nullptr, &can_occupy_query);
 }
 

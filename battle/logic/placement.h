@@ -87,6 +87,10 @@ std::int32_t slide_turn(float angle, std::int32_t facing, unit::unit_t& unit, st
 // size, its origin record's id), searched from `facing`.
 free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing,
                            unit::unit_t& unit);
+// The same for a footprint of `size` cells of movement kind `kind` placed
+// for record id `id` (a floor object).
+free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing, system_t& system,
+                           std::int32_t kind, std::int32_t size, std::int32_t id);
 
 // The unit's footprint moved by direction d's step (zero outside 0..7).
 h_rect_t<std::int32_t> moved_footprint(const unit::unit_t& unit, std::int32_t d);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "battle/act/action.h"
@@ -10,6 +11,7 @@
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/logic/occupancy.h"
+#include "battle/logic/placement.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/player_resources.h"
@@ -318,12 +320,22 @@ void settle_thrown_object(system_t& system, act::action_t& order, unit::unit_t& 
         // 3.
         kind = 1;
     } else {
-        // 4. The object's own cell when it may stay there, else the aim cell.
+        // 4. The object's own cell when it may stay there, else a free cell
+        // near the drop cell searched from the user's facing, else the aim
+        // cell.
         const std::int32_t id = object->item.info != nullptr ? object->item.info->id() : 0;
         std::optional<horizontal_t<std::int32_t>> landing;
         const horizontal_t<std::int32_t> own{object->x, object->y};
-        if (record->drop == own && can_occupy(system, own, id, 1, 3, false)) {
+        // The object stands on its own cell already: it does not block it.
+        const std::function<bool(unit::lower_t&)> others = [&object](unit::lower_t& lower) {
+            return lower.serial != object->serial;
+        };
+        if (record->drop == own && can_occupy(system, own, id, 1, 3, false, &others)) {
             landing = own;
+        } else if (const free_cell_t near =
+                       free_cell_near(record->drop, user.dir, system, 3, 1, id);
+                   near.found) {
+            landing = near.cell;
         } else if (can_occupy(system, record->aim, id, 1, 3, false)) {
             landing = record->aim;
         }

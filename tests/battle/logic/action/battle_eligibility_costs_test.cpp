@@ -6,15 +6,18 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "action_board.h"
 #include "battle/act/show_consumed.h"
+#include "battle/kit/floor_battle.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/test_unit.h"
 #include "battle/logic/action/act_costs.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
@@ -323,6 +326,104 @@ TEST_F(Costs, ThrownObjectSpentOnATargetOrWithoutRoom) {
         EXPECT_EQ(act_->throw_record->final_cell, act_->throw_record->drop);
         EXPECT_EQ(act_->throw_record->ratio, 1.0);
     }
+}
+
+// A thrown object on a floor: a room (x 1..3, y 1..2) and a corridor that
+// ends at (5, 1). The aim rectangle's centre gives the aim cell, and the
+// flight ends there (the drop cell).
+class ThrownObjectOnAFloor : public testing::Test {
+protected:
+    // clang-format off
+    static inline const std::vector<std::string> kFloor = {
+        "#######",
+        "#111..#",
+        "#111###",
+        "#######",
+    };
+    // clang-format on
+    static constexpr std::int32_t kStone = 600;
+    static constexpr std::int32_t kFlask = 601;
+
+    ThrownObjectOnAFloor() : battle_(kFloor) {
+        battle_.units({{.id = 10},
+                       {.id = kStone, .kind = 6},
+                       {.id = kFlask, .appearance = 0x21000061, .kind = 6}});
+        base_.set_i32_at(0, 0x22000400);
+        base_.set_i32_at(28, info::skillinf_t::kind_base);
+    }
+
+    // The object of record `id` at a cell, on the floor's object list.
+    std::shared_ptr<tavrin::battle::unit::litem_t> Object(std::int32_t id, std::int32_t x,
+                                                          std::int32_t y) {
+        tavrin::battle::unit::item_init_record_t record;
+        record.system = &battle_.system();
+        record.serial = 0x20000020;
+        record.record = info::find_unitinf(id);
+        record.item = data::item_t(record.record, 0);
+        record.x = x;
+        record.y = y;
+        auto object = std::make_shared<tavrin::battle::unit::litem_t>(record);
+        battle_.system().lowers->add(object);
+        return object;
+    }
+    // Throws the object at the aim cell (x, y) from the player at (2, 2),
+    // facing `facing`; no targets.
+    const act::throw_record_t& Throw(const std::shared_ptr<tavrin::battle::unit::litem_t>& object,
+                                     std::int32_t x, std::int32_t y, std::int32_t facing = 2) {
+        auto player = battle_.player(2, 2);
+        player->dir = facing;
+        order_ = std::make_unique<act::action_t>(*player, base_, act::action_t::creation_t{});
+        order_->aim = {x, y, x + 1, y + 1};
+        logic::use_context_t use(object, base_, 0);
+        logic::settle_thrown_object(battle_.system(), *order_, *player, use, false, 0);
+        EXPECT_NE(order_->throw_record, nullptr);
+        return *order_->throw_record;
+    }
+
+    battle_kit::floor_battle_t battle_;
+    info::skillinf_t base_{};
+    std::unique_ptr<act::action_t> order_;
+};
+
+TEST_F(ThrownObjectOnAFloor, StaysOnItsOwnCellWhenItFallsThere) {
+    auto stone = Object(kStone, 4, 1);
+    const act::throw_record_t& record = Throw(stone, 4, 1);
+    EXPECT_EQ(record.kind, 0);
+    EXPECT_EQ(record.drop, (tavrin::horizontal_t<std::int32_t>{4, 1}));
+    EXPECT_EQ(record.final_cell, record.drop);
+    EXPECT_EQ((tavrin::horizontal_t<std::int32_t>{stone->x, stone->y}), record.final_cell);
+    EXPECT_TRUE(battle_.system().lowers->holds_serial(stone->serial));
+}
+
+TEST_F(ThrownObjectOnAFloor, LandsOnTheFreeCellNextToTheDropCell) {
+    // Thrown from (1, 1) to the corridor's end (5, 1): of its eight
+    // neighbours only (4, 1) is floor, so it lands there whatever the
+    // facing the search starts from.
+    for (const std::int32_t facing : {0, 2, 6}) {
+        auto stone = Object(kStone, 1, 1);
+        const act::throw_record_t& record = Throw(stone, 5, 1, facing);
+        EXPECT_EQ(record.kind, 0) << facing;
+        EXPECT_EQ(record.drop, (tavrin::horizontal_t<std::int32_t>{5, 1}));
+        EXPECT_EQ(record.final_cell, (tavrin::horizontal_t<std::int32_t>{4, 1})) << facing;
+        EXPECT_EQ((tavrin::horizontal_t<std::int32_t>{stone->x, stone->y}), record.final_cell);
+        battle_.system().lowers->erase_by_serial(stone->serial);
+    }
+}
+
+TEST_F(ThrownObjectOnAFloor, ABreakableFlaskBreaksWhereItFellAndLeavesTheFloor) {
+    // Break chance (cell 228) 1.0: certain without a draw. The record keeps
+    // the drop cell, and the object leaves the object list.
+    battle_.config({{228, 1.0}});
+    auto flask = Object(kFlask, 1, 1);
+    const act::throw_record_t& record = Throw(flask, 5, 1);
+    EXPECT_EQ(record.kind, 3);
+    EXPECT_EQ(record.final_cell, (tavrin::horizontal_t<std::int32_t>{5, 1}));
+    EXPECT_EQ(record.ratio, 1.0);
+    EXPECT_FALSE(battle_.system().lowers->holds_serial(flask->serial));
+    // Without the chance it lands like any object.
+    battle_.config({{228, 0.0}});
+    auto second = Object(kFlask, 1, 1);
+    EXPECT_EQ(Throw(second, 5, 1).kind, 0);
 }
 
 }  // namespace battle_eligibility_costs
