@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "field/floor/implement.h"
 
@@ -37,6 +38,13 @@ struct passage_order {
 };
 
 using passage_set_t = std::set<passage_t, passage_order>;
+
+// The walk goes down every branch of every crossing, so its work grows with
+// the number of simple paths: a few thousand steps on a floor of one-cell
+// corridors, without end on an open field of passage cells. Past these
+// bounds the layout is refused rather than walked for hours.
+constexpr std::size_t kMostWalkSteps = std::size_t{1} << 21;
+constexpr std::size_t kMostRecordedCells = std::size_t{1} << 22;
 
 }  // namespace
 
@@ -83,6 +91,9 @@ private:
     };
 
     void step() {
+        if (++steps_ > kMostWalkSteps) {
+            throw std::length_error("floor layout: the corridors branch too much to be walked");
+        }
         frame_t& frame = frames_.back();
         const cell_pos_t offset = kFourSteps[frame.step++];
         const cell_pos_t next{frame.cell.x + offset.x, frame.cell.y + offset.y};
@@ -165,6 +176,10 @@ private:
     }
 
     void store(passage_t passage, bool reverse) {
+        recorded_cells_ += path_.size();
+        if (recorded_cells_ > kMostRecordedCells) {
+            throw std::length_error("floor layout: the corridors branch too much to be walked");
+        }
         passage.cells.reserve(path_.size());
         for (const cell_pos_t& cell : path_) {
             passage.cells.push_back(floor_.index_of(cell));
@@ -188,6 +203,9 @@ private:
     // One byte per cell, and the cells added in order, for the restores.
     std::vector<char> visited_;
     std::vector<grid_no> inserted_;
+    // The work done so far over all doorways, against the bounds above.
+    std::size_t steps_ = 0;
+    std::size_t recorded_cells_ = 0;
 };
 
 void implement_t::derive_passages() {

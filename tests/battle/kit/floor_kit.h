@@ -24,7 +24,7 @@
 
 namespace battle_kit {
 
-// The rows of an ASCII floor file's text: one per line, a trailing '\r'
+// The rows of an ASCII floor file's text: one per line, trailing '\r's
 // dropped, empty lines skipped. Nothing is checked here: laying the rows
 // out does that.
 std::vector<std::string> ascii_rows(std::string_view text);

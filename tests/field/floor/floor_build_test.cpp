@@ -94,6 +94,13 @@ TEST(FloorBuild, AFailedLayoutLeavesTheHolderEmptyAndReady) {
              map.cells.resize(8);
          },
          "the cells do not fill"},
+        // Every simple path through an open field of passage cells would be
+        // walked: the build gives up instead of running on.
+        {"corridors with too many branches",
+         battle_kit::ascii_floor({std::string(40, '#'), "#1" + std::string(36, '.') + "2#",
+                                  "#1" + std::string(36, '.') + "2#",
+                                  "#1" + std::string(36, '.') + "2#", std::string(40, '#')}),
+         "the corridors branch too much"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,9 +134,9 @@ TEST(FloorBuild, WithoutARadarPortTheBuildSaysSoOnce) {
 TEST(FloorBuild, AnAsciiFloorFileSplitsIntoItsRowsWhateverItsLineEnds) {
     // CRLF and LF lines, blank lines and a last line without an end give the
     // rows as written; a file of blank lines gives none.
-    EXPECT_EQ(battle_kit::ascii_rows("##########\r\n#11....22#\n\r\n\n#11####22#\r\n##########"),
+    EXPECT_EQ(battle_kit::ascii_rows("##########\r\r\n#11....22#\n\r\n\n#11####22#\r\n##########"),
               floor_testing::kTwoRooms);
-    EXPECT_TRUE(battle_kit::ascii_rows("\n\r\n\n").empty());
+    EXPECT_TRUE(battle_kit::ascii_rows("\n\r\n\n\r\r\n").empty());
     EXPECT_TRUE(battle_kit::ascii_rows("").empty());
 }
 
