@@ -47,7 +47,9 @@
 //   element 5 value R   use mark facing (-1: none)
 //   element 7 counter B second step counter
 //   element 8 step map  companion use marks: unit record id -> {cell index,
-//                       facing} (emptied at every battle step)
+//                       facing} (emptied at every battle step); the same
+//                       map is the step's passive set, keyed by passive
+//                       carrier ids (below)
 
 #include <cstdint>
 #include <optional>
@@ -162,7 +164,9 @@ std::int32_t scheduled_turn(const dungeon_state_t& dungeon);
 // The second record's passive set is its step map: each key names a passive
 // carrier whose rows of "btPassive" the step holds (the map empties at every
 // battle step). Whether one of those rows is of `kind`; keys without rows
-// count for nothing.
+// count for nothing. The companion use marks share the map: their keys are
+// unit record ids, which carry no passive rows, so a mark never reads as a
+// held passive, and a carrier key is never asked for as a companion's mark.
 bool step_passives_hold_kind(const dungeon2_state_t& dungeon2, std::int32_t kind);
 
 }  // namespace tavrin::data

@@ -27,4 +27,19 @@ TEST_F(DungeonStepPassives, AKindIsHeldWhenACarrierOfTheStepMapHasARowOfIt) {
     EXPECT_TRUE(tavrin::data::step_passives_hold_kind(dungeon2, 7));
 }
 
+TEST_F(DungeonStepPassives, CompanionUseMarksInTheSameMapHoldNoPassive) {
+    // A companion's mark is keyed by its unit record id, which names no
+    // passive carrier; the carrier key beside it is still read, and the mark
+    // is still the companion's.
+    write_passives({row(0x24000080, 0, 162)});
+    tavrin::data::dungeon2_state_t dungeon2;
+    tavrin::data::set_companion_mark(dungeon2, 0x21000010, {45, 3});
+    EXPECT_FALSE(tavrin::data::step_passives_hold_kind(dungeon2, 162));
+    dungeon2.step_map[0x24000080] = {};
+    EXPECT_TRUE(tavrin::data::step_passives_hold_kind(dungeon2, 162));
+    const auto mark = tavrin::data::companion_mark(dungeon2, 0x21000010);
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_EQ(*mark, (tavrin::data::use_place_t{45, 3}));
+}
+
 }  // namespace dungeon_step_passives

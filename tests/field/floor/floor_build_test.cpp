@@ -97,9 +97,9 @@ TEST(FloorBuild, AFailedLayoutLeavesTheHolderEmptyAndReady) {
         // Every simple path through an open field of passage cells would be
         // walked: the build gives up instead of running on.
         {"corridors with too many branches",
-         battle_kit::ascii_floor({std::string(40, '#'), "#1" + std::string(36, '.') + "2#",
+         battle_kit::ascii_floor({std::string(40, '#'), "##" + std::string(36, '.') + "##",
                                   "#1" + std::string(36, '.') + "2#",
-                                  "#1" + std::string(36, '.') + "2#", std::string(40, '#')}),
+                                  "##" + std::string(36, '.') + "##", std::string(40, '#')}),
          "the corridors branch too much"},
     };
     for (const auto& c : cases) {

@@ -283,6 +283,61 @@ TEST_F(Costs, CompanionPaysTheSharedFullnessAndMarksItsEntry) {
     EXPECT_FALSE(data::use_mark_set(rig_.game.dungeon2_record));
 }
 
+TEST_F(Costs, CostDumpOfOneRun) {
+    // The player at 12 MP (maximum 50) and 25 fullness (maximum 100) pays
+    // five acts in turn, each its own act serial. Worked out before the run:
+    // - MP -5: all 12 paid, 0 left, which tries "consumed mp";
+    // - fullness 10: 25 -> 15 crosses 20 (voice 33) and stays above 10, so
+    //   "consumed hungry" is tried;
+    // - MP -5 again: MP reads as 0, so 5 are paid and -5 is left, which
+    //   tries "consumed mp";
+    // - fullness 10: 15 -> 5 crosses 10 (voice 33), not above 10: no try;
+    // - MP 2 and fullness 5: MP reads 0 -> -2 (tried), fullness 5 -> 0 is
+    //   empty (voice 34);
+    // - nothing to pay: no consumption order at all.
+    auto unit = player();
+    status().mp = 12;
+    status().fullness = 25;
+    const auto shown_int = [](std::int32_t value, std::int32_t maximum) {
+        return value == act::show_consumed_t::unset_int
+                   ? std::string("-")
+                   : std::to_string(value) + "/" + std::to_string(maximum);
+    };
+    std::string dump;
+    const struct {
+        std::int8_t mp, fullness;
+    } acts[] = {{-5, 0}, {0, 10}, {-5, 0}, {0, 10}, {2, 5}, {0, 0}};
+    for (const auto& a : acts) {
+        const std::int32_t mp_before = status().mp;
+        const std::int32_t fullness_before = status().fullness;
+        battle().reactions.clear();
+        const act::show_consumed_t* shown = settle(*unit, cost_row(a.mp, a.fullness));
+        dump += "cost " + std::to_string(a.mp) + "/" + std::to_string(a.fullness) + ": mp " +
+                std::to_string(mp_before) + "->" + std::to_string(status().mp) + ", fullness " +
+                std::to_string(fullness_before) + "->" + std::to_string(status().fullness);
+        for (const logic::cost_voice_t& voice : voices_) {
+            dump += ", voice " + std::to_string(voice.event);
+        }
+        dump += ", reactions " + std::to_string(battle().reactions.size());
+        if (shown != nullptr) {
+            dump += ", shown mp " + shown_int(shown->current.mp, shown->maximum.mp) +
+                    " fullness " + shown_int(shown->current.fullness, shown->maximum.fullness);
+        }
+        dump += "\n";
+        globals().kept.current_act_serial += 1;
+    }
+    EXPECT_EQ(dump,
+              "cost -5/0: mp 12->0, fullness 25->25, reactions 1, shown mp 0/50 fullness -\n"
+              "cost 0/10: mp 0->0, fullness 25->15, voice 33, reactions 1, shown mp - fullness "
+              "15/100\n"
+              "cost -5/0: mp 0->-5, fullness 15->15, reactions 1, shown mp -5/50 fullness -\n"
+              "cost 0/10: mp -5->-5, fullness 15->5, voice 33, reactions 0, shown mp - fullness "
+              "5/100\n"
+              "cost 2/5: mp -5->-2, fullness 5->0, voice 34, reactions 1, shown mp -2/50 fullness "
+              "0/100\n"
+              "cost 0/0: mp -2->-2, fullness 0->0, reactions 0\n");
+}
+
 TEST(ThrowRatio, ClampedSpreadOrOne) {
     info::skillinf_t base{};
     base.set_i32_at(28, 1);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "action_board.h"
@@ -152,6 +153,56 @@ TEST_F(Eligibility, Kind40PairDecidesBySetFlag) {
     rows_.give(*unit, {{.kind = 40}});
     EXPECT_TRUE(logic::is_skill_allowed(*unit, needs_40));
     EXPECT_FALSE(logic::is_skill_allowed(*unit, refused_40));
+}
+
+// One line per unit: inaction reason, command-block reason, then whether it
+// may move, use skills and use items.
+std::string reasons_line(const char* name, const tavrin::battle::unit::unit_t& unit) {
+    const auto yes = [](bool b) { return b ? "yes" : "no"; };
+    return std::string(name) + ": inaction " + std::to_string(logic::inaction_reason(unit)) +
+           ", block " + std::to_string(logic::action_block_reason(unit)) + ", move " +
+           yes(logic::can_move(unit)) + ", skills " + yes(logic::can_use_skills(unit)) +
+           ", items " + yes(logic::can_use_items(unit)) + "\n";
+}
+
+TEST_F(Eligibility, ReasonsDumpOfOneBoard) {
+    // Worked out from the rules before the run:
+    // - plain: nothing applies.
+    // - seal 0x38: 0x0F3A & ~0x38 = 0x0F02 and 0x0F38 & ~0x38 = 0x0F00 stay
+    //   non-zero; neither bit 1 (moving) nor bit 8 (items) is sealed.
+    // - seal 0x102: moving and items sealed; 0x0F3A & ~0x102 = 0x0E38, so no
+    //   block, and skills keep 0x0E38.
+    // - seal 0x0F3A: the block mask empties (6); 0x0F38 empties too; bits 1
+    //   and 8 are among the sealed ones.
+    // - kind 54 in group 0x24000002 only: reason 4, which the block answer
+    //   repeats; moving and skills need reason 0; items only test bit 8.
+    // - a foe with kind 54 while the enemies are halted: 6 comes first.
+    auto plain = unit_at(0x20000001, side_of(1, 0), 0, 0);
+    auto light = unit_at(0x20000002, side_of(1, 0), 1, 0);
+    rows_.give(*light, {{.kind = seal, .value = 0x38}});
+    auto moves_items = unit_at(0x20000003, side_of(1, 0), 2, 0);
+    rows_.give(*moves_items, {{.kind = seal, .value = 0x102}});
+    auto all = unit_at(0x20000004, side_of(1, 0), 3, 0);
+    rows_.give(*all, {{.kind = seal, .value = 0x0F3A}});
+    auto idle = unit_at(0x20000005, side_of(1, 0), 4, 0);
+    rows_.give(*idle, {{.kind = 54}});
+    idle->grant_group(0x24000002);
+    auto foe = unit_at(0x20000006, side_of(0, 1), 5, 0);
+    rows_.give(*foe, {{.kind = 54}});
+    battle().floor_settings.world_stop = std::make_unique<tavrin::battle::world_stop_state_t>();
+
+    const std::string dump = reasons_line("plain", *plain) + reasons_line("seal 0x38", *light) +
+                             reasons_line("seal 0x102", *moves_items) +
+                             reasons_line("seal 0x0F3A", *all) +
+                             reasons_line("kind 54, group 2", *idle) +
+                             reasons_line("halted foe", *foe);
+    EXPECT_EQ(dump,
+              "plain: inaction 0, block 0, move yes, skills yes, items yes\n"
+              "seal 0x38: inaction 0, block 0, move yes, skills yes, items yes\n"
+              "seal 0x102: inaction 0, block 0, move no, skills yes, items no\n"
+              "seal 0x0F3A: inaction 0, block 6, move no, skills no, items no\n"
+              "kind 54, group 2: inaction 4, block 4, move no, skills no, items yes\n"
+              "halted foe: inaction 6, block 6, move no, skills no, items yes\n");
 }
 
 // A DP skill with two kind-71 rows on a board whose deviltry record allows

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "action_board.h"
@@ -222,6 +223,61 @@ TEST_F(Triggers, ActSerialSkipsZero) {
     EXPECT_EQ(logic::advance_act_serial(globals()), 1u);
     globals().kept.current_act_serial = 0;
     EXPECT_EQ(logic::current_act_serial(globals()), 1u);
+}
+
+TEST_F(Triggers, TriggerDumpOfOneRun) {
+    // A holder with one certain row of key A and two units with a row of key
+    // B at p 0.1 and r0 300, rolled at 0.25, one in a pinch (10 of 100 HP),
+    // one not. Worked out before the run, act serials from 1:
+    // - act 1: A fires into the first queue and marks its stream 1; a second
+    //   try in the same act finds its mark and stays quiet;
+    // - act 2: the second form queues into the second queue, mark 2;
+    // - act 3, set-up running: nothing rolls, the mark stays 2;
+    // - act 4: A fires again, mark 4;
+    // - act 5: in a pinch the full chance is 0.1 x 3 = 0.3 >= 0.25: fires,
+    //   key B marked 5;
+    // - act 6: out of a pinch it is 0.1 < 0.25: quiet, key B marked 6.
+    auto unit = holder();
+    rows_.give(*unit, {row(key_a, 1.0f)});
+    auto pinched = unit_at(0x20000002, side_of(1, 0), 1, 0);
+    pinched->raw_hp_value = 10.0;
+    rows_.give(*pinched, {row(key_b, 0.1f, 300)});
+    auto calm = unit_at(0x20000003, side_of(1, 0), 2, 0);
+    calm->raw_hp_value = 100.0;
+    rows_.give(*calm, {row(key_b, 0.1f, 300)});
+
+    std::string dump;
+    const auto note = [&](const char* what, bool fired, std::int32_t key) {
+        dump += "act " + std::to_string(logic::current_act_serial(globals())) + " " + what + ": " +
+                (fired ? "fired" : "quiet") + ", queues " +
+                std::to_string(battle().reactions.size()) + "/" +
+                std::to_string(battle().late_reactions.size()) + ", mark " +
+                std::to_string(rig_.game.streams.at(key).count) + "\n";
+    };
+    note("A", logic::trigger_passive_skill_a(*unit, pinch_kind), key_a);
+    note("A again", logic::trigger_passive_skill_a(*unit, pinch_kind), key_a);
+    logic::advance_act_serial(globals());
+    note("A second form", logic::trigger_passive_skill_b(*unit, pinch_kind), key_a);
+    logic::advance_act_serial(globals());
+    battle().init_token = std::make_shared<std::int32_t>(0);
+    note("A during set-up", logic::trigger_passive_skill_a(*unit, pinch_kind), key_a);
+    battle().init_token.reset();
+    logic::advance_act_serial(globals());
+    note("A", logic::trigger_passive_skill_a(*unit, pinch_kind), key_a);
+    logic::advance_act_serial(globals());
+    preset_stream(key_b, roll_25);
+    note("B in a pinch", logic::trigger_passive_skill_a(*pinched, pinch_kind), key_b);
+    logic::advance_act_serial(globals());
+    preset_stream(key_b, roll_25);
+    note("B out of a pinch", logic::trigger_passive_skill_a(*calm, pinch_kind), key_b);
+    EXPECT_EQ(dump,
+              "act 1 A: fired, queues 1/0, mark 1\n"
+              "act 1 A again: quiet, queues 1/0, mark 1\n"
+              "act 2 A second form: fired, queues 1/1, mark 2\n"
+              "act 3 A during set-up: quiet, queues 1/1, mark 2\n"
+              "act 4 A: fired, queues 2/1, mark 4\n"
+              "act 5 B in a pinch: fired, queues 3/1, mark 5\n"
+              "act 6 B out of a pinch: quiet, queues 3/1, mark 6\n");
 }
 
 // The game data's shared generator: variables 10 and 11 seed it once.
