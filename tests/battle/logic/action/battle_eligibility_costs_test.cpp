@@ -320,8 +320,8 @@ TEST_F(Costs, CostDumpOfOneRun) {
         }
         dump += ", reactions " + std::to_string(battle().reactions.size());
         if (shown != nullptr) {
-            dump += ", shown mp " + shown_int(shown->current.mp, shown->maximum.mp) +
-                    " fullness " + shown_int(shown->current.fullness, shown->maximum.fullness);
+            dump += ", shown mp " + shown_int(shown->current.mp, shown->maximum.mp) + " fullness " +
+                    shown_int(shown->current.fullness, shown->maximum.fullness);
         }
         dump += "\n";
         globals().kept.current_act_serial += 1;

@@ -191,11 +191,10 @@ TEST_F(Eligibility, ReasonsDumpOfOneBoard) {
     rows_.give(*foe, {{.kind = 54}});
     battle().floor_settings.world_stop = std::make_unique<tavrin::battle::world_stop_state_t>();
 
-    const std::string dump = reasons_line("plain", *plain) + reasons_line("seal 0x38", *light) +
-                             reasons_line("seal 0x102", *moves_items) +
-                             reasons_line("seal 0x0F3A", *all) +
-                             reasons_line("kind 54, group 2", *idle) +
-                             reasons_line("halted foe", *foe);
+    const std::string dump =
+        reasons_line("plain", *plain) + reasons_line("seal 0x38", *light) +
+        reasons_line("seal 0x102", *moves_items) + reasons_line("seal 0x0F3A", *all) +
+        reasons_line("kind 54, group 2", *idle) + reasons_line("halted foe", *foe);
     EXPECT_EQ(dump,
               "plain: inaction 0, block 0, move yes, skills yes, items yes\n"
               "seal 0x38: inaction 0, block 0, move yes, skills yes, items yes\n"
