@@ -520,7 +520,8 @@ void TextSeeds() {
 // members of other kinds and an array where the object belongs.
 // ASCII floors: two rooms joined by a passage (CRLF lines, a blank line),
 // one open room, and the refusals: ragged rows, an unknown character, two
-// doorways on one side.
+// doorways on one side, a field of passages too open to walk; lines ending
+// in two carriage returns.
 void AsciiFloorSeeds() {
     Put("ascii_floor", "two_rooms",
         Text("#########\r\n#11#.#22#\r\n#11...22#\r\n\r\n#11#.#22#\r\n#########\r\n"));
@@ -528,6 +529,11 @@ void AsciiFloorSeeds() {
     Put("ascii_floor", "ragged", Text("####\n#11\n####\n"));
     Put("ascii_floor", "unknown_cell", Text("###\n#x#\n###\n"));
     Put("ascii_floor", "two_doorways", Text("#..#\n#11#\n####\n"));
+    Put("ascii_floor", "open_field",
+        Text("##########################\n##......................##\n"
+             "#1......................2#\n##......................##\n"
+             "##########################\n"));
+    Put("ascii_floor", "double_returns", Text("#####\r\r\n#1.2#\r\r\n#####\r\r\n"));
 }
 
 void StratumDescSeeds() {
