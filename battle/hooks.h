@@ -206,6 +206,16 @@ struct battle_hooks_t {
     // Whether a listener forbids a DP use while the party holds `dp`.
     // Empty: none forbids.
     HookSlot<bool(system_t& system, float dp)> query_listeners_dp{"battle.query_listeners_dp"};
+
+    // ---- Attack (battle/logic/action/attack.h).
+
+    // A counter skill's kind-4 row: the condition action of `row` with
+    // `defender` as its user applied to `user` through the act's user
+    // subject; `line` is appended once both linked flags are set. Empty:
+    // nothing.
+    HookSlot<void(act::action_t& act, const info::skillinf_t& row, unit::unit_t& defender,
+                  unit::unit_t& user, std::function<void()> line)>
+        counter_condition{"battle.counter_condition"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -160,6 +160,14 @@ void system_harness_t::fill_hooks() {
     hooks.query_listeners_use.Set(
         [](tavrin::battle::system_t&, const tavrin::info::skillinf_t&, bool&, bool&) {});
     hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return false; });
+    // A counter skill's condition row is recorded, not applied.
+    hooks.counter_condition.Set([this](tavrin::battle::act::action_t&,
+                                       const tavrin::info::skillinf_t& row,
+                                       tavrin::battle::unit::unit_t& defender,
+                                       tavrin::battle::unit::unit_t& user, std::function<void()>) {
+        hook_calls.push_back("counter_condition " + std::to_string(row.id()) + " " +
+                             std::to_string(defender.serial) + " " + std::to_string(user.serial));
+    });
     fill_party_hooks();
 }
 
