@@ -450,4 +450,47 @@ TEST_F(AttackExecution, HungerDrainLowersThePlayersFullnessAndReportsTheCrossing
                                       " text=\"[ff8000]Imp[] hungers 14[]\"" + tail);
 }
 
+TEST_F(AttackExecution, AHitTransformsALiveUnitBelowTheRowsRatio) {
+    // 100 - 49 = 51: ratio 0.51. A row of 0.5 is below it; 0.6 of a
+    // record that does not exist is skipped; 0.75 of record 900 applies.
+    auto d = plain(0x20000002, side_of(0, 0x01), rec_defender, 2, 1);
+    give(*d, {.kind = 81, .value = 900, .r1 = 0.5f});
+    give(*d, {.kind = 81, .value = 901, .r1 = 0.6f});
+    give(*d, {.kind = 81, .value = 900, .r1 = 0.75f});
+    EXPECT_TRUE(hit(d, {}));
+    ASSERT_NE(subject_of(d).transform, nullptr);
+    EXPECT_EQ(subject_of(d).transform->id(), 900);
+    // A fallen unit does not transform.
+    auto e = plain(0x20000003, side_of(0, 0x01), rec_defender, 3, 1);
+    e->raw_hp_value = 10.0;
+    give(*e, {.kind = 81, .value = 900, .r1 = 1.0f});
+    EXPECT_TRUE(hit(e, {}));
+    EXPECT_EQ(subject_of(e).transform, nullptr);
+}
+
+TEST_F(AttackExecution, ANamedCounterSkillLogsText173) {
+    // Skill 0x22000501 has the group-1 name "Back": the hit back (fixed 8,
+    // less half the user's stat 3 of 5: 5) logs text 173 with the skill's
+    // name and the size of the change, linked to the user's line flag.
+    attack_spec_t back{.id = 0x22000501};
+    back.r0 = 0.0f;
+    back.r1 = 8.0f;
+    write_skills({attack_row(back)});
+    auto d = plain(0x20000002, side_of(0, 0x01), rec_defender, 2, 1);
+    give(*d, {.kind = 46, .value = 0x22000501});
+    EXPECT_TRUE(hit(d, {}));
+    EXPECT_EQ(user_->raw_hp_value, 95.0);
+    const strings lines = suborders();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "  show_log_t<4> moment=4 " + act_field() +
+                            " text=\"[ff80ff]Back[] hits back for 5\"" + linked_tail);
+    EXPECT_EQ(lines[2].rfind("  singly_so", 0), 0u) << lines[2];
+    // A counter row of another attacker type, or one asking for damage
+    // when none was dealt, stays still.
+    auto e = plain(0x20000003, side_of(0, 0x01), rec_defender, 3, 1);
+    give(*e, {.kind = 46, .value = 0x22000501, .p1 = 0x28000077});
+    EXPECT_TRUE(hit(e, {}));
+    EXPECT_EQ(user_->raw_hp_value, 95.0);
+}
+
 }  // namespace battle_damage_execution

@@ -310,6 +310,45 @@ TEST_F(AttackDamage, CasesWorkedOutByHand) {
          [this](battle_kit::test_unit_t& a, battle_kit::test_unit_t&) {
              give(a, {.kind = 20, .r1 = 1.0f, .r2 = 1.0f, .r3 = 1.0f});
          }},
+        // crit 0 on a typed row: the largest kind-21 real of the
+        // defender's class (1) decides: 1.0, certain after the advance.
+        {"kind 21 critical",
+         {},
+         100,
+         100,
+         57,
+         true,
+         false,
+         {1, 0, 0, 0},
+         [this](battle_kit::test_unit_t& a, battle_kit::test_unit_t&) {
+             give(a, {.kind = 21, .r1 = 0.0f, .r2 = 1.0f, .r3 = 0.0f});
+         }},
+        // A kind-21 row with a value applies only to special results.
+        {"kind 21 with a value",
+         {},
+         100,
+         100,
+         49,
+         false,
+         false,
+         {1, 0, 0, 0},
+         [this](battle_kit::test_unit_t& a, battle_kit::test_unit_t&) {
+             give(a, {.kind = 21, .value = 3, .r1 = 1.0f, .r2 = 1.0f, .r3 = 1.0f});
+         }},
+        // The defender's kind 83 caps the chance: min(1.0, 0.0) = 0; still
+        // the advance of the typed attack.
+        {"kind 83 caps the critical chance",
+         {},
+         100,
+         100,
+         49,
+         false,
+         false,
+         {1, 0, 0, 0},
+         [this](battle_kit::test_unit_t& a, battle_kit::test_unit_t& d) {
+             give(a, {.kind = 21, .r1 = 1.0f, .r2 = 1.0f, .r3 = 1.0f});
+             give(d, {.kind = 83, .r1 = 0.0f});
+         }},
         // Kind 80 on the defender shields it from kind 20 (no advance).
         {"kind 80 shields",
          {},
