@@ -14,6 +14,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/party/factories.h"
 #include "battle/system.h"
+#include "battle/unit/hug.h"
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -21,6 +22,7 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
 #include "gamedata/condition_table.h"
+#include "gamedata/item_entry.h"
 
 namespace battle_damage_execution {
 
@@ -491,6 +493,55 @@ TEST_F(AttackExecution, ANamedCounterSkillLogsText173) {
     give(*e, {.kind = 46, .value = 0x22000501, .p1 = 0x28000077});
     EXPECT_TRUE(hit(e, {}));
     EXPECT_EQ(user_->raw_hp_value, 95.0);
+}
+
+TEST_F(AttackExecution, TheHoldersKindSeventyThreeBreaksTheHugOfAHitUnit) {
+    // The defender is held by `holder`, whose kind-73 row (certain for the
+    // defender's class) erases the hug group from the holder's own table.
+    auto d = plain(0x20000002, side_of(0, 0x01), rec_defender, 2, 1);
+    auto holder = plain(0x20000003, side_of(0, 0x01), rec_defender, 3, 1);
+    holder->hug = std::make_shared<unit::hug_t>();
+    unit::take_part(holder->hug->holder_serial, holder->hug->holder, holder);
+    unit::take_part(holder->hug->held_serial, holder->hug->held, d);
+    d->hugged_by = holder->hug;
+    hold_group(*holder, 0x24000007);
+    give(*holder, {.kind = 73, .r1 = 1.0f, .r2 = 1.0f, .r3 = 1.0f});
+    // The planner finds no use in a special row (or byte 80 bit 6) for a
+    // user with a live hug partner (the held unit's holder).
+    EXPECT_EQ(logic::attack_usefulness(*d, *user_, attack_row({.flags_a = 0x80})), 1);
+    EXPECT_EQ(logic::attack_usefulness(*d, *user_, attack_row({.flags_80 = 0x40})), 1);
+    EXPECT_EQ(logic::attack_usefulness(*d, *user_, attack_row({})), 0);
+    holder->raw_hp_value = 0.5;
+    EXPECT_EQ(logic::attack_usefulness(*d, *user_, attack_row({.flags_a = 0x80})), 0);
+    holder->raw_hp_value = 100.0;
+    make_attack(user_, attack_row({}));
+    logic::target_t& target = add_target(d);
+    // The defender has no conditions of its own: nothing of its own broke.
+    EXPECT_FALSE(logic::break_conditions(*act_, *d, &target, 0, attack_->params));
+    EXPECT_FALSE(holder->has_group(0x24000007));
+    EXPECT_EQ(target.conditions_changed, 0);
+}
+
+TEST_F(AttackExecution, AConfiguredInstantKillWithAUsedItemNamesTheItem) {
+    // Bit 7 of the second flag byte: the kill chance is cell 63 (1.0:
+    // certain, no draw); with a used item text 190 names the item and the
+    // target.
+    texts_.config({{158, 7.0}, {63, 1.0}});
+    auto d = plain(0x20000002, side_of(0, 0x01), rec_defender, 2, 1);
+    make_attack(user_, attack_row({.flags2 = 0x80}));
+    use_->item = std::make_shared<tavrin::data::item_t>(&records_[rec_spawn], 2);
+    logic::target_t& target = add_target(d);
+    act::subject_t& subject = subject_of(d);
+    subject.hit() = 2;
+    EXPECT_TRUE(attack_->execute(subject, target, targets_));
+    EXPECT_TRUE(subject_of(d).instant_kill);
+    const strings lines = suborders();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string end = " fells [ff8000]Slime[]\"" + tail;
+    EXPECT_EQ(lines[0].substr(lines[0].size() - end.size()), end) << lines[0];
+    EXPECT_NE(lines[0].find("[ffff40]"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "  show_log_t<4> moment=4 " + act_field() +
+                            " text=\"[ff8000]Slime[] falls at once\"" + tail);
 }
 
 }  // namespace battle_damage_execution
