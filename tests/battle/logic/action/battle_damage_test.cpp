@@ -19,6 +19,7 @@
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/item_entry.h"
 #include "gamedata/passives.h"
 #include "tlib/tdl_writer.h"
 
@@ -431,6 +432,52 @@ TEST_F(AttackDamage, TheNinesOfAZeroHpDefenderStartFromOne) {
     EXPECT_EQ(out.damage, std::nextafter(10.0, 0.0));
     // The no-damage bit comes after the nines.
     EXPECT_EQ(run({.flags = 0x21, .flags2 = 0x01, .race = type_500}, 1, 0.0, 0.0).damage, 0.0);
+}
+
+TEST_F(AttackDamage, AUsedItemsStatMakesTheBaseAndTheBaseRowGatesTheCriticalTest) {
+    // A kind-6 item of power 6 adds 6 in its slot (the second stat): base
+    // (r1 + 6) x r0 = (1 + 6) x 2 = 14, special. With a base row there is
+    // no defence and no attacker multiplier, and the critical test stops
+    // at once without kind 129. With it a crit-100 row is certain: 14 + 7
+    // (cell 158). The result is special, so the critical stream is not
+    // advanced either way. The view holds the item's table.
+    const info::unitinf_t item_record =
+        battle_kit::unit_row({.id = 0x06000001, .kind = 6, .bases = {6, 0, 0, 0}});
+    const info::skillinf_t base = unit_data::skill(action_board::skill_id, 0);
+    for (const bool with_129 : {false, true}) {
+        SCOPED_TRACE(with_129);
+        auto a = plain(with_129 ? 0x20000010 : 0x20000020, side_of(0x01, 0), rec_attacker, 1, 1);
+        auto d = plain(with_129 ? 0x20000011 : 0x20000021, side_of(0, 0x01), rec_defender, 2, 1);
+        if (with_129) {
+            give(*a, {.kind = 129});
+        }
+        row_ = attack_row({.flags2 = 0x20, .crit = 100, .r0 = 2.0f, .r1 = 1.0f});
+        start_act(a, row_);
+        use_->item = std::make_shared<tavrin::data::item_t>(&item_record, 2);
+        logic::attack_t attack(*act_, *user_target_, identified_, *use_, row_, &base);
+        logic::target_t defender(d);
+        act::subject_t& subject = attack.subject_for(*d);
+        subject.hit() = 2;
+        logic::passive_view_t view{nullptr, a.get()};
+        logic::damage_request_t request;
+        request.attacker = user_target_.get();
+        request.attacker_view = &view;
+        request.defender = &defender;
+        request.row = &row_;
+        request.base_row = &base;
+        request.used_item = &use_->item;
+        request.action = &attack;
+        request.subject = &subject;
+        request.defender_hp = defender.hp();
+        const std::uint32_t before = g(g_critical);
+        const logic::damage_result_t out = logic::compute_damage(request);
+        EXPECT_EQ(out.damage, with_129 ? 21.0 : 14.0);
+        EXPECT_TRUE(out.special);
+        EXPECT_EQ(out.critical, with_129);
+        EXPECT_NE(view.held_table, nullptr);
+        EXPECT_EQ(view.table, view.held_table.get());
+        EXPECT_EQ(steps_between(before, g(g_critical)), 0);
+    }
 }
 
 // ---- The hit test.
