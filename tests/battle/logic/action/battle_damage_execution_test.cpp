@@ -544,4 +544,45 @@ TEST_F(AttackExecution, AConfiguredInstantKillWithAUsedItemNamesTheItem) {
                             " text=\"[ff8000]Slime[] falls at once\"" + tail);
 }
 
+TEST_F(AttackExecution, AWeaponsKindSixtySevenRowNamesTheWeaponWhenItBlocks) {
+    // The player (record 700) wears weapon 0x07000001, whose passive rows
+    // hold kind 67 of the defender's type: the damage is 0 and text 177
+    // names the weapon and the defender after the number line (a change of
+    // 0, text 14).
+    const info::unitinf_t weapon_record = battle_kit::unit_row({.id = 0x07000001, .kind = 7});
+    write_passives({unit_data::passive(0x07000001, 67, type_500)});
+    tavrin::data::item_t weapon(&weapon_record, 2);
+    weapon.owner = 700;
+    rig_.game.bag_list.entries.push_back(weapon);
+    unit::init_record_t init;
+    init.system = system_;
+    init.serial = 0x20000009;
+    init.record = &records_[rec_reacting];
+    init.side = side_of(0x01, 0);
+    init.x = 2;
+    init.y = 2;
+    auto player = tavrin::battle::make_player_unit(init);
+    system_->add_unit(player);
+    system_->player_cache.reset();
+    tavrin::battle::unit::set_player_hp(*player, 100.0);
+    ASSERT_NE(player->own_passives(), nullptr);
+    give(*player, {.kind = 67, .value = type_500});
+    auto d = plain(0x20000002, side_of(0, 0x01), rec_defender, 2, 1);
+    make_attack(player, attack_row({}));
+    logic::target_t& target = add_target(d);
+    act::subject_t& subject = subject_of(d);
+    subject.hit() = 2;
+    EXPECT_TRUE(attack_->execute(subject, target, targets_));
+    EXPECT_EQ(d->raw_hp_value, 100.0);
+    const strings lines = suborders();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "  show_log_t<4> moment=4 " + act_field() +
+                            " text=\"[ff8000]Slime[] takes 0[]\"" + linked_tail);
+    const std::string end = " cannot hurt [ff8000]Slime[]\"" + tail;
+    ASSERT_GE(lines[1].size(), end.size());
+    EXPECT_EQ(lines[1].substr(lines[1].size() - end.size()), end) << lines[1];
+    EXPECT_NE(lines[1].find("[ffff40]"), std::string::npos) << lines[1];
+    EXPECT_TRUE(target.pending_lines.empty());
+}
+
 }  // namespace battle_damage_execution
