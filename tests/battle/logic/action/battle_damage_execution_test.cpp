@@ -230,6 +230,13 @@ TEST_F(AttackExecution, CodeFifteenOnlyWhenTheHpCrossesTwentyPercent) {
         EXPECT_EQ(subject_of(d).result_codes, c.codes);
         EXPECT_EQ(target_of(d).hit_reacted, 1);
     }
+    // Bit 0 of the act's option byte: code 12 first.
+    auto asked = plain(serial++, side_of(0, 0x01), rec_reacting, 2, 1);
+    asked->raw_hp_value = 21.0;
+    make_attack(user_, attack_row({.flags2 = 0x40}));
+    act_->options |= 0x01;
+    EXPECT_TRUE(hit(asked, {.flags2 = 0x40}, false));
+    EXPECT_EQ(subject_of(asked).result_codes, (std::vector<std::int32_t>{12, 15}));
     // Byte 81 bit 5 of the row: no codes.
     auto quiet = plain(serial++, side_of(0, 0x01), rec_reacting, 2, 1);
     quiet->raw_hp_value = 21.0;
