@@ -292,6 +292,11 @@ public:
     std::unique_ptr<std::vector<std::shared_ptr<data::item_t>>> consumed_items;
     // The thrown object's fate; null without one.
     std::unique_ptr<throw_record_t> throw_record;
+    // The serials of the units this act defeated; a serial's first
+    // insertion reports its defeat, later falls in the same act do not.
+    std::set<std::uint32_t> defeated_serials;
+    // The ids of the bag items the act used up, in order.
+    std::vector<std::int32_t> used_item_ids;
 
 private:
     template <std::int32_t N>
