@@ -50,6 +50,9 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
          u"passive_group_24000007_suborders");
     note(static_cast<bool>(hooks.query_listeners_use), u"query_listeners_use");
     note(static_cast<bool>(hooks.query_listeners_dp), u"query_listeners_dp");
+    note(static_cast<bool>(hooks.process_reservations), u"process_reservations");
+    note(static_cast<bool>(hooks.push_show_dark_so), u"push_show_dark_so");
+    note(static_cast<bool>(hooks.push_show_dark), u"push_show_dark");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

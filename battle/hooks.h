@@ -206,6 +206,24 @@ struct battle_hooks_t {
     // Whether a listener forbids a DP use while the party holds `dp`.
     // Empty: none forbids.
     HookSlot<bool(system_t& system, float dp)> query_listeners_dp{"battle.query_listeners_dp"};
+
+    // ---- Hit reactions and the defeat sweep (battle/logic/action/hit_reactions.h).
+
+    // Processes the reservations of kinds 2 and 3 kept in the second dungeon
+    // record: only those keyed to the units of `keys` (serials), or every one
+    // when `keys` is null; their presentation goes to `act` (suborders) or,
+    // when `act` is null, to `orders`. Empty: nothing is processed.
+    HookSlot<void(system_t& system, const std::vector<std::uint32_t>* keys, act::action_t* act,
+                  act::order_list_t* orders)>
+        process_reservations{"battle.process_reservations"};
+    // The darkness suborder of an act, pushed when the floor's darkness
+    // state changed. Empty: nothing.
+    HookSlot<void(system_t& system, act::action_t& act)> push_show_dark_so{
+        "battle.push_show_dark_so"};
+    // The darkness order for `holder` (the unit that held the darkness) with
+    // `flag`. Empty: nothing.
+    HookSlot<void(system_t& system, act::order_list_t& orders, unit::unit_t& holder, bool flag)>
+        push_show_dark{"battle.push_show_dark"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

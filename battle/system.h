@@ -778,6 +778,9 @@ public:
     // enlistment order (npc_unit_t::enlist), expired entries dropped by the
     // readers.
     std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
+    // The imitation stamp of the act in progress {turn, user's unit id}:
+    // a computer-controlled unit imitates once per stamp.
+    std::array<std::int32_t, 2> imitation_stamp{};
 
     // The battle's root: the values the rules share and the hooks.
     root_t* root = nullptr;
