@@ -53,6 +53,7 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.process_reservations), u"process_reservations");
     note(static_cast<bool>(hooks.push_show_dark_so), u"push_show_dark_so");
     note(static_cast<bool>(hooks.push_show_dark), u"push_show_dark");
+    note(static_cast<bool>(hooks.counter_condition), u"counter_condition");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

@@ -224,6 +224,15 @@ struct battle_hooks_t {
     // `flag`. Empty: nothing.
     HookSlot<void(system_t& system, act::order_list_t& orders, unit::unit_t& holder, bool flag)>
         push_show_dark{"battle.push_show_dark"};
+    // ---- Attack (battle/logic/action/attack.h).
+
+    // A counter skill's kind-4 row: the condition action of `row` with
+    // `defender` as its user applied to `user` through the act's user
+    // subject; `line` is appended once both linked flags are set. Empty:
+    // nothing.
+    HookSlot<void(act::action_t& act, const info::skillinf_t& row, unit::unit_t& defender,
+                  unit::unit_t& user, std::function<void()> line)>
+        counter_condition{"battle.counter_condition"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

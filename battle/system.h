@@ -829,6 +829,9 @@ public:
     // The longest death-motion time of the units defeated so far, seconds;
     // NaN until the first defeat.
     double dead_time = std::numeric_limits<double>::quiet_NaN();
+    // The serials of the units knocked out by attacks (instead of dying),
+    // in order; made on first use.
+    std::unique_ptr<std::deque<std::uint32_t>> knock_out_list;
 
     // The game data's side (null in a bare battle) and the root's hooks
     // (null without a root).

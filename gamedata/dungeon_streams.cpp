@@ -14,6 +14,12 @@ bool dungeon_stream_t::chance(double p) {
     return result;
 }
 
+void dungeon_stream_t::advance() {
+    Xorshift::xorshift_t<32> generator(word_);
+    generator.step();
+    word_ = generator.state();
+}
+
 double dungeon_stream_t::uniform_real() {
     Xorshift::xorshift_t<32> generator(word_);
     const double u = generator.uniform_real();

@@ -70,6 +70,8 @@ public:
     bool chance(double p);
     // One uniform draw in [0, 1).
     double uniform_real();
+    // One output drawn and thrown away (one step of the stream).
+    void advance();
     // A uniform integer in [0, n) by rejection over the stream's 31-bit
     // outputs (Xorshift::xorshift_t<32>::uniform_below); 0 without a draw
     // for n of 0 or 1.

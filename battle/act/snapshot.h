@@ -278,6 +278,9 @@ public:
     std::shared_ptr<unit_t> killer;
     // The damage the user absorbed during the act.
     double absorbed = 0.0;
+    // Result codes the rules append for the user (a counter skill that
+    // felled it).
+    std::vector<std::int32_t> result_codes;
 };
 
 // The gauges a subject shows besides HP; kUnsetValue in `present` means
@@ -391,6 +394,8 @@ public:
         bool flag = false;
     };
     shown_entry_t shown_entry;
+    // The unit record a hit transforms the unit into; null none.
+    const info::unitinf_t* transform = nullptr;
 };
 
 // Moves [first, last) into the raw storage at `out`, element by element

@@ -84,14 +84,6 @@ void bad_condition_t::global_after_compute(target_list_t&, std::int32_t) {}
 
 void hug_condition_t::global_after_compute(target_list_t&, std::int32_t) {}
 
-attack_t::~attack_t() = default;
-bool attack_t::is_hit(target_t&) {
-    return true;
-}
-bool attack_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 repair_t::~repair_t() = default;
 
 condition_t::~condition_t() = default;

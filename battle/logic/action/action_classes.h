@@ -150,10 +150,21 @@ class attack_t : public action_t, public has_is_hit_t, public has_global_before_
 public:
     using action_t::action_t;
     ~attack_t() override;
+    // The attack on one target (battle/logic/action/attack.h): false for a
+    // target it does not touch (missed, knocked out earlier).
+    bool execute(act::subject_t& subject, target_t& target, target_list_t& targets) override;
+    // Hit codes are memoised per unit: 0 a hit, 1 a miss.
     bool is_hit(target_t& target) override;
+    // The once-per-act effect display of passive kinds 58 and 59.
     bool global_before_compute(target_list_t& targets) override;
     // The global step never raises the outcome level.
     bool marks_outcome() const override;
+
+    // The hit code of the target (not memoised).
+    std::int32_t hit_code(target_t& target);
+    // false for p <= 0; else one chance draw from the evasion stream: true
+    // when p >= 1 or the draw is below p.
+    bool evasion_draw(double p);
 
     // The row's parameter block (bytes 32 to 71 of the row).
     const std::uint8_t* params = row_parameters(*row);

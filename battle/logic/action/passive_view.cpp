@@ -22,6 +22,11 @@ double real_for_class(const info::passiveinf_t& row, std::int32_t c) {
 
 }  // namespace
 
+void passive_view_t::hold(data::passive_table_t&& made) {
+    held_table = std::make_shared<const data::passive_table_t>(std::move(made));
+    table = held_table.get();
+}
+
 bool passive_view_t::has(std::int32_t kind) const {
     if (table != nullptr) {
         return !data::count_table_passives(info::passive_kind(kind), *table).empty();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "gamedata/passive_table.h"
 
@@ -26,8 +27,18 @@ namespace tavrin::battle::logic {
 class target_t;
 
 struct passive_view_t {
+    passive_view_t() = default;
+    passive_view_t(const data::passive_table_t* table, const unit::unit_t* unit)
+        : table(table), unit(unit) {}
+
     const data::passive_table_t* table = nullptr;
     const unit::unit_t* unit = nullptr;
+    // A table the view holds itself (a used item's), which `table` then
+    // names; copies of the view share it.
+    std::shared_ptr<const data::passive_table_t> held_table;
+
+    // Points the view at `made`, held by the view.
+    void hold(data::passive_table_t&& made);
 
     bool has(std::int32_t kind) const;
     // The rows of `kind` with their counts.

@@ -245,6 +245,12 @@ public:
     std::int32_t pending_plan = 0;
     bool condition_relief = false;
     bool held = false;
+    // Written by the attack rules, not saved: the hits taken (capped at
+    // 2147483647; the call for help resets it), the knock-out counter (not
+    // 0 while knocked out) and the side words of the units it hit, ORed.
+    std::int32_t hit_counter = 0;
+    std::int32_t knock_out_counter = 0;
+    std::uint32_t sides_hit = 0;
 };
 
 }  // namespace tavrin::battle::logic
