@@ -224,6 +224,7 @@ struct battle_hooks_t {
     // `flag`. Empty: nothing.
     HookSlot<void(system_t& system, act::order_list_t& orders, unit::unit_t& holder, bool flag)>
         push_show_dark{"battle.push_show_dark"};
+
     // ---- Attack (battle/logic/action/attack.h).
 
     // A counter skill's kind-4 row: the condition action of `row` with

@@ -37,6 +37,7 @@
 #include "gamedata/bttext.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/dungeon_streams.h"
 #include "gamedata/random_helpers.h"
 #include "gamedata/skill_records.h"
 #include "gamedata/small_records.h"

@@ -183,6 +183,7 @@ void system_harness_t::fill_hooks() {
                                     tavrin::battle::unit::unit_t& holder, bool flag) {
         hook_calls.push_back("push_show_dark " + std::to_string(holder.serial) + " " +
                              std::to_string(flag ? 1 : 0));
+    });
     // A counter skill's condition row is recorded, not applied.
     hooks.counter_condition.Set([this](tavrin::battle::act::action_t&,
                                        const tavrin::info::skillinf_t& row,
