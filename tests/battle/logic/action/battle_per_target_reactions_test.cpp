@@ -19,6 +19,9 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit_data_fixture.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
+#include "gamedata/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
@@ -31,13 +34,14 @@ using strings = std::vector<std::string>;
 
 // Records: 10 the player; 500 the struck slime; 510 a 1 x 1 split record
 // (base HP 20); 511 the same with bit 0x40 of byte 69; 520 a 2 x 2 slime;
-// 530 a 3 x 3 slime; 540 a counting boss record; 541 a boss record that
+// 530 a 3 x 3 slime; 531 a 5 x 5 one that fits nowhere on the floor; 540 a counting boss record; 541 a boss record that
 // does not count (bit 2 of byte 75); 600 a floor object of kind 4.
 constexpr std::int32_t slime = 500;
 constexpr std::int32_t jelly = 510;
 constexpr std::int32_t one_hit = 511;
 constexpr std::int32_t big_slime = 520;
 constexpr std::int32_t giant = 530;
+constexpr std::int32_t colossus = 531;
 constexpr std::int32_t boss = 540;
 constexpr std::int32_t idle_boss = 541;
 constexpr std::int32_t trap = 600;
@@ -51,6 +55,7 @@ protected:
                        {.id = one_hit, .bases = {20, 1, 1, 1}, .flags_69 = 0x40},
                        {.id = big_slime, .size = 2, .bases = {40, 1, 1, 1}},
                        {.id = giant, .size = 3, .bases = {60, 1, 1, 1}},
+                       {.id = colossus, .size = 5, .bases = {90, 1, 1, 1}},
                        {.id = boss, .bases = {90, 1, 1, 1}},
                        {.id = idle_boss, .bases = {90, 1, 1, 1}, .flags_75 = 0x04},
                        {.id = trap, .kind = 4}});
@@ -138,15 +143,15 @@ TEST_F(HitReactions, ASplitUnitIsCappedAtItsMaximumOnlyWhenItIsNotAbove) {
 }
 
 TEST_F(HitReactions, ARecordWithoutAFreeCellIsSkippedAndNothingIsRecorded) {
-    // A 3 x 3 record fits nowhere next to a slime in the one-row corridor.
+    // A 5 x 5 record fits nowhere on a floor whose rooms are 4 x 3.
     auto target = target_at(6, 1, slime, 10.0);
     auto action = start_act();
     action->subjects.emplace_back(*target);
-    EXPECT_FALSE(logic::split_unit(*action, 0, *target, *info::find_unitinf(giant)));
-    const info::unitinf_t* records[] = {info::find_unitinf(giant), nullptr};
+    EXPECT_FALSE(logic::split_unit(*action, 0, *target, *info::find_unitinf(colossus)));
+    const info::unitinf_t* records[] = {info::find_unitinf(colossus), nullptr};
     EXPECT_EQ(logic::split_into_units(*action, 0, *target, records), 0u);
     logic::summon_request_t request;
-    request.records = {info::find_unitinf(giant)};
+    request.records = {info::find_unitinf(colossus)};
     EXPECT_EQ(logic::summon_units(*action, 0, *target, request), 0u);
     EXPECT_TRUE(action->suborders.empty());
     EXPECT_EQ(action->subjects.size(), 1u);
@@ -276,7 +281,7 @@ TEST_F(HitReactions, GoldenSplit) {
               (strings{"  show_hp_t id=0 role=0 valet=" + j + " hp=5 hp_max=20 value=0 at_zero=1",
                        "  erase_actors_t units=[" + s + "] held=live late=1 vanish_size=1",
                        "  show_log_t<4> moment=4 act=1 text=\"[ff8000]Jelly[] split off\" "
-                       "suppress=null log_owner=null"}));
+                       "suppress=null log_owner=gone"}));
     ASSERT_EQ(action->subjects.size(), 2u);
     EXPECT_EQ(action->subjects[0].state, logic::act_marker);
     EXPECT_EQ(action->subjects[1].hit(), 2);
@@ -310,12 +315,88 @@ TEST_F(HitReactions, GoldenSummon) {
     EXPECT_EQ(suborders(*action),
               (strings{"  erase_actors_t units=[" + b + "] held=live late=1 vanish_size=2",
                        "  show_log_t<4> moment=4 act=1 text=\"[ff8000]Blob[] called for help\" "
-                       "suppress=null log_owner=null",
+                       "suppress=null log_owner=gone",
                        "  shake_so strength=0.5 duration=0.5 at_anchor=0 lead=0",
                        "  sound_so se_key=\"sc012\" volume=0.875 at_anchor=1"}));
     auto made = battle_.system().units.at(target->serial + 1);
     EXPECT_EQ(made->raw_hp(), 20.0);
     EXPECT_EQ(made->footprint, (tavrin::h_rect_t<std::int32_t>{3, 1, 5, 3}));
+}
+
+// The sweep's board: the player P at (10, 2) makes the act; the slime E1
+// (record 500, foe byte 1) at (2, 2), the jelly E2 (record 510) at (3, 2)
+// holding the darkness group 0x24000028, and a kind-4 floor object T at
+// (4, 3). No unit has foe bit 1, so no boss holds the sweep.
+class DefeatSweep : public HitReactions {
+protected:
+    void SetUp() override {
+        HitReactions::SetUp();
+        e1_ = battle_.enemy(2, 2, slime);
+        e2_ = battle_.enemy(3, 2, jelly);
+        tavrin::data::condition_entry_t dark;
+        dark.id = 0x24000028;
+        e2_->granted_passives()->insert(dark);
+        ASSERT_TRUE(e2_->has_group(0x24000028));
+        trap_ = battle_.system()
+                    .add_floor_object(info::find_unitinf(trap), {4, 3}, 0, 0, nullptr, false)
+                    .object;
+        ASSERT_NE(trap_, nullptr);
+        battle_.rig.hook_calls.clear();
+    }
+    std::string e1() const { return std::to_string(e1_->serial); }
+    std::string e2() const { return std::to_string(e2_->serial); }
+
+    std::shared_ptr<tavrin::battle::unit::enemy_unit_t> e1_;
+    std::shared_ptr<tavrin::battle::unit::enemy_unit_t> e2_;
+    std::shared_ptr<tavrin::battle::unit::lower_t> trap_;
+};
+
+// Golden, suborder form: every reservation is processed (the hook: "all");
+// T is taken off the floor into one discard suborder (moment 4, held
+// live); then E1 and E2 in serial order: each gets its unit-map entry marked
+// 0x80000000, a dead_to_hide_like_so {serial, record id, 1} and the
+// handler (which removes it here); last the darkness suborder hook.
+TEST_F(DefeatSweep, GoldenSweepAsSuborders) {
+    auto action = start_act();
+    strings handled;
+    logic::sweep_enemies_in_act(
+        battle_.system(), *action, {player_->serial},
+        [&](act::unit_t& entry, tavrin::battle::unit::unit_t& enemy) {
+            EXPECT_EQ(entry.state, logic::act_marker);
+            handled.push_back(std::to_string(enemy.serial));
+            battle_.system().units.erase(enemy.serial);
+        });
+    EXPECT_EQ(suborders(*action),
+              (strings{"  discard_objects_t<4> moment=4 objects=[live]",
+                       "  dead_to_hide_like_so unit=" + e1() + " record_id=500 flag=1",
+                       "  dead_to_hide_like_so unit=" + e2() + " record_id=510 flag=1"}));
+    EXPECT_EQ(handled, (strings{e1(), e2()}));
+    EXPECT_EQ(battle_.rig.hook_calls, (strings{"process_reservations all act", "push_show_dark_so"}));
+    EXPECT_FALSE(battle_.system().lowers->holds_serial(trap_->serial));
+    EXPECT_EQ(action->others.size(), 2u);
+    EXPECT_EQ(battle_.system().units.size(), 1u);
+}
+
+// Golden, order form for an event of P at time 0.5: every reservation; an
+// unkeyed del_unit_actor_t for T (key 0, wait in main, fade 0); E1 (no
+// holder yet) keyed alone, kind 1; E2 becomes the darkness holder and is
+// keyed on [E2, E2], kind 2; both leave the serial map; the darkness order
+// for E2 with flag 1.
+TEST_F(DefeatSweep, GoldenSweepAsOrders) {
+    act::order_list_t orders;
+    logic::sweep_enemies_orders(battle_.system(), orders, player_.get(), 0.5);
+    const std::string t = std::to_string(trap_->serial);
+    EXPECT_EQ(battle_kit::dump_orders(orders).lines,
+              (strings{"del_unit_actor_t key=0 keys=[] A=0 B=1 mode=0 target=" + t + " fade_time=0",
+                       "dead_to_hide_like_t key=" + e1() +
+                           " keys=[] A=1 B=0 mode=0 kind=1 unit=" + e1() +
+                           " record_id=500 flag=1 time=0.5",
+                       "dead_to_hide_like_t key=0 keys=[" + e2() + "," + e2() +
+                           "] A=1 B=0 mode=0 kind=2 unit=" + e2() +
+                           " record_id=510 flag=1 time=0.5"}));
+    EXPECT_EQ(battle_.rig.hook_calls,
+              (strings{"process_reservations all orders", "push_show_dark " + e2() + " 1"}));
+    EXPECT_EQ(battle_.system().units.size(), 1u);
 }
 
 }  // namespace
