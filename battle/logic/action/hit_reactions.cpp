@@ -53,8 +53,7 @@ gameid::UNIT_ID reaction_serial(const unit::unit_t& unit) {
 // ends, a spawn that throws included.
 class parked_footprint_t {
 public:
-    explicit parked_footprint_t(unit::unit_t& target)
-        : target_(target), saved_(target.footprint) {
+    explicit parked_footprint_t(unit::unit_t& target) : target_(target), saved_(target.footprint) {
         target_.footprint = {0, 0, target_.size, target_.size};
     }
     ~parked_footprint_t() { target_.footprint = saved_; }
@@ -235,8 +234,7 @@ std::size_t split_into_units(act::action_t& act, std::size_t subject, unit::unit
                 continue;
             }
             set_split_hp(*fresh, each);
-            act.add_show_hp(*fresh, fresh->raw_hp(), fresh->max_hp(), fresh->is_pinch() ? 1 : 0,
-                            1);
+            act.add_show_hp(*fresh, fresh->raw_hp(), fresh->max_hp(), fresh->is_pinch() ? 1 : 0, 1);
             largest = std::max(largest, record->footprint());
             ++made;
         }
@@ -330,7 +328,8 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
     // The target's actor shown again under the token: at once when it is
     // idle, else when the act reaches it.
     Interface::interface_t* facade = system.interface_view;
-    if (facade != nullptr && !facade->is_actor_busy(static_cast<Interface::unit_t>(target.serial))) {
+    if (facade != nullptr &&
+        !facade->is_actor_busy(static_cast<Interface::unit_t>(target.serial))) {
         system.show_unit_actor(target, r.token);
     } else {
         std::vector<std::pair<gameid::UNIT_ID, std::weak_ptr<std::int32_t>>> entries;
@@ -482,8 +481,8 @@ void sweep_enemies_orders(system_t& system, act::order_list_t& orders, unit::uni
         const auto id = reaction_serial(*enemy);
         std::shared_ptr<act::dead_to_hide_like_t> order;
         if (holder == nullptr) {
-            order = std::make_shared<act::dead_to_hide_like_t>(
-                id, std::vector<gameid::UNIT_ID>{}, 1, id, enemy->record_id(), 1, time);
+            order = std::make_shared<act::dead_to_hide_like_t>(id, std::vector<gameid::UNIT_ID>{},
+                                                               1, id, enemy->record_id(), 1, time);
         } else {
             order = std::make_shared<act::dead_to_hide_like_t>(
                 gameid::UNIT_ID{0}, std::vector<gameid::UNIT_ID>{id, reaction_serial(*holder)}, 2,

@@ -47,8 +47,8 @@ std::int32_t rate_target_cached(unit::unit_t& acting, const rated_target_t& hold
         return found->second;
     }
     // 3.
-    const std::int32_t code = function != nullptr ? function(acting, *target, row, user_value)
-                                                  : rating_not_applicable;
+    const std::int32_t code =
+        function != nullptr ? function(acting, *target, row, user_value) : rating_not_applicable;
     cache.emplace(target->serial, code);
     return code;
 }
@@ -57,18 +57,18 @@ bool rate_target_into(unit::unit_t& acting, rated_target_t& holder, const info::
                       rating_cache_t& cache, rating_function_t function,
                       std::set<std::int32_t>* facings) {
     switch (rate_target_cached(acting, holder, row, cache, function, 0)) {
-    case 0:
-        holder.found = true;
-        return true;
-    case 1:
-        if (facings != nullptr) {
-            facings->insert(acting.dir);
-        }
-        return true;
-    case rating_not_applicable:
-        return false;
-    default:
-        return true;
+        case 0:
+            holder.found = true;
+            return true;
+        case 1:
+            if (facings != nullptr) {
+                facings->insert(acting.dir);
+            }
+            return true;
+        case rating_not_applicable:
+            return false;
+        default:
+            return true;
     }
 }
 

@@ -449,10 +449,9 @@ bool phase_runner_t::imitation(current_t& c) {
         if (candidates.empty()) {
             continue;
         }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const info::skillinf_t* a, const info::skillinf_t* b) {
-                      return a->id() < b->id();
-                  });
+        std::sort(
+            candidates.begin(), candidates.end(),
+            [](const info::skillinf_t* a, const info::skillinf_t* b) { return a->id() < b->id(); });
         // 16.6
         ai_t* ai = ai_of(npc);
         if (ai == nullptr || ai->imitation_stamp == stamp) {
@@ -617,9 +616,8 @@ void phase_runner_t::resolve(target_t& context) {
     }
     // 10.
     if (p_.use.marker != nullptr && context.keep_unspared == 0 &&
-        std::all_of(p_.actions.begin(), p_.actions.end(), [](const auto& action) {
-            return (row_of(*action).u8_at(84) & 0x04) != 0;
-        })) {
+        std::all_of(p_.actions.begin(), p_.actions.end(),
+                    [](const auto& action) { return (row_of(*action).u8_at(84) & 0x04) != 0; })) {
         p_.act.outcome() = 1;
         record(c).hit() = hit_unaffected;
         record(c).spared = true;
@@ -628,8 +626,8 @@ void phase_runner_t::resolve(target_t& context) {
     c.plain = p_.use.item == nullptr && p_.use.marker == nullptr;
     c.reactive = c.plain && !p_.use.live;
     // 12.
-    c.hostile = on_player_side(c.unit) != on_player_side(user()) &&
-                record(c).cell == record(c).to_cell;
+    c.hostile =
+        on_player_side(c.unit) != on_player_side(user()) && record(c).cell == record(c).to_cell;
     // 13 to 16: the first that queues ends them.
     (void)(counter(c) || player_reactions(c) || answer(c) || imitation(c));
     // 17 to 24.
@@ -663,8 +661,8 @@ void phase_runner_t::after_last() {
             }
             collector.take(*context);
         }
-        collector.strip_groups_kind160(least_target_class_test(
-            [](std::int32_t id) { return info::find_unitinf(id); }));
+        collector.strip_groups_kind160(
+            least_target_class_test([](std::int32_t id) { return info::find_unitinf(id); }));
     }
     // 26.
     for (auto& action : p_.actions) {

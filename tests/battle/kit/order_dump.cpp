@@ -675,12 +675,10 @@ void add_dead_printers(printers_t& p) {
                                                .i("flag", o.flag)
                                                .d("time", o.time);
                                        });
-    add_suborder<ba::dead_to_hide_like_so>(p, "dead_to_hide_like_so",
-                                           [](const ba::dead_to_hide_like_so& s, fields_t& f) {
-                                               f.i("unit", s.unit)
-                                                   .i("record_id", s.record_id)
-                                                   .i("flag", s.flag);
-                                           });
+    add_suborder<ba::dead_to_hide_like_so>(
+        p, "dead_to_hide_like_so", [](const ba::dead_to_hide_like_so& s, fields_t& f) {
+            f.i("unit", s.unit).i("record_id", s.record_id).i("flag", s.flag);
+        });
 }
 
 void add_status_printers(printers_t& p) {

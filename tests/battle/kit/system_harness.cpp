@@ -162,20 +162,19 @@ void system_harness_t::fill_hooks() {
     hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return false; });
     // Reservations and darkness: recorded as "process_reservations all|K1,K2
     // act|orders", "push_show_dark_so", "push_show_dark SERIAL FLAG".
-    hooks.process_reservations.Set([this](tavrin::battle::system_t&,
-                                           const std::vector<std::uint32_t>* keys,
-                                           tavrin::battle::act::action_t* act,
-                                           tavrin::battle::act::order_list_t*) {
-        std::string line = "process_reservations ";
-        if (keys == nullptr) {
-            line += "all";
-        } else {
-            for (std::size_t i = 0; i < keys->size(); ++i) {
-                line += (i ? "," : "") + std::to_string((*keys)[i]);
+    hooks.process_reservations.Set(
+        [this](tavrin::battle::system_t&, const std::vector<std::uint32_t>* keys,
+               tavrin::battle::act::action_t* act, tavrin::battle::act::order_list_t*) {
+            std::string line = "process_reservations ";
+            if (keys == nullptr) {
+                line += "all";
+            } else {
+                for (std::size_t i = 0; i < keys->size(); ++i) {
+                    line += (i ? "," : "") + std::to_string((*keys)[i]);
+                }
             }
-        }
-        hook_calls.push_back(line + (act != nullptr ? " act" : " orders"));
-    });
+            hook_calls.push_back(line + (act != nullptr ? " act" : " orders"));
+        });
     hooks.push_show_dark_so.Set([this](tavrin::battle::system_t&, tavrin::battle::act::action_t&) {
         hook_calls.push_back("push_show_dark_so");
     });

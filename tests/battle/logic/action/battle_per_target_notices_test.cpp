@@ -173,8 +173,8 @@ TEST_F(RatingCache, OptionsAreRatedInTheirFacingWithThePlayersFirst) {
     // Option 2, facing 7: nothing applies.
     options[2].direction = 7;
     options[2].targets = {holder(503, 7)};
-    EXPECT_TRUE(logic::rate_options(*acting_, options, row, cache_, &rate_recording_user,
-                                    &facings, true));
+    EXPECT_TRUE(
+        logic::rate_options(*acting_, options, row, cache_, &rate_recording_user, &facings, true));
     EXPECT_EQ(acting_->dir, 3);
     EXPECT_EQ(options[0].value, 0);
     EXPECT_EQ(options[1].value, 2);
@@ -187,8 +187,8 @@ TEST_F(RatingCache, OptionsAreRatedInTheirFacingWithThePlayersFirst) {
     std::vector<logic::skill_option_t> nothing(1);
     nothing[0].targets = {holder(503, 8)};
     logic::rating_cache_t fresh;
-    EXPECT_FALSE(logic::rate_options(*acting_, nothing, row, fresh, &rate_recording_user, nullptr,
-                                     false));
+    EXPECT_FALSE(
+        logic::rate_options(*acting_, nothing, row, fresh, &rate_recording_user, nullptr, false));
 }
 
 }  // namespace

@@ -31,8 +31,8 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
 #include "gamedata/dungeon_record.h"
-#include "gamedata/passives.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/passives.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
@@ -56,12 +56,12 @@ constexpr std::int32_t pending_skill = 0x22000400;
 constexpr std::int32_t damage_key = 0x13000001;
 constexpr std::int32_t bad_key = 0x13000002;
 
-constexpr std::int32_t hero = 10;     // passive 90 at 1.0
-constexpr std::int32_t hero2 = 20;    // passives 151 and 149, no counter
-constexpr std::int32_t slime = 500;     // a plain enemy
-constexpr std::int32_t counter = 501;   // passive 90 at 1.0
-constexpr std::int32_t immune = 502;    // passive 139 naming the skill
-constexpr std::int32_t mimic = 503;     // passive 126
+constexpr std::int32_t hero = 10;      // passive 90 at 1.0
+constexpr std::int32_t hero2 = 20;     // passives 151 and 149, no counter
+constexpr std::int32_t slime = 500;    // a plain enemy
+constexpr std::int32_t counter = 501;  // passive 90 at 1.0
+constexpr std::int32_t immune = 502;   // passive 139 naming the skill
+constexpr std::int32_t mimic = 503;    // passive 126
 constexpr std::int32_t companion = 100;
 
 info::skillinf_t skill_row(std::int32_t id, std::int32_t kind, std::uint8_t byte_84 = 0,
@@ -152,17 +152,23 @@ protected:
         battle_.passives({passive(counter, 90, 0, 1.0f), passive(immune, 139, skill_id),
                           passive(immune, 90, 0, 1.0f), passive(hero, 90, 0, 1.0f),
                           trigger_row(hero2, 151, damage_key), trigger_row(hero2, 149, bad_key),
-                          trigger_row(slime, 149, bad_key),
-                          mimic_row(mimic, 9, 0, mimic_b), mimic_row(mimic, 9, 0, mimic_a)});
-        rows_ = {skill_row(skill_id, 2, 0x02), skill_row(answer_other, 2, 0x20),
-                 skill_row(answer_self, 2, 0x10), skill_row(answer_none, 2),
-                 skill_row(mimic_a, 2), skill_row(mimic_b, 2), skill_row(pending_skill, 2),
-                 skill_row(damage_key, 2), skill_row(bad_key, 2)};
+                          trigger_row(slime, 149, bad_key), mimic_row(mimic, 9, 0, mimic_b),
+                          mimic_row(mimic, 9, 0, mimic_a)});
+        rows_ = {skill_row(skill_id, 2, 0x02),
+                 skill_row(answer_other, 2, 0x20),
+                 skill_row(answer_self, 2, 0x10),
+                 skill_row(answer_none, 2),
+                 skill_row(mimic_a, 2),
+                 skill_row(mimic_b, 2),
+                 skill_row(pending_skill, 2),
+                 skill_row(damage_key, 2),
+                 skill_row(bad_key, 2)};
         gamedata_test::write_table(battle_.tree, "btSkill", rows_);
         info::invalidate_tables();
         battle_kit::floor_data_t(battle_.tree)
-            .texts({{1, {{hero, "Hero"}, {slime, "Slime"}, {immune, "Wisp"}}},
-                    {2, {{209, "<unit> 209"}, {210, "<unit> 210"}, {191, "<unit> dodged <skill>"}}}});
+            .texts(
+                {{1, {{hero, "Hero"}, {slime, "Slime"}, {immune, "Wisp"}}},
+                 {2, {{209, "<unit> 209"}, {210, "<unit> 210"}, {191, "<unit> dodged <skill>"}}}});
         battle_.system().init_token.reset();
         // The party bonus lists both keys for player 30 only: the gate passes
         // for the board's players.
@@ -196,15 +202,26 @@ protected:
     }
     phase_probe_t& probe(const std::string& name, bool hits = true, std::uint8_t byte_85 = 0,
                          std::uint8_t byte_84 = 0) {
-        probe_rows_.push_back(std::make_unique<info::skillinf_t>(
-            skill_row(skill_id, 3, byte_84, byte_85)));
+        probe_rows_.push_back(
+            std::make_unique<info::skillinf_t>(skill_row(skill_id, 3, byte_84, byte_85)));
         actions_.push_back(std::make_unique<phase_probe_t>(
             *act_, *user_, identified_, *use_, *probe_rows_.back(), name, trace_, hits));
         return static_cast<phase_probe_t&>(*actions_.back());
     }
     logic::target_phase_t phase() {
-        return {battle_.system(), *act_, actions_, targets_, *user_, *use_, recorder_, false,
-                false, 1, 1, {}, {}};
+        return {battle_.system(),
+                *act_,
+                actions_,
+                targets_,
+                *user_,
+                *use_,
+                recorder_,
+                false,
+                false,
+                1,
+                1,
+                {},
+                {}};
     }
     void run(bool on_sanctuary = false) {
         logic::target_phase_t p = phase();

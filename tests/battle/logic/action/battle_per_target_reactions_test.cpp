@@ -18,9 +18,9 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "battle/unit/unit_data_fixture.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "battle/unit/unit_data_fixture.h"
 #include "gamedata/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
@@ -34,8 +34,8 @@ using strings = std::vector<std::string>;
 
 // Records: 10 the player; 500 the struck slime; 510 a 1 x 1 split record
 // (base HP 20); 511 the same with bit 0x40 of byte 69; 520 a 2 x 2 slime;
-// 530 a 3 x 3 slime; 531 a 5 x 5 one that fits nowhere on the floor; 540 a counting boss record; 541 a boss record that
-// does not count (bit 2 of byte 75); 600 a floor object of kind 4.
+// 530 a 3 x 3 slime; 531 a 5 x 5 one that fits nowhere on the floor; 540 a counting boss record;
+// 541 a boss record that does not count (bit 2 of byte 75); 600 a floor object of kind 4.
 constexpr std::int32_t slime = 500;
 constexpr std::int32_t jelly = 510;
 constexpr std::int32_t one_hit = 511;
@@ -61,9 +61,10 @@ protected:
                        {.id = trap, .kind = 4}});
         battle_kit::floor_data_t(battle_.tree)
             .texts({{1, {{10, "Hero"}, {slime, "Slime"}, {jelly, "Jelly"}, {big_slime, "Blob"}}},
-                    {2, {{170, "<unit> split off"},
-                         {163, "<unit> split apart"},
-                         {113, "<unit> called for help"}}}});
+                    {2,
+                     {{170, "<unit> split off"},
+                      {163, "<unit> split apart"},
+                      {113, "<unit> called for help"}}}});
         player_ = battle_.player(10, 2);
         skill_.set_i32_at(0, 0x22000100);
     }
@@ -72,7 +73,7 @@ protected:
         return std::make_unique<act::action_t>(*player_, skill_, act::action_t::creation_t{});
     }
     std::shared_ptr<tavrin::battle::unit::enemy_unit_t> target_at(std::int32_t x, std::int32_t y,
-                                                                   std::int32_t id, double hp) {
+                                                                  std::int32_t id, double hp) {
         auto made = battle_.enemy(x, y, id);
         made->change().hp = hp;
         return made;
@@ -165,8 +166,8 @@ TEST_F(HitReactions, ASummonKeepsItsOwnHpFromARatioOfOneAndScalesBelow) {
         double expected;
     };
     // m = 20: ratio 1.0 and 2.0 keep 20; 0.5 gives 10; 0.01 gives max(1, 0.2).
-    for (const case_t& c : {case_t{1.0, 20.0}, case_t{2.0, 20.0}, case_t{0.5, 10.0},
-                            case_t{0.01, 1.0}}) {
+    for (const case_t& c :
+         {case_t{1.0, 20.0}, case_t{2.0, 20.0}, case_t{0.5, 10.0}, case_t{0.01, 1.0}}) {
         auto target = target_at(2, 2, slime, 30.0);
         auto action = start_act();
         action->subjects.emplace_back(*target);
@@ -248,7 +249,8 @@ TEST_F(HitReactions, ALivingCountingBossKeepsEveryEnemyOnTheFloor) {
     logic::sweep_enemies_orders(battle_.system(), orders, other.get(), 0.5);
     EXPECT_TRUE(orders.empty());
     EXPECT_EQ(battle_.system().units.size(), 3u);
-    EXPECT_EQ(calls, (strings{"process_reservations " + std::to_string(other->serial) + " orders"}));
+    EXPECT_EQ(calls,
+              (strings{"process_reservations " + std::to_string(other->serial) + " orders"}));
 
     // A boss that does not count, a fallen boss, a boss-like unit without
     // foe bit 1: none holds the sweep.
@@ -359,19 +361,19 @@ protected:
 TEST_F(DefeatSweep, GoldenSweepAsSuborders) {
     auto action = start_act();
     strings handled;
-    logic::sweep_enemies_in_act(
-        battle_.system(), *action, {player_->serial},
-        [&](act::unit_t& entry, tavrin::battle::unit::unit_t& enemy) {
-            EXPECT_EQ(entry.state, logic::act_marker);
-            handled.push_back(std::to_string(enemy.serial));
-            battle_.system().units.erase(enemy.serial);
-        });
+    logic::sweep_enemies_in_act(battle_.system(), *action, {player_->serial},
+                                [&](act::unit_t& entry, tavrin::battle::unit::unit_t& enemy) {
+                                    EXPECT_EQ(entry.state, logic::act_marker);
+                                    handled.push_back(std::to_string(enemy.serial));
+                                    battle_.system().units.erase(enemy.serial);
+                                });
     EXPECT_EQ(suborders(*action),
               (strings{"  discard_objects_t<4> moment=4 objects=[live]",
                        "  dead_to_hide_like_so unit=" + e1() + " record_id=500 flag=1",
                        "  dead_to_hide_like_so unit=" + e2() + " record_id=510 flag=1"}));
     EXPECT_EQ(handled, (strings{e1(), e2()}));
-    EXPECT_EQ(battle_.rig.hook_calls, (strings{"process_reservations all act", "push_show_dark_so"}));
+    EXPECT_EQ(battle_.rig.hook_calls,
+              (strings{"process_reservations all act", "push_show_dark_so"}));
     EXPECT_FALSE(battle_.system().lowers->holds_serial(trap_->serial));
     EXPECT_EQ(action->others.size(), 2u);
     EXPECT_EQ(battle_.system().units.size(), 1u);
@@ -386,14 +388,13 @@ TEST_F(DefeatSweep, GoldenSweepAsOrders) {
     act::order_list_t orders;
     logic::sweep_enemies_orders(battle_.system(), orders, player_.get(), 0.5);
     const std::string t = std::to_string(trap_->serial);
-    EXPECT_EQ(battle_kit::dump_orders(orders).lines,
-              (strings{"del_unit_actor_t key=0 keys=[] A=0 B=1 mode=0 target=" + t + " fade_time=0",
-                       "dead_to_hide_like_t key=" + e1() +
-                           " keys=[] A=1 B=0 mode=0 kind=1 unit=" + e1() +
-                           " record_id=500 flag=1 time=0.5",
-                       "dead_to_hide_like_t key=0 keys=[" + e2() + "," + e2() +
-                           "] A=1 B=0 mode=0 kind=2 unit=" + e2() +
-                           " record_id=510 flag=1 time=0.5"}));
+    EXPECT_EQ(
+        battle_kit::dump_orders(orders).lines,
+        (strings{"del_unit_actor_t key=0 keys=[] A=0 B=1 mode=0 target=" + t + " fade_time=0",
+                 "dead_to_hide_like_t key=" + e1() + " keys=[] A=1 B=0 mode=0 kind=1 unit=" + e1() +
+                     " record_id=500 flag=1 time=0.5",
+                 "dead_to_hide_like_t key=0 keys=[" + e2() + "," + e2() +
+                     "] A=1 B=0 mode=0 kind=2 unit=" + e2() + " record_id=510 flag=1 time=0.5"}));
     EXPECT_EQ(battle_.rig.hook_calls,
               (strings{"process_reservations all orders", "push_show_dark " + e2() + " 1"}));
     EXPECT_EQ(battle_.system().units.size(), 1u);
