@@ -29,6 +29,7 @@ struct dungeon2_state_t;
 struct random_stream_t;
 class item_list_t;
 struct valet_record_t;
+struct latest_result_t;
 }  // namespace tavrin::data
 
 namespace tavrin::battle {
@@ -162,6 +163,19 @@ public:
     // The second dungeon record for a change (its use marks); made when
     // missing.
     virtual data::dungeon2_state_t& dungeon2_for_change() = 0;
+
+    // ---- Defeats (battle/logic/action/defeat_resolution.cpp).
+
+    // Adds unit id `id` to the "kill" set; the set's saved form is dropped.
+    virtual void record_kill(std::int32_t id) = 0;
+    // The latest-result record ("result") for a change; its saved form is
+    // dropped.
+    virtual data::latest_result_t& latest_result_for_change() = 0;
+    // The best experience kept for companion `id` ("bexp"); 0 without one.
+    virtual std::int32_t best_exp(std::int32_t id) = 0;
+    // Companion `id`'s youriki ("vyriki") plus `delta`, clamped by the game
+    // data; answers the stored value.
+    virtual std::int32_t add_valet_youriki(std::int32_t id, std::int32_t delta) = 0;
 };
 
 }  // namespace tavrin::battle

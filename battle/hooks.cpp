@@ -51,9 +51,19 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.query_listeners_use), u"query_listeners_use");
     note(static_cast<bool>(hooks.query_listeners_dp), u"query_listeners_dp");
     note(static_cast<bool>(hooks.process_reservations), u"process_reservations");
-    note(static_cast<bool>(hooks.push_show_dark_so), u"push_show_dark_so");
-    note(static_cast<bool>(hooks.push_show_dark), u"push_show_dark");
     note(static_cast<bool>(hooks.counter_condition), u"counter_condition");
+    note(static_cast<bool>(hooks.reward_id), u"reward_id");
+    note(static_cast<bool>(hooks.reward_roll), u"reward_roll");
+    note(static_cast<bool>(hooks.reward_count), u"reward_count");
+    note(static_cast<bool>(hooks.dp_orders), u"dp_orders");
+    note(static_cast<bool>(hooks.dp_suborder), u"dp_suborder");
+    note(static_cast<bool>(hooks.levelup_orders), u"levelup_orders");
+    note(static_cast<bool>(hooks.levelup_suborder), u"levelup_suborder");
+    note(static_cast<bool>(hooks.condition_handover_orders), u"condition_handover_orders");
+    note(static_cast<bool>(hooks.condition_handover_suborders), u"condition_handover_suborders");
+    note(static_cast<bool>(hooks.push_show_dark), u"push_show_dark");
+    note(static_cast<bool>(hooks.push_show_dark_so), u"push_show_dark_so");
+    note(static_cast<bool>(hooks.sweep_enemies_orders), u"sweep_enemies_orders");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

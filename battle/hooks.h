@@ -29,6 +29,8 @@ struct emit_context_t;
 }  // namespace tavrin::battle::act
 
 namespace tavrin::info {
+struct conditioninf_t;
+struct level_result_t;
 struct passiveinf_t;
 struct skillinf_t;
 }  // namespace tavrin::info
@@ -216,14 +218,6 @@ struct battle_hooks_t {
     HookSlot<void(system_t& system, const std::vector<std::uint32_t>* keys, act::action_t* act,
                   act::order_list_t* orders)>
         process_reservations{"battle.process_reservations"};
-    // The darkness suborder of an act, pushed when the floor's darkness
-    // state changed. Empty: nothing.
-    HookSlot<void(system_t& system, act::action_t& act)> push_show_dark_so{
-        "battle.push_show_dark_so"};
-    // The darkness order for `holder` (the unit that held the darkness) with
-    // `flag`. Empty: nothing.
-    HookSlot<void(system_t& system, act::order_list_t& orders, unit::unit_t& holder, bool flag)>
-        push_show_dark{"battle.push_show_dark"};
 
     // ---- Attack (battle/logic/action/attack.h).
 
@@ -234,6 +228,55 @@ struct battle_hooks_t {
     HookSlot<void(act::action_t& act, const info::skillinf_t& row, unit::unit_t& defender,
                   unit::unit_t& user, std::function<void()> line)>
         counter_condition{"battle.counter_condition"};
+    // ---- Defeats (battle/logic/action/defeat_*.h).
+
+    // The floor reward of a defeated unit's initial id (`special`: a
+    // special unit). Empty: 0, none.
+    HookSlot<std::int32_t(system_t& system, std::int32_t unit_id, bool special)> reward_id{
+        "battle.reward_id"};
+    // The reward roll (`mode` 0 a defeat, 1 an act's kill) and the count of
+    // a roll. Empty: 0, none.
+    HookSlot<std::int32_t(system_t& system, bool special, std::int32_t mode)> reward_roll{
+        "battle.reward_roll"};
+    HookSlot<std::int32_t(system_t& system, std::int32_t roll)> reward_count{"battle.reward_count"};
+    // The player's DP gain as orders (with the defeat's context value) or
+    // as the DP suborder of an act. Empty: nothing.
+    HookSlot<void(system_t& system, act::order_list_t& orders, std::int32_t amount,
+                  std::int32_t context)>
+        dp_orders{"battle.dp_orders"};
+    HookSlot<void(system_t& system, act::action_t& act, std::int32_t amount)> dp_suborder{
+        "battle.dp_suborder"};
+    // A level change found by the experience distribution (unit, defeated
+    // unit, result, old level, first report), as orders or as the level-up
+    // suborder of an act (with the caller's flag). Empty: nothing.
+    HookSlot<void(act::order_list_t& orders, const unit::unit_t& unit, const unit::unit_t& defeated,
+                  const info::level_result_t& result, std::int32_t old_level, bool first)>
+        levelup_orders{"battle.levelup_orders"};
+    HookSlot<void(act::action_t& act, const unit::unit_t& unit, const unit::unit_t& defeated,
+                  const info::level_result_t& result, std::int32_t old_level, bool first,
+                  bool flag)>
+        levelup_suborder{"battle.levelup_suborder"};
+    // Conditions handed from a defeated unit to another (rows, ids, extra
+    // ids), as orders or suborders. Empty: nothing.
+    HookSlot<void(act::order_list_t& orders, const unit::unit_t& defeated, const unit::unit_t& unit,
+                  std::vector<const info::conditioninf_t*>& rows,
+                  const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>& extra)>
+        condition_handover_orders{"battle.condition_handover_orders"};
+    HookSlot<void(act::action_t& act, const unit::unit_t& defeated, const unit::unit_t& unit,
+                  std::vector<const info::conditioninf_t*>& rows,
+                  const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>& extra)>
+        condition_handover_suborders{"battle.condition_handover_suborders"};
+    // The darkness state's order when it changed (context value, flag), or
+    // its suborder in an act. Empty: nothing.
+    HookSlot<void(system_t& system, act::order_list_t& orders, std::int32_t context, bool flag)>
+        push_show_dark{"battle.push_show_dark"};
+    HookSlot<void(system_t& system, act::action_t& act)> push_show_dark_so{
+        "battle.push_show_dark_so"};
+    // The group death of a fallen unit whose `hostile` byte has bit 0x02,
+    // after `delay` seconds (`viewer` may be null). Empty: nothing.
+    HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, double delay,
+                  unit::unit_t* viewer)>
+        sweep_enemies_orders{"battle.sweep_enemies_orders"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -833,6 +833,19 @@ public:
     // in order; made on first use.
     std::unique_ptr<std::deque<std::uint32_t>> knock_out_list;
 
+    // ---- Defeats.
+
+    // The serials of the hostile units on the floor (units whose `hostile`
+    // byte has bit 0x02); a defeated one leaves it at once.
+    std::set<std::int32_t> hostile_register;
+    // Set when a unit of the enemies' side was defeated this battle.
+    bool kill_flag = false;
+    // The reward object of the floor while one lives; cleared by its
+    // defeat.
+    std::weak_ptr<unit::unit_t> reward_object;
+    // Run once by whoever reports the player's defeat; empty when none.
+    std::function<void()> pending_defeat;
+
     // The game data's side (null in a bare battle) and the root's hooks
     // (null without a root).
     game_link_t* game() const { return game_; }

@@ -298,6 +298,11 @@ public:
     std::int32_t user_result_word = 0;
     std::int32_t user_result_state = 0;
     std::shared_ptr<unit_t> lead_target;
+    // The serials of the units this act defeated; a serial's first
+    // insertion reports its defeat, later falls in the same act do not.
+    std::set<std::uint32_t> defeated_serials;
+    // The ids of the bag items the act used up, in order.
+    std::vector<std::int32_t> used_item_ids;
 
 private:
     template <std::int32_t N>

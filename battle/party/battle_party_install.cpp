@@ -17,6 +17,7 @@
 #include "gamedata/passives.h"
 #include "gamedata/process_data.h"
 #include "gamedata/reset.h"
+#include "gamedata/result_record.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/script_variables.h"
 #include "gamedata/status_record.h"
@@ -132,6 +133,17 @@ public:
     std::int32_t drop_rank() override {
         const auto& mode = data::mode_values();
         return mode.maze_rank > 0 ? mode.maze_parameter : 0;
+    }
+
+    void record_kill(std::int32_t id) override {
+        data::saved_state().kill.get_for_change().insert(id);
+    }
+    data::latest_result_t& latest_result_for_change() override {
+        return data::latest_result_for_change();
+    }
+    std::int32_t best_exp(std::int32_t id) override { return data::valet_best_exp(id); }
+    std::int32_t add_valet_youriki(std::int32_t id, std::int32_t delta) override {
+        return data::add_valet_youriki(id, delta);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "battle/emit/effect_reports.h"
 #include "battle/hooks.h"
 #include "battle/interface/interface.h"
+#include "battle/logic/action/defeat_reports.h"
+#include "battle/logic/action/defeat_resolution.h"
 #include "battle/logic/free_cells.h"
 #include "battle/logic/geometry.h"
 #include "battle/logic/placement.h"
@@ -31,6 +34,7 @@
 #include "field/floor/direction.h"
 #include "gamedata/bttext.h"
 #include "gamedata/bttext_message.h"
+#include "gamedata/item_entry.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {
@@ -385,13 +389,24 @@ gameid::UNIT_ID reaction_serial_of(const unit::lower_t& object) {
 }
 
 // An enemy carrying items gives them up and each is dropped (drop kind 5),
-// its presentation going to the act or to the orders.
+// its presentation going to the act or, without one, to the orders keyed
+// on the enemy.
 void drop_swept_items(system_t& system, unit::unit_t& enemy, act::action_t* act,
                       act::order_list_t* orders) {
-    (void)system;
-    (void)enemy;
-    (void)act;
-    (void)orders;
+    auto* carrier = dynamic_cast<unit::enemy_unit_t*>(&enemy);
+    if (carrier == nullptr) {
+        return;
+    }
+    std::deque<data::item_t> items = carrier->take_carried_items();
+    if (items.empty()) {
+        return;
+    }
+    const drop_handler_t on_drop =
+        act != nullptr ? make_drop_suborder_handler(system, *act)
+                       : make_drop_order_handler(system, *orders, reaction_serial(enemy));
+    for (const data::item_t& item : items) {
+        drop_item(system, enemy, item, drop_mode_carried, on_drop);
+    }
 }
 
 // The enemies (foe byte not 0) in serial order, held while the sweep runs.
@@ -494,7 +509,7 @@ void sweep_enemies_orders(system_t& system, act::order_list_t& orders, unit::uni
     // 3.
     battle_hooks_t* hooks = system.hooks();
     if (holder != nullptr && hooks != nullptr && hooks->push_show_dark) {
-        hooks->push_show_dark(system, orders, *holder, true);
+        hooks->push_show_dark(system, orders, static_cast<std::int32_t>(holder->serial), true);
     }
 }
 

@@ -161,6 +161,10 @@ public:
     std::uint8_t no_pinch = 0;
     std::uint8_t bad_condition = 0;
     std::uint8_t keep_unspared = 0;
+    // The serial of the unit credited with this unit's fall (0 none,
+    // 0x80000000 a fall without a killer) and the cause the defeat took.
+    std::uint32_t killer = 0;
+    std::int32_t defeat_cause = 0;
 };
 
 // The skill execution's name for the record.

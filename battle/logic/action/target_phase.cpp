@@ -12,6 +12,7 @@
 #include "battle/emit/effect_reports.h"
 #include "battle/game_link.h"
 #include "battle/logic/action/action.h"
+#include "battle/logic/action/defeat_reports.h"
 #include "battle/logic/action/eligibility.h"
 #include "battle/logic/action/hit_reactions.h"
 #include "battle/logic/action/passes.h"
@@ -91,14 +92,16 @@ void append_reaction(system_t& system, const std::shared_ptr<unit::unit_t>& user
     push_reaction(system, std::move(record), false);
 }
 
-// A defeated enemy goes to the enemy defeat handler, a defeated companion to
-// the companion's; other units need nothing more.
-void hand_over_defeated(act::action_t& act, unit::unit_t& user, unit::unit_t& defeated,
-                        std::int32_t value) {
-    (void)act;
-    (void)user;
-    (void)defeated;
-    (void)value;
+// A defeated enemy goes to the enemy defeat handler (the act's kill
+// rewards), a defeated companion to the companion's (it leaves the active
+// set); other units need nothing more.
+void hand_over_defeated(system_t& system, act::action_t& act, unit::unit_t& user,
+                        unit::unit_t& defeated, std::int32_t value) {
+    if (dynamic_cast<unit::enemy_unit_t*>(&defeated) != nullptr) {
+        grant_act_kill_rewards(system, act, &user, defeated, value);
+    } else if (dynamic_cast<unit::valet_unit_t*>(&defeated) != nullptr) {
+        drop_valet_from_active_set(system, act, &user, defeated, value);
+    }
 }
 
 // The grant report of a unit whose flagged granted entries were taken: the
@@ -568,7 +571,7 @@ void phase_runner_t::complete(current_t& c) {
         // The handle keeps the unit alive while its handler runs.
         const std::shared_ptr<unit::unit_t> held = c.unit.shared_unit();
         p_.system.units.erase(c.unit.serial);
-        hand_over_defeated(p_.act, user(), c.unit, record(c).state);
+        hand_over_defeated(p_.system, p_.act, user(), c.unit, record(c).state);
     }
 }
 

@@ -132,3 +132,10 @@ tavrin::Xorshift::xorshift_t<64>& game_seeder_t::shared_xorshift() {
 }
 
 }  // namespace battle_kit
+
+std::int32_t battle_kit::game_seeder_t::add_valet_youriki(std::int32_t id, std::int32_t delta) {
+    const std::int64_t sum = static_cast<std::int64_t>(youriki_values[id]) + delta;
+    youriki_values[id] =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, std::max(youriki_cap, 0)));
+    return youriki_values[id];
+}

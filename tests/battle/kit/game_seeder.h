@@ -113,6 +113,25 @@ public:
     std::int32_t drop_rank() override {
         return mode_values.difficulty > 0 ? mode_values.parameter : 0;
     }
+    void record_kill(std::int32_t id) override {
+        ++kill_changes;
+        kill_set.insert(id);
+    }
+    tavrin::data::latest_result_t& latest_result_for_change() override {
+        ++result_changes;
+        return latest_result;
+    }
+    std::int32_t best_exp(std::int32_t id) override {
+        const auto found = best_exps.find(id);
+        return found != best_exps.end() ? found->second : 0;
+    }
+    // Clamped into 0..youriki_cap.
+    std::int32_t add_valet_youriki(std::int32_t id, std::int32_t delta) override;
+    int kill_changes = 0;
+    int result_changes = 0;
+    tavrin::data::latest_result_t latest_result;
+    std::map<std::int32_t, std::int32_t> youriki_values;
+    std::int32_t youriki_cap = 9999;
 
     std::vector<std::int32_t> ints;
     std::int32_t difficulty_value = 0;

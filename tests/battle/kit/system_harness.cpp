@@ -15,6 +15,7 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
+#include "gamedata/level_exp.h"
 
 namespace battle_kit {
 
@@ -160,8 +161,7 @@ void system_harness_t::fill_hooks() {
     hooks.query_listeners_use.Set(
         [](tavrin::battle::system_t&, const tavrin::info::skillinf_t&, bool&, bool&) {});
     hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return false; });
-    // Reservations and darkness: recorded as "process_reservations all|K1,K2
-    // act|orders", "push_show_dark_so", "push_show_dark SERIAL FLAG".
+    // Reservations: recorded as "process_reservations all|K1,K2 act|orders".
     hooks.process_reservations.Set(
         [this](tavrin::battle::system_t&, const std::vector<std::uint32_t>* keys,
                tavrin::battle::act::action_t* act, tavrin::battle::act::order_list_t*) {
@@ -175,14 +175,6 @@ void system_harness_t::fill_hooks() {
             }
             hook_calls.push_back(line + (act != nullptr ? " act" : " orders"));
         });
-    hooks.push_show_dark_so.Set([this](tavrin::battle::system_t&, tavrin::battle::act::action_t&) {
-        hook_calls.push_back("push_show_dark_so");
-    });
-    hooks.push_show_dark.Set([this](tavrin::battle::system_t&, tavrin::battle::act::order_list_t&,
-                                    tavrin::battle::unit::unit_t& holder, bool flag) {
-        hook_calls.push_back("push_show_dark " + std::to_string(holder.serial) + " " +
-                             std::to_string(flag ? 1 : 0));
-    });
     // A counter skill's condition row is recorded, not applied.
     hooks.counter_condition.Set([this](tavrin::battle::act::action_t&,
                                        const tavrin::info::skillinf_t& row,
@@ -191,6 +183,7 @@ void system_harness_t::fill_hooks() {
         hook_calls.push_back("counter_condition " + std::to_string(row.id()) + " " +
                              std::to_string(defender.serial) + " " + std::to_string(user.serial));
     });
+    fill_defeat_hooks();
     fill_party_hooks();
 }
 
@@ -222,3 +215,71 @@ tavrin::battle::system_t& system_harness_t::make(bool init_flag, bool mp_raised)
 }
 
 }  // namespace battle_kit
+
+void battle_kit::system_harness_t::fill_defeat_hooks() {
+    using tavrin::battle::system_t;
+    using tavrin::battle::act::action_t;
+    using tavrin::battle::act::order_list_t;
+    using tavrin::battle::unit::unit_t;
+    auto& hooks = root.hooks;
+    // Rewards: the test's answers (0: none), each call recorded.
+    hooks.reward_id.Set([this](system_t&, std::int32_t id, bool special) {
+        hook_calls.push_back("reward_id " + std::to_string(id) + " " + (special ? "1" : "0"));
+        return reward_id_answer;
+    });
+    hooks.reward_roll.Set([this](system_t&, bool special, std::int32_t mode) {
+        hook_calls.push_back("reward_roll " + std::string(special ? "1" : "0") + " " +
+                             std::to_string(mode));
+        return reward_roll_answer;
+    });
+    hooks.reward_count.Set([this](system_t&, std::int32_t roll) {
+        hook_calls.push_back("reward_count " + std::to_string(roll));
+        return reward_count_answer;
+    });
+    hooks.dp_orders.Set([this](system_t&, order_list_t&, std::int32_t amount, std::int32_t value) {
+        hook_calls.push_back("dp_orders " + std::to_string(amount) + " " + std::to_string(value));
+    });
+    hooks.dp_suborder.Set([this](system_t&, action_t&, std::int32_t amount) {
+        hook_calls.push_back("dp_suborder " + std::to_string(amount));
+    });
+    hooks.levelup_orders.Set([this](order_list_t&, const unit_t& unit, const unit_t& defeated,
+                                    const tavrin::info::level_result_t& result,
+                                    std::int32_t old_level, bool first) {
+        hook_calls.push_back("levelup_orders " + std::to_string(unit.serial) + " " +
+                             std::to_string(defeated.serial) + " " + std::to_string(result.kind) +
+                             " " + std::to_string(old_level) + " " + (first ? "1" : "0"));
+    });
+    hooks.levelup_suborder.Set([this](action_t&, const unit_t& unit, const unit_t& defeated,
+                                      const tavrin::info::level_result_t& result,
+                                      std::int32_t old_level, bool first, bool flag) {
+        hook_calls.push_back("levelup_suborder " + std::to_string(unit.serial) + " " +
+                             std::to_string(defeated.serial) + " " + std::to_string(result.kind) +
+                             " " + std::to_string(old_level) + " " + (first ? "1" : "0") + " " +
+                             (flag ? "1" : "0"));
+    });
+    hooks.condition_handover_orders.Set(
+        [this](order_list_t&, const unit_t& defeated, const unit_t& unit,
+               std::vector<const tavrin::info::conditioninf_t*>& rows,
+               const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>&) {
+            hook_calls.push_back("condition_handover_orders " + std::to_string(defeated.serial) +
+                                 " " + std::to_string(unit.serial) + " " +
+                                 std::to_string(rows.size()) + " " + std::to_string(ids.size()));
+        });
+    hooks.condition_handover_suborders.Set(
+        [this](action_t&, const unit_t& defeated, const unit_t& unit,
+               std::vector<const tavrin::info::conditioninf_t*>& rows,
+               const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>&) {
+            hook_calls.push_back("condition_handover_suborders " + std::to_string(defeated.serial) +
+                                 " " + std::to_string(unit.serial) + " " +
+                                 std::to_string(rows.size()) + " " + std::to_string(ids.size()));
+        });
+    hooks.push_show_dark.Set([this](system_t&, order_list_t&, std::int32_t value, bool flag) {
+        hook_calls.push_back("push_show_dark " + std::to_string(value) + " " + (flag ? "1" : "0"));
+    });
+    hooks.push_show_dark_so.Set(
+        [this](system_t&, action_t&) { hook_calls.push_back("push_show_dark_so"); });
+    hooks.sweep_enemies_orders.Set([this](order_list_t&, unit_t& unit, double delay, unit_t*) {
+        hook_calls.push_back("sweep_enemies_orders " + std::to_string(unit.serial) + " " +
+                             std::to_string(delay));
+    });
+}

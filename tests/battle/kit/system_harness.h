@@ -55,6 +55,17 @@ public:
     // "apply_condition SERIAL CONDITION DURATION" (not applied),
     // "emit_orders SERIAL".
     void fill_party_hooks();
+    // The defeat hooks: each call recorded ("reward_id ID SPECIAL",
+    // "reward_roll SPECIAL MODE", "reward_count ROLL", "dp_orders AMOUNT
+    // VALUE", "dp_suborder AMOUNT", "levelup_orders UNIT DEFEATED KIND OLD
+    // FIRST", "levelup_suborder ... FLAG", "condition_handover_orders
+    // DEFEATED UNIT ROWS IDS" and its suborder form, "push_show_dark VALUE
+    // FLAG", "push_show_dark_so", "sweep_enemies_orders SERIAL DELAY"); the
+    // reward hooks answer the values below.
+    void fill_defeat_hooks();
+    std::int32_t reward_id_answer = 0;
+    std::int32_t reward_roll_answer = 0;
+    std::int32_t reward_count_answer = 0;
     bool camp_running = false;
     std::vector<std::weak_ptr<tavrin::battle::active_player_listener_t>> camp_listeners;
     std::vector<std::string> hook_calls;
