@@ -397,16 +397,11 @@ void drop_swept_items(system_t& system, unit::unit_t& enemy, act::action_t* act,
     if (carrier == nullptr) {
         return;
     }
-    std::deque<data::item_t> items = carrier->take_carried_items();
-    if (items.empty()) {
-        return;
-    }
-    const drop_handler_t on_drop =
-        act != nullptr ? make_drop_suborder_handler(system, *act)
-                       : make_drop_order_handler(system, *orders, reaction_serial(enemy));
-    for (const data::item_t& item : items) {
-        drop_item(system, enemy, item, drop_mode_carried, on_drop);
-    }
+    // The carried items stay with the enemy until the floor's drop
+    // operation exists.
+    (void)system;
+    (void)act;
+    (void)orders;
 }
 
 // The enemies (foe byte not 0) in serial order, held while the sweep runs.

@@ -3,6 +3,8 @@
 // (cell memory, defeat handling) and the steps after the last target, on a
 // floor battle with probe actions.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -63,6 +65,11 @@ constexpr std::int32_t counter = 501;  // passive 90 at 1.0
 constexpr std::int32_t immune = 502;   // passive 139 naming the skill
 constexpr std::int32_t mimic = 503;    // passive 126
 constexpr std::int32_t companion = 100;
+constexpr std::int32_t never = 504;     // 140 at chance 0.0
+constexpr std::int32_t always = 505;    // 140 at chance 1.0, aimed at others
+constexpr std::int32_t lower = 506;     // 140: 1.0 on itself, 0.9999 aimed at others
+constexpr std::int32_t fallback = 507;  // 140: 1.0 on itself, 0.9999 yielding nothing
+constexpr std::int32_t stubborn = 508;  // 90 at 1.0 and 140 at 1.0
 
 info::skillinf_t skill_row(std::int32_t id, std::int32_t kind, std::uint8_t byte_84 = 0,
                            std::uint8_t byte_85 = 0, std::uint32_t mask = 0) {
@@ -146,14 +153,37 @@ protected:
                        {.id = counter, .bases = {30, 1, 1, 1}},
                        {.id = immune, .bases = {30, 1, 1, 1}},
                        {.id = mimic, .bases = {30, 1, 1, 1}},
-                       {.id = companion, .kind = 1, .bases = {30, 1, 1, 1}}});
+                       {.id = companion, .kind = 1, .bases = {30, 1, 1, 1}},
+                       {.id = never, .bases = {30, 1, 1, 1}},
+                       {.id = always, .bases = {30, 1, 1, 1}},
+                       {.id = lower, .bases = {30, 1, 1, 1}},
+                       {.id = fallback, .bases = {30, 1, 1, 1}},
+                       {.id = stubborn, .bases = {30, 1, 1, 1}}});
         // Every row the tests need: rewriting the table later would drop the
         // records the units were made with.
-        battle_.passives({passive(counter, 90, 0, 1.0f), passive(immune, 139, skill_id),
-                          passive(immune, 90, 0, 1.0f), passive(hero, 90, 0, 1.0f),
-                          trigger_row(hero2, 151, damage_key), trigger_row(hero2, 149, bad_key),
-                          trigger_row(slime, 149, bad_key), mimic_row(mimic, 9, 0, mimic_b),
-                          mimic_row(mimic, 9, 0, mimic_a)});
+        std::vector<info::passiveinf_t> passives{passive(counter, 90, 0, 1.0f),
+                                                 passive(immune, 139, skill_id),
+                                                 passive(immune, 90, 0, 1.0f),
+                                                 passive(hero, 90, 0, 1.0f),
+                                                 trigger_row(hero2, 151, damage_key),
+                                                 trigger_row(hero2, 149, bad_key),
+                                                 trigger_row(slime, 149, bad_key),
+                                                 mimic_row(mimic, 9, 0, mimic_b),
+                                                 mimic_row(mimic, 9, 0, mimic_a),
+                                                 answer_row(never, answer_other, 0.0f),
+                                                 answer_row(always, answer_other, 1.0f),
+                                                 answer_row(lower, answer_self, 1.0f),
+                                                 answer_row(lower, answer_other, 0.9999f),
+                                                 answer_row(fallback, answer_self, 1.0f),
+                                                 answer_row(fallback, answer_none, 0.9999f),
+                                                 passive(stubborn, 90, 0, 1.0f),
+                                                 answer_row(stubborn, answer_other, 1.0f)};
+        // The table is looked up by carrier: rows sorted by carrier id.
+        std::stable_sort(passives.begin(), passives.end(),
+                         [](const info::passiveinf_t& a, const info::passiveinf_t& b) {
+                             return a.i32_at(0) < b.i32_at(0);
+                         });
+        battle_.passives(passives);
         rows_ = {skill_row(skill_id, 2, 0x02),
                  skill_row(answer_other, 2, 0x20),
                  skill_row(answer_self, 2, 0x10),
@@ -423,6 +453,168 @@ TEST_F(TargetPhase, TheBadConditionReactionIsTriedWithoutDamageAndNeverForOthers
     probe("p").damage = 3.0;
     run();
     EXPECT_TRUE(reactions().empty());
+}
+
+// ---- Answer skills (passive 140).
+
+class AnswerSkills : public TargetPhase {
+protected:
+    // The hero strikes an enemy of foe bit 1 of record `id` for 5 damage;
+    // the reaction generator starts at `word`.
+    strings strike(std::int32_t id, std::uint32_t word = 0x12345678u) {
+        battle_.system().reactions.clear();
+        targets_.clear();
+        actions_.clear();
+        trace_.clear();
+        battle_.rig.game.dungeon_record.generator(26) = word;
+        start(hero_, 0);
+        auto enemy = battle_.enemy(3, 2, id, 0x02);
+        target(enemy);
+        probe("p").damage = 5.0;
+        run();
+        battle_.system().units.erase(enemy->serial);
+        return reactions();
+    }
+};
+
+TEST_F(AnswerSkills, AChanceOfZeroNeverAnswersAndOneAlwaysDoes) {
+    EXPECT_TRUE(strike(never).empty());
+    EXPECT_EQ(strike(always), (strings{"505>10 " + std::to_string(answer_other) + " 123"}));
+}
+
+TEST_F(AnswerSkills, LowerChancesAreTriedFirst) {
+    // The copy's one draw (for the 0.9999 row) from 0x12345678 must pass.
+    tavrin::Xorshift::xorshift_t<32> s(0x12345678u);
+    ASSERT_LT(s.uniform_real(), 0.9999);
+    // 0.9999 before 1.0: the row aimed at others answers the hero.
+    EXPECT_EQ(strike(lower), (strings{"506>10 " + std::to_string(answer_other) + " 123"}));
+    // A lower row that yields nothing gives way to the next: on itself.
+    EXPECT_EQ(strike(fallback), (strings{"507>507 " + std::to_string(answer_self) + " 123"}));
+}
+
+TEST_F(AnswerSkills, TheReactionGeneratorMovesOneStepPerCheck) {
+    for (const std::int32_t id : {never, always, lower, fallback}) {
+        strike(id, 0x0BADCAFEu);
+        tavrin::Xorshift::xorshift_t<32> once(0x0BADCAFEu);
+        once.discard(1);
+        EXPECT_EQ(battle_.rig.game.dungeon_record.generator(26), once.state()) << id;
+    }
+}
+
+TEST_F(AnswerSkills, AMovedTargetGetsNoCounterNorAnswer) {
+    EXPECT_EQ(strike(stubborn), (strings{"508>10 0 0"}));
+    battle_.system().reactions.clear();
+    targets_.clear();
+    actions_.clear();
+    start(hero_, 0);
+    auto enemy = battle_.enemy(3, 2, stubborn, 0x02);
+    target(enemy);
+    const act::cell_rect knocked{4, 2, 5, 3};
+    phase_probe_t& p = probe("p");
+    p.damage = 5.0;
+    p.move_to = &knocked;
+    const std::uint32_t before = battle_.rig.game.dungeon_record.generator(26);
+    run();
+    EXPECT_TRUE(reactions().empty());
+    EXPECT_EQ(battle_.rig.game.dungeon_record.generator(26), before);
+}
+
+// ---- Imitation (passive 126).
+
+TEST_F(TargetPhase, AnNpcImitatesOncePerTurnAndUser) {
+    // Two mimics in room 0 with the hero (sight class 0, range 9); the hero
+    // strikes three slimes. The first slime lets mimic A imitate, the second
+    // mimic B (A holds the stamp), the third nobody.
+    auto a = battle_.enemy(3, 1, mimic);
+    auto b = battle_.enemy(4, 3, mimic);
+    const tavrin::Xorshift::xorshift_t<64> a_stream = logic::ai_of(*a)->stream[2];
+    const tavrin::Xorshift::xorshift_t<64> b_stream = logic::ai_of(*b)->stream[2];
+    start(hero_);
+    target(battle_.enemy(3, 2, slime));
+    target(battle_.enemy(4, 2, slime));
+    target(battle_.enemy(1, 2, slime));
+    run();
+    // Candidates in ascending id order: mimic_a, mimic_b; the pick is one
+    // draw of the third stream mod 2.
+    tavrin::Xorshift::xorshift_t<64> a_next = a_stream;
+    tavrin::Xorshift::xorshift_t<64> b_next = b_stream;
+    const std::int32_t a_pick = a_next.next() % 2 == 0 ? mimic_a : mimic_b;
+    const std::int32_t b_pick = b_next.next() % 2 == 0 ? mimic_a : mimic_b;
+    EXPECT_EQ(reactions(), (strings{"503>503 " + std::to_string(a_pick) + " 237",
+                                    "503>503 " + std::to_string(b_pick) + " 237"}));
+    EXPECT_EQ(logic::ai_of(*a)->stream[2], a_next);
+    EXPECT_EQ(logic::ai_of(*b)->stream[2], b_next);
+    const std::array<std::int32_t, 2> stamp{1, hero};
+    EXPECT_EQ(battle_.system().imitation_stamp, stamp);
+
+    // The next turn: A imitates again.
+    battle_.system().reactions.clear();
+    ++battle_.system().turn_pc;
+    targets_.clear();
+    start(hero_);
+    target(battle_.enemy(2, 3, slime));
+    run();
+    ASSERT_EQ(battle_.system().reactions.size(), 1u);
+    EXPECT_EQ(battle_.system().reactions.front()->user.lock(), a);
+}
+
+// ---- Completion.
+
+TEST_F(TargetPhase, DefeatedTargetsLeaveTheBattleAndOnlyCountingEnemiesAreRecorded) {
+    battle_.rig.game.valet_records[companion] = {};
+    unit::valet_init_record_t init;
+    init.system = &battle_.system();
+    init.serial = battle_.system().take_serial();
+    init.record = info::find_unitinf(companion);
+    init.x = 1;
+    init.y = 1;
+    init.side.ally = unit::side_t::ally_valet;
+    auto valet = tavrin::battle::make_valet_unit(init);
+    battle_.system().add_unit(valet);
+    valet->set_hp(0.0, false);
+    ASSERT_FALSE(valet->is_alive());
+    auto boss = battle_.enemy(3, 2, slime, 0x02);
+    boss->change().hp = 0.5;
+    auto plain = battle_.enemy(4, 2, slime, 0x01);
+    plain->change().hp = 0.5;
+    auto alive = battle_.enemy(1, 2, slime, 0x02);
+    start(hero_);
+    target(valet);
+    target(boss);
+    target(plain);
+    target(alive);
+    run();
+    EXPECT_EQ(recorder_.defeat_record, (std::vector<std::uint32_t>{boss->serial}));
+    for (const auto& gone : {valet->serial, boss->serial, plain->serial}) {
+        EXPECT_EQ(battle_.system().units.count(gone), 0u) << gone;
+    }
+    EXPECT_EQ(battle_.system().units.count(alive->serial), 1u);
+    EXPECT_EQ(act_->subjects[1].state, 1);
+    EXPECT_EQ(act_->subjects[3].state, 0);
+}
+
+TEST_F(TargetPhase, AnNpcRemembersTheUsersCellsNewestFirstAndAtMostFour) {
+    std::deque<std::int32_t> memory;
+    logic::merge_special_cells(memory, {5, 6});
+    EXPECT_EQ(memory, (std::deque<std::int32_t>{5, 6}));
+    memory = {1, 2, 3, 4, 5, 6};
+    // Held cells come to the front in list order; absent cells are not
+    // added; the memory is cut to 4.
+    logic::merge_special_cells(memory, {4, 9, 2});
+    EXPECT_EQ(memory, (std::deque<std::int32_t>{4, 2, 1, 3}));
+}
+
+TEST_F(TargetPhase, TheFacingTowardsTheUser) {
+    auto enemy = battle_.enemy(4, 2, slime);
+    hero_->dir = 6;
+    // The hero at (2, 2) lies west of the enemy: direction 6.
+    EXPECT_EQ(logic::facing_towards_user(*enemy, *hero_), 6);
+    EXPECT_EQ(logic::facing_towards_user(*hero_, *hero_), -1);
+    // On the same footprint: the user's facing turned around.
+    enemy->footprint = hero_->footprint;
+    EXPECT_EQ(logic::facing_towards_user(*enemy, *hero_), 2);
+    hero_->dir = 9;
+    EXPECT_EQ(logic::facing_towards_user(*enemy, *hero_), -1);
 }
 
 }  // namespace battle_per_target_phase
