@@ -245,6 +245,8 @@ public:
     std::int32_t pending_plan = 0;
     bool condition_relief = false;
     bool held = false;
+    // The unit's defeat yields no floor rewards or bonus drops; not saved.
+    bool no_rewards = false;
 };
 
 }  // namespace tavrin::battle::logic
