@@ -840,6 +840,8 @@ public:
     std::set<std::int32_t> hostile_register;
     // Set when a unit of the enemies' side was defeated this battle.
     bool kill_flag = false;
+    // The id groups (unit id / 10 x 10) whose last unit fell.
+    std::set<std::int32_t> kill_set;
     // The reward object of the floor while one lives; cleared by its
     // defeat.
     std::weak_ptr<unit::unit_t> reward_object;

@@ -62,6 +62,8 @@ struct defeat_context_t {
     std::function<std::set<std::uint32_t>&()> defeated_serials;
     // Handed to the suborder reports of the defeats.
     defeat_report_context_t report;
+    // Receives the battle's pending defeat callback after the player's fall.
+    pending_defeat_handler_t pending_handler;
 };
 
 // Who and what caused a fall.
