@@ -25,6 +25,7 @@
 #include "field/floor/grid.h"
 #include "gamedata/config.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/dungeon_streams.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/item_list.h"
 #include "gamedata/passives.h"

@@ -12,6 +12,7 @@
 
 #include "base/string.h"
 #include "battle/act/action.h"
+#include "battle/act/actor_suborders.h"
 #include "battle/act/dead_orders.h"
 #include "battle/act/factories.h"
 #include "battle/act/hud_orders.h"
@@ -397,11 +398,16 @@ void drop_swept_items(system_t& system, unit::unit_t& enemy, act::action_t* act,
     if (carrier == nullptr) {
         return;
     }
-    // The carried items stay with the enemy until the floor's drop
-    // operation exists.
-    (void)system;
-    (void)act;
-    (void)orders;
+    std::deque<data::item_t> items = carrier->take_carried_items();
+    if (items.empty()) {
+        return;
+    }
+    const drop_handler_t on_drop =
+        act != nullptr ? make_drop_suborder_handler(system, *act)
+                       : make_drop_order_handler(system, *orders, reaction_serial(enemy));
+    for (const data::item_t& item : items) {
+        drop_item(system, enemy, item, drop_mode_carried, on_drop);
+    }
 }
 
 // The enemies (foe byte not 0) in serial order, held while the sweep runs.

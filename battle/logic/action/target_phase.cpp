@@ -97,11 +97,11 @@ void append_reaction(system_t& system, const std::shared_ptr<unit::unit_t>& user
 // set); other units need nothing more.
 void hand_over_defeated(system_t& system, act::action_t& act, unit::unit_t& user,
                         unit::unit_t& defeated, std::int32_t value) {
-    (void)system;
-    (void)act;
-    (void)user;
-    (void)defeated;
-    (void)value;
+    if (dynamic_cast<unit::enemy_unit_t*>(&defeated) != nullptr) {
+        grant_act_kill_rewards(system, act, &user, defeated, value);
+    } else if (dynamic_cast<unit::valet_unit_t*>(&defeated) != nullptr) {
+        drop_valet_from_active_set(system, act, &user, defeated, value);
+    }
 }
 
 // The grant report of a unit whose flagged granted entries were taken: the

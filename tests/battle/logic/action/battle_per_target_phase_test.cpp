@@ -20,6 +20,7 @@
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
 #include "battle/logic/action/action.h"
+#include "battle/logic/action/hit_reactions.h"
 #include "battle/logic/action/result_recorder.h"
 #include "battle/logic/action/target.h"
 #include "battle/logic/action/target_phase.h"
@@ -615,6 +616,56 @@ TEST_F(TargetPhase, TheFacingTowardsTheUser) {
     EXPECT_EQ(logic::facing_towards_user(*enemy, *hero_), 2);
     hero_->dir = 9;
     EXPECT_EQ(logic::facing_towards_user(*enemy, *hero_), -1);
+}
+
+}  // namespace battle_per_target_phase
+
+namespace battle_per_target_phase {
+
+// Records the hit mode its after-compute step is handed.
+class after_probe_t : public phase_probe_t, public logic::has_global_after_compute_t {
+public:
+    using phase_probe_t::phase_probe_t;
+    void global_after_compute(logic::target_list_t& targets, std::int32_t mode) override {
+        trace->push_back(name + " after " + std::to_string(targets.size()) + " " +
+                         std::to_string(mode));
+    }
+};
+
+TEST_F(TargetPhase, AfterTheLastTargetTheStepsRunAndTheLeadEntryIsMarked) {
+    start(hero_);
+    auto first = battle_.enemy(3, 2, slime);
+    target(first);
+    target(battle_.enemy(4, 2, slime));
+    probe_rows_.push_back(std::make_unique<info::skillinf_t>(skill_row(skill_id, 3)));
+    actions_.push_back(std::make_unique<after_probe_t>(*act_, *user_, identified_, *use_,
+                                                       *probe_rows_.back(), "g", trace_, true));
+    act_->user_result_word = 1;
+    user_->refresh_byte = 1;
+    run();
+    // Both targets reached the action scan: hit mode 2.
+    EXPECT_EQ(trace_.back(), "g after 2 2");
+    EXPECT_EQ(act_->outcome(), 2);
+    EXPECT_EQ(act_->user_result_state, 2);
+    ASSERT_NE(act_->lead_target, nullptr);
+    EXPECT_EQ(static_cast<std::uint32_t>(act_->lead_target->id), first->serial);
+    ASSERT_EQ(act_->others.count(first->serial), 1u);
+    EXPECT_EQ(act_->others.at(first->serial).state, logic::act_marker);
+    EXPECT_EQ(user_->refresh_byte, 0);
+}
+
+TEST_F(TargetPhase, AMissMessageNamesTheTargetAndTheSkill) {
+    // Byte 82 bit 1 on the skill, a base first row (kind 1), a target below
+    // state 2 (spared by its trap).
+    start(hero_);
+    skill_.set_i32_at(28, 1);
+    skill_.set_u8_at(82, 0x02);
+    auto enemy = battle_.enemy(3, 2, slime);
+    logic::target_t& c = target(enemy);
+    c.on_trap = {1, 3, 2, 1};
+    run();
+    EXPECT_EQ(lines(), (strings{"  show_log_t<4> moment=4 act=1 text=\"[ff8000]Slime[] dodged "
+                                "[ff80ff][]\" suppress=null log_owner=gone"}));
 }
 
 }  // namespace battle_per_target_phase
