@@ -21,7 +21,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
-namespace {
+namespace battle_per_target_notices {
 
 namespace logic = tavrin::battle::logic;
 namespace info = tavrin::info;
@@ -191,4 +191,4 @@ TEST_F(RatingCache, OptionsAreRatedInTheirFacingWithThePlayersFirst) {
         logic::rate_options(*acting_, nothing, row, fresh, &rate_recording_user, nullptr, false));
 }
 
-}  // namespace
+}  // namespace battle_per_target_notices

@@ -33,6 +33,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
+#include "gamedata/condition_table.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/passives.h"
@@ -162,23 +163,20 @@ protected:
                        {.id = stubborn, .bases = {30, 1, 1, 1}}});
         // Every row the tests need: rewriting the table later would drop the
         // records the units were made with.
-        std::vector<info::passiveinf_t> passives{passive(counter, 90, 0, 1.0f),
-                                                 passive(immune, 139, skill_id),
-                                                 passive(immune, 90, 0, 1.0f),
-                                                 passive(hero, 90, 0, 1.0f),
-                                                 trigger_row(hero2, 151, damage_key),
-                                                 trigger_row(hero2, 149, bad_key),
-                                                 trigger_row(slime, 149, bad_key),
-                                                 mimic_row(mimic, 9, 0, mimic_b),
-                                                 mimic_row(mimic, 9, 0, mimic_a),
-                                                 answer_row(never, answer_other, 0.0f),
-                                                 answer_row(always, answer_other, 1.0f),
-                                                 answer_row(lower, answer_self, 1.0f),
-                                                 answer_row(lower, answer_other, 0.9999f),
-                                                 answer_row(fallback, answer_self, 1.0f),
-                                                 answer_row(fallback, answer_none, 0.9999f),
-                                                 passive(stubborn, 90, 0, 1.0f),
-                                                 answer_row(stubborn, answer_other, 1.0f)};
+        std::vector<info::passiveinf_t> passives{
+            passive(counter, 90, 0, 1.0f), passive(immune, 139, skill_id),
+            passive(immune, 90, 0, 1.0f), passive(hero, 90, 0, 1.0f),
+            trigger_row(hero2, 151, damage_key), trigger_row(hero2, 149, bad_key),
+            trigger_row(slime, 149, bad_key), mimic_row(mimic, 9, 0, mimic_b),
+            mimic_row(mimic, 9, 0, mimic_a), answer_row(never, answer_other, 0.0f),
+            answer_row(always, answer_other, 1.0f), answer_row(lower, answer_self, 1.0f),
+            answer_row(lower, answer_other, 0.9999f), answer_row(fallback, answer_self, 1.0f),
+            answer_row(fallback, answer_none, 0.9999f), passive(stubborn, 90, 0, 1.0f),
+            answer_row(stubborn, answer_other, 1.0f),
+            // 160: the class test of id 999 (no
+            // record) fails, so group 0x24000030
+            // is stripped from the other allies.
+            passive(hero, 160, 999, 0.0f, 0.0f, 0x24000030)};
         // The table is looked up by carrier: rows sorted by carrier id.
         std::stable_sort(passives.begin(), passives.end(),
                          [](const info::passiveinf_t& a, const info::passiveinf_t& b) {
@@ -666,6 +664,39 @@ TEST_F(TargetPhase, AMissMessageNamesTheTargetAndTheSkill) {
     run();
     EXPECT_EQ(lines(), (strings{"  show_log_t<4> moment=4 act=1 text=\"[ff8000]Slime[] dodged "
                                 "[ff80ff][]\" suppress=null log_owner=gone"}));
+}
+
+}  // namespace battle_per_target_phase
+
+namespace battle_per_target_phase {
+
+TEST_F(TargetPhase, PassiveKind160StripsItsGroupsFromTheOtherAllies) {
+    give_player(hero);
+    battle_.rig.game.valet_records[companion] = {};
+    unit::valet_init_record_t init;
+    init.system = &battle_.system();
+    init.serial = battle_.system().take_serial();
+    init.record = info::find_unitinf(companion);
+    init.x = 1;
+    init.y = 1;
+    init.side.ally = unit::side_t::ally_valet;
+    auto valet = tavrin::battle::make_valet_unit(init);
+    battle_.system().add_unit(valet);
+    tavrin::data::condition_entry_t stripped;
+    stripped.id = 0x24000030;
+    tavrin::data::condition_entry_t kept;
+    kept.id = 0x24000031;
+    valet->granted_passives()->insert(stripped);
+    valet->granted_passives()->insert(kept);
+    start(hero_);
+    target(battle_.enemy(3, 2, slime));
+    run();
+    EXPECT_FALSE(valet->has_group(0x24000030));
+    EXPECT_TRUE(valet->has_group(0x24000031));
+    // The companion was no target: a context was made for it.
+    ASSERT_EQ(targets_.size(), 2u);
+    EXPECT_EQ(targets_[1]->unit, valet.get());
+    EXPECT_EQ(targets_[1]->conditions_changed, 1);
 }
 
 }  // namespace battle_per_target_phase

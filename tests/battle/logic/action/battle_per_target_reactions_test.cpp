@@ -22,10 +22,11 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit_data_fixture.h"
 #include "gamedata/condition_table.h"
+#include "gamedata/item_entry.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
-namespace {
+namespace battle_per_target_reactions {
 
 namespace act = tavrin::battle::act;
 namespace logic = tavrin::battle::logic;
@@ -45,6 +46,7 @@ constexpr std::int32_t colossus = 531;
 constexpr std::int32_t boss = 540;
 constexpr std::int32_t idle_boss = 541;
 constexpr std::int32_t trap = 600;
+constexpr std::int32_t herb = 0x03000010;
 
 class HitReactions : public testing::Test {
 protected:
@@ -58,7 +60,8 @@ protected:
                        {.id = colossus, .size = 5, .bases = {90, 1, 1, 1}},
                        {.id = boss, .bases = {90, 1, 1, 1}},
                        {.id = idle_boss, .bases = {90, 1, 1, 1}, .flags_75 = 0x04},
-                       {.id = trap, .kind = 4}});
+                       {.id = trap, .kind = 4},
+                       {.id = herb, .kind = 6}});
         battle_kit::floor_data_t(battle_.tree)
             .texts({{1, {{10, "Hero"}, {slime, "Slime"}, {jelly, "Jelly"}, {big_slime, "Blob"}}},
                     {2,
@@ -400,4 +403,23 @@ TEST_F(DefeatSweep, GoldenSweepAsOrders) {
     EXPECT_EQ(battle_.system().units.size(), 1u);
 }
 
-}  // namespace
+TEST_F(DefeatSweep, AnEnemysCarriedItemsAreDroppedOnTheFloor) {
+    e1_->carry_item(tavrin::data::item_t(info::find_unitinf(herb), 2));
+    const std::size_t objects = battle_.system().lowers->entries().size();
+    auto action = start_act();
+    logic::sweep_enemies_in_act(battle_.system(), *action, {player_->serial},
+                                [&](act::unit_t&, tavrin::battle::unit::unit_t& enemy) {
+                                    battle_.system().units.erase(enemy.serial);
+                                });
+    EXPECT_FALSE(e1_->any_carried_item([](const tavrin::data::item_t&) { return true; }));
+    // The trap left, the herb came.
+    EXPECT_EQ(battle_.system().lowers->entries().size(), objects);
+    bool herb_found = false;
+    for (const auto& entry : battle_.system().lowers->entries()) {
+        herb_found =
+            herb_found || (entry.object->record != nullptr && entry.object->record->id() == herb);
+    }
+    EXPECT_TRUE(herb_found);
+}
+
+}  // namespace battle_per_target_reactions
