@@ -54,8 +54,8 @@ gameid::UNIT_ID reaction_serial(const unit::unit_t& unit) {
 }
 
 // Parks the target's footprint at the origin while new cells are searched,
-// so that the target does not block them; restored however the reaction
-// ends, a spawn that throws included.
+// so that the target does not block them. Restored by the guard however the
+// reaction ends: a spawn that throws must not leave the target parked.
 class parked_footprint_t {
 public:
     explicit parked_footprint_t(unit::unit_t& target) : target_(target), saved_(target.footprint) {
@@ -94,8 +94,7 @@ free_cell_t free_cell_for(system_t& system, cell_t origin, std::int32_t facing,
 
 // Steps 4 to 8 for one record at `cell`; null when the spawn made nothing.
 std::shared_ptr<unit::unit_t> make_reaction_unit(reaction_t& r, const info::unitinf_t& record,
-                                                 cell_t cell, system_t::unit_ptr* spawn_chain_unit,
-                                                 actor_node_t* chain) {
+                                                 cell_t cell, actor_node_t* chain) {
     system_t& system = *r.target.system;
     const bool stacked = (r.target.side.foe & 0x02) != 0;
     const bool mutant = (r.target.side.foe & 0x04) != 0;
@@ -113,9 +112,6 @@ std::shared_ptr<unit::unit_t> make_reaction_unit(reaction_t& r, const info::unit
         push_actor_condition_so(r.act, fresh, 0);
     }
     system.spawned.push_back(made.unit);
-    if (spawn_chain_unit != nullptr) {
-        *spawn_chain_unit = made.unit;
-    }
     if (chain != nullptr) {
         *chain = made.chain;
     }
@@ -199,7 +195,7 @@ bool split_unit(act::action_t& act, std::size_t subject, unit::unit_t& target,
         const cell_t origin{parked.saved().x0, parked.saved().y0};
         const free_cell_t free = free_cell_for(*target.system, origin, r.facing, record);
         if (free.found) {
-            fresh = make_reaction_unit(r, record, free.cell, nullptr, nullptr);
+            fresh = make_reaction_unit(r, record, free.cell, nullptr);
         }
     }
     if (fresh == nullptr) {
@@ -234,7 +230,7 @@ std::size_t split_into_units(act::action_t& act, std::size_t subject, unit::unit
                 continue;
             }
             std::shared_ptr<unit::unit_t> fresh =
-                make_reaction_unit(r, *record, free.cell, nullptr, nullptr);
+                make_reaction_unit(r, *record, free.cell, nullptr);
             if (fresh == nullptr) {
                 continue;
             }
@@ -305,7 +301,7 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
             }
             actor_node_t chain;
             std::shared_ptr<unit::unit_t> fresh =
-                make_reaction_unit(r, *record, free.cell, nullptr, &chain);
+                make_reaction_unit(r, *record, free.cell, &chain);
             if (fresh == nullptr) {
                 continue;
             }

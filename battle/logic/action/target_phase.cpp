@@ -122,6 +122,8 @@ void mark_lead_entry(act::action_t& act) {
 }
 
 // One target's working state: the context and the index of its record.
+// The record is held by index, never by reference: splits and summons
+// append subjects while the target is resolved, which moves the vector.
 struct current_t {
     target_t& context;
     unit::unit_t& unit;
@@ -644,6 +646,8 @@ void phase_runner_t::after_last() {
     // 25.
     if (u.has_passive(160) && u.side.ally != 0) {
         passive160_collector_t collector(p_.act, p_.user);
+        // The other allies in serial order, so that replays match (no order
+        // is prescribed).
         std::vector<system_t::unit_ptr> others;
         for (const auto& [serial, held] : p_.system.units) {
             if (held != nullptr && held.get() != &u && held->side.ally != 0) {
@@ -691,7 +695,8 @@ void phase_runner_t::run() {
         return;
     }
     make_user_cells();
-    // Contexts appended by a target's steps are reached too.
+    // The contexts the passive-160 step appends after the last target are
+    // not resolved.
     const std::size_t count = p_.targets.size();
     for (std::size_t i = 0; i < count && i < p_.targets.size(); ++i) {
         if (p_.targets[i] != nullptr) {
