@@ -300,8 +300,7 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
                 continue;
             }
             actor_node_t chain;
-            std::shared_ptr<unit::unit_t> fresh =
-                make_reaction_unit(r, *record, free.cell, &chain);
+            std::shared_ptr<unit::unit_t> fresh = make_reaction_unit(r, *record, free.cell, &chain);
             if (fresh == nullptr) {
                 continue;
             }

@@ -700,3 +700,24 @@ TEST_F(TargetPhase, PassiveKind160StripsItsGroupsFromTheOtherAllies) {
 }
 
 }  // namespace battle_per_target_phase
+
+namespace battle_per_target_phase {
+
+TEST_F(TargetPhase, AStruckNpcRemembersTheUsersCellsAndPlansAfterAFreeHostileHit) {
+    // Byte 84 bit 5 and a user in its special state without a lock: the
+    // user's cells (2, 2) -> 2 + 14 x 2 = 30 go to the NPC's memory. A free
+    // plain use on the other side: plan_a = {cell of (3, 2) = 31, facing,
+    // turn}.
+    hero_->special_state = true;
+    start(hero_, 0x20);
+    auto enemy = battle_.enemy(3, 2, slime);
+    target(enemy);
+    logic::target_phase_t p = phase();
+    p.free = true;
+    logic::run_target_phase(p);
+    const logic::ai_t* ai = logic::ai_of(*enemy);
+    EXPECT_EQ(ai->special_cells, (std::deque<std::int32_t>{30}));
+    EXPECT_EQ(ai->plan_a, (logic::plan_t{31, enemy->dir, battle_.system().turn_pc}));
+}
+
+}  // namespace battle_per_target_phase
