@@ -12,6 +12,7 @@
 #include "battle/emit/effect_reports.h"
 #include "battle/game_link.h"
 #include "battle/hooks.h"
+#include "battle/logic/action/offsets_record.h"
 #include "battle/logic/action/shared_queries.h"
 #include "battle/logic/action/small_records.h"
 #include "battle/logic/action/target.h"

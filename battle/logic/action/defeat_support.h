@@ -18,7 +18,6 @@
 #include "base/math/horizontal.h"
 #include "battle/logic/action/defeat_reports.h"
 #include "battle/logic/action/hp_change.h"
-#include "battle/logic/range/range_row.h"
 
 namespace tavrin::info {
 struct skillinf_t;
@@ -179,8 +178,8 @@ void queue_followup_reaction(const std::shared_ptr<unit::unit_t>& unit,
                              std::deque<std::unique_ptr<reaction_t>>& queue, std::int32_t partner,
                              std::uint32_t use_flags);
 
-// The shared offsets record of a range row.
-std::shared_ptr<rangeinf_t::offsets_t> offsets_record(bool directional);
+// offsets_record (the shared offsets record of a range row) is declared in
+// battle/logic/action/offsets_record.h.
 
 // The footprint cells of every live registered unit (collect_cells' rule,
 // the free-for-command test waived with `force`).
