@@ -228,6 +228,7 @@ struct battle_hooks_t {
     HookSlot<void(act::action_t& act, const info::skillinf_t& row, unit::unit_t& defender,
                   unit::unit_t& user, std::function<void()> line)>
         counter_condition{"battle.counter_condition"};
+
     // ---- Defeats (battle/logic/action/defeat_*.h).
 
     // The floor reward of a defeated unit's initial id (`special`: a

@@ -827,6 +827,8 @@ bool attack_t::global_before_compute(target_list_t&) {
     std::int32_t v = 0;
     for (const std::int32_t kind : {58, 59}) {
         for (const auto& [row, count] : unit->passives_of(kind)) {
+            // real0 as an integer: truncated with NaN as 0 and saturated,
+            // never a bare conversion of an arbitrary float.
             const std::int32_t value = tdl::truncate_to<std::int32_t>(row->value_1());
             const data::equipment_pattern_t pattern{row->parameter(0), row->parameter(1),
                                                     row->parameter(2)};
