@@ -72,6 +72,7 @@ constexpr std::int32_t always = 505;    // 140 at chance 1.0, aimed at others
 constexpr std::int32_t lower = 506;     // 140: 1.0 on itself, 0.9999 aimed at others
 constexpr std::int32_t fallback = 507;  // 140: 1.0 on itself, 0.9999 yielding nothing
 constexpr std::int32_t stubborn = 508;  // 90 at 1.0 and 140 at 1.0
+constexpr std::int32_t jelly = 510;     // what splits and calls make
 
 info::skillinf_t skill_row(std::int32_t id, std::int32_t kind, std::uint8_t byte_84 = 0,
                            std::uint8_t byte_85 = 0, std::uint32_t mask = 0) {
@@ -160,7 +161,8 @@ protected:
                        {.id = always, .bases = {30, 1, 1, 1}},
                        {.id = lower, .bases = {30, 1, 1, 1}},
                        {.id = fallback, .bases = {30, 1, 1, 1}},
-                       {.id = stubborn, .bases = {30, 1, 1, 1}}});
+                       {.id = stubborn, .bases = {30, 1, 1, 1}},
+                       {.id = jelly, .bases = {20, 1, 1, 1}}});
         // Every row the tests need: rewriting the table later would drop the
         // records the units were made with.
         std::vector<info::passiveinf_t> passives{
@@ -718,6 +720,42 @@ TEST_F(TargetPhase, AStruckNpcRemembersTheUsersCellsAndPlansAfterAFreeHostileHit
     const logic::ai_t* ai = logic::ai_of(*enemy);
     EXPECT_EQ(ai->special_cells, (std::deque<std::int32_t>{30}));
     EXPECT_EQ(ai->plan_a, (logic::plan_t{31, enemy->dir, battle_.system().turn_pc}));
+}
+
+}  // namespace battle_per_target_phase
+
+namespace battle_per_target_phase {
+
+TEST_F(TargetPhase, SplitsAndCallsAppendSubjectsWhileTheTargetIsResolved) {
+    // A split request of two records (the split list) and a call of one:
+    // three subjects are appended behind the target's record, which is
+    // reached again by index afterwards (marked, its results recorded).
+    start(hero_, 0);
+    auto enemy = battle_.enemy(3, 2, slime);
+    enemy->change().hp = 9.0;
+    logic::target_t& c = target(enemy);
+    c.split_request = std::make_unique<logic::split_request_t>();
+    c.split_request->records = {jelly, jelly};
+    c.call_request = std::make_unique<logic::call_request_t>();
+    c.call_request->records = {jelly};
+    c.result_list = {7};
+    c.noted_209 = 1;
+    probe("p");
+    run();
+    ASSERT_EQ(act_->subjects.size(), 4u);
+    EXPECT_EQ(act_->subjects[0].id, static_cast<std::int32_t>(enemy->serial));
+    EXPECT_EQ(act_->subjects[0].state, logic::act_marker);
+    EXPECT_EQ(act_->subjects[0].result_codes, (std::vector<std::int32_t>{7}));
+    EXPECT_EQ(act_->subjects[0].shown_entry.id, slime);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(act_->subjects[i].hit(), 2) << i;
+        EXPECT_EQ(act_->subjects[i].record_id, jelly) << i;
+    }
+    // floor((9 + 1) x 0.5) = 5 for the split units; the called one keeps
+    // its own 20.
+    EXPECT_EQ(battle_.system().units.at(act_->subjects[1].id)->raw_hp(), 5.0);
+    EXPECT_EQ(battle_.system().units.at(act_->subjects[3].id)->raw_hp(), 20.0);
+    EXPECT_EQ(battle_.system().spawned.size(), 3u);
 }
 
 }  // namespace battle_per_target_phase
