@@ -7,7 +7,6 @@
 
 #include <lua.hpp>
 
-#include "battle/act/order.h"
 #include "battle/api/battle_script.h"
 #include "battle/emit/condition_grant.h"
 #include "battle/emit/kind1014_presence.h"
