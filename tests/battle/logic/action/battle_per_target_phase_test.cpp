@@ -759,3 +759,32 @@ TEST_F(TargetPhase, SplitsAndCallsAppendSubjectsWhileTheTargetIsResolved) {
 }
 
 }  // namespace battle_per_target_phase
+
+namespace battle_per_target_phase {
+
+TEST_F(TargetPhase, ADecayThatEndsTheGroupIsReportedAndRefreshesTheTarget) {
+    // One grant of group 0x24000015 at strength 0.5: the decay takes it to
+    // -0.5, below the expiry, so the unit loses the group; the report and
+    // the refresh (an actor-condition suborder) follow.
+    info::conditioninf_t source{};
+    source.set_i32_at(0, 0x24000015);
+    start(hero_, 0);
+    auto enemy = battle_.enemy(3, 2, slime);
+    tavrin::data::condition_entry_t grant;
+    grant.id = 0x24000015;
+    grant.condition = &source;
+    grant.value = 0.5;
+    enemy->granted_passives()->insert(grant);
+    ASSERT_TRUE(enemy->has_group(0x24000015));
+    logic::target_t& c = target(enemy);
+    c.decay_byte = 1;
+    run();
+    EXPECT_FALSE(enemy->has_group(0x24000015));
+    EXPECT_EQ(c.refresh_byte, 0);
+    const strings all = lines();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().rfind("  actor_condition_so unit=" + std::to_string(enemy->serial), 0), 0u)
+        << all.back();
+}
+
+}  // namespace battle_per_target_phase
