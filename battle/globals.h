@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/math/math_helpers.h"
+#include "base/string.h"
 
 namespace tavrin::info {
 enum class passive : std::int32_t;
@@ -46,6 +47,17 @@ class unit_t;
 }  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
+
+// A line about an item that the item menus queue for the battle log: the
+// two ids the menu names, the kind (2), the item's display name and its
+// colour tag.
+struct item_notice_t {
+    std::int32_t first_id = 0;
+    std::int32_t second_id = 0;
+    std::int32_t kind = 2;
+    basic_string_t<char16_t> name;
+    basic_string_t<char16_t> colour;
+};
 
 // Passive kind -> row: the common passive set that units share.
 using common_passive_set_t = std::multimap<info::passive, const info::passiveinf_t*>;
@@ -130,6 +142,9 @@ struct battle_globals_t {
         // voiced and when (seconds on the high-resolution clock).
         std::int32_t last_voice_id = 0;
         double last_voice_time = 0.0;
+        // The item notices by the time they were queued (seconds on the
+        // high-resolution clock); emptied by the battle log's reader.
+        std::multimap<double, item_notice_t> item_notices;
     };
 
     per_battle_t per_battle;

@@ -50,6 +50,7 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
          u"passive_group_24000007_suborders");
     note(static_cast<bool>(hooks.query_listeners_use), u"query_listeners_use");
     note(static_cast<bool>(hooks.query_listeners_dp), u"query_listeners_dp");
+    note(static_cast<bool>(hooks.process_reservations), u"process_reservations");
     note(static_cast<bool>(hooks.counter_condition), u"counter_condition");
     note(static_cast<bool>(hooks.reward_id), u"reward_id");
     note(static_cast<bool>(hooks.reward_roll), u"reward_roll");

@@ -209,6 +209,16 @@ struct battle_hooks_t {
     // Empty: none forbids.
     HookSlot<bool(system_t& system, float dp)> query_listeners_dp{"battle.query_listeners_dp"};
 
+    // ---- Hit reactions and the defeat sweep (battle/logic/action/hit_reactions.h).
+
+    // Processes the reservations of kinds 2 and 3 kept in the second dungeon
+    // record: only those keyed to the units of `keys` (serials), or every one
+    // when `keys` is null; their presentation goes to `act` (suborders) or,
+    // when `act` is null, to `orders`. Empty: nothing is processed.
+    HookSlot<void(system_t& system, const std::vector<std::uint32_t>* keys, act::action_t* act,
+                  act::order_list_t* orders)>
+        process_reservations{"battle.process_reservations"};
+
     // ---- Attack (battle/logic/action/attack.h).
 
     // A counter skill's kind-4 row: the condition action of `row` with

@@ -778,6 +778,9 @@ public:
     // enlistment order (npc_unit_t::enlist), expired entries dropped by the
     // readers.
     std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
+    // The imitation stamp of the act in progress {turn, user's unit id}:
+    // a computer-controlled unit imitates once per stamp.
+    std::array<std::int32_t, 2> imitation_stamp{};
 
     // The battle's root: the values the rules share and the hooks.
     root_t* root = nullptr;
@@ -837,6 +840,8 @@ public:
     std::set<std::int32_t> hostile_register;
     // Set when a unit of the enemies' side was defeated this battle.
     bool kill_flag = false;
+    // The id groups (unit id / 10 x 10) whose last unit fell.
+    std::set<std::int32_t> kill_set;
     // The reward object of the floor while one lives; cleared by its
     // defeat.
     std::weak_ptr<unit::unit_t> reward_object;

@@ -251,4 +251,24 @@ granter_pair_t hug_granter(const dungeon_state_t& dungeon) {
     return {dungeon.value_e, dungeon.value_f};
 }
 
+void add_reward(dungeon2_state_t& dungeon2, std::int32_t id, std::int32_t cell) {
+    dungeon2.queue.push_back(static_cast<std::uint32_t>(id));
+    dungeon2.queue.push_back(static_cast<std::uint32_t>(cell));
+}
+
+void add_counted_reward(dungeon_state_t& dungeon, std::int32_t count, std::int32_t cell) {
+    // Mended: the key wraps as unsigned arithmetic instead of overflowing.
+    const auto key = static_cast<std::int32_t>(static_cast<std::uint32_t>(dungeon.value_j) +
+                                               static_cast<std::uint32_t>(count));
+    dungeon.pair_map[key] = {static_cast<std::uint32_t>(cell), count};
+}
+
+void set_drop_counter(dungeon_state_t& dungeon, std::int32_t value) {
+    dungeon.value_i = value;
+}
+
+std::int32_t drop_counter(const dungeon_state_t& dungeon) {
+    return dungeon.value_i;
+}
+
 }  // namespace tavrin::data

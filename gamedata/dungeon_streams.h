@@ -163,6 +163,16 @@ std::int32_t saved_floor_id(const dungeon_state_t& dungeon);
 void set_scheduled_turn(dungeon_state_t& dungeon, std::int32_t turn);
 std::int32_t scheduled_turn(const dungeon_state_t& dungeon);
 
+// The defeat rewards. The reward list of the second record is its queue,
+// read in pairs {reward id, cell index}; the counted reward map is the
+// first record's pair map, keyed by the running base (value J) plus the
+// count, holding {cell index, count}; the drop counter of a reward object
+// is the first record's value I.
+void add_reward(dungeon2_state_t& dungeon2, std::int32_t id, std::int32_t cell);
+void add_counted_reward(dungeon_state_t& dungeon, std::int32_t count, std::int32_t cell);
+void set_drop_counter(dungeon_state_t& dungeon, std::int32_t value);
+std::int32_t drop_counter(const dungeon_state_t& dungeon);
+
 // The second record's passive set is its step map: each key names a passive
 // carrier whose rows of "btPassive" the step holds (the map empties at every
 // battle step). Whether one of those rows is of `kind`; keys without rows

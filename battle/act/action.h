@@ -292,6 +292,12 @@ public:
     std::unique_ptr<std::vector<std::shared_ptr<data::item_t>>> consumed_items;
     // The thrown object's fate; null without one.
     std::unique_ptr<throw_record_t> throw_record;
+    // The user's own result as the act records it: the result word (set
+    // when the act presents the user's result), the recorded state, and the
+    // snapshot of the first target taken while the word is set.
+    std::int32_t user_result_word = 0;
+    std::int32_t user_result_state = 0;
+    std::shared_ptr<unit_t> lead_target;
     // The serials of the units this act defeated; a serial's first
     // insertion reports its defeat, later falls in the same act do not.
     std::set<std::uint32_t> defeated_serials;

@@ -24,4 +24,8 @@ void dead_to_hide_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
     out = after->push(facade.dead(target, true));
 }
 
+show_valet_turn_t::~show_valet_turn_t() = default;
+
+void show_valet_turn_t::perform(tavrin::Interface::interface_t&, wait_holders_t, const timing_t*) {}
+
 }  // namespace tavrin::battle::act

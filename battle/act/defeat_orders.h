@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "battle/act/order.h"
+#include "battle/act/suborder.h"
 
 namespace tavrin::battle::act {
 
@@ -54,6 +55,22 @@ public:
     bool spare = false;
     // 3 for a companion that leaves, 0 otherwise.
     std::int32_t style = 0;
+};
+
+// A companion's turn change shown inside an act: {race, 0, first value,
+// second value}. The HUD's body belongs to the HUD orders; it shows
+// nothing here.
+class show_valet_turn_t : public suborder_t {
+public:
+    ~show_valet_turn_t() override;
+
+    void perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
+                 const timing_t* timing) override;
+
+    gameid::RACE_ID race = 0;
+    std::int32_t value_a = 0;
+    std::int32_t value_b = 0;
+    std::int32_t value_c = 0;
 };
 
 }  // namespace tavrin::battle::act

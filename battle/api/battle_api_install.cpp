@@ -13,6 +13,7 @@
 #include "battle/hooks.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
+#include "battle/logic/action/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
@@ -76,6 +77,16 @@ void install_battle_script_functions() {
                                       const info::skillinf_t& skill, std::size_t) {
                                return visitor(skill.id(), row, skill.id());
                            });
+            });
+    }
+    // The group death of a fallen counting unit is the defeat sweep's order
+    // form.
+    if (!hooks.sweep_enemies_orders) {
+        hooks.sweep_enemies_orders.Set(
+            [](act::order_list_t& orders, unit::unit_t& unit, double delay, unit::unit_t*) {
+                if (unit.system != nullptr) {
+                    logic::sweep_enemies_orders(*unit.system, orders, &unit, delay);
+                }
             });
     }
     // An entering actor shows the terrain aura of a unit on kind-1014

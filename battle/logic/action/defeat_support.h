@@ -18,7 +18,6 @@
 #include "base/math/horizontal.h"
 #include "battle/logic/action/defeat_reports.h"
 #include "battle/logic/action/hp_change.h"
-#include "battle/logic/range/range_row.h"
 
 namespace tavrin::info {
 struct skillinf_t;
@@ -62,6 +61,8 @@ struct defeat_context_t {
     std::function<std::set<std::uint32_t>&()> defeated_serials;
     // Handed to the suborder reports of the defeats.
     defeat_report_context_t report;
+    // Receives the battle's pending defeat callback after the player's fall.
+    pending_defeat_handler_t pending_handler;
 };
 
 // Who and what caused a fall.
@@ -177,8 +178,8 @@ void queue_followup_reaction(const std::shared_ptr<unit::unit_t>& unit,
                              std::deque<std::unique_ptr<reaction_t>>& queue, std::int32_t partner,
                              std::uint32_t use_flags);
 
-// The shared offsets record of a range row.
-std::shared_ptr<rangeinf_t::offsets_t> offsets_record(bool directional);
+// offsets_record (the shared offsets record of a range row) is declared in
+// battle/logic/action/offsets_record.h.
 
 // The footprint cells of every live registered unit (collect_cells' rule,
 // the free-for-command test waived with `force`).

@@ -115,6 +115,10 @@ struct use_context_t : private tavrin::noncopyable {
     // -1 no opening line, 0 the act's default, else a key of battle text
     // group 2.
     std::int32_t announce_key = 0;
+    // The use's marker (null by default) and whether a marked use still
+    // reaches its targets (the marker-spare byte, 1 by default).
+    const void* marker = nullptr;
+    std::uint8_t marker_spare = 1;
 
 private:
     use_context_t(const std::shared_ptr<unit::litem_t>& floor_item, const info::skillinf_t& skill,

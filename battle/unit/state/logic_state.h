@@ -251,6 +251,8 @@ public:
     std::int32_t hit_counter = 0;
     std::int32_t knock_out_counter = 0;
     std::uint32_t sides_hit = 0;
+    // The unit's defeat yields no floor rewards or bonus drops; not saved.
+    bool no_rewards = false;
 };
 
 }  // namespace tavrin::battle::logic

@@ -10,6 +10,8 @@
 #include "base/trans_code.h"
 #include "battle/act/action.h"
 #include "battle/act/actor_suborders.h"
+#include "battle/act/dead_orders.h"
+#include "battle/act/defeat_orders.h"
 #include "battle/act/hud_orders.h"
 #include "battle/act/move.h"
 #include "battle/act/presence.h"
@@ -664,6 +666,45 @@ void add_hud_printers(printers_t& p) {
                                       });
 }
 
+void add_dead_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    add_order<ba::dead_to_hide_like_t>(p, "dead_to_hide_like_t",
+                                       [](const ba::dead_to_hide_like_t& o, fields_t& f) {
+                                           f.i("kind", o.kind)
+                                               .i("unit", o.unit)
+                                               .i("record_id", o.record_id)
+                                               .i("flag", o.flag)
+                                               .d("time", o.time);
+                                       });
+    add_suborder<ba::dead_to_hide_like_so>(
+        p, "dead_to_hide_like_so", [](const ba::dead_to_hide_like_so& s, fields_t& f) {
+            f.i("unit", s.unit).i("record_id", s.record_id).i("flag", s.flag);
+        });
+}
+
+void add_defeat_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    add_order<ba::dead_anime_t>(p, "dead_anime_t", [](const ba::dead_anime_t& o, fields_t& f) {
+        f.i("target", o.target).d("delay", o.delay);
+    });
+    add_order<ba::dead_to_hide_t>(
+        p, "dead_to_hide_t", [](const ba::dead_to_hide_t& o, fields_t& f) {
+            f.i("reserved", o.reserved_word)
+                .b("enabled", o.enabled != 0)
+                .i("target", o.target)
+                .i("unit_id", o.unit_id)
+                .rect("footprint", {o.footprint[0], o.footprint[1], o.footprint[2], o.footprint[3]})
+                .b("friendly", o.friendly)
+                .b("special", o.special)
+                .b("spare", o.spare)
+                .i("style", o.style);
+        });
+    add_suborder<ba::show_valet_turn_t>(
+        p, "show_valet_turn_t", [](const ba::show_valet_turn_t& o, fields_t& f) {
+            f.i("race", o.race).i("a", o.value_a).i("b", o.value_b).i("c", o.value_c);
+        });
+}
+
 void add_status_printers(printers_t& p) {
     namespace ba = tavrin::battle::act;
     const auto aura = [](const ba::aura_t& a) {
@@ -756,6 +797,8 @@ const printers_t& printers() {
         add_voice_printers(p);
         add_hud_printers(p);
         add_status_printers(p);
+        add_dead_printers(p);
+        add_defeat_printers(p);
         return p;
     }();
     return table;

@@ -161,6 +161,20 @@ void system_harness_t::fill_hooks() {
     hooks.query_listeners_use.Set(
         [](tavrin::battle::system_t&, const tavrin::info::skillinf_t&, bool&, bool&) {});
     hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return false; });
+    // Reservations: recorded as "process_reservations all|K1,K2 act|orders".
+    hooks.process_reservations.Set(
+        [this](tavrin::battle::system_t&, const std::vector<std::uint32_t>* keys,
+               tavrin::battle::act::action_t* act, tavrin::battle::act::order_list_t*) {
+            std::string line = "process_reservations ";
+            if (keys == nullptr) {
+                line += "all";
+            } else {
+                for (std::size_t i = 0; i < keys->size(); ++i) {
+                    line += (i ? "," : "") + std::to_string((*keys)[i]);
+                }
+            }
+            hook_calls.push_back(line + (act != nullptr ? " act" : " orders"));
+        });
     // A counter skill's condition row is recorded, not applied.
     hooks.counter_condition.Set([this](tavrin::battle::act::action_t&,
                                        const tavrin::info::skillinf_t& row,
