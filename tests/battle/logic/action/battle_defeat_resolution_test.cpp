@@ -11,13 +11,17 @@
 #include "battle/game_link.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/game_seeder.h"
+#include "battle/kit/passive_rows.h"
 #include "battle/logic/action/defeat_resolution.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/gamedata_test_util.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/level_exp.h"
+#include "gamedata/small_records.h"
+#include "gamedata/tables.h"
 #include "tlib/info_tables.h"
 
 namespace {
@@ -60,8 +64,9 @@ struct resolution_log_t {
                            std::shared_ptr<void>&&) { lines.push_back("drop"); };
         h.on_conditions = [this](const unit::unit_t&, const unit::unit_t&,
                                  std::vector<const info::conditioninf_t*>,
-                                 const logic::condition_ids_t&,
-                                 const logic::condition_ids_t&) { lines.push_back("conditions"); };
+                                 const logic::condition_ids_t& ids, const logic::condition_ids_t&) {
+            lines.push_back("conditions " + std::to_string(ids.size()));
+        };
         h.on_revive_mark = [this] { lines.push_back("revive"); };
         return h;
     }
@@ -124,6 +129,25 @@ TEST_F(DefeatResolution, ARemovalWithoutAKillerRecordsOnlyTheDeathPosition) {
     EXPECT_EQ(game().kill_changes, 0);
     EXPECT_FALSE(system().kill_flag);
     EXPECT_TRUE(boss->any_carried_item([](const tavrin::data::item_t&) { return true; }));
+}
+
+TEST_F(DefeatResolution, DeathPassivesRunEvenForARemovalWithoutAKiller) {
+    constexpr std::int32_t condition_id = 0x24000050;
+    info::conditioninf_t condition{};
+    condition.set_i32_at(0, condition_id);
+    gamedata_test::write_table(battle_.tree, "btCondition", std::vector{condition});
+    info::invalidate_tables();
+    battle_.passives(
+        {battle_kit::passive_row(
+             {.carrier = resolution_enemy_id, .kind = 125, .value = condition_id}),
+         battle_kit::passive_row(
+             {.carrier = resolution_enemy_id, .word_1 = 1, .kind = 125, .value = condition_id})});
+    auto foe = enemy();
+    ASSERT_TRUE(foe->has_passive(125));
+    ASSERT_NE(info::find_conditioninf(condition_id), nullptr);
+    // The two rows name one condition: the player's list holds it once.
+    const std::vector<std::string> lines = resolve(*foe, logic::defeat_cause_no_killer);
+    EXPECT_EQ(lines, std::vector<std::string>{"conditions 1"});
 }
 
 TEST_F(DefeatResolution, AnOrdinaryDefeatSharesExperienceAndPaysMoneyAndDrops) {
