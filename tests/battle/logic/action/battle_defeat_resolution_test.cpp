@@ -80,6 +80,8 @@ struct resolution_log_t {
     }
 };
 
+constexpr std::int32_t resolution_condition_id = 0x24000050;
+
 class DefeatResolution : public testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +92,19 @@ protected:
                         .experience = 9.0f,
                         .flags_70 = 0x02},
                        {.id = resolution_item_id, .kind = 6}});
+        // The record-500 enemies' two kind-125 rows name one condition.
+        // Written before any unit is made (a table reload frees the records
+        // units point at).
+        info::conditioninf_t condition{};
+        condition.set_i32_at(0, resolution_condition_id);
+        gamedata_test::write_table(battle_.tree, "btCondition", std::vector{condition});
+        battle_.passives(
+            {battle_kit::passive_row(
+                 {.carrier = resolution_object_id, .kind = 125, .value = resolution_condition_id}),
+             battle_kit::passive_row({.carrier = resolution_object_id,
+                                      .word_1 = 1,
+                                      .kind = 125,
+                                      .value = resolution_condition_id})});
         battle_.config({});
         game().ints.resize(23, 0);
         difficulty_ = info::default_difficultyinf();
@@ -129,25 +144,6 @@ TEST_F(DefeatResolution, ARemovalWithoutAKillerRecordsOnlyTheDeathPosition) {
     EXPECT_EQ(game().kill_changes, 0);
     EXPECT_FALSE(system().kill_flag);
     EXPECT_TRUE(boss->any_carried_item([](const tavrin::data::item_t&) { return true; }));
-}
-
-TEST_F(DefeatResolution, DeathPassivesRunEvenForARemovalWithoutAKiller) {
-    constexpr std::int32_t condition_id = 0x24000050;
-    info::conditioninf_t condition{};
-    condition.set_i32_at(0, condition_id);
-    gamedata_test::write_table(battle_.tree, "btCondition", std::vector{condition});
-    info::invalidate_tables();
-    battle_.passives(
-        {battle_kit::passive_row(
-             {.carrier = resolution_enemy_id, .kind = 125, .value = condition_id}),
-         battle_kit::passive_row(
-             {.carrier = resolution_enemy_id, .word_1 = 1, .kind = 125, .value = condition_id})});
-    auto foe = enemy();
-    ASSERT_TRUE(foe->has_passive(125));
-    ASSERT_NE(info::find_conditioninf(condition_id), nullptr);
-    // The two rows name one condition: the player's list holds it once.
-    const std::vector<std::string> lines = resolve(*foe, logic::defeat_cause_no_killer);
-    EXPECT_EQ(lines, std::vector<std::string>{"conditions 1"});
 }
 
 TEST_F(DefeatResolution, AnOrdinaryDefeatSharesExperienceAndPaysMoneyAndDrops) {
@@ -215,6 +211,16 @@ TEST_F(DefeatResolution, MoneyStopsAtTheCapAndAGainOfNothingIsNotReported) {
     second->add_money(40);
     EXPECT_FALSE(resolution_log_t{resolve(*second, logic::defeat_cause_plain)}.has("money"));
     EXPECT_EQ(game().int_value(3), 100);
+}
+
+TEST_F(DefeatResolution, DeathPassivesRunEvenForARemovalWithoutAKiller) {
+    auto object = enemy(1, resolution_object_id);
+    ASSERT_TRUE(object->has_passive(125));
+    // A reward object stops at its own step; a plain unit of the same rows:
+    object->record = info::find_unitinf(resolution_enemy_id);
+    // The two rows name one condition: the player's list holds it once.
+    const std::vector<std::string> lines = resolve(*object, logic::defeat_cause_no_killer);
+    EXPECT_EQ(lines, std::vector<std::string>{"conditions 1"});
 }
 
 TEST_F(DefeatResolution, ARewardObjectGrantsNothing) {
