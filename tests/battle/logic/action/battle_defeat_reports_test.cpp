@@ -22,6 +22,7 @@
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/order_dump.h"
 #include "battle/logic/action/defeat_reports.h"
+#include "battle/logic/action/defeat_support.h"
 #include "battle/logic/action/hp_change.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
@@ -405,6 +406,33 @@ TEST_F(DefeatReports, GoldenOfADefeatInsideAnAct) {
     }
     EXPECT_EQ(subs, (std::vector<std::string>{"show_log_t<8>"}));
     EXPECT_NE(dump.lines.back().find(" 5\""), std::string::npos) << dump.lines.back();
+}
+
+TEST(DefeatReplay, TwoRunsOfOneDefeatAreByteIdentical) {
+    const auto run = [] {
+        battle_kit::floor_battle_t battle;
+        battle.units({{.id = 10, .bases = {50, 5, 5, 5}},
+                      {.id = reports_enemy_id, .bases = {20, 1, 1, 1}, .experience = 9.0f},
+                      {.id = reports_item_id, .kind = 6}});
+        battle.config({{228, 1.0}, {230, 1.0}});
+        auto player = battle.player(2, 2);
+        auto foe = battle.enemy(3, 2, reports_enemy_id, 0x04);
+        foe->add_money(25);
+        foe->carry_item(tavrin::data::item_t(info::find_unitinf(reports_item_id), 0));
+        logic::hp_change_t record;
+        record.max_hp = 20.0;
+        record.total = -30;
+        record.changes = {-10, -20};
+        act::order_list_t orders;
+        logic::apply_hp_change(orders, *foe, record, nullptr);
+        act::report_defeat_orders(battle.system(), orders, player.get(), *foe, {}, 0, 0, false);
+        std::vector<std::string> lines = battle_kit::dump_orders(orders).lines;
+        lines.push_back(std::to_string(logic::roll_count(battle.system(), 3)));
+        lines.push_back(std::to_string(battle.rig.game.dungeon_record.generator(25)));
+        lines.push_back(std::to_string(battle.system().trap_generator.state()));
+        return lines;
+    };
+    EXPECT_EQ(run(), run());
 }
 
 }  // namespace
