@@ -17,6 +17,8 @@
 #include "battle/act/timed_suborders.h"
 #include "battle/act/voice_orders.h"
 #include "battle/globals.h"
+#include "battle/interface/actor.h"
+#include "battle/interface/interface.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/game_seeder.h"
@@ -28,6 +30,7 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower_list.h"
+#include "core/driver.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/result_record.h"
@@ -324,6 +327,40 @@ TEST_F(DefeatReports, ThreeChangesPopUpAQuarterSecondApart) {
     EXPECT_DOUBLE_EQ(delays[0], 0.55);
     EXPECT_DOUBLE_EQ(delays[1], 0.80);
     EXPECT_DOUBLE_EQ(delays[2], 1.05);
+}
+
+TEST_F(DefeatReports, ABusySurvivorGetsItsGaugeButNoPopUps) {
+    auto foe = enemy();
+    tavrin::Interface::interface_t& facade = *system().interface_view;
+    facade.sub_container()->push(
+        facade.create_actor(std::make_shared<tavrin::Interface::unit_actor_init_t>(
+            foe->serial, 1005, 0, 1.0, true, tavrin::Interface::grid_cell_t{3, 2})));
+    facade.sub_container()->push(facade.play_motion(foe->serial, 8));
+    ASSERT_TRUE(facade.is_actor_busy(foe->serial));
+    const auto pops = [](const act::order_list_t& orders) {
+        std::size_t n = 0;
+        for (const auto& order : orders) {
+            n += dynamic_cast<const act::pop_hp_t*>(order.get()) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    logic::hp_change_t record;
+    record.max_hp = 20.0;
+    record.total = -2;
+    record.changes = {-2};
+    act::order_list_t orders;
+    EXPECT_FALSE(logic::apply_hp_change(orders, *foe, record, nullptr));
+    EXPECT_EQ(pops(orders), 0u);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_NE(dynamic_cast<const act::change_hp_t*>(orders[0].get()), nullptr);
+    // A dying unit always gets its numbers.
+    logic::hp_change_t lethal;
+    lethal.max_hp = 20.0;
+    lethal.total = -40;
+    lethal.changes = {-40};
+    act::order_list_t last;
+    EXPECT_TRUE(logic::apply_hp_change(last, *foe, lethal, nullptr));
+    EXPECT_EQ(pops(last), 1u);
 }
 
 TEST_F(DefeatReports, AQuietDeathKeepsItsMotionButHasNoLine) {
