@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/state/logic_state.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/item_entry.h"
@@ -221,6 +223,33 @@ TEST_F(DefeatResolution, DeathPassivesRunEvenForARemovalWithoutAKiller) {
     // The two rows name one condition: the player's list holds it once.
     const std::vector<std::string> lines = resolve(*object, logic::defeat_cause_no_killer);
     EXPECT_EQ(lines, std::vector<std::string>{"conditions 1"});
+}
+
+TEST_F(DefeatResolution, FloorRewardsAreAskedUnlessTheUnitsAiForbidsThem) {
+    const auto asked = [this] {
+        std::size_t n = 0;
+        for (const std::string& call : battle_.rig.hook_calls) {
+            n += call.rfind("reward_id ", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    auto foe = enemy();
+    resolve(*foe, logic::defeat_cause_plain);
+    EXPECT_EQ(asked(), 1u);
+    // The reward id given: {id, centre of the player's footprint (2, 2)}
+    // joins the reward list.
+    battle_.rig.reward_id_answer = 0x02000099;
+    auto second = battle_.enemy(4, 2, resolution_enemy_id, 1);
+    resolve(*second, logic::defeat_cause_plain);
+    EXPECT_EQ(asked(), 2u);
+    const std::int32_t width = system().floor_state->width;
+    EXPECT_EQ(game().dungeon2_record.queue,
+              (std::deque<std::uint32_t>{0x02000099u, static_cast<std::uint32_t>(2 * width + 2)}));
+    auto quiet = battle_.enemy(5, 2, resolution_enemy_id, 1);
+    quiet->ai = std::make_shared<logic::ai_t>(*quiet);
+    quiet->ai->no_rewards = true;
+    resolve(*quiet, logic::defeat_cause_plain);
+    EXPECT_EQ(asked(), 2u);
 }
 
 TEST_F(DefeatResolution, ARewardObjectGrantsNothing) {
