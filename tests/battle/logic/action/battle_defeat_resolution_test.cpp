@@ -159,6 +159,9 @@ TEST_F(DefeatResolution, AnOrdinaryDefeatSharesExperienceAndPaysMoneyAndDrops) {
                           "exp " + std::to_string(player_->serial) + " " +
                               std::to_string(foe->serial) + " 5") != lines.end());
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), "money 40") != lines.end());
+    // DP: an ordinary enemy killed by the player, k = 0: cell 48 (default 1)
+    // scaled by the battle.
+    EXPECT_TRUE(resolution_log_t{lines}.has("dp "));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "drop"), 1);
     EXPECT_TRUE(system().kill_flag);
     EXPECT_EQ(game().kill_set.count(resolution_enemy_id), 1u);
