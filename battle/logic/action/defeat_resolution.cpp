@@ -19,7 +19,6 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
-#include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
 #include "core/driver.h"
@@ -667,8 +666,8 @@ void resolve_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& defeat
             // 8.
             drop_carried(system, defeated, handlers.on_drop);
             // 9.
-            const ai_t* ai =
-                dynamic_cast<unit::npc_unit_t*>(&defeated) != nullptr ? ai_of(defeated) : nullptr;
+            // The AI state is read as it is; none is made for the question.
+            const ai_t* ai = defeated.ai.get();
             if (ai == nullptr || !ai->no_rewards) {
                 // 10.
                 if ((defeated.side.foe & 0x05) != 0 || (defeated.side.ally & 0x0C) != 0) {

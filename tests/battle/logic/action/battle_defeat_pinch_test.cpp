@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "action_board.h"
@@ -12,6 +14,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/logic/action/defeat_reports.h"
+#include "battle/logic/action/defeat_support.h"
 #include "battle/logic/action/hp_change.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/system.h"
@@ -122,6 +125,27 @@ TEST_F(DefeatPinch, UnitEventsHideKeyedAndRemoveActorsByTheirCapture) {
     EXPECT_EQ(lines[1],
               "del_unit_actor_t key=0 keys=[] A=0 B=1 mode=0 target=536870916 "
               "fade_time=0.5");
+}
+
+TEST_F(DefeatPinch, Passive131AddsTheDarknessOrderAfterTheHide) {
+    auto unit = unit_at(0x20000005, action_board::side_of(2, 0), 1, 1);
+    rows_.give(*unit, {{.kind = 131}});
+    rig_.fill_hooks();
+    rig_.hook_calls.clear();
+    tavrin::battle::act::order_list_t orders;
+    logic::emit_dead_to_hide(battle(), orders, *unit, 3);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(rig_.hook_calls, std::vector<std::string>{"push_show_dark 0 1"});
+
+    // A companion with 131 falling inside an act: the suborder form.
+    start_act(unit, action_board::effect_row(2));
+    logic::defeat_context_t context;
+    context.system = &battle();
+    rig_.hook_calls.clear();
+    logic::register_defeat(context, *act_, {}, *unit, 1, 1);
+    EXPECT_TRUE(context.companion_fell);
+    EXPECT_NE(std::find(rig_.hook_calls.begin(), rig_.hook_calls.end(), "push_show_dark_so"),
+              rig_.hook_calls.end());
 }
 
 }  // namespace battle_defeat_pinch

@@ -17,16 +17,20 @@
 #include "battle/act/timed_suborders.h"
 #include "battle/act/voice_orders.h"
 #include "battle/globals.h"
+#include "battle/interface/actor.h"
+#include "battle/interface/interface.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/order_dump.h"
 #include "battle/logic/action/defeat_reports.h"
+#include "battle/logic/action/defeat_support.h"
 #include "battle/logic/action/hp_change.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower_list.h"
+#include "core/driver.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/result_record.h"
@@ -325,6 +329,40 @@ TEST_F(DefeatReports, ThreeChangesPopUpAQuarterSecondApart) {
     EXPECT_DOUBLE_EQ(delays[2], 1.05);
 }
 
+TEST_F(DefeatReports, ABusySurvivorGetsItsGaugeButNoPopUps) {
+    auto foe = enemy();
+    tavrin::Interface::interface_t& facade = *system().interface_view;
+    facade.sub_container()->push(
+        facade.create_actor(std::make_shared<tavrin::Interface::unit_actor_init_t>(
+            foe->serial, 1005, 0, 1.0, true, tavrin::Interface::grid_cell_t{3, 2})));
+    facade.sub_container()->push(facade.play_motion(foe->serial, 8));
+    ASSERT_TRUE(facade.is_actor_busy(foe->serial));
+    const auto pops = [](const act::order_list_t& orders) {
+        std::size_t n = 0;
+        for (const auto& order : orders) {
+            n += dynamic_cast<const act::pop_hp_t*>(order.get()) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    logic::hp_change_t record;
+    record.max_hp = 20.0;
+    record.total = -2;
+    record.changes = {-2};
+    act::order_list_t orders;
+    EXPECT_FALSE(logic::apply_hp_change(orders, *foe, record, nullptr));
+    EXPECT_EQ(pops(orders), 0u);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_NE(dynamic_cast<const act::change_hp_t*>(orders[0].get()), nullptr);
+    // A dying unit always gets its numbers.
+    logic::hp_change_t lethal;
+    lethal.max_hp = 20.0;
+    lethal.total = -40;
+    lethal.changes = {-40};
+    act::order_list_t last;
+    EXPECT_TRUE(logic::apply_hp_change(last, *foe, lethal, nullptr));
+    EXPECT_EQ(pops(last), 1u);
+}
+
 TEST_F(DefeatReports, AQuietDeathKeepsItsMotionButHasNoLine) {
     auto quiet = enemy(3, 1, reports_quiet_id);
     logic::hp_change_t record;
@@ -405,6 +443,33 @@ TEST_F(DefeatReports, GoldenOfADefeatInsideAnAct) {
     }
     EXPECT_EQ(subs, (std::vector<std::string>{"show_log_t<8>"}));
     EXPECT_NE(dump.lines.back().find(" 5\""), std::string::npos) << dump.lines.back();
+}
+
+TEST(DefeatReplay, TwoRunsOfOneDefeatAreByteIdentical) {
+    const auto run = [] {
+        battle_kit::floor_battle_t battle;
+        battle.units({{.id = 10, .bases = {50, 5, 5, 5}},
+                      {.id = reports_enemy_id, .bases = {20, 1, 1, 1}, .experience = 9.0f},
+                      {.id = reports_item_id, .kind = 6}});
+        battle.config({{228, 1.0}, {230, 1.0}});
+        auto player = battle.player(2, 2);
+        auto foe = battle.enemy(3, 2, reports_enemy_id, 0x04);
+        foe->add_money(25);
+        foe->carry_item(tavrin::data::item_t(info::find_unitinf(reports_item_id), 0));
+        logic::hp_change_t record;
+        record.max_hp = 20.0;
+        record.total = -30;
+        record.changes = {-10, -20};
+        act::order_list_t orders;
+        logic::apply_hp_change(orders, *foe, record, nullptr);
+        act::report_defeat_orders(battle.system(), orders, player.get(), *foe, {}, 0, 0, false);
+        std::vector<std::string> lines = battle_kit::dump_orders(orders).lines;
+        lines.push_back(std::to_string(logic::roll_count(battle.system(), 3)));
+        lines.push_back(std::to_string(battle.rig.game.dungeon_record.generator(25)));
+        lines.push_back(std::to_string(battle.system().trap_generator.state()));
+        return lines;
+    };
+    EXPECT_EQ(run(), run());
 }
 
 }  // namespace

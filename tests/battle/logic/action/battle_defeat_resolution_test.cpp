@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +12,18 @@
 #include "battle/game_link.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/game_seeder.h"
+#include "battle/kit/passive_rows.h"
 #include "battle/logic/action/defeat_resolution.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/state/logic_state.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/gamedata_test_util.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/level_exp.h"
+#include "gamedata/small_records.h"
+#include "gamedata/tables.h"
 #include "tlib/info_tables.h"
 
 namespace {
@@ -60,8 +66,9 @@ struct resolution_log_t {
                            std::shared_ptr<void>&&) { lines.push_back("drop"); };
         h.on_conditions = [this](const unit::unit_t&, const unit::unit_t&,
                                  std::vector<const info::conditioninf_t*>,
-                                 const logic::condition_ids_t&,
-                                 const logic::condition_ids_t&) { lines.push_back("conditions"); };
+                                 const logic::condition_ids_t& ids, const logic::condition_ids_t&) {
+            lines.push_back("conditions " + std::to_string(ids.size()));
+        };
         h.on_revive_mark = [this] { lines.push_back("revive"); };
         return h;
     }
@@ -75,6 +82,8 @@ struct resolution_log_t {
     }
 };
 
+constexpr std::int32_t resolution_condition_id = 0x24000050;
+
 class DefeatResolution : public testing::Test {
 protected:
     void SetUp() override {
@@ -85,6 +94,19 @@ protected:
                         .experience = 9.0f,
                         .flags_70 = 0x02},
                        {.id = resolution_item_id, .kind = 6}});
+        // The record-500 enemies' two kind-125 rows name one condition.
+        // Written before any unit is made (a table reload frees the records
+        // units point at).
+        info::conditioninf_t condition{};
+        condition.set_i32_at(0, resolution_condition_id);
+        gamedata_test::write_table(battle_.tree, "btCondition", std::vector{condition});
+        battle_.passives(
+            {battle_kit::passive_row(
+                 {.carrier = resolution_object_id, .kind = 125, .value = resolution_condition_id}),
+             battle_kit::passive_row({.carrier = resolution_object_id,
+                                      .word_1 = 1,
+                                      .kind = 125,
+                                      .value = resolution_condition_id})});
         battle_.config({});
         game().ints.resize(23, 0);
         difficulty_ = info::default_difficultyinf();
@@ -137,6 +159,9 @@ TEST_F(DefeatResolution, AnOrdinaryDefeatSharesExperienceAndPaysMoneyAndDrops) {
                           "exp " + std::to_string(player_->serial) + " " +
                               std::to_string(foe->serial) + " 5") != lines.end());
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), "money 40") != lines.end());
+    // DP: an ordinary enemy killed by the player, k = 0: cell 48 (default 1)
+    // scaled by the battle.
+    EXPECT_TRUE(resolution_log_t{lines}.has("dp "));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "drop"), 1);
     EXPECT_TRUE(system().kill_flag);
     EXPECT_EQ(game().kill_set.count(resolution_enemy_id), 1u);
@@ -191,6 +216,43 @@ TEST_F(DefeatResolution, MoneyStopsAtTheCapAndAGainOfNothingIsNotReported) {
     second->add_money(40);
     EXPECT_FALSE(resolution_log_t{resolve(*second, logic::defeat_cause_plain)}.has("money"));
     EXPECT_EQ(game().int_value(3), 100);
+}
+
+TEST_F(DefeatResolution, DeathPassivesRunEvenForARemovalWithoutAKiller) {
+    auto object = enemy(1, resolution_object_id);
+    ASSERT_TRUE(object->has_passive(125));
+    // A reward object stops at its own step; a plain unit of the same rows:
+    object->record = info::find_unitinf(resolution_enemy_id);
+    // The two rows name one condition: the player's list holds it once.
+    const std::vector<std::string> lines = resolve(*object, logic::defeat_cause_no_killer);
+    EXPECT_EQ(lines, std::vector<std::string>{"conditions 1"});
+}
+
+TEST_F(DefeatResolution, FloorRewardsAreAskedUnlessTheUnitsAiForbidsThem) {
+    const auto asked = [this] {
+        std::size_t n = 0;
+        for (const std::string& call : battle_.rig.hook_calls) {
+            n += call.rfind("reward_id ", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    auto foe = enemy();
+    resolve(*foe, logic::defeat_cause_plain);
+    EXPECT_EQ(asked(), 1u);
+    // The reward id given: {id, centre of the player's footprint (2, 2)}
+    // joins the reward list.
+    battle_.rig.reward_id_answer = 0x02000099;
+    auto second = battle_.enemy(4, 2, resolution_enemy_id, 1);
+    resolve(*second, logic::defeat_cause_plain);
+    EXPECT_EQ(asked(), 2u);
+    const std::int32_t width = system().floor_state->width;
+    EXPECT_EQ(game().dungeon2_record.queue,
+              (std::deque<std::uint32_t>{0x02000099u, static_cast<std::uint32_t>(2 * width + 2)}));
+    auto quiet = battle_.enemy(5, 2, resolution_enemy_id, 1);
+    quiet->ai = std::make_shared<logic::ai_t>(*quiet);
+    quiet->ai->no_rewards = true;
+    resolve(*quiet, logic::defeat_cause_plain);
+    EXPECT_EQ(asked(), 2u);
 }
 
 TEST_F(DefeatResolution, ARewardObjectGrantsNothing) {

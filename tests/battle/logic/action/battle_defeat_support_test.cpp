@@ -12,13 +12,18 @@
 #include "battle/act/action.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/game_seeder.h"
+#include "battle/kit/passive_rows.h"
 #include "battle/logic/action/defeat_support.h"
+#include "battle/logic/action/target.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/floor_records.h"
+#include "gamedata/item_entry.h"
+#include "gamedata/item_list.h"
+#include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
 namespace {
@@ -29,12 +34,22 @@ namespace unit = tavrin::battle::unit;
 namespace info = tavrin::info;
 
 constexpr std::int32_t support_enemy_id = 500;
+constexpr std::int32_t support_weapon_id = 0x02000020;
+constexpr std::int32_t support_herb_id = 0x02000021;
 
 class DefeatSupport : public testing::Test {
 protected:
     void SetUp() override {
         battle_.units({{.id = 10, .bases = {50, 5, 5, 5}},
-                       {.id = support_enemy_id, .bases = {20, 1, 1, 1}, .experience = 9.0f}});
+                       {.id = support_enemy_id, .bases = {20, 1, 1, 1}, .experience = 9.0f},
+                       {.id = support_weapon_id, .kind = 7},
+                       {.id = support_herb_id, .kind = 10}});
+        // The enemy's kind-102 rows: one of 0.0, one certain. Written before
+        // any unit is made (a table reload frees the records units point at).
+        battle_.passives(
+            {battle_kit::passive_row({.carrier = support_enemy_id, .kind = 102}),
+             battle_kit::passive_row(
+                 {.carrier = support_enemy_id, .word_1 = 1, .kind = 102, .r1 = 1.0f})});
         battle_.config({});
         battle_.rig.game.ints.resize(23, 0);
         difficulty_ = info::default_difficultyinf();
@@ -174,6 +189,49 @@ TEST_F(DefeatSupport, AFollowUpReactionCarriesKey265) {
     EXPECT_EQ(queue.front()->announce_key, 265);
     EXPECT_EQ(queue.front()->partner_id, 20);
     EXPECT_EQ(queue.front()->use_flags, 3u);
+}
+
+TEST_F(DefeatSupport, ABagEntryOfTheUseIsConsumedOnce) {
+    tavrin::data::item_list_t& bag = game().bag_list;
+    bag.entries.push_back(tavrin::data::item_t(info::find_unitinf(support_herb_id), 0));
+    const tavrin::data::item_t* entry = &bag.entries[0];
+    EXPECT_TRUE(logic::consume_bag_item(system(), *act_, entry));
+    EXPECT_EQ(entry, nullptr);
+    EXPECT_EQ(act_->used_item_ids, std::vector<std::int32_t>{support_herb_id});
+    EXPECT_TRUE(bag.entries.empty());
+    // An entry outside the bag, or none, is not consumed.
+    const tavrin::data::item_t outside(info::find_unitinf(support_herb_id), 0);
+    const tavrin::data::item_t* other = &outside;
+    EXPECT_FALSE(logic::consume_bag_item(system(), *act_, other));
+    EXPECT_EQ(other, &outside);
+    // A cursed unique item held by a unit stays.
+    bag.entries.push_back(tavrin::data::item_t(info::find_unitinf(support_weapon_id), 0));
+    bag.entries[0].flags |= 0x21;
+    bag.entries[0].owner = 10;
+    const tavrin::data::item_t* held = &bag.entries[0];
+    EXPECT_FALSE(logic::consume_bag_item(system(), *act_, held));
+    EXPECT_EQ(bag.entries.size(), 1u);
+}
+
+TEST_F(DefeatSupport, AWeaponIsErodedByATargetsCertainRow) {
+    tavrin::data::item_t weapon(info::find_unitinf(support_weapon_id), 0);
+    weapon.owner = 10;
+    game().bag_list.entries.push_back(weapon);
+    auto foe = battle_.enemy(3, 2, support_enemy_id, 1);
+    logic::target_t target(foe);
+    const std::vector<logic::target_t*> marked{&target};
+    skill_.set_u8_at(83, 0x02);
+    const logic::use_context_t use(skill_, 0, std::weak_ptr<unit::object_t>{}, false);
+    const std::uint32_t word = game().dungeon_record.generator(25);
+    EXPECT_TRUE(logic::weapon_eroded(system(), use, *player_, marked));
+    // A value of 1.0 decides without a draw.
+    EXPECT_EQ(game().dungeon_record.generator(25), word);
+    // A skill without byte 83 bit 1 erodes nothing.
+    info::skillinf_t plain{};
+    const logic::use_context_t plain_use(plain, 0, std::weak_ptr<unit::object_t>{}, false);
+    EXPECT_FALSE(logic::weapon_eroded(system(), plain_use, *player_, marked));
+    // A user that is not the player erodes nothing.
+    EXPECT_FALSE(logic::weapon_eroded(system(), use, *foe, marked));
 }
 
 }  // namespace
