@@ -382,37 +382,26 @@ bool attack_t::execute(act::subject_t& subject, target_t& target, target_list_t&
     }
     // 7.
     bool result = false;
-    if (!reflected) {
-        damage_application_t request;
-        request.subject = &subject;
-        request.defender = &target;
-        request.attacker = user;
-        request.attacker_view = &view;
-        request.defender_hp = target_hp;
-        request.damage = total;
-        request.special = special;
-        request.killed = subject.instant_kill;
-        request.critical = subject.hit() >= 3;
-        request.act_option = act_option;
-        request.reflected = false;
-        result = apply_damage(*this, request);
-    } else {
+    // A reflected hit falls on the user, from the target, with the target's
+    // own passives as the attacker's view.
+    if (reflected) {
         subject.reflected_back = true;
-        passive_view_t back{nullptr, target.unit};
-        damage_application_t request;
-        request.subject = &act->user;
-        request.defender = user;
-        request.attacker = &target;
-        request.attacker_view = &back;
-        request.defender_hp = user_hp;
-        request.damage = total;
-        request.special = special;
-        request.killed = subject.instant_kill;
-        request.critical = subject.hit() >= 3;
-        request.act_option = act_option;
-        request.reflected = true;
-        result = apply_damage(*this, request);
     }
+    passive_view_t back{nullptr, target.unit};
+    damage_application_t request;
+    request.subject = reflected ? static_cast<act::unit_t*>(&act->user)
+                                : static_cast<act::unit_t*>(&subject);
+    request.defender = reflected ? user : &target;
+    request.attacker = reflected ? &target : user;
+    request.attacker_view = reflected ? &back : &view;
+    request.defender_hp = reflected ? user_hp : target_hp;
+    request.damage = total;
+    request.special = special;
+    request.killed = subject.instant_kill;
+    request.critical = subject.hit() >= 3;
+    request.act_option = act_option;
+    request.reflected = reflected;
+    result = apply_damage(*this, request);
     // 8. The views' tables are held by the views and go with them.
     return result;
 }

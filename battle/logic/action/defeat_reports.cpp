@@ -504,21 +504,15 @@ void grant_act_kill_rewards(system_t& system, act::action_t& act, unit::unit_t* 
     if (carrier == nullptr) {
         return;
     }
+    const drop_handler_t on_drop = [&system, &act](const unit::unit_t&,
+                                                   const std::shared_ptr<unit::litem_t>& item,
+                                                   const std::shared_ptr<driver::has_push_t>& target,
+                                                   std::shared_ptr<void>&& holder) {
+        present_item_drop(system, target, item, carried_appearance_time);
+        act.add_discard_object7(std::move(holder));
+    };
     for (const data::item_t& entry : carrier->take_carried_items()) {
-        if (entry.info == nullptr) {
-            continue;
-        }
-        const horizontal_t<std::int32_t> start{enemy.footprint.x0, enemy.footprint.y0};
-        const free_cell_t landing =
-            free_cell_near(start, enemy.dir, system, entry.info->kind(), 1, entry.id);
-        auto holder = std::make_shared<std::int32_t>(0);
-        const placed_lower_t placed = system.add_floor_item(
-            entry.info, landing.found ? landing.cell : start, drop_mode_carried, entry, holder);
-        auto item = std::dynamic_pointer_cast<unit::litem_t>(placed.object);
-        if (item != nullptr) {
-            present_item_drop(system, placed.chain, item, carried_appearance_time);
-            act.add_discard_object7(std::shared_ptr<void>(std::move(holder)));
-        }
+        drop_item(system, enemy, entry, drop_mode_carried, on_drop);
     }
 }
 
