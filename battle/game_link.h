@@ -164,7 +164,7 @@ public:
     // missing.
     virtual data::dungeon2_state_t& dungeon2_for_change() = 0;
 
-    // ---- Defeats (battle/logic/action/defeat_resolution.cpp).
+    // ---- Defeats (battle/logic/action/defeat/defeat_resolution.cpp).
 
     // Adds unit id `id` to the "kill" set; the set's saved form is dropped.
     virtual void record_kill(std::int32_t id) = 0;

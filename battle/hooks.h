@@ -209,7 +209,7 @@ struct battle_hooks_t {
     // Empty: none forbids.
     HookSlot<bool(system_t& system, float dp)> query_listeners_dp{"battle.query_listeners_dp"};
 
-    // ---- Hit reactions and the defeat sweep (battle/logic/action/hit_reactions.h).
+    // ---- Hit reactions and the defeat sweep (battle/logic/action/phase/hit_reactions.h).
 
     // Processes the reservations of kinds 2 and 3 kept in the second dungeon
     // record: only those keyed to the units of `keys` (serials), or every one
@@ -229,7 +229,7 @@ struct battle_hooks_t {
                   unit::unit_t& user, std::function<void()> line)>
         counter_condition{"battle.counter_condition"};
 
-    // ---- Defeats (battle/logic/action/defeat_*.h).
+    // ---- Defeats (battle/logic/action/defeat/).
 
     // The floor reward of a defeated unit's initial id (`special`: a
     // special unit). Empty: 0, none.

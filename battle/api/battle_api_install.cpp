@@ -13,7 +13,7 @@
 #include "battle/hooks.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
-#include "battle/logic/action/hit_reactions.h"
+#include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"

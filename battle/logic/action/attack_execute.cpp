@@ -389,8 +389,8 @@ bool attack_t::execute(act::subject_t& subject, target_t& target, target_list_t&
     }
     passive_view_t back{nullptr, target.unit};
     damage_application_t request;
-    request.subject = reflected ? static_cast<act::unit_t*>(&act->user)
-                                : static_cast<act::unit_t*>(&subject);
+    request.subject =
+        reflected ? static_cast<act::unit_t*>(&act->user) : static_cast<act::unit_t*>(&subject);
     request.defender = reflected ? user : &target;
     request.attacker = reflected ? &target : user;
     request.attacker_view = reflected ? &back : &view;

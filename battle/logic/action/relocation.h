@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/logic/range/range_row.h"
 #include "battle/unit/skill_cache.h"
 #include "tlib/skill_record.h"
 
@@ -31,8 +32,6 @@ namespace tavrin::battle::logic {
 
 class use_context_t;
 class warping_t;
-
-inline constexpr std::int32_t unset_coordinate = static_cast<std::int32_t>(0x80000000u);
 
 // A cell and a facing.
 struct warp_place_t {

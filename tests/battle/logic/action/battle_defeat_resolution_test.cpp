@@ -13,7 +13,7 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/passive_rows.h"
-#include "battle/logic/action/defeat_resolution.h"
+#include "battle/logic/action/defeat/defeat_resolution.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"

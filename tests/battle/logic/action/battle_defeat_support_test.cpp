@@ -13,7 +13,7 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/passive_rows.h"
-#include "battle/logic/action/defeat_support.h"
+#include "battle/logic/action/defeat/defeat_support.h"
 #include "battle/logic/action/target.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/system.h"

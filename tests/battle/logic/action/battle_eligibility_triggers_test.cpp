@@ -11,6 +11,7 @@
 #include "action_board.h"
 #include "battle/game_link.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/logic/action/defeat/defeat_support.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
@@ -223,6 +224,25 @@ TEST_F(Triggers, ActSerialSkipsZero) {
     EXPECT_EQ(logic::advance_act_serial(globals()), 1u);
     globals().kept.current_act_serial = 0;
     EXPECT_EQ(logic::current_act_serial(globals()), 1u);
+}
+
+TEST_F(Triggers, BonusChanceRollsFirstThenAsksThePartyBonus) {
+    // A certain row passes; a key outside the party bonus (its high byte is
+    // not 0x13) fails after the roll, which still marks its stream for the
+    // act; a second test in the same act finds the mark.
+    auto unit = holder();
+    const info::passiveinf_t& listed = rows_.make(row(key_a, 1.0f));
+    EXPECT_TRUE(logic::bonus_chance(battle(), *unit, listed));
+    EXPECT_FALSE(logic::bonus_chance(battle(), *unit, listed)) << "same act";
+    logic::advance_act_serial(globals());
+    const info::passiveinf_t& unlisted = rows_.make(row(0x22000001, 1.0f));
+    EXPECT_FALSE(logic::bonus_chance(battle(), *unit, unlisted));
+    EXPECT_EQ(rig_.game.streams.at(0x22000001).count, 2);
+    // p 0.1, r0 300 in a pinch, rolled at 0.25: the full chance 0.3 passes.
+    logic::advance_act_serial(globals());
+    unit->raw_hp_value = 10.0;
+    preset_stream(key_b, roll_25);
+    EXPECT_TRUE(logic::bonus_chance(battle(), *unit, rows_.make(row(key_b, 0.1f, 300))));
 }
 
 TEST_F(Triggers, TriggerDumpOfOneRun) {

@@ -12,7 +12,7 @@
 #include "base/clock.h"
 #include "battle/globals.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/logic/action/item_notices.h"
+#include "battle/logic/action/phase/item_notices.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"

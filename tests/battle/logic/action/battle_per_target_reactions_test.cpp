@@ -14,7 +14,7 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
-#include "battle/logic/action/hit_reactions.h"
+#include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"

@@ -1,4 +1,4 @@
-#include "battle/logic/action/defeat_resolution.h"
+#include "battle/logic/action/defeat/defeat_resolution.h"
 
 #include <algorithm>
 #include <cassert>

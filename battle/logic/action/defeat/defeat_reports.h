@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "battle/act/order.h"
-#include "battle/logic/action/defeat_resolution.h"
-#include "battle/logic/action/hp_change.h"
+#include "battle/logic/action/defeat/defeat_resolution.h"
+#include "battle/logic/action/defeat/hp_change.h"
 #include "gamedata/game_ids.h"
 
 namespace tavrin::info {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/math/horizontal.h"
-#include "battle/logic/action/defeat_reports.h"
-#include "battle/logic/action/hp_change.h"
+#include "battle/logic/action/defeat/defeat_reports.h"
+#include "battle/logic/action/defeat/hp_change.h"
 
 namespace tavrin::info {
 struct skillinf_t;
@@ -179,14 +179,15 @@ void queue_followup_reaction(const std::shared_ptr<unit::unit_t>& unit,
                              std::uint32_t use_flags);
 
 // offsets_record (the shared offsets record of a range row) is declared in
-// battle/logic/action/offsets_record.h.
+// battle/logic/action/defeat/offsets_record.h.
 
 // The footprint cells of every live registered unit (collect_cells' rule,
 // the free-for-command test waived with `force`).
 void registered_cells(system_t& system, bool force, std::vector<std::int32_t>& out);
 
-// The main flow's kind-70 test: the row's trigger roll with its threshold,
-// and the party bonus; no random draw.
+// The main flow's kind-70 test: the row's trigger roll (key, rates, and
+// its chance as the threshold), then the party bonus for the key; true when
+// the roll passes outright or its full chance reaches the threshold.
 bool bonus_chance(system_t& system, unit::unit_t& unit, const info::passiveinf_t& row);
 
 }  // namespace tavrin::battle::logic

@@ -1,4 +1,4 @@
-#include "battle/logic/action/hit_reactions.h"
+#include "battle/logic/action/phase/hit_reactions.h"
 
 #include <algorithm>
 #include <array>
@@ -21,8 +21,8 @@
 #include "battle/emit/effect_reports.h"
 #include "battle/hooks.h"
 #include "battle/interface/interface.h"
-#include "battle/logic/action/defeat_reports.h"
-#include "battle/logic/action/defeat_resolution.h"
+#include "battle/logic/action/defeat/defeat_reports.h"
+#include "battle/logic/action/defeat/defeat_resolution.h"
 #include "battle/logic/free_cells.h"
 #include "battle/logic/geometry.h"
 #include "battle/logic/placement.h"
@@ -74,7 +74,7 @@ private:
 
 // What every reaction shares: the target, its subject, the search facing
 // and the spawn token tying the new actors to the target's removal.
-struct reaction_t {
+struct hit_reaction_t {
     act::action_t& act;
     std::size_t subject;
     unit::unit_t& target;
@@ -93,7 +93,7 @@ free_cell_t free_cell_for(system_t& system, cell_t origin, std::int32_t facing,
 }
 
 // Steps 4 to 8 for one record at `cell`; null when the spawn made nothing.
-std::shared_ptr<unit::unit_t> make_reaction_unit(reaction_t& r, const info::unitinf_t& record,
+std::shared_ptr<unit::unit_t> make_reaction_unit(hit_reaction_t& r, const info::unitinf_t& record,
                                                  cell_t cell, actor_node_t* chain) {
     system_t& system = *r.target.system;
     const bool stacked = (r.target.side.foe & 0x02) != 0;
@@ -132,7 +132,7 @@ void set_split_hp(unit::unit_t& fresh, double hp) {
 }
 
 // Step 9's mark and the target's erase.
-void mark_and_erase(reaction_t& r) {
+void mark_and_erase(hit_reaction_t& r) {
     r.act.subjects[r.subject].state = act_marker;
     act::erase_actors_t* erase = r.act.add_erase_actor(reaction_serial(r.target), r.token, 1);
     if (erase != nullptr) {
@@ -187,7 +187,7 @@ bool split_unit(act::action_t& act, std::size_t subject, unit::unit_t& target,
     if (target.system == nullptr || subject >= act.subjects.size()) {
         return false;
     }
-    reaction_t r{act, subject, target, search_facing(target)};
+    hit_reaction_t r{act, subject, target, search_facing(target)};
     const double h = std::max(1.0, target.raw_hp());
     std::shared_ptr<unit::unit_t> fresh;
     {
@@ -213,7 +213,7 @@ std::size_t split_into_units(act::action_t& act, std::size_t subject, unit::unit
     if (target.system == nullptr || subject >= act.subjects.size()) {
         return 0;
     }
-    reaction_t r{act, subject, target, search_facing(target)};
+    hit_reaction_t r{act, subject, target, search_facing(target)};
     const double h = std::max(1.0, target.raw_hp());
     const double each = std::max(1.0, std::floor((h + 1.0) * 0.5));
     std::size_t made = 0;
@@ -259,7 +259,7 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
         return 0;
     }
     system_t& system = *target.system;
-    reaction_t r{act, subject, target, search_facing(target)};
+    hit_reaction_t r{act, subject, target, search_facing(target)};
     std::size_t made = 0;
     {
         parked_footprint_t parked(target);

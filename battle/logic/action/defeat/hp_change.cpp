@@ -1,4 +1,4 @@
-#include "battle/logic/action/hp_change.h"
+#include "battle/logic/action/defeat/hp_change.h"
 
 #include <cmath>
 #include <memory>

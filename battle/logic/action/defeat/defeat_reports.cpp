@@ -1,4 +1,4 @@
-#include "battle/logic/action/defeat_reports.h"
+#include "battle/logic/action/defeat/defeat_reports.h"
 
 #include <cassert>
 #include <memory>
@@ -504,13 +504,13 @@ void grant_act_kill_rewards(system_t& system, act::action_t& act, unit::unit_t* 
     if (carrier == nullptr) {
         return;
     }
-    const drop_handler_t on_drop = [&system, &act](const unit::unit_t&,
-                                                   const std::shared_ptr<unit::litem_t>& item,
-                                                   const std::shared_ptr<driver::has_push_t>& target,
-                                                   std::shared_ptr<void>&& holder) {
-        present_item_drop(system, target, item, carried_appearance_time);
-        act.add_discard_object7(std::move(holder));
-    };
+    const drop_handler_t on_drop =
+        [&system, &act](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& item,
+                        const std::shared_ptr<driver::has_push_t>& target,
+                        std::shared_ptr<void>&& holder) {
+            present_item_drop(system, target, item, carried_appearance_time);
+            act.add_discard_object7(std::move(holder));
+        };
     for (const data::item_t& entry : carrier->take_carried_items()) {
         drop_item(system, enemy, entry, drop_mode_carried, on_drop);
     }

@@ -1,4 +1,4 @@
-#include "battle/logic/action/target_phase.h"
+#include "battle/logic/action/phase/target_phase.h"
 
 #include <algorithm>
 #include <array>
@@ -12,11 +12,11 @@
 #include "battle/emit/effect_reports.h"
 #include "battle/game_link.h"
 #include "battle/logic/action/action.h"
-#include "battle/logic/action/defeat_reports.h"
+#include "battle/logic/action/defeat/defeat_reports.h"
 #include "battle/logic/action/eligibility.h"
-#include "battle/logic/action/hit_reactions.h"
 #include "battle/logic/action/passes.h"
-#include "battle/logic/action/result_recorder.h"
+#include "battle/logic/action/phase/hit_reactions.h"
+#include "battle/logic/action/phase/result_recorder.h"
 #include "battle/logic/action/shared_queries.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/use_context.h"

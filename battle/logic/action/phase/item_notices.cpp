@@ -1,4 +1,4 @@
-#include "battle/logic/action/item_notices.h"
+#include "battle/logic/action/phase/item_notices.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "battle/logic/action/result_recorder.h"
+#include "battle/logic/action/phase/result_recorder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "battle/logic/action/defeat_support.h"
+#include "battle/logic/action/defeat/defeat_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "battle/emit/effect_reports.h"
 #include "battle/game_link.h"
 #include "battle/hooks.h"
-#include "battle/logic/action/offsets_record.h"
+#include "battle/logic/action/defeat/offsets_record.h"
 #include "battle/logic/action/shared_queries.h"
 #include "battle/logic/action/small_records.h"
 #include "battle/logic/action/target.h"
@@ -486,18 +486,17 @@ void registered_cells(system_t& system, bool force, std::vector<std::int32_t>& o
 }
 
 bool bonus_chance(system_t& system, unit::unit_t& unit, const info::passiveinf_t& row) {
-    const std::int32_t id = (row.flags() & 0x04) != 0 ? 0 : row.parameter(0);
-    if (!party_bonus_gate(system, unit, id) && (static_cast<std::uint32_t>(id) >> 24) == 0x13) {
-        return false;
-    }
-    const double threshold = static_cast<double>(row.value_2());
-    trigger_chance_t roll(system, unit, id, {row.parameter(1), row.parameter(2), row.parameter(3)},
+    // The row's trigger roll (its key, rates and chance, as for a triggered
+    // passive) comes first, so its stream is marked for this act even when
+    // the party bonus then refuses the id.
+    const std::int32_t id = trigger_key(row);
+    const double threshold = static_cast<double>(row.value_1());
+    trigger_chance_t roll(system, unit, id, {row.parameter(0), row.parameter(1), row.parameter(2)},
                           threshold);
-    if (roll.state == 0) {
+    if (roll.state == 0 || !party_bonus_gate(system, unit, id)) {
         return false;
     }
-    const std::int32_t result = roll.state == 2 || roll.full_chance() >= threshold ? 2 : 0;
-    return result == 2;
+    return roll.state == 2 || roll.full_chance() >= threshold;
 }
 
 }  // namespace tavrin::battle::logic
