@@ -175,7 +175,7 @@ public:
 
 protected:
     void load() override {
-        load_records(record_size, [this](std::byte* first_byte, std::byte* last_byte) {
+        load_records(record_size, [&](std::byte* first_byte, std::byte* last_byte) {
             Record* first = reinterpret_cast<Record*>(first_byte);
             Record* last = reinterpret_cast<Record*>(last_byte);
             if constexpr (std::is_invocable_v<const Hook&, Record*, Record*, const char16_t*>) {

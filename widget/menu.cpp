@@ -613,7 +613,7 @@ void menu_t::rebuild_fonts(std::int32_t p) {
         else
             LogPrintfW(u"menu: icon sheet %s gives no file name", icon_sheet.c_str());
     }
-    auto make = [this, p, &icons](std::int32_t style) {
+    auto make = [p, &icons](std::int32_t style) {
         menu2::SFontRequest request;
         request.height = p;
         request.kind = style;

@@ -36,7 +36,7 @@ class unit_t;
 
 namespace tavrin::battle::logic {
 
-class use_context_t;
+struct use_context_t;
 
 // c when c >= 0, else max(v, -c).
 std::int32_t resolve_cost(std::int32_t code, std::int32_t current);

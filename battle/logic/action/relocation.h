@@ -30,7 +30,7 @@ class unit_t;
 
 namespace tavrin::battle::logic {
 
-class use_context_t;
+struct use_context_t;
 class warping_t;
 
 // A cell and a facing.

@@ -39,7 +39,7 @@ class unit_t;
 
 namespace tavrin::battle::logic {
 
-class use_context_t;
+struct use_context_t;
 
 // The use flags of a reaction use.
 inline constexpr std::uint32_t reaction_use_flags = 0x109;

@@ -810,10 +810,11 @@ void dump_suborders(const action_t& act, order_dump_t& out) {
             out.lines.push_back("  null");
             continue;
         }
-        const auto found = printers().suborders.find(typeid(*sub));
+        const auto& suborder = *sub;
+        const auto found = printers().suborders.find(typeid(suborder));
         if (found == printers().suborders.end()) {
-            out.lines.push_back(std::string("  <no printer: ") + typeid(*sub).name() + ">");
-            out.missing.push_back(typeid(*sub).name());
+            out.lines.push_back(std::string("  <no printer: ") + typeid(suborder).name() + ">");
+            out.missing.push_back(typeid(suborder).name());
             continue;
         }
         std::string head = "  " + found->second.first;
