@@ -82,6 +82,10 @@ public:
     // outputs composed for the whole 32-bit range; lo without a draw when
     // hi <= lo (the battle rules' uniform_int on this stream).
     std::int32_t uniform_int(std::int32_t lo, std::int32_t hi);
+    // A generator at the stream's present state, for draws made on a copy
+    // (or by routines that take a generator); `store` writes one back.
+    Xorshift::xorshift_t<32> copy() const { return Xorshift::xorshift_t<32>(word_); }
+    void store(const Xorshift::xorshift_t<32>& generator) { word_ = generator.state(); }
 
 private:
     std::uint32_t& word_;

@@ -181,10 +181,11 @@ void shuffle_ids(Xorshift::xorshift_t<64>& generator, Ids& ids) {
     random_detail::shuffle(generator, ids);
 }
 
-// Elements of any kind (neighbour cells, candidate steps) in a random order,
-// in place, from a 64-bit generator: the same pass as shuffle_ids.
-template <class Range>
-void shuffle_with_stream(Xorshift::xorshift_t<64>& generator, Range& range) {
+// Elements of any kind (neighbour cells, candidate steps, passive rows) in a
+// random order, in place, from a 32- or 64-bit generator: the same pass as
+// shuffle_ids.
+template <int Bits, class Range>
+void shuffle_with_stream(Xorshift::xorshift_t<Bits>& generator, Range& range) {
     random_detail::shuffle(generator, range);
 }
 

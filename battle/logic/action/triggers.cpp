@@ -233,10 +233,10 @@ bool try_passive_skills(system_t& system, unit::unit_t& unit, std::int32_t kind,
                 continue;
             }
             data::dungeon_state_t& dungeon = system.game()->dungeon_for_change();
-            std::uint32_t& word = dungeon.generator(26);
-            Xorshift::xorshift_t<32> generator(word);
+            data::dungeon_stream_t stream = data::reaction_stream(dungeon);
+            Xorshift::xorshift_t<32> generator = stream.copy();
             const std::int32_t* chosen = weighted_choice(generator, alternatives.entries);
-            word = generator.state();
+            stream.store(generator);
             skill = chosen != nullptr ? info::find_skillinf(*chosen) : nullptr;
             if (skill == nullptr) {
                 continue;

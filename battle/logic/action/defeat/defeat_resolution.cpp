@@ -539,9 +539,9 @@ void drop_reward_object_item(system_t& system, unit::unit_t& defeated,
         }
         kept.add(record->kind() == 6 ? entry.weight * kind6_factor : entry.weight, entry.id);
     }
-    Xorshift::xorshift_t<32> generator(dungeon.generator(25));
+    Xorshift::xorshift_t<32> generator = stream.copy();
     const std::int32_t* picked = weighted_pick_total(generator, kept.entries, kept.total);
-    dungeon.generator(25) = generator.state();
+    stream.store(generator);
     if (picked == nullptr) {
         return;
     }

@@ -44,7 +44,6 @@ constexpr std::int32_t count_chance_cell = 228;
 constexpr std::int32_t count_one_cell = 229;
 constexpr std::int32_t count_two_cell = 230;
 constexpr std::int32_t count_three_cell = 231;
-constexpr int count_roll_generator = 25;
 
 std::set<std::uint32_t>& defeated_set_of(defeat_context_t& context, act::action_t& act) {
     return context.defeated_serials ? context.defeated_serials() : act.defeated_serials;
@@ -400,10 +399,9 @@ std::int32_t roll_count(system_t& system, std::int32_t n) {
     }
     data::dungeon_state_t& dungeon = game->dungeon_for_change();
     // The draws are made on a copy; the stored state moves exactly one step.
-    Xorshift::xorshift_t<32> local(dungeon.generator(count_roll_generator));
-    Xorshift::xorshift_t<32> stored = local;
-    stored.step();
-    dungeon.generator(count_roll_generator) = stored.state();
+    data::dungeon_stream_t stored = data::count_roll_stream(dungeon);
+    Xorshift::xorshift_t<32> local = stored.copy();
+    stored.advance();
     if (!tavrin::chance(local, config::get_double(count_chance_cell, 0.0))) {
         return 0;
     }

@@ -154,17 +154,6 @@ void add_sound(act::action_t& act, std::u16string name, float volume) {
     act.push_suborder(std::move(sound));
 }
 
-// The distance of square q from rectangle r in one metric (Chebyshev or
-// taxicab): the metric of the difference of two single cells, the distance
-// between a single cell and the other rectangle, else the smallest distance
-// from r's corner cells to q.
-std::int32_t chebyshev_from(const cell_rect_t& r, const cell_rect_t& q) {
-    return footprint_distance(r, q);
-}
-std::int32_t taxicab_from(const cell_rect_t& r, const cell_rect_t& q) {
-    return footprint_corner_distance(r, q);
-}
-
 }  // namespace
 
 double reaction_shake_strength(std::int32_t size) {
@@ -281,9 +270,9 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
                         continue;
                     }
                     const cell_rect_t q{c.cell.x, c.cell.y, c.cell.x + s, c.cell.y + s};
-                    const std::array<std::int32_t, 3> triple{chebyshev_from(old, q),
-                                                             chebyshev_from(user_rect, q),
-                                                             taxicab_from(user_rect, q)};
+                    const std::array<std::int32_t, 3> triple{
+                        footprint_distance(old, q), footprint_distance(user_rect, q),
+                        footprint_corner_distance(user_rect, q)};
                     if (!best || triple < *best) {
                         best = triple;
                         anchor = {x, y};

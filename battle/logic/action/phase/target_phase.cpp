@@ -24,6 +24,7 @@
 #include "battle/logic/floor_view.h"
 #include "battle/logic/geometry.h"
 #include "battle/logic/passive_visitors.h"
+#include "battle/logic/random.h"
 #include "battle/logic/skill_bars.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
@@ -58,7 +59,6 @@ constexpr std::int32_t text_noted_skill = 264;
 constexpr std::uint32_t reaction_answer_flags = 0x7B;
 constexpr std::uint32_t reaction_imitation_flags = 0xED;
 constexpr std::int32_t group_decay = 0x24000015;
-constexpr int reaction_generator = 26;
 
 bool on_player_side(const unit::unit_t& unit) {
     return unit.side.ally != 0;
@@ -316,11 +316,9 @@ bool phase_runner_t::answer(current_t& c) {
     }
     // 15.1 A copy for the draws; the stored generator moves one step.
     data::dungeon_state_t& dungeon = p_.system.game()->dungeon_for_change();
-    std::uint32_t& word = dungeon.generator(reaction_generator);
-    Xorshift::xorshift_t<32> s(word);
-    Xorshift::xorshift_t<32> stepped(word);
-    stepped.discard(1);
-    word = stepped.state();
+    data::dungeon_stream_t stored = data::reaction_stream(dungeon);
+    Xorshift::xorshift_t<32> s = stored.copy();
+    stored.advance();
     // 15.2
     const std::uint8_t u_ally = user().side.ally;
     const std::int32_t column = (u_ally & 0x01) != 0 ? 0 : (user().side.foe & 0x02) != 0 ? 2 : 1;
@@ -336,10 +334,7 @@ bool phase_runner_t::answer(current_t& c) {
     // 15.4
     apply_skill_bars(c.unit, candidates, 0);
     // 15.5
-    for (std::size_t i = 1; i < candidates.size(); ++i) {
-        const std::uint32_t j = s.uniform_below(static_cast<std::uint32_t>(i + 1));
-        std::swap(candidates[i], candidates[j]);
-    }
+    shuffle_with_stream(s, candidates);
     std::stable_sort(candidates.begin(), candidates.end(),
                      [column](const info::passiveinf_t* a, const info::passiveinf_t* b) {
                          return row_rate(*a, column) < row_rate(*b, column);
