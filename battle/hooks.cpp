@@ -64,6 +64,7 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.push_show_dark), u"push_show_dark");
     note(static_cast<bool>(hooks.push_show_dark_so), u"push_show_dark_so");
     note(static_cast<bool>(hooks.sweep_enemies_orders), u"sweep_enemies_orders");
+    note(static_cast<bool>(hooks.broadcast_to_units), u"broadcast_to_units");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

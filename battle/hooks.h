@@ -278,6 +278,10 @@ struct battle_hooks_t {
     HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, double delay,
                   unit::unit_t* viewer)>
         sweep_enemies_orders{"battle.sweep_enemies_orders"};
+    // The act's watchers: the event {user, act} delivered to every unit.
+    // Empty: nothing.
+    HookSlot<void(system_t& system, unit::unit_t& user, act::action_t& act)> broadcast_to_units{
+        "battle.broadcast_to_units"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are
