@@ -146,8 +146,6 @@ private:
     void set_up();
     void use_message();
     void choose_targets();
-    void choose_placement(std::vector<outcome_entry_t>& entries);
-    void take_placement(const outcome_entry_t& entry);
     void effect_phase();
     void build_actions();
     void before_compute();
@@ -364,7 +362,12 @@ void act_runner_t::choose_targets() {
         }
     }
     // 16.
-    choose_placement(outcome.entries);
+    std::shared_ptr<unit::object_t> aimed_object = use_.target.lock();
+    act_area_t area =
+        choose_act_area(unit_, outcome.entries, dynamic_cast<unit::unit_t*>(aimed_object.get()));
+    act_->act_rect = area.rect;
+    act_->act_cells = std::move(area.cells);
+    targets_ = std::move(area.targets);
     // 17.
     if (base_first()) {
         outcome_targets_t kept;
@@ -405,30 +408,30 @@ void act_runner_t::choose_targets() {
     }
 }
 
-void act_runner_t::take_placement(const outcome_entry_t& entry) {
-    act_->act_rect = entry.rect;
-    act_->act_cells = to_cells(entry.cells);
-    targets_ = entry.targets;
-}
+}  // namespace
 
-void act_runner_t::choose_placement(std::vector<outcome_entry_t>& entries) {
-    // 16.1
+act_area_t choose_act_area(const unit::unit_t& user, std::vector<outcome_entry_t>& entries,
+                           const unit::unit_t* aimed) {
+    act_area_t area;
+    const auto take = [&area](const outcome_entry_t& entry, bool with_targets) {
+        area.rect = entry.rect;
+        area.cells = to_cells(entry.cells);
+        if (with_targets) {
+            area.targets = entry.targets;
+        }
+    };
+    // 1.
     if (entries.empty()) {
-        act_->act_rect = unit_.footprint;
-        act_->act_cells.clear();
-        targets_.clear();
-        return;
+        area.rect = user.footprint;
+        return area;
     }
-    // 16.2
+    // 2.
     if (entries.size() == 1 && entries.front().targets.empty()) {
-        take_placement(entries.front());
-        targets_.clear();
-        return;
+        take(entries.front(), false);
+        return area;
     }
-    const horizontal_t<float> user_centre = centre_of(unit_.footprint);
-    // 16.3
-    std::shared_ptr<unit::object_t> aimed_object = use_.target.lock();
-    auto* aimed = dynamic_cast<unit::unit_t*>(aimed_object.get());
+    const horizontal_t<float> user_centre = centre_of(user.footprint);
+    // 3.
     if (aimed != nullptr && aimed->is_alive()) {
         std::vector<outcome_entry_t*> candidates;
         for (outcome_entry_t& entry : entries) {
@@ -445,22 +448,19 @@ void act_runner_t::choose_placement(std::vector<outcome_entry_t>& entries) {
             }
         }
         if (!candidates.empty()) {
-            take_placement(**largest_group(candidates.cbegin(), candidates.cend()));
-            return;
+            take(**largest_group(candidates.cbegin(), candidates.cend()), true);
+            return area;
         }
     }
-    // 16.4
+    // 4.
     auto last = entries.end();
-    if ((unit_.side.ally & unit::side_t::ally_valet) != 0 || unit_.side.foe != 0) {
+    if ((user.side.ally & unit::side_t::ally_valet) != 0 || user.side.foe != 0) {
         if (find_group_without_real_unit(entries.begin(), last) != last &&
             find_group_with_real_unit(entries.begin(), last) != last) {
             last = remove_groups_without_real_unit(entries.begin(), last);
+            entries.erase(last, entries.end());
+            last = entries.end();
         }
-    }
-    if (last == entries.begin()) {
-        take_placement(entries.front());
-        targets_.clear();
-        return;
     }
     auto nearest = entries.begin();
     float best = squared_between(centre_of(nearest->rect), user_centre);
@@ -472,8 +472,11 @@ void act_runner_t::choose_placement(std::vector<outcome_entry_t>& entries) {
             nearest = it;
         }
     }
-    take_placement(*nearest);
+    take(*nearest, true);
+    return area;
 }
+
+namespace {
 
 // ---- Effect phase (21-36).
 
