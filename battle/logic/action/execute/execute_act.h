@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/math/horizontal.h"
@@ -62,6 +63,11 @@ inline constexpr std::uint8_t act_flag_defer_costs = 0x04;
 
 // The inputs of one act, in the order of the call.
 struct act_inputs_t {
+    // The four inputs without a default; the others are set by name.
+    act_inputs_t(act::order_list_t& orders, std::shared_ptr<act::action_t>& act_out,
+                 std::shared_ptr<unit::unit_t> unit, use_context_t& use)
+        : orders(orders), act_out(act_out), unit(std::move(unit)), use(use) {}
+
     // The step's order list; the act order is appended at the end.
     act::order_list_t& orders;
     // Receives the act order as soon as it exists.
