@@ -19,7 +19,8 @@ const topic_t& battle_topic() {
           battle_standin},
          battle_floorgen_verb(),
          battle_probe_verb(),
-         battle_run_verb()}};
+         battle_run_verb(),
+         battle_act_verb()}};
     return topic;
 }
 

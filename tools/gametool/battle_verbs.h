@@ -20,6 +20,8 @@ const verb_t& battle_floorgen_verb();
 const verb_t& battle_probe_verb();
 // "run": a battle driven by a Lua script.
 const verb_t& battle_run_verb();
+// "act": one act of a kit scenario with its order dump and end state.
+const verb_t& battle_act_verb();
 
 int battle_standin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -1,0 +1,29 @@
+#pragma once
+
+// The act scenarios of "gametool battle act": one act on the kit's two-room
+// floor, printed as the order dump and the end state. The tables they read
+// (btUnit, btSkill) are the kit's own rows, written by the tests and
+// committed as the tool's fixture folder.
+//
+//   attack     the player (10) at (2, 2) strikes the enemy (500) at (3, 2)
+//   kill       the same strike on a weak enemy (501, HP 1)
+//   no-target  the player's use with no target (no_target 1)
+//   confusion  a confused player facing 3 with the facing stream seeded
+
+#include <string>
+#include <vector>
+
+#include "tlib/skill_record.h"
+#include "tlib/unit_record.h"
+
+namespace battle_kit {
+
+std::vector<std::string> act_scenario_names();
+std::vector<tavrin::info::unitinf_t> act_scenario_units();
+std::vector<tavrin::info::skillinf_t> act_scenario_skills();
+
+// The dump of the scenario, or "" for an unknown name. The tables must be
+// in the program folder.
+std::string run_act_scenario(const std::string& name);
+
+}  // namespace battle_kit

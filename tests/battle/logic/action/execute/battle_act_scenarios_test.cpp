@@ -1,0 +1,114 @@
+// The act scenarios of "gametool battle act": their numbers against values
+// worked out by hand, their dumps against the committed goldens the tool's
+// test compares, and the committed tables the tool reads.
+// BATTLE_WRITE_FIXTURES=1 rewrites the committed files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/kit/act_scenarios.h"
+#include "gamedata/gamedata_test_util.h"
+#include "support/committed_fixture.h"
+#include "support/file_tree.h"
+#include "tlib/fld_writer.h"
+#include "tlib/info_tables.h"
+
+namespace battle_act_scenarios {
+
+std::filesystem::path fixture_folder() {
+    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "execute" /
+           "fixtures";
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+bool has_line(const std::string& report, const std::string& line) {
+    return report.find(line + "\n") != std::string::npos;
+}
+
+class ActScenarios : public testing::Test {
+protected:
+    void SetUp() override {
+        gamedata_test::write_table(tree_, "btUnit", battle_kit::act_scenario_units());
+        gamedata_test::write_table(tree_, "btSkill", battle_kit::act_scenario_skills());
+        tavrin::info::invalidate_tables();
+    }
+    void TearDown() override { tavrin::info::invalidate_tables(); }
+
+    file_testing::FileTree tree_;
+};
+
+TEST_F(ActScenarios, TheAttackTakesOneHpOfTheEnemy) {
+    // The strike is an all-zero attack row: its spread factor r2 is 0, so
+    // the multiplier M = 1 x 0 = 0 and the damage is max(1, 0 x D) = 1. The
+    // enemy (HP 30) keeps 29, is hit (grade 2) and turns towards the hero:
+    // from (3, 2) the hero lies west, facing 6.
+    const std::string report = battle_kit::run_act_scenario("attack");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_NE(report.find("hp={30,29,30,"), std::string::npos);
+    EXPECT_NE(report.find("grade=2 supporter"), std::string::npos);
+    EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 3,2 dir 6 hp 29"));
+}
+
+TEST_F(ActScenarios, TheKillRemovesTheWeakEnemy) {
+    // The same damage of 1 on HP 1 leaves 0: the record's defeat value is 1
+    // and it died; the enemy leaves the unit map (only the hero is left).
+    const std::string report = battle_kit::run_act_scenario("kill");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_NE(report.find("state=1 "), std::string::npos);
+    EXPECT_NE(report.find("died=1 "), std::string::npos);
+    EXPECT_EQ(report.find("unit 0x20000002"), std::string::npos);
+}
+
+TEST_F(ActScenarios, TheNoTargetUseHappensWithoutSubjects) {
+    // no_target 1 makes the use allowed empty: it happens (result 1), has no
+    // per-target record and its area is the hero's footprint.
+    const std::string report = battle_kit::run_act_scenario("no-target");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_NE(report.find("subjects=[]"), std::string::npos);
+    EXPECT_NE(report.find("aim=[2,2,3,3)"), std::string::npos);
+}
+
+TEST_F(ActScenarios, TheConfusedHeroFacesTheDrawnDirection) {
+    // The facing stream is seeded 2463534242. One step: x ^= x << 13, x ^=
+    // x >> 17, x ^= x << 5 gives 723471715, output x >> 1 = 361735857;
+    // 361735857 / 7 = 51676551 is below (2^31 - 1) / 7 = 306783378, so the
+    // draw is accepted: r = 361735857 mod 7 = 0. r differs from the facing
+    // 3, so the hero faces 0; the snapshot records it turned.
+    const std::string report = battle_kit::run_act_scenario("confusion");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_NE(report.find("dir=0 creator_flag=1"), std::string::npos);
+    EXPECT_NE(report.find("unit 0x20000001 record 10 at 2,2 dir 0 "), std::string::npos);
+}
+
+TEST_F(ActScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
+    for (const std::string& name : battle_kit::act_scenario_names()) {
+        const std::string report = battle_kit::run_act_scenario(name);
+        EXPECT_EQ(battle_kit::run_act_scenario(name), report) << name;
+        testing_support::check_committed_file(fixture_folder() / (name + ".golden"),
+                                              bytes_of(report), "BATTLE_WRITE_FIXTURES");
+    }
+    EXPECT_EQ(battle_kit::run_act_scenario("no-such"), "");
+}
+
+TEST(ActScenarioTables, TheCommittedTablesAreTheKitsOwn) {
+    testing_support::check_committed_file(
+        fixture_folder() / "data" / "btUnit.dat",
+        tavrin::fld::write_table_file(
+            tavrin::fld::file_version_t::fld1,
+            std::span<const tavrin::info::unitinf_t>(battle_kit::act_scenario_units())),
+        "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(
+        fixture_folder() / "data" / "btSkill.dat",
+        tavrin::fld::write_table_file(
+            tavrin::fld::file_version_t::fld1,
+            std::span<const tavrin::info::skillinf_t>(battle_kit::act_scenario_skills())),
+        "BATTLE_WRITE_FIXTURES");
+}
+
+}  // namespace battle_act_scenarios

@@ -1,0 +1,21 @@
+# "gametool battle act" on each kit scenario with the committed tables: the
+# report is the golden worked out in
+# tests/battle/logic/action/execute/battle_act_scenarios_test.cpp, and a
+# second run prints the same bytes.
+#   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/logic/action/execute/fixtures> -P battle_act.cmake
+foreach(scenario attack kill no-target confusion)
+  foreach(run first second)
+    execute_process(COMMAND ${GAMETOOL} battle act ${scenario} --program-folder ${FOLDER}
+                    RESULT_VARIABLE code OUTPUT_VARIABLE out_${run} ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+      message(FATAL_ERROR "battle act ${scenario} exited ${code}: ${err}\n${out_${run}}")
+    endif()
+  endforeach()
+  file(READ ${FOLDER}/${scenario}.golden golden)
+  if(NOT out_first STREQUAL golden)
+    message(FATAL_ERROR "battle act ${scenario} differs from ${scenario}.golden:\n${out_first}")
+  endif()
+  if(NOT out_second STREQUAL out_first)
+    message(FATAL_ERROR "a second run of ${scenario} printed other bytes:\n${out_second}")
+  endif()
+endforeach()
