@@ -183,6 +183,12 @@ void system_harness_t::fill_hooks() {
         hook_calls.push_back("counter_condition " + std::to_string(row.id()) + " " +
                              std::to_string(defender.serial) + " " + std::to_string(user.serial));
     });
+    // The act's watchers are recorded: "broadcast_to_units SERIAL".
+    hooks.broadcast_to_units.Set([this](tavrin::battle::system_t&,
+                                        tavrin::battle::unit::unit_t& user,
+                                        tavrin::battle::act::action_t&) {
+        hook_calls.push_back("broadcast_to_units " + std::to_string(user.serial));
+    });
     fill_defeat_hooks();
     fill_party_hooks();
 }

@@ -47,6 +47,8 @@ constexpr std::int32_t plain = 0x22000130;   // attack row without inflict
 constexpr std::int32_t marked = 0x22000140;  // spares marked (byte 76 bit 1)
 // Byte 84 bit 5 on the first row, bit 2 of byte 83 clear.
 constexpr std::int32_t last_actor_skill = 0x22000150;
+// Byte 82 bit 5: the act is shown to every unit.
+constexpr std::int32_t watched_skill = 0x22000160;
 
 info::skillinf_t row(std::int32_t id, std::int32_t kind, std::uint8_t byte_32 = 0,
                      std::uint8_t byte_84 = 0) {
@@ -68,13 +70,16 @@ protected:
         battle_.passives({passive(bad_slime, 114, 0)});
         info::skillinf_t spared = row(marked, 3);
         spared.set_u8_at(76, 0x02);
+        info::skillinf_t watched = row(watched_skill, 3);
+        watched.set_u8_at(82, 0x20);
         rows_ = {row(strike, 3),
                  row(twin, 2, 0x01),
                  row(twin, 2, 0x01),
                  row(own60, 60),
                  row(plain, 2),
                  spared,
-                 row(last_actor_skill, 3, 0, 0x20)};
+                 row(last_actor_skill, 3, 0, 0x20),
+                 watched};
         gamedata_test::write_table(battle_.tree, "btSkill", rows_);
         info::invalidate_tables();
         battle_kit::floor_data_t(battle_.tree)
@@ -230,6 +235,16 @@ TEST_F(ExecuteAct, APlayerActWithAReflectableFirstRowIsTheLastActor) {
     EXPECT_EQ(battle_.system().last_actor.lock(), hero_);
     run(hero_, strike, nullptr, {}, 1);
     EXPECT_EQ(battle_.system().last_actor.lock(), nullptr);
+}
+
+TEST_F(ExecuteAct, APlayerSideActWithByte82Bit5IsBroadcastToTheUnits) {
+    auto& calls = battle_.rig.hook_calls;
+    calls.clear();
+    run(hero_, strike, nullptr, {}, 1);
+    EXPECT_TRUE(calls.empty());
+    run(hero_, watched_skill, nullptr, {}, 1);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"broadcast_to_units " + std::to_string(hero_->serial)}));
 }
 
 TEST(ExecuteActReplay, TwoRunsOfOneActDumpTheSame) {
