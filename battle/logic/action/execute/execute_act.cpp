@@ -410,6 +410,38 @@ void act_runner_t::choose_targets() {
 
 }  // namespace
 
+void sort_act_targets(const unit::unit_t& user, std::vector<std::shared_ptr<unit::unit_t>>& targets,
+                      bool reversed) {
+    const horizontal_t<float> user_centre = centre_of(user.footprint);
+    // Stable: equal distances keep the outcome's order, so replays match.
+    std::stable_sort(targets.begin(), targets.end(),
+                     [&](const outcome_target_t& a, const outcome_target_t& b) {
+                         return squared_between(centre_of(a->footprint), user_centre) <
+                                squared_between(centre_of(b->footprint), user_centre);
+                     });
+    if (reversed) {
+        std::reverse(targets.begin(), targets.end());
+    }
+}
+
+std::vector<horizontal_t<std::int32_t>> segment_cells(horizontal_t<float> from,
+                                                      horizontal_t<std::int32_t> cell) {
+    std::vector<horizontal_t<std::int32_t>> out;
+    const double tx = static_cast<double>(cell.x) + 0.5;
+    const double ty = static_cast<double>(cell.y) + 0.5;
+    const double dx = tx - from.x;
+    const double dy = ty - from.y;
+    const double length = std::hypot(dx, dy);
+    // Samples at k x 0.25 from the start, each computed afresh: a running
+    // float sum drifts and skips or repeats a cell on long segments.
+    for (std::int32_t k = 1; k * 0.25 < length; ++k) {
+        const double t = (k * 0.25) / length;
+        out.push_back({static_cast<std::int32_t>(std::floor(from.x + dx * t)),
+                       static_cast<std::int32_t>(std::floor(from.y + dy * t))});
+    }
+    return out;
+}
+
 act_area_t choose_act_area(const unit::unit_t& user, std::vector<outcome_entry_t>& entries,
                            const unit::unit_t* aimed) {
     act_area_t area;
@@ -494,15 +526,7 @@ void act_runner_t::effect_phase() {
     }
     // 22. Sorted stably so that equal distances keep the outcome's order
     // (and replays match).
-    const horizontal_t<float> user_centre = centre_of(unit_.footprint);
-    std::stable_sort(targets_.begin(), targets_.end(),
-                     [&](const outcome_target_t& a, const outcome_target_t& b) {
-                         return squared_between(centre_of(a->footprint), user_centre) <
-                                squared_between(centre_of(b->footprint), user_centre);
-                     });
-    if (bit(skill(), 83, 4)) {
-        std::reverse(targets_.begin(), targets_.end());
-    }
+    sort_act_targets(unit_, targets_, bit(skill(), 83, 4));
     // 23. (24: the passive-160 collector is the per-target phase's.)
     const bool free = unit_.is_free_for_command();
     make_outcome_records(targets_.cbegin(), targets_.cend(), contexts_);
@@ -804,15 +828,8 @@ std::vector<std::int32_t> act_runner_t::crossed_cells() const {
     } else {
         const horizontal_t<float> from = centre_of(foot);
         for (const horizontal_t<std::int32_t>& cell : act_->act_cells) {
-            const float tx = static_cast<float>(cell.x) + 0.5f;
-            const float ty = static_cast<float>(cell.y) + 0.5f;
-            const double length = std::hypot(tx - from.x, ty - from.y);
-            // Samples at k x 0.25 from the start, each computed afresh (a
-            // running sum would drift and skip or repeat a cell).
-            for (std::int32_t k = 1; k * 0.25 < length; ++k) {
-                const double t = (k * 0.25) / length;
-                add(static_cast<std::int32_t>(std::floor(from.x + (tx - from.x) * t)),
-                    static_cast<std::int32_t>(std::floor(from.y + (ty - from.y) * t)));
+            for (const horizontal_t<std::int32_t>& crossed : segment_cells(from, cell)) {
+                add(crossed.x, crossed.y);
             }
         }
     }

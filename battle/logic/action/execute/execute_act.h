@@ -120,6 +120,18 @@ struct act_area_t {
 act_area_t choose_act_area(const unit::unit_t& user, std::vector<outcome_entry_t>& entries,
                            const unit::unit_t* aimed);
 
+// Sorts the targets by the squared distance between their footprint's
+// centre and the user's, stably (equal distances keep their order);
+// `reversed` turns the order round.
+void sort_act_targets(const unit::unit_t& user, std::vector<std::shared_ptr<unit::unit_t>>& targets,
+                      bool reversed);
+
+// The cells a radar touch crosses from `from` to the centre of `cell`: the
+// samples k x 0.25 for k = 1, 2, ... while below the segment's length, in
+// sample order (repeats kept).
+std::vector<horizontal_t<std::int32_t>> segment_cells(horizontal_t<float> from,
+                                                      horizontal_t<std::int32_t> cell);
+
 // The results of execute_act.
 inline constexpr std::int32_t act_not_done = 0;
 inline constexpr std::int32_t act_done = 1;

@@ -49,6 +49,8 @@ constexpr std::int32_t marked = 0x22000140;  // spares marked (byte 76 bit 1)
 constexpr std::int32_t last_actor_skill = 0x22000150;
 // Byte 82 bit 5: the act is shown to every unit.
 constexpr std::int32_t watched_skill = 0x22000160;
+// Byte 85 bit 0 and a group-1 name: the default message is text 123.
+constexpr std::int32_t named_skill = 0x22000170;
 
 info::skillinf_t row(std::int32_t id, std::int32_t kind, std::uint8_t byte_32 = 0,
                      std::uint8_t byte_84 = 0) {
@@ -70,6 +72,8 @@ protected:
         battle_.passives({passive(bad_slime, 114, 0)});
         info::skillinf_t spared = row(marked, 3);
         spared.set_u8_at(76, 0x02);
+        info::skillinf_t named = row(named_skill, 3);
+        named.set_u8_at(85, 0x01);
         info::skillinf_t watched = row(watched_skill, 3);
         watched.set_u8_at(82, 0x20);
         rows_ = {row(strike, 3),
@@ -79,12 +83,14 @@ protected:
                  row(plain, 2),
                  spared,
                  row(last_actor_skill, 3, 0, 0x20),
-                 watched};
+                 watched,
+                 named};
         gamedata_test::write_table(battle_.tree, "btSkill", rows_);
         info::invalidate_tables();
         battle_kit::floor_data_t(battle_.tree)
-            .texts({{1, {{hero, "Hero"}, {slime, "Slime"}, {strike, "Strike"}}},
-                    {2, {{300, "<unit> uses <skill>"}, {123, "<unit> 123 <skill>"}}}});
+            .texts(
+                {{1, {{hero, "Hero"}, {slime, "Slime"}, {strike, "Strike"}, {named_skill, "Wave"}}},
+                 {2, {{300, "<unit> uses <skill>"}, {123, "<unit> 123 <skill>"}}}});
         battle_.system().init_token.reset();
         hero_ = battle_.player(2, 2);
     }
@@ -169,6 +175,28 @@ TEST_F(ExecuteAct, NoUseMessageWithKeyMinusOneOrWithoutTheFirstActBit) {
     EXPECT_FALSE(has_line(run(hero_, strike, enemy, {}, 0, -1, 1)));
     EXPECT_FALSE(has_line(run(hero_, strike, enemy, {}, 0, 300, 0)));
     EXPECT_TRUE(has_line(run(hero_, strike, enemy, {}, 0, 300, 1)));
+}
+
+TEST_F(ExecuteAct, TheDefaultMessageOfAPlainSkillIsText123) {
+    // Key 0, no base row, no forcing, byte 84 bit 7 clear, a group-1 name,
+    // byte 87 bit 7 clear, not a pair skill, byte 84 bit 0 and byte 81 bit 4
+    // clear, byte 85 bit 0 set: text 123 with the user's coloured name and
+    // the skill's name. The strike has no byte 85 bit: no message.
+    const auto message_lines = [this](const run_t& r) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines(*r.act)) {
+            if (line.find(" 123 ") != std::string::npos) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    };
+    const run_t named = run(hero_, named_skill, nullptr, {}, 1, 0, 1);
+    const std::vector<std::string> found = message_lines(named);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find("Hero"), std::string::npos);
+    EXPECT_NE(found[0].find("Wave"), std::string::npos);
+    EXPECT_TRUE(message_lines(run(hero_, strike, nullptr, {}, 1, 0, 1)).empty());
 }
 
 TEST_F(ExecuteAct, WithoutTargetsAndNotAllowedEmptyNothingHappens) {

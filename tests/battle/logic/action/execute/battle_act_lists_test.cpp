@@ -274,6 +274,19 @@ TEST_F(ActLists, TheActActionLeavesTheWarpHandlesCountAsItWas) {
     EXPECT_EQ(warp.use_count(), before);
 }
 
+TEST_F(ActLists, APreUnitCopyIsSharedThroughTheSlot) {
+    const act::detail::pre_unit_t taken(*hero_);
+    auto copy = act::copy_pre_unit(taken);
+    EXPECT_EQ(copy->id, taken.id);
+    std::shared_ptr<act::detail::pre_unit_t> slot = std::make_shared<act::detail::pre_unit_t>();
+    const std::weak_ptr<act::detail::pre_unit_t> old = slot;
+    act::detail::pre_unit_t* raw = copy.get();
+    act::set_pre_unit(slot, std::move(copy));
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(slot.get(), raw);
+    EXPECT_TRUE(old.expired());
+}
+
 // ---- Factories.
 
 TEST_F(ActLists, ActionSerialsFollowEachOtherAndSkipZero) {

@@ -141,4 +141,38 @@ TEST_F(TargetChoice, AFoeDropsPlacementsWithoutAProperTargetWhenOthersHaveOne) {
     EXPECT_EQ(logic::choose_act_area(*hero_, again, nullptr).rect, (rect_t{11, 2, 12, 3}));
 }
 
+TEST_F(TargetChoice, TargetsAtEqualDistancesKeepTheirOrder) {
+    // (3, 2) and (1, 2) are both one cell from the hero, (4, 2) two.
+    auto east = battle_.enemy(3, 2, slime);
+    auto far = battle_.enemy(4, 2, slime);
+    auto west = battle_.enemy(1, 2, slime);
+    std::vector<std::shared_ptr<unit::unit_t>> targets{far, west, east};
+    logic::sort_act_targets(*hero_, targets, false);
+    EXPECT_EQ(targets, (std::vector<std::shared_ptr<unit::unit_t>>{west, east, far}));
+    std::vector<std::shared_ptr<unit::unit_t>> other{east, far, west};
+    logic::sort_act_targets(*hero_, other, false);
+    EXPECT_EQ(other, (std::vector<std::shared_ptr<unit::unit_t>>{east, west, far}));
+    logic::sort_act_targets(*hero_, other, true);
+    EXPECT_EQ(other, (std::vector<std::shared_ptr<unit::unit_t>>{far, west, east}));
+}
+
+TEST(SegmentCells, SamplesAreQuarterStepsFromTheStart) {
+    // From (2.5, 2.5) to the centre of (5, 2), length 3: samples at x =
+    // 2.75, 3.0, ..., 5.25 (k = 1 to 11), cells 2 (k 1), 3 (k 2-5), 4
+    // (k 6-9), 5 (k 10-11).
+    const auto cells = logic::segment_cells({2.5f, 2.5f}, {5, 2});
+    std::vector<std::int32_t> xs;
+    for (const auto& cell : cells) {
+        EXPECT_EQ(cell.y, 2);
+        xs.push_back(cell.x);
+    }
+    EXPECT_EQ(xs, (std::vector<std::int32_t>{2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5}));
+    // A long diagonal: sample k lies exactly at k x 0.25 along it, so the
+    // last sample of a 40-cell segment is still inside the target's cell.
+    const auto diagonal = logic::segment_cells({0.5f, 0.5f}, {40, 0});
+    ASSERT_FALSE(diagonal.empty());
+    EXPECT_EQ(diagonal.back().x, 40);
+    EXPECT_EQ(diagonal.size(), 159u);
+}
+
 }  // namespace battle_act_target_choice
