@@ -51,6 +51,8 @@ constexpr std::int32_t last_actor_skill = 0x22000150;
 constexpr std::int32_t watched_skill = 0x22000160;
 // Byte 85 bit 0 and a group-1 name: the default message is text 123.
 constexpr std::int32_t named_skill = 0x22000170;
+// An MP cost of 3 (byte 4).
+constexpr std::int32_t costly = 0x22000180;
 
 info::skillinf_t row(std::int32_t id, std::int32_t kind, std::uint8_t byte_32 = 0,
                      std::uint8_t byte_84 = 0) {
@@ -72,6 +74,8 @@ protected:
         battle_.passives({passive(bad_slime, 114, 0)});
         info::skillinf_t spared = row(marked, 3);
         spared.set_u8_at(76, 0x02);
+        info::skillinf_t costly_row = row(costly, 3);
+        costly_row.set_u8_at(4, 3);
         info::skillinf_t named = row(named_skill, 3);
         named.set_u8_at(85, 0x01);
         info::skillinf_t watched = row(watched_skill, 3);
@@ -84,7 +88,8 @@ protected:
                  spared,
                  row(last_actor_skill, 3, 0, 0x20),
                  watched,
-                 named};
+                 named,
+                 costly_row};
         gamedata_test::write_table(battle_.tree, "btSkill", rows_);
         info::invalidate_tables();
         battle_kit::floor_data_t(battle_.tree)
@@ -220,6 +225,19 @@ TEST_F(ExecuteAct, NoTargetOneGoesAheadAndIsAppended) {
     EXPECT_EQ(r.orders.front(), r.act);
     // The act rectangle is the user's footprint when nothing was placed.
     EXPECT_EQ(r.act->act_rect, (act::cell_rect{2, 2, 3, 3}));
+}
+
+TEST_F(ExecuteAct, AUseWithoutTargetsPaysOnlyWhenItHappens) {
+    tavrin::data::status_state_t& status = battle_.rig.game.status_record;
+    status.mp = 20;
+    // The maximum MP is integer variable 14.
+    battle_.rig.game.set_int_value(14, 30);
+    // Not allowed empty: nothing happens, nothing is paid.
+    EXPECT_EQ(run(hero_, costly, nullptr).result, logic::act_not_done);
+    EXPECT_EQ(status.mp, 20);
+    // no_target 1: the act happens and pays its 3 MP.
+    EXPECT_EQ(run(hero_, costly, nullptr, {}, 1).result, logic::act_done);
+    EXPECT_EQ(status.mp, 17);
 }
 
 TEST_F(ExecuteAct, TwoInflictingAttackRowsBuildOneInflictAction) {
