@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/state/logic_access.h"
+#include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
@@ -53,6 +56,10 @@ constexpr std::int32_t watched_skill = 0x22000160;
 constexpr std::int32_t named_skill = 0x22000170;
 // An MP cost of 3 (byte 4).
 constexpr std::int32_t costly = 0x22000180;
+// Byte 87 bit 7 and a group-1 name: text 161 once a proper target is found.
+constexpr std::int32_t deferred = 0x22000190;
+// Byte 70 bit 1: not a proper target.
+constexpr std::int32_t shade = 502;
 
 info::skillinf_t row(std::int32_t id, std::int32_t kind, std::uint8_t byte_32 = 0,
                      std::uint8_t byte_84 = 0) {
@@ -70,10 +77,13 @@ protected:
     void SetUp() override {
         battle_.units({{.id = hero, .bases = {50, 5, 5, 5}},
                        {.id = slime, .bases = {30, 1, 1, 1}},
-                       {.id = bad_slime, .bases = {30, 1, 1, 1}}});
+                       {.id = bad_slime, .bases = {30, 1, 1, 1}},
+                       {.id = shade, .bases = {30, 1, 1, 1}, .flags_70 = 0x02}});
         battle_.passives({passive(bad_slime, 114, 0)});
         info::skillinf_t spared = row(marked, 3);
         spared.set_u8_at(76, 0x02);
+        info::skillinf_t deferred_row = row(deferred, 3);
+        deferred_row.set_u8_at(87, 0x80);
         info::skillinf_t costly_row = row(costly, 3);
         costly_row.set_u8_at(4, 3);
         info::skillinf_t named = row(named_skill, 3);
@@ -89,13 +99,21 @@ protected:
                  row(last_actor_skill, 3, 0, 0x20),
                  watched,
                  named,
-                 costly_row};
+                 costly_row,
+                 deferred_row};
         gamedata_test::write_table(battle_.tree, "btSkill", rows_);
         info::invalidate_tables();
         battle_kit::floor_data_t(battle_.tree)
-            .texts(
-                {{1, {{hero, "Hero"}, {slime, "Slime"}, {strike, "Strike"}, {named_skill, "Wave"}}},
-                 {2, {{300, "<unit> uses <skill>"}, {123, "<unit> 123 <skill>"}}}});
+            .texts({{1,
+                     {{hero, "Hero"},
+                      {slime, "Slime"},
+                      {strike, "Strike"},
+                      {named_skill, "Wave"},
+                      {deferred, "Later"}}},
+                    {2,
+                     {{300, "<unit> uses <skill>"},
+                      {123, "<unit> 123 <skill>"},
+                      {161, "<unit> 161"}}}});
         battle_.system().init_token.reset();
         hero_ = battle_.player(2, 2);
     }
@@ -202,6 +220,32 @@ TEST_F(ExecuteAct, TheDefaultMessageOfAPlainSkillIsText123) {
     EXPECT_NE(found[0].find("Hero"), std::string::npos);
     EXPECT_NE(found[0].find("Wave"), std::string::npos);
     EXPECT_TRUE(message_lines(run(hero_, strike, nullptr, {}, 1, 0, 1)).empty());
+}
+
+TEST_F(ExecuteAct, TheDeferredMessageWaitsForAProperTarget) {
+    const auto count_161 = [this](const run_t& r) {
+        std::size_t n = 0;
+        for (const std::string& line : lines(*r.act)) {
+            n += line.find(" 161") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    auto ghost = battle_.enemy(3, 2, shade);
+    EXPECT_EQ(count_161(run(hero_, deferred, ghost, {}, 0, 0, 1)), 0u);
+    auto proper = battle_.enemy(1, 2, slime);
+    EXPECT_EQ(count_161(run(hero_, deferred, proper, {}, 0, 0, 1)), 1u);
+}
+
+TEST_F(ExecuteAct, AComputerUnitWithItsSetEnabledRemembersTheSkill) {
+    auto user = battle_.enemy(10, 2, slime);
+    auto target = battle_.enemy(11, 2, slime);
+    logic::ai_t* ai = logic::ai_of(*user);
+    ASSERT_NE(ai, nullptr);
+    run(user, strike, target);
+    EXPECT_TRUE(ai->seen_set.empty());
+    ai->set_enabled = true;
+    run(user, strike, target);
+    EXPECT_EQ(ai->seen_set, (std::set<std::int32_t>{strike}));
 }
 
 TEST_F(ExecuteAct, WithoutTargetsAndNotAllowedEmptyNothingHappens) {
