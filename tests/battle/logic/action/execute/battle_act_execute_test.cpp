@@ -25,6 +25,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
+#include "battle/unit/warping.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/gamedata_test_util.h"
@@ -246,6 +247,37 @@ TEST_F(ExecuteAct, AComputerUnitWithItsSetEnabledRemembersTheSkill) {
     ai->set_enabled = true;
     run(user, strike, target);
     EXPECT_EQ(ai->seen_set, (std::set<std::int32_t>{strike}));
+}
+
+TEST_F(ExecuteAct, ARelocatedComputerUnitStampsTheStepCounterOfItsPartner) {
+    // A relocation makes the use allowed empty; its partner decides the
+    // stamp: the player -> turn_a = the first step counter, a companion ->
+    // turn_b = the second.
+    tavrin::data::dungeon2_state_t& dungeon2 = battle_.rig.game.dungeon2_for_change();
+    dungeon2.step_counter_a = 7;
+    dungeon2.step_counter_b = 9;
+    auto user = battle_.enemy(10, 2, slime);
+    logic::ai_t* ai = logic::ai_of(*user);
+    ASSERT_NE(ai, nullptr);
+    for (const bool companion : {false, true}) {
+        auto partner = companion ? std::shared_ptr<unit::unit_t>(battle_.enemy(11, 3, slime))
+                                 : std::shared_ptr<unit::unit_t>(hero_);
+        if (companion) {
+            partner->side.foe = 0;
+            partner->side.ally = unit::side_t::ally_valet;
+        }
+        auto warping = std::make_shared<logic::warping_t>(logic::warping_t::home_t{10, 2, 4});
+        warping->partner = partner;
+        run_t out;
+        logic::use_context_t use(skill(strike), 0, std::weak_ptr<unit::object_t>{}, false);
+        use.announce_key = -1;
+        logic::act_inputs_t in(out.orders, out.act, user, use);
+        const logic::use_flags_t flags{};
+        in.use_flags = &flags;
+        in.warping = warping;
+        EXPECT_EQ(logic::execute_act(in), logic::act_done);
+        EXPECT_EQ(companion ? ai->turn_b : ai->turn_a, companion ? 9 : 7);
+    }
 }
 
 TEST_F(ExecuteAct, WithoutTargetsAndNotAllowedEmptyNothingHappens) {
