@@ -613,8 +613,9 @@ act::order_list_t run_driver(system_t& system, const unit_ptr& actor, const act_
             context.acted.insert(static_cast<std::int32_t>(actor->serial));
         }
         scope.count_step = !quiet;
-        scope.count_turn = !driver.pick_up;
         driver.stop_all = follow_only || driver.pick_up;
+        // A follow-only step counts no turn either.
+        scope.count_turn = !driver.stop_all;
         driver.world_stop_at_start = system.floor_settings.world_stop != nullptr;
         if (system.screen_has_pending_use()) {
             driver.stop_all = true;
