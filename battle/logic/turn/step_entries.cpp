@@ -79,23 +79,11 @@ std::int32_t run_act(act::order_list_t& orders, std::shared_ptr<act::action_t>& 
     if (user == nullptr) {
         return act_not_done;
     }
-    act_inputs_t in{orders,
-                    slot,
-                    std::move(user),
-                    turned,
-                    use,
-                    roll,
-                    flag ? 1 : 0,
-                    0,
-                    nullptr,
-                    flags,
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    2,
-                    2,
-                    {}};
+    act_inputs_t in(orders, slot, std::move(user), use);
+    in.turned = turned;
+    in.use_flags = roll;
+    in.no_target = flag ? 1 : 0;
+    in.act_flags = flags;
     return execute_act(in);
 }
 
@@ -264,7 +252,7 @@ std::int32_t act_unit(act::order_list_t& orders, unit::unit_t& unit, use_context
     }
     const horizontal_t<std::int32_t> before{unit.footprint.x0, unit.footprint.y0};
     cell_snapshot_t snapshot = take_cell_snapshot(system);
-    system.held_act_unit.reset();
+    system.last_actor.reset();
     std::shared_ptr<act::action_t> local;
     std::int32_t result = act_not_done;
     if (use.skill != nullptr && is_double_use(*use.skill)) {
