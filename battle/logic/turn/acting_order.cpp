@@ -164,7 +164,7 @@ bool may_act_now(const turn_context_t& context, unit::unit_t& unit) {
         return false;
     }
     constexpr std::uint8_t player_or_bogey = unit::side_t::ally_player | unit::side_t::ally_bogey;
-    if ((unit.side.ally & player_or_bogey) == 0) {
+    if ((unit.side.ally & player_or_bogey) == 0 && dynamic_cast<unit::npc_unit_t*>(&unit)) {
         if (ai_t* ai = ai_of(unit)) {
             if (context.quiet && (ai->acted || ai->moved_a)) {
                 return false;

@@ -268,7 +268,7 @@ struct driver_t {
                 continue;
             }
             const std::int32_t speed = unit->kind27_state();
-            ai_t* ai = ai_of(*unit);
+            ai_t* ai = is_npc(*unit) ? ai_of(*unit) : nullptr;
             if (speed == 0 || ai == nullptr || ai->flag_g || (speed < 0 && ai->acted)) {
                 continue;
             }
@@ -304,7 +304,7 @@ struct driver_t {
             if (unit == nullptr || !in_group_class(*unit, group)) {
                 continue;
             }
-            const ai_t* ai = ai_of(*unit);
+            const ai_t* ai = is_npc(*unit) ? ai_of(*unit) : nullptr;
             if (ai != nullptr && ai->flag_d) {
                 continue;
             }

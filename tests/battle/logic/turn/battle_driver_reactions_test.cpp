@@ -21,6 +21,7 @@
 #include "battle/logic/turn/turn_driver.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/valet_unit.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
@@ -151,6 +152,21 @@ TEST_F(DriverReactions, TheDrainsStopAtTheirCapWithOneErrorLine) {
     logic::drain_reactions(context, battle().reactions, 3);
     EXPECT_TRUE(battle().reactions.empty());
     EXPECT_TRUE(orders.empty());
+}
+
+TEST_F(DriverReactions, ThePlayersReactionIsItsReservedActWithTheStepBookkeeping) {
+    auto player = board_.player(2, 2);
+    auto enemy = board_.enemy(2, 1);
+    player->dir = 0;
+    auto& steps = board_.battle.rig.game.dungeon2_for_change();
+    const std::int32_t before = steps.step_counter_a;
+    queue(player, enemy, skill());
+    act::order_list_t orders;
+    logic::turn_context_t context(battle(), orders);
+    logic::drain_reactions(context, battle().reactions, 3);
+    EXPECT_EQ(steps.step_counter_a, before + 1);
+    EXPECT_EQ(act_users(orders), (std::vector<std::uint32_t>{player->serial}));
+    EXPECT_FALSE(context.reaction_happened);
 }
 
 // Golden: an idle step is its turn end alone, {1, 1}: no use, no decision
