@@ -15,12 +15,16 @@
 #include "battle/globals.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/test_unit.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/logic/area_board.h"
 #include "battle/logic/turn/turn_context.h"
 #include "battle/logic/turn/turn_driver.h"
 #include "battle/system.h"
+#include "battle/unit/init_record.h"
 #include "battle/unit/kinds/valet_unit.h"
+#include "battle/unit/state/logic_access.h"
+#include "battle/unit/state/logic_state.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
 #include "tlib/info_tables.h"
@@ -166,6 +170,26 @@ TEST_F(DriverReactions, ThePlayersReactionIsItsReservedActWithTheStepBookkeeping
     logic::drain_reactions(context, battle().reactions, 3);
     EXPECT_EQ(steps.step_counter_a, before + 1);
     EXPECT_EQ(act_users(orders), (std::vector<std::uint32_t>{player->serial}));
+    EXPECT_FALSE(context.reaction_happened);
+}
+
+TEST_F(DriverReactions, ACompanionsReactionInTheEnemiesRoundReleasesItsHold) {
+    unit::init_record_t init;
+    unit::side_t side;
+    side.ally = unit::side_t::ally_valet;
+    unit::make_init_record(init, &battle(), *battle().serial_counter,
+                           info::find_unitinf(area_board::plain_id), {1, 2}, 2, side,
+                           battle().seeds, nullptr);
+    auto companion = std::make_shared<battle_kit::test_valet_t>(init);
+    battle().add_unit(companion);
+    auto enemy = board_.enemy(2, 2);
+    logic::ai_of(*companion)->flag_g = true;
+    queue(companion, enemy, skill());
+    act::order_list_t orders;
+    logic::turn_context_t context(battle(), orders);
+    logic::drain_reactions(context, battle().reactions, 3);
+    EXPECT_EQ(act_users(orders), (std::vector<std::uint32_t>{companion->serial}));
+    EXPECT_FALSE(logic::ai_of(*companion)->flag_g);
     EXPECT_FALSE(context.reaction_happened);
 }
 
