@@ -18,6 +18,7 @@
 #include "battle/kit/test_unit.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/logic/area_board.h"
+#include "battle/logic/turn/step_entries.h"
 #include "battle/logic/turn/turn_context.h"
 #include "battle/logic/turn/turn_driver.h"
 #include "battle/system.h"
@@ -191,6 +192,23 @@ TEST_F(DriverReactions, ACompanionsReactionInTheEnemiesRoundReleasesItsHold) {
     EXPECT_EQ(act_users(orders), (std::vector<std::uint32_t>{companion->serial}));
     EXPECT_FALSE(logic::ai_of(*companion)->flag_g);
     EXPECT_FALSE(context.reaction_happened);
+}
+
+TEST_F(DriverReactions, AUseOnBehalfOfAnObjectOpensAStepAndRunsOneAct) {
+    auto player = board_.player(2, 2);
+    auto enemy = board_.enemy(2, 1);
+    player->dir = 0;
+    auto& steps = board_.battle.rig.game.dungeon2_for_change();
+    const std::int32_t before = steps.step_counter_b;
+    const std::uint64_t counter = battle().globals->kept.act_serial;
+    act::order_list_t orders;
+    const std::int32_t result = logic::act_for_object(
+        orders, *player, 0x20000777, info::find_unitinf(area_board::plain_id), *skill(), true);
+    EXPECT_EQ(steps.step_counter_b, before + 1);
+    EXPECT_EQ(battle().globals->kept.act_serial, counter + 1);
+    // The player stayed on its cell: 1 when the act took place, else 0.
+    EXPECT_EQ(result, act_users(orders).empty() ? 0 : 1);
+    (void)enemy;
 }
 
 // Golden: an idle step is its turn end alone, {1, 1}: no use, no decision
