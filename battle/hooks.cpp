@@ -64,6 +64,9 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.push_show_dark), u"push_show_dark");
     note(static_cast<bool>(hooks.push_show_dark_so), u"push_show_dark_so");
     note(static_cast<bool>(hooks.sweep_enemies_orders), u"sweep_enemies_orders");
+    note(static_cast<bool>(hooks.think_enemy), u"think_enemy");
+    note(static_cast<bool>(hooks.think_valet), u"think_valet");
+    note(static_cast<bool>(hooks.think_bogey), u"think_bogey");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

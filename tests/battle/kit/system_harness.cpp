@@ -33,6 +33,7 @@ tavrin::battle::system_setup_t system_harness_t::setup() {
     s.makers = &makers_;
     s.floor_size = &floor_size;
     s.skip_enable = &skip_enable;
+    s.exclamation = &exclamation;
     s.puppet_accelerator = accelerator;
     return s;
 }

@@ -77,6 +77,8 @@ public:
     game_seeder_t game;
     tavrin::stratum::floor_size_t floor_size{8, 8, 64};
     std::int32_t skip_enable = 0;
+    // The "BtlExclamation" setting the battle is made with (on).
+    std::int32_t exclamation = 1;
     // The puppet loader's accelerator storage as the battle keeps it.
     std::shared_ptr<int> accelerator = std::make_shared<int>(7);
 
