@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
+#include "battle/kit/npc_test_units.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/system.h"
 #include "battle/unit/init_record.h"
-#include "battle/unit/kinds/bogey_unit.h"
-#include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/side.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
@@ -27,25 +26,8 @@ namespace ai_board {
 
 namespace unit = tavrin::battle::unit;
 
-class test_enemy_t
-    : public battle_kit::settable_npc_t<battle_kit::settable_unit_t<unit::enemy_unit_t>> {
-public:
-    explicit test_enemy_t(const unit::init_record_t& record)
-        : settable_npc_t(as_enemy_record(record)) {}
-
-private:
-    static unit::enemy_init_record_t as_enemy_record(const unit::init_record_t& record) {
-        unit::enemy_init_record_t out;
-        static_cast<unit::init_record_t&>(out) = record;
-        return out;
-    }
-};
-
-class test_bogey_t
-    : public battle_kit::settable_npc_t<battle_kit::settable_unit_t<unit::bogey_unit_t>> {
-public:
-    using settable_npc_t::settable_npc_t;
-};
+using test_enemy_t = battle_kit::test_enemy_t;
+using test_bogey_t = battle_kit::test_bogey_t;
 
 inline unit::side_t side_of(std::uint8_t ally, std::uint8_t foe) {
     unit::side_t side;
@@ -73,8 +55,8 @@ public:
 
     // A unit of class T with record `id` at (x, y), in the serial map.
     template <class T>
-    std::shared_ptr<T> make(std::uint32_t serial, unit::side_t side, std::int32_t x,
-                            std::int32_t y, std::int32_t id = 500) {
+    std::shared_ptr<T> make(std::uint32_t serial, unit::side_t side, std::int32_t x, std::int32_t y,
+                            std::int32_t id = 500) {
         unit::init_record_t init;
         init.system = &system();
         init.serial = serial;

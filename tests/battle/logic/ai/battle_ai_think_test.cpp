@@ -36,9 +36,10 @@ protected:
                                      unit::unit_t* other, std::int32_t index, bool may_act,
                                      bool first) {
             std::ostringstream line;
-            line << "enemy " << u.serial << " orders=" << orders.size() << " situation="
-                 << situation << " other=" << (other != nullptr ? other->serial : 0)
-                 << " index=" << index << " may_act=" << may_act << " first=" << first;
+            line << "enemy " << u.serial << " orders=" << orders.size()
+                 << " situation=" << situation
+                 << " other=" << (other != nullptr ? other->serial : 0) << " index=" << index
+                 << " may_act=" << may_act << " first=" << first;
             calls_.push_back(line.str());
             return enemy_answer_;
         });
@@ -47,10 +48,10 @@ protected:
                                      unit::unit_t* other, std::int32_t index, bool may_act,
                                      bool first, bool valet_flag) {
             std::ostringstream line;
-            line << "valet " << u.serial << " orders=" << orders.size() << " situation="
-                 << situation << " other=" << (other != nullptr ? other->serial : 0)
-                 << " index=" << index << " may_act=" << may_act << " first=" << first
-                 << " flag=" << valet_flag;
+            line << "valet " << u.serial << " orders=" << orders.size()
+                 << " situation=" << situation
+                 << " other=" << (other != nullptr ? other->serial : 0) << " index=" << index
+                 << " may_act=" << may_act << " first=" << first << " flag=" << valet_flag;
             calls_.push_back(line.str());
             return -1;
         });
@@ -58,9 +59,10 @@ protected:
                                      unit::bogey_unit_t& u, std::int32_t situation,
                                      unit::unit_t* other, std::int32_t index, bool may_act) {
             std::ostringstream line;
-            line << "bogey " << u.serial << " orders=" << orders.size() << " situation="
-                 << situation << " other=" << (other != nullptr ? other->serial : 0)
-                 << " index=" << index << " may_act=" << may_act;
+            line << "bogey " << u.serial << " orders=" << orders.size()
+                 << " situation=" << situation
+                 << " other=" << (other != nullptr ? other->serial : 0) << " index=" << index
+                 << " may_act=" << may_act;
             calls_.push_back(line.str());
             return 3;
         });
