@@ -5,6 +5,7 @@
 
 #include "battle/hooks.h"
 #include "battle/logic/ai/perception.h"
+#include "battle/logic/ai/think.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
 
@@ -21,6 +22,10 @@ void add_visible(const perception_report_t& report, std::set<std::int32_t>& out)
 }  // namespace
 
 void install_ai_hooks(battle_hooks_t& hooks) {
+    // The acting order counts the decision before it asks the hook.
+    if (!hooks.think) {
+        hooks.think.Set(&think_by_class);
+    }
     if (!hooks.perceive_in_room) {
         hooks.perceive_in_room.Set([](system_t& system, unit::player_unit_t& player,
                                       std::int32_t room, std::set<std::int32_t>& out) {

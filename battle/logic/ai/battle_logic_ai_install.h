@@ -9,7 +9,8 @@ struct battle_hooks_t;
 
 namespace tavrin::battle::logic {
 
-// Fills, where they are empty: the player's perception of the visibility
+// Fills, where they are empty: the decision of a computer-controlled unit
+// (think, by its class; the caller counts it), the player's perception of the visibility
 // refresh (perceive_in_room and perceive_in_sight, through the perception
 // passes with the player's sight radius).
 void install_ai_hooks(battle_hooks_t& hooks);

@@ -18,11 +18,19 @@ std::uint64_t& act_counter(battle_globals_t& globals) {
 std::int32_t think(act::order_list_t& orders, std::shared_ptr<act::action_t>& action_out,
                    unit::unit_t& unit, std::int32_t situation, unit::unit_t* other,
                    std::int32_t action_index, bool may_act, bool first_decision, bool valet_flag) {
-    system_t* system = unit.system;
     // 1.
-    if (system != nullptr && system->globals != nullptr) {
-        ++act_counter(*system->globals);
+    if (unit.system != nullptr && unit.system->globals != nullptr) {
+        ++act_counter(*unit.system->globals);
     }
+    return think_by_class(orders, action_out, unit, situation, other, action_index, may_act,
+                          first_decision, valet_flag);
+}
+
+std::int32_t think_by_class(act::order_list_t& orders, std::shared_ptr<act::action_t>& action_out,
+                            unit::unit_t& unit, std::int32_t situation, unit::unit_t* other,
+                            std::int32_t action_index, bool may_act, bool first_decision,
+                            bool valet_flag) {
+    system_t* system = unit.system;
     battle_hooks_t* hooks = system != nullptr ? system->hooks() : nullptr;
     // 2.
     if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&unit); enemy != nullptr) {

@@ -44,4 +44,12 @@ std::int32_t think(act::order_list_t& orders, std::shared_ptr<act::action_t>& ac
                    unit::unit_t& unit, std::int32_t situation, unit::unit_t* other,
                    std::int32_t action_index, bool may_act, bool first_decision, bool valet_flag);
 
+// think without the count: the body of the battle's think hook, which the
+// turn driver's acting order calls after it has advanced the act counter
+// itself (battle/logic/turn), so that every decision counts once.
+std::int32_t think_by_class(act::order_list_t& orders, std::shared_ptr<act::action_t>& action_out,
+                            unit::unit_t& unit, std::int32_t situation, unit::unit_t* other,
+                            std::int32_t action_index, bool may_act, bool first_decision,
+                            bool valet_flag);
+
 }  // namespace tavrin::battle::logic

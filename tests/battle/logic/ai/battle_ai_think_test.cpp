@@ -16,6 +16,7 @@
 #include "battle/globals.h"
 #include "battle/hooks.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/think.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
@@ -154,6 +155,21 @@ TEST_F(Think, ADecisionThatDidSomethingKeepsAReadyTargetOnceAndDropsAnUnreadyOne
     enemy_answer_ = 1;
     think(*enemy, player.get());
     EXPECT_EQ(ai.side_step.data->target.lock(), nullptr);
+}
+
+TEST_F(Think, TheInstalledHookDispatchesWithoutCountingForTheActingOrderCountsFirst) {
+    auto player = board_.make<battle_kit::test_unit_t>(0x20000001, ai_board::player_side, 1, 1, 10);
+    auto enemy = board_.make<ai_board::test_enemy_t>(0x20000002, ai_board::enemy_side, 3, 1);
+    tavrin::battle::battle_hooks_t installed;
+    logic::install_ai_hooks(installed);
+    ASSERT_TRUE(installed.think);
+    EXPECT_TRUE(installed.perceive_in_room);
+    EXPECT_TRUE(installed.perceive_in_sight);
+    enemy_answer_ = 5;
+    const std::uint64_t before = counter();
+    EXPECT_EQ(installed.think(orders_, action_, *enemy, 1, player.get(), 1, true, true, false), 5);
+    EXPECT_EQ(counter(), before);
+    ASSERT_EQ(calls_.size(), 1u);
 }
 
 }  // namespace battle_ai_think
