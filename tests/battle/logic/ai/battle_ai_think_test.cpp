@@ -172,4 +172,18 @@ TEST_F(Think, TheInstalledHookDispatchesWithoutCountingForTheActingOrderCountsFi
     ASSERT_EQ(calls_.size(), 1u);
 }
 
+TEST_F(Think, TheKitsDecisionHooksTraceTheClassRoutinesTheDispatchReaches) {
+    auto enemy = board_.make<ai_board::test_enemy_t>(0x20000002, ai_board::enemy_side, 3, 1);
+    auto valet = board_.make<battle_kit::test_valet_t>(0x20000003, ai_board::valet_side, 2, 1);
+    auto& rig = board_.battle.rig;
+    rig.fill_decision_hooks();
+    rig.hook_calls.clear();
+    const auto& hooks = rig.root.hooks;
+    EXPECT_EQ(hooks.think(orders_, action_, *enemy, 2, nullptr, 1, true, false, true), 0);
+    EXPECT_EQ(hooks.think(orders_, action_, *valet, 0, enemy.get(), 2, false, true, true), 0);
+    const std::vector<std::string> expected = {"think_enemy 536870914 2 1 1 0",
+                                               "think_valet 536870915 0 2 0 1 1"};
+    EXPECT_EQ(rig.hook_calls, expected);
+}
+
 }  // namespace battle_ai_think
