@@ -106,7 +106,7 @@ bool is_revealed(const unit::object_t& object, std::int32_t mode) {
     }
 }
 
-bool lacks_exclamation(const unit::unit_t&) {
+bool no_exclamation_flag(const unit::unit_t&) {
     return false;
 }
 
@@ -120,7 +120,7 @@ void record_perception(perception_report_t& report, unit::object_t& object, bool
     system_t* system = object.system;
     auto* unit = dynamic_cast<unit::unit_t*>(&object);
     const bool counted = system != nullptr && exclamations_on(*system) && unit != nullptr &&
-                         unit->side.foe != 0 && !lacks_exclamation(*unit);
+                         unit->side.foe != 0 && !no_exclamation_flag(*unit);
     const auto serial = static_cast<std::int32_t>(object.serial);
     // 2.
     if (seen) {

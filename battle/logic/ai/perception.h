@@ -40,10 +40,10 @@ std::int32_t reveal_mode(const system_t& system);
 // record reveals every enemy; then as mode 2.
 bool is_revealed(const unit::object_t& object, std::int32_t mode);
 
-// The enemy record's no-exclamation flag. No byte of the unit record
-// carries it, so it answers false for every unit; the recording asks it
-// where a record could exempt an enemy from the sighting bookkeeping.
-bool lacks_exclamation(const unit::unit_t& unit);
+// Whether the unit's record carries the no-exclamation flag, which would
+// keep an enemy out of the sighting bookkeeping. No byte of the unit
+// record is known to carry it, so it answers false for every unit.
+bool no_exclamation_flag(const unit::unit_t& unit);
 
 // Records one object: a visible object's serial joins visible_serials and
 // `used` is set. Seen: a hide marker is taken back into `revealed`; then,

@@ -190,6 +190,7 @@ void system_harness_t::fill_hooks() {
     fill_defeat_hooks();
     fill_party_hooks();
     fill_turn_hooks();
+    fill_decision_hooks(false);
 }
 
 void system_harness_t::fill_party_hooks() {
@@ -355,13 +356,15 @@ void battle_kit::system_harness_t::fill_turn_hooks() {
     });
 }
 
-void battle_kit::system_harness_t::fill_decision_hooks() {
+void battle_kit::system_harness_t::fill_decision_hooks(bool dispatch) {
     using tavrin::battle::act::action_t;
     using tavrin::battle::act::order_list_t;
     using tavrin::battle::unit::unit_t;
     auto& hooks = root.hooks;
-    hooks.think.Clear();
-    hooks.think.Set(&tavrin::battle::logic::think_by_class);
+    if (dispatch) {
+        hooks.think.Clear();
+        hooks.think.Set(&tavrin::battle::logic::think_by_class);
+    }
     const auto flags = [](std::int32_t situation, std::int32_t index, bool may_act) {
         return " " + std::to_string(situation) + " " + std::to_string(index) + " " +
                (may_act ? "1" : "0");

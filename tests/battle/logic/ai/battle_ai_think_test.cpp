@@ -32,6 +32,7 @@ class Think : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& hooks = board_.battle.rig.root.hooks;
+        hooks.think_enemy.Clear();
         hooks.think_enemy.Set([this](act::order_list_t& orders, std::shared_ptr<act::action_t>&,
                                      unit::enemy_unit_t& u, std::int32_t situation,
                                      unit::unit_t* other, std::int32_t index, bool may_act,
@@ -44,6 +45,7 @@ protected:
             calls_.push_back(line.str());
             return enemy_answer_;
         });
+        hooks.think_valet.Clear();
         hooks.think_valet.Set([this](act::order_list_t& orders, std::shared_ptr<act::action_t>&,
                                      unit::valet_unit_t& u, std::int32_t situation,
                                      unit::unit_t* other, std::int32_t index, bool may_act,
@@ -56,6 +58,7 @@ protected:
             calls_.push_back(line.str());
             return -1;
         });
+        hooks.think_bogey.Clear();
         hooks.think_bogey.Set([this](act::order_list_t& orders, std::shared_ptr<act::action_t>&,
                                      unit::bogey_unit_t& u, std::int32_t situation,
                                      unit::unit_t* other, std::int32_t index, bool may_act) {
