@@ -77,6 +77,9 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.emit_relocation), u"emit_relocation");
     note(static_cast<bool>(hooks.pick_up), u"pick_up");
     note(static_cast<bool>(hooks.prepare_item_use), u"prepare_item_use");
+    note(static_cast<bool>(hooks.think_enemy), u"think_enemy");
+    note(static_cast<bool>(hooks.think_valet), u"think_valet");
+    note(static_cast<bool>(hooks.think_bogey), u"think_bogey");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

@@ -36,6 +36,7 @@ struct skillinf_t;
 }  // namespace tavrin::info
 
 namespace tavrin::battle::unit {
+class bogey_unit_t;
 class enemy_unit_t;
 class litem_t;
 class npc_unit_t;
@@ -389,6 +390,29 @@ struct battle_hooks_t {
     // `bag_index` by `unit` (the weapon flick). Empty: not prepared.
     HookSlot<prepared_item_use_t(system_t& system, unit::unit_t& unit, std::int32_t bag_index)>
         prepare_item_use{"battle.prepare_item_use"};
+
+    // ---- Decisions of computer-controlled units (battle/logic/ai/think.h).
+
+    // The decision routines `think` hands a unit to by its class: the
+    // step's orders, the act's presentation action (out), the unit, the
+    // situation (0, 1 or 2), the unit the turn runs around (may be null),
+    // the action index (1 or 2), whether it may use skills, whether this is
+    // the step's first decision and, for a companion, the companion flag.
+    // Positive: an act was carried out; negative: it moved or held its
+    // ground; 0: nothing. Empty: 0.
+    HookSlot<std::int32_t(act::order_list_t& orders, std::shared_ptr<act::action_t>& action_out,
+                          unit::enemy_unit_t& unit, std::int32_t situation, unit::unit_t* other,
+                          std::int32_t action_index, bool may_act, bool first_decision)>
+        think_enemy{"battle.think_enemy"};
+    HookSlot<std::int32_t(act::order_list_t& orders, std::shared_ptr<act::action_t>& action_out,
+                          unit::valet_unit_t& unit, std::int32_t situation, unit::unit_t* other,
+                          std::int32_t action_index, bool may_act, bool first_decision,
+                          bool valet_flag)>
+        think_valet{"battle.think_valet"};
+    HookSlot<std::int32_t(act::order_list_t& orders, std::shared_ptr<act::action_t>& action_out,
+                          unit::bogey_unit_t& unit, std::int32_t situation, unit::unit_t* other,
+                          std::int32_t action_index, bool may_act)>
+        think_bogey{"battle.think_bogey"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

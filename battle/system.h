@@ -235,6 +235,8 @@ struct system_setup_t {
     std::shared_ptr<void> puppet_accelerator;
     // The game data's party revision when the battle is made.
     std::int32_t party_revision = 0;
+    // The setting "BtlExclamation" (section "main"); null reads as on.
+    const std::int32_t* exclamation = nullptr;
 };
 
 class system_t : public core::stepping::core_t, public core::has_3d_t, public core::has_adv_t {
@@ -744,6 +746,14 @@ public:
     // 65. The out-of-sight and reappeared serials.
     std::set<std::int32_t> out_of_sight;
     std::set<std::int32_t> reappeared;
+    // The exclamation node of the current sightings: a shared token that
+    // the perception passes hand out with every reappearance while it
+    // lives; the screen pops the exclamation up and lets it expire.
+    std::weak_ptr<void> exclamation_node;
+    // The setting "BtlExclamation" (section "main"), handed to the
+    // perception passes: non-zero keeps the sighting sets and raises the
+    // exclamations. Null reads as its default, on.
+    const std::int32_t* exclamation_setting = nullptr;
     // 66. Battle screen.
     std::array<std::int32_t, 2> screen_block{};
     std::uint64_t screen_wide = 0;

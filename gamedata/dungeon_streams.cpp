@@ -271,4 +271,8 @@ std::int32_t drop_counter(const dungeon_state_t& dungeon) {
     return dungeon.value_i;
 }
 
+bool enemies_revealed(const dungeon_state_t& dungeon) {
+    return (dungeon.floor_start_flags & 0x02u) != 0;
+}
+
 }  // namespace tavrin::data

@@ -185,4 +185,9 @@ std::int32_t drop_counter(const dungeon_state_t& dungeon);
 // held passive, and a carrier key is never asked for as a companion's mark.
 bool step_passives_hold_kind(const dungeon2_state_t& dungeon2, std::int32_t kind);
 
+// The record's flag byte is the low byte of its floor-start flags; its bit
+// of value 2 reveals every enemy of the floor to the player (the reveal
+// mode 2 of the perception passes).
+bool enemies_revealed(const dungeon_state_t& dungeon);
+
 }  // namespace tavrin::data

@@ -15,6 +15,7 @@
 #include "battle/interface/port_makers.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
+#include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
@@ -94,6 +95,8 @@ void install_battle_script_functions() {
     if (!hooks.has_presence_1014) {
         hooks.has_presence_1014.Set(&logic::has_kind1014_presence);
     }
+    // The decisions' entry and the player's perception passes.
+    logic::install_ai_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

@@ -170,6 +170,7 @@ std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& ma
     setup.makers = &makers;
     setup.floor_size = &stratum::floor_size;
     setup.skip_enable = &Settings.BtlSkipEnable;
+    setup.exclamation = &Settings.BtlExclamation;
     return make_system(setup, init_flag, mp_raised);
 }
 

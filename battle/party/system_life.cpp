@@ -82,6 +82,7 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
       skip_enable_(setup.skip_enable),
       hooks_(setup.root != nullptr ? &setup.root->hooks : nullptr) {
     has_adv_t::core = this;
+    exclamation_setting = setup.exclamation;
     choose_default_script();
     host_of(setup).collect_garbage();
     game_->set_int_value(settings_counter_var, 0);

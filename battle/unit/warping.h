@@ -23,7 +23,14 @@ public:
     };
 
     explicit warping_t(home_t home) : home(home) {}
-    virtual ~warping_t() = default;
+    // Completes the relocation: the relocated unit, when it still lives, is
+    // placed on its holder's footprint corner facing from the home cell
+    // towards the holder (the home direction when there is none), else on
+    // the cell of the unit it follows, else back home with the home
+    // direction. Placing sets the footprint to the cell plus the unit's
+    // size and the facing. Never throws (it may run while unwinding).
+    // Defined with the battle rules (battle/logic/ai/warp_completion.cpp).
+    virtual ~warping_t();
     warping_t(const warping_t&) = delete;
     warping_t& operator=(const warping_t&) = delete;
 

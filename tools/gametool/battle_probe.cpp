@@ -2,6 +2,8 @@
 // looked up as a skill would look it up, and the row found printed as read.
 // gametool battle probe area: the cells a row covers from a footprint on an
 // ASCII floor (the battle kit's floor format), drawn on the floor.
+// gametool battle probe perceive: one perception pass of a unit of the
+// battle kit's perception floors, with its report and the sighting sets.
 
 #include <cstdint>
 #include <exception>
@@ -14,6 +16,7 @@
 
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/outcome_cases.h"
+#include "battle/kit/perception_floors.h"
 #include "battle/logic/area.h"
 #include "battle/logic/range/range_request.h"
 #include "battle/logic/range/range_table.h"
@@ -186,11 +189,47 @@ int probe_outcome(const parsed_arguments& parsed, std::ostream& out, std::ostrea
     return 0;
 }
 
+// The room pass (or with --pass sight the sight pass) of unit VIEWER (a
+// decimal serial) on the kit's perception floor FLOOR, as
+// battle_kit::describe_perception prints it.
+int probe_perceive(const parsed_arguments& parsed, std::ostream& out, std::ostream& err) {
+    std::int32_t viewer = 0;
+    const std::string pass = parsed.option("--pass", "room");
+    if (parsed.positional.size() != 2 || !parse_int32_argument(parsed.option("--viewer"), viewer) ||
+        (pass != "room" && pass != "sight")) {
+        return probe_usage_error(err);
+    }
+    const battle_kit::perception_floor_t* floor =
+        battle_kit::find_perception_floor(parsed.positional[1]);
+    if (floor == nullptr) {
+        err << kProbeCommand << ": no perception floor " << parsed.positional[1] << "\n";
+        return 1;
+    }
+    try {
+        battle_kit::perception_battle_t battle(*floor);
+        const auto serial = static_cast<std::uint32_t>(viewer);
+        if (battle.unit(serial) == nullptr) {
+            err << kProbeCommand << ": the floor " << floor->name << " holds no unit " << viewer
+                << "\n";
+            return 1;
+        }
+        const tavrin::battle::logic::scoped_t report =
+            pass == "room" ? battle.room_pass(serial) : battle.sight_pass(serial);
+        out << "perceive " << floor->name << " viewer " << viewer << " pass " << pass << " room "
+            << battle.room_of(serial) << "\n"
+            << battle_kit::describe_perception(report, battle.system());
+    } catch (const std::exception& e) {
+        err << kProbeCommand << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args,
                          {"--companions", "--ext", "--program-folder", "--map", "--at", "--range",
-                          "--size", "--facing", "--line"},
+                          "--size", "--facing", "--line", "--viewer", "--pass"},
                          kProbeCommand, parsed, err)) {
         return 2;
     }
@@ -199,6 +238,9 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     if (!parsed.positional.empty() && parsed.positional[0] == "outcome") {
         return probe_outcome(parsed, out, err);
+    }
+    if (!parsed.positional.empty() && parsed.positional[0] == "perceive") {
+        return probe_perceive(parsed, out, err);
     }
     std::int32_t id = 0;
     std::int32_t size = 0;
@@ -244,7 +286,7 @@ const verb_t& battle_probe_verb() {
         "probe",
         "range ID SIZE [--companions N] [--ext E] [--program-folder DIR] | area --map FILE "
         "--at X,Y --range ID [--size S] [--facing F] [--line L] [--program-folder DIR] | "
-        "outcome [NAME]",
+        "outcome [NAME] | perceive FLOOR --viewer SERIAL [--pass room|sight]",
         "look up the skill range table (data\\btRange.dat of DIR) for range ID and a user of "
         "footprint SIZE, with N companions in the party (0) and, with --ext, one range "
         "extension of value E; prints the row found (id, size, option bits in hex) and its "
@@ -255,7 +297,12 @@ const verb_t& battle_probe_verb() {
         "rules leave them, then the floor drawn with '@' for the footprint and '*' for the cells. "
         "\"outcome\": the placements of the skill-outcome case NAME of the battle kit's table "
         "(rect, cells, targets by unit number), the final aim area, the record's flags and the "
-        "tie generator's state after; without NAME, the case names",
+        "tie generator's state after; without NAME, the case names. \"perceive\": one perception "
+        "pass of unit SERIAL (decimal) on the battle kit's perception floor FLOOR (\"two_room\"): "
+        "the room pass in the viewer's room (-1 in a corridor) or the sight pass, both with the "
+        "viewer's sight radius; prints the markers taken back and the exclamations among them, "
+        "the hidden units with their levels, the visible serials and the battle's out-of-sight "
+        "and reappeared sets",
         probe};
     return verb;
 }

@@ -12,6 +12,7 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "gamedata/floor_records.h"
 #include "gamedata/reset.h"
+#include "gamedata/small_records.h"
 #include "gamedata/status_record.h"
 #include "gamedata/valet_sections.h"
 #include "tlib/tdl_writer.h"
@@ -25,6 +26,10 @@ constexpr std::uint8_t record_flag_bit = 0x04;
 // What a store of 0 keeps: the smallest positive normal double, so that a
 // companion at 0 still has a battle state with an HP, below 1 (down).
 constexpr double zero_hp_store = DBL_MIN;
+// A companion with passive kind 91 hides; a player with kind 29 sees hidden
+// companions fully.
+constexpr std::int32_t valet_stealth_kind = 91;
+constexpr std::int32_t valet_marker_exempt_kind = 29;
 static_assert(DBL_MIN == 2.2250738585072014e-308);
 
 // The level block of a companion without a valet record.
@@ -340,6 +345,24 @@ std::int32_t valet_unit_t::learn_rank() const {
 
 std::int32_t valet_unit_t::visibility_check(bool) {
     return 0;
+}
+
+double valet_unit_t::hidden_marker_value() const {
+    if (!stealthy || system == nullptr) {
+        return 0.0;
+    }
+    if (const std::shared_ptr<player_unit_t> player = system->get_player();
+        player != nullptr && player->has_passive(valet_marker_exempt_kind)) {
+        return 0.0;
+    }
+    double best = 0.0;
+    any_passive(valet_stealth_kind, [&best](const info::passiveinf_t& row) {
+        if (static_cast<double>(row.value_1()) > best) {
+            best = static_cast<double>(row.value_1());
+        }
+        return false;
+    });
+    return best;
 }
 
 // ---- the party chain

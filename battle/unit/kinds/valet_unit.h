@@ -149,6 +149,11 @@ public:
 
     // The battle's visibility rule for companions; 0 until it is installed.
     std::int32_t visibility_check(bool force) override;
+    // The level the companion's hide marker records: 0.0 when it is not
+    // stealthy or the player has passive kind 29; otherwise the largest
+    // float value of its kind-91 rows in its three passive sources, from
+    // 0.0.
+    double hidden_marker_value() const override;
 
     // ---- has_unit_chain_t
 

@@ -35,6 +35,31 @@ void push_recent(cell_list_t& list, std::int32_t value, std::size_t limit) {
 
 log_t::~log_t() = default;
 
+bs_step_t::data_t::~data_t() = default;
+
+bs_step_t::~bs_step_t() = default;
+
+std::shared_ptr<unit::unit_t> bs_step_t::take() {
+    if (data == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<unit::unit_t> taken = data->target.lock();
+    data->ready = false;
+    data->target.reset();
+    return taken;
+}
+
+void bs_step_t::settle() {
+    if (data == nullptr) {
+        return;
+    }
+    if (data->ready) {
+        data->ready = false;
+        return;
+    }
+    data->target.reset();
+}
+
 void log_t::reset() {
     moved = false;
 }

@@ -144,12 +144,85 @@ public:
     bool has_targets = false;
 };
 
-// A reaction behaviour of the steps: whether it is enabled, the passive
-// kind that triggers it and the key of the stream it draws from.
-struct step_behaviour_t {
+// A reaction behaviour of the steps: a unit with the behaviour's passive
+// kind may step away from a unit that comes next to it instead of acting.
+// The behaviour prepares once (the first enemy decision), is tried at most
+// once per battle turn, and when it fires remembers the unit it reacts to
+// until the enemy decision takes it. Not saved: a restored state prepares
+// again.
+//
+// The data's constructors, the rules' bodies (applies, judge, try_fire),
+// make_data and prepare live with the battle rules
+// (battle/logic/ai/step_behaviours.h), above this library; take and
+// settle are here.
+class bs_step_t {
+public:
+    class data_t {
+    public:
+        virtual ~data_t();
+        // Whether the behaviour may react to `other` at all.
+        virtual bool applies(unit::unit_t& unit, unit::unit_t& other) = 0;
+        // 1 `other` is the target, 0 no step at all this turn, any other
+        // value: look for a target among the battle's listeners.
+        virtual std::int32_t judge(unit::unit_t& unit, unit::unit_t& other) = 0;
+
+        // One try per battle turn: the chance drawn from the shared stream
+        // of `stream_key`, put back when no target is found.
+        void try_fire(std::int32_t stream_key, unit::unit_t& unit, unit::unit_t& other);
+
+        // The battle turn of the last try.
+        std::int32_t turn_stamp = -1;
+        std::weak_ptr<unit::unit_t> target;
+        // The largest float value of the unit's rows of the behaviour's
+        // kind in its three passive sources, 0 without one.
+        double chance = 0.0;
+        // The target was chosen in the current turn.
+        bool ready = false;
+
+    protected:
+        data_t(const unit::unit_t& unit, std::int32_t kind);
+    };
+
+    bs_step_t(std::int32_t stream_key, std::int32_t passive_kind)
+        : stream_key(stream_key), passive_kind(passive_kind) {}
+    virtual ~bs_step_t();
+    bs_step_t(const bs_step_t&) = delete;
+    bs_step_t& operator=(const bs_step_t&) = delete;
+
+    // Clears `enabled`; with a passive of `passive_kind`, `data` becomes
+    // the class's make_data.
+    void prepare(unit::unit_t& unit);
+    // The data's target while it lives (empty without data), then `ready`
+    // and the target cleared.
+    std::shared_ptr<unit::unit_t> take();
+    // After an enemy decision that did something: a target chosen this
+    // turn is kept for one more decision (`ready` cleared), any other is
+    // dropped.
+    void settle();
+
+    // Preparation still due.
     bool enabled = true;
-    std::int32_t passive_kind = 0;
-    std::int32_t stream_key = 0;
+    std::unique_ptr<data_t> data;
+    std::int32_t stream_key;
+    std::int32_t passive_kind;
+};
+
+// Passive kind 157: a side step from a unit in the same room.
+class side_step_t final : public bs_step_t {
+public:
+    class data_t;
+
+    side_step_t() : bs_step_t(1, 157) {}
+    std::unique_ptr<bs_step_t::data_t> make_data(const unit::unit_t& unit, std::int32_t kind) const;
+};
+
+// Passive kind 158: a step back, away from an adjacent unit.
+class back_step_t final : public bs_step_t {
+public:
+    class data_t;
+
+    back_step_t() : bs_step_t(0, 158) {}
+    std::unique_ptr<bs_step_t::data_t> make_data(const unit::unit_t& unit, std::int32_t kind) const;
 };
 
 // The memory of the weighted pick that breaks streaks; made on first use.
@@ -235,8 +308,8 @@ public:
     // saved.
     std::array<std::int32_t, 2> imitation_stamp{};
     std::shared_ptr<pick_memory_t> pick_memory;
-    step_behaviour_t side_step{true, 157, 1};
-    step_behaviour_t back_step{true, 158, 0};
+    side_step_t side_step;
+    back_step_t back_step;
     std::uint32_t last_back_step = 0;
     plan_t plan_a;
     plan_t plan_b;

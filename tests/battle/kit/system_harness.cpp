@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "battle/act/action.h"
+#include "battle/logic/ai/think.h"
 #include "battle/logic/turn/follow_ups.h"
 
+#include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -34,6 +36,7 @@ tavrin::battle::system_setup_t system_harness_t::setup() {
     s.makers = &makers_;
     s.floor_size = &floor_size;
     s.skip_enable = &skip_enable;
+    s.exclamation = &exclamation;
     s.puppet_accelerator = accelerator;
     return s;
 }
@@ -193,6 +196,7 @@ void system_harness_t::fill_hooks() {
     fill_defeat_hooks();
     fill_party_hooks();
     fill_turn_hooks();
+    fill_decision_hooks(false);
 }
 
 void system_harness_t::fill_party_hooks() {
@@ -355,5 +359,48 @@ void battle_kit::system_harness_t::fill_turn_hooks() {
     hooks.prepare_item_use.Set([this](system_t&, unit_t&, std::int32_t index) {
         hook_calls.push_back("prepare_item_use " + std::to_string(index));
         return tavrin::battle::prepared_item_use_t{};
+    });
+}
+
+void battle_kit::system_harness_t::fill_decision_hooks(bool dispatch) {
+    using tavrin::battle::act::action_t;
+    using tavrin::battle::act::order_list_t;
+    using tavrin::battle::unit::unit_t;
+    auto& hooks = root.hooks;
+    if (dispatch) {
+        hooks.think.Clear();
+        hooks.think.Set(&tavrin::battle::logic::think_by_class);
+    }
+    const auto flags = [](std::int32_t situation, std::int32_t index, bool may_act) {
+        return " " + std::to_string(situation) + " " + std::to_string(index) + " " +
+               (may_act ? "1" : "0");
+    };
+    hooks.think_enemy.Clear();
+    hooks.think_enemy.Set([this, flags](order_list_t&, std::shared_ptr<action_t>&,
+                                        tavrin::battle::unit::enemy_unit_t& unit,
+                                        std::int32_t situation, unit_t*, std::int32_t index,
+                                        bool may_act, bool first) {
+        hook_calls.push_back("think_enemy " + std::to_string(unit.serial) +
+                             flags(situation, index, may_act) + (first ? " 1" : " 0"));
+        return 0;
+    });
+    hooks.think_valet.Clear();
+    hooks.think_valet.Set([this, flags](order_list_t&, std::shared_ptr<action_t>&,
+                                        tavrin::battle::unit::valet_unit_t& unit,
+                                        std::int32_t situation, unit_t*, std::int32_t index,
+                                        bool may_act, bool first, bool flag) {
+        hook_calls.push_back("think_valet " + std::to_string(unit.serial) +
+                             flags(situation, index, may_act) + (first ? " 1" : " 0") +
+                             (flag ? " 1" : " 0"));
+        return 0;
+    });
+    hooks.think_bogey.Clear();
+    hooks.think_bogey.Set([this, flags](order_list_t&, std::shared_ptr<action_t>&,
+                                        tavrin::battle::unit::bogey_unit_t& unit,
+                                        std::int32_t situation, unit_t*, std::int32_t index,
+                                        bool may_act) {
+        hook_calls.push_back("think_bogey " + std::to_string(unit.serial) +
+                             flags(situation, index, may_act));
+        return 0;
     });
 }

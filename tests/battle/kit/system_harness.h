@@ -71,6 +71,13 @@ public:
     // "companion_command" (none), "emit_relocation", "pick_up SERIAL"
     // (nothing), "prepare_item_use INDEX" (not prepared).
     void fill_turn_hooks();
+    // The decisions by class: the class routines record one line each:
+    // "think_enemy SERIAL SITUATION INDEX MAY_ACT FIRST", "think_valet
+    // SERIAL SITUATION INDEX MAY_ACT FIRST FLAG" and "think_bogey SERIAL
+    // SITUATION INDEX MAY_ACT" (all answer 0); with `dispatch` the think
+    // hook becomes the decisions' own dispatch (battle/logic/ai), replacing
+    // fill_turn_hooks' recorder. fill_hooks fills the routines only.
+    void fill_decision_hooks(bool dispatch = true);
     std::int32_t reward_id_answer = 0;
     std::int32_t reward_roll_answer = 0;
     std::int32_t reward_count_answer = 0;
@@ -85,6 +92,8 @@ public:
     game_seeder_t game;
     tavrin::stratum::floor_size_t floor_size{8, 8, 64};
     std::int32_t skip_enable = 0;
+    // The "BtlExclamation" setting the battle is made with (on).
+    std::int32_t exclamation = 1;
     // The puppet loader's accelerator storage as the battle keeps it.
     std::shared_ptr<int> accelerator = std::make_shared<int>(7);
 
