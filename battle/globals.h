@@ -145,6 +145,11 @@ struct battle_globals_t {
         // The item notices by the time they were queued (seconds on the
         // high-resolution clock); emptied by the battle log's reader.
         std::multimap<double, item_notice_t> item_notices;
+        // Advanced whenever a group's round opens (and at the player's turn
+        // end of a turn opening); skips 0 when it wraps. `builder_round`
+        // is the copy the order builders read.
+        std::uint32_t round_serial = 0;
+        std::uint32_t builder_round = 0;
     };
 
     per_battle_t per_battle;

@@ -64,6 +64,19 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     note(static_cast<bool>(hooks.push_show_dark), u"push_show_dark");
     note(static_cast<bool>(hooks.push_show_dark_so), u"push_show_dark_so");
     note(static_cast<bool>(hooks.sweep_enemies_orders), u"sweep_enemies_orders");
+    note(static_cast<bool>(hooks.broadcast_to_units), u"broadcast_to_units");
+    note(static_cast<bool>(hooks.think), u"think");
+    note(static_cast<bool>(hooks.upkeep), u"upkeep");
+    note(static_cast<bool>(hooks.slowed_hp_changes), u"slowed_hp_changes");
+    note(static_cast<bool>(hooks.player_turn_end), u"player_turn_end");
+    note(static_cast<bool>(hooks.view_scope), u"view_scope");
+    note(static_cast<bool>(hooks.report_moves), u"report_moves");
+    note(static_cast<bool>(hooks.refresh_conditions), u"refresh_conditions");
+    note(static_cast<bool>(hooks.reservation_timers), u"reservation_timers");
+    note(static_cast<bool>(hooks.companion_command), u"companion_command");
+    note(static_cast<bool>(hooks.emit_relocation), u"emit_relocation");
+    note(static_cast<bool>(hooks.pick_up), u"pick_up");
+    note(static_cast<bool>(hooks.prepare_item_use), u"prepare_item_use");
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }

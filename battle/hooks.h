@@ -37,11 +37,21 @@ struct skillinf_t;
 
 namespace tavrin::battle::unit {
 class enemy_unit_t;
+class litem_t;
 class npc_unit_t;
 class player_unit_t;
 class unit_t;
 class valet_unit_t;
 }  // namespace tavrin::battle::unit
+
+namespace tavrin::data {
+template <int N>
+class reserve_t;
+}
+
+namespace tavrin::battle::logic {
+struct moved_units_t;
+}
 
 namespace tavrin::battle {
 
@@ -61,6 +71,44 @@ struct stage_request_t {
     std::int32_t ver = 0;
     const std::string& name;
     bool restore = false;
+};
+
+// What the turn driver asks of the player's view scope: the orders (or the
+// act the scope's suborders go to, when not null), the player's cell index
+// (-1 off the floor), its sight, and the keyed and force flags. `redo`
+// marks the second run after reinforcements: always as orders, with the
+// scope-opening builder and the scoped-result recording (the viewers' list
+// holds the acting unit's serial, empty when it is gone; hide false;
+// blindness mode 1 for an unlimited sight, else 2; force-marker true).
+struct view_scope_request_t {
+    act::order_list_t* orders = nullptr;
+    act::action_t* act = nullptr;
+    std::int32_t cell = -1;
+    std::int32_t sight_radius = 0;
+    bool unlimited = false;
+    bool keyed = false;
+    bool force = true;
+    bool redo = false;
+    std::vector<std::int32_t> viewers;
+    std::int32_t blindness_mode = 2;
+};
+
+// What the pick-up of the floor items under the player answers: the items
+// the bag took (already off the floor) and those it could not take.
+struct pick_up_result_t {
+    std::vector<std::shared_ptr<unit::litem_t>> picked;
+    std::vector<std::shared_ptr<unit::litem_t>> refused;
+};
+
+// What the game-data interface's item-use preparation hands back: whether
+// the bag entry's use is prepared, the item object, its skill rows and the
+// presentation handle.
+struct prepared_item_use_t {
+    bool prepared = false;
+    std::shared_ptr<unit::litem_t> item;
+    const info::skillinf_t* skill = nullptr;
+    const info::skillinf_t* shown_skill = nullptr;
+    std::shared_ptr<void> handle;
 };
 
 struct battle_hooks_t {
@@ -278,6 +326,69 @@ struct battle_hooks_t {
     HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, double delay,
                   unit::unit_t* viewer)>
         sweep_enemies_orders{"battle.sweep_enemies_orders"};
+    // The act's watchers: the event {user, act} delivered to every unit.
+    // Empty: nothing.
+    HookSlot<void(system_t& system, unit::unit_t& user, act::action_t& act)> broadcast_to_units{
+        "battle.broadcast_to_units"};
+    // ---- The turn driver (battle/logic/turn).
+
+    // The decision of a computer-controlled unit (orders, the step's act
+    // slot, the unit, speed mode, the step's actor (may be null), operation
+    // 0 to 3, skills allowed, the second decision flag, the flag): positive
+    // it acted, negative it passed, 0 nothing. The caller has advanced the
+    // act counter. Empty: 0.
+    HookSlot<std::int32_t(act::order_list_t& orders, std::shared_ptr<act::action_t>& act,
+                          unit::unit_t& unit, std::int32_t speed_mode, unit::unit_t* actor,
+                          std::int32_t operation, bool skills_allowed, bool second_decision,
+                          bool flag)>
+        think{"battle.think"};
+    // The turn-end upkeep of a companion or an enemy when its group's round
+    // opens (`full` false: the companion's short form), with the viewer
+    // (may be null). Empty: nothing.
+    HookSlot<void(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer, bool full)>
+        upkeep{"battle.upkeep"};
+    // The HP changes of a slowed unit at a round opening (floor hazards
+    // only) and their application; `skip` for an enemy while the stopped
+    // world was active. Empty: nothing.
+    HookSlot<void(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer, bool skip)>
+        slowed_hp_changes{"battle.slowed_hp_changes"};
+    // The player's turn end at a turn opening. Empty: nothing.
+    HookSlot<void(unit::player_unit_t& player, act::order_list_t& orders)> player_turn_end{
+        "battle.player_turn_end"};
+    // The player's view scope (see view_scope_request_t). Empty: nothing.
+    HookSlot<void(system_t& system, unit::player_unit_t& player,
+                  const view_scope_request_t& request)>
+        view_scope{"battle.view_scope"};
+    // The report of the units an act moved, into `act` when not null, else
+    // into `orders`: -1 the player's view scope must be redone, 1 it need
+    // not (the mover may pick up), other values otherwise. Empty: 0.
+    HookSlot<std::int32_t(system_t& system, act::action_t* act, act::order_list_t& orders,
+                          const logic::moved_units_t& moved, bool flag)>
+        report_moves{"battle.report_moves"};
+    // The condition refresh of all units as orders. Empty: nothing.
+    HookSlot<void(system_t& system, act::order_list_t& orders)> refresh_conditions{
+        "battle.refresh_conditions"};
+    // Advances the reservation timers of the second dungeon record and
+    // fires the due ones, with the viewer (may be null). Empty: nothing.
+    HookSlot<void(system_t& system, act::order_list_t& orders, bool flag, unit::unit_t* viewer)>
+        reservation_timers{"battle.reservation_timers"};
+    // Carries out the pending companion command of the dungeon record, when
+    // there is one, into `orders`; answers the unit it yields. Empty: none.
+    HookSlot<std::shared_ptr<unit::unit_t>(system_t& system, act::order_list_t& orders)>
+        companion_command{"battle.companion_command"};
+    // A fired relocation reservation's orders (second unit and viewer may be
+    // null). Empty: nothing.
+    HookSlot<void(const data::reserve_t<3>& reservation, act::order_list_t& orders,
+                  system_t& system, unit::unit_t* second, unit::unit_t* viewer)>
+        emit_relocation{"battle.emit_relocation"};
+    // The pick-up of the floor items under the player. Empty: picks
+    // nothing.
+    HookSlot<pick_up_result_t(system_t& system, unit::player_unit_t& player)> pick_up{
+        "battle.pick_up"};
+    // The game-data interface's preparation of the use of bag entry
+    // `bag_index` by `unit` (the weapon flick). Empty: not prepared.
+    HookSlot<prepared_item_use_t(system_t& system, unit::unit_t& unit, std::int32_t bag_index)>
+        prepare_item_use{"battle.prepare_item_use"};
 };
 
 // One log line naming the empty hooks of `hooks`; nothing when all are

@@ -848,6 +848,14 @@ public:
     // Run once by whoever reports the player's defeat; empty when none.
     std::function<void()> pending_defeat;
 
+    // ---- The turn driver.
+
+    // The unit in a hug with the player (set by the hug condition); acts
+    // first among the companions' round as group 0. Null when none.
+    std::shared_ptr<unit::unit_t> hug_slot;
+    // The driver considers reinforcements only while set.
+    bool reinforcements_enabled = true;
+
     // The game data's side (null in a bare battle) and the root's hooks
     // (null without a root).
     game_link_t* game() const { return game_; }

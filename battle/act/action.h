@@ -57,6 +57,10 @@ class actor_condition_so;
 template <std::int32_t N>
 class discard_object_t;
 class update_marker_t;
+class touch_ladar_so;
+class erase_actor_t;
+class change_aura_so;
+struct aura_t;
 
 using log_text_t = basic_string_t<char16_t>;
 
@@ -165,6 +169,14 @@ public:
         }
     }
 
+    // Inserts `suborder` before every other suborder (taken over, the
+    // caller's left null); a null pointer changes nothing.
+    void push_suborder_front(suborder_ptr&& suborder) {
+        if (suborder != nullptr) {
+            suborders.insert(suborders.begin(), std::move(suborder));
+        }
+    }
+
     // Fills `defeats` (the performer's step): the defeated subjects, the
     // defeated pushed units that are not subjects, then the defeated user.
     void build_defeats();
@@ -213,6 +225,14 @@ public:
     // flag byte is not read.
     update_marker_t* add_update_marker(gameid::UNIT_ID request, std::uint8_t first_flags,
                                        std::uint8_t second_flags);
+
+    // Touches the radar at `cells` (cell values, taken over). Always
+    // appended, even for an empty list.
+    touch_ladar_so* add_touch_ladar_so(std::vector<std::int32_t>&& cells);
+    // Erases `unit`'s actor at the impact at once (no fade, not late).
+    erase_actor_t* push_erase_actor(gameid::UNIT_ID unit);
+    // Changes `unit`'s aura to a copy of `aura` with `flag`.
+    change_aura_so* add_change_aura_so(gameid::UNIT_ID unit, const aura_t& aura, std::uint8_t flag);
 
     // ---- Bytes of the skill record and action fields the display reads.
 
@@ -304,6 +324,27 @@ public:
     // The ids of the bag items the act used up, in order.
     std::vector<std::int32_t> used_item_ids;
 
+    // ---- Written by the act execution.
+
+    // The act's presentation skill id (the shown row's word 8, or its id).
+    std::int32_t shown_skill_id = 0;
+    // The act's rectangle and the cells it covers.
+    cell_rect act_rect{};
+    std::vector<tavrin::horizontal_t<std::int32_t>> act_cells;
+    // 0 none, 1 an action applies globally, 2 a global action took effect,
+    // 3 a target was hit with a special result.
+    std::int32_t global_state = 0;
+    // The act was given its target by the caller.
+    std::uint8_t given_target = 0;
+    // The world position of a user with ally bit 4 (unset otherwise).
+    double world_x = __builtin_nan("");
+    double world_z = __builtin_nan("");
+    // Set when the act is itself a follow-up of another act.
+    std::uint8_t follow_up = 0;
+    // Per subject index: the spared mark set by skills that mark what they
+    // spare.
+    std::vector<std::uint8_t> spared_marks;
+
 private:
     template <std::int32_t N>
     show_log_t<N>* append_log(std::unique_ptr<show_log_t<N>> line);
@@ -312,5 +353,42 @@ private:
 
     battle_globals_t* globals_ = nullptr;
 };
+
+// The act action in shared form, its count in the same block: the
+// constructor above with `unit`, `skill` and a creation record of the
+// speaker `value`, the flag (`marker` non-null), the warp handle (a strong
+// copy held for the construction only), `options` (read when non-null) and
+// `*extra` as the creation value (0 for null).
+std::shared_ptr<action_t> make_act_action(const tavrin::battle::unit::unit_t& unit,
+                                          std::int32_t value, const void* marker,
+                                          const std::shared_ptr<void>& warp_info,
+                                          const info::skillinf_t& skill,
+                                          const std::uint8_t* options, const std::int32_t* extra);
+
+// Discard suborders of the two early moments; the handle is moved in (the
+// caller's is left empty).
+std::unique_ptr<discard_object_t<3>> make_discard_object3(std::shared_ptr<void>&& object);
+std::unique_ptr<discard_object_t<2>> make_discard_object2(std::shared_ptr<void>&& object);
+
+// The act's move information with the given fields and count 0.
+std::unique_ptr<move_info_t> make_move_info(gameid::UNIT_ID user, float distance,
+                                            move_info_t::cell_t first, move_info_t::cell_t second,
+                                            move_info_t::cell_t third, std::shared_ptr<void> handle,
+                                            float height, float speed, double ratio,
+                                            std::uint8_t flag);
+// The same with the third cell repeating the second and the given count.
+std::unique_ptr<move_info_t> make_move_info_counted(gameid::UNIT_ID user, float distance,
+                                                    move_info_t::cell_t first,
+                                                    move_info_t::cell_t second, std::int32_t count,
+                                                    std::shared_ptr<void> handle, float height,
+                                                    float speed, double ratio, std::uint8_t flag);
+// Replaces the act's move information; the old record is destroyed.
+void set_move_info(action_t& act, std::unique_ptr<move_info_t>&& info);
+
+// A heap copy of the identity part of a unit snapshot, every field copied.
+std::unique_ptr<detail::pre_unit_t> copy_pre_unit(const detail::pre_unit_t& snapshot);
+// Turns `copy` into the shared pointer `slot` holds, releasing what it held.
+void set_pre_unit(std::shared_ptr<detail::pre_unit_t>& slot,
+                  std::unique_ptr<detail::pre_unit_t>&& copy);
 
 }  // namespace tavrin::battle::act

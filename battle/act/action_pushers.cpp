@@ -6,6 +6,7 @@
 #include "battle/act/action.h"
 #include "battle/act/actor_suborders.h"
 #include "battle/act/hud_orders.h"
+#include "battle/act/status_orders.h"
 #include "battle/act/timed_suborders.h"
 #include "battle/act/voice_orders.h"
 #include "battle/unit/unit.h"
@@ -109,6 +110,103 @@ update_marker_t* action_t::add_update_marker(gameid::UNIT_ID request, std::uint8
     suborder->refresh_all = (second_flags & 0x01u) != 0;
     suborder->delay = std::nan("");
     return append_suborder(std::move(suborder));
+}
+
+touch_ladar_so* action_t::add_touch_ladar_so(std::vector<std::int32_t>&& cells) {
+    auto suborder = std::make_unique<touch_ladar_so>();
+    suborder->cells = std::move(cells);
+    cells.clear();
+    return append_suborder(std::move(suborder));
+}
+
+erase_actor_t* action_t::push_erase_actor(gameid::UNIT_ID unit) {
+    auto suborder = std::make_unique<erase_actor_t>();
+    suborder->unit = unit;
+    suborder->fade_time = 0.0;
+    suborder->late = false;
+    return append_suborder(std::move(suborder));
+}
+
+change_aura_so* action_t::add_change_aura_so(gameid::UNIT_ID unit, const aura_t& aura,
+                                             std::uint8_t flag) {
+    auto suborder = std::make_unique<change_aura_so>();
+    suborder->unit = unit;
+    suborder->aura = aura;
+    suborder->flag = flag != 0;
+    return append_suborder(std::move(suborder));
+}
+
+std::shared_ptr<action_t> make_act_action(const tavrin::battle::unit::unit_t& unit,
+                                          std::int32_t value, const void* marker,
+                                          const std::shared_ptr<void>& warp_info,
+                                          const info::skillinf_t& skill,
+                                          const std::uint8_t* options, const std::int32_t* extra) {
+    action_t::creation_t creation;
+    creation.speaker = value;
+    creation.flag = marker != nullptr ? 1 : 0;
+    {
+        // Held for the construction only: the caller's count is as before
+        // once the act exists.
+        const std::shared_ptr<void> held = warp_info;
+        creation.warp_info = held;
+        creation.options = options != nullptr ? *options : 0;
+        creation.value = extra != nullptr ? *extra : 0;
+        auto act = std::make_shared<action_t>(unit, skill, creation);
+        creation.warp_info.reset();
+        return act;
+    }
+}
+
+std::unique_ptr<discard_object_t<3>> make_discard_object3(std::shared_ptr<void>&& object) {
+    return std::make_unique<discard_object_t<3>>(std::move(object));
+}
+
+std::unique_ptr<discard_object_t<2>> make_discard_object2(std::shared_ptr<void>&& object) {
+    return std::make_unique<discard_object_t<2>>(std::move(object));
+}
+
+std::unique_ptr<move_info_t> make_move_info(gameid::UNIT_ID user, float distance,
+                                            move_info_t::cell_t first, move_info_t::cell_t second,
+                                            move_info_t::cell_t third, std::shared_ptr<void> handle,
+                                            float height, float speed, double ratio,
+                                            std::uint8_t flag) {
+    auto info = std::make_unique<move_info_t>();
+    info->user = user;
+    info->distance = distance;
+    info->first = first;
+    info->second = second;
+    info->third = third;
+    info->handle = std::move(handle);
+    info->height = height;
+    info->speed = speed;
+    info->ratio = ratio;
+    info->count = 0;
+    info->flag = flag;
+    return info;
+}
+
+std::unique_ptr<move_info_t> make_move_info_counted(gameid::UNIT_ID user, float distance,
+                                                    move_info_t::cell_t first,
+                                                    move_info_t::cell_t second, std::int32_t count,
+                                                    std::shared_ptr<void> handle, float height,
+                                                    float speed, double ratio, std::uint8_t flag) {
+    auto info = make_move_info(user, distance, first, second, second, std::move(handle), height,
+                               speed, ratio, flag);
+    info->count = count;
+    return info;
+}
+
+void set_move_info(action_t& act, std::unique_ptr<move_info_t>&& info) {
+    act.move_info = std::move(info);
+}
+
+std::unique_ptr<detail::pre_unit_t> copy_pre_unit(const detail::pre_unit_t& snapshot) {
+    return std::make_unique<detail::pre_unit_t>(snapshot);
+}
+
+void set_pre_unit(std::shared_ptr<detail::pre_unit_t>& slot,
+                  std::unique_ptr<detail::pre_unit_t>&& copy) {
+    slot = std::shared_ptr<detail::pre_unit_t>(std::move(copy));
 }
 
 }  // namespace tavrin::battle::act

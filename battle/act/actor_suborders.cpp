@@ -284,4 +284,28 @@ void end_hug_so::perform(tavrin::Interface::interface_t& facade, wait_holders_t 
     }
 }
 
+// ---------------------------------------------------------------- footer, radar touch
+
+footer_so::~footer_so() = default;
+
+void footer_so::perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
+                        const timing_t* timing) {
+    const push_ptr at = actor_moment_node(holders, actor_moment(timing, &timing_t::impact));
+    if (at == nullptr) {
+        return;
+    }
+    at->push(facade.set_footer(unit, footer));
+}
+
+touch_ladar_so::~touch_ladar_so() = default;
+
+void touch_ladar_so::perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
+                             const timing_t* timing) {
+    const push_ptr at = actor_moment_node(holders, actor_moment(timing, &timing_t::impact));
+    if (at == nullptr) {
+        return;
+    }
+    at->push(facade.touch_radar(cells));
+}
+
 }  // namespace tavrin::battle::act

@@ -221,4 +221,29 @@ public:
     std::int32_t direction = 0;
 };
 
+// Shows `footer` under the actor of `unit` at the impact (the name of an
+// item the act identified).
+class footer_so : public suborder_t {
+public:
+    ~footer_so() override;
+
+    void perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
+                 const timing_t* timing) override;
+
+    gameid::UNIT_ID unit = 0;
+    basic_string_t<char16_t> footer;
+};
+
+// Touches the radar at the cells the act crossed, at the impact. The values
+// are cell indices (y x width + x) in ascending order.
+class touch_ladar_so : public suborder_t {
+public:
+    ~touch_ladar_so() override;
+
+    void perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
+                 const timing_t* timing) override;
+
+    std::vector<std::int32_t> cells;
+};
+
 }  // namespace tavrin::battle::act

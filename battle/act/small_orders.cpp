@@ -27,4 +27,24 @@ void on_enemy_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
     out = again;
 }
 
+show_alert_t::~show_alert_t() = default;
+
+void show_alert_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                        const push_ptr& after) {
+    out = after->push(facade.alert(on));
+}
+
+show_anacoustic_t::~show_anacoustic_t() = default;
+
+void show_anacoustic_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                             const push_ptr& after) {
+    out = after->push(facade.anacoustic(on));
+}
+
+pop_item_t::~pop_item_t() = default;
+
+void pop_item_t::body(push_ptr& out, tavrin::Interface::interface_t&, const push_ptr& after) {
+    out = after;
+}
+
 }  // namespace tavrin::battle::act

@@ -3,6 +3,8 @@
 // The small orders of the runner: the end of a turn, and the refresh of the
 // warp stop when a unit meets an enemy.
 
+#include <cstdint>
+
 #include "battle/act/order.h"
 
 namespace tavrin::battle {
@@ -42,6 +44,48 @@ public:
 
     void body(push_ptr& out, tavrin::Interface::interface_t& facade,
               const push_ptr& after) override;
+};
+
+// The alert (or, with `silence`, the silence) switched on or off on the
+// HUD; keyed by the acting unit or unkeyed. Answers the HUD's node.
+class show_alert_t : public toppable_t {
+public:
+    show_alert_t(gameid::UNIT_ID key, std::int32_t wait_mode, bool on)
+        : toppable_t(key, wait_mode), on(on) {}
+    ~show_alert_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    bool on;
+};
+class show_anacoustic_t : public toppable_t {
+public:
+    show_anacoustic_t(gameid::UNIT_ID key, std::int32_t wait_mode, bool on)
+        : toppable_t(key, wait_mode), on(on) {}
+    ~show_anacoustic_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    bool on;
+};
+
+// An item picked up: its display id popped at the player's top-left cell.
+// The pop comes with the HUD's item display; until then the body only
+// passes `after` on.
+class pop_item_t : public toppable_t {
+public:
+    pop_item_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}
+    ~pop_item_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    std::int32_t item_id = 0;
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::uint8_t flag = 1;
 };
 
 }  // namespace tavrin::battle::act

@@ -88,6 +88,8 @@ public:
     std::int32_t rem;
     // A number given when the trap is placed.
     std::int32_t no;
+    // Set while the trap is hidden; an act over its cell reveals it.
+    bool hidden = false;
 };
 
 class litem_t : public lower_t {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/act/action.h"
+#include "battle/logic/turn/follow_ups.h"
 
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/npc_unit.h"
@@ -185,6 +186,7 @@ void system_harness_t::fill_hooks() {
     });
     fill_defeat_hooks();
     fill_party_hooks();
+    fill_turn_hooks();
 }
 
 void system_harness_t::fill_party_hooks() {
@@ -281,5 +283,71 @@ void battle_kit::system_harness_t::fill_defeat_hooks() {
     hooks.sweep_enemies_orders.Set([this](order_list_t&, unit_t& unit, double delay, unit_t*) {
         hook_calls.push_back("sweep_enemies_orders " + std::to_string(unit.serial) + " " +
                              std::to_string(delay));
+    });
+}
+
+void battle_kit::system_harness_t::fill_turn_hooks() {
+    using tavrin::battle::system_t;
+    using tavrin::battle::act::action_t;
+    using tavrin::battle::act::order_list_t;
+    using tavrin::battle::unit::player_unit_t;
+    using tavrin::battle::unit::unit_t;
+    auto& hooks = root.hooks;
+    const auto serial_of = [](const unit_t* unit) {
+        return std::to_string(unit != nullptr ? unit->serial : 0u);
+    };
+    hooks.think.Set([this](order_list_t&, std::shared_ptr<action_t>&, unit_t& unit,
+                           std::int32_t speed, unit_t*, std::int32_t operation, bool skills,
+                           bool second, bool flag) {
+        hook_calls.push_back("think " + std::to_string(unit.serial) + " " + std::to_string(speed) +
+                             " " + std::to_string(operation) + " " + (skills ? "1" : "0") + " " +
+                             (second ? "1" : "0") + " " + (flag ? "1" : "0"));
+        return 0;
+    });
+    hooks.upkeep.Set([this](unit_t& unit, order_list_t&, unit_t*, bool full) {
+        hook_calls.push_back("upkeep " + std::to_string(unit.serial) + " " + (full ? "1" : "0"));
+    });
+    hooks.slowed_hp_changes.Set([this](unit_t& unit, order_list_t&, unit_t*, bool skip) {
+        hook_calls.push_back("slowed_hp_changes " + std::to_string(unit.serial) + " " +
+                             (skip ? "1" : "0"));
+    });
+    hooks.player_turn_end.Set([this](player_unit_t& player, order_list_t&) {
+        hook_calls.push_back("player_turn_end " + std::to_string(player.serial));
+    });
+    hooks.view_scope.Set(
+        [this](system_t&, player_unit_t&, const tavrin::battle::view_scope_request_t& request) {
+            hook_calls.push_back("view_scope " + std::to_string(request.cell) + " " +
+                                 (request.redo ? "1" : "0"));
+        });
+    hooks.report_moves.Set([this](system_t&, action_t*, order_list_t&,
+                                  const tavrin::battle::logic::moved_units_t& moved, bool flag) {
+        hook_calls.push_back("report_moves " + std::to_string(moved.moved.size()) + " " +
+                             (flag ? "1" : "0"));
+        return 0;
+    });
+    hooks.refresh_conditions.Set(
+        [this](system_t&, order_list_t&) { hook_calls.push_back("refresh_conditions"); });
+    hooks.reservation_timers.Set([this, serial_of](system_t&, order_list_t&, bool, unit_t* viewer) {
+        hook_calls.push_back("reservation_timers " + serial_of(viewer));
+    });
+    hooks.companion_command.Set([this](system_t&, order_list_t&) {
+        hook_calls.push_back("companion_command");
+        return std::shared_ptr<unit_t>();
+    });
+    hooks.emit_relocation.Set([this](const tavrin::data::reserve_t<3>&, order_list_t&, system_t&,
+                                     unit_t*,
+                                     unit_t*) { hook_calls.push_back("emit_relocation"); });
+    hooks.pick_up.Set([this](system_t&, player_unit_t& player) {
+        hook_calls.push_back("pick_up " + std::to_string(player.serial));
+        return tavrin::battle::pick_up_result_t{};
+    });
+    if (!hooks.broadcast_to_units) {
+        hooks.broadcast_to_units.Set([this](system_t&, unit_t& user, action_t&) {
+            hook_calls.push_back("broadcast_to_units " + std::to_string(user.serial));
+        });
+    }
+    hooks.prepare_item_use.Set([this](system_t&, unit_t&, std::int32_t index) {
+        hook_calls.push_back("prepare_item_use " + std::to_string(index));
+        return tavrin::battle::prepared_item_use_t{};
     });
 }

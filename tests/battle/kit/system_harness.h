@@ -63,6 +63,14 @@ public:
     // FLAG", "push_show_dark_so", "sweep_enemies_orders SERIAL DELAY"); the
     // reward hooks answer the values below.
     void fill_defeat_hooks();
+    // The turn driver's hooks, each recorded as one line: "think SERIAL
+    // SPEED OPERATION SKILLS SECOND FLAG" (answers 0), "upkeep SERIAL FULL",
+    // "slowed_hp_changes SERIAL SKIP", "player_turn_end SERIAL", "view_scope
+    // CELL REDO", "report_moves COUNT FLAG" (answers 0),
+    // "refresh_conditions", "reservation_timers VIEWER" (0 for none),
+    // "companion_command" (none), "emit_relocation", "pick_up SERIAL"
+    // (nothing), "prepare_item_use INDEX" (not prepared).
+    void fill_turn_hooks();
     std::int32_t reward_id_answer = 0;
     std::int32_t reward_roll_answer = 0;
     std::int32_t reward_count_answer = 0;

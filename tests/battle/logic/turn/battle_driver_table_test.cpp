@@ -1,0 +1,21 @@
+// The phase table of the turn driver.
+
+#include <gtest/gtest.h>
+
+#include "battle/logic/turn/turn_driver.h"
+
+namespace {
+
+namespace logic = tavrin::battle::logic;
+
+TEST(DriverTable, ThePhaseTableHoldsThirteenEntriesInItsOrder) {
+    const std::int32_t expected[13][2] = {{0, 1}, {1, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {2, 2},
+                                          {3, 2}, {1, 3}, {2, 3}, {4, 4}, {1, 4}, {2, 4}};
+    ASSERT_EQ(logic::turn_phases.size(), 13u);
+    for (std::size_t i = 0; i < 13; ++i) {
+        EXPECT_EQ(logic::turn_phases[i].operation, expected[i][0]) << "entry " << i + 1;
+        EXPECT_EQ(logic::turn_phases[i].group, expected[i][1]) << "entry " << i + 1;
+    }
+}
+
+}  // namespace
