@@ -65,7 +65,8 @@ void headless_screen_t::open_move_step(act::order_list_t& orders, unit::player_u
     ++system_.globals->kept.act_serial;
     // The walk handler reads the direction when the driver calls it.
     const std::int32_t walk_direction = direction;
-    orders = logic::run_turn(player, logic::make_walk_handler(player, &walk_direction), mode, false);
+    orders =
+        logic::run_turn(player, logic::make_walk_handler(player, &walk_direction), mode, false);
     note("step " + std::to_string(script_.steps + 1) + " move " + std::to_string(direction));
     finish_step(orders, 1);
 }
@@ -149,25 +150,25 @@ void headless_screen_t::run_command(const screen_command_t& command, unit::playe
     act::order_list_t orders;
     last_step_time = GetHighResolutionTime();
     switch (command.kind) {
-    case command_kind_t::walk:
-        open_move_step(orders, player, mode, command.first);
-        break;
-    case command_kind_t::wait:
-        // Standing still where the player faces.
-        open_wait_step(orders, player, mode, -1, false);
-        break;
-    case command_kind_t::attack:
-        open_attack_step(orders, player, mode);
-        break;
-    case command_kind_t::use_skill:
-    case command_kind_t::use_item:
-        open_use_step(orders, player, mode, command);
-        break;
-    case command_kind_t::pickup:
-        // Takes no step: it only says whether stepping on an item picks it
-        // up.
-        script_.pick_up = command.first != 0;
-        break;
+        case command_kind_t::walk:
+            open_move_step(orders, player, mode, command.first);
+            break;
+        case command_kind_t::wait:
+            // Standing still where the player faces.
+            open_wait_step(orders, player, mode, -1, false);
+            break;
+        case command_kind_t::attack:
+            open_attack_step(orders, player, mode);
+            break;
+        case command_kind_t::use_skill:
+        case command_kind_t::use_item:
+            open_use_step(orders, player, mode, command);
+            break;
+        case command_kind_t::pickup:
+            // Takes no step: it only says whether stepping on an item picks it
+            // up.
+            script_.pick_up = command.first != 0;
+            break;
     }
 }
 

@@ -50,59 +50,59 @@ void headless_screen_t::step_turn() {
     // Every call counts as an act and marks the battle as in a turn.
     ++system_.globals->kept.act_serial;
     switch (turn_phase) {
-    case 0: {
-        // Collect: the cell the player stands on. Floor items are not
-        // collected yet; an exit under the player asks its question.
-        std::shared_ptr<unit::player_unit_t> player = system_.get_player();
-        if (player == nullptr) {
-            pending_areas.clear();
-        } else {
-            look_for_exit(*player);
-            pending_areas.clear();
+        case 0: {
+            // Collect: the cell the player stands on. Floor items are not
+            // collected yet; an exit under the player asks its question.
+            std::shared_ptr<unit::player_unit_t> player = system_.get_player();
+            if (player == nullptr) {
+                pending_areas.clear();
+            } else {
+                look_for_exit(*player);
+                pending_areas.clear();
+            }
+            if (!ended()) {
+                turn_phase = 1;
+            }
+            break;
         }
-        if (!ended()) {
-            turn_phase = 1;
-        }
-        break;
-    }
-    case 1:
-        // Process: nothing was collected.
-        turn_phase = 2;
-        break;
-    case 2: {
-        const std::int64_t steps_before = script_.steps;
-        end_player_turn();
-        if (ended()) {
-            return;
-        }
-        // Mended: a plain step opened here set the phase back to 0, and the
-        // flow starts again once its presentation has played; finishing in
-        // phase 4 instead would leave a player who is not due in a flow
-        // that never advances.
-        if (script_.steps != steps_before) {
-            return;
-        }
-        if (!is_working()) {
-            // Nothing more plays and the player is due (or the screen is
-            // busy): the finish runs at once.
+        case 1:
+            // Process: nothing was collected.
+            turn_phase = 2;
+            break;
+        case 2: {
+            const std::int64_t steps_before = script_.steps;
+            end_player_turn();
+            if (ended()) {
+                return;
+            }
+            // Mended: a plain step opened here set the phase back to 0, and the
+            // flow starts again once its presentation has played; finishing in
+            // phase 4 instead would leave a player who is not due in a flow
+            // that never advances.
+            if (script_.steps != steps_before) {
+                return;
+            }
+            if (!is_working()) {
+                // Nothing more plays and the player is due (or the screen is
+                // busy): the finish runs at once.
+                turn_phase = 3;
+                step_turn();
+                return;
+            }
             turn_phase = 3;
-            step_turn();
-            return;
+            break;
         }
-        turn_phase = 3;
-        break;
-    }
-    case 3:
-        if (game_link_t* game = system_.game();
-            game != nullptr && game->int_value_count() > turn_suppress_variable) {
-            game->set_int_value(turn_suppress_variable, 0);
-        }
-        note("pending save");
-        save_progress(env_, false, true);
-        turn_phase = 4;
-        break;
-    default:
-        break;
+        case 3:
+            if (game_link_t* game = system_.game();
+                game != nullptr && game->int_value_count() > turn_suppress_variable) {
+                game->set_int_value(turn_suppress_variable, 0);
+            }
+            note("pending save");
+            save_progress(env_, false, true);
+            turn_phase = 4;
+            break;
+        default:
+            break;
     }
 }
 

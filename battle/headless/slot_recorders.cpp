@@ -78,6 +78,19 @@ std::string fill_empty_slots(battle_hooks_t& hooks,
     record_slot(hooks.push_show_dark, trace, filled);
     record_slot(hooks.push_show_dark_so, trace, filled);
     record_slot(hooks.sweep_enemies_orders, trace, filled);
+    record_slot(hooks.broadcast_to_units, trace, filled);
+    record_slot(hooks.think, trace, filled);
+    record_slot(hooks.upkeep, trace, filled);
+    record_slot(hooks.slowed_hp_changes, trace, filled);
+    record_slot(hooks.player_turn_end, trace, filled);
+    record_slot(hooks.view_scope, trace, filled);
+    record_slot(hooks.report_moves, trace, filled);
+    record_slot(hooks.refresh_conditions, trace, filled);
+    record_slot(hooks.reservation_timers, trace, filled);
+    record_slot(hooks.companion_command, trace, filled);
+    record_slot(hooks.emit_relocation, trace, filled);
+    record_slot(hooks.pick_up, trace, filled);
+    record_slot(hooks.prepare_item_use, trace, filled);
     return filled;
 }
 

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/logic/random.h"
+#include "battle/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
@@ -60,6 +63,150 @@ std::vector<first_table_t> first_tables() {
         {"btFloorOrbelle", table(floors)}, {"btField", table(fields)}, {"btUnit", table(units)}};
 }
 
+// Integer variables 0 to 12 as the battle is made: floor 3001 committed
+// (its entry word 0x00020001: number 3001 % 1000 = 1, kind 2), the kit's
+// seed words 1 to 4.
+const std::vector<std::int32_t> first_values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
+
+// The one room spans grid cells 2 to 6 on both axes (the arena 9 x 10);
+// the player placed at its centre (4, 4) faces 4.
+constexpr char first_grid[] =
+    "  grid: ---------------------------------\n"
+    "  grid: room: 1\n"
+    "  grid: rink: 1\n"
+    "  grid: \n"
+    "  grid: 001   \n"
+    "  grid:       \n"
+    "  grid: \n"
+    "  grid: ---------------------------------\n"
+    "  grid: grid        (9,10)\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n";
+
+// The two initial enemies' cells beside a player at (4, 4): one candidate
+// list for both, the ring of 16 cells around the player's footprint grown
+// by 1 (the widest margin leaving at least 10 room cells), none covered by
+// a unit, shuffled by a copy of the placement generator (which then takes
+// one step of its own); the enemies take the cells from the back.
+std::vector<std::string> first_enemy_cells() {
+    std::vector<std::int32_t> ring;
+    for (std::int32_t z = 2; z <= 6; ++z) {
+        for (std::int32_t x = 2; x <= 6; ++x) {
+            if (x == 2 || x == 6 || z == 2 || z == 6) {
+                ring.push_back(z * 9 + x);
+            }
+        }
+    }
+    auto generator = tavrin::battle::derive_generator(
+        tavrin::battle::derive_seed_block(first_values), tavrin::battle::placement_recipe);
+    tavrin::battle::logic::shuffle_ids(generator, ring);
+    std::vector<std::string> cells;
+    for (std::size_t n = 1; n <= 2; ++n) {
+        const std::int32_t cell = ring[ring.size() - n];
+        cells.push_back(std::to_string(cell % 9) + "," + std::to_string(cell / 9));
+    }
+    return cells;
+}
+
+// The start queues the caption and its wait of 3.0 s on the main
+// container; the drive watcher makes the screen in frame 1 and the screen's
+// first input moment, in frame 2, takes the pending quick save. The wait
+// takes 1/60 s per frame from frame 1: after 180 frames 3.0 - 180/60 is
+// still a rounding above 0, so it ends in frame 181, the callback behind
+// it in frame 182, and the moment of frame 183 finds the screen idle. The
+// player is not due (snapshot 0, 0 against turns 1, 1), so the per-turn
+// flow runs: nothing lies under the player; the end of the turn stores
+// 1, 1 and opens the turn; the player is then due, so the finish asks for
+// the next save at once. The command phase opens at that moment.
+constexpr char first_start[] =
+    "  screen: screen made\n"
+    "  screen: quick save\n"
+    "  screen: turn end 1,1\n"
+    "  screen: pending save\n";
+
+// first_result.lua: result 3 is set before the run, so the command phase's
+// opening in frame 183 ends the screen; the empty life list reports the
+// battle finished at that frame's draw and the script goes on.
+std::string first_result_report() {
+    const std::vector<std::string> enemies = first_enemy_cells();
+    return std::string(
+               "621805577\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "hand-back 1: after 183 frames\n") +
+           first_start + "  screen: end result 3\n" + first_grid +
+           // Serials from 0x20000000 | 1: the player (HP 30 at level 1), the
+           // enemies (foe byte 1, HP 8), all facing 4.
+           "  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 30 side 0x00000001 seed <unit "
+           "stream>\n"
+           "  state: unit 0x20000002 record 500 at " +
+           enemies[0] +
+           " dir 4 hp 8 side 0x00000100 seed <unit stream>\n"
+           "  state: unit 0x20000003 record 500 at " +
+           enemies[1] + " dir 4 hp 8 side 0x00000100 seed <unit stream>\n" +
+           battle_kit::derived_state_lines(first_values, 1, 3, 1, 0, 1) +
+           "true\n"
+           "3\n"
+           "after the battle\n"
+           "script: ok\n";
+}
+
+// first_exit.lua: the exit (serial 0x20000001, placed first, no player's
+// room to keep out of yet; its candidate list's shuffle steps the
+// placement generator once) at script (3, 2), grid (5, 4); the player
+// (0x20000002) at script (2, 2), grid (4, 4), facing 2 (east). The start
+// is as above; at frame 183 the command phase opens and "walk 2" opens a
+// move step: the act counter (1 when the battle is made, 2 after its
+// initialisation, 3 to 5 for the three calls of the per-turn flow, 6 for
+// the turn's opening, 7 for the finish's call, 8 for the step) stamps the
+// step's orders; the walk handler moves the player one cell east (its
+// move order keyed to nobody, the first step of a straight walk) and the
+// step counts a step and a turn (turnend_t 1, 1: both counters become 2).
+// The move plays at once on the recording actors, so the moment of frame
+// 184 finds the screen idle with the player not due: the quick save the
+// finish asked for is taken, the per-turn flow finds the player on a new
+// cell with the exit under it, its question is answered yes and the floor
+// ends with {4, 0x80000001}.
+std::string first_exit_report() {
+    return std::string(
+               "621805577\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "hand-back 1: after 184 frames\n") +
+           first_start +
+           "  screen: command 1: walk 2\n"
+           "  screen: step 1 move 2\n"
+           "  order: move_t key=- keys=- A=- B=- mode=- unit=536870914 cell_x=5 cell_y=4 "
+           "direction=2 duration=nan first_step=1 second_step=0 block_fast_forward=1 speed_mode=0 "
+           "regard_unit=536870914 act=8\n"
+           "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=8\n"
+           "  screen: booster 0.1\n"
+           "  screen: quick save\n"
+           "  screen: exit question 536870913: yes\n"
+           "  screen: leave floor -2147483647\n" +
+           first_grid +
+           "  state: unit 0x20000002 record 10 at 5,4 dir 2 hp 30 side 0x00000001 seed <unit "
+           "stream>\n" +
+           battle_kit::derived_state_lines(first_values, 1, 4, 2, -2147483647, 1) +
+           "true\n"
+           "4\t-2147483647\n"
+           "after the battle\n"
+           "script: ok\n";
+}
+
 std::string first_script(const std::string& name) {
     std::ifstream file(testing_support::test_source_dir() / "battle" / "scripts" / name,
                        std::ios::binary);
@@ -93,28 +240,25 @@ protected:
 
 TEST_F(FirstBattle, AResultSetByTheScriptEndsTheBattleAndTheScriptGoesOn) {
     const std::string report = run("first_result.lua", "");
-    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
-    EXPECT_NE(report.find("  screen: end result 3\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("  state: latest result 3 value 0 flags 0\n"), std::string::npos)
-        << report;
-    EXPECT_NE(report.find("\n3\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+    EXPECT_EQ(battle_kit::without_unit_streams(report), first_result_report());
     EXPECT_EQ(run("first_result.lua", ""), report);
 }
 
+// Without a player the start makes no screen: the first draw finds the
+// life list empty and the battle hands back, no result set, no command
+// asked for.
 TEST_F(FirstBattle, WithoutAPlayerTheBattleEndsQuietly) {
     const std::string report = run("first_no_player.lua", "");
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
-    EXPECT_NE(report.find("  screen: end no player\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("hand-back 1: after 1 frames\n  grid:"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  screen:"), std::string::npos) << report;
     EXPECT_NE(report.find("\n0\nafter the battle\nscript: ok\n"), std::string::npos) << report;
     EXPECT_EQ(run("first_no_player.lua", ""), report);
 }
 
 TEST_F(FirstBattle, AnExitUnderThePlayerLeavesTheFloorWithItsDestination) {
     const std::string report = run("first_exit.lua", "walk 2");
-    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
-    EXPECT_NE(report.find("  screen: leave floor -2147483647\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("\n4\t-2147483647\nafter the battle\nscript: ok\n"), std::string::npos)
-        << report;
+    EXPECT_EQ(battle_kit::without_unit_streams(report), first_exit_report());
     EXPECT_EQ(run("first_exit.lua", "walk 2"), report);
 }
 
@@ -135,10 +279,17 @@ TEST_F(FirstBattle, AMalformedCommandStopsTheRunBeforeTheScript) {
 TEST(FirstBattleFiles, TheCommittedTablesAreTheKitsOwn) {
     const auto folder = testing_support::test_source_dir() / "battle" / "scripts" / "first";
     for (const first_table_t& file : first_tables()) {
-        testing_support::check_committed_file(
-            folder / "data" / (std::string(file.name) + ".dat"), file.bytes,
-            "BATTLE_WRITE_FIXTURES");
+        testing_support::check_committed_file(folder / "data" / (std::string(file.name) + ".dat"),
+                                              file.bytes, "BATTLE_WRITE_FIXTURES");
     }
+    const auto scripts = testing_support::test_source_dir() / "battle" / "scripts";
+    const auto bytes = [](const std::string& text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    testing_support::check_committed_file(scripts / "first_result.golden",
+                                          bytes(first_result_report()), "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(scripts / "first_exit.golden", bytes(first_exit_report()),
+                                          "BATTLE_WRITE_FIXTURES");
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ TEST_F(HeadlessQuickSave, ThePendingQuickSaveIsASnapshotThatReadsBack) {
     EXPECT_EQ(lines_[0], "screen made");
     EXPECT_EQ(lines_[1], "quick save");
     EXPECT_EQ(lines_.back(), "end result 1");
-    EXPECT_FALSE(rig_.root.globals.kept.quick_save_pending);
+    // The first turn's end has asked for the next one (taken at the next
+    // input moment, which the result leaves out).
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), "pending save"), 1);
+    EXPECT_TRUE(rig_.root.globals.kept.quick_save_pending);
     // Captured into the normal snapshot, not written to a slot.
     ASSERT_EQ(game_.results, (std::vector<std::int32_t>{0}));
     const SaveSnapshot& taken = game_.saves.Snapshot(0);
