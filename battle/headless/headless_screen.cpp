@@ -212,8 +212,8 @@ void headless_screen_t::take_command() {
         return;
     }
     const screen_command_t command = script_.commands[script_.taken++];
-    if (script_.steps >= step_cap) {
-        fail("more than " + std::to_string(step_cap) + " steps");
+    if (script_.steps >= script_.step_limit) {
+        fail("more than " + std::to_string(script_.step_limit) + " steps");
         return;
     }
     note("command " + std::to_string(script_.taken) + ": " + command_text(command));

@@ -74,6 +74,8 @@ struct screen_script_t {
     // Set once the run must stop ("error: ..."); the screen then removes
     // itself.
     std::string error;
+    // A command that would open a step past this many stops the run.
+    std::int64_t step_limit = step_cap;
     // Steps opened, commands taken.
     std::int64_t steps = 0;
     std::size_t taken = 0;

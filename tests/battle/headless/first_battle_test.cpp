@@ -22,6 +22,7 @@
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
+#include "support/log_capture.h"
 #include "support/source_tree.h"
 #include "tlib/info_tables.h"
 
@@ -230,7 +231,7 @@ protected:
     }
 
     std::string run(const std::string& name, const std::string& commands) {
-        return battle_kit::run_scripted_battle(name, first_script(name), {commands, false});
+        return battle_kit::run_scripted_battle(name, first_script(name), {commands, false, 0});
     }
 
     file_testing::FileTree tree_;
@@ -262,12 +263,74 @@ TEST_F(FirstBattle, AnExitUnderThePlayerLeavesTheFloorWithItsDestination) {
     EXPECT_EQ(run("first_exit.lua", "walk 2"), report);
 }
 
+// The win event on a floor left without enemies: at the moment the command
+// phase first opens no enemy-side unit is left, so the counter drops to 0
+// and the screen queues a wait of 0 s and the named event "win_event" on
+// the command container; the screen is busy until the event has run. The
+// script's label sets result 1, and the next opening of the command phase
+// ends the battle.
+constexpr char win_script[] = R"(function win_event()
+  print("win_event")
+  BTL_SetLatestResult(1)
+end
+print(_BTL_InitFloor(0x25100009, 1, 0, false))
+print(_BTL_Initialize(true))
+print(_BTL_LoadStratum(false))
+print(_BTL_SetPlayer(QuietNaN, QuietNaN, -1))
+print(_BTL_ReserveWinEvent())
+BTL_Initialized()
+print(_BTL_Run())
+print(BTL_GetLatestResult())
+_BTL_Release()
+print("after the battle")
+)";
+
+TEST_F(FirstBattle, WithNoEnemyLeftTheWinEventRunsTheScriptsLabelAndItsResultEndsTheBattle) {
+    const std::string report = battle_kit::run_scripted_battle("win.lua", win_script, {});
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    const std::size_t win = report.find("  screen: win event\n");
+    const std::size_t label = report.find("  screen: script label win_event\n");
+    const std::size_t end = report.find("  screen: end result 1\n");
+    ASSERT_NE(win, std::string::npos) << report;
+    ASSERT_NE(label, std::string::npos) << report;
+    ASSERT_NE(end, std::string::npos) << report;
+    EXPECT_LT(win, label);
+    EXPECT_LT(label, end);
+    // The label printed before the hand-back's report.
+    EXPECT_LT(report.find("win_event\nhand-back 1:"), win);
+    EXPECT_NE(report.find("\n1\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+    EXPECT_EQ(battle_kit::run_scripted_battle("win.lua", win_script, {}), report);
+}
+
 TEST_F(FirstBattle, CommandsUsedUpWhileTheBattleIsUndecidedEndTheRunWithAnError) {
     const std::string report = run("first.lua", "wait");
     EXPECT_FALSE(battle_kit::scripted_run_succeeded(report)) << report;
     EXPECT_NE(report.find("error: the commands ran out after 1 while the battle is undecided\n"),
               std::string::npos)
         << report;
+}
+
+// The run fills every hook slot the kit leaves empty with a recorder, so
+// the battle's start names no empty slot in the log.
+TEST_F(FirstBattle, TheBattleStartFindsNoEmptySlot) {
+    testing_support::log_capture log;
+    const std::string report = run("first_result.lua", "");
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_FALSE(log.has("not built yet")) << log.text();
+}
+
+// The step cap (10000 in a run; 2 here): the third command would open a
+// third step, so the run stops with the error line instead.
+TEST_F(FirstBattle, ACommandPastTheStepCapEndsTheRunWithAnError) {
+    battle_kit::scripted_run_t options;
+    options.commands = "wait; wait; wait; wait";
+    options.step_limit = 2;
+    const std::string report =
+        battle_kit::run_scripted_battle("first.lua", first_script("first.lua"), options);
+    EXPECT_FALSE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("  screen: step 2 wait -1\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  screen: step 3"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with("\nerror: more than 2 steps\n")) << report;
 }
 
 TEST_F(FirstBattle, AMalformedCommandStopsTheRunBeforeTheScript) {

@@ -248,6 +248,9 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     tavrin::data::reset_latest_result();
     auto run = std::make_unique<run_t>();
     run->facade = options.facade;
+    if (options.step_limit > 0) {
+        run->screen.step_limit = options.step_limit;
+    }
     std::string parse_error;
     if (!headless::parse_screen_commands(options.commands, run->screen.commands, parse_error)) {
         return "error: " + parse_error + "\n";

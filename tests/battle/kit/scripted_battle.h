@@ -25,6 +25,7 @@
 //
 //   std::string report = battle_kit::run_scripted_battle("first.lua", text, {"walk 2;wait"});
 
+#include <cstdint>
 #include <string>
 
 namespace battle_kit {
@@ -34,6 +35,8 @@ struct scripted_run_t {
     std::string commands;
     // Print the facade's timeline at each hand-back.
     bool facade = false;
+    // The screen's step cap (tests lower it; 0 keeps the screen's own).
+    std::int64_t step_limit = 0;
 };
 
 // The report: the script's printed lines and the hand-backs, then
