@@ -847,6 +847,12 @@ public:
     std::weak_ptr<unit::unit_t> reward_object;
     // Run once by whoever reports the player's defeat; empty when none.
     std::function<void()> pending_defeat;
+    // The presentation object an act left lingering for the next act to
+    // release; empty when none.
+    std::shared_ptr<void> lingering_object;
+    // The unit whose act may be repeated by the last-actor command; empty
+    // when none.
+    std::weak_ptr<unit::unit_t> last_actor;
 
     // ---- The turn driver.
 

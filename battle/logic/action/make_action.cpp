@@ -247,7 +247,32 @@ action_ptr make_nothing(act::action_t& act, target_t& user, identified_set_t& id
 action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_t& identified,
                              use_context_t& use, const info::skillinf_t& row,
                              const info::skillinf_t* base_row) {
-    return build<scatter_foot_t>(act, user, identified, use, row, base_row);
+    auto action = std::make_unique<scatter_foot_t>(act, user, identified, use, row, base_row);
+    // The first parameter names the floor-object record the scatter lays;
+    // record 1014 is laid on its own layer and merged with its neighbours.
+    const bool passable = row.i32_at(32) == scatter_foot_record;
+    action->second_params = row.bytes + 32;
+    action->effect_layer = passable ? 3 : 0;
+    action->merge = passable ? 1 : 0;
+    return action;
+}
+
+action_ptr make_bad_condition(act::action_t& act, target_t& user, identified_set_t& identified,
+                              use_context_t& use, const info::skillinf_t& row,
+                              const info::skillinf_t* base_row) {
+    return build<bad_condition_t>(act, user, identified, use, row, base_row);
+}
+
+action_ptr make_hug_condition(act::action_t& act, target_t& user, identified_set_t& identified,
+                              use_context_t& use, const info::skillinf_t& row,
+                              const info::skillinf_t* base_row) {
+    return build<hug_condition_t>(act, user, identified, use, row, base_row);
+}
+
+action_ptr make_auto_capture(act::action_t& act, target_t& user, identified_set_t& identified,
+                             use_context_t& use, const info::skillinf_t& row,
+                             const info::skillinf_t* base_row, bool forced) {
+    return std::make_unique<auto_capture_t>(act, user, identified, use, row, base_row, forced);
 }
 
 const info::skillinf_t& make_synthetic_row(std::int32_t kind) {
@@ -289,20 +314,20 @@ void append_implicit_actions(std::vector<action_ptr>& actions, act::action_t& ac
                                           target->unit->has_passive(bad_condition_passive));
     }
     if (bad_condition) {
-        actions.push_back(build<bad_condition_t>(
+        actions.push_back(make_bad_condition(
             act, user, identified, use, make_synthetic_row(implicit_bad_condition_kind), base_row));
     }
     // 3. The hug conditions of passive kind 120.
     if (unit != nullptr && unit->has_passive(hug_condition_passive)) {
-        actions.push_back(build<hug_condition_t>(
+        actions.push_back(make_hug_condition(
             act, user, identified, use, make_synthetic_row(implicit_hug_condition_kind), base_row));
     }
     // 4. The automatic capture.
     if (unit != nullptr && unit->side.ally != 0 && base_row == nullptr) {
         const bool forced = has_attack_row && (unit->side.ally & 0x01u) != 0;
-        actions.push_back(std::make_unique<auto_capture_t>(
-            act, user, identified, use, make_synthetic_row(implicit_auto_capture_kind), base_row,
-            forced));
+        actions.push_back(make_auto_capture(act, user, identified, use,
+                                            make_synthetic_row(implicit_auto_capture_kind),
+                                            base_row, forced));
     }
 }
 

@@ -45,6 +45,22 @@ action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_
                              use_context_t& use, const info::skillinf_t& row,
                              const info::skillinf_t* base_row);
 
+// The floor-object record whose scatter is laid on its own layer.
+inline constexpr std::int32_t scatter_foot_record = 1014;
+
+// The implicit actions' builders, called by the act with its synthetic rows:
+// the bad conditions (passive 114), the hug conditions (passive 120) and the
+// automatic capture (`forced`: an attack row and ally bit 0 of the user).
+action_ptr make_bad_condition(act::action_t& act, target_t& user, identified_set_t& identified,
+                              use_context_t& use, const info::skillinf_t& row,
+                              const info::skillinf_t* base_row);
+action_ptr make_hug_condition(act::action_t& act, target_t& user, identified_set_t& identified,
+                              use_context_t& use, const info::skillinf_t& row,
+                              const info::skillinf_t* base_row);
+action_ptr make_auto_capture(act::action_t& act, target_t& user, identified_set_t& identified,
+                             use_context_t& use, const info::skillinf_t& row,
+                             const info::skillinf_t* base_row, bool forced);
+
 // The synthetic effect row of `kind`: every byte zero but the kind, the four
 // 32-bit parameters after the first parameter word set to 0x80000000, the
 // four real parameters NaN and bit 5 of row flags A (byte 84). Made once

@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/noncopyable.h"
+#include "battle/act/suborder.h"
 
 namespace tavrin::info {
 struct skillinf_t;
@@ -119,6 +121,11 @@ struct use_context_t : private tavrin::noncopyable {
     // reaches its targets (the marker-spare byte, 1 by default).
     const void* marker = nullptr;
     std::uint8_t marker_spare = 1;
+    // Forces the default use message to text 121.
+    std::uint8_t force_121 = 0;
+    // Suborders the starter prepared for the act order; moved into it once
+    // the act's targets are resolved.
+    std::vector<act::suborder_ptr> pending_suborders;
 
 private:
     use_context_t(const std::shared_ptr<unit::litem_t>& floor_item, const info::skillinf_t& skill,

@@ -71,7 +71,7 @@ const info::skillinf_t* use_record(const use_context_t& use) {
 // One execute_act of `unit` with the use flags `flags` into `slot`.
 std::int32_t run_act(act::order_list_t& orders, std::shared_ptr<act::action_t>& slot,
                      unit::unit_t& unit, bool turned, use_context_t& use, const use_flags_t* roll,
-                     std::uint8_t flags) {
+                     std::uint8_t flags, bool flag = false) {
     if (unit.system == nullptr) {
         return act_not_done;
     }
@@ -79,18 +79,21 @@ std::int32_t run_act(act::order_list_t& orders, std::shared_ptr<act::action_t>& 
     if (user == nullptr) {
         return act_not_done;
     }
-    act_inputs_t in{orders, slot,    std::move(user), turned,  use,     roll, 0, 0, nullptr,
-                    flags,  nullptr, nullptr,         nullptr, nullptr, 2,    2, {}};
+    act_inputs_t in(orders, slot, std::move(user), use);
+    in.turned = turned;
+    in.use_flags = roll;
+    in.no_target = flag ? 1 : 0;
+    in.act_flags = flags;
     return execute_act(in);
 }
 
 // The two halves of a double use; answers the result of the use.
 std::int32_t run_double(act::order_list_t& orders, std::shared_ptr<act::action_t>& slot,
                         unit::unit_t& unit, bool turned, use_context_t& use,
-                        const use_flags_t* roll) {
+                        const use_flags_t* roll, bool flag = false) {
     std::size_t count = orders.size();
     const std::int32_t first =
-        run_act(orders, slot, unit, turned, use, roll, use_first_half | use_double_first);
+        run_act(orders, slot, unit, turned, use, roll, use_first_half | use_double_first, flag);
     if (first == act_not_done) {
         return first;
     }
@@ -101,7 +104,8 @@ std::int32_t run_double(act::order_list_t& orders, std::shared_ptr<act::action_t
         // The second half never rolls confusion again.
         again.confused = false;
         count = orders.size();
-        const std::int32_t second = run_act(orders, slot, unit, turned, use, &again, use_last_half);
+        const std::int32_t second =
+            run_act(orders, slot, unit, turned, use, &again, use_last_half, flag);
         if (second != act_not_done) {
             result = second;
         }
@@ -235,7 +239,6 @@ bool mark_double_motion(act::order_list_t& orders, const unit::unit_t& unit,
 
 std::int32_t act_unit(act::order_list_t& orders, unit::unit_t& unit, use_context_t& use,
                       const use_flags_t* roll, bool flag, bool turned) {
-    (void)flag;
     if (unit.system == nullptr) {
         return 0;
     }
@@ -249,13 +252,13 @@ std::int32_t act_unit(act::order_list_t& orders, unit::unit_t& unit, use_context
     }
     const horizontal_t<std::int32_t> before{unit.footprint.x0, unit.footprint.y0};
     cell_snapshot_t snapshot = take_cell_snapshot(system);
-    system.held_act_unit.reset();
+    system.last_actor.reset();
     std::shared_ptr<act::action_t> local;
     std::int32_t result = act_not_done;
     if (use.skill != nullptr && is_double_use(*use.skill)) {
-        result = run_double(orders, local, unit, turned, use, roll);
+        result = run_double(orders, local, unit, turned, use, roll, flag);
     } else {
-        result = run_act(orders, local, unit, turned, use, roll, use_single);
+        result = run_act(orders, local, unit, turned, use, roll, use_single, flag);
     }
     const moved_units_t moved = collect_moved_units(snapshot, system);
     if (!moved.empty()) {

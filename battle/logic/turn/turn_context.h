@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 
@@ -15,7 +16,8 @@
 
 namespace tavrin::battle {
 class system_t;
-}
+struct reaction_t;
+}  // namespace tavrin::battle
 
 namespace tavrin::battle::act {
 class action_t;
@@ -61,6 +63,8 @@ struct turn_context_t {
     // candidate walk began.
     std::int32_t group = 0;
     std::size_t walk_order_count = 0;
+    // Reactions drained in this step, against the step's cap.
+    std::int32_t reactions_drained = 0;
 };
 
 // The unit's shared handle from the serial map; null once it left the
@@ -74,6 +78,16 @@ std::int32_t report_moves(system_t& system, act::action_t* act, act::order_list_
 // true, into the step's act when there is one, else as orders; nothing
 // without a player. The view-dirty marker becomes 0.
 void redo_view_scope(turn_context_t& context);
+// The first form of the reaction drain (after the use): the first record
+// of the first queue whose user lives and is an enemy or uses a skill of
+// id class 0x13, and whose target lives, is taken and used; it and every
+// record before it leave the queue, later records stay.
+void drain_first_reaction(turn_context_t& context);
+// The second form over `queue` until it is empty: each record whose user
+// and target live is used by the user's class (the player through
+// act_player); `group` is the phase group being walked.
+void drain_reactions(turn_context_t& context, std::deque<std::unique_ptr<reaction_t>>& queue,
+                     std::int32_t group);
 // The act counter advanced by one.
 void advance_act_serial(system_t& system);
 

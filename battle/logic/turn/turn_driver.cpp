@@ -84,6 +84,123 @@ void set_held(unit::unit_t& unit, bool value) {
     }
 }
 
+// Counts one drained reaction; false once the step's cap is reached (one
+// error line).
+bool take_reaction_budget(turn_context_t& context) {
+    if (context.reactions_drained >= reaction_cap_per_step) {
+        if (context.reactions_drained == reaction_cap_per_step) {
+            LogPrintfW(u"error: run_turn: more than %d reactions in one step, the rest dropped",
+                       reaction_cap_per_step);
+            ++context.reactions_drained;
+        }
+        return false;
+    }
+    ++context.reactions_drained;
+    return true;
+}
+
+// Aims a taken reaction and, when a skill results, turns the user and
+// builds the use context; `run` carries the use out. False when the
+// reaction is not used.
+template <class Run>
+bool use_reaction(const reaction_t& record, const unit_ptr& user, const unit_ptr& target,
+                  Run&& run) {
+    const info::skillinf_t* skill = record.skill;
+    if (skill == nullptr) {
+        skill = user->basic_attack().record;
+    }
+    const reaction_aim_t aim = reaction_aim(*user, *target, skill, record.partner_id != 0);
+    if (aim.skill == nullptr) {
+        return false;
+    }
+    const bool turned = user->dir != aim.direction;
+    use_context_t use(*aim.skill, 0, std::weak_ptr<unit::object_t>(target), true);
+    use.partner_id = record.partner_id;
+    use.announce_key = record.announce_key;
+    user->dir = aim.direction;
+    run(use, turned);
+    return true;
+}
+
+}  // namespace
+
+void drain_first_reaction(turn_context_t& context) {
+    auto& queue = context.system.reactions;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const reaction_t* record = queue[i].get();
+        if (record == nullptr) {
+            continue;
+        }
+        const unit_ptr user = record->user.lock();
+        if (user == nullptr || !user->is_alive()) {
+            continue;
+        }
+        const bool reply_skill = record->skill != nullptr &&
+                                 (static_cast<std::uint32_t>(record->skill->id()) >> 24) == 0x13u;
+        if (!is_enemy(*user) && !reply_skill) {
+            continue;
+        }
+        const unit_ptr target = record->target.lock();
+        if (target == nullptr || !target->is_alive()) {
+            continue;
+        }
+        std::unique_ptr<reaction_t> taken = std::move(queue[i]);
+        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        if (!take_reaction_budget(context)) {
+            return;
+        }
+        use_reaction(*taken, user, target, [&](use_context_t& use, bool turned) {
+            const use_flags_t roll = roll_use_flags(*user, use);
+            act_unit(context.orders, *user, use, &roll, false, turned);
+            if (is_enemy(*user)) {
+                set_held(*user, false);
+            }
+            context.reaction_happened = true;
+        });
+        return;
+    }
+}
+
+void drain_reactions(turn_context_t& context, std::deque<std::unique_ptr<reaction_t>>& queue,
+                     std::int32_t group) {
+    while (!queue.empty()) {
+        std::unique_ptr<reaction_t> record = std::move(queue.front());
+        queue.pop_front();
+        if (record == nullptr) {
+            continue;
+        }
+        const unit_ptr user = record->user.lock();
+        const unit_ptr target = record->target.lock();
+        if (user == nullptr || target == nullptr || !user->is_alive() || !target->is_alive()) {
+            continue;
+        }
+        if (!take_reaction_budget(context)) {
+            queue.clear();
+            return;
+        }
+        use_reaction(*record, user, target, [&](use_context_t& use, bool turned) {
+            if (auto* player = dynamic_cast<unit::player_unit_t*>(user.get())) {
+                act_player(context.orders, *player, use, false, turned);
+            } else if (is_valet(*user)) {
+                const use_flags_t roll = roll_use_flags(*user, use);
+                act_unit(context.orders, *user, use, &roll, false, turned);
+                if (group == 3 || group == 4) {
+                    set_held(*user, false);
+                }
+            } else if (is_enemy(*user)) {
+                const use_flags_t roll = roll_use_flags(*user, use);
+                act_unit(context.orders, *user, use, &roll, false, turned);
+                if (group == 1 || group == 2) {
+                    set_held(*user, false);
+                    context.reaction_happened = true;
+                }
+            }
+        });
+    }
+}
+
+namespace {
+
 // The per-call state of the driver beyond the shared decision context.
 struct driver_t {
     turn_context_t& context;
@@ -91,126 +208,9 @@ struct driver_t {
     bool pending = false;
     bool pick_up = false;
     bool world_stop_at_start = false;
-    std::int32_t reactions_drained = 0;
-    bool reaction_cap_logged = false;
 
     system_t& system() { return context.system; }
     act::order_list_t& orders() { return context.orders; }
-
-    // Counts one drained reaction; false once the step's cap is reached.
-    bool take_reaction_budget() {
-        if (reactions_drained >= reaction_cap_per_step) {
-            if (!reaction_cap_logged) {
-                LogPrintfW(u"error: run_turn: more than %d reactions in one step, the rest dropped",
-                           reaction_cap_per_step);
-                reaction_cap_logged = true;
-            }
-            return false;
-        }
-        ++reactions_drained;
-        return true;
-    }
-
-    // Aims a taken reaction and, when a skill results, prepares the user's
-    // facing and use context; `run` carries the use out. False when the
-    // reaction is not used.
-    template <class Run>
-    bool use_reaction(const reaction_t& record, const unit_ptr& user, const unit_ptr& target,
-                      Run&& run) {
-        const info::skillinf_t* skill = record.skill;
-        if (skill == nullptr) {
-            skill = user->basic_attack().record;
-        }
-        const reaction_aim_t aim = reaction_aim(*user, *target, skill, record.partner_id != 0);
-        if (aim.skill == nullptr) {
-            return false;
-        }
-        const bool turned = user->dir != aim.direction;
-        use_context_t use(*aim.skill, 0, std::weak_ptr<unit::object_t>(target), true);
-        use.partner_id = record.partner_id;
-        use.announce_key = record.announce_key;
-        user->dir = aim.direction;
-        run(use, turned);
-        return true;
-    }
-
-    // The first form: the first qualifying record with a live target is
-    // taken and every record up to it removed; later records stay.
-    void first_drain() {
-        auto& queue = system().reactions;
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            const reaction_t* record = queue[i].get();
-            if (record == nullptr) {
-                continue;
-            }
-            const unit_ptr user = record->user.lock();
-            if (user == nullptr || !user->is_alive()) {
-                continue;
-            }
-            const bool reply_skill =
-                record->skill != nullptr &&
-                (static_cast<std::uint32_t>(record->skill->id()) >> 24) == 0x13u;
-            if (!is_enemy(*user) && !reply_skill) {
-                continue;
-            }
-            const unit_ptr target = record->target.lock();
-            if (target == nullptr || !target->is_alive()) {
-                continue;
-            }
-            std::unique_ptr<reaction_t> taken = std::move(queue[i]);
-            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            if (!take_reaction_budget()) {
-                return;
-            }
-            use_reaction(*taken, user, target, [&](use_context_t& use, bool turned) {
-                const use_flags_t roll = roll_use_flags(*user, use);
-                act_unit(orders(), *user, use, &roll, false, turned);
-                if (is_enemy(*user)) {
-                    set_held(*user, false);
-                }
-                context.reaction_happened = true;
-            });
-            return;
-        }
-    }
-
-    // The second form over one queue, until it is empty.
-    void second_drain(std::deque<std::unique_ptr<reaction_t>>& queue, std::int32_t group) {
-        while (!queue.empty()) {
-            std::unique_ptr<reaction_t> record = std::move(queue.front());
-            queue.pop_front();
-            if (record == nullptr) {
-                continue;
-            }
-            const unit_ptr user = record->user.lock();
-            const unit_ptr target = record->target.lock();
-            if (user == nullptr || target == nullptr || !user->is_alive() || !target->is_alive()) {
-                continue;
-            }
-            if (!take_reaction_budget()) {
-                queue.clear();
-                return;
-            }
-            use_reaction(*record, user, target, [&](use_context_t& use, bool turned) {
-                if (auto* player = dynamic_cast<unit::player_unit_t*>(user.get())) {
-                    act_player(orders(), *player, use, false, turned);
-                } else if (is_valet(*user)) {
-                    const use_flags_t roll = roll_use_flags(*user, use);
-                    act_unit(orders(), *user, use, &roll, false, turned);
-                    if (group == 3 || group == 4) {
-                        set_held(*user, false);
-                    }
-                } else if (is_enemy(*user)) {
-                    const use_flags_t roll = roll_use_flags(*user, use);
-                    act_unit(orders(), *user, use, &roll, false, turned);
-                    if (group == 1 || group == 2) {
-                        set_held(*user, false);
-                        context.reaction_happened = true;
-                    }
-                }
-            });
-        }
-    }
 
     void use_phase(const act_handler& use) {
         system().reactions.clear();
@@ -240,7 +240,7 @@ struct driver_t {
                 }
             }
         }
-        first_drain();
+        drain_first_reaction(context);
     }
 
     void requested_acts() {
@@ -574,8 +574,8 @@ struct driver_t {
                 const std::size_t acted_count = context.acted.size();
                 context.walk_order_count = order_count;
                 walk(phase);
-                second_drain(system().reactions, phase.group);
-                second_drain(system().late_reactions, phase.group);
+                drain_reactions(context, system().reactions, phase.group);
+                drain_reactions(context, system().late_reactions, phase.group);
                 if (context.stop) {
                     stop_all = true;
                     scope.count_turn = false;
@@ -604,7 +604,7 @@ act::order_list_t run_driver(system_t& system, const unit_ptr& actor, const act_
         context.actor = actor;
         driver_t driver{context};
         step_scope_t scope(system, orders);
-        system.held_act_unit.reset();
+        system.last_actor.reset();
         context.snapshot = take_cell_snapshot(system);
         if (use && !quiet) {
             driver.use_phase(use);
@@ -613,8 +613,9 @@ act::order_list_t run_driver(system_t& system, const unit_ptr& actor, const act_
             context.acted.insert(static_cast<std::int32_t>(actor->serial));
         }
         scope.count_step = !quiet;
-        scope.count_turn = !driver.pick_up;
         driver.stop_all = follow_only || driver.pick_up;
+        // A follow-only step counts no turn either.
+        scope.count_turn = !driver.stop_all;
         driver.world_stop_at_start = system.floor_settings.world_stop != nullptr;
         if (system.screen_has_pending_use()) {
             driver.stop_all = true;

@@ -140,6 +140,8 @@ public:
     std::uint32_t command_id = 0;
     // Released with the state.
     std::unique_ptr<std::set<std::uint32_t>> owned_set;
+    // Whether the player's last act had targets. Not saved.
+    bool has_targets = false;
 };
 
 // A reaction behaviour of the steps: whether it is enabled, the passive

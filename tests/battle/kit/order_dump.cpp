@@ -767,6 +767,16 @@ const printers_t& printers() {
             f.b("count_step", t.count_step).b("count_turn", t.count_turn);
         });
         add_order<on_enemy_t>(p, "on_enemy_t", [](const on_enemy_t&, fields_t&) {});
+        add_order<tavrin::battle::act::show_alert_t>(
+            p, "show_alert_t",
+            [](const tavrin::battle::act::show_alert_t& o, fields_t& f) { f.b("on", o.on); });
+        add_order<tavrin::battle::act::show_anacoustic_t>(
+            p, "show_anacoustic_t",
+            [](const tavrin::battle::act::show_anacoustic_t& o, fields_t& f) { f.b("on", o.on); });
+        add_order<tavrin::battle::act::pop_item_t>(
+            p, "pop_item_t", [](const tavrin::battle::act::pop_item_t& o, fields_t& f) {
+                f.i("item", o.item_id).i("x0", o.x0).i("y0", o.y0).i("flag", o.flag);
+            });
 
         add_suborder<shows_so<3>>(p, "shows_so<3>",
                                   [](const shows_so<3>& s, fields_t& f) { print_show_hide(s, f); });

@@ -17,11 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "battle/act/order.h"
 #include "battle/logic/action/action.h"
 #include "battle/logic/action/target.h"
+#include "battle/outcome/outcome.h"
 
 namespace tavrin::battle {
 class system_t;
@@ -60,6 +63,11 @@ inline constexpr std::uint8_t act_flag_defer_costs = 0x04;
 
 // The inputs of one act, in the order of the call.
 struct act_inputs_t {
+    // The four inputs without a default; the others are set by name.
+    act_inputs_t(act::order_list_t& orders, std::shared_ptr<act::action_t>& act_out,
+                 std::shared_ptr<unit::unit_t> unit, use_context_t& use)
+        : orders(orders), act_out(act_out), unit(std::move(unit)), use(use) {}
+
     // The step's order list; the act order is appended at the end.
     act::order_list_t& orders;
     // Receives the act order as soon as it exists.
@@ -94,6 +102,23 @@ struct act_inputs_t {
     // Called once at the end with the act order's per-target records.
     std::function<void(std::vector<act::subject_t>&)> on_done;
 };
+
+// The act's area and targets as the target choice leaves them.
+struct act_area_t {
+    h_rect_t<std::int32_t> rect{};
+    std::vector<horizontal_t<std::int32_t>> cells;
+    std::vector<std::shared_ptr<unit::unit_t>> targets;
+};
+
+// The target choice over the outcome's placements: none -> the user's
+// footprint and no targets; one without targets -> its area, no targets;
+// with a live `aimed` unit the placement with targets over it, else those
+// in its 8-way direction, the most targets winning (the first of equals);
+// otherwise (placements without a real unit dropped for a companion or a
+// foe when others have one) the placement nearest to the user, the first
+// of equal distances. May erase entries.
+act_area_t choose_act_area(const unit::unit_t& user, std::vector<outcome_entry_t>& entries,
+                           const unit::unit_t* aimed);
 
 // The results of execute_act.
 inline constexpr std::int32_t act_not_done = 0;
