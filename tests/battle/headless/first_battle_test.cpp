@@ -208,6 +208,26 @@ std::string first_exit_report() {
            "script: ok\n";
 }
 
+// first_exit.lua with the facade's timeline: the move order of the walk
+// blocks the fast-forward while it plays, has the camera follow the
+// player, turns its actor east and runs it to (5, 4) at the walking pace
+// of 0.25 s a cell; each call is built, then started at the step's moment
+// (the recorder's time 0: nothing ran on the facade before the step).
+std::string first_exit_facade_report() {
+    std::string report = first_exit_report();
+    const std::string timeline =
+        "  facade: build block_fast_forward(live)\n"
+        "  facade: build follow(536870914)\n"
+        "  facade: build turn(536870914, 2, false, false)\n"
+        "  facade: build run(536870914, (5, 4), 0.25)\n"
+        "  facade: t=0 block_fast_forward(live)\n"
+        "  facade: t=0 follow(536870914)\n"
+        "  facade: t=0 turn(536870914, 2, false, false)\n"
+        "  facade: t=0 run(536870914, (5, 4), 0.25)\n";
+    report.insert(report.find("true\n4\t"), timeline);
+    return report;
+}
+
 std::string first_script(const std::string& name) {
     std::ifstream file(testing_support::test_source_dir() / "battle" / "scripts" / name,
                        std::ios::binary);
@@ -302,6 +322,12 @@ TEST_F(FirstBattle, WithNoEnemyLeftTheWinEventRunsTheScriptsLabelAndItsResultEnd
     EXPECT_EQ(battle_kit::run_scripted_battle("win.lua", win_script, {}), report);
 }
 
+TEST_F(FirstBattle, TheFacadeTimelineOfTheExitShowsTheWalk) {
+    const std::string report = battle_kit::run_scripted_battle(
+        "first_exit.lua", first_script("first_exit.lua"), {"walk 2", true, 0});
+    EXPECT_EQ(battle_kit::without_unit_streams(report), first_exit_facade_report());
+}
+
 TEST_F(FirstBattle, CommandsUsedUpWhileTheBattleIsUndecidedEndTheRunWithAnError) {
     const std::string report = run("first.lua", "wait");
     EXPECT_FALSE(battle_kit::scripted_run_succeeded(report)) << report;
@@ -352,6 +378,9 @@ TEST(FirstBattleFiles, TheCommittedTablesAreTheKitsOwn) {
     testing_support::check_committed_file(scripts / "first_result.golden",
                                           bytes(first_result_report()), "BATTLE_WRITE_FIXTURES");
     testing_support::check_committed_file(scripts / "first_exit.golden", bytes(first_exit_report()),
+                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(scripts / "first_exit_facade.golden",
+                                          bytes(first_exit_facade_report()),
                                           "BATTLE_WRITE_FIXTURES");
 }
 
