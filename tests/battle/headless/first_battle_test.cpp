@@ -328,6 +328,28 @@ TEST_F(FirstBattle, TheFacadeTimelineOfTheExitShowsTheWalk) {
     EXPECT_EQ(battle_kit::without_unit_streams(report), first_exit_facade_report());
 }
 
+// With the battle to finish as soon as possible the win event waits 2.0 s
+// and its entry carries the callback that ends the screen: the script has
+// no label, no result is set, and the battle still ends.
+TEST_F(FirstBattle, AQuietWinEndsTheScreenThroughTheEventsCallback) {
+    std::string script = win_script;
+    script.replace(
+        script.find("function win_event()"),
+        std::string("function win_event()\n  print(\"win_event\")\n  BTL_SetLatestResult(1)\nend\n")
+            .size(),
+        "");
+    script.replace(script.find("BTL_Initialized()"), 0, "print(BTL_FinishAsSoonAsPossible())\n");
+    const std::string report = battle_kit::run_scripted_battle("quiet_win.lua", script, {});
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    // The moment between takes the save the turn's finish asked for; no
+    // result ends the screen, the event's callback does.
+    EXPECT_NE(report.find("  screen: win event\n  screen: quick save\n  screen: script label "
+                          "win_event\n  grid:"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n0\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+}
+
 TEST_F(FirstBattle, CommandsUsedUpWhileTheBattleIsUndecidedEndTheRunWithAnError) {
     const std::string report = run("first.lua", "wait");
     EXPECT_FALSE(battle_kit::scripted_run_succeeded(report)) << report;
