@@ -73,6 +73,8 @@ public:
     }
     void Clear() { function_ = nullptr; }
     explicit operator bool() const { return static_cast<bool>(function_); }
+    // The name the slot was made with.
+    const char* Name() const { return name_; }
     // Only when set.
     R operator()(Args... args) const { return function_(std::forward<Args>(args)...); }
 

@@ -150,6 +150,9 @@ struct battle_globals_t {
         // is the copy the order builders read.
         std::uint32_t round_serial = 0;
         std::uint32_t builder_round = 0;
+        // The battle changed since the last suspend save: set by every step
+        // the battle screen opens, cleared when the suspend save is written.
+        bool battle_changed = false;
     };
 
     per_battle_t per_battle;

@@ -20,7 +20,8 @@ constexpr const char* kRunCommand = "gametool battle run";
 
 int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args, {"--program-folder"}, kRunCommand, parsed, err, {})) {
+    if (!parse_arguments(args, {"--program-folder", "--commands"}, kRunCommand, parsed, err,
+                         {"--facade"})) {
         return 2;
     }
     if (parsed.positional.size() != 1) {
@@ -39,22 +40,29 @@ int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (parsed.options.contains("--program-folder")) {
         open_game_files(parsed.option("--program-folder"));
     }
-    const std::string report = battle_kit::run_scripted_battle(path, text.str());
+    battle_kit::scripted_run_t run;
+    run.commands = parsed.option("--commands");
+    run.facade = parsed.flag("--facade");
+    const std::string report = battle_kit::run_scripted_battle(path, text.str(), run);
     out << report;
-    return report.ends_with("script: ok\n") ? 0 : 1;
+    return battle_kit::scripted_run_succeeded(report) ? 0 : 1;
 }
 
 }  // namespace
 
 const verb_t& battle_run_verb() {
     static const verb_t verb{
-        "run", "SCRIPT.lua [--program-folder DIR]",
+        "run", "SCRIPT.lua [--commands \"C1;C2;...\"] [--facade] [--program-folder DIR]",
         "runs the Lua script with the battle's script functions on the battle test kit (floor "
         "variables 6 to 11 fixed: entry word 1, floor 3001, seed words 1,2,3,4; the tables of "
-        "DIR; player 10 entered); _BTL_Run runs the battle to its hand-back with the headless "
-        "screen and reports the "
-        "frames taken, the screen's events, the grid, the units and the facade's trace; prints "
-        "the script's lines and \"script: ok\" or its error (exit 1)",
+        "DIR; player 10 entered); _BTL_Run runs the battle with the headless screen, which "
+        "takes one command at each moment the player may act (walk D, wait, attack, use-skill "
+        "ID D, use-item I, pickup on|off), until the screen ends it; reports the frames, the "
+        "screen's events with the order stream (one line per order or suborder, with the act "
+        "counter) and the recorded hook calls, then the end state; --facade adds the facade's "
+        "timeline; prints the script's lines and \"script: ok\", or the script's error or the "
+        "run's \"error:\" line (exit 1: commands used up while the battle is undecided, more "
+        "than 10000 steps, a node that never ends, a malformed command)",
         battle_run};
     return verb;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/scripted_battle.h"
@@ -38,14 +39,19 @@ TEST(ScriptedBattle, WithoutAPlayerTheBattleHandsBackAtItsFirstDraw) {
     // facade; the life list holds nothing then, so the first frame's draw
     // reports the battle finished. The result 3 stays with the game data
     // after the release.
-    EXPECT_EQ(battle_kit::run_scripted_battle("no_player.lua", no_player_script),
-              "true\n"
-              "true\n"
-              "hand-back 1: after 1 frames\n"
-              "true\n"
-              "3\n"
-              "3\n"
-              "script: ok\n");
+    // No floor was committed: variables 6 to 11 are the kit's fixed entry
+    // word 1, floor 3001 and seed words 1 to 4. Without a screen the turn
+    // snapshot keeps its 0, 0.
+    EXPECT_EQ(
+        battle_kit::run_scripted_battle("no_player.lua", no_player_script),
+        "true\n"
+        "true\n"
+        "hand-back 1: after 1 frames\n" +
+            battle_kit::derived_state_lines({0, 0, 0, 0, 0, 0, 1, 3001, 1, 2, 3, 4, 0}, 0, 3) +
+            "true\n"
+            "3\n"
+            "3\n"
+            "script: ok\n");
 }
 
 TEST(ScriptedBattle, TwoRunsPrintTheSameReport) {
@@ -93,7 +99,10 @@ TEST(ScriptedBattle, AFloorLaidOutByTheScriptIsReportedAtTheHandBack) {
     EXPECT_NE(report.find("\n  grid: grid        (9,10)\n"), std::string::npos) << report;
     // Script cell (1, 2) is grid cell (3, 4); an ordinary spawned unit's
     // foe byte is 1.
-    EXPECT_NE(report.find("\n  unit 0x20000001 record 500 at 3,4 dir 2 side 0x100\n"),
+    // The unit row has no HP base: the clamp keeps 1.
+    EXPECT_NE(battle_kit::without_unit_streams(report).find(
+                  "\n  state: unit 0x20000001 record 500 at 3,4 "
+                  "dir 2 hp 1 side 0x00000100 seed <unit stream>\n"),
               std::string::npos)
         << report;
     // Without a player the battle hands back at its first draw; the script
@@ -198,15 +207,26 @@ std::string setup_report() {
         "true\n"
         "1\n"
         "true\n"
-        // The start queues the caption and the drive watcher; the sub
-        // container is empty, so the watcher makes the screen in the first
-        // frame's step, and the start has marked the quick save pending.
-        // The screen's first input moment comes in the second frame: the
-        // quick save is taken, then result 3 ends the screen, and the
-        // empty life list reports the battle finished at that frame's draw.
-        "hand-back 1: after 2 frames\n"
+        // The start queues the caption, its wait of 3.0 s on the main
+        // container and the drive watcher; the sub container is empty, so
+        // the watcher makes the screen in the first frame's step, and the
+        // start has marked the quick save pending. The screen's first input
+        // moment comes in the second frame: the quick save is taken; the
+        // player is not due (snapshot 0, 0 against turns 1, 1) but the main
+        // container is busy, so the per-turn flow waits. The wait takes
+        // 1/60 s per frame from frame 1: after 180 frames 3.0 - 180/60 is
+        // still a rounding above 0, so it ends in frame 181, the callback
+        // behind it in frame 182, and the moment of frame 183 finds the
+        // screen idle: the per-turn flow runs (nothing under the player;
+        // the end of the turn stores 1, 1 and opens the turn; the player is
+        // due, so the finish asks for the next save at once), the command
+        // phase opens and result 3 ends the screen; the empty life list
+        // reports the battle finished at that frame's draw.
+        "hand-back 1: after 183 frames\n"
         "  screen: screen made\n"
         "  screen: quick save\n"
+        "  screen: turn end 1,1\n"
+        "  screen: pending save\n"
         "  screen: end result 3\n"
         // The floor's one room and the arena 5 + 4 cells wide, 5 + 5 high.
         "  grid: ---------------------------------\n"
@@ -229,13 +249,16 @@ std::string setup_report() {
         "  grid:         #########\n"
         "  grid:         #########\n"
         // Serials from 0x20000000 | 1 in order: the player (ally byte 1)
-        // at grid (4, 4), then the enemy (foe byte 1, no mutant without a
-        // reservation) facing the default direction 4. Nothing reached the
-        // facade's ports in the two frames.
-        "  unit 0x20000001 record 10 at 4,4 dir 4 side 0x1\n"
-        "  unit 0x20000002 record 500 at " +
-        initial_enemy_cell() +
-        " dir 4 side 0x100\n"
+        // at grid (4, 4) with its level-1 HP 30, then the enemy (foe byte
+        // 1, no mutant without a reservation, HP 8) facing the default
+        // direction 4.
+        "  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 30 side 0x00000001 seed <unit "
+        "stream>\n"
+        "  state: unit 0x20000002 record 500 at " +
+        initial_enemy_cell() + " dir 4 hp 8 side 0x00000100 seed <unit stream>\n" +
+        // The enemy's candidate list stepped the placement generator once.
+        battle_kit::derived_state_lines({0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0}, 1, 3,
+                                        1, 0, 1) +
         // The result stays with the game data after the release.
         "true\n"
         "3\n"
@@ -253,7 +276,7 @@ TEST(ScriptedBattle, ASetUpBattleHandsBackAtItsFirstInputMoment) {
     tavrin::stratum::field_table.invalidate();
     battle_kit::empty_field_t field;
     const std::string report = battle_kit::run_scripted_battle("setup.lua", setup_script);
-    EXPECT_EQ(report, setup_report());
+    EXPECT_EQ(battle_kit::without_unit_streams(report), setup_report());
     EXPECT_EQ(battle_kit::run_scripted_battle("setup.lua", setup_script), report);
 }
 

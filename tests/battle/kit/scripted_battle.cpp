@@ -1,23 +1,34 @@
 #include "battle/kit/scripted_battle.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include <cxxabi.h>
 #include <lua.hpp>
 
+#include "base/clock.h"
 #include "battle/api/battle_script.h"
-#include "battle/kit/headless_screen.h"
+#include "battle/globals.h"
+#include "battle/headless/headless_screen.h"
+#include "battle/headless/slot_recorders.h"
+#include "battle/interface/implement.h"
+#include "battle/interface/interface.h"
+#include "battle/kit/battle_state_dump.h"
+#include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
-#include "battle/unit/unit.h"
 #include "core/core.h"
+#include "core/driver.h"
 #include "core/process_body.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
@@ -28,9 +39,13 @@ namespace battle_kit {
 namespace {
 
 namespace battle = tavrin::battle;
+namespace headless = tavrin::battle::headless;
 
 constexpr double frame_seconds = 1.0 / 60.0;
-constexpr int frame_limit = 600;
+constexpr std::int64_t frame_ticks = 1000000 / 60;
+// Frames a run waits for the main container to empty, or for an input
+// moment, before it stops with an error.
+constexpr std::int64_t wait_cap = headless::step_cap;
 
 // The floor variables the script starts with: 6 the entry word (floor
 // number 1 of a normal floor), 7 the floor, 8 to 11 the seed words.
@@ -41,25 +56,52 @@ constexpr std::array<std::int32_t, 4> fixed_words = {1, 2, 3, 4};
 // takes while integer variable 0 names nobody.
 constexpr std::int32_t party_player = 10;
 
+// The run's clock: microseconds, 0 at the start, advanced by the frames.
+class run_clock_t {
+public:
+    run_clock_t() {
+        HighResolutionClockSource source;
+        source.frequency = 1000000;
+        source.counter = [ticks = ticks_](std::int64_t& out) {
+            out = *ticks;
+            return true;
+        };
+        source.milliseconds = [ticks = ticks_] {
+            return static_cast<std::uint32_t>(*ticks / 1000);
+        };
+        SetHighResolutionClockSourceForTesting(source);
+        GetHighResolutionTime();
+    }
+    ~run_clock_t() { ResetHighResolutionClockForTesting(); }
+    run_clock_t(const run_clock_t&) = delete;
+    run_clock_t& operator=(const run_clock_t&) = delete;
+
+    void advance() { *ticks_ += frame_ticks; }
+
+private:
+    std::shared_ptr<std::int64_t> ticks_ = std::make_shared<std::int64_t>(0);
+};
+
 struct run_t {
+    run_clock_t clock;
     system_harness_t rig;
     tavrin::process::stepping::process_t holder{"Battle"};
     battle::battle_env_t env{holder, rig.game, rig.root, [this](bool init_flag, bool mp_raised) {
                                  return battle::make_system(rig.setup(), init_flag, mp_raised);
                              }};
+    headless::screen_script_t screen;
     std::vector<std::string> events;
     std::ostringstream out;
+    bool facade = false;
     int hand_backs = 0;
+    std::string error;
 
     ~run_t() { holder.release_body(); }
 
-    void report_battle(battle::system_t& system, int frames) {
-        out << "hand-back " << ++hand_backs << ": "
-            << (frames < 0 ? std::string("not within ") + std::to_string(frame_limit) + " frames"
-                           : "after " + std::to_string(frames) + " frames")
-            << "\n";
+    void report_battle(battle::system_t& system, std::int64_t frames, std::size_t trace_from) {
+        out << "hand-back " << ++hand_backs << ": after " << frames << " frames\n";
         for (const std::string& event : events) {
-            out << "  screen: " << event << "\n";
+            out << "  " << event << "\n";
         }
         events.clear();
         if (system.floor != nullptr && system.floor->implementation() != nullptr) {
@@ -67,14 +109,14 @@ struct run_t {
                 out << "  grid: " << line << "\n";
             }
         }
-        for (const auto& [serial, unit] : system.units) {
-            if (unit == nullptr) {
-                continue;
+        for (const std::string& line : dump_battle_state(system, rig.game)) {
+            out << "  state: " << line << "\n";
+        }
+        if (facade) {
+            std::istringstream lines(rig.kit.recorder.text(trace_from));
+            for (std::string line; std::getline(lines, line);) {
+                out << "  facade: " << line << "\n";
             }
-            const auto area = unit->area();
-            out << "  unit 0x" << std::hex << serial << std::dec << " record " << unit->record->id()
-                << " at " << area.x0 << "," << area.y0 << " dir " << unit->dir << " side 0x"
-                << std::hex << unit->side.word() << std::dec << "\n";
         }
     }
 };
@@ -99,43 +141,138 @@ int print_line(lua_State* state) {
     return 0;
 }
 
-// The battle's _BTL_Run, then the battle's frames up to its hand-back.
+std::string class_name(const char* mangled) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain != nullptr ? plain : mangled;
+    std::free(plain);
+    return name;
+}
+
+// The first live node of the facade's main container, by its class.
+std::string live_main_node(battle::system_t& system) {
+    const tavrin::Interface::interface_t* facade = system.interface_view;
+    if (facade == nullptr || facade->state()->main_container() == nullptr) {
+        return "none";
+    }
+    std::string name;
+    facade->state()->main_container()->detail()->running().broadcast(
+        [&name](const std::shared_ptr<tavrin::driver::node_t>& node) {
+            if (name.empty() && !node->stopped()) {
+                const auto& object = *node;
+                name = class_name(typeid(object).name());
+            }
+        });
+    if (!name.empty()) {
+        return name;
+    }
+    return "none";
+}
+
+bool main_container_busy(battle::system_t& system) {
+    const tavrin::Interface::interface_t* facade = system.interface_view;
+    if (facade == nullptr || facade->state()->main_container() == nullptr) {
+        return false;
+    }
+    return !facade->state()->main_container()->detail()->first_alive();
+}
+
+// The battle's _BTL_Run, then the battle's frames up to its hand-back or
+// the run's error.
 int run_to_hand_back(lua_State* state) {
     run_t& run = run_of(state);
+    if (!run.error.empty()) {
+        return luaL_error(state, "%s", run.error.c_str());
+    }
     lua_pushvalue(state, lua_upvalueindex(2));
     lua_call(state, 0, 1);
     const bool started = lua_toboolean(state, -1) != 0;
     battle::system_t* system = battle::system_of(run.holder);
-    if (started && system != nullptr) {
-        const std::size_t from = run.rig.kit.recorder.lines.size();
-        int frames = -1;
-        for (int n = 1; n <= frame_limit; ++n) {
-            auto& core = static_cast<tavrin::core::core_t&>(*system);
-            core.step(run.holder.body, false, frame_seconds);
-            if (!core.draw(run.holder.body)) {
-                frames = n;
-                break;
-            }
+    if (!started || system == nullptr) {
+        return 1;
+    }
+    const std::size_t from = run.rig.kit.recorder.lines.size();
+    std::int64_t frames = 0;
+    std::int64_t busy_frames = 0;
+    std::int64_t quiet_frames = 0;
+    std::int32_t moments = -1;
+    std::int64_t steps = run.screen.steps;
+    for (;;) {
+        ++frames;
+        run.clock.advance();
+        auto& core = static_cast<tavrin::core::core_t&>(*system);
+        core.step(run.holder.body, false, frame_seconds);
+        const bool running = core.draw(run.holder.body);
+        if (!run.screen.error.empty()) {
+            run.error = run.screen.error;
+            break;
         }
-        run.report_battle(*system, frames);
-        const std::string trace = run.rig.kit.recorder.text(from);
-        std::istringstream lines(trace);
-        for (std::string line; std::getline(lines, line);) {
-            run.out << "  facade: " << line << "\n";
+        if (!run.error.empty()) {
+            break;
         }
+        if (!running) {
+            break;
+        }
+        busy_frames = main_container_busy(*system) ? busy_frames + 1 : 0;
+        if (busy_frames >= wait_cap) {
+            run.error = "error: the main container is still busy after " +
+                        std::to_string(wait_cap) + " frames: " + live_main_node(*system) +
+                        " never ends";
+            break;
+        }
+        // Progress: a step opened, or an input moment of a live screen.
+        const auto screen =
+            std::dynamic_pointer_cast<headless::headless_screen_t>(system->screen.lock());
+        const std::int32_t now_moments = screen != nullptr ? screen->moments : moments;
+        if (run.screen.steps != steps || now_moments != moments) {
+            steps = run.screen.steps;
+            moments = now_moments;
+            quiet_frames = 0;
+        } else if (++quiet_frames >= wait_cap) {
+            run.error = "error: no input moment within " + std::to_string(wait_cap) + " frames";
+            break;
+        }
+    }
+    run.report_battle(*system, frames, from);
+    if (!run.error.empty()) {
+        run.out << run.error << "\n";
+        return luaL_error(state, "%s", run.error.c_str());
     }
     return 1;
 }
 
 }  // namespace
 
-std::string run_scripted_battle(const std::string& chunk_name, const std::string& script) {
+std::string run_scripted_battle(const std::string& chunk_name, const std::string& script,
+                                const scripted_run_t& options) {
     tavrin::data::reset_latest_result();
     auto run = std::make_unique<run_t>();
+    run->facade = options.facade;
+    if (options.step_limit > 0) {
+        run->screen.step_limit = options.step_limit;
+    }
+    std::string parse_error;
+    if (!headless::parse_screen_commands(options.commands, run->screen.commands, parse_error)) {
+        return "error: " + parse_error + "\n";
+    }
+    run->screen.trace = [events = &run->events](const std::string& line) {
+        events->push_back("screen: " + line);
+    };
+    run->screen.orders = [events = &run->events](const tavrin::battle::act::order_list_t& orders,
+                                                 std::uint64_t act_counter) {
+        const order_dump_t dump = dump_orders(orders);
+        for (const std::string& line : dump.lines) {
+            events->push_back("order: " + line + " act=" + std::to_string(act_counter));
+        }
+        for (const std::string& name : dump.missing) {
+            events->push_back("order: no printer for " + name);
+        }
+    };
     run->rig.game.set_seed_variables(fixed_entry_word, fixed_floor, fixed_words);
     run->rig.game.entered_ids = {party_player};
     run->rig.fill_hooks();
-    headless_screen_hooks(run->rig.root, run->env, &run->events);
+    headless::install_headless_screen(run->rig.root, run->env, run->screen);
+    headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
@@ -146,6 +283,24 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, print_line, 1);
     lua_setglobal(state, "print");
+    // The battle's script labels (the win event's) are the script's global
+    // functions of that name; a label that is no function is not found. No
+    // scenario process is put on top: the label runs at once.
+    run->rig.host.on_call = [&run = *run, state](const char* label) {
+        run.events.push_back(std::string("screen: script label ") + label);
+        lua_getglobal(state, label);
+        if (!lua_isfunction(state, -1)) {
+            lua_pop(state, 1);
+            return false;
+        }
+        if (lua_pcall(state, 0, 0, 0) != 0) {
+            const char* message = lua_tostring(state, -1);
+            run.error =
+                std::string("error: label ") + label + ": " + (message != nullptr ? message : "");
+            lua_pop(state, 1);
+        }
+        return false;
+    };
     lua_pushlightuserdata(state, run.get());
     lua_getglobal(state, "_BTL_Run");
     lua_pushcclosure(state, run_to_hand_back, 2);
@@ -155,19 +310,26 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
         luaL_loadbuffer(state, script.data(), script.size(), ("@" + chunk_name).c_str()) != 0
             ? 1
             : lua_pcall(state, 0, 0, 0);
-    if (status != 0) {
+    if (!run->error.empty()) {
+        // The run's own error line is already in the report.
+    } else if (status != 0) {
         const char* message = lua_tostring(state, -1);
         run->out << "script: error " << (message != nullptr ? message : "") << "\n";
     } else {
         run->out << "script: ok\n";
     }
     std::string report = run->out.str();
+    run->rig.host.on_call = nullptr;
     run->rig.game.lua = nullptr;
     run->holder.release_body();
     lua_close(state);
     run.reset();
     tavrin::data::reset_latest_result();
     return report;
+}
+
+bool scripted_run_succeeded(const std::string& report) {
+    return report.ends_with("script: ok\n");
 }
 
 }  // namespace battle_kit

@@ -4,20 +4,47 @@
 // "battle run" and the tests run it: the script has the battle's script
 // functions and print; the battle's surroundings are the kit's (recording
 // facade, in-memory game data with the floor variables 6 to 11 fixed and
-// player 10 the one entered player, the headless screen). _BTL_Run runs
-// the battle to its hand-back before it returns to the script, frame by
-// frame (1/60 s), at most 600 frames; at the hand-back the report gets the
-// frames taken, the screen's events, the floor's grid dump, the units and
-// the facade's trace since the run.
+// player 10 the one entered player, the headless screen fed with the
+// run's commands, every hook slot the kit leaves empty filled with a
+// recorder). The clock runs on the run's own source: 0 at the start, 1/60 s
+// more at every frame.
 //
-//   std::string report = battle_kit::run_scripted_battle("setup.lua", text);
+// _BTL_Run runs the battle frame by frame (1/60 s) until the screen ends
+// it by its rules (a result, the win event's end, an exit, the loss) and
+// the battle hands back. A run stops with an "error:" line instead when
+// the screen reports one (its commands used up while the battle is
+// undecided, more steps than its cap), when the facade's main container
+// stays busy for `step_cap` frames (the line names the node that never
+// ends), or when no input moment comes for as many frames.
+//
+// At each hand-back the report gets the frames taken, the screen's events
+// with the order stream (one line per order or suborder, with the act
+// counter) and the recorders' lines in the order they came, the battle's
+// end state (battle_state_dump.h) and, with `facade`, the facade's
+// timeline since the run.
+//
+//   std::string report = battle_kit::run_scripted_battle("first.lua", text, {"walk 2;wait"});
 
+#include <cstdint>
 #include <string>
 
 namespace battle_kit {
 
+struct scripted_run_t {
+    // The screen's commands (battle/headless/screen_command.h).
+    std::string commands;
+    // Print the facade's timeline at each hand-back.
+    bool facade = false;
+    // The screen's step cap (tests lower it; 0 keeps the screen's own).
+    std::int64_t step_limit = 0;
+};
+
 // The report: the script's printed lines and the hand-backs, then
-// "script: ok" or "script: error MESSAGE".
-std::string run_scripted_battle(const std::string& chunk_name, const std::string& script);
+// "script: ok", "script: error MESSAGE" or the run's "error: ..." line.
+std::string run_scripted_battle(const std::string& chunk_name, const std::string& script,
+                                const scripted_run_t& run = {});
+
+// Whether a report ends as a run that succeeded.
+bool scripted_run_succeeded(const std::string& report);
 
 }  // namespace battle_kit

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "battle/kit/kit.h"
@@ -26,14 +27,20 @@ class implement_t;
 namespace battle_kit {
 
 // The scenario side as the adventure part sees it: an empty script stack,
-// and no label is ever found.
+// and no label is ever found. A scripted run sets `on_call`, which is told
+// each label the battle calls (it may run the label's function) and
+// answers whether a scenario process was put on top.
 class idle_script_host_t : public tavrin::core::script_host_i {
 public:
     std::vector<std::u16string> stack_file_names() override { return {}; }
     std::u16string script_path(std::u16string_view name) override;
     void reset_skip() override {}
-    bool call_script(const char16_t*, const char*) override { return false; }
+    bool call_script(const char16_t*, const char* label) override {
+        return on_call ? on_call(label) : false;
+    }
     void collect_garbage() override {}
+
+    std::function<bool(const char* label)> on_call;
 };
 
 class step_harness_t {

@@ -1,0 +1,303 @@
+#include "battle/headless/headless_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/clock.h"
+#include "battle/game_link.h"
+#include "battle/globals.h"
+#include "battle/hooks.h"
+#include "battle/interface/implement.h"
+#include "battle/interface/interface.h"
+#include "battle/party/life_cycle.h"
+#include "battle/root.h"
+#include "battle/system.h"
+#include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
+#include "core/driver.h"
+#include "field/floor/floor.h"
+#include "field/floor/implement.h"
+#include "gamedata/saved_state.h"
+#include "tlib/unit_record.h"
+
+namespace tavrin::battle::headless {
+
+namespace {
+
+// The trap kind of an exit (the trap record's int32 at byte 20).
+constexpr std::int32_t exit_trap_kind = 2;
+constexpr std::size_t trap_kind_offset = 20;
+// The latest result of a floor left through an exit.
+constexpr std::int32_t next_floor_result = 4;
+// Integer game variable 40: suppresses the next step-on collection once.
+constexpr std::size_t suppress_collect_variable = 40;
+
+}  // namespace
+
+headless_screen_t::headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script)
+    : system_(system), env_(env), script_(script) {}
+
+void headless_screen_t::note(const std::string& line) {
+    if (script_.trace) {
+        script_.trace(line);
+    }
+}
+
+void headless_screen_t::fail(const std::string& message) {
+    if (script_.error.empty()) {
+        script_.error = "error: " + message;
+        note(script_.error);
+    }
+    end_screen();
+}
+
+void headless_screen_t::end_screen() {
+    if (!ended_) {
+        ended_ = true;
+        suicide();
+    }
+}
+
+bool headless_screen_t::player_due() const {
+    return system_.seen_turn_pc == system_.turn_pc && system_.seen_turn_en == system_.turn_en;
+}
+
+bool headless_screen_t::is_busy() {
+    while (!modal_nodes.empty() && modal_nodes.back().expired()) {
+        modal_nodes.pop_back();
+    }
+    if (!modal_nodes.empty()) {
+        return true;
+    }
+    const Interface::interface_t* facade = system_.interface_view;
+    if (facade != nullptr) {
+        const auto& main = facade->state()->main_container();
+        if (main != nullptr && !main->detail()->first_alive()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool headless_screen_t::is_ready() {
+    return player_due() && !is_busy() && GetHighResolutionTime() > input_hold_until;
+}
+
+bool headless_screen_t::is_settled() {
+    return command_phase || is_ready();
+}
+
+bool headless_screen_t::is_working() {
+    // No floor objects are collected yet (the pick-up phases come with the
+    // rewards), so only the second half of the rule can hold.
+    return !player_due() && !is_busy();
+}
+
+void headless_screen_t::hold_input_for(double seconds) {
+    if (std::isnan(seconds)) {
+        return;
+    }
+    const double until = GetHighResolutionTime() + seconds;
+    input_hold_until = std::isnan(input_hold_until) ? until : std::max(input_hold_until, until);
+}
+
+bool headless_screen_t::is_idle() const {
+    return const_cast<headless_screen_t*>(this)->is_ready();
+}
+
+void headless_screen_t::update_phase() {
+    ready = is_ready();
+    command_phase = ready && system_.get_player() != nullptr;
+    no_result = data::latest_result().result == -1;
+}
+
+void headless_screen_t::check_battle_events() {
+    phase_was_open_ = command_phase;
+    update_phase();
+    // The loss: the battle ended without its player. No question box can
+    // be made here, so it ends the quiet way: an empty entry on the command
+    // container, then the screen goes.
+    if (player_alive && ready && !command_phase && system_.get_player() == nullptr) {
+        player_alive = false;
+        note("end no player");
+        if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+            facade->container()->push(std::shared_ptr<driver::node_t>());
+        }
+        end_screen();
+        return;
+    }
+    // The win event.
+    if (system_.win_event != 0 && command_phase && (!phase_was_open_ || system_.win_event > 1)) {
+        const bool enemy_left =
+            std::any_of(system_.units.begin(), system_.units.end(), [](const auto& entry) {
+                return entry.second != nullptr && entry.second->side.foe != 0;
+            });
+        if (!enemy_left) {
+            system_.win_event = 0;
+            note("win event");
+            if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+                const bool quiet = system_.finish_asap;
+                auto chain = facade->container()->push(facade->wait_time(quiet ? 2.0 : 0.0));
+                std::function<void()> after;
+                if (quiet) {
+                    std::weak_ptr<core::core_t> weak_system = system_.weak_from_this();
+                    system_t* raw = &system_;
+                    after = [weak_system, raw] {
+                        if (weak_system.expired()) {
+                            return;
+                        }
+                        if (auto screen = raw->screen.lock(); screen != nullptr) {
+                            screen->suicide();
+                        }
+                    };
+                }
+                chain->push(facade->enqueue(u"win_event", {}, std::move(after)));
+            }
+            update_phase();
+        } else {
+            system_.win_event = 1;
+        }
+    }
+    // The end by a result.
+    if (command_phase && data::latest_result().result != -1) {
+        note("end result " + std::to_string(data::latest_result().result));
+        end_screen();
+    }
+}
+
+void headless_screen_t::input(inputter::state_t& state) {
+    static_cast<void>(state);
+    if (ended_) {
+        return;
+    }
+    ++moments;
+    // The quick save the start (or a floor change) asked for.
+    if (env_.root.globals.kept.quick_save_pending) {
+        note("quick save");
+        save_progress(env_, true, true);
+    }
+    check_battle_events();
+    if (ended_) {
+        return;
+    }
+    // The per-turn flow while it has work.
+    std::int32_t calls = 0;
+    while (!ended_ && is_working()) {
+        if (++calls > turn_call_cap) {
+            fail("the end of the turn is still working after " + std::to_string(turn_call_cap) +
+                 " calls");
+            return;
+        }
+        step_turn();
+    }
+    if (ended_) {
+        return;
+    }
+    check_battle_events();
+    if (ended_ || !command_phase) {
+        return;
+    }
+    take_command();
+}
+
+void headless_screen_t::take_command() {
+    std::shared_ptr<unit::player_unit_t> player = system_.get_player();
+    if (player == nullptr) {
+        return;
+    }
+    if (script_.taken >= script_.commands.size()) {
+        fail("the commands ran out after " + std::to_string(script_.taken) +
+             " while the battle is undecided");
+        return;
+    }
+    const screen_command_t command = script_.commands[script_.taken++];
+    if (script_.steps >= script_.step_limit) {
+        fail("more than " + std::to_string(script_.step_limit) + " steps");
+        return;
+    }
+    note("command " + std::to_string(script_.taken) + ": " + command_text(command));
+    run_command(command, *player);
+}
+
+void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
+    // The cell the player stands on, once per new cell; integer variable 40
+    // suppresses one collection.
+    const stratum::implement_t* grid =
+        system_.floor != nullptr ? system_.floor->implementation() : nullptr;
+    const std::int32_t width = grid != nullptr ? grid->width() : 0;
+    const std::int32_t height = grid != nullptr ? grid->height() : 0;
+    const auto area = player.area();
+    const std::int32_t cell = area.x0 >= 0 && area.y0 >= 0 && area.x0 < width && area.y0 < height
+                                  ? area.y0 * width + area.x0
+                                  : -1;
+    if (cell == system_.player_cell) {
+        return;
+    }
+    system_.player_cell = cell;
+    if (game_link_t* game = system_.game(); game != nullptr &&
+                                            game->int_value_count() > suppress_collect_variable &&
+                                            game->int_value(suppress_collect_variable) != 0) {
+        game->set_int_value(suppress_collect_variable, 0);
+        return;
+    }
+    if (system_.lowers == nullptr) {
+        return;
+    }
+    for (const auto& object : system_.lowers->objects_in_rect(area)) {
+        auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
+        if (trap == nullptr || trap->record == nullptr) {
+            continue;
+        }
+        if (trap->record->i32_at(trap_kind_offset) == exit_trap_kind) {
+            exit_query(*trap);
+            return;
+        }
+        note("trap flow " + std::to_string(trap->serial) + ": -1");
+    }
+}
+
+void headless_screen_t::exit_query(unit::ltrap_t& trap) {
+    // The question box is answered yes at once: a new entry of the command
+    // container, then leave_floor.
+    note("exit question " + std::to_string(trap.serial) + ": yes");
+    if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+        facade->container()->push(std::shared_ptr<driver::node_t>());
+    }
+    leave_floor(trap.no);
+}
+
+void headless_screen_t::leave_floor(std::int32_t destination) {
+    if (data::latest_result().result == -1) {
+        data::latest_result_t& result = data::latest_result_for_change();
+        result.result = next_floor_result;
+        result.value = destination;
+    }
+    note("leave floor " + std::to_string(destination));
+    end_screen();
+}
+
+std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
+                                                        screen_script_t& script) {
+    auto screen = std::make_shared<headless_screen_t>(system, env, script);
+    system.inputters().push_back(std::shared_ptr<inputter::node_t>(screen));
+    suicider::attach(system.owned_nodes, screen);
+    system.life.push_back(std::weak_ptr<void>(screen));
+    if (script.trace) {
+        script.trace("screen made");
+    }
+    return screen;
+}
+
+void install_headless_screen(root_t& root, battle_env_t& env, screen_script_t& script) {
+    root.hooks.make_main.Clear();
+    root.hooks.make_main.Set([&env, &script](system_t& system) -> std::shared_ptr<main_t> {
+        return make_headless_screen(system, env, script);
+    });
+    root.hooks.screen_is_idle.Clear();
+    root.hooks.screen_is_idle.Set([](main_t& screen) { return screen.is_idle(); });
+    root.hooks.screen_has_prepared_use.Clear();
+    root.hooks.screen_has_prepared_use.Set([](main_t&) { return false; });
+}
+
+}  // namespace tavrin::battle::headless

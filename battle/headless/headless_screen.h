@@ -1,0 +1,198 @@
+#pragma once
+
+// The battle screen without a window: the node that runs one battle for
+// tests and gametool. The root's make_main makes it (install_headless_screen)
+// once the battle's start has played; it lives in the system's owner list,
+// keeps the battle running through the core's life list and takes the input
+// of every sub-step, as the screen with a window will:
+//
+//   - readiness: the player is due (the system's turn counters equal the
+//     turn snapshot), nothing is busy (no live modal node, nothing alive in
+//     the facade's main container) and the clock is strictly past
+//     `input_hold_until`;
+//   - the command phase, the loss of the player (always the quiet way: no
+//     question box can be shown), the win event and the end by a result;
+//   - the per-turn flow's end of turn and its finish;
+//   - one command of its list at each moment the command phase is open,
+//     through the step paths; a run whose list is used up while the battle
+//     is undecided stops with an error, and so does a run past its step cap.
+//
+// An exit trap under the player asks its question; the headless screen
+// answers yes, and leave_floor ends the floor with {4, destination}.
+// Screen services not built yet (the pick-up step, the other trap flows,
+// the per-step routine) answer -1 and leave one trace line.
+//
+// Every event leaves one line in the screen's trace ("screen made", "quick
+// save", "step N walk 2", "end result 3", ...).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/math/horizontal.h"
+#include "battle/headless/screen_command.h"
+#include "battle/screen_port.h"
+
+namespace tavrin::driver {
+class node_t;
+}
+
+namespace tavrin::battle {
+struct battle_env_t;
+struct root_t;
+class system_t;
+}  // namespace tavrin::battle
+
+namespace tavrin::battle::act {
+class order_list_t;
+}
+
+namespace tavrin::battle::unit {
+class ltrap_t;
+class player_unit_t;
+}  // namespace tavrin::battle::unit
+
+namespace tavrin::battle::headless {
+
+// The step cap of one run: a battle that opens more steps than this stops
+// with an error.
+inline constexpr std::int64_t step_cap = 10000;
+// The cap of the per-turn flow's calls within one input moment; a flow
+// that is still working after them stops the run with an error.
+inline constexpr std::int32_t turn_call_cap = 10000;
+
+// What a run gives the screen and reads back from it.
+struct screen_script_t {
+    std::vector<screen_command_t> commands;
+    // One line per event; may be empty.
+    std::function<void(const std::string& line)> trace;
+    // Every order list a step performs, with the step's act counter; may be
+    // empty.
+    std::function<void(const act::order_list_t& orders, std::uint64_t act_counter)> orders;
+    // Set once the run must stop ("error: ..."); the screen then removes
+    // itself.
+    std::string error;
+    // A command that would open a step past this many stops the run.
+    std::int64_t step_limit = step_cap;
+    // Steps opened, commands taken.
+    std::int64_t steps = 0;
+    std::size_t taken = 0;
+    // Whether stepping on an item picks it up ("pickup on|off").
+    bool pick_up = true;
+};
+
+// A pending area: a footprint whose floor objects the per-turn flow
+// collects next, and whether the player stepped on it itself.
+struct pending_area_t {
+    h_rect_t<std::int32_t> area;
+    std::uint8_t stepped = 0;
+};
+
+class headless_screen_t final : public main_t {
+public:
+    headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script);
+
+    void input(inputter::state_t& state) override;
+    // The system's idle question: is_ready.
+    bool is_idle() const override;
+
+    // ---- Readiness.
+
+    // The pair behind the turn snapshot equals the system's player-turn and
+    // enemy-turn counters.
+    bool player_due() const;
+    // A live modal node (expired ones are dropped from the back), a live
+    // node in the facade's main container, or the system handing over.
+    bool is_busy();
+    // player_due, not busy, and the clock strictly past input_hold_until.
+    bool is_ready();
+    // command_phase, or is_ready.
+    bool is_settled();
+    // The per-turn flow still has work: objects pending, or the player is
+    // not due and nothing plays.
+    bool is_working();
+    // input_hold_until := max(itself, now + seconds); NaN changes nothing,
+    // a NaN hold is replaced.
+    void hold_input_for(double seconds);
+
+    // ---- The command phase and the battle's events; both run the other
+    // rules of the moment too.
+    void update_phase();
+    void check_battle_events();
+
+    // ---- The step paths. Each: right_latch cleared, the battle step
+    // opened, the turn driver run (the player's part first), the
+    // battle-changed flag set, the orders performed on a stage of the
+    // facade, step_kind and turn_phase set, the advance booster asked for.
+    void open_move_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                        std::int32_t direction);
+    void open_wait_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                        std::int32_t direction, bool flag);
+    void open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                       const screen_command_t& command);
+    void open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode);
+    void open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
+                         std::uint8_t option);
+
+    // ---- The per-turn flow: one call of its phase machine, and the end
+    // of the player's turn (phase 2).
+    void step_turn();
+    void end_player_turn();
+
+    // ---- Floors: the exit question of a trap under the player, answered
+    // yes; leave_floor sets {4, destination} unless a result is set, and
+    // ends the screen.
+    void exit_query(unit::ltrap_t& trap);
+    void leave_floor(std::int32_t destination);
+
+    // Menus and message boxes the screen opened; while one lives it is busy.
+    std::vector<std::weak_ptr<driver::node_t>> modal_nodes;
+    // Commands are refused until the clock passes this (seconds).
+    double input_hold_until = 0.0;
+    double last_step_time = 0.0;
+    bool ready = false;
+    bool command_phase = false;
+    bool no_result = true;
+    bool player_alive = true;
+    // 0 none, 1 move, 2 wait, 3 act in place, 4 use, 5 without a player act.
+    std::int32_t step_kind = 0;
+    // 0 collect, 1 process, 2 end of turn, 3 finish, 4 done.
+    std::int32_t turn_phase = 0;
+    bool right_latch = false;
+    std::vector<pending_area_t> pending_areas;
+    // Input moments seen.
+    std::int32_t moments = 0;
+
+private:
+    void note(const std::string& line);
+    void fail(const std::string& message);
+    bool ended() const { return ended_; }
+    void end_screen();
+    // One command of the list, or an error when it is used up.
+    void take_command();
+    void run_command(const screen_command_t& command, unit::player_unit_t& player);
+    // Performs the step's orders and reports them; the rest of the common
+    // path.
+    void finish_step(act::order_list_t& orders, std::int32_t kind);
+    void look_for_exit(unit::player_unit_t& player);
+
+    system_t& system_;
+    battle_env_t& env_;
+    screen_script_t& script_;
+    bool ended_ = false;
+    bool phase_was_open_ = false;
+};
+
+// Makes the screen of `system` and enters it: the system's owner list holds
+// it, the core's life list and inputter container refer to it.
+std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
+                                                        screen_script_t& script);
+
+// Fills the root's screen hooks (make_main, screen_is_idle,
+// screen_has_prepared_use: never) with the headless screen, replacing what
+// they held. `script` must outlive the battle.
+void install_headless_screen(root_t& root, battle_env_t& env, screen_script_t& script);
+
+}  // namespace tavrin::battle::headless

@@ -1,0 +1,409 @@
+// The first scripted battle (tests/battle/scripts/first*.lua) on the kit's
+// floor data: the tables are the test's own writers' (committed under
+// tests/battle/scripts/first/data, BATTLE_WRITE_FIXTURES=1 rewrites them),
+// and gametool battle run prints the same reports from the committed files.
+
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/kit/battle_state_dump.h"
+#include "battle/kit/empty_field.h"
+#include "battle/kit/floor_rows.h"
+#include "battle/kit/scripted_battle.h"
+#include "battle/kit/unit_rows.h"
+#include "battle/logic/random.h"
+#include "battle/seed_block.h"
+#include "gamedata/gamedata_test_util.h"
+#include "support/committed_fixture.h"
+#include "support/file_tree.h"
+#include "support/log_capture.h"
+#include "support/source_tree.h"
+#include "tlib/info_tables.h"
+
+namespace {
+
+struct first_table_t {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The exit trap's record: kind 3 (a trap), trap kind 2 (an exit) at byte
+// 20, its default destination 0x80000001 ("next") at byte 0x20.
+constexpr std::int32_t exit_trap_id = 900;
+constexpr std::int32_t next_floor = static_cast<std::int32_t>(0x80000001u);
+
+// Floor 3001: a rest floor of level 11 in stage 0x25100009 whose enemies
+// come from the template row's races (column 0: record 500, weight 1).
+// Record 10 is the player (HP 30, then 5, 5, 5), record 500 the enemy (HP
+// 8, then 3, 2, 1), record 900 the exit.
+std::vector<first_table_t> first_tables() {
+    tavrin::info::floorinf_t races = battle_kit::floor_row({.serial = -2147483647 - 1});
+    races.set_weight(0, 500.0f);
+    tavrin::info::floorinf_t floor = battle_kit::floor_row(
+        {.serial = 3001, .stage = 0x25100009, .kind = 2, .level = 11, .field = "cave"});
+    floor.set_weight(0, 1.0f);
+    const std::vector<tavrin::info::floorinf_t> floors = {races, floor};
+    const std::vector<tavrin::stratum::fieldinf_t> fields = {
+        battle_kit::field_row({}), battle_kit::field_row({.name = "CAVE", .terrain = 0x2D000011})};
+    tavrin::info::unitinf_t exit = battle_kit::unit_row({.id = exit_trap_id, .kind = 3});
+    exit.set_i32_at(20, 2);
+    exit.set_i32_at(0x20, next_floor);
+    const std::vector<tavrin::info::unitinf_t> units = {
+        battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
+        battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}}), exit};
+    const auto table = [](const auto& rows) {
+        return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
+    };
+    return {
+        {"btFloorOrbelle", table(floors)}, {"btField", table(fields)}, {"btUnit", table(units)}};
+}
+
+// Integer variables 0 to 12 as the battle is made: floor 3001 committed
+// (its entry word 0x00020001: number 3001 % 1000 = 1, kind 2), the kit's
+// seed words 1 to 4.
+const std::vector<std::int32_t> first_values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
+
+// The one room spans grid cells 2 to 6 on both axes (the arena 9 x 10);
+// the player placed at its centre (4, 4) faces 4.
+constexpr char first_grid[] =
+    "  grid: ---------------------------------\n"
+    "  grid: room: 1\n"
+    "  grid: rink: 1\n"
+    "  grid: \n"
+    "  grid: 001   \n"
+    "  grid:       \n"
+    "  grid: \n"
+    "  grid: ---------------------------------\n"
+    "  grid: grid        (9,10)\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n";
+
+// The two initial enemies' cells beside a player at (4, 4): one candidate
+// list for both, the ring of 16 cells around the player's footprint grown
+// by 1 (the widest margin leaving at least 10 room cells), none covered by
+// a unit, shuffled by a copy of the placement generator (which then takes
+// one step of its own); the enemies take the cells from the back.
+std::vector<std::string> first_enemy_cells() {
+    std::vector<std::int32_t> ring;
+    for (std::int32_t z = 2; z <= 6; ++z) {
+        for (std::int32_t x = 2; x <= 6; ++x) {
+            if (x == 2 || x == 6 || z == 2 || z == 6) {
+                ring.push_back(z * 9 + x);
+            }
+        }
+    }
+    auto generator = tavrin::battle::derive_generator(
+        tavrin::battle::derive_seed_block(first_values), tavrin::battle::placement_recipe);
+    tavrin::battle::logic::shuffle_ids(generator, ring);
+    std::vector<std::string> cells;
+    for (std::size_t n = 1; n <= 2; ++n) {
+        const std::int32_t cell = ring[ring.size() - n];
+        cells.push_back(std::to_string(cell % 9) + "," + std::to_string(cell / 9));
+    }
+    return cells;
+}
+
+// The start queues the caption and its wait of 3.0 s on the main
+// container; the drive watcher makes the screen in frame 1 and the screen's
+// first input moment, in frame 2, takes the pending quick save. The wait
+// takes 1/60 s per frame from frame 1: after 180 frames 3.0 - 180/60 is
+// still a rounding above 0, so it ends in frame 181, the callback behind
+// it in frame 182, and the moment of frame 183 finds the screen idle. The
+// player is not due (snapshot 0, 0 against turns 1, 1), so the per-turn
+// flow runs: nothing lies under the player; the end of the turn stores
+// 1, 1 and opens the turn; the player is then due, so the finish asks for
+// the next save at once. The command phase opens at that moment.
+constexpr char first_start[] =
+    "  screen: screen made\n"
+    "  screen: quick save\n"
+    "  screen: turn end 1,1\n"
+    "  screen: pending save\n";
+
+// first_result.lua: result 3 is set before the run, so the command phase's
+// opening in frame 183 ends the screen; the empty life list reports the
+// battle finished at that frame's draw and the script goes on.
+std::string first_result_report() {
+    const std::vector<std::string> enemies = first_enemy_cells();
+    return std::string(
+               "621805577\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "hand-back 1: after 183 frames\n") +
+           first_start + "  screen: end result 3\n" + first_grid +
+           // Serials from 0x20000000 | 1: the player (HP 30 at level 1), the
+           // enemies (foe byte 1, HP 8), all facing 4.
+           "  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 30 side 0x00000001 seed <unit "
+           "stream>\n"
+           "  state: unit 0x20000002 record 500 at " +
+           enemies[0] +
+           " dir 4 hp 8 side 0x00000100 seed <unit stream>\n"
+           "  state: unit 0x20000003 record 500 at " +
+           enemies[1] + " dir 4 hp 8 side 0x00000100 seed <unit stream>\n" +
+           battle_kit::derived_state_lines(first_values, 1, 3, 1, 0, 1) +
+           "true\n"
+           "3\n"
+           "after the battle\n"
+           "script: ok\n";
+}
+
+// first_exit.lua: the exit (serial 0x20000001, placed first, no player's
+// room to keep out of yet; its candidate list's shuffle steps the
+// placement generator once) at script (3, 2), grid (5, 4); the player
+// (0x20000002) at script (2, 2), grid (4, 4), facing 2 (east). The start
+// is as above; at frame 183 the command phase opens and "walk 2" opens a
+// move step: the act counter (1 when the battle is made, 2 after its
+// initialisation, 3 to 5 for the three calls of the per-turn flow, 6 for
+// the turn's opening, 7 for the finish's call, 8 for the step) stamps the
+// step's orders; the walk handler moves the player one cell east (its
+// move order keyed to nobody, the first step of a straight walk) and the
+// step counts a step and a turn (turnend_t 1, 1: both counters become 2).
+// The move plays at once on the recording actors, so the moment of frame
+// 184 finds the screen idle with the player not due: the quick save the
+// finish asked for is taken, the per-turn flow finds the player on a new
+// cell with the exit under it, its question is answered yes and the floor
+// ends with {4, 0x80000001}.
+std::string first_exit_report() {
+    return std::string(
+               "621805577\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "hand-back 1: after 184 frames\n") +
+           first_start +
+           "  screen: command 1: walk 2\n"
+           "  screen: step 1 move 2\n"
+           "  order: move_t key=- keys=- A=- B=- mode=- unit=536870914 cell_x=5 cell_y=4 "
+           "direction=2 duration=nan first_step=1 second_step=0 block_fast_forward=1 speed_mode=0 "
+           "regard_unit=536870914 act=8\n"
+           "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=8\n"
+           "  screen: booster 0.1\n"
+           "  screen: quick save\n"
+           "  screen: exit question 536870913: yes\n"
+           "  screen: leave floor -2147483647\n" +
+           first_grid +
+           "  state: unit 0x20000002 record 10 at 5,4 dir 2 hp 30 side 0x00000001 seed <unit "
+           "stream>\n" +
+           battle_kit::derived_state_lines(first_values, 1, 4, 2, -2147483647, 1) +
+           "true\n"
+           "4\t-2147483647\n"
+           "after the battle\n"
+           "script: ok\n";
+}
+
+// first_exit.lua with the facade's timeline: the move order of the walk
+// blocks the fast-forward while it plays, has the camera follow the
+// player, turns its actor east and runs it to (5, 4) at the walking pace
+// of 0.25 s a cell; each call is built, then started at the step's moment
+// (the recorder's time 0: nothing ran on the facade before the step).
+std::string first_exit_facade_report() {
+    std::string report = first_exit_report();
+    const std::string timeline =
+        "  facade: build block_fast_forward(live)\n"
+        "  facade: build follow(536870914)\n"
+        "  facade: build turn(536870914, 2, false, false)\n"
+        "  facade: build run(536870914, (5, 4), 0.25)\n"
+        "  facade: t=0 block_fast_forward(live)\n"
+        "  facade: t=0 follow(536870914)\n"
+        "  facade: t=0 turn(536870914, 2, false, false)\n"
+        "  facade: t=0 run(536870914, (5, 4), 0.25)\n";
+    report.insert(report.find("true\n4\t"), timeline);
+    return report;
+}
+
+std::string first_script(const std::string& name) {
+    std::ifstream file(testing_support::test_source_dir() / "battle" / "scripts" / name,
+                       std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class FirstBattle : public testing::Test {
+protected:
+    FirstBattle() : data_(tree_) {
+        for (const first_table_t& file : first_tables()) {
+            gamedata_test::write_data(tree_, file.name, file.bytes);
+        }
+        tavrin::info::invalidate_tables();
+        tavrin::stratum::field_table.invalidate();
+    }
+    ~FirstBattle() override {
+        tavrin::info::invalidate_tables();
+        tavrin::stratum::field_table.invalidate();
+    }
+
+    std::string run(const std::string& name, const std::string& commands) {
+        return battle_kit::run_scripted_battle(name, first_script(name), {commands, false, 0});
+    }
+
+    file_testing::FileTree tree_;
+    battle_kit::floor_data_t data_;
+    battle_kit::empty_field_t field_;
+};
+
+TEST_F(FirstBattle, AResultSetByTheScriptEndsTheBattleAndTheScriptGoesOn) {
+    const std::string report = run("first_result.lua", "");
+    EXPECT_EQ(battle_kit::without_unit_streams(report), first_result_report());
+    EXPECT_EQ(run("first_result.lua", ""), report);
+}
+
+// Without a player the start makes no screen: the first draw finds the
+// life list empty and the battle hands back, no result set, no command
+// asked for.
+TEST_F(FirstBattle, WithoutAPlayerTheBattleEndsQuietly) {
+    const std::string report = run("first_no_player.lua", "");
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("hand-back 1: after 1 frames\n  grid:"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  screen:"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n0\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+    EXPECT_EQ(run("first_no_player.lua", ""), report);
+}
+
+TEST_F(FirstBattle, AnExitUnderThePlayerLeavesTheFloorWithItsDestination) {
+    const std::string report = run("first_exit.lua", "walk 2");
+    EXPECT_EQ(battle_kit::without_unit_streams(report), first_exit_report());
+    EXPECT_EQ(run("first_exit.lua", "walk 2"), report);
+}
+
+// The win event on a floor left without enemies: at the moment the command
+// phase first opens no enemy-side unit is left, so the counter drops to 0
+// and the screen queues a wait of 0 s and the named event "win_event" on
+// the command container; the screen is busy until the event has run. The
+// script's label sets result 1, and the next opening of the command phase
+// ends the battle.
+constexpr char win_script[] = R"(function win_event()
+  print("win_event")
+  BTL_SetLatestResult(1)
+end
+print(_BTL_InitFloor(0x25100009, 1, 0, false))
+print(_BTL_Initialize(true))
+print(_BTL_LoadStratum(false))
+print(_BTL_SetPlayer(QuietNaN, QuietNaN, -1))
+print(_BTL_ReserveWinEvent())
+BTL_Initialized()
+print(_BTL_Run())
+print(BTL_GetLatestResult())
+_BTL_Release()
+print("after the battle")
+)";
+
+TEST_F(FirstBattle, WithNoEnemyLeftTheWinEventRunsTheScriptsLabelAndItsResultEndsTheBattle) {
+    const std::string report = battle_kit::run_scripted_battle("win.lua", win_script, {});
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    const std::size_t win = report.find("  screen: win event\n");
+    const std::size_t label = report.find("  screen: script label win_event\n");
+    const std::size_t end = report.find("  screen: end result 1\n");
+    ASSERT_NE(win, std::string::npos) << report;
+    ASSERT_NE(label, std::string::npos) << report;
+    ASSERT_NE(end, std::string::npos) << report;
+    EXPECT_LT(win, label);
+    EXPECT_LT(label, end);
+    // The label printed before the hand-back's report.
+    EXPECT_LT(report.find("win_event\nhand-back 1:"), win);
+    EXPECT_NE(report.find("\n1\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+    EXPECT_EQ(battle_kit::run_scripted_battle("win.lua", win_script, {}), report);
+}
+
+TEST_F(FirstBattle, TheFacadeTimelineOfTheExitShowsTheWalk) {
+    const std::string report = battle_kit::run_scripted_battle(
+        "first_exit.lua", first_script("first_exit.lua"), {"walk 2", true, 0});
+    EXPECT_EQ(battle_kit::without_unit_streams(report), first_exit_facade_report());
+}
+
+// With the battle to finish as soon as possible the win event waits 2.0 s
+// and its entry carries the callback that ends the screen: the script has
+// no label, no result is set, and the battle still ends.
+TEST_F(FirstBattle, AQuietWinEndsTheScreenThroughTheEventsCallback) {
+    std::string script = win_script;
+    script.replace(
+        script.find("function win_event()"),
+        std::string("function win_event()\n  print(\"win_event\")\n  BTL_SetLatestResult(1)\nend\n")
+            .size(),
+        "");
+    script.replace(script.find("BTL_Initialized()"), 0, "print(BTL_FinishAsSoonAsPossible())\n");
+    const std::string report = battle_kit::run_scripted_battle("quiet_win.lua", script, {});
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    // The moment between takes the save the turn's finish asked for; no
+    // result ends the screen, the event's callback does.
+    EXPECT_NE(report.find("  screen: win event\n  screen: quick save\n  screen: script label "
+                          "win_event\n  grid:"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n0\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+}
+
+TEST_F(FirstBattle, CommandsUsedUpWhileTheBattleIsUndecidedEndTheRunWithAnError) {
+    const std::string report = run("first.lua", "wait");
+    EXPECT_FALSE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("error: the commands ran out after 1 while the battle is undecided\n"),
+              std::string::npos)
+        << report;
+}
+
+// The run fills every hook slot the kit leaves empty with a recorder, so
+// the battle's start names no empty slot in the log.
+TEST_F(FirstBattle, TheBattleStartFindsNoEmptySlot) {
+    testing_support::log_capture log;
+    const std::string report = run("first_result.lua", "");
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_FALSE(log.has("not built yet")) << log.text();
+}
+
+// The step cap (10000 in a run; 2 here): the third command would open a
+// third step, so the run stops with the error line instead.
+TEST_F(FirstBattle, ACommandPastTheStepCapEndsTheRunWithAnError) {
+    battle_kit::scripted_run_t options;
+    options.commands = "wait; wait; wait; wait";
+    options.step_limit = 2;
+    const std::string report =
+        battle_kit::run_scripted_battle("first.lua", first_script("first.lua"), options);
+    EXPECT_FALSE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("  screen: step 2 wait -1\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  screen: step 3"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with("\nerror: more than 2 steps\n")) << report;
+}
+
+TEST_F(FirstBattle, AMalformedCommandStopsTheRunBeforeTheScript) {
+    EXPECT_EQ(run("first.lua", "wait; fly 3"),
+              "error: command 2: malformed command \"fly 3\": unknown command\n");
+}
+
+// gametool battle run reads the committed scripts and tables.
+TEST(FirstBattleFiles, TheCommittedTablesAreTheKitsOwn) {
+    const auto folder = testing_support::test_source_dir() / "battle" / "scripts" / "first";
+    for (const first_table_t& file : first_tables()) {
+        testing_support::check_committed_file(folder / "data" / (std::string(file.name) + ".dat"),
+                                              file.bytes, "BATTLE_WRITE_FIXTURES");
+    }
+    const auto scripts = testing_support::test_source_dir() / "battle" / "scripts";
+    const auto bytes = [](const std::string& text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    testing_support::check_committed_file(scripts / "first_result.golden",
+                                          bytes(first_result_report()), "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(scripts / "first_exit.golden", bytes(first_exit_report()),
+                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(scripts / "first_exit_facade.golden",
+                                          bytes(first_exit_facade_report()),
+                                          "BATTLE_WRITE_FIXTURES");
+}
+
+}  // namespace

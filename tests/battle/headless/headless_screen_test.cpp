@@ -1,0 +1,182 @@
+// The headless battle screen's readiness and busy tests, and its commands
+// waiting while it is busy.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include "battle/api/battle_script.h"
+#include "battle/headless/headless_screen.h"
+#include "battle/kit/battle_env_rig.h"
+#include "battle/kit/fixed_clock.h"
+#include "battle/kit/unit_rows.h"
+#include "battle/system.h"
+#include "battle/unit/init_record.h"
+#include "battle/unit/kinds/player_unit.h"
+#include "core/driver.h"
+#include "core/inputter.h"
+#include "gamedata/saved_state.h"
+
+namespace {
+
+namespace battle = tavrin::battle;
+namespace headless = tavrin::battle::headless;
+namespace unit = tavrin::battle::unit;
+
+class HeadlessReadiness : public testing::Test, protected battle_kit::battle_env_rig_t {
+protected:
+    HeadlessReadiness() {
+        rig_.game.set_seed_variables(0x00000001, 3001, {1, 2, 3, 4});
+        rig_.fill_hooks();
+        tavrin::data::reset_latest_result();
+        script_.trace = [this](const std::string& line) { lines_.push_back(line); };
+        EXPECT_TRUE(battle::initialize_battle(env_, true, true));
+    }
+    ~HeadlessReadiness() override {
+        holder_.release_body();
+        tavrin::data::reset_latest_result();
+    }
+
+    void add_player(std::int32_t x, std::int32_t y) {
+        unit::init_record_t init;
+        init.system = current();
+        init.serial = current()->take_serial();
+        init.record = &player_row_;
+        init.x = x;
+        init.y = y;
+        init.side.ally = unit::side_t::ally_player;
+        current()->add_unit(std::make_shared<unit::player_unit_t>(init));
+    }
+    // The player is due: the turn snapshot equals the counters.
+    void make_player_due() {
+        current()->seen_turn_pc = current()->turn_pc;
+        current()->seen_turn_en = current()->turn_en;
+    }
+
+    headless::screen_script_t script_;
+    std::vector<std::string> lines_;
+    tavrin::info::unitinf_t player_row_ = battle_kit::unit_row({.id = 10, .size = 1});
+};
+
+TEST_F(HeadlessReadiness, AHoldEqualToTheClockKeepsTheScreenFromBeingReady) {
+    battle_kit::fixed_clock_t clock(2.5);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    screen->input_hold_until = 2.5;
+    EXPECT_FALSE(screen->is_ready());
+    EXPECT_FALSE(screen->is_idle());
+    screen->input_hold_until = 2.499999;
+    EXPECT_TRUE(screen->is_ready());
+    EXPECT_TRUE(screen->is_idle());
+}
+
+TEST_F(HeadlessReadiness, HoldingInputKeepsTheLaterTimeAndIgnoresNaN) {
+    battle_kit::fixed_clock_t clock(1.0);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    screen->hold_input_for(0.5);
+    EXPECT_DOUBLE_EQ(screen->input_hold_until, 1.5);
+    screen->hold_input_for(0.25);
+    EXPECT_DOUBLE_EQ(screen->input_hold_until, 1.5);
+    screen->hold_input_for(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(screen->input_hold_until, 1.5);
+    screen->input_hold_until = std::numeric_limits<double>::quiet_NaN();
+    screen->hold_input_for(1.0);
+    EXPECT_DOUBLE_EQ(screen->input_hold_until, 2.0);
+}
+
+TEST_F(HeadlessReadiness, ThePlayerIsDueOnlyWhileTheSnapshotEqualsBothCounters) {
+    battle_kit::fixed_clock_t clock(1.0);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    // A new battle: counters 1 and 1, snapshot 0 and 0.
+    EXPECT_FALSE(screen->player_due());
+    EXPECT_TRUE(screen->is_working());
+    make_player_due();
+    EXPECT_TRUE(screen->player_due());
+    EXPECT_FALSE(screen->is_working());
+    ++current()->turn_en;
+    EXPECT_FALSE(screen->player_due());
+}
+
+TEST_F(HeadlessReadiness, ALiveModalNodeBehindExpiredOnesKeepsTheScreenBusy) {
+    battle_kit::fixed_clock_t clock(1.0);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    auto live = std::make_shared<tavrin::driver::dummy_t>();
+    {
+        auto gone_a = std::make_shared<tavrin::driver::dummy_t>();
+        auto gone_b = std::make_shared<tavrin::driver::dummy_t>();
+        screen->modal_nodes = {live, gone_a, gone_b};
+    }
+    EXPECT_TRUE(screen->is_busy());
+    // The expired ones at the back were dropped; the live one stays.
+    EXPECT_EQ(screen->modal_nodes.size(), 1u);
+    EXPECT_FALSE(screen->is_ready());
+    live.reset();
+    EXPECT_FALSE(screen->is_busy());
+    EXPECT_TRUE(screen->modal_nodes.empty());
+    EXPECT_TRUE(screen->is_ready());
+}
+
+TEST_F(HeadlessReadiness, CommandsWaitWhileTheScreenIsBusy) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    std::string error;
+    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    auto modal = std::make_shared<tavrin::driver::dummy_t>();
+    screen->modal_nodes.push_back(modal);
+    tavrin::inputter::state_t moment;
+    screen->input(moment);
+    screen->input(moment);
+    EXPECT_EQ(script_.taken, 0u);
+    EXPECT_FALSE(screen->command_phase);
+    EXPECT_TRUE(script_.error.empty());
+}
+
+TEST_F(HeadlessReadiness, CommandsRunningOutWhileTheBattleIsUndecidedIsAnError) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    std::weak_ptr<headless::headless_screen_t> watched = screen;
+    tavrin::inputter::state_t moment;
+    screen->input(moment);
+    EXPECT_EQ(script_.error, "error: the commands ran out after 0 while the battle is undecided");
+    screen.reset();
+    // The screen removed itself.
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(HeadlessReadiness, AResultEndsTheScreenOnceTheCommandPhaseOpens) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    tavrin::data::latest_result_for_change().result = 3;
+    make_player_due();
+    auto modal = std::make_shared<tavrin::driver::dummy_t>();
+    screen->modal_nodes.push_back(modal);
+    tavrin::inputter::state_t moment;
+    screen->input(moment);
+    // Busy: the phase is closed, nothing ends.
+    EXPECT_EQ(lines_, (std::vector<std::string>{"screen made"}));
+    modal.reset();
+    screen->input(moment);
+    EXPECT_EQ(lines_, (std::vector<std::string>{"screen made", "end result 3"}));
+}
+
+TEST_F(HeadlessReadiness, WithoutAPlayerTheScreenEndsQuietlyOnceReady) {
+    battle_kit::fixed_clock_t clock(1.0);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    tavrin::inputter::state_t moment;
+    screen->input(moment);
+    EXPECT_EQ(lines_, (std::vector<std::string>{"screen made", "end no player"}));
+    EXPECT_FALSE(screen->player_alive);
+    EXPECT_EQ(tavrin::data::latest_result().result, -1);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "battle/kit/battle_state_dump.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "battle/kit/game_seeder.h"
+#include "battle/kit/order_dump.h"
+#include "battle/seed_block.h"
+#include "battle/system.h"
+#include "battle/unit/unit.h"
+#include "gamedata/dungeon_record.h"
+#include "gamedata/saved_state.h"
+#include "tlib/unit_record.h"
+
+namespace battle_kit {
+
+namespace {
+
+std::string state_hex64(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016" PRIX64, value);
+    return text;
+}
+
+std::string state_hex32(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
+    return text;
+}
+
+// FNV-1a over the bytes: enough to tell two documents apart in a golden.
+std::uint32_t state_fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 16777619u;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, game_seeder_t& game) {
+    std::vector<std::string> lines;
+    for (const auto& [serial, unit] : system.units) {
+        if (unit == nullptr) {
+            continue;
+        }
+        const auto area = unit->area();
+        lines.push_back("unit " + state_hex32(serial) + " record " +
+                        std::to_string(unit->record != nullptr ? unit->record->id() : 0) + " at " +
+                        std::to_string(area.x0) + "," + std::to_string(area.y0) + " dir " +
+                        std::to_string(unit->dir) + " hp " + dump_double(unit->hp()) + " side " +
+                        state_hex32(unit->side.word()) + " seed " +
+                        state_hex64(unit->seeds.state()));
+    }
+    lines.push_back(
+        "turn pc " + std::to_string(system.turn_pc) + " ex " + std::to_string(system.turn_ex) +
+        " en " + std::to_string(system.turn_en) + " tw " + std::to_string(system.turn_tw) +
+        " seen " + std::to_string(system.seen_turn_pc) + "," + std::to_string(system.seen_turn_en));
+    std::string generators = "generators placement " +
+                             state_hex64(system.placement_generator.state()) + " trap " +
+                             state_hex64(system.trap_generator.state()) + " relocation " +
+                             state_hex64(system.relocation_generator.state()) + " item " +
+                             state_hex64(system.item_generator.state()) + " acquisition";
+    for (const auto& member : system.acquisition_generators.members) {
+        generators += " " + state_hex64(member.state());
+    }
+    generators += " bomb " + state_hex64(system.bomb_generator.state());
+    lines.push_back(generators);
+    const auto& g = game.dungeon().g;
+    for (std::size_t first = 0; first < g.size(); first += 10) {
+        std::string line = "G" + std::to_string(first + 1) + "-G" + std::to_string(first + 10);
+        for (std::size_t n = first; n < first + 10 && n < g.size(); ++n) {
+            line += " " + state_hex32(g[n]);
+        }
+        lines.push_back(line);
+    }
+    const auto& result = tavrin::data::latest_result();
+    lines.push_back("latest result " + std::to_string(result.result) + " value " +
+                    std::to_string(result.value) + " flags " + std::to_string(result.flags));
+    lines.push_back("document " + std::to_string(game.battle_document.size()) + " bytes fnv1a " +
+                    state_hex32(state_fnv1a(game.battle_document)));
+    return lines;
+}
+
+// The end-state lines every hand-back prints after the units, worked out
+// from the rules: a new battle's turn counters (player and enemy turn 1,
+// the others 0) and the snapshot the end of the player's turn stores; the
+// nine generators derived from the seed block of integer variables 0 to 12
+// as the battle was made (battle/seed_block.h), none drawn from (the
+// placements shuffle copies, and only a candidate list's shuffle steps the
+// generator itself); the dungeon record's G1 to G30 as the kit
+// leaves them (all 0, no rule drew); the latest result; the battle document
+// (the kit writes none: 0 bytes, whose FNV-1a is the offset basis
+// 0x811C9DC5).
+std::string derived_state_lines(const std::vector<std::int32_t>& values, std::uint32_t seen,
+                                std::int32_t result, std::uint32_t turn, std::int32_t value,
+                                std::uint32_t placement_steps) {
+    const auto seeds = tavrin::battle::derive_seed_block(values);
+    const auto hex64 = [](std::uint64_t value) {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
+        return std::string(text);
+    };
+    const auto state = [&](tavrin::battle::generator_recipe_t recipe) {
+        return hex64(tavrin::battle::derive_generator(seeds, recipe).state());
+    };
+    std::string lines = "  state: turn pc " + std::to_string(turn) + " ex 0 en " +
+                        std::to_string(turn) + " tw 0 seen " + std::to_string(seen) + "," +
+                        std::to_string(seen) + "\n";
+    auto placement = tavrin::battle::derive_generator(seeds, tavrin::battle::placement_recipe);
+    for (std::uint32_t n = 0; n < placement_steps; ++n) {
+        placement.step();
+    }
+    lines += "  state: generators placement " + hex64(placement.state()) + " trap " +
+             state(tavrin::battle::trap_recipe) + " relocation " +
+             state(tavrin::battle::relocation_recipe) + " item " +
+             state(tavrin::battle::item_recipe) + " acquisition";
+    for (const auto recipe : tavrin::battle::acquisition_recipes) {
+        lines += " " + state(recipe);
+    }
+    lines += " bomb " + state(tavrin::battle::bomb_recipe) + "\n";
+    const std::string zeros =
+        " 0x00000000 0x00000000 0x00000000 0x00000000 0x00000000 "
+        "0x00000000 0x00000000 0x00000000 0x00000000 0x00000000\n";
+    lines += "  state: G1-G10" + zeros + "  state: G11-G20" + zeros + "  state: G21-G30" + zeros;
+    lines += "  state: latest result " + std::to_string(result) + " value " +
+             std::to_string(value) + " flags 0\n";
+    lines += "  state: document 0 bytes fnv1a 0x811C9DC5\n";
+    return lines;
+}
+
+// A unit's random state is not worked out here: the golden names it.
+std::string without_unit_streams(std::string report) {
+    std::size_t at = 0;
+    while ((at = report.find(" seed 0x", at)) != std::string::npos) {
+        const std::size_t end = report.find('\n', at);
+        report.replace(at, end - at, " seed <unit stream>");
+        at += 1;
+    }
+    return report;
+}
+
+}  // namespace battle_kit

@@ -1,0 +1,42 @@
+#pragma once
+
+// The end state of a battle as a run's goldens print it, one line each:
+//
+//   unit 0xS record R at X,Y dir D hp H side 0xW seed 0xSTATE
+//   turn pc P ex E en N tw T seen P,N
+//   generators placement 0x.. trap 0x.. relocation 0x.. item 0x..
+//     acquisition 0x.. 0x.. 0x.. 0x.. bomb 0x..   (the battle's nine)
+//   G1..G30 0x.. (the dungeon record's generators, ten per line)
+//   latest result R value V flags F
+//   document N bytes fnv1a 0x........ (the battle document as saved)
+//
+// Values in hex are zero-padded to their width; HP with "%.17g".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrin::battle {
+class system_t;
+}
+
+namespace battle_kit {
+
+class game_seeder_t;
+
+std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, game_seeder_t& game);
+
+// The lines after the units as the goldens work them out (each line led by
+// "  state: "): see the definition. `turn` is the player's and the
+// enemies' turn counter (equal in these battles), `seen` the snapshot of
+// both, `result` and `value` the latest result, `placement_steps` the
+// steps the placement generator took (one per candidate list a placement
+// shuffled).
+std::string derived_state_lines(const std::vector<std::int32_t>& values, std::uint32_t seen,
+                                std::int32_t result, std::uint32_t turn = 1, std::int32_t value = 0,
+                                std::uint32_t placement_steps = 0);
+
+// The report with every unit's random state written "seed <unit stream>".
+std::string without_unit_streams(std::string report);
+
+}  // namespace battle_kit
