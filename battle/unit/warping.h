@@ -23,14 +23,10 @@ public:
     };
 
     explicit warping_t(home_t home) : home(home) {}
-    // Completes the relocation: the relocated unit, when it still lives, is
-    // placed on its holder's footprint corner facing from the home cell
-    // towards the holder (the home direction when there is none), else on
-    // the cell of the unit it follows, else back home with the home
-    // direction. Placing sets the footprint to the cell plus the unit's
-    // size and the facing. Never throws (it may run while unwinding).
-    // Defined with the battle rules (battle/logic/ai/warp_completion.cpp).
-    virtual ~warping_t();
+    // The record itself completes nothing: the relocation's own record
+    // (`completing_warping_t`, battle/logic/ai/warp_completion.h, the one
+    // `warpable_t::make_warping` makes) places the unit when it goes.
+    virtual ~warping_t() = default;
     warping_t(const warping_t&) = delete;
     warping_t& operator=(const warping_t&) = delete;
 

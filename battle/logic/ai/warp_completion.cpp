@@ -1,5 +1,4 @@
-// The end of a temporary relocation: the relocated unit goes to its final
-// place when the relocation record goes.
+#include "battle/logic/ai/warp_completion.h"
 
 #include <cmath>
 #include <memory>
@@ -7,7 +6,6 @@
 #include "base/math/horizontal.h"
 #include "battle/logic/dir8.h"
 #include "battle/unit/unit.h"
-#include "battle/unit/warping.h"
 #include "field/floor/grid.h"
 
 namespace tavrin::battle::logic {
@@ -38,7 +36,7 @@ std::int32_t warp_facing(const warping_t::home_t& home, const unit::unit_t& hold
 // The destructor may run while an exception unwinds: it only reads live
 // references and writes plain fields, and a reference that fails to lock
 // places nothing.
-warping_t::~warping_t() {
+completing_warping_t::~completing_warping_t() {
     const std::shared_ptr<unit::unit_t> relocated = unit.lock();
     if (relocated == nullptr) {
         return;

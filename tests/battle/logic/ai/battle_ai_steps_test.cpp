@@ -12,6 +12,7 @@
 #include "base/math/random.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/logic/ai/step_behaviours.h"
+#include "battle/logic/ai/warp_completion.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/skill_cache.h"
 #include "battle/unit/state/logic_access.h"
@@ -219,14 +220,14 @@ TEST_F(Steps, TheDirectionAwayPointsFromTheOtherUnit) {
 class Warps : public Steps {
 protected:
     std::shared_ptr<logic::warping_t> warp_of(const std::shared_ptr<unit::unit_t>& u) {
-        auto made = std::make_shared<logic::warping_t>(logic::warping_t::home_t{1, 3, 5});
+        auto made = std::make_shared<logic::completing_warping_t>(logic::warping_t::home_t{1, 3, 5});
         made->unit = u;
         return made;
     }
 };
 
 TEST_F(Warps, AWarpWhoseUnitIsGoneDoesNothing) {
-    auto warp = std::make_shared<logic::warping_t>(logic::warping_t::home_t{1, 3, 5});
+    auto warp = std::make_shared<logic::completing_warping_t>(logic::warping_t::home_t{1, 3, 5});
     {
         auto gone = enemy(0x20000001, 2, 2);
         warp->unit = gone;
