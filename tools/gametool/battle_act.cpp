@@ -40,6 +40,10 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << ")\n";
         return 2;
     }
+    if (report.rfind("error: ", 0) == 0) {
+        err << kActCommand << ": " << report.substr(7);
+        return 1;
+    }
     out << report;
     return 0;
 }

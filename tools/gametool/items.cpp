@@ -63,7 +63,7 @@ bool parse_uint64(const std::string& text, std::uint64_t& value) {
     return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
-std::string utf8(const std::u16string& text) {
+std::string items_utf8(const std::u16string& text) {
     if (text.empty()) {
         return {};
     }
@@ -142,7 +142,7 @@ int roll(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         } else {
             out << " stack " << entry.stack;
         }
-        out << " name \"" << utf8(data::item_display_name(entry, data::item_form::long_name))
+        out << " name \"" << items_utf8(data::item_display_name(entry, data::item_form::long_name))
             << "\"\n";
     }
     return 0;

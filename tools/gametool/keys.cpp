@@ -26,7 +26,7 @@ const topic_t& keys_topic() {
     return topic;
 }
 
-std::string Narrow(const std::u16string& text) {
+std::string keys_narrow(const std::u16string& text) {
     return reinterpret_cast<const char*>(WideToUtf8(text.c_str()));
 }
 
@@ -44,8 +44,8 @@ int keys_show(const std::vector<std::string>& args, std::ostream& out, std::ostr
         std::u16string pad;
         config.key_text(key, config.commands[p], 1);
         config.key_text(pad, config.commands[p], 2);
-        out << p << ": id " << tavrin::data::KEYCFG::saved_id(p) << ", key \"" << Narrow(key)
-            << "\", pad \"" << Narrow(pad) << "\"\n";
+        out << p << ": id " << tavrin::data::KEYCFG::saved_id(p) << ", key \"" << keys_narrow(key)
+            << "\", pad \"" << keys_narrow(pad) << "\"\n";
     }
     return 0;
 }

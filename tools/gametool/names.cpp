@@ -28,7 +28,7 @@ const topic_t& names_topic() {
     return topic;
 }
 
-std::string Narrow(const std::u16string& text) {
+std::string names_narrow(const std::u16string& text) {
     return reinterpret_cast<const char*>(WideToUtf8(text.c_str()));
 }
 
@@ -44,7 +44,7 @@ int names_list(const std::vector<std::string>& args, std::ostream& out, std::ost
         const SpeakerName& r = records[i];
         char colour[16];
         std::snprintf(colour, sizeof colour, "0x%08X", r.colour);
-        out << i << ": name \"" << Narrow(r.name) << "\", format \"" << Narrow(r.format)
+        out << i << ": name \"" << names_narrow(r.name) << "\", format \"" << names_narrow(r.format)
             << "\", indent " << r.indent << ", colour " << colour;
         if (!IsSpeakerFormatUsable(r.format))
             out << " (format not used: the name is shown as it is)";

@@ -29,7 +29,7 @@ const topic_t& records_topic() {
     return topic;
 }
 
-std::string utf8(const std::u16string& text) {
+std::string records_utf8(const std::u16string& text) {
     return platform::utf16_to_utf8(text).value_or(std::string("?"));
 }
 
@@ -97,7 +97,7 @@ int records_dump(const std::vector<std::string>& args, std::ostream& out, std::o
         out << records->size() << " script(s)\n";
         for (std::size_t i = 0; i < records->size(); ++i) {
             const ReadRecord& r = (*records)[i];
-            out << "[" << i << "] \"" << utf8(r.script) << "\" " << r.bits.size()
+            out << "[" << i << "] \"" << records_utf8(r.script) << "\" " << r.bits.size()
                 << " byte(s), read: " << ReadMessages(r.bits) << "\n";
         }
         return 0;
@@ -111,7 +111,8 @@ int records_dump(const std::vector<std::string>& args, std::ostream& out, std::o
     out << records->size() << " script(s)\n";
     for (std::size_t i = 0; i < records->size(); ++i) {
         const OptionRecord& r = (*records)[i];
-        out << "[" << i << "] \"" << utf8(r.script) << "\" " << r.choices.size() << " choice(s)\n";
+        out << "[" << i << "] \"" << records_utf8(r.script) << "\" " << r.choices.size()
+            << " choice(s)\n";
         for (std::size_t j = 0; j < r.choices.size(); ++j) {
             if (r.choices[j].empty())
                 continue;

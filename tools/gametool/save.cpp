@@ -45,7 +45,7 @@ const topic_t& save_topic() {
     return topic;
 }
 
-std::string Narrow(std::u16string_view text) {
+std::string save_narrow(std::u16string_view text) {
     const std::u16string copy(text);
     return reinterpret_cast<const char*>(WideToUtf8(copy.c_str()));
 }
@@ -53,7 +53,7 @@ std::string Narrow(std::u16string_view text) {
 // The text with its control characters written as escapes ("\r", "\x01").
 std::string Escaped(std::u16string_view text) {
     std::string out;
-    for (char c : Narrow(text)) {
+    for (char c : save_narrow(text)) {
         if (c == '\r') {
             out += "\\r";
         } else if (c == '\n') {

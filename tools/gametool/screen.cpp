@@ -95,7 +95,7 @@ int choose(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 0;
 }
 
-std::string utf8(const std::u16string& text) {
+std::string screen_utf8(const std::u16string& text) {
     return platform::utf16_to_utf8(text).value_or(std::string("?"));
 }
 
@@ -117,9 +117,9 @@ int screen_dump(const std::vector<std::string>& args, std::ostream& out, std::os
     out << "\n";
     for (std::size_t i = 0; i < records.size(); ++i) {
         const CursorRecord& r = records[i];
-        out << "[" << i << "] \"" << utf8(r.display_name) << "\" image \"" << utf8(r.image_name)
-            << "\"" << (r.IsSystemCursor() ? " (system cursor)" : "") << " cell " << r.cell_width
-            << "x" << r.cell_height << "\n";
+        out << "[" << i << "] \"" << screen_utf8(r.display_name) << "\" image \""
+            << screen_utf8(r.image_name) << "\"" << (r.IsSystemCursor() ? " (system cursor)" : "")
+            << " cell " << r.cell_width << "x" << r.cell_height << "\n";
         for (std::int32_t s = 0; s < kCursorShapeCount; ++s) {
             const CursorHotSpot& hot = r.hot_spots[s];
             const CursorAnimation& a = r.animations[s];

@@ -127,6 +127,10 @@ std::string run_act_scenario(const std::string& name) {
             .store(tavrin::Xorshift::xorshift_t<32>(scenario_facing_seed));
     }
     const std::int32_t skill_id = target != nullptr ? scenario_strike : scenario_wave;
+    if (tavrin::info::find_skillinf(skill_id) == nullptr) {
+        return "error: the skill table holds no scenario skill (the scenario data is read "
+               "from --program-folder)\n";
+    }
     logic::use_context_t use(*tavrin::info::find_skillinf(skill_id), 0,
                              std::weak_ptr<unit::object_t>{}, false);
     use.announce_key = -1;

@@ -8,10 +8,17 @@
 
 #include "battle/act/action.h"
 #include "battle/act/actor_suborders.h"
+#include "battle/act/factories.h"
 #include "battle/act/snapshot.h"
+#include "battle/logic/action/defeat/defeat_reports.h"
+#include "battle/logic/action/defeat/defeat_support.h"
+#include "battle/logic/action/link_moves.h"
+#include "battle/logic/action/target.h"
+#include "battle/logic/action/use_context.h"
 #include "battle/logic/floor_view.h"
 #include "battle/logic/geometry.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
@@ -219,6 +226,71 @@ std::function<void(const std::vector<act::subject_t>&)> make_subjects_handler(un
             if (only_self) {
                 ai->word_t = static_cast<std::uint32_t>(value);
             }
+        }
+    };
+}
+
+// ---- Deaths, areas and log lines.
+
+bool handle_act_death(defeat_context_t& defeats, act::action_t& act, target_t& entry,
+                      const use_context_t& use) {
+    auto* bogey = dynamic_cast<unit::bogey_unit_t*>(entry.unit);
+    if (bogey == nullptr) {
+        return defeat_of_listed(defeats, act, entry, use, false, false);
+    }
+    system_t* system = defeats.system != nullptr ? defeats.system : bogey->system;
+    if (system == nullptr) {
+        return false;
+    }
+    const auto found = system->units.find(bogey->serial);
+    if (found == system->units.end() || found->second.get() != bogey) {
+        return false;
+    }
+    const std::int32_t cause = defeat_cause_of(entry.killer, use, false, false);
+    if (cause < 0) {
+        return false;
+    }
+    entry.defeat_cause = cause;
+    defeats.fallen.push_back(bogey->shared_unit());
+    system->units.erase(bogey->serial);
+    std::set<std::uint32_t>& defeated =
+        defeats.defeated_serials ? defeats.defeated_serials() : act.defeated_serials;
+    // A double has no rewards or reports of its own: its actor just fades.
+    if (defeated.insert(bogey->serial).second) {
+        make_bogey_removal_suborder(act)(*bogey);
+    }
+    return true;
+}
+
+area_callback_t make_area_callback(std::vector<area_entry_t>& entries) {
+    return [&entries](unit::unit_t& unit, const h_rect_t<std::int32_t>& area) {
+        entries.push_back({unit.shared_unit(), area});
+        register_moved_unit(unit);
+    };
+}
+
+log_callback_t make_unit_log_callback(act::action_t& act, const unit::unit_t& unit,
+                                      std::int32_t key) {
+    return [&act, &unit, key] {
+        bttext::message_t message(bttext::plain_text(key, 0));
+        if (message.text().empty()) {
+            return;
+        }
+        replace_unit_tag(message, unit);
+        if (!message.text().empty()) {
+            act.add_show_log4_moved(act::log_text_t(message.text()));
+        }
+    };
+}
+
+marker_line_handler_t make_marker_line_handler(act::order_list_t& orders, const unit::unit_t& unit,
+                                               const unit::unit_t* partner) {
+    return [&orders, &unit, partner](const basic_string_t<char16_t>& line) {
+        if (line.size() == 0) {
+            return;
+        }
+        if (auto order = act::make_log_order_for(&unit, line, partner)) {
+            orders.push_back(std::move(order));
         }
     };
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/math/horizontal.h"
+#include "base/string.h"
+#include "battle/act/order.h"
 #include "gamedata/game_ids.h"
 
 namespace tavrin::battle {
@@ -32,6 +34,9 @@ class unit_t;
 namespace tavrin::battle::logic {
 
 struct ai_t;
+struct defeat_context_t;
+struct use_context_t;
+class target_t;
 
 // The record id of the objects that walking units step over.
 inline constexpr std::int32_t passable_object_id = 1014;
@@ -84,5 +89,42 @@ std::function<void(const std::vector<act::subject_t>&)> make_subjects_handler(un
                                                                               bool check_cell,
                                                                               bool copy_value,
                                                                               std::int32_t value);
+
+// The act's death handling, run for every listed unit that fell during the
+// act (the defeat sweep's per-unit handler). A unit no longer in the
+// battle's unit map, or one without a killer, is not taken (false). A
+// fallen bogey leaves the unit map and, at its first fall in the act, gets
+// the bogey removal (an erase-actor suborder) instead of defeat reports;
+// every other unit is registered as a defeat with the entry's cause.
+// Answers whether the fall was taken.
+bool handle_act_death(defeat_context_t& defeats, act::action_t& act, target_t& entry,
+                      const use_context_t& use);
+
+// An area an act moved a unit into.
+struct area_entry_t {
+    std::weak_ptr<unit::unit_t> unit;
+    h_rect_t<std::int32_t> area;
+};
+// The area callback of the actions that move a unit into an area: the
+// entry is recorded in `entries` (captured by reference) and the unit joins
+// the battle's follow-up list of units the act changed.
+using area_callback_t = std::function<void(unit::unit_t&, const h_rect_t<std::int32_t>&)>;
+area_callback_t make_area_callback(std::vector<area_entry_t>& entries);
+
+// The log callback of an attack resolution: the group-2 line `key` naming
+// `unit` (coloured by side) goes into `act` as a show_log_t<4> line; a
+// missing or empty text writes nothing. `act` and `unit` are captured by
+// reference.
+using log_callback_t = std::function<void()>;
+log_callback_t make_unit_log_callback(act::action_t& act, const unit::unit_t& unit,
+                                      std::int32_t key);
+
+// The line handler of a marker update (the line of text 293 naming the
+// marker flags a unit lost): appends the log order made for `unit`, the
+// line and `partner` (may be null) to `orders`. An empty line appends
+// nothing.
+using marker_line_handler_t = std::function<void(const basic_string_t<char16_t>&)>;
+marker_line_handler_t make_marker_line_handler(act::order_list_t& orders, const unit::unit_t& unit,
+                                               const unit::unit_t* partner);
 
 }  // namespace tavrin::battle::logic

@@ -28,15 +28,6 @@ bool group_has_real_unit(const outcome_entry_t& group) {
     return false;
 }
 
-// A weak reference copied only from a source with a control block.
-std::weak_ptr<unit::unit_t> weak_copy(const std::weak_ptr<unit::unit_t>& source) {
-    const std::weak_ptr<unit::unit_t> empty;
-    if (!source.owner_before(empty) && !empty.owner_before(source)) {
-        return {};
-    }
-    return source;
-}
-
 }  // namespace
 
 unit_list_t::const_iterator first_unit_overlapping(unit_list_t::const_iterator first,
@@ -160,36 +151,6 @@ std::vector<act::subject_t>::iterator last_record_of_unit(
         }
     }
     return first;
-}
-
-std::unique_ptr<pending_act_t> make_pending_act(const std::weak_ptr<unit::unit_t>& first,
-                                                const std::weak_ptr<unit::unit_t>& second) {
-    return make_pending_act_for(first, second, nullptr, 0);
-}
-
-std::unique_ptr<pending_act_t> make_pending_act_for(const std::weak_ptr<unit::unit_t>& first,
-                                                    const std::weak_ptr<unit::unit_t>& second,
-                                                    const info::skillinf_t* skill,
-                                                    std::uint32_t code) {
-    auto record = std::make_unique<pending_act_t>();
-    record->user = weak_copy(first);
-    record->target = weak_copy(second);
-    record->partner_id = 0;
-    record->skill = skill;
-    record->use_flags = code;
-    return record;
-}
-
-std::unique_ptr<pending_act_t> make_pending_self_act(const std::weak_ptr<unit::unit_t>& unit,
-                                                     const info::skillinf_t* skill,
-                                                     std::uint32_t code) {
-    return make_pending_act_for(unit, unit, skill, code);
-}
-
-std::unique_ptr<pending_act_t> make_pending_self_act_shared(
-    const std::shared_ptr<unit::unit_t>& unit, const info::skillinf_t* skill, std::uint32_t code) {
-    const std::weak_ptr<unit::unit_t> weak = unit;
-    return make_pending_act_for(weak, weak, skill, code);
 }
 
 }  // namespace tavrin::battle::logic

@@ -16,15 +16,12 @@
 #include <vector>
 
 #include "base/math/random.h"
+#include "battle/logic/action/phase/pending_acts.h"
 #include "battle/logic/action/target.h"
 #include "battle/outcome/outcome.h"
 
 namespace tavrin::info {
 struct skillinf_t;
-}
-
-namespace tavrin::battle {
-struct reaction_t;
 }
 
 namespace tavrin::battle::act {
@@ -81,27 +78,5 @@ std::unique_ptr<target_t> make_outcome_record(const std::shared_ptr<unit::unit_t
 std::vector<act::subject_t>::iterator last_record_of_unit(
     std::vector<act::subject_t>::iterator first, std::vector<act::subject_t>::iterator last,
     const target_t& target);
-
-// The pending act left for the turn driver is the battle's reaction record;
-// the queue of pending acts is the battle's first reaction queue.
-using pending_act_t = reaction_t;
-// The code of a pending act made for a triggered passive skill.
-inline constexpr std::uint32_t pending_act_code = 0x7B;
-
-// {first, second, 0, no skill, code 0}. A reference without a control
-// block stays empty.
-std::unique_ptr<pending_act_t> make_pending_act(const std::weak_ptr<unit::unit_t>& first,
-                                                const std::weak_ptr<unit::unit_t>& second);
-// {first, second, 0, skill, code}.
-std::unique_ptr<pending_act_t> make_pending_act_for(const std::weak_ptr<unit::unit_t>& first,
-                                                    const std::weak_ptr<unit::unit_t>& second,
-                                                    const info::skillinf_t* skill,
-                                                    std::uint32_t code);
-// {unit, unit, 0, skill, code}.
-std::unique_ptr<pending_act_t> make_pending_self_act(const std::weak_ptr<unit::unit_t>& unit,
-                                                     const info::skillinf_t* skill,
-                                                     std::uint32_t code);
-std::unique_ptr<pending_act_t> make_pending_self_act_shared(
-    const std::shared_ptr<unit::unit_t>& unit, const info::skillinf_t* skill, std::uint32_t code);
 
 }  // namespace tavrin::battle::logic

@@ -562,7 +562,7 @@ void act_runner_t::effect_phase() {
     recorder_.per_unit = [this, &defeats](act::unit_t&, unit::unit_t& enemy) {
         for (const auto& context : contexts_) {
             if (context->unit == &enemy) {
-                defeat_of_listed(defeats, *act_, *context, use_, false, false);
+                handle_act_death(defeats, *act_, *context, use_);
                 return;
             }
         }

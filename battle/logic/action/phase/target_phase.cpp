@@ -16,6 +16,7 @@
 #include "battle/logic/action/eligibility.h"
 #include "battle/logic/action/passes.h"
 #include "battle/logic/action/phase/hit_reactions.h"
+#include "battle/logic/action/phase/pending_acts.h"
 #include "battle/logic/action/phase/result_recorder.h"
 #include "battle/logic/action/shared_queries.h"
 #include "battle/logic/action/triggers.h"
@@ -56,7 +57,6 @@ constexpr std::int32_t text_210 = 210;
 constexpr std::int32_t text_274 = 274;
 constexpr std::int32_t text_miss = 191;
 constexpr std::int32_t text_noted_skill = 264;
-constexpr std::uint32_t reaction_answer_flags = 0x7B;
 constexpr std::uint32_t reaction_imitation_flags = 0xED;
 constexpr std::int32_t group_decay = 0x24000015;
 
@@ -78,18 +78,6 @@ bttext::message_t unit_message(std::int32_t key, const unit::unit_t& unit) {
     bttext::message_t message(bttext::plain_text(key, 0));
     replace_unit_tag(message, unit);
     return message;
-}
-
-void append_reaction(system_t& system, const std::shared_ptr<unit::unit_t>& user,
-                     const std::shared_ptr<unit::unit_t>& target, const info::skillinf_t* skill,
-                     std::uint32_t flags) {
-    auto record = std::make_unique<reaction_t>();
-    record->user = user;
-    record->target = target;
-    record->partner_id = 0;
-    record->skill = skill;
-    record->use_flags = flags;
-    push_reaction(system, std::move(record), false);
 }
 
 // A defeated enemy goes to the enemy defeat handler (the act's kill
@@ -279,7 +267,7 @@ bool phase_runner_t::counter(current_t& c) {
     if (!fires) {
         return false;
     }
-    append_reaction(p_.system, c.unit.shared_unit(), user().shared_unit(), nullptr, 0);
+    push_reaction(p_.system, make_pending_act(c.unit.shared_unit(), user().shared_unit()), false);
     return true;
 }
 
@@ -359,8 +347,10 @@ bool phase_runner_t::answer(current_t& c) {
             continue;
         }
         // 15.7
-        append_reaction(p_.system, c.unit.shared_unit(), target, answer_skill,
-                        reaction_answer_flags);
+        push_reaction(
+            p_.system,
+            make_pending_act_for(c.unit.shared_unit(), target, answer_skill, pending_act_code),
+            false);
         if (row->parameter(2) != 0) {
             const std::vector<std::int32_t> keys = c.unit.flagged_granted_keys();
             if (!keys.empty()) {
@@ -460,7 +450,8 @@ bool phase_runner_t::imitation(current_t& c) {
         ai->imitation_stamp = stamp;
         const std::uint64_t r = ai->stream[2].next();
         const info::skillinf_t* chosen = candidates[r % candidates.size()];
-        append_reaction(p_.system, held, held, chosen, reaction_imitation_flags);
+        push_reaction(p_.system,
+                      make_pending_self_act_shared(held, chosen, reaction_imitation_flags), false);
         return true;
     }
     return false;

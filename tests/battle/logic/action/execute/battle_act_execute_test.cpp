@@ -22,6 +22,8 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
@@ -61,6 +63,17 @@ constexpr std::int32_t costly = 0x22000180;
 constexpr std::int32_t deferred = 0x22000190;
 // Byte 70 bit 1: not a proper target.
 constexpr std::int32_t shade = 502;
+// Default messages by the skill's bits, each with a group-1 name: a pair
+// skill (ids 0x14xxxxxx, with a speaker), byte 84 bit 0, byte 81 bit 4 and
+// byte 85 bit 2.
+constexpr std::int32_t pair_skill = 0x14000010;
+constexpr std::int32_t item_skill = 0x22000200;
+constexpr std::int32_t side_skill = 0x22000210;
+constexpr std::int32_t id_skill = 0x22000220;
+// A base row (effect kind 1): the use throws its floor item.
+constexpr std::int32_t throw_skill = 0x22000240;
+// An item record (kind 6) for the thrown object.
+constexpr std::int32_t stone = 700;
 
 info::skillinf_t row(std::int32_t id, std::int32_t kind, std::uint8_t byte_32 = 0,
                      std::uint8_t byte_84 = 0) {
@@ -79,7 +92,8 @@ protected:
         battle_.units({{.id = hero, .bases = {50, 5, 5, 5}},
                        {.id = slime, .bases = {30, 1, 1, 1}},
                        {.id = bad_slime, .bases = {30, 1, 1, 1}},
-                       {.id = shade, .bases = {30, 1, 1, 1}, .flags_70 = 0x02}});
+                       {.id = shade, .bases = {30, 1, 1, 1}, .flags_70 = 0x02},
+                       {.id = stone, .kind = 6}});
         battle_.passives({passive(bad_slime, 114, 0)});
         info::skillinf_t spared = row(marked, 3);
         spared.set_u8_at(76, 0x02);
@@ -91,6 +105,11 @@ protected:
         named.set_u8_at(85, 0x01);
         info::skillinf_t watched = row(watched_skill, 3);
         watched.set_u8_at(82, 0x20);
+        info::skillinf_t item_row = row(item_skill, 3, 0, 0x01);
+        info::skillinf_t side_row = row(side_skill, 3);
+        side_row.set_u8_at(81, 0x10);
+        info::skillinf_t id_row = row(id_skill, 3);
+        id_row.set_u8_at(85, 0x04);
         rows_ = {row(strike, 3),
                  row(twin, 2, 0x01),
                  row(twin, 2, 0x01),
@@ -101,7 +120,12 @@ protected:
                  watched,
                  named,
                  costly_row,
-                 deferred_row};
+                 deferred_row,
+                 row(pair_skill, 3),
+                 item_row,
+                 side_row,
+                 id_row,
+                 row(throw_skill, info::skillinf_t::kind_base)};
         gamedata_test::write_table(battle_.tree, "btSkill", rows_);
         info::invalidate_tables();
         battle_kit::floor_data_t(battle_.tree)
@@ -110,11 +134,20 @@ protected:
                       {slime, "Slime"},
                       {strike, "Strike"},
                       {named_skill, "Wave"},
-                      {deferred, "Later"}}},
+                      {deferred, "Later"},
+                      {pair_skill, "Duet"},
+                      {item_skill, "Herb"},
+                      {side_skill, "Cry"},
+                      {id_skill, "Rune"}}},
                     {2,
                      {{300, "<unit> uses <skill>"},
                       {123, "<unit> 123 <skill>"},
-                      {161, "<unit> 161"}}}});
+                      {161, "<unit> 161"},
+                      {266, "<unit> 266 <str> <skill>"},
+                      {125, "<unit> 125 <skill>"},
+                      {180, "<unit> 180 <skill>"},
+                      {181, "<unit> 181 <skill>"},
+                      {124, "<unit> 124"}}}});
         battle_.system().init_token.reset();
         hero_ = battle_.player(2, 2);
     }
@@ -137,6 +170,7 @@ protected:
         run_t out;
         logic::use_context_t use(skill(id), 0, std::weak_ptr<unit::object_t>{}, false);
         use.announce_key = key;
+        use.partner_id = speaker_;
         const std::uint32_t before = battle_.system().globals->kept.action_serial;
         logic::act_inputs_t in(out.orders, out.act, user, use);
         in.use_flags = &flags;
@@ -156,6 +190,8 @@ protected:
     battle_kit::floor_battle_t battle_;
     std::vector<info::skillinf_t> rows_;
     std::shared_ptr<unit::player_unit_t> hero_;
+    // The use's speaker unit id (0: none).
+    std::int32_t speaker_ = 0;
 };
 
 TEST_F(ExecuteAct, AConfusedUserNeverKeepsItsFacingAndSevenTakesItsDraw) {
@@ -221,6 +257,87 @@ TEST_F(ExecuteAct, TheDefaultMessageOfAPlainSkillIsText123) {
     EXPECT_NE(found[0].find("Hero"), std::string::npos);
     EXPECT_NE(found[0].find("Wave"), std::string::npos);
     EXPECT_TRUE(message_lines(run(hero_, strike, nullptr, {}, 1, 0, 1)).empty());
+}
+
+TEST_F(ExecuteAct, TheDefaultMessageFollowsTheSkillsBits) {
+    // Key 0, no base row, no forcing, byte 84 bit 7 and byte 87 bit 7 clear,
+    // a group-1 name: the first bit that applies picks the text, always
+    // with the user's coloured name.
+    struct case_t {
+        const char* name;
+        std::int32_t skill;
+        bool enemy_user;
+        std::int32_t speaker;
+        std::vector<std::string> parts;  // all in one log line
+    };
+    const std::vector<case_t> cases = {
+        // The speaker's group-1 text goes into "<str>".
+        {"pair skill with a speaker", pair_skill, false, slime, {"Hero", " 266 ", "Slime", "Duet"}},
+        {"byte 84 bit 0", item_skill, false, 0, {"Hero", " 125 ", "Herb"}},
+        // The player is on the player's side (ally byte not 0).
+        {"byte 81 bit 4, player side", side_skill, false, 0, {"Hero", " 180 ", "Cry"}},
+        {"byte 81 bit 4, ally byte 0", side_skill, true, 0, {"Slime", " 181 ", "Cry"}},
+        // The item form of a skill id names nothing.
+        {"byte 85 bit 2", id_skill, false, 0, {"Hero", " 124"}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        speaker_ = c.speaker;
+        std::shared_ptr<unit::unit_t> user = hero_;
+        if (c.enemy_user) {
+            user = battle_.enemy(8, 2, slime);
+        }
+        const run_t r = run(user, c.skill, nullptr, {}, 1, 0, 1);
+        std::size_t matching = 0;
+        for (const std::string& line : lines(*r.act)) {
+            bool all = true;
+            for (const std::string& part : c.parts) {
+                all = all && line.find(part) != std::string::npos;
+            }
+            matching += all ? 1 : 0;
+        }
+        EXPECT_EQ(matching, 1u);
+    }
+    // Without a speaker the pair skill falls through to the later bits
+    // (none here): no message.
+    speaker_ = 0;
+    for (const std::string& line : lines(*run(hero_, pair_skill, nullptr, {}, 1, 0, 1).act)) {
+        EXPECT_EQ(line.find(" 266 "), std::string::npos);
+    }
+}
+
+TEST_F(ExecuteAct, AThrownObjectSpentOnATargetLeavesTheFloor) {
+    // A base first row whose floor item is alive: step 41 settles the
+    // throw. The given target is one target context, so the act keeps a
+    // per-target record; without the hit mode 1 the stone is spent on it
+    // (kind 1) and taken off the floor.
+    unit::item_init_record_t init;
+    init.system = &battle_.system();
+    init.serial = battle_.system().take_serial();
+    init.record = info::find_unitinf(stone);
+    init.x = 3;
+    init.y = 2;
+    init.item.id = stone;
+    init.item.info = info::find_unitinf(stone);
+    auto thrown = std::make_shared<unit::litem_t>(init);
+    battle_.system().lowers->add(thrown);
+    auto enemy = battle_.enemy(4, 2, slime);
+
+    act::order_list_t orders;
+    std::shared_ptr<act::action_t> made;
+    logic::use_context_t use(thrown, skill(throw_skill), 0);
+    use.announce_key = -1;
+    logic::use_flags_t flags{};
+    logic::act_inputs_t in(orders, made, hero_, use);
+    in.use_flags = &flags;
+    in.given_target = enemy;
+    EXPECT_EQ(logic::execute_act(in), 1);
+    ASSERT_NE(made, nullptr);
+    ASSERT_FALSE(made->subjects.empty());
+    ASSERT_NE(made->throw_record, nullptr);
+    EXPECT_EQ(made->throw_record->serial, static_cast<std::int32_t>(thrown->serial));
+    EXPECT_EQ(made->throw_record->kind, 1);
+    EXPECT_FALSE(battle_.system().lowers->holds_serial(thrown->serial));
 }
 
 TEST_F(ExecuteAct, TheDeferredMessageWaitsForAProperTarget) {

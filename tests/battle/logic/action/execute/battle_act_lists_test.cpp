@@ -13,18 +13,23 @@
 #include "battle/act/actor_suborders.h"
 #include "battle/act/show_consumed.h"
 #include "battle/act/timed_suborders.h"
+#include "battle/act/voice_orders.h"
 #include "battle/globals.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
 #include "battle/logic/action/action_classes.h"
+#include "battle/logic/action/defeat/defeat_support.h"
 #include "battle/logic/action/execute/act_callbacks.h"
 #include "battle/logic/action/execute/act_lists.h"
 #include "battle/logic/action/execute/identify.h"
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/target.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/party/factories.h"
 #include "battle/system.h"
+#include "battle/unit/init_record.h"
+#include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
@@ -417,6 +422,105 @@ TEST_F(ActLists, TheSubjectsHandlerKeepsACellAnotherSubjectCovers) {
     EXPECT_EQ(ai->word_t, 0u);
     logic::make_subjects_handler(*user, false, true, 77)({});
     EXPECT_EQ(ai->word_t, 77u);
+}
+
+// ---- Deaths, areas and log lines.
+
+namespace {
+
+bool has_line(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& line : lines) {
+        if (line.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(ActLists, AFallenBogeyFadesOnceAndAnEnemyIsReportedAsADefeat) {
+    unit::init_record_t init;
+    unit::make_init_record(init, &battle_.system(), *battle_.system().serial_counter,
+                           info::find_unitinf(hero), {5, 2}, 4, {}, battle_.system().seeds,
+                           nullptr);
+    std::shared_ptr<unit::bogey_unit_t> bogey = tavrin::battle::make_bogey_unit(init);
+    ASSERT_NE(bogey, nullptr);
+    battle_.system().add_unit(bogey);
+    auto enemy = battle_.enemy(6, 2, slime);
+    auto a = new_act();
+    const info::skillinf_t blow{};
+    logic::use_context_t use(blow, 0, std::weak_ptr<unit::object_t>{}, false);
+    logic::defeat_context_t defeats;
+    defeats.system = &battle_.system();
+
+    auto double_entry = logic::make_outcome_record(bogey);
+    // No killer: not a fall this act takes.
+    EXPECT_FALSE(logic::handle_act_death(defeats, *a, *double_entry, use));
+    EXPECT_EQ(battle_.system().units.count(bogey->serial), 1u);
+    double_entry->killer = hero_->serial;
+    EXPECT_TRUE(logic::handle_act_death(defeats, *a, *double_entry, use));
+    EXPECT_EQ(battle_.system().units.count(bogey->serial), 0u);
+    // Out of the unit map: a second fall is not taken again.
+    EXPECT_FALSE(logic::handle_act_death(defeats, *a, *double_entry, use));
+    ASSERT_EQ(a->suborders.size(), 1u);
+    const auto* erase = dynamic_cast<const act::erase_actor_t*>(a->suborders[0].get());
+    ASSERT_NE(erase, nullptr);
+    EXPECT_EQ(erase->unit, static_cast<gameid::UNIT_ID>(bogey->serial));
+    EXPECT_FLOAT_EQ(static_cast<float>(erase->fade_time), 0.5f);
+    EXPECT_TRUE(erase->late);
+    ASSERT_EQ(defeats.fallen.size(), 1u);
+    EXPECT_EQ(defeats.fallen[0], bogey);
+
+    auto enemy_entry = logic::make_outcome_record(enemy);
+    enemy_entry->killer = hero_->serial;
+    EXPECT_TRUE(logic::handle_act_death(defeats, *a, *enemy_entry, use));
+    EXPECT_EQ(battle_.system().units.count(enemy->serial), 0u);
+    EXPECT_EQ(a->defeated_serials.count(enemy->serial), 1u);
+    for (const auto& suborder : a->suborders) {
+        const auto* other = dynamic_cast<const act::erase_actor_t*>(suborder.get());
+        EXPECT_TRUE(other == nullptr || other->unit != static_cast<gameid::UNIT_ID>(enemy->serial));
+    }
+}
+
+TEST_F(ActLists, AnAreaEntryIsRecordedAndTheUnitAwaitsTheFollowUp) {
+    std::vector<logic::area_entry_t> entries;
+    auto& moved = battle_.system().globals->per_battle.moved_units;
+    const std::size_t before = moved.size();
+    logic::make_area_callback(entries)(*hero_, {1, 1, 4, 4});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].unit.lock(), hero_);
+    EXPECT_EQ(entries[0].area.x0, 1);
+    EXPECT_EQ(entries[0].area.y1, 4);
+    ASSERT_EQ(moved.size(), before + 1);
+    EXPECT_EQ(moved.back().lock(), hero_);
+}
+
+TEST_F(ActLists, TheLogCallbackNamesItsUnitAndAMissingTextWritesNothing) {
+    battle_kit::floor_data_t(battle_.tree)
+        .texts({{1, {{hero, "Hero"}}}, {2, {{400, "<unit> staggers"}}}});
+    auto a = new_act();
+    logic::make_unit_log_callback(*a, *hero_, 401)();
+    EXPECT_TRUE(a->suborders.empty());
+    logic::make_unit_log_callback(*a, *hero_, 400)();
+    ASSERT_EQ(a->suborders.size(), 1u);
+    const std::vector<std::string> lines = battle_kit::dump_act(*a).lines;
+    EXPECT_TRUE(has_line(lines, "show_log_t<4>"));
+    EXPECT_TRUE(has_line(lines, "Hero"));
+    EXPECT_TRUE(has_line(lines, "staggers"));
+}
+
+TEST_F(ActLists, TheMarkerLineHandlerAppendsOneLogOrderForTheUnitAndItsPartner) {
+    auto partner = battle_.enemy(6, 2, slime);
+    act::order_list_t orders;
+    logic::make_marker_line_handler(orders, *hero_, nullptr)(tavrin::basic_string_t<char16_t>());
+    EXPECT_TRUE(orders.empty());
+    logic::make_marker_line_handler(
+        orders, *hero_, partner.get())(tavrin::basic_string_t<char16_t>(u"Sleep wore off"));
+    ASSERT_EQ(orders.size(), 1u);
+    const auto* line = dynamic_cast<const act::log_t*>(orders[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::u16string(line->log_text.data(), line->log_text.size()), u"Sleep wore off");
 }
 
 }  // namespace battle_act_lists
