@@ -5,10 +5,10 @@
 
 #include "battle/game_link.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/logic/ai/warp_completion.h"
 #include "battle/system.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "battle/logic/ai/warp_completion.h"
 #include "battle/unit/warping.h"
 #include "gamedata/config.h"
 #include "gamedata/dungeon_record.h"
@@ -97,8 +97,7 @@ std::shared_ptr<warping_t> warpable_t::make_warping() {
         return live;
     }
     // 2.
-    auto made =
-        std::make_shared<completing_warping_t>(warping_t::home_t{home.x, home.y, home.dir});
+    auto made = std::make_shared<completing_warping_t>(warping_t::home_t{home.x, home.y, home.dir});
     made->destination = {destination.x, destination.y, destination.dir};
     made->partner = partner;
     made->unit = unit;

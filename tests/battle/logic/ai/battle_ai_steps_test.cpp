@@ -220,7 +220,8 @@ TEST_F(Steps, TheDirectionAwayPointsFromTheOtherUnit) {
 class Warps : public Steps {
 protected:
     std::shared_ptr<logic::warping_t> warp_of(const std::shared_ptr<unit::unit_t>& u) {
-        auto made = std::make_shared<logic::completing_warping_t>(logic::warping_t::home_t{1, 3, 5});
+        auto made =
+            std::make_shared<logic::completing_warping_t>(logic::warping_t::home_t{1, 3, 5});
         made->unit = u;
         return made;
     }
