@@ -268,8 +268,8 @@ int probe_approach(const parsed_arguments& parsed, std::ostream& out, std::ostre
         tavrin::battle::act::order_list_t orders;
         guarded_trace_t trace;
         const std::int32_t result =
-            approach_guarded(orders, *mover, 0, false, false, guarded, room, one_cell_rect({x, y}),
-                             nullptr, nullptr, &trace);
+            approach_guarded(orders, *mover, 0, false, false, guarded, room,
+                             picker_cell_rect({x, y}), nullptr, nullptr, &trace);
         for (const guarded_candidate_t& c : trace.candidates) {
             out << "candidate dir " << c.dir << " cell " << c.x << "," << c.y << " primary "
                 << c.primary << " taxicab " << c.taxicab << " threats " << c.threats << "\n";

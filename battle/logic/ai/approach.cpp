@@ -91,7 +91,7 @@ std::vector<approach_candidate_t> approach_candidates(unit::unit_t& unit, bool m
         if (room == -1 && d % 2 != 0) {
             continue;
         }
-        const h_rect_t<std::int32_t> r = footprint_moved_by(unit.footprint, d);
+        const h_rect_t<std::int32_t> r = picker_moved_rect(unit.footprint, d);
         const horizontal_t<std::int32_t> step = stratum::direction_offset(d);
         const stratum::point_t moved{uc.x + static_cast<float>(step.x),
                                      uc.y + static_cast<float>(step.y)};
@@ -119,7 +119,7 @@ bool approach_rect(act::order_list_t& orders, unit::unit_t& unit, std::int32_t s
 
 bool approach_cell(act::order_list_t& orders, unit::unit_t& unit, std::int32_t situation,
                    bool must_move, std::int32_t avoid_objects, horizontal_t<std::int32_t> cell) {
-    return approach_rect(orders, unit, situation, must_move, avoid_objects, one_cell_rect(cell));
+    return approach_rect(orders, unit, situation, must_move, avoid_objects, picker_cell_rect(cell));
 }
 
 std::vector<float> flight_scores(unit::unit_t& unit, std::span<const stratum::point_t> points) {

@@ -13,7 +13,7 @@
 namespace tavrin::battle::logic {
 
 // `r` moved by direction d's step (zero outside 0..7), each end saturated.
-inline h_rect_t<std::int32_t> footprint_moved_by(const h_rect_t<std::int32_t>& r, std::int32_t d) {
+inline h_rect_t<std::int32_t> picker_moved_rect(const h_rect_t<std::int32_t>& r, std::int32_t d) {
     const horizontal_t<std::int32_t> step = stratum::direction_offset(d);
     return {data::saturate_to_int32(std::int64_t{r.x0} + step.x),
             data::saturate_to_int32(std::int64_t{r.y0} + step.y),
@@ -22,7 +22,7 @@ inline h_rect_t<std::int32_t> footprint_moved_by(const h_rect_t<std::int32_t>& r
 }
 
 // The rectangle {x, y, x + 1, y + 1}, the ends saturated.
-inline h_rect_t<std::int32_t> one_cell_rect(horizontal_t<std::int32_t> cell) {
+inline h_rect_t<std::int32_t> picker_cell_rect(horizontal_t<std::int32_t> cell) {
     return {cell.x, cell.y, data::saturate_to_int32(std::int64_t{cell.x} + 1),
             data::saturate_to_int32(std::int64_t{cell.y} + 1)};
 }

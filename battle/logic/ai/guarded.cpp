@@ -170,7 +170,7 @@ std::int32_t approach_guarded(act::order_list_t& orders, unit::unit_t& unit, std
         if (room == -1 && must_move && no_fallback && basic != nullptr) {
             std::set<std::int32_t> attackable;
             for (const std::int32_t d : {0, 2, 4, 6}) {
-                const guarded_rect_t r = footprint_moved_by(own, d);
+                const guarded_rect_t r = picker_moved_rect(own, d);
                 if (fits(d, r)) {
                     add(d, r);
                     continue;
@@ -203,7 +203,7 @@ std::int32_t approach_guarded(act::order_list_t& orders, unit::unit_t& unit, std
                 if (room == -1 && d % 2 != 0) {
                     continue;
                 }
-                const guarded_rect_t r = footprint_moved_by(own, d);
+                const guarded_rect_t r = picker_moved_rect(own, d);
                 if (fits(d, r)) {
                     add(d, r);
                 }

@@ -309,7 +309,10 @@ TEST_F(Entrance, AnUnlistedGoalIsReplacedByOneIndexDraw) {
 
 TEST_F(Entrance, WithEveryCellRecentTheOldestWins) {
     ai().recent_entries = {38, 13};  // newest first: 13 was seen longest ago
+    const logic::stream_t expected = after_shuffle(*mover_, 2);
     EXPECT_EQ(logic::choose_entrance_cell(*mover_, cells_), 13);
+    // The shuffled copy of two cells: the draws of one shuffle pass.
+    EXPECT_EQ(ai().stream[0], expected);
     ai().recent_entries = {13, 38};
     EXPECT_EQ(logic::choose_entrance_cell(*mover_, cells_), 38);
 }

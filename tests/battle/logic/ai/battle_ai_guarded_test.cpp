@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/act/order.h"
 #include "base/math/horizontal.h"
+#include "battle/act/order.h"
 #include "battle/logic/ai/guarded.h"
 #include "battle/logic/area_board.h"
 #include "battle/logic/placement.h"
+#include "battle/logic/random.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/state/logic_access.h"
@@ -130,7 +131,16 @@ TEST_F(Guarded, AnEnemyTakesTheCloserMoreThreatenedCell) {
     // primary 2 taxicab 3 threats 0.
     board_.player(4, 3);
     auto mover = board_.enemy(2, 2);
+    // Stay and eight directions: one shuffle pass over the eight, on stream
+    // 0 alone.
+    logic::stream_t expected = logic::ai_of(*mover)->stream[0];
+    std::vector<int> eight(8);
+    logic::shuffle_with_stream(expected, eight);
+    const logic::stream_t other = logic::ai_of(*mover)->stream[1];
     EXPECT_EQ(guarded(*mover, {5, 2, 6, 3}, {}, trace_), 1);
+    EXPECT_EQ(logic::ai_of(*mover)->stream[0], expected);
+    EXPECT_EQ(logic::ai_of(*mover)->stream[1], other);
+    EXPECT_EQ(trace_.candidates.size(), 9u);
     EXPECT_EQ(at(*mover), "3,2");
     EXPECT_EQ(trace_.stage, "step");
     ASSERT_GE(trace_.candidates.size(), 2u);
