@@ -9,10 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "ai_board.h"
+#include "battle/hooks.h"
 #include "battle/kit/perception_floors.h"
+#include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/perception.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
+#include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit.h"
 #include "gamedata/dungeon_record.h"
 
@@ -187,6 +191,26 @@ TEST_F(Perception, AHeldUnitIsJudgedByItsHolder) {
     EXPECT_TRUE(sight.visible_serials.contains(static_cast<std::int32_t>(plain_enemy)));
     EXPECT_TRUE(sight.visible_serials.contains(static_cast<std::int32_t>(companion)));
     EXPECT_EQ(sight.hidden.size(), 3u);
+}
+
+TEST(PerceptionHooks, TheVisibilityRefreshAddsWhatThePlayerPerceives) {
+    ai_board::board_t board;
+    auto player = board.battle.player(2, 1);
+    auto near = board.make<ai_board::test_enemy_t>(0x20000101, ai_board::enemy_side, 4, 3);
+    auto far = board.make<ai_board::test_enemy_t>(0x20000102, ai_board::enemy_side, 10, 2);
+    tavrin::battle::battle_hooks_t hooks;
+    logic::install_ai_hooks(hooks);
+    // Room 0 holds the near enemy; the far one stands in room 1. What the
+    // caller brought stays.
+    std::set<std::int32_t> out{7};
+    hooks.perceive_in_room(board.system(), *player, 0, out);
+    EXPECT_EQ(out, (std::set<std::int32_t>{7, static_cast<std::int32_t>(near->serial)}));
+    // By sight (the player's radius, 2 here): (4, 3) is 2 cells from (2, 1).
+    ASSERT_EQ(player->sight().radius, 2);
+    std::set<std::int32_t> seen;
+    hooks.perceive_in_sight(board.system(), *player, seen);
+    EXPECT_EQ(seen, (std::set<std::int32_t>{static_cast<std::int32_t>(near->serial)}));
+    EXPECT_NE(far->actor_attachment, nullptr) << "the far enemy got its hide marker";
 }
 
 }  // namespace battle_ai_perception

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "battle/act/action.h"
 #include "battle/act/small_orders.h"
 #include "battle/globals.h"
 #include "battle/logic/turn/turn_driver.h"
 #include "battle/screen_port.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
+#include "battle/unit/unit_data_fixture.h"
+#include "gamedata/passives.h"
 #include "support/file_tree.h"
 #include "turn_board.h"
 
@@ -197,6 +200,109 @@ TEST_F(DriverPhases, AnAlwaysActingUnitTripsTheRerunGuardOnce) {
     }
     EXPECT_EQ(errors, 1u);
     (void)a;
+}
+
+TEST_F(DriverPhases, AFastCompanionIsGrantedTheExtraRound) {
+    // Kind 27 with value 0: speed state 1 (fast).
+    battle_.passives({unit_data::passive(turn_board::valet_id, 27, 0)});
+    auto p = player(2, 2);
+    auto a = valet("A", 3, 2);
+    tavrin::data::add_passives_by_id(turn_board::valet_id, *a->own, 1);
+    a->clear_caches();
+    ASSERT_GT(a->kind27_state(), 0);
+    enemy("E", 10, 2);
+    logic::run_turn(*p, {}, false, false);
+    // Entries 3-5, then the grant of entry 6 opens the extra round: entries
+    // 7 and 8 with operations 2 and 3.
+    EXPECT_EQ(lines("think"), (Lines{"think A 1", "think A 2", "think A 3", "think A 2",
+                                     "think A 3", "think E 1", "think E 2"}));
+    // Two openings of the companions' round, one of the enemies'.
+    EXPECT_EQ(lines("upkeep"),
+              (Lines{"upkeep " + std::to_string(a->serial) + " 1",
+                     "upkeep " + std::to_string(a->serial) + " 1", lines("upkeep").back()}));
+    EXPECT_FALSE(battle().valets_round_pending);
+}
+
+TEST_F(DriverPhases, ASlowEnemyIsGrantedButGoesToTheSlowedList) {
+    // Kind 27 with value 1: speed state -1 (slow).
+    battle_.passives({unit_data::passive(turn_board::enemy_id, 27, 1)});
+    auto p = player(2, 2);
+    auto e = enemy("E", 10, 2);
+    e->clear_caches();
+    ASSERT_LT(e->kind27_state(), 0);
+    logic::run_turn(*p, {}, false, false);
+    // E did not act, so entry 11 grants it; the extra round's filter puts
+    // it on the slowed list: HP changes, no upkeep, no candidate filter
+    // refusal (it still acts in entries 12 and 13).
+    EXPECT_EQ(lines("slowed_hp_changes"),
+              (Lines{"slowed_hp_changes " + std::to_string(e->serial) + " 0"}));
+    EXPECT_EQ(lines("upkeep").size(), 1u);
+    EXPECT_EQ(lines("think"), (Lines{"think E 1", "think E 2", "think E 1", "think E 2"}));
+}
+
+TEST_F(DriverPhases, TheHuggedUnitActsFirstOnThePlayersCell) {
+    auto p = player(2, 2);
+    p->dir = 5;
+    auto e = enemy("E", 10, 2);
+    battle().hug_slot = e;
+    logic::run_turn(*p, {}, false, false);
+    const Lines thinks = lines("think");
+    ASSERT_FALSE(thinks.empty());
+    EXPECT_EQ(thinks.front(), "think E 1");
+    EXPECT_EQ(e->footprint.x0, 2);
+    EXPECT_EQ(e->footprint.y0, 2);
+    EXPECT_EQ(e->dir, 5);
+}
+
+TEST_F(DriverPhases, ResultTwoGivesASecondActWithoutSkillsUnlessTheUnitIsDown) {
+    auto p = player(2, 2);
+    auto a = valet("A", 3, 2);
+    auto b = valet("B", 4, 2);
+    decide = [&](unit_t& u, std::int32_t operation, order_list_t&) -> std::int32_t {
+        if (operation == 1 && &u == a.get()) {
+            return 2;
+        }
+        if (operation == 1 && &u == b.get()) {
+            b->raw_hp_value = 0.5;
+            return 2;
+        }
+        return 0;
+    };
+    logic::run_turn(*p, {}, false, false);
+    // A acts again at once with operation 2; B, below 1 HP, does not. Both
+    // then stay in the acted set.
+    EXPECT_EQ(lines("think"), (Lines{"think A 1", "think A 2", "think B 1"}));
+}
+
+TEST_F(DriverPhases, APassive127RowGivesASecondActAfterTheStepsAct) {
+    constexpr std::int32_t skill_id = 0x22000400;
+    // Flag word bit 1: a target on the other side; the skill among the
+    // row's three ids.
+    battle_.passives({unit_data::passive(turn_board::valet_id, 127, 0x02, 0.0f, 0.0f, skill_id)});
+    auto p = player(2, 2);
+    auto a = valet("A", 3, 2);
+    tavrin::data::add_passives_by_id(turn_board::valet_id, *a->own, 1);
+    a->clear_caches();
+    auto e = enemy("E", 10, 2);
+    const logic::act_handler use = [&](order_list_t&,
+                                       std::shared_ptr<tavrin::battle::act::action_t>& action,
+                                       logic::FLICK_WEAPON&) {
+        tavrin::info::skillinf_t skill{};
+        skill.set_i32_at(0, skill_id);
+        action = std::make_shared<tavrin::battle::act::action_t>(
+            *p, skill, tavrin::battle::act::action_t::creation_t{});
+        action->subjects.emplace_back(*e);
+        return true;
+    };
+    std::int32_t calls = 0;
+    decide = [&](unit_t& u, std::int32_t operation, order_list_t&) -> std::int32_t {
+        return &u == a.get() && operation == 1 && calls++ == 0 ? 1 : 0;
+    };
+    logic::run_turn(*p, use, false, false);
+    const Lines thinks = lines("think");
+    ASSERT_GE(thinks.size(), 2u);
+    EXPECT_EQ(thinks[0], "think A 1");
+    EXPECT_EQ(thinks[1], "think A 1");
 }
 
 }  // namespace driver_phases

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "battle/kit/system_harness.h"
 #include "battle/logic/turn/turn_driver.h"
+#include "support/file_tree.h"
 
 namespace {
 
@@ -19,3 +23,27 @@ TEST(DriverTable, ThePhaseTableHoldsThirteenEntriesInItsOrder) {
 }
 
 }  // namespace
+
+namespace driver_table {
+
+TEST(DriverTable, TheBattleStartLineNamesEachEmptySlotOfTheDriver) {
+    file_testing::LogLines log;
+    {
+        battle_kit::system_harness_t rig;
+        rig.make();
+    }
+    std::string line;
+    for (const std::string& each : log.Lines()) {
+        if (each.find("answered plainly") != std::string::npos) {
+            line = each;
+        }
+    }
+    for (const char* name :
+         {"think", "upkeep", "slowed_hp_changes", "player_turn_end", "view_scope", "report_moves",
+          "refresh_conditions", "reservation_timers", "companion_command", "emit_relocation",
+          "pick_up", "prepare_item_use"}) {
+        EXPECT_NE(line.find(name), std::string::npos) << name;
+    }
+}
+
+}  // namespace driver_table
