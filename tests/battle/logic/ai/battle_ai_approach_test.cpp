@@ -24,6 +24,7 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
+#include "field/floor/direction.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/reserve.h"
 
@@ -256,6 +257,8 @@ TEST(FleePoints, OutsideRoomsTheScoreIsTaxicab) {
 TEST(FleeParty, ThePursuerInTheChainCountsTwiceAndTheResultIsTheSame) {
     board_t board(room_floor);
     auto player = board.player(1, 2);
+    board.system().register_in_party_chain(player);
+    ASSERT_EQ(board.system().chain_map.size(), 1u);
     auto u = board.mover(3, 2);
     logic::ai_of(*u)->stream[0] = logic::stream_t(0x42ull);
     const logic::stream_t seed = logic::ai_of(*u)->stream[0];
@@ -263,16 +266,35 @@ TEST(FleeParty, ThePursuerInTheChainCountsTwiceAndTheResultIsTheSame) {
     EXPECT_TRUE(logic::flee_party(orders, *u, 0, *player));
     const std::string fled = at(*u);
 
-    // The same as fleeing from the player's centre listed twice.
-    board_t again(room_floor);
-    again.player(1, 2);
-    auto v = again.mover(3, 2);
-    logic::ai_of(*v)->stream[0] = seed;
+    // The same as fleeing from the player's centre listed twice, from the
+    // same cell and stream.
+    u->footprint = {3, 2, 4, 3};
+    logic::ai_of(*u)->stream[0] = seed;
     const std::vector<tavrin::stratum::point_t> points{{1.0f, 2.0f}, {1.0f, 2.0f}};
     act::order_list_t other;
-    EXPECT_TRUE(logic::flee_points(other, *v, 0, points));
-    EXPECT_EQ(fled, at(*v));
+    EXPECT_TRUE(logic::flee_points(other, *u, 0, points));
+    EXPECT_EQ(fled, at(*u));
     EXPECT_EQ(fled.substr(0, 1), "4");
+}
+
+TEST(FleeParty, EveryChainMemberCountsAndTheLargestDistanceMayNearTheCloserOne) {
+    // Pursuer (1, 2) west of the unit at (3, 2), the player (5, 2) east in
+    // the chain: east and west both score 3 (the farther of the two), so
+    // the step may go towards either; kept so: the score is the largest
+    // distance. North and south score only 2.
+    for (const std::uint64_t seed : {0x11ull, 0x2222ull, 0x333333ull, 0x44444444ull}) {
+        board_t board(room_floor);
+        auto player = board.player(5, 2);
+        board.system().register_in_party_chain(player);
+        auto pursuer = board.mover(1, 2);
+        auto u = board.mover(3, 2);
+        logic::ai_of(*u)->stream[0] = logic::stream_t(seed);
+        const std::int32_t d = first_shuffled(*u, {1, 2, 3, 5, 6, 7});
+        act::order_list_t orders;
+        EXPECT_TRUE(logic::flee_party(orders, *u, 0, *pursuer));
+        const auto step = tavrin::stratum::direction_offset(d);
+        EXPECT_EQ(at(*u), std::to_string(3 + step.x) + "," + std::to_string(2 + step.y)) << seed;
+    }
 }
 
 class Entrance : public testing::Test {
