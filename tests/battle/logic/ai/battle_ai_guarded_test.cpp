@@ -159,6 +159,22 @@ TEST_F(Guarded, ACompanionTakesTheLessThreatenedCellBeforeTheSmallerTaxicab) {
     EXPECT_EQ(trace_.candidates[0].threats, 0);
 }
 
+TEST_F(Guarded, TheUnitFormAimsAtTheTargetsFootprintAndKeysTheMeddlersByDirection) {
+    auto player = board_.player(5, 2);
+    auto mover = board_.enemy(2, 2);
+    logic::meddler_record_t meddlers;
+    act::order_list_t orders;
+    // East (3, 2) is 2 from (5, 2) by both measures and out of the player's
+    // reach (x 4-6).
+    EXPECT_EQ(logic::approach_unit_guarded(orders, *mover, 0, false, false, true, 0, *player,
+                                           nullptr, &meddlers),
+              1);
+    EXPECT_EQ(at(*mover), "3,2");
+    // Each of the eight directions was tested with its own key; 7 last.
+    ASSERT_TRUE(meddlers.key.has_value());
+    EXPECT_EQ(*meddlers.key, 7);
+}
+
 TEST_F(Guarded, StayingIsBestAndTheFootprintIsBackAfterCounting) {
     board_.player(4, 3);
     auto mover = board_.enemy(5, 2);
