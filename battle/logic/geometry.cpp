@@ -100,6 +100,10 @@ std::int32_t footprint_distance(const cell_rect_t& a, const cell_rect_t& b) {
     return between_footprints(a, b, chebyshev, corner_chebyshev);
 }
 
+std::int32_t footprint_taxicab_distance(const cell_rect_t& a, const cell_rect_t& b) {
+    return between_footprints(a, b, taxicab, corner_taxicab);
+}
+
 std::int32_t point_footprint_distance(const cell_rect_t& a, cell_pos_t p) {
     if (is_one_cell(a)) {
         return saturate(chebyshev({p.x, p.y}, {a.x0, a.y0}));
@@ -132,7 +136,7 @@ std::int32_t cell_distance(cell_pos_t a, cell_pos_t b) {
 }
 
 std::int32_t footprint_corner_distance(const cell_rect_t& a, const cell_rect_t& b) {
-    return between_footprints(a, b, taxicab, corner_taxicab);
+    return footprint_taxicab_distance(a, b);
 }
 
 std::int32_t wrap_into(std::int32_t value, std::int32_t low, std::int32_t high) {

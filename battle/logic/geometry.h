@@ -36,6 +36,12 @@ std::int32_t taxicab_rect_distance(std::int32_t x, std::int32_t y, const cell_re
 // smallest point_rect_distance from a corner cell of a to b.
 std::int32_t footprint_distance(const cell_rect_t& a, const cell_rect_t& b);
 
+// The taxicab form of footprint_distance: |dx| + |dy| of two one-cell
+// footprints; taxicab_rect_distance from a one-cell footprint's cell to the
+// other; otherwise the smallest taxicab_rect_distance from a corner cell of
+// a to b.
+std::int32_t footprint_taxicab_distance(const cell_rect_t& a, const cell_rect_t& b);
+
 // A one-cell a: the Chebyshev distance from p to its cell; otherwise
 // point_rect_distance(p, a).
 std::int32_t point_footprint_distance(const cell_rect_t& a, cell_pos_t p);
@@ -57,7 +63,8 @@ std::int32_t cell_distance(cell_pos_t a, cell_pos_t b);
 // The smallest taxicab distance between a corner cell of a and a corner cell
 // of b: both one-cell, |dx| + |dy| of their cells; one of them one-cell, the
 // taxicab distance from its cell to the other's nearest corner; otherwise
-// the smallest such distance from each corner cell of a to b.
+// the smallest such distance from each corner cell of a to b. The same
+// measure as battle::footprint_taxicab_distance, under this name.
 std::int32_t footprint_corner_distance(const cell_rect_t& a, const cell_rect_t& b);
 
 // `value` brought into [low, high) by modular arithmetic: (-1, 0, 8) gives 7

@@ -4,6 +4,8 @@
 // ASCII floor (the battle kit's floor format), drawn on the floor.
 // gametool battle probe perceive: one perception pass of a unit of the
 // battle kit's perception floors, with its report and the sighting sets.
+// gametool battle probe approach: one guarded approach of a unit of those
+// floors, with its sorted candidates, the fallback taken and stream 0 after.
 
 #include <cstdint>
 #include <exception>
@@ -14,13 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "battle/act/order.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/outcome_cases.h"
 #include "battle/kit/perception_floors.h"
+#include "battle/logic/ai/approach_shared.h"
+#include "battle/logic/ai/guarded.h"
 #include "battle/logic/area.h"
+#include "battle/logic/floor_view.h"
 #include "battle/logic/range/range_request.h"
 #include "battle/logic/range/range_table.h"
 #include "battle/system.h"
+#include "battle/unit/state/logic_access.h"
+#include "battle/unit/state/logic_state.h"
+#include "battle/unit/unit.h"
 #include "command.h"
 #include "field/floor/floor.h"
 #include "tools/gametool/battle_verbs.h"
@@ -225,12 +234,64 @@ int probe_perceive(const parsed_arguments& parsed, std::ostream& out, std::ostre
     return 0;
 }
 
+// One approach of unit SERIAL on the kit's perception floor FLOOR towards
+// the cell X,Y: the guarded approach (with --guarded its candidate phase,
+// without it the fallbacks alone) in the unit's room, must_move and
+// no_fallback off.
+int probe_approach(const parsed_arguments& parsed, std::ostream& out, std::ostream& err) {
+    std::int32_t serial = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (parsed.positional.size() != 2 || !parse_int32_argument(parsed.option("--unit"), serial) ||
+        !parse_cell_argument(parsed.option("--target"), x, y)) {
+        return probe_usage_error(err);
+    }
+    const battle_kit::perception_floor_t* floor =
+        battle_kit::find_perception_floor(parsed.positional[1]);
+    if (floor == nullptr) {
+        err << kProbeCommand << ": no perception floor " << parsed.positional[1] << "\n";
+        return 1;
+    }
+    try {
+        battle_kit::perception_battle_t battle(*floor);
+        const auto mover = battle.unit(static_cast<std::uint32_t>(serial));
+        if (mover == nullptr) {
+            err << kProbeCommand << ": the floor " << floor->name << " holds no unit " << serial
+                << "\n";
+            return 1;
+        }
+        const bool guarded = parsed.flag("--guarded");
+        const std::int32_t room = battle.room_of(static_cast<std::uint32_t>(serial));
+        out << "approach " << floor->name << " unit " << serial << " at " << mover->footprint.x0
+            << "," << mover->footprint.y0 << " room " << room << " target " << x << "," << y
+            << (guarded ? " guarded" : "") << "\n";
+        tavrin::battle::act::order_list_t orders;
+        guarded_trace_t trace;
+        const std::int32_t result =
+            approach_guarded(orders, *mover, 0, false, false, guarded, room,
+                             picker_cell_rect({x, y}), nullptr, nullptr, &trace);
+        for (const guarded_candidate_t& c : trace.candidates) {
+            out << "candidate dir " << c.dir << " cell " << c.x << "," << c.y << " primary "
+                << c.primary << " taxicab " << c.taxicab << " threats " << c.threats << "\n";
+        }
+        const ai_t& ai = *ai_of(*mover);
+        out << "taken " << trace.stage << " result " << result << " at " << mover->footprint.x0
+            << "," << mover->footprint.y0 << " orders " << orders.size() << "\n"
+            << "stream0 0x" << std::hex << ai.stream[0].state() << std::dec << "\n";
+    } catch (const std::exception& e) {
+        err << kProbeCommand << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args,
-                         {"--companions", "--ext", "--program-folder", "--map", "--at", "--range",
-                          "--size", "--facing", "--line", "--viewer", "--pass"},
-                         kProbeCommand, parsed, err)) {
+    if (!parse_arguments(
+            args,
+            {"--companions", "--ext", "--program-folder", "--map", "--at", "--range", "--size",
+             "--facing", "--line", "--viewer", "--pass", "--unit", "--target"},
+            kProbeCommand, parsed, err, {"--guarded"})) {
         return 2;
     }
     if (!parsed.positional.empty() && parsed.positional[0] == "area") {
@@ -241,6 +302,9 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     if (!parsed.positional.empty() && parsed.positional[0] == "perceive") {
         return probe_perceive(parsed, out, err);
+    }
+    if (!parsed.positional.empty() && parsed.positional[0] == "approach") {
+        return probe_approach(parsed, out, err);
     }
     std::int32_t id = 0;
     std::int32_t size = 0;
@@ -286,7 +350,9 @@ const verb_t& battle_probe_verb() {
         "probe",
         "range ID SIZE [--companions N] [--ext E] [--program-folder DIR] | area --map FILE "
         "--at X,Y --range ID [--size S] [--facing F] [--line L] [--program-folder DIR] | "
-        "outcome [NAME] | perceive FLOOR --viewer SERIAL [--pass room|sight]",
+        "outcome [NAME] | perceive FLOOR --viewer SERIAL [--pass room|sight] | approach FLOOR "
+        "--unit SERIAL "
+        "--target X,Y [--guarded]",
         "look up the skill range table (data\\btRange.dat of DIR) for range ID and a user of "
         "footprint SIZE, with N companions in the party (0) and, with --ext, one range "
         "extension of value E; prints the row found (id, size, option bits in hex) and its "
@@ -302,7 +368,11 @@ const verb_t& battle_probe_verb() {
         "the room pass in the viewer's room (-1 in a corridor) or the sight pass, both with the "
         "viewer's sight radius; prints the markers taken back and the exclamations among them, "
         "the hidden units with their levels, the visible serials and the battle's out-of-sight "
-        "and reappeared sets",
+        "and reappeared sets. \"approach\": one approach of unit SERIAL on that floor towards the "
+        "cell X,Y in the unit's room (must_move and no_fallback off): with --guarded the "
+        "candidates in the order tried (direction, cell, primary and taxicab distances, "
+        "threats), then the stage taken (stay, step, passage, route, approach or none), the "
+        "result, the unit's cell and order count, and its AI stream 0 after",
         probe};
     return verb;
 }
