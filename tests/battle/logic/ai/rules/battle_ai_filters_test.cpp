@@ -196,13 +196,15 @@ TEST_F(UnitFilters, UnitsAreKeptByTheirDirectionFromThePoint) {
 TEST_F(UnitFilters, RemovedUnitsLeaveTheirFootprintCellsOnly) {
     auto kept = unit_at(0x20000001, side_of(0, 1), 0, 0);
     auto gone = unit_at(0x20000002, side_of(0, 1), 3, 1);
+    gone->footprint = {3, 1, 5, 3};  // 2 x 2
     auto tested = unit_at(0x20000003, side_of(0, 1), 6, 2);
     std::vector<logic::unit_pointer_t> units{kept, nullptr, gone};
     logic::filter_cell_set_t cells;
     auto end = logic::remove_units_outside_set(units.begin(), units.end(), {kept}, cells);
     EXPECT_EQ(end - units.begin(), 2);
     EXPECT_EQ(units[1], nullptr);
-    EXPECT_EQ(cells, (logic::filter_cell_set_t{{3, 1}}));
+    // The footprint only: not the column x = 5 nor the row y = 3.
+    EXPECT_EQ(cells, (logic::filter_cell_set_t{{3, 1}, {4, 1}, {3, 2}, {4, 2}}));
 
     units = {tested, kept, nullptr};
     cells.clear();

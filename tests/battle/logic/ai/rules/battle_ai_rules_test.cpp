@@ -399,6 +399,20 @@ TEST_F(Rules, TheTargetPredicateFollowsTheActingUnitsSide) {
     EXPECT_TRUE(logic::target_predicate(spare, *player));
 }
 
+TEST_F(Rules, AnAcceptedTargetMustBeInViewUnlessTheSightIsUnlimited) {
+    write_skills({skill_row({.id = attack_skill, .kind = 2})});
+    auto enemy = npc_at(0x20000001, side_of(0, 1), 1, 1, 112);
+    auto near = plain_at(0x20000002, side_of(1, 0), 2, 1, 10);
+    auto far = plain_at(0x20000003, side_of(1, 0), 9, 1, 10);
+    logic::skill_rule_context_t context{*enemy, *info::find_skillinf(attack_skill)};
+    // No floor: no room, so the footprint test with the sight radius 2.
+    enemy->sight_value = {2, false};
+    EXPECT_TRUE(logic::target_in_view(context, *near));
+    EXPECT_FALSE(logic::target_in_view(context, *far));
+    enemy->sight_value = {2, true};
+    EXPECT_TRUE(logic::target_in_view(context, *far));
+}
+
 TEST_F(Rules, TheHeldTargetIsTheHuggedUnitOnTheOtherSideForABasicSkill) {
     write_skills({skill_row({.id = attack_skill, .kind = 2, .byte_84 = 0x80}),
                   skill_row({.id = skill_a, .kind = 2})});
