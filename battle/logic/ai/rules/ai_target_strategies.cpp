@@ -46,6 +46,10 @@ std::int32_t strategy_zero_rating(unit::unit_t&, unit::unit_t&, const info::skil
     return 0;
 }
 
+// Each action's test joins this table beside its class, in kind order.
+constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_test},
+                                                           {16, &strategy_detector_test}};
+
 constexpr std::int32_t strategy_memo_only_kind = 63;
 constexpr std::int32_t strategy_scatter_kind = 93;
 
@@ -114,9 +118,8 @@ std::vector<skill_option_t> strategy_filter(strategy_context_t& context,
 
 }  // namespace
 
-std::vector<ai_usability_row_t> ai_usability_rows() {
-    // Each action's test joins this table beside its class.
-    return {{2, &strategy_attack_test}, {16, &strategy_detector_test}};
+std::span<const ai_usability_row_t> ai_usability_rows() {
+    return strategy_usability_table;
 }
 
 rating_function_t ai_usability_test(std::int32_t kind) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "battle/logic/action/phase/item_notices.h"
@@ -34,7 +35,7 @@ struct ai_usability_row_t {
     rating_function_t test;
 };
 // The table, ordered by kind.
-std::vector<ai_usability_row_t> ai_usability_rows();
+std::span<const ai_usability_row_t> ai_usability_rows();
 // The test of `kind`; null without one.
 rating_function_t ai_usability_test(std::int32_t kind);
 
