@@ -110,6 +110,36 @@ TEST_F(Strategies, TheEffectTestPassesWhenNoRowApplies) {
     EXPECT_TRUE(logic::effect_test(context, held));
 }
 
+TEST_F(Strategies, MemoOnlyKindsReadTheOptionRatingsCodes) {
+    write_skills({skill_row({.id = 0x22000311, .kind = 63, .byte_85 = 0x10}),
+                  skill_row({.id = 0x22000312, .kind = 93, .byte_85 = 0x10}),
+                  skill_row({.id = 0x22000313, .kind = 16, .byte_85 = 0x10, .word_32 = 0x6})});
+    const info::skillinf_t& memo_only = *info::find_skillinf(0x22000311);
+    const info::skillinf_t& scatter = *info::find_skillinf(0x22000312);
+    const info::skillinf_t& detector = *info::find_skillinf(0x22000313);
+    auto acting = npc_at(0x20000001, side_of(0, 1), 1, 1, 112);
+    auto target = plain_at(0x20000002, side_of(1, 0), 2, 1, 10);
+    const logic::rated_target_t held{target, false};
+
+    // Kind 63: 0 when not memoised, else the memoised code.
+    logic::rating_cache_t cache;
+    EXPECT_EQ(logic::rate_effect_row(*acting, memo_only, held, cache), 0);
+    cache[target->serial] = 2;
+    EXPECT_EQ(logic::rate_effect_row(*acting, memo_only, held, cache), 2);
+    // Kind 93: skipped until the option rating memoised a code.
+    logic::rating_cache_t scatter_cache;
+    EXPECT_EQ(logic::rate_effect_row(*acting, scatter, held, scatter_cache), logic::row_skipped);
+    scatter_cache[target->serial] = 1;
+    EXPECT_EQ(logic::rate_effect_row(*acting, scatter, held, scatter_cache), 1);
+    // Kind 16: 0 while word 32 adds a detection bit, 2 once base word 2
+    // holds them all.
+    logic::rating_cache_t first;
+    EXPECT_EQ(logic::rate_effect_row(*acting, detector, held, first), 0);
+    system_->floor_settings.base(2) = 0x7;
+    logic::rating_cache_t second;
+    EXPECT_EQ(logic::rate_effect_row(*acting, detector, held, second), 2);
+}
+
 TEST_F(Strategies, TheUsabilityTableHoldsTheAttackAndDetectorTests) {
     EXPECT_NE(logic::ai_usability_test(2), nullptr);
     EXPECT_NE(logic::ai_usability_test(16), nullptr);
