@@ -172,6 +172,17 @@ float next_float_up(float x) {
     return std::bit_cast<float>(x > 0.0f ? bits + 1u : bits - 1u);
 }
 
+double next_down(double x) {
+    if (std::isnan(x) || x == -std::numeric_limits<double>::infinity()) {
+        return x;
+    }
+    if (x == 0.0) {
+        return -std::bit_cast<double>(std::uint64_t{1});
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    return std::bit_cast<double>(x > 0.0 ? bits - 1u : bits + 1u);
+}
+
 bool bounding_sphere(const D3DXVECTOR3* points, std::size_t count, D3DXVECTOR3& centre,
                      float& radius) {
     if (points == nullptr || count == 0) {

@@ -52,6 +52,11 @@ struct band_curve_t {
 // smallest positive subnormal, -infinity gives the lowest finite float.
 float next_float_up(float x);
 
+// The largest double below x: NaN and -infinity unchanged, +0 and -0 give
+// the negative subnormal of least magnitude, +infinity gives the largest
+// finite double.
+double next_down(double x);
+
 // Rounding to the nearest integer with ties to even, in the game's steps: add
 // 0.5 to a non-negative x (-0.5 to a negative one), take the floor of a
 // non-negative sum and the ceiling of a negative one; when x minus its floor

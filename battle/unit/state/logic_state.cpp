@@ -4,13 +4,11 @@
 
 #include "battle/game_link.h"
 #include "battle/system.h"
+#include "battle/unit/state/pick_memory.h"
 #include "battle/unit/unit.h"
 #include "gamedata/dungeon_record.h"
 
 namespace tavrin::battle::logic {
-
-// Made by the weighted pick with memory; nothing here reads it.
-struct pick_memory_t {};
 
 void push_recent(cell_list_t& list, std::int32_t value, std::size_t limit) {
     if (list.empty()) {

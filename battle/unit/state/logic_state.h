@@ -225,7 +225,8 @@ public:
     std::unique_ptr<bs_step_t::data_t> make_data(const unit::unit_t& unit, std::int32_t kind) const;
 };
 
-// The memory of the weighted pick that breaks streaks; made on first use.
+// The memory of the weighted pick that breaks streaks; made on first use
+// (battle/unit/state/pick_memory.h).
 struct pick_memory_t;
 
 class ai_t : public log_t {

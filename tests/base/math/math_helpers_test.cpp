@@ -169,6 +169,21 @@ TEST(NextFloatUp, StepsOneRepresentableValue) {
     EXPECT_TRUE(std::signbit(below_zero));
 }
 
+TEST(NextDown, StepsOneRepresentableDoubleDown) {
+    using lim = std::numeric_limits<double>;
+    EXPECT_EQ(tavrin::next_down(1.0), std::nextafter(1.0, 0.0));
+    EXPECT_EQ(tavrin::next_down(-1.0), std::nextafter(-1.0, -2.0));
+    EXPECT_EQ(tavrin::next_down(0.0), -lim::denorm_min());
+    EXPECT_EQ(tavrin::next_down(-0.0), -lim::denorm_min());
+    EXPECT_EQ(tavrin::next_down(lim::infinity()), lim::max());
+    EXPECT_EQ(tavrin::next_down(-lim::infinity()), -lim::infinity());
+    EXPECT_EQ(tavrin::next_down(-lim::max()), -lim::infinity());
+    EXPECT_TRUE(std::isnan(tavrin::next_down(lim::quiet_NaN())));
+    const double above_zero = tavrin::next_down(lim::denorm_min());
+    EXPECT_EQ(above_zero, 0.0);
+    EXPECT_FALSE(std::signbit(above_zero));
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Orbit, PlacesThePointAtDistanceThenTiltsThenTurns) {
