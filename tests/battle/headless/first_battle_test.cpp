@@ -170,6 +170,10 @@ constexpr char first_start[] =
 // first_result.lua: result 3 is set before the run, so the command phase's
 // opening in frame 183 ends the screen; the empty life list reports the
 // battle finished at that frame's draw and the script goes on.
+// No step is taken, so no enemy is asked to decide: the AI library's
+// dispatch in the decision slot leaves no "slot battle.think_enemy" line
+// (the lines of the earlier "slot battle.think" recorder never showed here
+// either).
 std::string first_result_report() {
     const std::vector<std::string> enemies = first_enemy_cells();
     return std::string(
@@ -213,6 +217,8 @@ std::string first_result_report() {
 // finish asked for is taken, the per-turn flow finds the player on a new
 // cell with the exit under it, its question is answered yes and the floor
 // ends with {4, 0x80000001}.
+// The floor holds no enemy, so the step asks no unit to decide and the
+// report has no decision line.
 std::string first_exit_report() {
     return std::string(
                "621805577\n"
