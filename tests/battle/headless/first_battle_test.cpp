@@ -470,6 +470,8 @@ constexpr char first_kill_commands[] =
 //   win event (wait and "win_event"), the script's label sets result 1,
 //   the pending quick save, then the command phase's opening ends the
 //   screen by the result: latest result 1.
+// The act orders' other fields and the hand-back's frame count are the
+// committed golden's (first.golden), checked whole below.
 TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     const std::string report = run("first.lua", first_kill_commands);
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
