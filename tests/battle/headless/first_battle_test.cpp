@@ -487,6 +487,25 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_EQ(report.find("  state: unit 0x20000003"), std::string::npos) << report;
     EXPECT_NE(report.find("  state: latest result 1 value 0 flags 0\n"), std::string::npos);
     EXPECT_NE(report.find("\n1\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+    // The act counter stamping each step's turn end, and the decision lines
+    // per step (4 while both enemies live, 2 after the first kill, 0 in the
+    // last step).
+    std::vector<std::string> stamps;
+    std::vector<int> decisions;
+    int count = 0;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "  screen: slot battle.think_enemy") {
+            ++count;
+        } else if (line.starts_with("  screen: step ")) {
+            decisions.push_back(count);
+            count = 0;
+        } else if (line.starts_with("  order: turnend_t ")) {
+            stamps.push_back(line.substr(line.rfind(" act=") + 5));
+        }
+    }
+    EXPECT_EQ(stamps, (std::vector<std::string>{"12", "24", "34", "42", "50", "58", "68", "76"}));
+    EXPECT_EQ(decisions, (std::vector<int>{4, 4, 2, 2, 2, 2, 2, 0}));
     // The generators drew nothing: the same block as the result variant's.
     const std::string result = run("first_result.lua", "");
     const auto generators = [](const std::string& text) {
