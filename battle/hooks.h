@@ -7,6 +7,7 @@
 // it says, and the battle logs each empty hook once when it starts
 // (log_empty_hooks); tests fill them with recorders.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -414,6 +415,89 @@ struct battle_hooks_t {
                           std::int32_t action_index, bool may_act)>
         think_bogey{"battle.think_bogey"};
 };
+
+// Hands every slot of `hooks` (const or not) to `visit`, one call each, in
+// one fixed order. Everything that walks the slots (the start's log line of
+// empty slots, a run's recorders) goes through this list, so a slot added
+// to the struct is added here too; the hooks' tests check that the list
+// covers the whole struct.
+template <class Hooks, class Visitor>
+void for_each_slot(Hooks& hooks, Visitor&& visit) {
+    visit(hooks.screen_is_idle);
+    visit(hooks.screen_has_prepared_use);
+    visit(hooks.backup_resources);
+    visit(hooks.emit_hide_order);
+    visit(hooks.emit_show_order);
+    visit(hooks.emit_hide_suborder);
+    visit(hooks.emit_show_suborder);
+    visit(hooks.register_player_controller);
+    visit(hooks.load_stage);
+    visit(hooks.save_follow_up);
+    visit(hooks.make_main);
+    visit(hooks.floor_start);
+    visit(hooks.hide_operation_guide);
+    visit(hooks.perceive_in_room);
+    visit(hooks.perceive_in_sight);
+    visit(hooks.has_presence_1014);
+    visit(hooks.perform_action);
+    visit(hooks.may_move);
+    visit(hooks.camp_running);
+    visit(hooks.active_player_listeners);
+    visit(hooks.report_effect_orders);
+    visit(hooks.apply_condition);
+    visit(hooks.emit_orders);
+    visit(hooks.unit_actor_init);
+    visit(hooks.sight_update_orders);
+    visit(hooks.partner_position_update);
+    visit(hooks.valet_release);
+    visit(hooks.enemy_release);
+    visit(hooks.try_passive_skills);
+    visit(hooks.passive_group_24000007_orders);
+    visit(hooks.passive_group_24000007_suborders);
+    visit(hooks.query_listeners_use);
+    visit(hooks.query_listeners_dp);
+    visit(hooks.process_reservations);
+    visit(hooks.counter_condition);
+    visit(hooks.reward_id);
+    visit(hooks.reward_roll);
+    visit(hooks.reward_count);
+    visit(hooks.dp_orders);
+    visit(hooks.dp_suborder);
+    visit(hooks.levelup_orders);
+    visit(hooks.levelup_suborder);
+    visit(hooks.condition_handover_orders);
+    visit(hooks.condition_handover_suborders);
+    visit(hooks.push_show_dark);
+    visit(hooks.push_show_dark_so);
+    visit(hooks.sweep_enemies_orders);
+    visit(hooks.broadcast_to_units);
+    visit(hooks.think);
+    visit(hooks.upkeep);
+    visit(hooks.slowed_hp_changes);
+    visit(hooks.player_turn_end);
+    visit(hooks.view_scope);
+    visit(hooks.report_moves);
+    visit(hooks.refresh_conditions);
+    visit(hooks.reservation_timers);
+    visit(hooks.companion_command);
+    visit(hooks.emit_relocation);
+    visit(hooks.pick_up);
+    visit(hooks.prepare_item_use);
+    visit(hooks.think_enemy);
+    visit(hooks.think_valet);
+    visit(hooks.think_bogey);
+}
+
+// The slot's name without the "battle." every slot name starts with.
+inline const char* short_slot_name(const char* name) {
+    constexpr char prefix[] = "battle.";
+    for (std::size_t i = 0; i + 1 < sizeof(prefix); ++i) {
+        if (name[i] != prefix[i]) {
+            return name;
+        }
+    }
+    return name + sizeof(prefix) - 1;
+}
 
 // One log line naming the empty hooks of `hooks`; nothing when all are
 // filled.

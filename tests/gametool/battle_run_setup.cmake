@@ -2,7 +2,7 @@
 # worked out in the battle's test, and a second run prints the same bytes.
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<folder of the script> -P battle_run_setup.cmake
 # Optional: -DSCRIPT=<name> (setup), -DDATA=<program folder under FOLDER>
-# (the script's name), -DCOMMANDS=<screen commands>, -DFACADE=ON (the
+# (the script's name), -DCOMMANDS=<screen commands, "|" between two>, -DFACADE=ON (the
 # facade's timeline), -DGOLDEN=<name> (the script's), -DCODE=<exit code> (0).
 # The goldens do not work out the units' random states: the report's
 # "seed 0x..." reads "seed <unit stream>" before the comparison.
@@ -17,7 +17,9 @@ if(NOT DEFINED CODE)
 endif()
 set(extra)
 if(DEFINED COMMANDS)
-  set(extra --commands ${COMMANDS})
+  # Commands are separated by "|" here (a ";" would split the argument).
+  string(REPLACE "|" "\n" COMMANDS "${COMMANDS}")
+  set(extra --commands "${COMMANDS}")
 endif()
 if(FACADE)
   list(APPEND extra --facade)

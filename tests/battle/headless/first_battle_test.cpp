@@ -15,16 +15,19 @@
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/range_rows.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/random.h"
 #include "battle/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/unit_records.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "support/log_capture.h"
 #include "support/source_tree.h"
 #include "tlib/info_tables.h"
+#include "tlib/skill_record.h"
 
 namespace {
 
@@ -37,6 +40,10 @@ struct first_table_t {
 // 20, its default destination 0x80000001 ("next") at byte 0x20.
 constexpr std::int32_t exit_trap_id = 900;
 constexpr std::int32_t next_floor = static_cast<std::int32_t>(0x80000001u);
+// The player's basic attack and its reach (range 1000: the one cell the
+// user faces).
+constexpr std::int32_t first_strike = 0x22000100;
+constexpr std::int32_t first_reach = 1000;
 
 // Floor 3001: a rest floor of level 11 in stage 0x25100009 whose enemies
 // come from the template row's races (column 0: record 500, weight 1).
@@ -57,11 +64,38 @@ std::vector<first_table_t> first_tables() {
     const std::vector<tavrin::info::unitinf_t> units = {
         battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
         battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}}), exit};
+    // The player's basic attack: the master record of unit 10 teaches skill
+    // 0x22000100 from level 0 up to 100 (one learn entry at byte 8: skill,
+    // from, to); the skill row is a plain attack (effect kind 2 at byte 28,
+    // motion id 0x23ffffff at byte 8: the skill's own id plays), untyped
+    // (attack flags 0), damage = 1.0 x the attacker's stat 2 + 0.0 (r0, r1
+    // at bytes 52, 56), final multiplier r2 = 1.0 (byte 60), no element
+    // (-1 at byte 68), no critical, miss or instant-kill chance; it reaches
+    // the units of the other side (bit 5 of byte 84).
+    tavrin::info::masterinf_t master{};
+    master.set_i32_at(0, 10);
+    master.set_i32_at(8, first_strike);
+    master.set_i16_at(12, 0);
+    master.set_i16_at(14, 100);
+    tavrin::info::skillinf_t strike{};
+    strike.set_i32_at(0, first_strike);
+    strike.set_i32_at(8, 0x23FFFFFF);
+    strike.set_i32_at(12, first_reach);
+    strike.set_i32_at(28, 2);
+    strike.set_f32_at(52, 1.0f);
+    strike.set_f32_at(56, 0.0f);
+    strike.set_f32_at(60, 1.0f);
+    strike.set_i32_at(68, -1);
+    strike.set_u8_at(84, 0x20);
+    const std::vector<tavrin::info::masterinf_t> masters = {master};
+    const std::vector<tavrin::info::skillinf_t> skills = {strike};
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
     };
     return {
-        {"btFloorOrbelle", table(floors)}, {"btField", table(fields)}, {"btUnit", table(units)}};
+        {"btFloorOrbelle", table(floors)}, {"btField", table(fields)},
+        {"btUnit", table(units)},          {"btMaster", table(masters)},
+        {"btSkill", table(skills)},        {"btRange", battle_kit::first_battle_range_document()}};
 }
 
 // Integer variables 0 to 12 as the battle is made: floor 3001 committed
@@ -136,6 +170,10 @@ constexpr char first_start[] =
 // first_result.lua: result 3 is set before the run, so the command phase's
 // opening in frame 183 ends the screen; the empty life list reports the
 // battle finished at that frame's draw and the script goes on.
+// No step is taken, so no enemy is asked to decide: the AI library's
+// dispatch in the decision slot leaves no "slot battle.think_enemy" line
+// (the lines of the earlier "slot battle.think" recorder never showed here
+// either).
 std::string first_result_report() {
     const std::vector<std::string> enemies = first_enemy_cells();
     return std::string(
@@ -179,6 +217,8 @@ std::string first_result_report() {
 // finish asked for is taken, the per-turn flow finds the player on a new
 // cell with the exit under it, its question is answered yes and the floor
 // ends with {4, 0x80000001}.
+// The floor holds no enemy, so the step asks no unit to decide and the
+// report has no decision line.
 std::string first_exit_report() {
     return std::string(
                "621805577\n"
@@ -243,10 +283,12 @@ protected:
             gamedata_test::write_data(tree_, file.name, file.bytes);
         }
         tavrin::info::invalidate_tables();
+        tavrin::info::skill_table.invalidate();
         tavrin::stratum::field_table.invalidate();
     }
     ~FirstBattle() override {
         tavrin::info::invalidate_tables();
+        tavrin::info::skill_table.invalidate();
         tavrin::stratum::field_table.invalidate();
     }
 
@@ -384,6 +426,100 @@ TEST_F(FirstBattle, ACommandPastTheStepCapEndsTheRunWithAnError) {
 TEST_F(FirstBattle, AMalformedCommandStopsTheRunBeforeTheScript) {
     EXPECT_EQ(run("first.lua", "wait; fly 3"),
               "error: command 2: malformed command \"fly 3\": unknown command\n");
+}
+
+// first.lua to the win: both enemies killed by the player's basic attack.
+constexpr char first_kill_commands[] =
+    "walk 3; attack; attack; walk 7; walk 0; walk 6; attack; attack";
+
+// The derivation the committed golden (first.golden) is checked against:
+// - Cells: the player starts at (4, 4) facing 4, the enemies at (6, 6)
+//   (0x20000002) and (2, 3) (0x20000003), as in first_result.golden.
+//   Directions count clockwise from north (0: -z, 2: +x, 4: +z, 6: -x), so
+//   walk 3 reaches (5, 5) facing 3, with (6, 6) the cell it faces; walk 7,
+//   0 and 6 go (4, 4), (4, 3), (3, 3), the last facing 6 with (2, 3) ahead.
+// - Damage of the strike (an untyped attack row, no base or source row):
+//   base kind 2, v = the player's stat 2 = 5 (level 1, no growth row);
+//   there are no kind-61 rows; bit 6 of the attack flags is clear, so
+//   v = r0 x v + r1 = 1.0 x 5 + 0.0 = 5. No critical (crit_pct 0, not
+//   typed: no draw), no instant kill. Defence: 5 - 0.5 x the enemy's stat 3
+//   (2) = 4; max(1, 4) = 4. Multiplier M = 1 (no passives), r2 = 1.0 so
+//   M = 1 + (1 - 1) = 1: 4. No resistance rows (d = 1), no element (-1),
+//   type multiplier 1, no difficulty record: 4, truncated 4. HP 8 -> 4
+//   (subject hp={8,4,8,-4,..}), then 4 -> 0: the second strike kills
+//   (state=1, died=1) and the enemy leaves the unit list. No chance stream
+//   is drawn, so the nine generators stay as first_result.golden's.
+// - Decisions: after each player step the enemies' round asks every live
+//   enemy twice (action indices 1 and 2): the decision slot is the AI
+//   library's dispatch by class, whose enemy routine is empty in a run, so
+//   each call leaves one line "slot battle.think_enemy" and answers 0 (the
+//   enemy does nothing). Four lines while both live, two after the first
+//   kill, none in the step that kills the last one (the battle is decided).
+// - Act counter: 8 when the first step opens, as in first_exit.golden,
+//   plus one per decision: 8 + 4 = 12 stamps walk 3's orders. Between two
+//   steps 5 counts (three calls of the per-turn flow, the turn's opening,
+//   the finish's call); a walk counts once, an attack three times (its own
+//   entry, the use's entry, the unit's act, which stamps the act order).
+//   Step 2: 12 + 5 + 3 = 20 (act order), + 4 decisions = 24; step 3:
+//   24 + 8 = 32, + 2 = 34; walks: 34 + 6 + 2 = 42, 50, 58; step 7:
+//   58 + 8 = 66, + 2 = 68; step 8: 68 + 8 = 76, no decision left.
+// - turnend_t 1, 1 every step (a step and a turn counted): the counters go
+//   1 -> 9 and the end of each player turn stores the snapshot (turn end
+//   N,N).
+// - Once the last enemy is gone, the finish finds no enemy-side unit: the
+//   win event (wait and "win_event"), the script's label sets result 1,
+//   the pending quick save, then the command phase's opening ends the
+//   screen by the result: latest result 1.
+// The act orders' other fields and the hand-back's frame count are the
+// committed golden's (first.golden), checked whole below.
+TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
+    const std::string report = run("first.lua", first_kill_commands);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("hp={8,4,8,-4,0,0}"), std::string::npos) << report;
+    EXPECT_NE(report.find("hp={4,0,8,-4,0,1}"), std::string::npos) << report;
+    EXPECT_NE(report.find("  screen: win event\n  screen: script label win_event\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  state: unit 0x20000001 record 10 at 3,3 dir 6 hp 30 side 0x00000001 "),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("  state: unit 0x20000002"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  state: unit 0x20000003"), std::string::npos) << report;
+    EXPECT_NE(report.find("  state: latest result 1 value 0 flags 0\n"), std::string::npos);
+    EXPECT_NE(report.find("\n1\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+    // The act counter stamping each step's turn end, and the decision lines
+    // per step (4 while both enemies live, 2 after the first kill, 0 in the
+    // last step).
+    std::vector<std::string> stamps;
+    std::vector<int> decisions;
+    int count = 0;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "  screen: slot battle.think_enemy") {
+            ++count;
+        } else if (line.starts_with("  screen: step ")) {
+            decisions.push_back(count);
+            count = 0;
+        } else if (line.starts_with("  order: turnend_t ")) {
+            stamps.push_back(line.substr(line.rfind(" act=") + 5));
+        }
+    }
+    EXPECT_EQ(stamps, (std::vector<std::string>{"12", "24", "34", "42", "50", "58", "68", "76"}));
+    EXPECT_EQ(decisions, (std::vector<int>{4, 4, 2, 2, 2, 2, 2, 0}));
+    // The generators drew nothing: the same block as the result variant's.
+    const std::string result = run("first_result.lua", "");
+    const auto generators = [](const std::string& text) {
+        const std::size_t at = text.find("  state: generators");
+        return text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_EQ(generators(report), generators(result));
+    testing_support::check_committed_file(
+        testing_support::test_source_dir() / "battle" / "scripts" / "first.golden",
+        [](const std::string& text) {
+            return std::vector<std::uint8_t>(text.begin(), text.end());
+        }(battle_kit::without_unit_streams(report)),
+        "BATTLE_WRITE_FIXTURES");
+    EXPECT_EQ(run("first.lua", first_kill_commands), report);
 }
 
 // gametool battle run reads the committed scripts and tables.

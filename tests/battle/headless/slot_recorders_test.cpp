@@ -2,7 +2,9 @@
 // call, a plain answer, and the filled slots left alone; after them the
 // battle's start names no empty slot.
 
+#include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,23 @@ TEST(SlotRecorders, AfterThemNoSlotIsNamedEmpty) {
     hooks.make_main.Clear();
     tavrin::battle::log_empty_hooks(hooks);
     EXPECT_TRUE(log.has("not built yet, answered plainly: make_main")) << log.text();
+}
+
+// The one list of slots covers the whole struct: every member is a slot
+// (all slots have one size, whatever their signature), each is visited
+// once, and each name is "battle." and the member's name.
+TEST(SlotRecorders, TheSlotListCoversEverySlotOfTheHooksOnce) {
+    tavrin::battle::battle_hooks_t hooks;
+    std::set<std::string> names;
+    std::size_t visits = 0;
+    tavrin::battle::for_each_slot(hooks, [&](const auto& slot) {
+        ++visits;
+        names.insert(slot.Name());
+        EXPECT_TRUE(std::string(slot.Name()).starts_with("battle.")) << slot.Name();
+    });
+    EXPECT_EQ(names.size(), visits);
+    EXPECT_EQ(visits * sizeof(HookSlot<void()>), sizeof(tavrin::battle::battle_hooks_t));
+    EXPECT_STREQ(tavrin::battle::short_slot_name(hooks.think_enemy.Name()), "think_enemy");
 }
 
 }  // namespace

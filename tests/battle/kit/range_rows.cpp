@@ -188,4 +188,12 @@ std::vector<std::uint8_t> area_fixture_document() {
     return w.finish();
 }
 
+std::vector<std::uint8_t> first_battle_range_document() {
+    writer_t w = writer_t::open_object();
+    w.put_string("1000");
+    auto id = w.begin_object();
+    plain(w, "1", 0, {{0, -1}, {1, -1}});
+    return w.finish();
+}
+
 }  // namespace battle_kit

@@ -30,4 +30,9 @@ std::vector<std::uint8_t> range_fixture_document();
 //   1007  a plain row {0x80000000, 0} {0x7FFFFFFF, 0} {1, 0}
 std::vector<std::uint8_t> area_fixture_document();
 
+// The range table of the first scripted battle (tests/battle/scripts/first):
+//   1000  per direction, north {0,-1}, north-east {1,-1}: the one cell the
+//         user faces
+std::vector<std::uint8_t> first_battle_range_document();
+
 }  // namespace battle_kit

@@ -250,6 +250,9 @@ void act_runner_t::set_up() {
     const info::skillinf_t& shown =
         use_.governing_skill != nullptr ? *use_.governing_skill : skill();
     act_->shown_skill_id = shown.i32_at(8) != no_presentation_id ? shown.i32_at(8) : shown.id();
+    // The act's motion is the same id; the passive visitors below may
+    // replace it, and the turn driver marks the halves of a double use on it.
+    act_->motion_id = act_->shown_skill_id;
     // 8.
     if (unit_.has_passive(112)) {
         unit_.any_passive(112, make_motion_select(*act_, shown.id()));

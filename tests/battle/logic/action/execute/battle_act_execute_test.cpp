@@ -74,6 +74,8 @@ constexpr std::int32_t id_skill = 0x22000220;
 constexpr std::int32_t throw_skill = 0x22000240;
 // An item record (kind 6) for the thrown object.
 constexpr std::int32_t stone = 700;
+// A plain row whose word 8 names the default motion 0x23000001.
+constexpr std::int32_t moving_skill = 0x221001A0;
 
 info::skillinf_t row(std::int32_t id, std::int32_t kind, std::uint8_t byte_32 = 0,
                      std::uint8_t byte_84 = 0) {
@@ -103,6 +105,8 @@ protected:
         costly_row.set_u8_at(4, 3);
         info::skillinf_t named = row(named_skill, 3);
         named.set_u8_at(85, 0x01);
+        info::skillinf_t moving = row(moving_skill, 3);
+        moving.set_i32_at(8, 0x23000001);
         info::skillinf_t watched = row(watched_skill, 3);
         watched.set_u8_at(82, 0x20);
         info::skillinf_t item_row = row(item_skill, 3, 0, 0x01);
@@ -125,7 +129,8 @@ protected:
                  item_row,
                  side_row,
                  id_row,
-                 row(throw_skill, info::skillinf_t::kind_base)};
+                 row(throw_skill, info::skillinf_t::kind_base),
+                 moving};
         gamedata_test::write_table(battle_.tree, "btSkill", rows_);
         info::invalidate_tables();
         battle_kit::floor_data_t(battle_.tree)
@@ -418,6 +423,18 @@ TEST_F(ExecuteAct, NoTargetOneGoesAheadAndIsAppended) {
     EXPECT_EQ(r.orders.front(), r.act);
     // The act rectangle is the user's footprint when nothing was placed.
     EXPECT_EQ(r.act->act_rect, (act::cell_rect{2, 2, 3, 3}));
+}
+
+// The act's motion is the skill row's word 8, or the skill id when word 8
+// is 0x23ffffff; a user without passive kinds 112 and 169 keeps it. Only
+// the default motion 0x23000001 lets the turn driver mark a double use.
+TEST_F(ExecuteAct, TheActsMotionIsTheRowsMotionOrTheSkillItself) {
+    const run_t own = run(hero_, strike, nullptr, {}, 1);
+    ASSERT_NE(own.act, nullptr);
+    EXPECT_EQ(own.act->motion_id, strike);
+    const run_t named = run(hero_, moving_skill, nullptr, {}, 1);
+    ASSERT_NE(named.act, nullptr);
+    EXPECT_EQ(named.act->motion_id, 0x23000001);
 }
 
 TEST_F(ExecuteAct, AUseWithoutTargetsPaysOnlyWhenItHappens) {

@@ -53,6 +53,9 @@ TEST_F(ActScenarios, TheAttackTakesOneHpOfTheEnemy) {
     EXPECT_NE(report.find("hp={30,29,30,"), std::string::npos);
     EXPECT_NE(report.find("grade=2 supporter"), std::string::npos);
     EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 3,2 dir 6 hp 29"));
+    // The strike's word 8 is 0x23ffffff (no motion of its own): the act's
+    // motion is the skill id itself, 0x22000100 = 570425600.
+    EXPECT_NE(report.find(" motion=570425600 "), std::string::npos);
 }
 
 TEST_F(ActScenarios, TheKillRemovesTheWeakEnemy) {
