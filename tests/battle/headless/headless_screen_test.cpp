@@ -12,10 +12,7 @@
 #include "battle/headless/headless_screen.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/fixed_clock.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/system.h"
-#include "battle/unit/init_record.h"
-#include "battle/unit/kinds/player_unit.h"
 #include "core/driver.h"
 #include "core/inputter.h"
 #include "gamedata/saved_state.h"
@@ -24,7 +21,6 @@ namespace {
 
 namespace battle = tavrin::battle;
 namespace headless = tavrin::battle::headless;
-namespace unit = tavrin::battle::unit;
 
 class HeadlessReadiness : public testing::Test, protected battle_kit::battle_env_rig_t {
 protected:
@@ -40,16 +36,6 @@ protected:
         tavrin::data::reset_latest_result();
     }
 
-    void add_player(std::int32_t x, std::int32_t y) {
-        unit::init_record_t init;
-        init.system = current();
-        init.serial = current()->take_serial();
-        init.record = &player_row_;
-        init.x = x;
-        init.y = y;
-        init.side.ally = unit::side_t::ally_player;
-        current()->add_unit(std::make_shared<unit::player_unit_t>(init));
-    }
     // The player is due: the turn snapshot equals the counters.
     void make_player_due() {
         current()->seen_turn_pc = current()->turn_pc;
@@ -58,7 +44,6 @@ protected:
 
     headless::screen_script_t script_;
     std::vector<std::string> lines_;
-    tavrin::info::unitinf_t player_row_ = battle_kit::unit_row({.id = 10, .size = 1});
 };
 
 TEST_F(HeadlessReadiness, AHoldEqualToTheClockKeepsTheScreenFromBeingReady) {

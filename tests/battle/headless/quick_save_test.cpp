@@ -15,13 +15,10 @@
 #include "battle/headless/headless_screen.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/game_seeder.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
 #include "battle/system.h"
-#include "battle/unit/init_record.h"
-#include "battle/unit/kinds/player_unit.h"
 #include "core/core.h"
 #include "gamedata/saved_state.h"
 #include "menu/save/save_flow.h"
@@ -32,7 +29,6 @@ namespace {
 
 namespace battle = tavrin::battle;
 namespace headless = tavrin::battle::headless;
-namespace unit = tavrin::battle::unit;
 using battle::system_t;
 
 constexpr double quick_save_frame = 1.0 / 60.0;
@@ -67,16 +63,6 @@ protected:
         tavrin::data::reset_latest_result();
     }
 
-    void add_player(std::int32_t x, std::int32_t y) {
-        unit::init_record_t init;
-        init.system = current();
-        init.serial = current()->take_serial();
-        init.record = &player_row_;
-        init.x = x;
-        init.y = y;
-        init.side.ally = unit::side_t::ally_player;
-        current()->add_unit(std::make_shared<unit::player_unit_t>(init));
-    }
     int frames_to_hand_back() {
         for (int n = 1; n <= quick_save_frame_limit; ++n) {
             auto* core = static_cast<tavrin::core::core_t*>(current());
@@ -92,7 +78,6 @@ protected:
     battle::battle_env_t env_saving_{holder_, game_, rig_.root, env_.make};
     headless::screen_script_t script_;
     std::vector<std::string> lines_;
-    tavrin::info::unitinf_t player_row_ = battle_kit::unit_row({.id = 10, .size = 1});
 };
 
 TEST_F(HeadlessQuickSave, ThePendingQuickSaveIsASnapshotThatReadsBack) {

@@ -6,11 +6,18 @@
 // new battle system from the harness's set-up. Test fixtures derive from it
 // and use its members directly.
 
+#include <cstdint>
+#include <memory>
+
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/system_harness.h"
+#include "battle/kit/unit_rows.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
+#include "battle/system.h"
+#include "battle/unit/init_record.h"
+#include "battle/unit/kinds/player_unit.h"
 #include "core/process_body.h"
 #include "support/file_tree.h"
 
@@ -20,6 +27,20 @@ struct battle_env_rig_t {
     // The battle system the holder runs now; null without one.
     tavrin::battle::system_t* current() { return tavrin::battle::system_of(holder_); }
 
+    // Places a one-cell player (unit record 10) at (x, y) on the current
+    // battle system.
+    void add_player(std::int32_t x, std::int32_t y) {
+        tavrin::battle::unit::init_record_t init;
+        init.system = current();
+        init.serial = current()->take_serial();
+        init.record = &player_row_;
+        init.x = x;
+        init.y = y;
+        init.side.ally = tavrin::battle::unit::side_t::ally_player;
+        current()->add_unit(std::make_shared<tavrin::battle::unit::player_unit_t>(init));
+    }
+
+    tavrin::info::unitinf_t player_row_ = unit_row({.id = 10, .size = 1});
     file_testing::FileTree tree_;
     floor_data_t data_{tree_};
     empty_field_t field_;
