@@ -509,8 +509,76 @@ constexpr char first_kill_commands[] =
 //   win event (wait and "win_event"), the script's label sets result 1,
 //   the pending quick save, then the command phase's opening ends the
 //   screen by the result: latest result 1.
-// The act orders' other fields and the hand-back's frame count are the
-// committed golden's (first.golden), checked whole below.
+// - Printed lines before the hand-back: the script's (the seed word
+//   621805577, the set-up's answers, the enemies' count "2 2 4", the win
+//   label's "win_event").
+// - Screen lines, by what produces them:
+//   the start (first_start above); then per command N: "command N: ..."
+//   (the command stage), the decision recorders (above), "step N ..." (the
+//   step path), its orders, "booster 0.1" (the step path's last act);
+//   then, at the next moment with the screen idle, "quick save" (the
+//   pending save the previous finish asked for, taken first at every input
+//   moment, busy or not), "turn end N+1,N+1" and "pending save" (the
+//   per-turn flow: nothing under the player, the end of the turn, the
+//   finish at once because the player is due again). The suspend save
+//   never shows: every taken quick save clears the battle-changed flag
+//   before the command stage looks at it.
+// - Move orders (the stepping rule): key, keys, A, B and mode are the
+//   order base's, unset for a move; unit and regard_unit the player
+//   (536870913; the player's step looks at itself); cell and direction the
+//   new cell and facing; duration NaN (the unit row's frame count at byte
+//   24 is 0); first_step 1 (a player-side unit), second_step 0 (no
+//   companion); speed_mode 0 (no prepared use); block_fast_forward 1 when
+//   an enemy stands in the ring around the new cell: (5, 5) beside (6, 6)
+//   and (3, 3) beside (2, 3) give 1, (4, 4) and (4, 3) (two cells from
+//   (2, 3), the other enemy dead) give 0.
+// - Act orders (action_t of the basic attack): act = the act counter when
+//   the unit's act made the order (20, 32, 66, 76: see the act counter
+//   above); system set; player and player_cell the player's serial and
+//   footprint; skill 0x22000100 = 570425600; value 0 (the use's value);
+//   options 3 (one act is both the first and the last: bits 0 and 1);
+//   user: the player's snapshot (record 10, sides 1 = the player byte, its
+//   footprint as cell and to, no voices, hp null: the user's HP did not
+//   change); dir the user's facing (3, then 6); creator_flag 0 (not
+//   turned), passive_flag 0 (situation 0); one subject, the faced enemy:
+//   id, record 500, sides 256 (the foe byte 1 in bits 8-15), its
+//   footprint; hp {old, new, max, requested change, bounded, footer style}:
+//   {8, 4, 8, -4, 0, 0} for the first strike, {4, 0, 8, -4, 0, 1} for the
+//   second (the change stays inside the gauge: not bounded; the footer
+//   style is 1 while the unit is in its pinch range, so at HP 0 but not at
+//   4 of 8; new HP below 1: died 1 and state 1); grade 2 (a
+//   hit) for the subject and the act; after_dir the subject's facing back
+//   toward the user (7 from (6, 6) to (5, 5), 2 from (2, 3) to (3, 3));
+//   blow -1 (no blow-away), after_cell unset (no knock-back); motion
+//   570425600 (the row's motion word 0x23ffffff: the skill's own id); aim
+//   the user's footprint; camera 1 (a player-side user keeps the framing
+//   camera without the skill's camera bit). Every other field keeps the
+//   act's default (0, null or empty): no passives, supporters, reactions,
+//   warps, effects or popups take part.
+// - turnend_t 1, 1 (above), stamped with the act counter of its step.
+// - The frame count, from the mode core's frame steps: frames 2 to 182 are
+//   the start's wait (first_start above); frame 183 is a plain frame (no
+//   booster yet): its one sub-step's moment takes command 1, whose step
+//   asks for the booster. From frame 184 on the booster lives: a frame of
+//   1/60 s is cut into the minimum of 2 sub-steps (1/60 divided by 1/59 is
+//   below 1), each an input moment followed by the advancers, then one
+//   more input moment without advancers. The recording facade plays a
+//   step's nodes within one advance, so a step opened in a sub-step has
+//   ended by the next moment, and one opened in the frame's last moment
+//   keeps the screen busy through the next frame's first moment (which
+//   still takes the pending quick save). Frame 184: commands 2, 3 and 4;
+//   frame 185: busy, then 5 and 6; frame 186: busy, then 7 and 8; frame
+//   187: the end of turn 9 and the win event (the wait of 0 s and
+//   "win_event" on the command container keep the screen busy; the
+//   advancers run them: the label sets result 1), then the second moment
+//   takes the quick save and the open command phase ends the screen by
+//   the result; the draw of frame 187 finds the life list empty: "after
+//   187 frames".
+// - End state: the player at (3, 3) facing 6, HP 30, its random state as
+//   derived above (unit_lines); both enemies gone, so no AI line; turns 9,
+//   snapshot 9,9; the nine generators as first_result's (nothing drew);
+//   G1-G30 0; latest result 1; the battle document 0 bytes (the battle's
+//   document writer is not built, so the run saves none).
 TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     const std::string report = run("first.lua", first_kill_commands);
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
@@ -544,6 +612,17 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
         }
     }
     EXPECT_EQ(stamps, (std::vector<std::string>{"12", "24", "34", "42", "50", "58", "68", "76"}));
+    // The frame count and the moves' fast-forward blocks, as derived.
+    EXPECT_NE(report.find("\nhand-back 1: after 187 frames\n"), std::string::npos) << report;
+    std::vector<std::string> blocks;
+    std::istringstream moves(report);
+    for (std::string line; std::getline(moves, line);) {
+        if (line.starts_with("  order: move_t ")) {
+            const std::size_t at = line.find(" block_fast_forward=") + 20;
+            blocks.push_back(line.substr(at, 1));
+        }
+    }
+    EXPECT_EQ(blocks, (std::vector<std::string>{"1", "0", "0", "1"}));
     EXPECT_EQ(decisions, (std::vector<int>{4, 4, 2, 2, 2, 2, 2, 0}));
     // The generators drew nothing: the same block as the result variant's.
     const std::string result = run("first_result.lua", "");
