@@ -153,6 +153,10 @@ struct battle_globals_t {
         // The battle changed since the last suspend save: set by every step
         // the battle screen opens, cleared when the suspend save is written.
         bool battle_changed = false;
+        // The save switch of the battle screen's typed debug commands: while
+        // set, saving is allowed whatever the battle's save_disabled says,
+        // and the screen does not count as ready.
+        bool debug_save_override = false;
     };
 
     per_battle_t per_battle;

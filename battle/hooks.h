@@ -114,12 +114,6 @@ struct prepared_item_use_t {
 };
 
 struct battle_hooks_t {
-    // Whether the battle screen waits for the player's input. Empty: not
-    // idle.
-    HookSlot<bool(main_t& screen)> screen_is_idle{"battle.screen_is_idle"};
-    // Whether the battle screen holds a prepared player use (chosen, not
-    // yet carried out). Empty: none.
-    HookSlot<bool(main_t& screen)> screen_has_prepared_use{"battle.screen_has_prepared_use"};
     // Hands the 3D resources of the system's scene and actors to the script
     // engine, which keeps them until the battle is released, so that the
     // next battle finds them loaded. Run while the system is destroyed.
@@ -152,9 +146,6 @@ struct battle_hooks_t {
         "battle.load_stage"};
     // The scenario engine's bookkeeping after a quick save. Empty: none.
     HookSlot<void()> save_follow_up{"battle.save_follow_up"};
-    // Makes the battle screen. Empty: no screen (the battle ends at its
-    // first draw).
-    HookSlot<std::shared_ptr<main_t>(system_t& system)> make_main{"battle.make_main"};
     // Hides the operation-guide overlay. Empty: nothing shown to hide.
     HookSlot<void()> hide_operation_guide{"battle.hide_operation_guide"};
     // The player's perception: adds to `out` the serials of the units the
@@ -423,8 +414,6 @@ struct battle_hooks_t {
 // covers the whole struct.
 template <class Hooks, class Visitor>
 void for_each_slot(Hooks& hooks, Visitor&& visit) {
-    visit(hooks.screen_is_idle);
-    visit(hooks.screen_has_prepared_use);
     visit(hooks.backup_resources);
     visit(hooks.emit_hide_order);
     visit(hooks.emit_show_order);
@@ -433,7 +422,6 @@ void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.register_player_controller);
     visit(hooks.load_stage);
     visit(hooks.save_follow_up);
-    visit(hooks.make_main);
     visit(hooks.floor_start);
     visit(hooks.hide_operation_guide);
     visit(hooks.perceive_in_room);

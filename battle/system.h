@@ -831,6 +831,13 @@ public:
     bool finish_asap = false;
     // 2: a win event is reserved.
     std::int32_t win_event = 0;
+    // Hand-overs to the script in progress; the battle screen is busy while
+    // this is not 0.
+    std::uint32_t hand_over = 0;
+    // Set while the battle waits for a script process it put above itself:
+    // the battle screen stays busy until the battle's own process is on top
+    // of the process stack again, and then clears it.
+    bool wait_for_script = false;
     // At most 1 (a battle just made): the battle counts as one the enemies
     // still hold.
     std::uint32_t stay = 1;

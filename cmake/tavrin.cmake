@@ -53,7 +53,8 @@ set(TAVRIN_PORT_NAMES
     scenario_messages title                                        # script/api
     camp battle_functions                                          # gamedata/api
     field system_menu debug_overlay                                # core
-    menu_shell)                                                    # menu/menu2
+    menu_shell                                                     # menu/menu2
+    battle_screen)                                                 # battle
 
 # tavrin_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [PORTS names...])
 # One static library from the .cpp files of the current folder (not its sub-folders,

@@ -77,11 +77,21 @@ bool headless_screen_t::is_busy() {
             return true;
         }
     }
+    if (system_.hand_over != 0) {
+        return true;
+    }
+    if (system_.wait_for_script) {
+        if (script_.battle_on_top && !script_.battle_on_top()) {
+            return true;
+        }
+        system_.wait_for_script = false;
+    }
     return false;
 }
 
 bool headless_screen_t::is_ready() {
-    return player_due() && !is_busy() && GetHighResolutionTime() > input_hold_until;
+    return player_due() && !is_busy() && GetHighResolutionTime() > input_hold_until &&
+           !system_.screen_has_pending_use() && !env_.root.globals.kept.debug_save_override;
 }
 
 bool headless_screen_t::is_settled() {
@@ -198,6 +208,16 @@ void headless_screen_t::input(inputter::state_t& state) {
     if (ended_ || !command_phase) {
         return;
     }
+    // The command stage with the battle changed since its last step: the
+    // suspend save, its time not played as game time. The run's player
+    // gives its next command at the following moment, so that each step
+    // is saved once before the next one opens.
+    if (env_.root.globals.kept.battle_changed) {
+        note("suspend save");
+        save_progress(env_, true, false);
+        system_.clock().skip_next = true;
+        return;
+    }
     take_command();
 }
 
@@ -289,15 +309,8 @@ std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle
     return screen;
 }
 
-void install_headless_screen(root_t& root, battle_env_t& env, screen_script_t& script) {
-    root.hooks.make_main.Clear();
-    root.hooks.make_main.Set([&env, &script](system_t& system) -> std::shared_ptr<main_t> {
-        return make_headless_screen(system, env, script);
-    });
-    root.hooks.screen_is_idle.Clear();
-    root.hooks.screen_is_idle.Set([](main_t& screen) { return screen.is_idle(); });
-    root.hooks.screen_has_prepared_use.Clear();
-    root.hooks.screen_has_prepared_use.Set([](main_t&) { return false; });
+std::shared_ptr<main_t> headless_screen_port_t::make_main(system_t& system) {
+    return make_headless_screen(system, env_, script_);
 }
 
 }  // namespace tavrin::battle::headless

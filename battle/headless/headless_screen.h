@@ -1,7 +1,7 @@
 #pragma once
 
 // The battle screen without a window: the node that runs one battle for
-// tests and gametool. The root's make_main makes it (install_headless_screen)
+// tests and gametool. Its screen port makes it (headless_screen_port_t)
 // once the battle's start has played; it lives in the system's owner list,
 // keeps the battle running through the core's life list and takes the input
 // of every sub-step, as the screen with a window will:
@@ -41,7 +41,6 @@ class node_t;
 
 namespace tavrin::battle {
 struct battle_env_t;
-struct root_t;
 class system_t;
 }  // namespace tavrin::battle
 
@@ -81,6 +80,9 @@ struct screen_script_t {
     std::size_t taken = 0;
     // Whether stepping on an item picks it up ("pickup on|off").
     bool pick_up = true;
+    // Whether the battle's own process is on top of the process stack; empty:
+    // it always is (a run puts no script process above the battle).
+    std::function<bool()> battle_on_top;
 };
 
 // A pending area: a footprint whose floor objects the per-turn flow
@@ -97,6 +99,8 @@ public:
     void input(inputter::state_t& state) override;
     // The system's idle question: is_ready.
     bool is_idle() const override;
+    // The headless screen prepares no multi-step move or use: never.
+    bool has_prepared_use() const override { return false; }
 
     // ---- Readiness.
 
@@ -104,9 +108,12 @@ public:
     // enemy-turn counters.
     bool player_due() const;
     // A live modal node (expired ones are dropped from the back), a live
-    // node in the facade's main container, or the system handing over.
+    // node in the facade's main container, the system's hand-over counter
+    // not 0, or its wait-for-script flag set while the battle's process is
+    // not on top (once it is, the flag is cleared).
     bool is_busy();
-    // player_due, not busy, and the clock strictly past input_hold_until.
+    // player_due, not busy, the clock strictly past input_hold_until, no
+    // prepared use and the debug save override off.
     bool is_ready();
     // command_phase, or is_ready.
     bool is_settled();
@@ -190,9 +197,19 @@ private:
 std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
                                                         screen_script_t& script);
 
-// Fills the root's screen hooks (make_main, screen_is_idle,
-// screen_has_prepared_use: never) with the headless screen, replacing what
-// they held. `script` must outlive the battle.
-void install_headless_screen(root_t& root, battle_env_t& env, screen_script_t& script);
+// The screen port of a headless run: makes the headless screen of each
+// battle with the run's surroundings and script. Whoever runs the battle
+// installs it (tests/battle/kit/scripted_battle.cpp); `env` and `script`
+// must outlive the installation.
+class headless_screen_port_t final : public screen_port_t {
+public:
+    headless_screen_port_t(battle_env_t& env, screen_script_t& script)
+        : env_(env), script_(script) {}
+    std::shared_ptr<main_t> make_main(system_t& system) override;
+
+private:
+    battle_env_t& env_;
+    screen_script_t& script_;
+};
 
 }  // namespace tavrin::battle::headless

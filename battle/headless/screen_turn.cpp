@@ -5,6 +5,7 @@
 #include "battle/game_link.h"
 #include "battle/globals.h"
 #include "battle/headless/headless_screen.h"
+#include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
 #include "battle/logic/action/eligibility.h"
 #include "battle/logic/turn/turn_driver.h"
@@ -119,6 +120,9 @@ void headless_screen_t::end_player_turn() {
     system_.seen_turn_pc = system_.turn_pc;
     system_.seen_turn_en = system_.turn_en;
     note("turn end " + std::to_string(system_.turn_pc) + "," + std::to_string(system_.turn_en));
+    if (system_.interface_view != nullptr) {
+        system_.interface_view->state()->age_timed_entries();
+    }
     orders = logic::open_turn(system_);
     if (script_.orders) {
         script_.orders(orders, system_.globals->kept.act_serial);

@@ -111,4 +111,12 @@ std::shared_ptr<arrow_t> implement_t::make_arrow(const D3DXVECTOR3& from, const 
     return hud_ ? hud_->make_arrow(from, to, arc) : nullptr;
 }
 
+void implement_t::age_timed_entries() {
+    for (timed_entry_t& entry : timed_entries) {
+        ++entry.age;
+    }
+    std::erase_if(timed_entries,
+                  [](const timed_entry_t& entry) { return entry.age >= timed_entry_life; });
+}
+
 }  // namespace tavrin::Interface

@@ -142,6 +142,17 @@ public:
     // Set when a camera parameter was changed through the facade: distance,
     // pitch, yaw, lens 0, lens 1.
     std::array<bool, 5> restore_flags{};
+    // Entries that live for a few of the player's turns, with their ages in
+    // turns (0 when added). The end of the player's turn ages them.
+    struct timed_entry_t {
+        std::int32_t age = 0;
+        std::shared_ptr<const void> item;
+    };
+    std::vector<timed_entry_t> timed_entries;
+    // Every entry's age grows by one; entries that reach timed_entry_life
+    // are removed (the others keep their order).
+    void age_timed_entries();
+    static constexpr std::int32_t timed_entry_life = 3;
 
 private:
     std::unique_ptr<effects_port_t> effects_;

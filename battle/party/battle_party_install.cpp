@@ -4,10 +4,13 @@
 
 #include "app/settings.h"
 #include "app/window_ports.h"
+#include "base/log.h"
+#include "base/ports.h"
 #include "battle/game_link.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
+#include "battle/screen_port.h"
 #include "battle/system.h"
 #include "core/process_body.h"
 #include "gamedata/drops.h"
@@ -213,6 +216,14 @@ void install_battle() {
         root.globals.kept.deviltry_index.reset();
         root.globals.kept.deviltry_count = 0;
     });
+}
+
+screen_port_t* installed_screen_port() {
+    screen_port_t* port = FindPort<screen_port_t>();
+    if (port == nullptr && FirstAbsentUse(screen_port_t::kPortId)) {
+        LogPrintfW(u"error: battle: the battle screen is not installed; no screen is shown");
+    }
+    return port;
 }
 
 }  // namespace tavrin::battle

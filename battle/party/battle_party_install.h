@@ -18,6 +18,7 @@ class battle_link_t;
 namespace tavrin::battle {
 
 class game_link_t;
+class screen_port_t;
 struct root_t;
 class system_t;
 
@@ -54,5 +55,9 @@ battle_env_t& program_battle_life();
 // reset of all game data's battle steps (the range table with the rest of
 // the values the rules keep across battles).
 void install_battle();
+
+// The screen port the program or the tool installed; null without one,
+// which is logged the first time a battle asks for its screen.
+screen_port_t* installed_screen_port();
 
 }  // namespace tavrin::battle

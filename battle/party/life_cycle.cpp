@@ -186,8 +186,9 @@ void save_progress(battle_env_t& env, bool take_now, bool follow_up) {
             env.root.hooks.save_follow_up();
         }
     }
-    // 4.
+    // 4. Whatever was written, the battle's changes count as saved.
     pending = false;
+    env.root.globals.kept.battle_changed = false;
 }
 
 void save_interruption(battle_env_t& env) {

@@ -13,6 +13,8 @@
 #include "battle/interface/hud_callbacks.h"
 #include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
+#include "battle/party/battle_party_install.h"
+#include "battle/screen_port.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "core/advancer.h"
@@ -75,8 +77,9 @@ void system_t::start() {
             facade->radar_mode(game_ != nullptr ? game_->int_value(radar_mode_var) : 0));
         std::weak_ptr<unit::player_unit_t> watched = player;
         facade->wait_drive([this, watched] {
-            if (screen.expired() && hooks_ != nullptr && hooks_->make_main) {
-                screen = hooks_->make_main(*this);
+            if (screen_port_t* port = installed_screen_port();
+                screen.expired() && port != nullptr) {
+                screen = port->make_main(*this);
             }
         });
         if (globals != nullptr) {

@@ -10,6 +10,7 @@
 #include "battle/interface/values.h"
 #include "battle/party/life_cycle.h"
 #include "battle/party_service/party.h"
+#include "battle/screen_port.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit.h"
@@ -33,9 +34,7 @@ std::int32_t current_player_id(const game_link_t& game) {
 
 bool system_t::is_screen_idle() const {
     const std::shared_ptr<main_t> shown = screen.lock();
-    battle_hooks_t* slots = hooks();
-    return shown != nullptr && slots != nullptr && slots->screen_is_idle &&
-           slots->screen_is_idle(*shown);
+    return shown != nullptr && shown->is_idle();
 }
 
 player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mode, bool force) {

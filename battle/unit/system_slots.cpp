@@ -7,6 +7,7 @@
 #include "battle/game_link.h"
 #include "battle/hooks.h"
 #include "battle/interface/interface.h"
+#include "battle/screen_port.h"
 #include "battle/stratum_desc.h"
 #include "battle/system.h"
 #include "battle/unit/lower_list.h"
@@ -46,7 +47,7 @@ double system_t::boost_speed() {
         return 5.0;
     }
     if (const std::shared_ptr<main_t> shown = screen.lock()) {
-        if (hooks_ != nullptr && hooks_->screen_is_idle && hooks_->screen_is_idle(*shown)) {
+        if (shown->is_idle()) {
             screen_wait_token.reset();
             return 1.0;
         }
@@ -59,8 +60,7 @@ bool system_t::screen_has_pending_use() const {
     if (!shown) {
         return false;
     }
-    return hooks_ != nullptr && hooks_->screen_has_prepared_use &&
-           hooks_->screen_has_prepared_use(*shown);
+    return shown->has_prepared_use();
 }
 
 }  // namespace tavrin::battle

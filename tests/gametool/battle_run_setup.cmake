@@ -4,8 +4,9 @@
 # Optional: -DSCRIPT=<name> (setup), -DDATA=<program folder under FOLDER>
 # (the script's name), -DCOMMANDS=<screen commands, "|" between two>, -DFACADE=ON (the
 # facade's timeline), -DGOLDEN=<name> (the script's), -DCODE=<exit code> (0).
-# The goldens do not work out the units' random states: the report's
-# "seed 0x..." reads "seed <unit stream>" before the comparison.
+# A golden that does not work out the units' random states (it reads "seed
+# <unit stream>") has the report's "seed 0x..." read the same way before the
+# comparison.
 if(NOT DEFINED SCRIPT)
   set(SCRIPT setup)
 endif()
@@ -38,7 +39,9 @@ file(READ ${FOLDER}/${GOLDEN}.golden golden)
 # The report names the script by the path it was given; the golden by its
 # file name.
 string(REPLACE "${FOLDER}/" "" report "${out_first}")
-string(REGEX REPLACE " seed 0x[0-9A-F]+" " seed <unit stream>" report "${report}")
+if(golden MATCHES "seed <unit stream>")
+  string(REGEX REPLACE " seed 0x[0-9A-F]+" " seed <unit stream>" report "${report}")
+endif()
 if(NOT report STREQUAL golden)
   message(FATAL_ERROR "the report differs from ${GOLDEN}.golden:\n${out_first}")
 endif()

@@ -256,6 +256,18 @@ std::string setup_report() {
         "stream>\n"
         "  state: unit 0x20000002 record 500 at " +
         initial_enemy_cell() + " dir 4 hp 8 side 0x00000100 seed <unit stream>\n" +
+        // The enemy's AI state: its four streams start from its random
+        // state (the seed block's words rotated by its cell, then its
+        // serial), stream k advanced by k steps; nothing decided yet.
+        [] {
+            const std::string cell = initial_enemy_cell();
+            const auto comma = cell.find(',');
+            return battle_kit::derived_ai_line(
+                0x20000002,
+                battle_kit::derived_unit_seed({0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0},
+                                              0x20000002, true, std::stoi(cell.substr(0, comma)),
+                                              std::stoi(cell.substr(comma + 1))));
+        }() +
         // The enemy's candidate list stepped the placement generator once.
         battle_kit::derived_state_lines({0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0}, 1, 3,
                                         1, 0, 1) +

@@ -4,6 +4,7 @@
 // and gametool battle run prints the same reports from the committed files.
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -151,6 +152,48 @@ std::vector<std::string> first_enemy_cells() {
     return cells;
 }
 
+// A unit's end-state line with its random state worked out: the player's
+// from the seed block as it is, an enemy's from the block's words rotated
+// by its cell (word 0 by (x ^ y) & 31, word 1 by x & 31, word 2 by y & 31,
+// word 3 by (x + y) & 31), then the serial: with q = serial / 7 the high
+// word is word q % 4 rotated left by q % 32, the low word is word serial %
+// 4 rotated left by serial % 31. A unit with an AI state (the enemies)
+// gets the line of its four streams after it: stream k is the unit's state
+// advanced by k steps; no decision drew from them (the class routines are
+// the run's recorders). Nothing draws from a unit's own state in these
+// runs (an act's skill stream starts from a copy of it).
+// With first_values: h = 0x00020001 >> 16 = 2, k = 3001, n = ((2 ^ 3001)
+// & 31) + 3 = 30 steps of the 128-bit generator from {1, 2, 3, 4}, then
+// exchange 3001 % 7 = 5 (words 1 and 3), then 30 steps more: the block
+// {0x8A496A03, 0xB2E2B44F, 0x55F5B7CF, 0xF8B0A1D3}. The player 0x20000001
+// (q % 4 = 0, q % 32 = 4, serial % 4 = 1, serial % 31 = 17): high word
+// 0x8A496A03 rotated by 4 = 0xA496A038, low word 0xB2E2B44F rotated by 17
+// = 0x689F65C5: 0xA496A038689F65C5. The enemy 0x20000002 at (6, 6): words
+// rotated by 0, 6, 6, 12; high word 0 by 4, low word 2 by 18:
+// 0xA496A038CF55F5B7, its streams 0x453330A07238D39C, 0xC2543DAD2CEDC53B,
+// 0xF36BB1C495803071 after it. The enemy 0x20000003 at (2, 3): words
+// rotated by 1, 2, 3, 5; high word 1 by 5, low word 3 by 19:
+// 0x715A27D9D3F8B0A1 (streams 0x8AF14F531B674980, 0x969201004395E713,
+// 0x0DDF5872CAB3681D). The 64-bit step is s ^= s << 13, s ^= s >> 7,
+// s ^= s << 17.
+std::string unit_lines(std::uint32_t serial, std::int32_t record, const std::string& cell,
+                       std::int32_t dir, const std::string& hp, std::uint32_t side, bool enemy) {
+    const auto comma = cell.find(',');
+    const std::int32_t x = std::stoi(cell.substr(0, comma));
+    const std::int32_t y = std::stoi(cell.substr(comma + 1));
+    const std::uint64_t seed = battle_kit::derived_unit_seed(first_values, serial, enemy, x, y);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "  state: unit 0x%08X record %d at %s dir %d hp %s side 0x%08X seed 0x%016llX\n",
+                  serial, record, cell.c_str(), dir, hp.c_str(), side,
+                  static_cast<unsigned long long>(seed));
+    std::string lines = text;
+    if (enemy) {
+        lines += battle_kit::derived_ai_line(serial, seed);
+    }
+    return lines;
+}
+
 // The start queues the caption and its wait of 3.0 s on the main
 // container; the drive watcher makes the screen in frame 1 and the screen's
 // first input moment, in frame 2, takes the pending quick save. The wait
@@ -187,13 +230,9 @@ std::string first_result_report() {
            first_start + "  screen: end result 3\n" + first_grid +
            // Serials from 0x20000000 | 1: the player (HP 30 at level 1), the
            // enemies (foe byte 1, HP 8), all facing 4.
-           "  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 30 side 0x00000001 seed <unit "
-           "stream>\n"
-           "  state: unit 0x20000002 record 500 at " +
-           enemies[0] +
-           " dir 4 hp 8 side 0x00000100 seed <unit stream>\n"
-           "  state: unit 0x20000003 record 500 at " +
-           enemies[1] + " dir 4 hp 8 side 0x00000100 seed <unit stream>\n" +
+           unit_lines(0x20000001, 10, "4,4", 4, "30", 0x00000001, false) +
+           unit_lines(0x20000002, 500, enemies[0], 4, "8", 0x00000100, true) +
+           unit_lines(0x20000003, 500, enemies[1], 4, "8", 0x00000100, true) +
            battle_kit::derived_state_lines(first_values, 1, 3, 1, 0, 1) +
            "true\n"
            "3\n"
@@ -238,9 +277,7 @@ std::string first_exit_report() {
            "  screen: quick save\n"
            "  screen: exit question 536870913: yes\n"
            "  screen: leave floor -2147483647\n" +
-           first_grid +
-           "  state: unit 0x20000002 record 10 at 5,4 dir 2 hp 30 side 0x00000001 seed <unit "
-           "stream>\n" +
+           first_grid + unit_lines(0x20000002, 10, "5,4", 2, "30", 0x00000001, false) +
            battle_kit::derived_state_lines(first_values, 1, 4, 2, -2147483647, 1) +
            "true\n"
            "4\t-2147483647\n"
@@ -303,7 +340,7 @@ protected:
 
 TEST_F(FirstBattle, AResultSetByTheScriptEndsTheBattleAndTheScriptGoesOn) {
     const std::string report = run("first_result.lua", "");
-    EXPECT_EQ(battle_kit::without_unit_streams(report), first_result_report());
+    EXPECT_EQ(report, first_result_report());
     EXPECT_EQ(run("first_result.lua", ""), report);
 }
 
@@ -321,7 +358,7 @@ TEST_F(FirstBattle, WithoutAPlayerTheBattleEndsQuietly) {
 
 TEST_F(FirstBattle, AnExitUnderThePlayerLeavesTheFloorWithItsDestination) {
     const std::string report = run("first_exit.lua", "walk 2");
-    EXPECT_EQ(battle_kit::without_unit_streams(report), first_exit_report());
+    EXPECT_EQ(report, first_exit_report());
     EXPECT_EQ(run("first_exit.lua", "walk 2"), report);
 }
 
@@ -367,7 +404,7 @@ TEST_F(FirstBattle, WithNoEnemyLeftTheWinEventRunsTheScriptsLabelAndItsResultEnd
 TEST_F(FirstBattle, TheFacadeTimelineOfTheExitShowsTheWalk) {
     const std::string report = battle_kit::run_scripted_battle(
         "first_exit.lua", first_script("first_exit.lua"), {"walk 2", true, 0});
-    EXPECT_EQ(battle_kit::without_unit_streams(report), first_exit_facade_report());
+    EXPECT_EQ(report, first_exit_facade_report());
 }
 
 // With the battle to finish as soon as possible the win event waits 2.0 s
@@ -407,6 +444,8 @@ TEST_F(FirstBattle, TheBattleStartFindsNoEmptySlot) {
     const std::string report = run("first_result.lua", "");
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
     EXPECT_FALSE(log.has("not built yet")) << log.text();
+    // The screen is the run's port, not a slot: the start finds it.
+    EXPECT_FALSE(log.has("the battle screen is not installed")) << log.text();
 }
 
 // The step cap (10000 in a run; 2 here): the third command would open a
@@ -470,8 +509,76 @@ constexpr char first_kill_commands[] =
 //   win event (wait and "win_event"), the script's label sets result 1,
 //   the pending quick save, then the command phase's opening ends the
 //   screen by the result: latest result 1.
-// The act orders' other fields and the hand-back's frame count are the
-// committed golden's (first.golden), checked whole below.
+// - Printed lines before the hand-back: the script's (the seed word
+//   621805577, the set-up's answers, the enemies' count "2 2 4", the win
+//   label's "win_event").
+// - Screen lines, by what produces them:
+//   the start (first_start above); then per command N: "command N: ..."
+//   (the command stage), the decision recorders (above), "step N ..." (the
+//   step path), its orders, "booster 0.1" (the step path's last act);
+//   then, at the next moment with the screen idle, "quick save" (the
+//   pending save the previous finish asked for, taken first at every input
+//   moment, busy or not), "turn end N+1,N+1" and "pending save" (the
+//   per-turn flow: nothing under the player, the end of the turn, the
+//   finish at once because the player is due again). The suspend save
+//   never shows: every taken quick save clears the battle-changed flag
+//   before the command stage looks at it.
+// - Move orders (the stepping rule): key, keys, A, B and mode are the
+//   order base's, unset for a move; unit and regard_unit the player
+//   (536870913; the player's step looks at itself); cell and direction the
+//   new cell and facing; duration NaN (the unit row's frame count at byte
+//   24 is 0); first_step 1 (a player-side unit), second_step 0 (no
+//   companion); speed_mode 0 (no prepared use); block_fast_forward 1 when
+//   an enemy stands in the ring around the new cell: (5, 5) beside (6, 6)
+//   and (3, 3) beside (2, 3) give 1, (4, 4) and (4, 3) (two cells from
+//   (2, 3), the other enemy dead) give 0.
+// - Act orders (action_t of the basic attack): act = the act counter when
+//   the unit's act made the order (20, 32, 66, 76: see the act counter
+//   above); system set; player and player_cell the player's serial and
+//   footprint; skill 0x22000100 = 570425600; value 0 (the use's value);
+//   options 3 (one act is both the first and the last: bits 0 and 1);
+//   user: the player's snapshot (record 10, sides 1 = the player byte, its
+//   footprint as cell and to, no voices, hp null: the user's HP did not
+//   change); dir the user's facing (3, then 6); creator_flag 0 (not
+//   turned), passive_flag 0 (situation 0); one subject, the faced enemy:
+//   id, record 500, sides 256 (the foe byte 1 in bits 8-15), its
+//   footprint; hp {old, new, max, requested change, bounded, footer style}:
+//   {8, 4, 8, -4, 0, 0} for the first strike, {4, 0, 8, -4, 0, 1} for the
+//   second (the change stays inside the gauge: not bounded; the footer
+//   style is 1 while the unit is in its pinch range, so at HP 0 but not at
+//   4 of 8; new HP below 1: died 1 and state 1); grade 2 (a
+//   hit) for the subject and the act; after_dir the subject's facing back
+//   toward the user (7 from (6, 6) to (5, 5), 2 from (2, 3) to (3, 3));
+//   blow -1 (no blow-away), after_cell unset (no knock-back); motion
+//   570425600 (the row's motion word 0x23ffffff: the skill's own id); aim
+//   the user's footprint; camera 1 (a player-side user keeps the framing
+//   camera without the skill's camera bit). Every other field keeps the
+//   act's default (0, null or empty): no passives, supporters, reactions,
+//   warps, effects or popups take part.
+// - turnend_t 1, 1 (above), stamped with the act counter of its step.
+// - The frame count, from the mode core's frame steps: frames 2 to 182 are
+//   the start's wait (first_start above); frame 183 is a plain frame (no
+//   booster yet): its one sub-step's moment takes command 1, whose step
+//   asks for the booster. From frame 184 on the booster lives: a frame of
+//   1/60 s is cut into the minimum of 2 sub-steps (1/60 divided by 1/59 is
+//   below 1), each an input moment followed by the advancers, then one
+//   more input moment without advancers. The recording facade plays a
+//   step's nodes within one advance, so a step opened in a sub-step has
+//   ended by the next moment, and one opened in the frame's last moment
+//   keeps the screen busy through the next frame's first moment (which
+//   still takes the pending quick save). Frame 184: commands 2, 3 and 4;
+//   frame 185: busy, then 5 and 6; frame 186: busy, then 7 and 8; frame
+//   187: the end of turn 9 and the win event (the wait of 0 s and
+//   "win_event" on the command container keep the screen busy; the
+//   advancers run them: the label sets result 1), then the second moment
+//   takes the quick save and the open command phase ends the screen by
+//   the result; the draw of frame 187 finds the life list empty: "after
+//   187 frames".
+// - End state: the player at (3, 3) facing 6, HP 30, its random state as
+//   derived above (unit_lines); both enemies gone, so no AI line; turns 9,
+//   snapshot 9,9; the nine generators as first_result's (nothing drew);
+//   G1-G30 0; latest result 1; the battle document 0 bytes (the battle's
+//   document writer is not built, so the run saves none).
 TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     const std::string report = run("first.lua", first_kill_commands);
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
@@ -480,7 +587,7 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_NE(report.find("  screen: win event\n  screen: script label win_event\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("  state: unit 0x20000001 record 10 at 3,3 dir 6 hp 30 side 0x00000001 "),
+    EXPECT_NE(report.find(unit_lines(0x20000001, 10, "3,3", 6, "30", 0x00000001, false)),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("  state: unit 0x20000002"), std::string::npos) << report;
@@ -505,6 +612,17 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
         }
     }
     EXPECT_EQ(stamps, (std::vector<std::string>{"12", "24", "34", "42", "50", "58", "68", "76"}));
+    // The frame count and the moves' fast-forward blocks, as derived.
+    EXPECT_NE(report.find("\nhand-back 1: after 187 frames\n"), std::string::npos) << report;
+    std::vector<std::string> blocks;
+    std::istringstream moves(report);
+    for (std::string line; std::getline(moves, line);) {
+        if (line.starts_with("  order: move_t ")) {
+            const std::size_t at = line.find(" block_fast_forward=") + 20;
+            blocks.push_back(line.substr(at, 1));
+        }
+    }
+    EXPECT_EQ(blocks, (std::vector<std::string>{"1", "0", "0", "1"}));
     EXPECT_EQ(decisions, (std::vector<int>{4, 4, 2, 2, 2, 2, 2, 0}));
     // The generators drew nothing: the same block as the result variant's.
     const std::string result = run("first_result.lua", "");
@@ -517,7 +635,7 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
         testing_support::test_source_dir() / "battle" / "scripts" / "first.golden",
         [](const std::string& text) {
             return std::vector<std::uint8_t>(text.begin(), text.end());
-        }(battle_kit::without_unit_streams(report)),
+        }(report),
         "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(run("first.lua", first_kill_commands), report);
 }

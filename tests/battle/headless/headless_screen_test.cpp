@@ -9,9 +9,13 @@
 #include <lua.hpp>
 
 #include "battle/api/battle_script.h"
+#include "battle/globals.h"
 #include "battle/headless/headless_screen.h"
+#include "battle/interface/implement.h"
+#include "battle/interface/interface.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/fixed_clock.h"
+#include "battle/root.h"
 #include "battle/system.h"
 #include "core/driver.h"
 #include "core/inputter.h"
@@ -162,6 +166,82 @@ TEST_F(HeadlessReadiness, WithoutAPlayerTheScreenEndsQuietlyOnceReady) {
     EXPECT_EQ(lines_, (std::vector<std::string>{"screen made", "end no player"}));
     EXPECT_FALSE(screen->player_alive);
     EXPECT_EQ(tavrin::data::latest_result().result, -1);
+}
+
+// The system's hand-over counter keeps the screen busy while it is not 0;
+// the wait-for-script flag keeps it busy while the battle's process is not
+// on top, and the first busy test that finds it on top again clears it.
+TEST_F(HeadlessReadiness, AHandOverOrAWaitForTheScriptKeepsTheScreenBusy) {
+    battle_kit::fixed_clock_t clock(1.0);
+    bool on_top = false;
+    script_.battle_on_top = [&on_top] { return on_top; };
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    ASSERT_FALSE(screen->is_busy());
+    current()->hand_over = 1;
+    EXPECT_TRUE(screen->is_busy());
+    EXPECT_FALSE(screen->is_ready());
+    current()->hand_over = 0;
+    current()->wait_for_script = true;
+    EXPECT_TRUE(screen->is_busy());
+    EXPECT_TRUE(current()->wait_for_script);
+    on_top = true;
+    EXPECT_FALSE(screen->is_busy());
+    EXPECT_FALSE(current()->wait_for_script);
+    EXPECT_TRUE(screen->is_ready());
+}
+
+TEST_F(HeadlessReadiness, TheDebugSaveOverrideKeepsTheScreenFromBeingReady) {
+    battle_kit::fixed_clock_t clock(1.0);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    rig_.root.globals.kept.debug_save_override = true;
+    EXPECT_FALSE(screen->is_ready());
+    rig_.root.globals.kept.debug_save_override = false;
+    EXPECT_TRUE(screen->is_ready());
+}
+
+// A step leaves the battle changed: the next moment of the command phase
+// writes the suspend save (which clears the flag) and takes no command; the
+// moment after it takes the next command.
+TEST_F(HeadlessReadiness, TheCommandStageWritesTheSuspendSaveOnceAfterAStep) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    std::string error;
+    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    rig_.root.globals.kept.battle_changed = true;
+    tavrin::inputter::state_t moment;
+    screen->input(moment);
+    EXPECT_EQ(lines_, (std::vector<std::string>{"screen made", "suspend save"}));
+    EXPECT_FALSE(rig_.root.globals.kept.battle_changed);
+    EXPECT_EQ(script_.taken, 0u);
+    screen->input(moment);
+    EXPECT_EQ(script_.taken, 1u);
+    EXPECT_EQ(lines_.at(2), "command 1: wait");
+}
+
+// The end of the player's turn ages the facade's timed entries by one turn
+// and removes those that reach age 3.
+TEST_F(HeadlessReadiness, TheEndOfTheTurnAgesTheTimedEntriesAndDropsThoseOfAgeThree) {
+    battle_kit::fixed_clock_t clock(1.0);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto& entries = current()->interface_view->state()->timed_entries;
+    auto young = std::make_shared<int>(0);
+    auto old = std::make_shared<int>(1);
+    entries.push_back({0, young});
+    entries.push_back({1, old});
+    screen->end_player_turn();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].age, 1);
+    EXPECT_EQ(entries[1].age, 2);
+    screen->end_player_turn();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].item, young);
+    EXPECT_EQ(entries[0].age, 2);
+    screen->end_player_turn();
+    EXPECT_TRUE(entries.empty());
 }
 
 }  // namespace

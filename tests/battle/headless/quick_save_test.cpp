@@ -56,7 +56,6 @@ protected:
         rig_.fill_hooks();
         tavrin::data::reset_latest_result();
         script_.trace = [this](const std::string& line) { lines_.push_back(line); };
-        headless::install_headless_screen(rig_.root, env_saving_, script_);
     }
     ~HeadlessQuickSave() override {
         holder_.release_body();
@@ -77,6 +76,8 @@ protected:
     saving_game_t game_;
     battle::battle_env_t env_saving_{holder_, game_, rig_.root, env_.make};
     headless::screen_script_t script_;
+    headless::headless_screen_port_t screen_port_{env_saving_, script_};
+    PortInstallation<battle::screen_port_t> screen_installed_{screen_port_};
     std::vector<std::string> lines_;
 };
 

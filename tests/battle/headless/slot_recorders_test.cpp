@@ -26,7 +26,7 @@ TEST(SlotRecorders, EachCallOfAnEmptySlotLeavesOneLineAndAPlainAnswer) {
         hooks, [&lines](const std::string& line) { lines.push_back(line); });
     // Filled ones are kept and not named.
     EXPECT_EQ(filled.find("battle.camp_running"), std::string::npos);
-    EXPECT_NE(filled.find("battle.make_main"), std::string::npos);
+    EXPECT_NE(filled.find("battle.floor_start"), std::string::npos);
     EXPECT_TRUE(hooks.camp_running());
     EXPECT_TRUE(lines.empty());
 
@@ -45,9 +45,9 @@ TEST(SlotRecorders, AfterThemNoSlotIsNamedEmpty) {
     tavrin::battle::log_empty_hooks(hooks);
     EXPECT_FALSE(log.has("not built yet")) << log.text();
     // The check itself: an empty slot is named.
-    hooks.make_main.Clear();
+    hooks.floor_start.Clear();
     tavrin::battle::log_empty_hooks(hooks);
-    EXPECT_TRUE(log.has("not built yet, answered plainly: make_main")) << log.text();
+    EXPECT_TRUE(log.has("not built yet, answered plainly: floor_start")) << log.text();
 }
 
 // The one list of slots covers the whole struct: every member is a slot

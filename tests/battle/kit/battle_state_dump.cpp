@@ -1,5 +1,7 @@
 #include "battle/kit/battle_state_dump.h"
 
+#include <array>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 
@@ -7,6 +9,8 @@
 #include "battle/kit/order_dump.h"
 #include "battle/seed_block.h"
 #include "battle/system.h"
+#include "battle/unit/init_record.h"
+#include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/saved_state.h"
@@ -52,6 +56,16 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
                         std::to_string(unit->dir) + " hp " + dump_double(unit->hp()) + " side " +
                         state_hex32(unit->side.word()) + " seed " +
                         state_hex64(unit->seeds.state()));
+        if (unit->ai != nullptr) {
+            std::string streams = "ai " + state_hex32(serial) + " streams";
+            for (const auto& stream : unit->ai->stream) {
+                streams += " " + state_hex64(stream.state());
+            }
+            if (unit->ai->extra_stream != nullptr) {
+                streams += " extra " + state_hex64(unit->ai->extra_stream->state());
+            }
+            lines.push_back(streams);
+        }
     }
     lines.push_back(
         "turn pc " + std::to_string(system.turn_pc) + " ex " + std::to_string(system.turn_ex) +
@@ -139,6 +153,31 @@ std::string without_unit_streams(std::string report) {
         at += 1;
     }
     return report;
+}
+
+std::uint64_t derived_unit_seed(const std::vector<std::int32_t>& values, std::uint32_t serial,
+                                bool enemy, std::int32_t x, std::int32_t y) {
+    const auto block = tavrin::battle::derive_seed_block(values);
+    std::array<std::uint32_t, 4> words{block[0], block[1], block[2], block[3]};
+    if (enemy) {
+        const auto ux = static_cast<std::uint32_t>(x);
+        const auto uy = static_cast<std::uint32_t>(y);
+        words = {std::rotl(words[0], static_cast<int>((ux ^ uy) & 31u)),
+                 std::rotl(words[1], static_cast<int>(ux & 31u)),
+                 std::rotl(words[2], static_cast<int>(uy & 31u)),
+                 std::rotl(words[3], static_cast<int>((ux + uy) & 31u))};
+    }
+    return tavrin::battle::unit::make_unit_seed(serial, words);
+}
+
+std::string derived_ai_line(std::uint32_t serial, std::uint64_t seed) {
+    std::string line = "  state: ai " + state_hex32(serial) + " streams";
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        tavrin::Xorshift::xorshift_t<64> stream(seed);
+        stream.discard(k);
+        line += " " + state_hex64(stream.state());
+    }
+    return line + "\n";
 }
 
 }  // namespace battle_kit

@@ -3,6 +3,7 @@
 // The end state of a battle as a run's goldens print it, one line each:
 //
 //   unit 0xS record R at X,Y dir D hp H side 0xW seed 0xSTATE
+//   ai 0xS streams 0x.. 0x.. 0x.. 0x.. [extra 0x..]   (units with an AI state)
 //   turn pc P ex E en N tw T seen P,N
 //   generators placement 0x.. trap 0x.. relocation 0x.. item 0x..
 //     acquisition 0x.. 0x.. 0x.. 0x.. bomb 0x..   (the battle's nine)
@@ -38,5 +39,15 @@ std::string derived_state_lines(const std::vector<std::int32_t>& values, std::ui
 
 // The report with every unit's random state written "seed <unit stream>".
 std::string without_unit_streams(std::string report);
+
+// The random state a unit is made with, as the goldens work it out: the
+// seed block of integer variables 0 to 12, the words rotated by the cell
+// for an enemy placed at (x, y) (`enemy`), then the unit's serial
+// (battle/unit/init_record.h).
+std::uint64_t derived_unit_seed(const std::vector<std::int32_t>& values, std::uint32_t serial,
+                                bool enemy, std::int32_t x, std::int32_t y);
+// The line "  state: ai 0xS streams ..." of a unit made with `seed` whose
+// AI state drew nothing: stream k is the seed advanced by k steps.
+std::string derived_ai_line(std::uint32_t serial, std::uint64_t seed);
 
 }  // namespace battle_kit

@@ -15,6 +15,7 @@
 #include <lua.hpp>
 
 #include "base/clock.h"
+#include "base/ports.h"
 #include "battle/api/battle_script.h"
 #include "battle/globals.h"
 #include "battle/headless/headless_screen.h"
@@ -91,6 +92,9 @@ struct run_t {
                                  return battle::make_system(rig.setup(), init_flag, mp_raised);
                              }};
     headless::screen_script_t screen;
+    // The run's battle screen, installed for the run's life.
+    headless::headless_screen_port_t screen_port{env, screen};
+    PortInstallation<battle::screen_port_t> screen_installed{screen_port};
     std::vector<std::string> events;
     std::ostringstream out;
     bool facade = false;
@@ -281,7 +285,6 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.think_valet.Clear();
     hooks.think_bogey.Clear();
     tavrin::battle::logic::install_ai_hooks(hooks);
-    headless::install_headless_screen(run->rig.root, run->env, run->screen);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

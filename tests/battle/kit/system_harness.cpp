@@ -76,24 +76,12 @@ void system_harness_t::fill_hooks() {
         return true;
     });
     hooks.save_follow_up.Set([this] { hook_calls.push_back("save_follow_up"); });
-    hooks.make_main.Set([this](tavrin::battle::system_t&) {
-        hook_calls.push_back("make_main");
-        return std::shared_ptr<tavrin::battle::main_t>();
-    });
     hooks.floor_start.Set([this](tavrin::battle::system_t&, std::int32_t cell) {
         hook_calls.push_back("floor_start " + std::to_string(cell));
     });
     hooks.hide_operation_guide.Set([this] { hook_calls.push_back("hide_operation_guide"); });
     hooks.backup_resources.Set(
         [this](tavrin::battle::system_t&) { hook_calls.push_back("backup_resources"); });
-    hooks.screen_is_idle.Set([this](tavrin::battle::main_t&) {
-        hook_calls.push_back("screen_is_idle");
-        return false;
-    });
-    hooks.screen_has_prepared_use.Set([this](tavrin::battle::main_t&) {
-        hook_calls.push_back("screen_has_prepared_use");
-        return false;
-    });
     fill_visibility_hooks(hooks, &hook_calls);
     // Every unit is perceived; no unit has a kind-1014 presence.
     hooks.perceive_in_room.Set(

@@ -38,9 +38,8 @@ public:
     tavrin::battle::system_setup_t setup();
     // Fills every hook of the root with a recorder that appends its call to
     // `hook_calls`: "load_stage NAME ver V restore R" (answers success),
-    // "save_follow_up", "make_main" (makes no screen), "floor_start CELL",
-    // "hide_operation_guide", "backup_resources", "screen_is_idle" (not
-    // idle), "screen_has_prepared_use" (none), "hide SERIAL"/"show SERIAL"
+    // "save_follow_up", "floor_start CELL", "hide_operation_guide",
+    // "backup_resources", "hide SERIAL"/"show SERIAL"
     // for the visibility orders, "register_player_controller",
     // "perform_action SERIAL" (the act's serial; nothing is shown), "may_move
     // SERIAL" (answers true unless the serial is in `unable_to_move`),

@@ -16,6 +16,7 @@
 #include "area_board.h"
 #include "battle/act/move.h"
 #include "battle/act/order.h"
+#include "battle/kit/standin_screen.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/stepping.h"
 #include "battle/party/factories.h"
@@ -70,18 +71,13 @@ public:
 
     // A screen whose prepared-use question answers `prepared`.
     void screen(bool prepared) {
-        screen_holder_ = std::make_shared<int>(0);
-        screen_ = std::shared_ptr<tavrin::battle::main_t>(
-            screen_holder_, reinterpret_cast<tavrin::battle::main_t*>(screen_holder_.get()));
+        screen_ = std::make_shared<battle_kit::standin_screen_t>();
+        screen_->prepared = prepared;
         system().screen = screen_;
-        battle.rig.root.hooks.screen_has_prepared_use.Clear();
-        battle.rig.root.hooks.screen_has_prepared_use.Set(
-            [prepared](tavrin::battle::main_t&) { return prepared; });
     }
 
 private:
-    std::shared_ptr<int> screen_holder_;
-    std::shared_ptr<tavrin::battle::main_t> screen_;
+    std::shared_ptr<battle_kit::standin_screen_t> screen_;
 };
 
 const act::move_t& only_move(const act::order_list_t& orders) {

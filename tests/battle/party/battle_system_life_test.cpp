@@ -95,10 +95,9 @@ TEST(SystemStart, OneLineNamesTheHooksStillEmpty) {
         rig.make();
         const auto lines = plain_answer_lines(log);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find("screen_is_idle"), std::string::npos);
         EXPECT_NE(lines[0].find("backup_resources"), std::string::npos);
-        for (const char* name : {"load_stage", "save_follow_up", "make_main", "floor_start",
-                                 "emit_hide_order", "register_player_controller"}) {
+        for (const char* name : {"load_stage", "save_follow_up", "floor_start", "emit_hide_order",
+                                 "register_player_controller"}) {
             EXPECT_NE(lines[0].find(name), std::string::npos) << name;
         }
     }

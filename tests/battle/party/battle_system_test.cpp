@@ -14,6 +14,7 @@
 #include "battle/floor_settings.h"
 #include "battle/globals.h"
 #include "battle/interface/interface.h"
+#include "battle/kit/standin_screen.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
@@ -197,21 +198,13 @@ TEST(SystemConstruction, DestructionLooksAtTheActiveCompanions) {
     EXPECT_EQ(rig.game.active_valets, (std::set<std::int32_t>{500}));
 }
 
-// The screen is only passed to the hook; an int stands in for it.
-std::shared_ptr<tavrin::battle::main_t> fake_screen(const std::shared_ptr<int>& holder) {
-    return std::shared_ptr<tavrin::battle::main_t>(
-        holder, reinterpret_cast<tavrin::battle::main_t*>(holder.get()));
-}
-
 TEST(SystemBoost, FollowsTheSettingAndTheScreen) {
     battle_kit::system_harness_t rig;
-    bool idle = true;
-    rig.root.hooks.screen_is_idle.Set([&idle](tavrin::battle::main_t&) { return idle; });
     system_t& system = rig.make();
     // No screen.
     EXPECT_EQ(system.boost_speed(), 5.0);
-    auto holder = std::make_shared<int>(0);
-    const auto screen = fake_screen(holder);
+    const auto screen = std::make_shared<battle_kit::standin_screen_t>();
+    screen->idle = true;
     system.screen = screen;
     auto token = std::make_shared<int>(1);
     system.screen_wait_token = token;
@@ -220,38 +213,36 @@ TEST(SystemBoost, FollowsTheSettingAndTheScreen) {
     EXPECT_EQ(system.boost_speed(), 5.0);
     EXPECT_NE(system.screen_wait_token, nullptr);
     rig.skip_enable = 0;
-    idle = false;
+    screen->idle = false;
     EXPECT_EQ(system.boost_speed(), 5.0);
     EXPECT_NE(system.screen_wait_token, nullptr);
-    idle = true;
+    screen->idle = true;
     EXPECT_EQ(system.boost_speed(), 1.0);
     EXPECT_EQ(system.screen_wait_token, nullptr);
 }
 
-TEST(SystemBoost, AnEmptyScreenHookAnswersNotIdle) {
+TEST(SystemBoost, AnExpiredScreenIsNoIdleScreen) {
     battle_kit::system_harness_t rig;
     system_t& system = rig.make();
-    auto holder = std::make_shared<int>(0);
-    const auto screen = fake_screen(holder);
-    system.screen = screen;
+    {
+        auto screen = std::make_shared<battle_kit::standin_screen_t>();
+        screen->idle = true;
+        system.screen = screen;
+    }
     EXPECT_EQ(system.boost_speed(), 5.0);
 }
 
 TEST(SystemScreen, APendingUseNeedsAScreenHoldingAPreparedUse) {
     battle_kit::system_harness_t rig;
-    bool prepared = true;
     system_t& system = rig.make();
     // No screen: no pending use, whatever the screen would answer.
     EXPECT_FALSE(system.screen_has_pending_use());
-    auto holder = std::make_shared<int>(0);
-    const auto screen = fake_screen(holder);
+    const auto screen = std::make_shared<battle_kit::standin_screen_t>();
     system.screen = screen;
-    // A screen without the hook filled holds none.
     EXPECT_FALSE(system.screen_has_pending_use());
-    rig.root.hooks.screen_has_prepared_use.Set(
-        [&prepared](tavrin::battle::main_t&) { return prepared; });
+    screen->prepared = true;
     EXPECT_TRUE(system.screen_has_pending_use());
-    prepared = false;
+    screen->prepared = false;
     EXPECT_FALSE(system.screen_has_pending_use());
 }
 

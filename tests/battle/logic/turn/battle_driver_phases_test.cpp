@@ -13,8 +13,8 @@
 #include "battle/act/action.h"
 #include "battle/act/small_orders.h"
 #include "battle/globals.h"
+#include "battle/kit/standin_screen.h"
 #include "battle/logic/turn/turn_driver.h"
-#include "battle/screen_port.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
@@ -44,12 +44,6 @@ public:
 };
 
 // A screen that holds a prepared use.
-class pending_screen_t : public tavrin::battle::main_t {
-public:
-    bool is_idle() const override { return false; }
-    void input(tavrin::inputter::state_t&) override {}
-};
-
 class DriverPhases : public turn_board::Board {};
 
 TEST_F(DriverPhases, AStepWhereNothingIsSeenRunsEachSelectedPhaseOnce) {
@@ -118,11 +112,9 @@ TEST_F(DriverPhases, AFollowOnlyStepRunsTheFollowEntryAndCountsNoTurn) {
 TEST_F(DriverPhases, APendingScreenUseRunsNoPhaseAndCountsNothing) {
     auto p = player(2, 2);
     valet("A", 3, 2);
-    auto screen = std::make_shared<pending_screen_t>();
+    auto screen = std::make_shared<battle_kit::standin_screen_t>();
+    screen->prepared = true;
     battle().screen = screen;
-    battle_.rig.root.hooks.screen_has_prepared_use.Clear();
-    battle_.rig.root.hooks.screen_has_prepared_use.Set(
-        [](tavrin::battle::main_t&) { return true; });
     const std::uint32_t steps = battle().turn_pc;
     const std::uint32_t turns = battle().turn_en;
     const order_list_t orders = logic::run_turn(*p, {}, false, false);
