@@ -39,6 +39,7 @@ using tavrin::info::skillinf_t;
 constexpr std::int32_t score_range_front = 0x22000100;
 constexpr std::int32_t score_range_ring = 0x22000101;
 constexpr std::int32_t score_range_basic = 0x22000001;
+constexpr std::int32_t score_range_self = 0x22000102;
 
 skillinf_t score_row(std::int32_t id, std::int32_t kind, std::int32_t range, std::uint8_t b84) {
     skillinf_t row{};
@@ -150,7 +151,7 @@ std::vector<skillinf_t> score_scenario_skills() {
     skillinf_t p = score_row(priority, 2, score_range_front, 0x20);
     p.set_u8_at(78, 0x01);
     rows.push_back(p);
-    skillinf_t s = score_row(self_ring, 2, score_range_ring, 0x30);
+    skillinf_t s = score_row(self_ring, 2, score_range_self, 0x30);
     s.set_u8_at(82, 0x10);
     rows.push_back(s);
     return rows;
@@ -170,7 +171,8 @@ const score_scenario_t* find_score_scenario(const std::string& name) {
     return nullptr;
 }
 
-score_battle_t::score_battle_t(const score_scenario_t& scenario_in) : scenario(scenario_in) {
+score_battle_t::score_battle_t(const score_scenario_t& scenario_in)
+    : scenario(scenario_in), arguments(scenario_in) {
     rig.fill_hooks();
     system_ = &rig.make();
     floor_ = std::make_shared<tavrin::stratum::floor_t>();
@@ -189,6 +191,8 @@ score_battle_t::score_battle_t(const score_scenario_t& scenario_in) : scenario(s
     score_add_range(*table, score_range_basic, true, {{0, -1}}, {{1, -1}});
     score_add_range(*table, score_range_ring, false,
                     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}});
+    score_add_range(*table, score_range_self, false,
+                    {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}});
     system_->globals->kept.range_table = table;
 
     for (const score_unit_t& u : scenario.units) {
@@ -276,6 +280,27 @@ void score_battle_t::set_skills(const std::vector<score_entry_t>& skills) {
     acting.skill_cache.table = std::move(table);
 }
 
+logic::score_setup_t score_battle_t::prepare(logic::score_trace_t* trace) {
+    logic::warpable_t relocation(system_->game()->dungeon2_for_change());
+    std::shared_ptr<tavrin::battle::act::action_t> act;
+    unit::unit_t* other =
+        arguments.other >= 0 ? units_.at(static_cast<std::size_t>(arguments.other)).get() : nullptr;
+    logic::score_call_t call{*orders_,
+                             act,
+                             *units_.front(),
+                             other,
+                             arguments.situation,
+                             relocation,
+                             arguments.unlimited_sight,
+                             nullptr,
+                             arguments.mode,
+                             {},
+                             trace};
+    call.shot.direction = arguments.direction;
+    call.shot.basic_only = arguments.basic_only;
+    return logic::prepare_score(call);
+}
+
 std::int32_t score_battle_t::run(logic::score_trace_t* trace) {
     if (units_.empty()) {
         return 0;
@@ -283,12 +308,12 @@ std::int32_t score_battle_t::run(logic::score_trace_t* trace) {
     logic::warpable_t relocation(system_->game()->dungeon2_for_change());
     std::shared_ptr<tavrin::battle::act::action_t> act;
     unit::unit_t* other =
-        scenario.other >= 0 ? units_.at(static_cast<std::size_t>(scenario.other)).get() : nullptr;
+        arguments.other >= 0 ? units_.at(static_cast<std::size_t>(arguments.other)).get() : nullptr;
     logic::score_shot_t shot;
-    shot.direction = scenario.direction;
-    shot.basic_only = scenario.basic_only;
-    return logic::score(*orders_, act, *units_.front(), other, scenario.situation, relocation,
-                        scenario.unlimited_sight, nullptr, scenario.mode, shot, trace);
+    shot.direction = arguments.direction;
+    shot.basic_only = arguments.basic_only;
+    return logic::score(*orders_, act, *units_.front(), other, arguments.situation, relocation,
+                        arguments.unlimited_sight, nullptr, arguments.mode, shot, trace);
 }
 
 std::string run_score_scenario(const std::string& name) {

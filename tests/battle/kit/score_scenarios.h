@@ -11,6 +11,7 @@
 //   0x22000100  per direction: the cell in front (north {0,-1}, north-east
 //               {1,-1})
 //   0x22000101  the eight neighbours (the area does not depend on facing)
+//   0x22000102  the eight neighbours and the user's own cell
 //   0x22000001  the basic attack: the cell in front
 // Unit records are kept by the battle: 10 the player (HP 50), 500 an enemy
 // (HP 20), 502 the same with byte 69 bit 0x40 (unrestricted), 503 with byte
@@ -28,6 +29,7 @@
 
 #include "battle/kit/system_harness.h"
 #include "battle/logic/ai/skill/ai_score.h"
+#include "battle/logic/ai/skill/ai_score_setup.h"
 #include "battle/unit/skill_cache.h"
 #include "gamedata/small_records.h"
 #include "tlib/skill_record.h"
@@ -136,12 +138,18 @@ public:
     // Sets the acting unit's usable-skill table again from `skills`.
     void set_skills(const std::vector<score_entry_t>& skills);
 
+    // The candidate and facing lists of a call with the scenario's
+    // arguments (the entry stage only).
+    tavrin::battle::logic::score_setup_t prepare(
+        tavrin::battle::logic::score_trace_t* trace = nullptr);
     // One call of score with the scenario's arguments.
     std::int32_t run(tavrin::battle::logic::score_trace_t* trace = nullptr);
 
     tavrin::battle::act::order_list_t& orders() { return *orders_; }
 
     const score_scenario_t scenario;
+    // The scenario's arguments, changed by the tests before a run.
+    score_scenario_t arguments;
     system_harness_t rig;
 
 private:

@@ -219,6 +219,12 @@ void score_note(const score_call_t& call, std::string line) {
     }
 }
 
+std::string score_hex(std::int64_t value) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%x", static_cast<std::uint32_t>(value));
+    return buffer;
+}
+
 std::string describe_candidates(const std::vector<skill_candidate_t>& candidates) {
     std::string out = "[";
     for (const skill_candidate_t& c : candidates) {
@@ -226,7 +232,8 @@ std::string describe_candidates(const std::vector<skill_candidate_t>& candidates
             out += ", ";
         }
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%d %g %d", setup_skill_id(c),
+        std::snprintf(buffer, sizeof buffer, "0x%x %g %d",
+                      static_cast<std::uint32_t>(setup_skill_id(c)),
                       c.entry ? static_cast<double>(c.entry.weight()) : 0.0, c.flag);
         out += buffer;
     }
@@ -380,7 +387,7 @@ score_setup_t prepare_score(score_call_t& call) {
     setup.proceed = true;
 
     score_note(call, "candidates " + describe_candidates(candidates) +
-                         (setup.forced != 0 ? " forced " + std::to_string(setup.forced) : ""));
+                         (setup.forced != 0 ? " forced " + score_hex(setup.forced) : ""));
     std::string facings = "facings [";
     for (std::size_t i = 0; i < setup.facings.size(); ++i) {
         facings += (i != 0 ? " " : "") + std::to_string(setup.facings[i]);

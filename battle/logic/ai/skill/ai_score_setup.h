@@ -71,6 +71,8 @@ std::int32_t run_skill_loop(score_call_t& call, score_setup_t& setup);
 
 // Appends one trace line when the call is traced.
 void score_note(const score_call_t& call, std::string line);
+// "0x" and the value's low 32 bits in hex (ids and serials).
+std::string score_hex(std::int64_t value);
 // "[id rate flag, ...]" of a candidate list (rate as %g).
 std::string describe_candidates(const std::vector<skill_candidate_t>& candidates);
 

@@ -105,8 +105,8 @@ std::string loop_describe(const std::vector<skill_option_t>& options) {
         out += std::to_string(option.direction) + ":" + std::to_string(option.value) + ":";
         std::string serials;
         for (const rated_target_t& t : option.targets) {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%x", t.unit != nullptr ? t.unit->serial : 0u);
+            char buffer[24];
+            std::snprintf(buffer, sizeof buffer, "0x%x", t.unit != nullptr ? t.unit->serial : 0u);
             serials += (serials.empty() ? "" : "/") + std::string(buffer);
         }
         out += serials.empty() ? "-" : serials;
@@ -371,7 +371,7 @@ bool skill_trial_t::build_options() {
         options_.push_back({d, 0, {{held_, false}}});
         act_target_ = held_;
         face_target_ = true;
-        note("held target " + std::to_string(held_->serial) + " at " + std::to_string(d));
+        note("held target " + score_hex(held_->serial) + " at " + std::to_string(d));
     }
     for (const info::skillinf_t& row : skill_rows_of(skill_)) {
         rows_.push_back(&row);
@@ -588,7 +588,7 @@ bool skill_trial_t::choose() {
         act_target_ = recorded->second.lock();
     }
     note("choice " + std::to_string(act_direction_) + " target " +
-         (act_target_ != nullptr ? std::to_string(act_target_->serial) : std::string("-")));
+         (act_target_ != nullptr ? score_hex(act_target_->serial) : std::string("-")));
     return true;
 }
 
@@ -675,7 +675,7 @@ std::int32_t skill_trial_t::execute() {
         };
     }
     const std::int32_t result = execute_act(in);
-    note("act " + std::to_string(skill_id_) + " result " + std::to_string(result));
+    note("act " + score_hex(skill_id_) + " result " + std::to_string(result));
     if (result == act_not_done) {
         return result;
     }
@@ -697,11 +697,11 @@ std::int32_t skill_trial_t::execute() {
         if (!chained.insert(current->id()).second) {
             LogPrintfW(u"error: score: the follow-up chain of skill %d repeats skill %d, stopped",
                        skill_id_, current->id());
-            note("chain stopped at a repeat of " + std::to_string(current->id()));
+            note("chain stopped at a repeat of " + score_hex(current->id()));
             break;
         }
         const info::skillinf_t* next = follow_up_skill(*current, unit_);
-        use_context_t chained_use(*current, 0, std::weak_ptr<unit::object_t>(), false);
+        use_context_t chained_use(*current, 0, std::weak_ptr<unit::object_t>(act_target_), false);
         const use_flags_t rolled = roll_use_flags(unit_, chained_use);
         chain_flags = static_cast<std::uint8_t>((chain_flags & act_flag_defer_costs) |
                                                 (next == nullptr ? act_flag_last : 0));
@@ -712,7 +712,7 @@ std::int32_t skill_trial_t::execute() {
         again.act_flags = chain_flags;
         again.rating = &ratings_;
         const std::int32_t chained_result = execute_act(again);
-        note("chained act " + std::to_string(current->id()) + " result " +
+        note("chained act " + score_hex(current->id()) + " result " +
              std::to_string(chained_result));
         current = next;
     }
@@ -808,8 +808,10 @@ bool loop_use_chance(score_call_t& call, score_setup_t& setup, const skill_candi
     } else {
         used = chance(setup.s3, p);
     }
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "chance %d p %g: %s", id, p, used ? "used" : "skipped");
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "chance 0x%x p %g: %s, s3 0x%016llx",
+                  static_cast<std::uint32_t>(id), p, used ? "used" : "skipped",
+                  static_cast<unsigned long long>(setup.s3.state()));
     score_note(call, buffer);
     return used;
 }
@@ -838,7 +840,7 @@ std::int32_t run_skill_loop(score_call_t& call, score_setup_t& setup) {
         }
         if (selected != candidates.end()) {
             const info::skillinf_t* skill = candidate_skill(*selected);
-            score_note(call, "select " + std::to_string(selected->entry.skill_id()));
+            score_note(call, "select " + score_hex(selected->entry.skill_id()));
             // 2. The use chance.
             const bool exempt = selected->entry.skill_id() == setup.forced ||
                                 (grade2 && loop_bit(*skill, 78, 0x01));
@@ -864,7 +866,7 @@ std::int32_t run_skill_loop(score_call_t& call, score_setup_t& setup) {
                 candidates.clear();
                 return 0;
             }
-            score_note(call, "fallback " + std::to_string(selected->entry.skill_id()));
+            score_note(call, "fallback " + score_hex(selected->entry.skill_id()));
         }
         const info::skillinf_t& skill = *candidate_skill(*selected);
         const std::int32_t skill_id = selected->entry.skill_id();
@@ -874,7 +876,7 @@ std::int32_t run_skill_loop(score_call_t& call, score_setup_t& setup) {
                                  is_skill_allowed(unit, skill) &&
                                  (!setup.locked || skill.kind() == loop_attack_type);
             if (!allowed) {
-                score_note(call, "not allowed " + std::to_string(skill_id));
+                score_note(call, "not allowed " + score_hex(skill_id));
                 candidates.erase(selected);
                 continue;
             }
