@@ -298,6 +298,8 @@ logic::score_setup_t score_battle_t::prepare(logic::score_trace_t* trace) {
                              trace};
     call.shot.direction = arguments.direction;
     call.shot.basic_only = arguments.basic_only;
+    call.shot.clear_plan = arguments.clear_plan;
+    call.shot.plan_aware = arguments.plan_aware;
     return logic::prepare_score(call);
 }
 
@@ -312,6 +314,8 @@ std::int32_t score_battle_t::run(logic::score_trace_t* trace) {
     logic::score_shot_t shot;
     shot.direction = arguments.direction;
     shot.basic_only = arguments.basic_only;
+    shot.clear_plan = arguments.clear_plan;
+    shot.plan_aware = arguments.plan_aware;
     return logic::score(*orders_, act, *units_.front(), other, arguments.situation, relocation,
                         arguments.unlimited_sight, nullptr, arguments.mode, shot, trace);
 }

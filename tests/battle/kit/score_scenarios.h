@@ -113,6 +113,8 @@ struct score_scenario_t {
     std::uint32_t mode = 2;
     std::int32_t direction = -1;
     bool basic_only = false;
+    bool clear_plan = true;
+    bool plan_aware = true;
     // The battle's turn counter.
     std::uint32_t turn = 3;
     // The acting unit's last skill.

@@ -353,6 +353,63 @@ TEST_F(Score, ACompanionLeavesItsAttacksWhileThePlayerHoldsMarks) {
     EXPECT_TRUE(battle.prepare().candidates.empty());
 }
 
+TEST_F(Score, UnlimitedSightRestsTheTurnWhenTheActReachesNoOtherUnit) {
+    // The act of the "unlimited" scenario faces south, where nobody stands:
+    // no per-target record, so the completion callback sets rest_turn to
+    // the turn counter (3).
+    score_battle_t battle(*battle_kit::find_score_scenario("unlimited"));
+    ASSERT_EQ(battle.run(), 1);
+    EXPECT_EQ(ai(battle).rest_turn, 3u);
+}
+
+TEST_F(Score, ThePlanMarkKeepsThePlanWhoseCellARecordCovered) {
+    // A preset facing 6 with plan_aware on and clear_plan off marks the
+    // plan: the callback keeps plan_b when its cell lies in the footprint a
+    // per-target record took (the player at (2, 2): index 2 x 14 + 2 = 30
+    // on the 14-cell-wide floor) and resets it otherwise (index 1 = (1, 0)).
+    for (const auto& [cell, kept] :
+         std::vector<std::pair<std::uint32_t, bool>>{{30, true}, {1, false}}) {
+        score_battle_t battle(scenario_of({{skill::front, 100.0f}}));
+        battle.arguments.direction = 6;
+        battle.arguments.clear_plan = false;
+        ai(battle).plan_b.set(cell, 6, 2);
+        ASSERT_EQ(battle.run(), 1) << cell;
+        EXPECT_EQ(ai(battle).plan_b.is_set(), kept) << cell;
+    }
+}
+
+TEST_F(Score, ClearPlanResetsThePlanAfterTheAct) {
+    score_battle_t battle(scenario_of({{skill::front, 100.0f}}));
+    ai(battle).plan_b.set(30, 6, 2);
+    ASSERT_EQ(battle.run(), 1);
+    EXPECT_EQ(ai(battle).plan_b, logic::plan_t{});
+}
+
+TEST_F(Score, AGradeTwoEnemyDecidesAnOpenChanceThroughItsPickMemory) {
+    // p = 0.5 lies strictly between 0 and 1: the weighted pick with memory,
+    // made on first use, decides; a grade-1 enemy draws a plain chance.
+    score_scenario_t s = scenario_of({{skill::front, 50.0f}});
+    s.units[0].foe = 3;
+    score_battle_t grade2(s);
+    grade2.run();
+    EXPECT_NE(ai(grade2).pick_memory, nullptr);
+
+    score_battle_t grade1(scenario_of({{skill::front, 50.0f}}));
+    grade1.run();
+    EXPECT_EQ(ai(grade1).pick_memory, nullptr);
+}
+
+TEST_F(Score, APresetFacingTakesNoOwnSideSkill) {
+    // A preset facing locks the call: front_b (type 2 but own-side view,
+    // byte 84 bit 0x10) is not taken by the locked tier, which wants bit
+    // 0x20, nor by the fallback, which wants a basic skill: nothing is left.
+    score_battle_t battle(scenario_of({{skill::front_b, 100.0f}}));
+    battle.arguments.direction = 6;
+    logic::score_trace_t trace;
+    EXPECT_EQ(battle.run(&trace), 0);
+    EXPECT_TRUE(has_line(trace, "no candidate left"));
+}
+
 TEST_F(Score, TwoRunsOfOneScenarioPrintTheSameReport) {
     for (const auto& s : battle_kit::score_scenarios()) {
         const std::string report = battle_kit::run_score_scenario(s.name);
