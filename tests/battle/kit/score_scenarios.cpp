@@ -38,7 +38,6 @@ using tavrin::info::skillinf_t;
 
 constexpr std::int32_t score_range_front = 0x22000100;
 constexpr std::int32_t score_range_ring = 0x22000101;
-constexpr std::int32_t score_range_basic = 0x22000001;
 constexpr std::int32_t score_range_self = 0x22000102;
 
 skillinf_t score_row(std::int32_t id, std::int32_t kind, std::int32_t range, std::uint8_t b84) {
@@ -154,6 +153,12 @@ std::vector<skillinf_t> score_scenario_skills() {
     skillinf_t s = score_row(self_ring, 2, score_range_self, 0x30);
     s.set_u8_at(82, 0x10);
     rows.push_back(s);
+    skillinf_t l = score_row(lunge, 2, score_range_front, 0x20);
+    l.set_u8_at(80, 0x10);
+    rows.push_back(l);
+    skillinf_t n = score_row(situational, 2, score_range_front, 0x20);
+    n.set_u8_at(77, 0x40);
+    rows.push_back(n);
     return rows;
 }
 
@@ -188,9 +193,9 @@ score_battle_t::score_battle_t(const score_scenario_t& scenario_in)
 
     auto table = std::make_shared<logic::range_table_t>();
     score_add_range(*table, score_range_front, true, {{0, -1}}, {{1, -1}});
-    score_add_range(*table, score_range_basic, true, {{0, -1}}, {{1, -1}});
     score_add_range(*table, score_range_ring, false,
                     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}});
+
     score_add_range(*table, score_range_self, false,
                     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}});
     system_->globals->kept.range_table = table;

@@ -12,7 +12,6 @@
 //               {1,-1})
 //   0x22000101  the eight neighbours (the area does not depend on facing)
 //   0x22000102  the eight neighbours and the user's own cell
-//   0x22000001  the basic attack: the cell in front
 // Unit records are kept by the battle: 10 the player (HP 50), 500 an enemy
 // (HP 20), 502 the same with byte 69 bit 0x40 (unrestricted), 503 with byte
 // 69 bit 0x80 (skill boxes), 600 a companion's record.
@@ -70,6 +69,11 @@ inline constexpr std::int32_t priority = 0x22001009;
 // A self skill: the ring with byte 82 bit 0x10 (kind-99 self targeting) and
 // view mode 3 (everyone).
 inline constexpr std::int32_t self_ring = 0x2200100A;
+// The front attack with byte 80 bit 0x10 (not while the basic attack
+// reaches a target).
+inline constexpr std::int32_t lunge = 0x2200100B;
+// The front attack with byte 77 bit 0x40 (only in situation 1).
+inline constexpr std::int32_t situational = 0x2200100C;
 // A skill without a record.
 inline constexpr std::int32_t missing = 0x220010FF;
 }  // namespace score_skill

@@ -15,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/order.h"
+#include "battle/globals.h"
 #include "battle/kit/score_scenarios.h"
 #include "battle/logic/ai/skill/ai_score.h"
 #include "battle/logic/ai/skill/ai_score_setup.h"
+#include "battle/logic/range/range_row.h"
+#include "battle/logic/range/range_table.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -408,6 +411,96 @@ TEST_F(Score, APresetFacingTakesNoOwnSideSkill) {
     logic::score_trace_t trace;
     EXPECT_EQ(battle.run(&trace), 0);
     EXPECT_TRUE(has_line(trace, "no candidate left"));
+}
+
+TEST_F(Score, TheShortRangeGuardAbandonsALungeWhileTheBasicAttackReaches) {
+    // The enemy has no basic-attack record: its bare attack asks the range
+    // 0x220000F1, here the eight neighbours, which reach the player next to
+    // it; the lunge (byte 80 bit 0x10) is abandoned and no basic skill is
+    // left for the fallback.
+    score_battle_t battle(scenario_of({{skill::lunge, 100.0f}}));
+    logic::rangeinf_t& row =
+        battle.system().globals->kept.range_table->rows[logic::range_key(0x220000F1, 1)];
+    row.id = 0x220000F1;
+    row.size = 1;
+    row.offsets = logic::make_offsets(false);
+    row.offsets->lists[0] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    row.offsets->lists[1] = row.offsets->lists[0];
+    logic::score_trace_t trace;
+    EXPECT_EQ(battle.run(&trace), 0);
+    EXPECT_TRUE(has_line(trace, "short-range guard: abandoned"));
+}
+
+TEST_F(Score, SituationSkillsStayOnlyInTheirSituation) {
+    for (const auto& [situation, kept] :
+         std::vector<std::pair<std::int32_t, std::size_t>>{{0, 2}, {1, 2}, {2, 1}}) {
+        score_battle_t battle(scenario_of({{skill::front, 100.0f}, {skill::situational, 100.0f}}));
+        battle.arguments.situation = situation;
+        EXPECT_EQ(battle.prepare().candidates.size(), kept) << situation;
+    }
+}
+
+TEST_F(Score, ASubstitutionRowReplacesItsOldSkill) {
+    // Kind 123 with mode float 0 (0 + 0.1 truncates to 0): old front, new
+    // ring, the new entry's rate the row's first float (30).
+    score_scenario_t s = scenario_of({{skill::front, 100.0f}});
+    s.units[0].passives = {
+        {.kind = 123, .values = {0, skill::front, skill::ring, 0}, .floats = {30.0f, 0.0f}}};
+    score_battle_t battle(s);
+    EXPECT_EQ(candidates_of(battle.prepare()),
+              (std::vector<std::pair<std::int32_t, float>>{{skill::ring, 30.0f}}));
+}
+
+TEST_F(Score, AGradeTwoEnemyOffersALimitedSkillUntilItIsUsed) {
+    score_scenario_t s = scenario_of({{skill::front, 100.0f}, {skill::ring, 100.0f}});
+    s.units[0].foe = 3;
+    s.units[0].passives = {{.kind = 141, .values = {skill::front}}};
+    score_battle_t battle(s);
+    EXPECT_EQ(candidates_of(battle.prepare()).size(), 2u);
+    EXPECT_TRUE(ai(battle).set_enabled);
+    ai(battle).seen_set.insert(skill::front);
+    EXPECT_EQ(candidates_of(battle.prepare()),
+              (std::vector<std::pair<std::int32_t, float>>{{skill::ring, 100.0f}}));
+}
+
+TEST_F(Score, NothingWithinReachEndsTheCallOrLeavesTheGradeTwoPrioritySkills) {
+    // The player stands in the other room, 7 cells away: beyond the reach
+    // of 3, and no listener is nearer.
+    score_scenario_t s = scenario_of({{skill::front, 100.0f}, {skill::priority, 100.0f}});
+    s.units[1].x = 10;
+    score_battle_t grade1(s);
+    logic::score_trace_t trace;
+    EXPECT_FALSE(grade1.prepare(&trace).proceed);
+    EXPECT_TRUE(has_line(trace, "gate: nothing within reach"));
+
+    s.units[0].foe = 3;
+    score_battle_t grade2(s);
+    const logic::score_setup_t setup = grade2.prepare();
+    EXPECT_TRUE(setup.proceed);
+    EXPECT_EQ(candidates_of(setup),
+              (std::vector<std::pair<std::int32_t, float>>{{skill::priority, 100.0f}}));
+}
+
+TEST_F(Score, ACooldownPutsTheBasicSkillsBehind) {
+    score_scenario_t s =
+        scenario_of({{skill::basic, 100.0f}, {skill::front, 100.0f}, {skill::ring, 100.0f}});
+    s.units[0].passives = {{.kind = 93, .values = {0, 100, 100, 100}}};
+    score_battle_t battle(s);
+    const logic::score_setup_t setup = battle.prepare();
+    ASSERT_EQ(setup.candidates.size(), 3u);
+    EXPECT_EQ(setup.candidates.back().entry.skill_id(), skill::basic);
+}
+
+TEST_F(Score, AGradeTwoEnemyPutsItsStrongSkillsFirst) {
+    // Rate at least 100 and no basic bit: front (100) goes before ring (99)
+    // and the basic skill (100, but basic), in any order of the others.
+    score_scenario_t s =
+        scenario_of({{skill::basic, 100.0f}, {skill::ring, 99.0f}, {skill::front, 100.0f}});
+    s.units[0].foe = 3;
+    score_battle_t battle(s);
+    const logic::score_setup_t setup = battle.prepare();
+    ASSERT_EQ(setup.candidates.size(), 3u);
+    EXPECT_EQ(setup.candidates.front().entry.skill_id(), skill::front);
 }
 
 TEST_F(Score, TwoRunsOfOneScenarioPrintTheSameReport) {
