@@ -29,6 +29,7 @@
 #include "battle/unit/unit.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/file_tree.h"
+#include "support/log_capture.h"
 #include "tlib/info_tables.h"
 
 namespace battle_ai_score {
@@ -316,7 +317,12 @@ TEST_F(Score, TheChainStopsAtTheRepeatOfItsFirstSkill) {
     // the chain with an error line; the result is A's.
     score_battle_t battle(*battle_kit::find_score_scenario("chain"));
     logic::score_trace_t trace;
+    testing_support::log_capture log;
     EXPECT_EQ(battle.run(&trace), 1);
+    // 0x22001005 = 570429445, 0x22001006 is chained, then A again.
+    EXPECT_TRUE(
+        log.has("error: score: the follow-up chain of skill 570429445 repeats skill "
+                "570429445, stopped"));
     EXPECT_EQ(lines_starting(trace, "chain"),
               (std::vector<std::string>{"chained act 0x22001006 result 1",
                                         "chain stopped at a repeat of 0x22001005"}));
