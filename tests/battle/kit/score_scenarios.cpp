@@ -309,10 +309,14 @@ logic::score_setup_t score_battle_t::prepare(logic::score_trace_t* trace) {
 }
 
 std::int32_t score_battle_t::run(logic::score_trace_t* trace) {
+    logic::warpable_t relocation(system_->game()->dungeon2_for_change());
+    return run_with(relocation, trace);
+}
+
+std::int32_t score_battle_t::run_with(logic::warpable_t& relocation, logic::score_trace_t* trace) {
     if (units_.empty()) {
         return 0;
     }
-    logic::warpable_t relocation(system_->game()->dungeon2_for_change());
     std::shared_ptr<tavrin::battle::act::action_t> act;
     unit::unit_t* other =
         arguments.other >= 0 ? units_.at(static_cast<std::size_t>(arguments.other)).get() : nullptr;

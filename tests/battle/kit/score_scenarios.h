@@ -150,6 +150,9 @@ public:
         tavrin::battle::logic::score_trace_t* trace = nullptr);
     // One call of score with the scenario's arguments.
     std::int32_t run(tavrin::battle::logic::score_trace_t* trace = nullptr);
+    // The same with the caller's relocation record.
+    std::int32_t run_with(tavrin::battle::logic::warpable_t& relocation,
+                          tavrin::battle::logic::score_trace_t* trace = nullptr);
 
     tavrin::battle::act::order_list_t& orders() { return *orders_; }
 

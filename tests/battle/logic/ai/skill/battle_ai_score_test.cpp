@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/order.h"
+#include "battle/game_link.h"
 #include "battle/globals.h"
 #include "battle/kit/score_scenarios.h"
+#include "battle/logic/action/relocation.h"
 #include "battle/logic/ai/skill/ai_score.h"
 #include "battle/logic/ai/skill/ai_score_setup.h"
 #include "battle/logic/range/range_row.h"
@@ -507,6 +509,23 @@ TEST_F(Score, AGradeTwoEnemyPutsItsStrongSkillsFirst) {
     const logic::score_setup_t setup = battle.prepare();
     ASSERT_EQ(setup.candidates.size(), 3u);
     EXPECT_EQ(setup.candidates.front().entry.skill_id(), skill::front);
+}
+
+TEST_F(Score, AWarpTriesOnlyItsDirection) {
+    // A relocation in force (free, warp flag set) with the warp direction 6:
+    // the facing list is [6], the options keep that direction, and the
+    // front attack reaches the player west of the enemy. With direction 2
+    // nothing stands east: no option, no act.
+    for (const auto& [direction, result] :
+         std::vector<std::pair<std::int32_t, std::int32_t>>{{6, 1}, {2, 0}}) {
+        score_battle_t battle(scenario_of({{skill::front, 100.0f}}));
+        tavrin::battle::logic::warpable_t relocation(battle.system().game()->dungeon2_for_change());
+        relocation.warp = true;
+        relocation.destination.dir = direction;
+        logic::score_trace_t trace;
+        EXPECT_EQ(battle.run_with(relocation, &trace), result) << direction;
+        EXPECT_TRUE(has_line(trace, "facings [" + std::to_string(direction) + "]")) << direction;
+    }
 }
 
 TEST_F(Score, TwoRunsOfOneScenarioPrintTheSameReport) {
