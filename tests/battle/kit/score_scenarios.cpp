@@ -159,6 +159,9 @@ std::vector<skillinf_t> score_scenario_skills() {
     skillinf_t n = score_row(situational, 2, score_range_front, 0x20);
     n.set_u8_at(77, 0x40);
     rows.push_back(n);
+    skillinf_t c = score_row(clinch, 2, score_range_front, 0x20);
+    c.set_u8_at(87, 0x10);
+    rows.push_back(c);
     return rows;
 }
 

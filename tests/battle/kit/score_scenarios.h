@@ -74,6 +74,8 @@ inline constexpr std::int32_t self_ring = 0x2200100A;
 inline constexpr std::int32_t lunge = 0x2200100B;
 // The front attack with byte 77 bit 0x40 (only in situation 1).
 inline constexpr std::int32_t situational = 0x2200100C;
+// The front attack with byte 87 bit 0x10 (doubled chance while held).
+inline constexpr std::int32_t clinch = 0x2200100D;
 // A skill without a record.
 inline constexpr std::int32_t missing = 0x220010FF;
 }  // namespace score_skill

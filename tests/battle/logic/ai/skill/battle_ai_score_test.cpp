@@ -528,6 +528,31 @@ TEST_F(Score, AWarpTriesOnlyItsDirection) {
     }
 }
 
+TEST_F(Score, AHeldUnitDoublesTheChanceOfItsClinch) {
+    // The player holds the enemy in a live hug (hug state 1): the clinch
+    // (byte 87 bit 0x10) at rate 30 has p = 0.3 x 2 = 0.6; the front attack
+    // at the same rate keeps 0.3.
+    for (const auto& [id, p] : std::vector<std::pair<std::int32_t, std::string>>{
+             {skill::clinch, "p 0.6"}, {skill::front, "p 0.3"}}) {
+        score_battle_t battle(scenario_of({{id, 30.0f}}));
+        auto held = battle.unit(0);
+        auto holder = battle.unit(1);
+        auto hug = std::make_shared<tavrin::battle::unit::hug_t>();
+        hug->holder = holder;
+        hug->holder_serial = holder->serial;
+        hug->held = held;
+        hug->held_serial = held->serial;
+        holder->hug = hug;
+        held->hugged_by = hug;
+        ASSERT_EQ(held->hug_state(), 1);
+        logic::score_trace_t trace;
+        battle.run(&trace);
+        const auto chances = lines_starting(trace, "chance");
+        ASSERT_FALSE(chances.empty()) << id;
+        EXPECT_NE(chances.front().find(p + ":"), std::string::npos) << chances.front();
+    }
+}
+
 TEST_F(Score, TwoRunsOfOneScenarioPrintTheSameReport) {
     for (const auto& s : battle_kit::score_scenarios()) {
         const std::string report = battle_kit::run_score_scenario(s.name);
