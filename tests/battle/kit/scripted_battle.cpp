@@ -25,6 +25,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
+#include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
@@ -274,14 +275,16 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     run->rig.game.entered_ids = {party_player};
     run->rig.fill_hooks();
     // The units decide as the program's do: the AI library's dispatch by
-    // class in the decision slot; the class routines are left empty, so the
-    // run's recorders show each decision in the report.
+    // class in the decision slot and the enemies' decision; the other class
+    // routines are left empty, so the run's recorders show their decisions
+    // in the report.
     auto& hooks = run->rig.root.hooks;
     hooks.think.Clear();
     hooks.think_enemy.Clear();
     hooks.think_valet.Clear();
     hooks.think_bogey.Clear();
     tavrin::battle::logic::install_ai_hooks(hooks);
+    tavrin::battle::logic::install_enemy_hooks(hooks);
     headless::install_headless_screen(run->rig.root, run->env, run->screen);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
