@@ -46,6 +46,7 @@
 #include "gamedata/small_records.h"
 #include "gamedata/tables.h"
 #include "tlib/info_tables.h"
+#include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {
@@ -60,8 +61,6 @@ constexpr std::uint8_t enemy_decision_mode_bit = 0x20;
 // Skill record byte 87 bit 0x40: the act may go ahead without targets.
 constexpr std::size_t enemy_decision_no_target_byte = 87;
 constexpr std::uint8_t enemy_decision_no_target_bit = 0x40;
-// The basic-attack range of a unit without a basic-attack record.
-constexpr std::int32_t enemy_decision_bare_attack = 0x22000001;
 // Passive kinds: the mode-1 state and the kept reason.
 constexpr std::int32_t enemy_decision_kind_27 = 27;
 constexpr std::int32_t enemy_decision_kind_28 = 28;
@@ -469,7 +468,8 @@ std::int32_t enemy_decision_t::movement() {
                         return;
                     }
                     examined.push_back(u);
-                    if (chase_ok_ && u->basic_attack().range_id == enemy_decision_bare_attack &&
+                    if (chase_ok_ &&
+                        u->basic_attack().range_id == info::skillinf_t::default_basic_attack &&
                         basic_attack_reaches_opponent(*u, unit_)) {
                         chase_ok_ = false;
                     }

@@ -19,7 +19,11 @@
 #include "battle/logic/floor_view.h"
 #include "battle/logic/geometry.h"
 #include "battle/logic/random.h"
+#include "battle/logic/range/range_row.h"
+#include "battle/logic/range/range_table.h"
 #include "battle/logic/treatment.h"
+#include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/state/logic_access.h"
 #include "field/floor/direction.h"
 #include "gamedata/bttext.h"
 #include "gamedata/gamedata_test_util.h"
@@ -567,6 +571,87 @@ TEST_F(Entrances, BeforeTheHundredthStepTheCountGoesOn) {
     board_.decide(*enemy_, nullptr, 2, 0, false);
     EXPECT_EQ(ai.entrance_steps, 51);
     EXPECT_EQ(ai.recent_entries, (tavrin::battle::logic::cell_list_t{40}));
+}
+
+// ---- Unlimited sight.
+
+TEST_F(EnemyPhases, UnlimitedSightInARoomStepsAheadFirst) {
+    auto enemy = board_.enemy(6, 4);
+    board_.unlimited(*enemy);
+    enemy->dir = 2;
+    logic::ai_t& ai = board_.ai(*enemy);
+    auto copy = ai.stream[0];
+    std::vector<int> eight{0, 1, 2, 3, 4, 5, 6, 7};
+    logic::shuffle_with_stream(copy, eight);
+    EXPECT_EQ(board_.decide(*enemy, nullptr, 2, 0, false), -1);
+    // The record of the facing moved to the front of the shuffled list.
+    EXPECT_EQ(at(*enemy), "7,4");
+    EXPECT_EQ(ai.stream[0], copy);
+}
+
+TEST_F(EnemyPhases, UnlimitedSightInACorridorTriesOnlyTheCellAhead) {
+    auto enemy = board_.enemy(15, 6);
+    board_.unlimited(*enemy);
+    enemy->dir = 4;
+    EXPECT_EQ(board_.decide(*enemy, nullptr, 2, 0, false), -1);
+    EXPECT_EQ(at(*enemy), "15,7");
+    // Facing a wall: no step there; the corridor goes on (no trail: keep
+    // away from nobody, then the fallback).
+    enemy->dir = 2;
+    const auto stream = board_.ai(*enemy).stream[0];
+    board_.ai(*enemy).recent_cells.clear();
+    board_.keep_away(*enemy);
+    EXPECT_EQ(board_.decide(*enemy, nullptr, 2, 0, false), 0);
+    EXPECT_EQ(at(*enemy), "15,7");
+    EXPECT_EQ(board_.ai(*enemy).stream[0], stream);
+}
+
+// ---- The threat check.
+
+TEST_F(EnemyPhases, AThreatCheckingEnemyReachedByABasicAttackSearchesAndEscapes) {
+    // The player's basic attack (range id 0x22000001: no record) reaches,
+    // through the bare attack's row 0x220000F1, the
+    // eight cells around it.
+    auto& table = board_.system().globals->kept.range_table;
+    table = std::make_shared<logic::range_table_t>();
+    logic::rangeinf_t& row = table->rows[logic::range_key(0x220000F1, 1)];
+    row.id = 0x220000F1;
+    row.size = 1;
+    row.offsets = logic::make_offsets(false);
+    row.offsets->lists[0] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    row.offsets->lists[1] = row.offsets->lists[0];
+    auto player = board_.player(4, 4);
+    auto enemy = board_.enemy(5, 4, enemy_board::threat_id);
+    logic::ai_t& ai = board_.ai(*enemy);
+    ai.search_count = 3;
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 0, false), -1);
+    EXPECT_EQ(ai.search_count, 2);
+    EXPECT_EQ(ai.chase_count, 2);
+    // Escaping through the doorway (12, 5), nearer to it than the player.
+    EXPECT_EQ(enemy->footprint.x0, 6);
+    EXPECT_EQ(ai.entry_target, static_cast<std::uint32_t>(enemy_board::doorway_cell));
+    // A plain record does not check: it chases and stays beside the player.
+    auto plain = board_.enemy(4, 5);
+    EXPECT_EQ(board_.decide(*plain, player.get(), 2, 0, false), -1);
+    EXPECT_EQ(board_.ai(*plain).search_count, 0);
+}
+
+// ---- The player's entrance.
+
+TEST_F(EnemyPhases, AnEnemyThatJustLostThePlayerHeadsForTheEntranceItLeftBy) {
+    auto player = board_.player(14, 5);
+    auto enemy = board_.enemy(8, 5);
+    logic::ai_t& ai = board_.ai(*enemy);
+    ai.wait_count = 2;
+    ai.chase_count = 0;
+    ai.wander_count = 0;
+    ai.recent_cells = {5 * enemy_board::floor_width + 8};
+    logic::pc_of(*player)->last_cell = enemy_board::doorway_cell;
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 0, false), -1);
+    // Out of sight: the countdown goes on; the doorway became the goal.
+    EXPECT_EQ(ai.wait_count, 1);
+    EXPECT_EQ(ai.entry_target, static_cast<std::uint32_t>(enemy_board::doorway_cell));
+    EXPECT_EQ(at(*enemy), "9,5");
 }
 
 // ---- The corridor.
