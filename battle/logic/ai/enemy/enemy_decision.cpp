@@ -69,6 +69,9 @@ constexpr std::uint8_t enemy_decision_act_flags = act_flag_first | act_flag_last
 constexpr std::int32_t enemy_decision_act_situation = 2;
 // The battle-text group of the back step's line.
 constexpr std::int32_t enemy_decision_text_group = 2;
+// The side step around a touching target steps as in situation 2 (no
+// wobble), avoiding objects, with movement mode 3.
+constexpr std::int32_t enemy_decision_side_step_situation = 2;
 // The chance of the corridor's chase.
 constexpr double enemy_decision_half = 0.5;
 
@@ -548,7 +551,8 @@ std::int32_t enemy_decision_t::movement() {
                             cells.push_back(n);
                         }
                     }
-                    if (try_steps(orders_, unit_, situation_, 1, cells, 3) != 0) {
+                    if (try_steps(orders_, unit_, enemy_decision_side_step_situation, 1, cells,
+                                  3) != 0) {
                         if (situation_ == 1) {
                             if (const info::conditioninf_t* group =
                                     info::find_conditioninf(side_step_group_id);

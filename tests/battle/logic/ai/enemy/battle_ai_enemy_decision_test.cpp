@@ -573,6 +573,44 @@ TEST_F(Entrances, BeforeTheHundredthStepTheCountGoesOn) {
     EXPECT_EQ(ai.recent_entries, (tavrin::battle::logic::cell_list_t{40}));
 }
 
+// ---- The side step around a touching target.
+
+TEST_F(EnemyPhases, ASideStepTargetTouchingTheEnemyIsCircledStayingBesideIt) {
+    auto player = board_.player(4, 4);
+    auto enemy = board_.enemy(5, 4);
+    logic::ai_t& ai = board_.ai(*enemy);
+    ai.side_step.enabled = false;
+    ai.side_step.data = ai.side_step.make_data(*enemy, 157);
+    ai.side_step.data->target = player;
+    ai.chase_count = 5;
+    ai.wander_count = 3;
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 1, false), -1);
+    // Still beside the player, on another cell.
+    EXPECT_NE(at(*enemy), "5,4");
+    EXPECT_TRUE(tavrin::battle::footprints_adjacent(enemy->footprint, player->footprint));
+    // The step's chase update: the player's room gives 15.
+    EXPECT_EQ(ai.chase_count, 15);
+    EXPECT_EQ(ai.side_step.data->target.lock(), nullptr);
+}
+
+TEST_F(EnemyPhases, ASideStepTargetAwayFromTheEnemyEndsTheCircuitAndGoesToTheRoom) {
+    auto player = board_.player(4, 4);
+    auto enemy = board_.enemy(8, 4);
+    logic::ai_t& ai = board_.ai(*enemy);
+    ai.side_step.enabled = false;
+    ai.side_step.data = ai.side_step.make_data(*enemy, 157);
+    ai.side_step.data->target = player;
+    ai.chase_count = 5;
+    ai.wander_count = 3;
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 0, false), -1);
+    EXPECT_EQ(ai.wander_count, 0);
+    // The room's way on: the entrance (12, 5); the step's chase update finds
+    // the player's room: 15.
+    EXPECT_EQ(at(*enemy), "9,5");
+    EXPECT_EQ(ai.entry_target, static_cast<std::uint32_t>(enemy_board::doorway_cell));
+    EXPECT_EQ(ai.chase_count, 15);
+}
+
 // ---- Unlimited sight.
 
 TEST_F(EnemyPhases, UnlimitedSightInARoomStepsAheadFirst) {
