@@ -6,6 +6,9 @@
 // battle kit's perception floors, with its report and the sighting sets.
 // gametool battle probe approach: one guarded approach of a unit of those
 // floors, with its sorted candidates, the fallback taken and stream 0 after.
+// gametool battle probe score: one skill use of the acting unit of a kit
+// score scenario, with the candidates, the facings tried, the options after
+// each narrowing, the choice, the act's result and the streams after.
 
 #include <cstdint>
 #include <exception>
@@ -20,6 +23,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/outcome_cases.h"
 #include "battle/kit/perception_floors.h"
+#include "battle/kit/score_scenarios.h"
 #include "battle/logic/ai/approach_shared.h"
 #include "battle/logic/ai/guarded.h"
 #include "battle/logic/area.h"
@@ -32,6 +36,7 @@
 #include "battle/unit/unit.h"
 #include "command.h"
 #include "field/floor/floor.h"
+#include "gamedata/tables.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
 
@@ -285,6 +290,38 @@ int probe_approach(const parsed_arguments& parsed, std::ostream& out, std::ostre
     return 0;
 }
 
+// One skill use of the kit's score scenario NAME, with the skill table of
+// --program-folder (the committed tests/battle/logic/ai/skill/fixtures);
+// without NAME, the scenario names with what each shows.
+int probe_score(const parsed_arguments& parsed, std::ostream& out, std::ostream& err) {
+    if (parsed.positional.size() == 1) {
+        for (const battle_kit::score_scenario_t& s : battle_kit::score_scenarios()) {
+            out << s.name << ": " << s.what << "\n";
+        }
+        return 0;
+    }
+    if (parsed.positional.size() != 2) {
+        return probe_usage_error(err);
+    }
+    if (battle_kit::find_score_scenario(parsed.positional[1]) == nullptr) {
+        err << kProbeCommand << ": no score scenario " << parsed.positional[1] << "\n";
+        return 1;
+    }
+    open_game_files(parsed.option("--program-folder"));
+    if (tavrin::info::skillinf_range(battle_kit::score_skill::front).empty()) {
+        err << kProbeCommand
+            << ": the skill table holds no scenario skill (read from --program-folder)\n";
+        return 1;
+    }
+    try {
+        out << battle_kit::run_score_scenario(parsed.positional[1]);
+    } catch (const std::exception& e) {
+        err << kProbeCommand << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(
@@ -305,6 +342,9 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     if (!parsed.positional.empty() && parsed.positional[0] == "approach") {
         return probe_approach(parsed, out, err);
+    }
+    if (!parsed.positional.empty() && parsed.positional[0] == "score") {
+        return probe_score(parsed, out, err);
     }
     std::int32_t id = 0;
     std::int32_t size = 0;
@@ -352,7 +392,7 @@ const verb_t& battle_probe_verb() {
         "--at X,Y --range ID [--size S] [--facing F] [--line L] [--program-folder DIR] | "
         "outcome [NAME] | perceive FLOOR --viewer SERIAL [--pass room|sight] | approach FLOOR "
         "--unit SERIAL "
-        "--target X,Y [--guarded]",
+        "--target X,Y [--guarded] | score [NAME] [--program-folder DIR]",
         "look up the skill range table (data\\btRange.dat of DIR) for range ID and a user of "
         "footprint SIZE, with N companions in the party (0) and, with --ext, one range "
         "extension of value E; prints the row found (id, size, option bits in hex) and its "
@@ -372,7 +412,12 @@ const verb_t& battle_probe_verb() {
         "cell X,Y in the unit's room (must_move and no_fallback off): with --guarded the "
         "candidates in the order tried (direction, cell, primary and taxicab distances, "
         "threats), then the stage taken (stay, step, passage, route, approach or none), the "
-        "result, the unit's cell and order count, and its AI stream 0 after",
+        "result, the unit's cell and order count, and its AI stream 0 after. \"score\": one "
+        "skill use of the acting unit of the battle kit's score scenario NAME with the skill "
+        "table of DIR: the candidates and facings, each skill selected with its use chance, "
+        "the facings tried with their placements and options, the options after each "
+        "narrowing, the choice, the act's result, then the unit's facing, last skill and AI "
+        "streams 1 to 3; without NAME, the scenario names",
         probe};
     return verb;
 }
