@@ -58,7 +58,8 @@ std::vector<std::uint8_t> committed(const std::string& folder, const std::string
 // The first battle's floor, field and range tables as committed; the
 // units as the first battle's but the enemy's attack stat 12 (HP 8, then
 // 12, 2, 1); record 500 learns the strike (0x22000100, levels 0 to 100),
-// record 10 the plain strike (0x22000101, range id 0x22000001); the back
+// record 10 the plain strike (0x22000101, range id 0x22000001), both with
+// the use rate 100 percent (the float at byte 16); the back
 // step 0x100000A0 is a row of effect kind 3 that may act
 // without targets (byte 87 bit 0x40); record 500 carries a kind-158 row
 // with chance 1.0 (r1); battle text 276 of group 2 is "<unit> leaps back".
@@ -77,6 +78,8 @@ std::vector<enemies_table_t> enemies_tables() {
         master.set_i32_at(8, skill);
         master.set_i16_at(12, 0);
         master.set_i16_at(14, 100);
+        // The use rate (percent) the skill use rolls.
+        master.set_f32_at(16, 100.0f);
         masters.push_back(master);
     }
     tavrin::info::skillinf_t strike{};
@@ -218,6 +221,55 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
         << report;
     testing_support::check_committed_file(
         scripts_folder() / "first_turns.golden",
+        [](const std::string& text) {
+            return std::vector<std::uint8_t>(text.begin(), text.end());
+        }(battle_kit::without_unit_streams(report)),
+        "BATTLE_WRITE_FIXTURES");
+    EXPECT_EQ(run(20), report);
+}
+
+// first.lua for (up to) 20 turns on the first_enemies tables: the loss.
+// - Step 1 as on the first battle's tables (the acting phase: the skill use
+//   finds nobody in reach; the moving phase: the chase to (3, 4) facing 3
+//   and (5, 5) facing 7).
+// - Step 2 (turn counter 2): the back step is not tried (last_back_step 0,
+//   0 + 2 < 2 fails); the skill phase (chase allowed: no kind-52 row) calls
+//   the skill use with mode 2 and shot {-1, 0, 1, 1}: 0x20000003 beside the
+//   player strikes (the strike's use rate 100). 0x20000002 at (5, 5) strikes
+//   too (the strike reaches the cell it faces after the skill use turns it).
+//   Damage: v = 1.0 x the enemy's stat 2 (12) + 0 = 12; defence 12 - 0.5 x
+//   the player's stat 3 (5) = 9.5, truncated 9: HP 30 -> 21 -> 12.
+// - Step 3 (turn 3): 0 + 2 < 3: the back step is tried; its chance is 1.0
+//   (no draw); the player's basic attack is the plain strike (range id
+//   0x22000001), so it does not stop the step; the cell one step away from
+//   the player is free: the player is the target; the enemy touches it, so
+//   it turns to face it (direction away + 4) and the back step 0x100000A0 is
+//   carried out (no target needed): the act, then the line of text 276
+//   "<unit> leaps back" with the enemy's (empty) name, tagged with the act
+//   counter (27, then 28); last_back_step = 3; the decision's result is the
+//   act's, so neither strikes in this step.
+// - Step 4 (turn 4): 3 + 2 < 4 fails: both strike again: 12 -> 3 -> -6, the
+//   second strike kills the player (died=1).
+// - The player is gone: the command phase cannot open; the screen ends the
+//   battle quietly ("end no player", the end rules' loss without a
+//   question), the end state lists the two enemies, the script goes on.
+TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
+    load(enemies_tables());
+    const std::string report = run(20);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_EQ(enemy_moves(report)[0], "536870915 3,4 3 536870914 5,5 7");
+    EXPECT_NE(report.find("hp={30,21,30,-9,0,0} extra=0 carried=0 repeat=0 blow=-1"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("hp={3,-6,30,-9,0,1}"), std::string::npos) << report;
+    EXPECT_NE(report.find("text=\"[ff8000][] leaps back\" link=gone delay=0 act=28"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  screen: end no player\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  screen: command 5"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  state: unit 0x20000001"), std::string::npos) << report;
+    testing_support::check_committed_file(
+        scripts_folder() / "first_enemies.golden",
         [](const std::string& text) {
             return std::vector<std::uint8_t>(text.begin(), text.end());
         }(battle_kit::without_unit_streams(report)),
