@@ -707,4 +707,32 @@ TEST_F(EnemyPhases, ACorridorEnemyStepsOffItsTrail) {
     EXPECT_EQ(ai.entry_target, logic::no_cell);
 }
 
+TEST_F(EnemyPhases, ACorridorEnemyWithoutATrailChasesOnAHalfChanceElseKeepsAway) {
+    auto player = board_.player(4, 4);
+    auto enemy = board_.enemy(14, 5);
+    logic::ai_t& ai = board_.ai(*enemy);
+    // The first draw of stream 0 in this decision is the corridor's chance
+    // (out of sight, no counter update draws, no trail).
+    auto copy = ai.stream[0];
+    const bool chase = tavrin::chance(copy, 0.5);
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 0, false), -1);
+    // The guarded approach (must move) goes west towards the player; keeping
+    // away goes east, the one cell farther from it.
+    EXPECT_EQ(enemy->footprint.x0, chase ? 13 : 15) << (chase ? "chase" : "keep away");
+}
+
+TEST_F(EnemyPhases, ACorridorEnemyWithoutChaseKeepsAwayWithoutADraw) {
+    auto player = board_.player(4, 4);
+    auto enemy = board_.enemy(14, 5);
+    board_.keep_away(*enemy);
+    logic::ai_t& ai = board_.ai(*enemy);
+    auto copy = ai.stream[0];
+    std::vector<int> eight{0, 1, 2, 3, 4, 5, 6, 7};
+    logic::shuffle_with_stream(copy, eight);
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 0, false), -1);
+    EXPECT_EQ(at(*enemy), "15,5");
+    // Only the flight's shuffle of the 8 directions drew.
+    EXPECT_EQ(ai.stream[0], copy);
+}
+
 }  // namespace battle_ai_enemy_decision
