@@ -449,11 +449,13 @@ std::int32_t enemy_decision_t::movement() {
             cells = shuffled_neighbours(unit_);
             std::stable_partition(cells.begin(), cells.end(),
                                   [dir = unit_.dir](const neighbour_t& n) { return n.dir == dir; });
-        } else {
+        } else if (unit_.dir >= 0 && unit_.dir < 8) {
+            // A facing outside 0..7 has no cell ahead (a record of -1 would
+            // read as staying).
             cells.emplace_back(horizontal_t<std::int32_t>{unit_.footprint.x0, unit_.footprint.y0},
                                unit_.dir, floor_);
         }
-        if (try_neighbours(orders_, unit_, situation_, 0, cells)) {
+        if (!cells.empty() && try_neighbours(orders_, unit_, situation_, 0, cells)) {
             update_chase(my_room_, 0, 2);
             return -1;
         }
