@@ -735,4 +735,26 @@ TEST_F(EnemyPhases, ACorridorEnemyWithoutChaseKeepsAwayWithoutADraw) {
     EXPECT_EQ(ai.stream[0], copy);
 }
 
+// A chase that ends beside the player without reaching it (no basic-attack
+// record) holds when a plan is set, outside situation 1; otherwise it goes
+// on roaming.
+TEST_F(EnemyPhases, AChaseWithAPlanHoldsOutsideSituationOne) {
+    // Not in the party chain: the only target is the other unit, whose
+    // approach answers staying.
+    auto player = board_.battle.player(4, 4, enemy_board::player_id);
+    auto enemy = board_.enemy(5, 4);
+    logic::ai_t& ai = board_.ai(*enemy);
+    ai.chase_count = 5;
+    ai.wander_count = 3;
+    ai.plan_b.set(4 * enemy_board::floor_width + 4, 6, turn - 1);
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 0, false), 0);
+    EXPECT_EQ(at(*enemy), "5,4");
+    EXPECT_EQ(ai.chase_count, 4);
+    EXPECT_EQ(ai.wander_count, 3);
+    EXPECT_TRUE(ai.plan_b.is_set());
+    // Situation 1: the circuit goes on (one step of it).
+    EXPECT_EQ(board_.decide(*enemy, player.get(), 2, 1, false), -1);
+    EXPECT_EQ(ai.wander_count, 2);
+}
+
 }  // namespace battle_ai_enemy_decision
