@@ -437,6 +437,26 @@ TEST_F(FirstBattle, CommandsUsedUpWhileTheBattleIsUndecidedEndTheRunWithAnError)
         << report;
 }
 
+// A run of so many turns: the player waits once its commands are used up,
+// and the run ends at the command phase after the last counted turn, with
+// the end state printed and no error.
+TEST_F(FirstBattle, ARunOfSoManyTurnsWaitsPastItsCommandsAndEndsWithoutAnError) {
+    battle_kit::scripted_run_t options;
+    options.commands = "wait";
+    options.turns = 3;
+    const std::string report =
+        battle_kit::run_scripted_battle("first.lua", first_script("first.lua"), options);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("screen: command 1: wait\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("screen: command 3: wait\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("screen: command 4"), std::string::npos) << report;
+    EXPECT_NE(report.find("screen: end after 3 turns\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  state: "), std::string::npos) << report;
+    EXPECT_EQ(report.find("error:"), std::string::npos) << report;
+    EXPECT_EQ(battle_kit::run_scripted_battle("first.lua", first_script("first.lua"), options),
+              report);
+}
+
 // The run fills every hook slot the kit leaves empty with a recorder, so
 // the battle's start names no empty slot in the log.
 TEST_F(FirstBattle, TheBattleStartFindsNoEmptySlot) {
@@ -467,16 +487,44 @@ TEST_F(FirstBattle, AMalformedCommandStopsTheRunBeforeTheScript) {
               "error: command 2: malformed command \"fly 3\": unknown command\n");
 }
 
-// first.lua to the win: both enemies killed by the player's basic attack.
+// first.lua to the win: both enemies killed by the player's basic attack,
+// used towards the cell the enemy stands on (use-skill with a direction).
 constexpr char first_kill_commands[] =
-    "walk 3; attack; attack; walk 7; walk 0; walk 6; attack; attack";
+    "wait; use-skill 0x22000100 3; use-skill 0x22000100 2; use-skill 0x22000100 6; "
+    "use-skill 0x22000100 4";
 
 // The derivation the committed golden (first.golden) is checked against:
 // - Cells: the player starts at (4, 4) facing 4, the enemies at (6, 6)
 //   (0x20000002) and (2, 3) (0x20000003), as in first_result.golden.
-//   Directions count clockwise from north (0: -z, 2: +x, 4: +z, 6: -x), so
-//   walk 3 reaches (5, 5) facing 3, with (6, 6) the cell it faces; walk 7,
-//   0 and 6 go (4, 4), (4, 3), (3, 3), the last facing 6 with (2, 3) ahead.
+//   Directions count clockwise from north (0: -z, 2: +x, 4: +z, 6: -x).
+// - The enemies decide (the enemy decision in the think_enemy slot): after
+//   each player step every live enemy is asked twice, action index 1 (the
+//   acting phase) and 2 (the moving phase), both as the step's first
+//   decision; the nearer enemy first. The enemies of the first battle learn
+//   no skill, so the skill use answers 0 in both phases. In the acting phase
+//   an enemy that may move and may chase holds (the fallback, no skill
+//   wanted: 0, no order). In the moving phase it sees the player (same
+//   room, not free for command); the party chain holds no perceived unit in
+//   a scripted run, so the targets are {room 0, the player}: aware, wait
+//   count 2. Both counters 0: the chase update with mode 1 finds room 0 among
+//   the targets' rooms with limited sight: chase count 15, then 14 for this
+//   chase. No side-step target: the guarded approach to the player, sorted
+//   by Chebyshev, taxicab, threats (an enemy): from (2, 3) the only cell at
+//   Chebyshev 1 and taxicab 1 from (4, 4) is (3, 4), direction 3; from
+//   (6, 6) the only cell at Chebyshev 1 is (5, 5), direction 7 (taxicab 2).
+//   Neither depends on the shuffle (no tie). Step 1's orders: the wait,
+//   then move 0x20000003 to (3, 4) facing 3 and 0x20000002 to (5, 5)
+//   facing 7.
+// - From step 2 on an enemy next to the player stays in the approach (-1);
+//   without a basic-attack record that does not end its decision, the plan
+//   is noted (no meddler) and it roams the room: the room has no entrance,
+//   so a circuit starts (length and sense drawn from its AI stream 0) and it
+//   steps towards the circuit's quarter, then chases back the next step.
+//   These cells come from the AI streams' draws (the recipes are pinned by
+//   tests/battle/logic/ai/enemy); they were read from the run, not worked
+//   out by hand: step 2 (4, 5) facing 3 and (5, 4) facing 0, step 3 (3, 4)
+//   facing 7, step 4 (4, 5) facing 3. The commands strike the cell each
+//   enemy stands on when the player's turn opens.
 // - Damage of the strike (an untyped attack row, no base or source row):
 //   base kind 2, v = the player's stat 2 = 5 (level 1, no growth row);
 //   there are no kind-61 rows; bit 6 of the attack flags is clear, so
@@ -488,22 +536,15 @@ constexpr char first_kill_commands[] =
 //   (subject hp={8,4,8,-4,..}), then 4 -> 0: the second strike kills
 //   (state=1, died=1) and the enemy leaves the unit list. No chance stream
 //   is drawn, so the nine generators stay as first_result.golden's.
-// - Decisions: after each player step the enemies' round asks every live
-//   enemy twice (action indices 1 and 2): the decision slot is the AI
-//   library's dispatch by class, whose enemy routine is empty in a run, so
-//   each call leaves one line "slot battle.think_enemy" and answers 0 (the
-//   enemy does nothing). Four lines while both live, two after the first
-//   kill, none in the step that kills the last one (the battle is decided).
 // - Act counter: 8 when the first step opens, as in first_exit.golden,
-//   plus one per decision: 8 + 4 = 12 stamps walk 3's orders. Between two
+//   plus one per decision: 8 + 4 = 12 stamps the wait's orders. Between two
 //   steps 5 counts (three calls of the per-turn flow, the turn's opening,
-//   the finish's call); a walk counts once, an attack three times (its own
-//   entry, the use's entry, the unit's act, which stamps the act order).
-//   Step 2: 12 + 5 + 3 = 20 (act order), + 4 decisions = 24; step 3:
-//   24 + 8 = 32, + 2 = 34; walks: 34 + 6 + 2 = 42, 50, 58; step 7:
-//   58 + 8 = 66, + 2 = 68; step 8: 68 + 8 = 76, no decision left.
+//   the finish's call); a use counts twice (the use's entry, the unit's act,
+//   which stamps the act order). Step 2: 12 + 5 + 2 = 19 (act order), + 4
+//   decisions = 23; step 3: 23 + 7 = 30, + 2 (one enemy left) = 32; step 4:
+//   32 + 7 = 39, + 2 = 41; step 5: 41 + 7 = 48, no decision left.
 // - turnend_t 1, 1 every step (a step and a turn counted): the counters go
-//   1 -> 9 and the end of each player turn stores the snapshot (turn end
+//   1 -> 6 and the end of each player turn stores the snapshot (turn end
 //   N,N).
 // - Once the last enemy is gone, the finish finds no enemy-side unit: the
 //   win event (wait and "win_event"), the script's label sets result 1,
@@ -584,46 +625,44 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
     EXPECT_NE(report.find("hp={8,4,8,-4,0,0}"), std::string::npos) << report;
     EXPECT_NE(report.find("hp={4,0,8,-4,0,1}"), std::string::npos) << report;
-    EXPECT_NE(report.find("  screen: win event\n  screen: script label win_event\n"),
+    EXPECT_NE(report.find("  screen: win event\n  screen: quick save\n  screen: script label "
+                          "win_event\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find(unit_lines(0x20000001, 10, "3,3", 6, "30", 0x00000001, false)),
+    EXPECT_NE(report.find(unit_lines(0x20000001, 10, "4,4", 4, "30", 0x00000001, false)),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("  state: unit 0x20000002"), std::string::npos) << report;
     EXPECT_EQ(report.find("  state: unit 0x20000003"), std::string::npos) << report;
     EXPECT_NE(report.find("  state: latest result 1 value 0 flags 0\n"), std::string::npos);
     EXPECT_NE(report.find("\n1\nafter the battle\nscript: ok\n"), std::string::npos) << report;
-    // The act counter stamping each step's turn end, and the decision lines
-    // per step (4 while both enemies live, 2 after the first kill, 0 in the
-    // last step).
+    // No decision asks a recorder any more.
+    EXPECT_EQ(report.find("slot battle.think_enemy"), std::string::npos) << report;
+    // The act counter stamping each step's turn end, and the enemies' moves
+    // per step ("serial x,y dir").
     std::vector<std::string> stamps;
-    std::vector<int> decisions;
-    int count = 0;
+    std::vector<std::string> moves;
+    std::string step_moves;
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);) {
-        if (line == "  screen: slot battle.think_enemy") {
-            ++count;
-        } else if (line.starts_with("  screen: step ")) {
-            decisions.push_back(count);
-            count = 0;
+        if (line.starts_with("  order: move_t ") &&
+            line.find(" first_step=0 ") != std::string::npos) {
+            const auto field = [&line](const std::string& name) {
+                const std::size_t at = line.find(" " + name + "=") + name.size() + 2;
+                return line.substr(at, line.find(' ', at) - at);
+            };
+            step_moves += (step_moves.empty() ? "" : " ") + field("unit") + " " + field("cell_x") +
+                          "," + field("cell_y") + " " + field("direction");
         } else if (line.starts_with("  order: turnend_t ")) {
             stamps.push_back(line.substr(line.rfind(" act=") + 5));
+            moves.push_back(step_moves);
+            step_moves.clear();
         }
     }
-    EXPECT_EQ(stamps, (std::vector<std::string>{"12", "24", "34", "42", "50", "58", "68", "76"}));
-    // The frame count and the moves' fast-forward blocks, as derived.
-    EXPECT_NE(report.find("\nhand-back 1: after 187 frames\n"), std::string::npos) << report;
-    std::vector<std::string> blocks;
-    std::istringstream moves(report);
-    for (std::string line; std::getline(moves, line);) {
-        if (line.starts_with("  order: move_t ")) {
-            const std::size_t at = line.find(" block_fast_forward=") + 20;
-            blocks.push_back(line.substr(at, 1));
-        }
-    }
-    EXPECT_EQ(blocks, (std::vector<std::string>{"1", "0", "0", "1"}));
-    EXPECT_EQ(decisions, (std::vector<int>{4, 4, 2, 2, 2, 2, 2, 0}));
+    EXPECT_EQ(stamps, (std::vector<std::string>{"12", "23", "32", "41", "48"}));
+    EXPECT_EQ(moves, (std::vector<std::string>{"536870915 3,4 3 536870914 5,5 7",
+                                               "536870915 4,5 3 536870914 5,4 0", "536870915 3,4 7",
+                                               "536870915 4,5 3", ""}));
     // The generators drew nothing: the same block as the result variant's.
     const std::string result = run("first_result.lua", "");
     const auto generators = [](const std::string& text) {

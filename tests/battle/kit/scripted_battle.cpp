@@ -26,6 +26,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
+#include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
@@ -215,7 +216,7 @@ int run_to_hand_back(lua_State* state) {
         if (!run.error.empty()) {
             break;
         }
-        if (!running) {
+        if (!running || run.screen.turns_done) {
             break;
         }
         busy_frames = main_container_busy(*system) ? busy_frames + 1 : 0;
@@ -256,6 +257,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     if (options.step_limit > 0) {
         run->screen.step_limit = options.step_limit;
     }
+    run->screen.turn_limit = options.turns > 0 ? options.turns : 0;
     std::string parse_error;
     if (!headless::parse_screen_commands(options.commands, run->screen.commands, parse_error)) {
         return "error: " + parse_error + "\n";
@@ -277,14 +279,16 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     run->rig.game.entered_ids = {party_player};
     run->rig.fill_hooks();
     // The units decide as the program's do: the AI library's dispatch by
-    // class in the decision slot; the class routines are left empty, so the
-    // run's recorders show each decision in the report.
+    // class in the decision slot and the enemies' decision; the other class
+    // routines are left empty, so the run's recorders show their decisions
+    // in the report.
     auto& hooks = run->rig.root.hooks;
     hooks.think.Clear();
     hooks.think_enemy.Clear();
     hooks.think_valet.Clear();
     hooks.think_bogey.Clear();
     tavrin::battle::logic::install_ai_hooks(hooks);
+    tavrin::battle::logic::install_enemy_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

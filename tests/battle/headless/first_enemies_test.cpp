@@ -1,0 +1,288 @@
+// The first battle's enemies deciding over many turns: first.lua run for
+// 20 player turns on its own tables (the player waits; the enemies chase
+// and circle the room), and on the tables of tests/battle/scripts/
+// first_enemies, whose enemies learn the strike and may step back.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/kit/battle_state_dump.h"
+#include "battle/kit/passive_rows.h"
+#include "battle/kit/scripted_battle.h"
+#include "battle/kit/unit_rows.h"
+#include "gamedata/gamedata_test_util.h"
+#include "gamedata/tables.h"
+#include "gamedata/unit_records.h"
+#include "support/committed_fixture.h"
+#include "support/file_tree.h"
+#include "support/source_tree.h"
+#include "tlib/fld_writer.h"
+#include "tlib/info_tables.h"
+#include "tlib/skill_record.h"
+#include "tlib/tdl_writer.h"
+
+namespace first_enemies {
+
+// The enemies' strike (the first battle's), the player's plain strike
+// (the same row with the plain range id 0x22000001, which no range row
+// gives cells: the player does not reach anybody, and an enemy may step
+// back from it), the built-in back step.
+constexpr std::int32_t enemies_strike = 0x22000100;
+constexpr std::int32_t enemies_plain_strike = 0x22000101;
+constexpr std::int32_t enemies_back_step = 0x100000A0;
+constexpr std::int32_t enemies_exit_trap = 900;
+
+struct enemies_table_t {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::filesystem::path scripts_folder() {
+    return testing_support::test_source_dir() / "battle" / "scripts";
+}
+
+std::vector<std::uint8_t> committed(const std::string& folder, const std::string& name) {
+    std::ifstream file(scripts_folder() / folder / "data" / (name + ".dat"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The first battle's floor, field and range tables as committed; the
+// units as the first battle's but the enemy's attack stat 12 (HP 8, then
+// 12, 2, 1); record 500 learns the strike (0x22000100, levels 0 to 100),
+// record 10 the plain strike (0x22000101, range id 0x22000001), both with
+// the use rate 100 percent (the float at byte 16); the back
+// step 0x100000A0 is a row of effect kind 3 that may act
+// without targets (byte 87 bit 0x40); record 500 carries a kind-158 row
+// with chance 1.0 (r1); battle text 276 of group 2 is "<unit> leaps back".
+std::vector<enemies_table_t> enemies_tables() {
+    tavrin::info::unitinf_t exit = battle_kit::unit_row({.id = enemies_exit_trap, .kind = 3});
+    exit.set_i32_at(20, 2);
+    exit.set_i32_at(0x20, static_cast<std::int32_t>(0x80000001u));
+    const std::vector<tavrin::info::unitinf_t> units = {
+        battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
+        battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 12.0f, 2.0f, 1.0f}}), exit};
+    std::vector<tavrin::info::masterinf_t> masters;
+    for (const auto& [id, skill] :
+         {std::pair{10, enemies_plain_strike}, std::pair{500, enemies_strike}}) {
+        tavrin::info::masterinf_t master{};
+        master.set_i32_at(0, id);
+        master.set_i32_at(8, skill);
+        master.set_i16_at(12, 0);
+        master.set_i16_at(14, 100);
+        // The use rate (percent) the skill use rolls.
+        master.set_f32_at(16, 100.0f);
+        masters.push_back(master);
+    }
+    tavrin::info::skillinf_t strike{};
+    strike.set_i32_at(0, enemies_strike);
+    strike.set_i32_at(8, 0x23FFFFFF);
+    strike.set_i32_at(12, 1000);
+    strike.set_i32_at(28, 2);
+    strike.set_f32_at(52, 1.0f);
+    strike.set_f32_at(56, 0.0f);
+    strike.set_f32_at(60, 1.0f);
+    strike.set_i32_at(68, -1);
+    strike.set_u8_at(84, 0x20);
+    tavrin::info::skillinf_t plain = strike;
+    plain.set_i32_at(0, enemies_plain_strike);
+    plain.set_i32_at(12, tavrin::info::skillinf_t::default_basic_attack);
+    tavrin::info::skillinf_t back{};
+    back.set_i32_at(0, enemies_back_step);
+    back.set_i32_at(8, 0x23FFFFFF);
+    back.set_i32_at(28, 3);
+    back.set_u8_at(87, 0x40);
+    const std::vector<tavrin::info::skillinf_t> skills = {strike, plain, back};
+    const std::vector<tavrin::info::passiveinf_t> passives = {
+        battle_kit::passive_row({.carrier = 500, .kind = 158, .value = 0, .r1 = 1.0f})};
+    const auto table = [](const auto& rows) {
+        return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
+    };
+    tavrin::tdl::writer_t texts = tavrin::tdl::writer_t::open_object();
+    texts.put_string("2");
+    {
+        auto scope = texts.begin_object();
+        const std::string line = "<unit> leaps back";
+        texts.put_string("276");
+        texts.put_string(line.c_str(), static_cast<int>(line.size()));
+    }
+    return {{"btFloorOrbelle", committed("first", "btFloorOrbelle")},
+            {"btField", committed("first", "btField")},
+            {"btRange", committed("first", "btRange")},
+            {"btUnit", table(units)},
+            {"btMaster", table(masters)},
+            {"btSkill", table(skills)},
+            {"btPassive", table(passives)},
+            {"btText", texts.finish()}};
+}
+
+std::string first_script() {
+    std::ifstream file(scripts_folder() / "first.lua", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class FirstEnemies : public testing::Test {
+protected:
+    void load(const std::vector<enemies_table_t>& tables) {
+        for (const enemies_table_t& file : tables) {
+            gamedata_test::write_data(tree_, file.name, file.bytes);
+        }
+        forget();
+    }
+    ~FirstEnemies() override { forget(); }
+    static void forget() {
+        tavrin::info::invalidate_tables();
+        tavrin::info::skill_table.invalidate();
+        tavrin::stratum::field_table.invalidate();
+        tavrin::bttext::reset();
+    }
+    std::string run(std::int64_t turns) {
+        battle_kit::scripted_run_t options;
+        options.turns = turns;
+        return battle_kit::run_scripted_battle("first.lua", first_script(), options);
+    }
+
+    file_testing::FileTree tree_;
+};
+
+// The first battle's own tables, as committed.
+std::vector<enemies_table_t> first_tables_committed() {
+    std::vector<enemies_table_t> tables;
+    for (const char* name :
+         {"btFloorOrbelle", "btField", "btRange", "btUnit", "btMaster", "btSkill"}) {
+        tables.push_back({name, committed("first", name)});
+    }
+    return tables;
+}
+
+// The moves of the enemies, one string per step ("serial x,y dir ...").
+std::vector<std::string> enemy_moves(const std::string& report) {
+    std::vector<std::string> moves;
+    std::string step;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("  order: move_t ") &&
+            line.find(" first_step=0 ") != std::string::npos) {
+            const auto field = [&line](const std::string& name) {
+                const std::size_t at = line.find(" " + name + "=") + name.size() + 2;
+                return line.substr(at, line.find(' ', at) - at);
+            };
+            step += (step.empty() ? "" : " ") + field("unit") + " " + field("cell_x") + "," +
+                    field("cell_y") + " " + field("direction");
+        } else if (line.starts_with("  order: turnend_t ")) {
+            moves.push_back(step);
+            step.clear();
+        }
+    }
+    return moves;
+}
+
+// first.lua for 20 turns on its own tables: the player waits (no command
+// given), the enemies (no skill learned) chase and circle the room.
+// - Step 1, worked by hand (as in first_battle_test.cpp's win): the
+//   acting phase holds; in the moving phase each enemy sees the player in
+//   room 0 (targets {room 0, the player}), both counters 0 give the chase
+//   count 15 (the player's room with limited sight), 14 after this chase,
+//   and the guarded approach takes the only best cell: 0x20000003 (2, 3) ->
+//   (3, 4) facing 3, 0x20000002 (6, 6) -> (5, 5) facing 7.
+// - From step 2 on an enemy next to the player stays in the approach; it
+//   has no basic-attack record, so it notes the plan (no meddler) and roams:
+//   the room has no entrance, so every roam starts a circuit (10 to 30
+//   steps, its sense, its quarter and the approach's tie-break drawn from
+//   its AI stream 0, recipes pinned by tests/battle/logic/ai/enemy) and
+//   steps towards the circuit's quarter; the next step the chase brings it
+//   back beside the player. Those cells were read from the run, not worked
+//   out by hand. The room keeps the player in sight, so the wait count
+//   stays 2 and no search or entrance comes up on this floor.
+// - The act counter: 8 at the first step, + 4 decisions = 12; then 10 per
+//   step (5 between steps, the wait, 4 decisions).
+// - The run ends with "end after 20 turns" at the 21st command phase, the
+//   end state printed and the script going on.
+TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
+    load(first_tables_committed());
+    const std::string report = run(20);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    const std::vector<std::string> moves = enemy_moves(report);
+    ASSERT_EQ(moves.size(), 20u) << report;
+    EXPECT_EQ(moves[0], "536870915 3,4 3 536870914 5,5 7");
+    EXPECT_NE(report.find("  screen: command 20: wait\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  screen: end after 20 turns\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  state: turn pc 21 ex 0 en 21 tw 0 seen 21,21\n"), std::string::npos)
+        << report;
+    testing_support::check_committed_file(
+        scripts_folder() / "first_turns.golden",
+        [](const std::string& text) {
+            return std::vector<std::uint8_t>(text.begin(), text.end());
+        }(battle_kit::without_unit_streams(report)),
+        "BATTLE_WRITE_FIXTURES");
+    EXPECT_EQ(run(20), report);
+}
+
+// first.lua for (up to) 20 turns on the first_enemies tables: the loss.
+// - Step 1 as on the first battle's tables (the acting phase: the skill use
+//   finds nobody in reach; the moving phase: the chase to (3, 4) facing 3
+//   and (5, 5) facing 7).
+// - Step 2 (turn counter 2): the back step is not tried (last_back_step 0,
+//   0 + 2 < 2 fails); the skill phase (chase allowed: no kind-52 row) calls
+//   the skill use with mode 2 and shot {-1, 0, 1, 1}: 0x20000003 beside the
+//   player strikes (the strike's use rate 100). 0x20000002 at (5, 5) strikes
+//   too (the strike reaches the cell it faces after the skill use turns it).
+//   Damage: v = 1.0 x the enemy's stat 2 (12) + 0 = 12; defence 12 - 0.5 x
+//   the player's stat 3 (5) = 9.5, truncated 9: HP 30 -> 21 -> 12.
+// - Step 3 (turn 3): 0 + 2 < 3: the back step is tried; its chance is 1.0
+//   (no draw); the player's basic attack is the plain strike (range id
+//   0x22000001), so it does not stop the step; the cell one step away from
+//   the player is free: the player is the target; the enemy touches it, so
+//   it turns to face it (direction away + 4) and the back step 0x100000A0 is
+//   carried out (no target needed): the act, then the line of text 276
+//   "<unit> leaps back" with the enemy's (empty) name, tagged with the act
+//   counter (27, then 28); last_back_step = 3; the decision's result is the
+//   act's, so neither strikes in this step.
+// - Step 4 (turn 4): 3 + 2 < 4 fails: both strike again: 12 -> 3 -> -6, the
+//   second strike kills the player (died=1).
+// - The player is gone: the command phase cannot open; the screen ends the
+//   battle quietly ("end no player", the end rules' loss without a
+//   question), the end state lists the two enemies, the script goes on.
+TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
+    load(enemies_tables());
+    const std::string report = run(20);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_EQ(enemy_moves(report)[0], "536870915 3,4 3 536870914 5,5 7");
+    EXPECT_NE(report.find("hp={30,21,30,-9,0,0} extra=0 carried=0 repeat=0 blow=-1"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("hp={3,-6,30,-9,0,1}"), std::string::npos) << report;
+    EXPECT_NE(report.find("text=\"[ff8000][] leaps back\" link=gone delay=0 act=28"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  screen: end no player\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  screen: command 5"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  state: unit 0x20000001"), std::string::npos) << report;
+    testing_support::check_committed_file(
+        scripts_folder() / "first_enemies.golden",
+        [](const std::string& text) {
+            return std::vector<std::uint8_t>(text.begin(), text.end());
+        }(battle_kit::without_unit_streams(report)),
+        "BATTLE_WRITE_FIXTURES");
+    EXPECT_EQ(run(20), report);
+}
+
+TEST(FirstEnemiesFiles, TheCommittedTablesAreTheTestsOwn) {
+    for (const enemies_table_t& file : enemies_tables()) {
+        testing_support::check_committed_file(
+            scripts_folder() / "first_enemies" / "data" / (std::string(file.name) + ".dat"),
+            file.bytes, "BATTLE_WRITE_FIXTURES");
+    }
+}
+
+}  // namespace first_enemies
