@@ -25,6 +25,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
+#include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
@@ -281,6 +282,8 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.think_valet.Clear();
     hooks.think_bogey.Clear();
     tavrin::battle::logic::install_ai_hooks(hooks);
+    // Companions and the bogey decide for real.
+    tavrin::battle::logic::install_valet_hooks(hooks);
     headless::install_headless_screen(run->rig.root, run->env, run->screen);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
