@@ -16,6 +16,7 @@
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
+#include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
@@ -100,6 +101,8 @@ void install_battle_script_functions() {
     logic::install_ai_hooks(hooks);
     // The companion and bogey decisions.
     logic::install_valet_hooks(hooks);
+    // The enemies' decision.
+    logic::install_enemy_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

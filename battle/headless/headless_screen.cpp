@@ -206,12 +206,22 @@ void headless_screen_t::take_command() {
     if (player == nullptr) {
         return;
     }
-    if (script_.taken >= script_.commands.size()) {
+    if (script_.turn_limit > 0 && static_cast<std::int64_t>(script_.taken) >= script_.turn_limit) {
+        script_.turns_done = true;
+        note("end after " + std::to_string(script_.turn_limit) + " turns");
+        end_screen();
+        return;
+    }
+    if (script_.taken >= script_.commands.size() && script_.turn_limit <= 0) {
         fail("the commands ran out after " + std::to_string(script_.taken) +
              " while the battle is undecided");
         return;
     }
-    const screen_command_t command = script_.commands[script_.taken++];
+    // Past the list (a run of so many turns only) the player waits.
+    const screen_command_t command = script_.taken < script_.commands.size()
+                                         ? script_.commands[script_.taken]
+                                         : screen_command_t{};
+    ++script_.taken;
     if (script_.steps >= script_.step_limit) {
         fail("more than " + std::to_string(script_.step_limit) + " steps");
         return;

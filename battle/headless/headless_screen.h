@@ -79,6 +79,13 @@ struct screen_script_t {
     // Steps opened, commands taken.
     std::int64_t steps = 0;
     std::size_t taken = 0;
+    // With a positive limit the run is one of so many player turns: once
+    // the commands are used up the player waits, and when this many
+    // commands (waits included) were taken the screen ends the run quietly
+    // at the next command phase (`turns_done` set, no error). 0: no limit,
+    // and used-up commands stop the run with an error.
+    std::int64_t turn_limit = 0;
+    bool turns_done = false;
     // Whether stepping on an item picks it up ("pickup on|off").
     bool pick_up = true;
 };

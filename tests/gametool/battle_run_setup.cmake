@@ -3,7 +3,8 @@
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<folder of the script> -P battle_run_setup.cmake
 # Optional: -DSCRIPT=<name> (setup), -DDATA=<program folder under FOLDER>
 # (the script's name), -DCOMMANDS=<screen commands, "|" between two>, -DFACADE=ON (the
-# facade's timeline), -DGOLDEN=<name> (the script's), -DCODE=<exit code> (0).
+# facade's timeline), -DTURNS=<player turns> (--turns), -DGOLDEN=<name> (the script's),
+# -DCODE=<exit code> (0).
 # The goldens do not work out the units' random states: the report's
 # "seed 0x..." reads "seed <unit stream>" before the comparison.
 if(NOT DEFINED SCRIPT)
@@ -23,6 +24,9 @@ if(DEFINED COMMANDS)
 endif()
 if(FACADE)
   list(APPEND extra --facade)
+endif()
+if(DEFINED TURNS)
+  list(APPEND extra --turns ${TURNS})
 endif()
 if(NOT DEFINED GOLDEN)
   set(GOLDEN ${SCRIPT})

@@ -400,6 +400,26 @@ TEST_F(FirstBattle, CommandsUsedUpWhileTheBattleIsUndecidedEndTheRunWithAnError)
         << report;
 }
 
+// A run of so many turns: the player waits once its commands are used up,
+// and the run ends at the command phase after the last counted turn, with
+// the end state printed and no error.
+TEST_F(FirstBattle, ARunOfSoManyTurnsWaitsPastItsCommandsAndEndsWithoutAnError) {
+    battle_kit::scripted_run_t options;
+    options.commands = "wait";
+    options.turns = 3;
+    const std::string report =
+        battle_kit::run_scripted_battle("first.lua", first_script("first.lua"), options);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("screen: command 1: wait\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("screen: command 3: wait\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("screen: command 4"), std::string::npos) << report;
+    EXPECT_NE(report.find("screen: end after 3 turns\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  state: "), std::string::npos) << report;
+    EXPECT_EQ(report.find("error:"), std::string::npos) << report;
+    EXPECT_EQ(battle_kit::run_scripted_battle("first.lua", first_script("first.lua"), options),
+              report);
+}
+
 // The run fills every hook slot the kit leaves empty with a recorder, so
 // the battle's start names no empty slot in the log.
 TEST_F(FirstBattle, TheBattleStartFindsNoEmptySlot) {

@@ -212,7 +212,7 @@ int run_to_hand_back(lua_State* state) {
         if (!run.error.empty()) {
             break;
         }
-        if (!running) {
+        if (!running || run.screen.turns_done) {
             break;
         }
         busy_frames = main_container_busy(*system) ? busy_frames + 1 : 0;
@@ -253,6 +253,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     if (options.step_limit > 0) {
         run->screen.step_limit = options.step_limit;
     }
+    run->screen.turn_limit = options.turns > 0 ? options.turns : 0;
     std::string parse_error;
     if (!headless::parse_screen_commands(options.commands, run->screen.commands, parse_error)) {
         return "error: " + parse_error + "\n";

@@ -37,6 +37,11 @@ struct scripted_run_t {
     bool facade = false;
     // The screen's step cap (tests lower it; 0 keeps the screen's own).
     std::int64_t step_limit = 0;
+    // With a positive count the run stops after so many player turns (the
+    // player waits once the commands are used up), printing the end state
+    // as a hand-back and going on with the script; the battle's own end
+    // rules still end it earlier. 0: used-up commands stop it with an error.
+    std::int64_t turns = 0;
 };
 
 // The report: the script's printed lines and the hand-backs, then
