@@ -69,14 +69,17 @@ bool valet_in_grown(const cell_rect_t& r, cell_pos_t c) {
 }
 
 std::int32_t valet_taxicab(cell_pos_t a, cell_pos_t b) {
-    const std::int64_t d = std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
-    return static_cast<std::int32_t>(std::min<std::int64_t>(d, std::numeric_limits<std::int32_t>::max()));
+    const std::int64_t d =
+        std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(d, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t valet_chebyshev(cell_pos_t a, cell_pos_t b) {
     const std::int64_t d =
         std::max(std::llabs(std::int64_t{a.x} - b.x), std::llabs(std::int64_t{a.y} - b.y));
-    return static_cast<std::int32_t>(std::min<std::int64_t>(d, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(d, std::numeric_limits<std::int32_t>::max()));
 }
 
 cell_pos_t valet_moved(cell_pos_t c, std::int32_t d) {
@@ -339,8 +342,7 @@ std::int32_t follow_trail(valet_context_t& c, unit::unit_t& u, bool chain) {
             unit::unit_t& x = **it;
             const cell_pos_t xc = valet_corner(x);
             const cell_pos_t yc = valet_corner(*y);
-            const bool crowding = is_valet(&x) && can_move(x) &&
-                                  valet_chebyshev(xc, target) <= 1 &&
+            const bool crowding = is_valet(&x) && can_move(x) && valet_chebyshev(xc, target) <= 1 &&
                                   valet_taxicab(yc, target) < valet_taxicab(yc, xc);
             y = &x;
             if (!crowding) {
@@ -352,7 +354,8 @@ std::int32_t follow_trail(valet_context_t& c, unit::unit_t& u, bool chain) {
                 const std::int32_t minus = (d - k) & 7;
                 const bool plus_first = valet_taxicab(valet_moved(own, plus), before) <
                                         valet_taxicab(valet_moved(own, minus), before);
-                for (const std::int32_t side : {plus_first ? plus : minus, plus_first ? minus : plus}) {
+                for (const std::int32_t side :
+                     {plus_first ? plus : minus, plus_first ? minus : plus}) {
                     if (can_step(me, side, c.mode) &&
                         step_unit(c.orders, me, step_mode, 0, side, true)) {
                         return -1;
@@ -486,9 +489,8 @@ std::int32_t valet_unstack(valet_context_t& c) {
         if (dirs.size() > 1) {
             shuffle_with_stream(c.ai.stream[0], dirs);
         }
-        std::stable_partition(dirs.begin(), dirs.end(), [odd_first](std::int32_t d) {
-            return (d % 2 == 0) != odd_first;
-        });
+        std::stable_partition(dirs.begin(), dirs.end(),
+                              [odd_first](std::int32_t d) { return (d % 2 == 0) != odd_first; });
         for (const std::int32_t d : dirs) {
             if (step_unit(c.orders, me, c.mode, 0, d, false)) {
                 return -1;
@@ -555,8 +557,8 @@ std::int32_t valet_walk_trail_cells(valet_context_t& c, std::int32_t room, bool 
 // Step 10.2's candidate cells beside the leader from which the basic attack
 // finds a target; the footprint is put back on every path.
 std::vector<std::pair<std::int32_t, cell_pos_t>> valet_attack_cells(valet_context_t& c,
-                                                                   std::int32_t step_mode,
-                                                                   bool in_room) {
+                                                                    std::int32_t step_mode,
+                                                                    bool in_room) {
     unit::valet_unit_t& me = c.unit;
     std::vector<std::pair<std::int32_t, cell_pos_t>> out;
     const cell_pos_t own = valet_corner(me);
@@ -748,9 +750,8 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
             plan.turn + 1u == system->turn_pc) {
             const treatment_ptr scope = valet_scope_3(unit);
             const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(c.dungeon2);
-            const std::int32_t r =
-                valet_score(c, *relocation, score_shot_t{plan.direction, true, false, true},
-                            "plan retry");
+            const std::int32_t r = valet_score(
+                c, *relocation, score_shot_t{plan.direction, true, false, true}, "plan retry");
             if (r != 0) {
                 return r;
             }
@@ -768,8 +769,8 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
             const std::int32_t step_mode = situation == 2 || c.new_step ? 3 : 0;
             const bool flag_10 = (valet_record_byte(unit, 70) & 0x10u) != 0;
             // 10.2.
-            if (c.next_to_leader && !keep_still &&
-                !(holding && situation == 2) && !valet_holds_command(other) &&
+            if (c.next_to_leader && !keep_still && !(holding && situation == 2) &&
+                !valet_holds_command(other) &&
                 find_first_target(unit, 5, true, basic_attack_area(unit), nullptr, false) ==
                     nullptr) {
                 auto cells = valet_attack_cells(c, step_mode, in_room);
@@ -808,8 +809,8 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
                         (system != nullptr && system->rect_has_kind1015_object(moved))) {
                         continue;
                     }
-                    keep.push_back({d, valet_far, static_cast<float>(moved.x0),
-                                    static_cast<float>(moved.y0)});
+                    keep.push_back(
+                        {d, valet_far, static_cast<float>(moved.x0), static_cast<float>(moved.y0)});
                 }
                 keep.push_back({-1, valet_far, static_cast<float>(unit.footprint.x0),
                                 static_cast<float>(unit.footprint.y0)});
@@ -822,9 +823,8 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
         if ((c.move_ok || movement_flag) && phase >= 2 && !c.next_to_leader) {
             if (c.sight.unlimited) {
                 std::vector<neighbour_t> cells = shuffled_neighbours(unit);
-                std::stable_partition(cells.begin(), cells.end(), [&unit](const neighbour_t& n) {
-                    return n.dir == unit.dir;
-                });
+                std::stable_partition(cells.begin(), cells.end(),
+                                      [&unit](const neighbour_t& n) { return n.dir == unit.dir; });
                 if (try_neighbours(orders, unit, situation, 0, cells)) {
                     return -1;
                 }
@@ -888,13 +888,12 @@ std::int32_t think_bogey(act::order_list_t& orders, std::shared_ptr<act::action_
     }
     // 7.
     const cell_list_t cells = ai->special_cells;
-    const treatment_ptr scope = system->globals != nullptr
-                                    ? enter_cell_treatment(*system->globals, cells)
-                                    : nullptr;
+    const treatment_ptr scope =
+        system->globals != nullptr ? enter_cell_treatment(*system->globals, cells) : nullptr;
     const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(dungeon2);
     // 8.
-    const std::int32_t r = score(orders, action_out, unit, other, situation, *relocation,
-                                 unlimited, nullptr, 2, score_shot_t{});
+    const std::int32_t r = score(orders, action_out, unit, other, situation, *relocation, unlimited,
+                                 nullptr, 2, score_shot_t{});
     // 9.
     if (r != 0) {
         valet_stamp(dungeon2, *ai);

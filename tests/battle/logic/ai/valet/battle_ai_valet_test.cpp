@@ -30,8 +30,8 @@ using valet_board::companion_t;
 
 constexpr std::int32_t valet_attack_skill = 710;
 
-std::int32_t decide(board_t& board, companion_t& companion, unit::unit_t* other,
-                    std::int32_t phase, bool may_act, std::vector<std::string>* trace = nullptr,
+std::int32_t decide(board_t& board, companion_t& companion, unit::unit_t* other, std::int32_t phase,
+                    bool may_act, std::vector<std::string>* trace = nullptr,
                     std::int32_t situation = 0) {
     return logic::think_valet_traced(board.orders, board.action_out, companion, situation, other,
                                      phase, may_act, true, false, trace);
@@ -101,10 +101,9 @@ protected:
     // east of it (perception kind 2, line); the floor kind is 3.
     void arm(companion_t& companion, std::uint8_t floor_kind) {
         board_.attack_row(0, {{1, 0}});
-        gamedata_test::write_table(
-            board_.battle.tree, "btSkill",
-            std::vector<tavrin::info::skillinf_t>{
-                unit_data::skill(valet_attack_skill, area_board::bare_attack_range, 0x60)});
+        gamedata_test::write_table(board_.battle.tree, "btSkill",
+                                   std::vector<tavrin::info::skillinf_t>{unit_data::skill(
+                                       valet_attack_skill, area_board::bare_attack_range, 0x60)});
         tavrin::info::skill_table.invalidate();
         board_.rows.give(companion, {{.kind = 94, .value = valet_attack_skill}});
         auto& state = *board_.system().floor_state;
