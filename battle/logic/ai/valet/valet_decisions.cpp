@@ -129,10 +129,9 @@ data::dungeon2_state_t* valet_dungeon2(unit::unit_t& u) {
     return &u.system->game()->dungeon2_for_change();
 }
 
-// A fresh relocation record; a bare record (no dungeon) without game data.
-std::unique_ptr<warpable_t> valet_fresh_relocation(data::dungeon2_state_t* dungeon2) {
-    static data::dungeon2_state_t valet_no_dungeon;
-    return std::make_unique<warpable_t>(dungeon2 != nullptr ? *dungeon2 : valet_no_dungeon);
+// A fresh relocation record over the second dungeon record.
+std::unique_ptr<warpable_t> valet_fresh_relocation(data::dungeon2_state_t& dungeon2) {
+    return std::make_unique<warpable_t>(dungeon2);
 }
 
 std::pair<std::int32_t, std::int32_t> valet_floor_size(const unit::unit_t& u) {
@@ -174,8 +173,11 @@ std::int32_t valet_score(valet_context_t& c, warpable_t& relocation, const score
 // The plain skill use: treatment kind 1 over the special cells, a fresh
 // relocation, no preset facing.
 std::int32_t valet_plain_skill_use(valet_context_t& c, const char* origin) {
+    if (c.dungeon2 == nullptr) {
+        return 0;
+    }
     const treatment_ptr scope = valet_cell_scope(c.unit, c.ai);
-    const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(c.dungeon2);
+    const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(*c.dungeon2);
     return valet_score(c, *relocation, score_shot_t{}, origin);
 }
 
@@ -590,7 +592,9 @@ bool valet_holds_command(unit::unit_t* other) {
     if (other == nullptr) {
         return false;
     }
-    const pc_t* pc = pc_of(*other);
+    // The command of a unit without a player state is none: no state is
+    // made for asking.
+    const pc_t* pc = other->pc.get();
     return pc != nullptr && (pc->command_id == valet_wait_command || pc->command_entry != nullptr);
 }
 
@@ -724,20 +728,20 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
         allowed = false;
     }
     if (allowed && c.stacked.empty() && phase >= 1 && can_use_skills(unit)) {
-        // 9. Skill use.
-        {
+        // 9. Skill use (none without game data: no step counters to stamp).
+        if (c.dungeon2 != nullptr) {
             const treatment_ptr scope =
                 c.new_step ? valet_scope_3(unit) : valet_cell_scope(unit, c.ai);
             std::shared_ptr<warpable_t> relocation = c.phase3_relocation;
             if (relocation == nullptr && phase == 1 && c.new_step && skipped &&
-                c.dungeon2 != nullptr && c.leader != nullptr) {
+                c.leader != nullptr) {
                 const auto [width, height] = valet_floor_size(unit);
                 std::shared_ptr<unit::unit_t> lead = c.leader->shared_unit();
                 relocation = std::make_shared<warpable_t>(*c.dungeon2, width, height, lead,
                                                           unit.shared_unit());
             }
             if (relocation == nullptr) {
-                relocation = valet_fresh_relocation(c.dungeon2);
+                relocation = valet_fresh_relocation(*c.dungeon2);
             }
             const std::int32_t r = valet_score(c, *relocation, score_shot_t{}, "skill use");
             if (r != 0) {
@@ -745,11 +749,11 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
             }
         }
         const plan_t& plan = c.ai.plan_a;
-        if (phase == 2 && plan.is_set() && system != nullptr &&
+        if (phase == 2 && plan.is_set() && system != nullptr && c.dungeon2 != nullptr &&
             plan.cell == static_cast<std::uint32_t>(valet_cell_index(unit)) &&
             plan.turn + 1u == system->turn_pc) {
             const treatment_ptr scope = valet_scope_3(unit);
-            const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(c.dungeon2);
+            const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(*c.dungeon2);
             const std::int32_t r = valet_score(
                 c, *relocation, score_shot_t{plan.direction, true, false, true}, "plan retry");
             if (r != 0) {
@@ -865,7 +869,7 @@ std::int32_t think_bogey(act::order_list_t& orders, std::shared_ptr<act::action_
     data::dungeon2_state_t* dungeon2 = valet_dungeon2(unit);
     ai_t* ai = ai_of(unit);
     system_t* system = unit.system;
-    if (ai == nullptr || system == nullptr) {
+    if (ai == nullptr || system == nullptr || dungeon2 == nullptr) {
         return 0;
     }
     // 4.
@@ -890,7 +894,7 @@ std::int32_t think_bogey(act::order_list_t& orders, std::shared_ptr<act::action_
     const cell_list_t cells = ai->special_cells;
     const treatment_ptr scope =
         system->globals != nullptr ? enter_cell_treatment(*system->globals, cells) : nullptr;
-    const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(dungeon2);
+    const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(*dungeon2);
     // 8.
     const std::int32_t r = score(orders, action_out, unit, other, situation, *relocation, unlimited,
                                  nullptr, 2, score_shot_t{});
