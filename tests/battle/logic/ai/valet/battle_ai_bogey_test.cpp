@@ -80,3 +80,26 @@ TEST(BogeyDecision, ANegativeReasonEndsTheDecision) {
 }
 
 }  // namespace battle_ai_bogey
+
+namespace battle_ai_bogey {
+
+// A bogey facing north with a plain attack at the cell in front and an
+// enemy there, the player designated: it acts, and its stamps take the
+// second dungeon record's step counters.
+TEST(BogeyDecision, AfterAnActTheStampsEqualTheStepCounters) {
+    board_t board;
+    valet_board::skilled_t skilled(board);
+    auto player = board.party_player(2, 2);
+    auto bogey = make_bogey(board, 4, 2);
+    board.enemy(4, 1);
+    bogey->dir = 0;
+    skilled.give(*bogey, battle_kit::score_skill::front);
+    board.system().held_act_unit = player;
+    board.dungeon2().step_counter_a = 4;
+    board.dungeon2().step_counter_b = 8;
+    EXPECT_GT(decide(board, *bogey, 2, true), 0);
+    EXPECT_EQ(logic::ai_of(*bogey)->turn_a, 4);
+    EXPECT_EQ(logic::ai_of(*bogey)->turn_b, 8);
+}
+
+}  // namespace battle_ai_bogey

@@ -326,3 +326,34 @@ TEST(ValetKeep, TheCandidateFarthestFromEveryLiveEnemyIsTaken) {
 }
 
 }  // namespace battle_ai_valet
+
+namespace battle_ai_valet {
+
+// A companion facing north with a plain attack at the cell in front and an
+// enemy there: the skill use acts, and the stamps take the second dungeon
+// record's step counters (5 and 9). The next phase-3 decision then asks no
+// skill use in the same step (turn_b equals the second counter).
+TEST(ValetStamps, AfterAnActTheStampsEqualTheStepCounters) {
+    board_t board;
+    valet_board::skilled_t skilled(board);
+    auto player = board.party_player(2, 2);
+    auto a = board.companion(0x30000001, 1, 3, 2);
+    auto b = board.companion(0x30000002, 2, 4, 2);
+    board.enemy(3, 1);
+    a->dir = 0;
+    skilled.give(*a, battle_kit::score_skill::front);
+    board.dungeon2().step_counter_a = 5;
+    board.dungeon2().step_counter_b = 9;
+    board.dungeon2().id_list.push_back({area_board::plain_id, 1u});
+    std::vector<std::string> trace;
+    EXPECT_GT(decide(board, *a, player.get(), 2, true, &trace), 0);
+    EXPECT_EQ(trace, std::vector<std::string>{"skill use"});
+    EXPECT_EQ(logic::ai_of(*a)->turn_a, 5);
+    EXPECT_EQ(logic::ai_of(*a)->turn_b, 9);
+    // b's extra act follows a; a's own extra act is over for this step.
+    trace.clear();
+    EXPECT_EQ(decide(board, *a, player.get(), 3, true, &trace), 0);
+    EXPECT_TRUE(trace.empty());
+}
+
+}  // namespace battle_ai_valet

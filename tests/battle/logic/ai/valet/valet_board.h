@@ -9,6 +9,7 @@
 //   auto a = board.companion(0x30000001, 1, 4, 2);
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "battle/act/order.h"
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/score_scenarios.h"
 #include "battle/kit/test_unit.h"
 #include "battle/logic/area_board.h"
 #include "battle/logic/floor_view.h"
@@ -24,7 +26,10 @@
 #include "battle/unit/side.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
+#include "battle/unit/skill_cache.h"
 #include "field/floor/implement.h"
+#include "gamedata/gamedata_test_util.h"
+#include "tlib/info_tables.h"
 #include "gamedata/dungeon_record.h"
 #include "tlib/unit_record.h"
 
@@ -116,5 +121,35 @@ public:
 inline std::string at(const unit::unit_t& u) {
     return std::to_string(u.footprint.x0) + "," + std::to_string(u.footprint.y0);
 }
+
+}  // namespace valet_board
+
+namespace valet_board {
+
+// Gives `acting` the usable-skill table {skill, rate 100} over the kit's
+// score-scenario skills (written into the game data), with the per-direction
+// range 0x22000100 (the cell in front) in the battle's range table.
+class skilled_t {
+public:
+    explicit skilled_t(board_t& board) {
+        gamedata_test::write_table(board.battle.tree, "btSkill",
+                                   battle_kit::score_scenario_skills());
+        tavrin::info::invalidate_tables();
+        board.directional_row(0x22000100, 1, 0, {{0, -1}}, {{1, -1}});
+    }
+    ~skilled_t() { tavrin::info::invalidate_tables(); }
+
+    void give(unit::unit_t& acting, std::int32_t skill) {
+        auto table = std::make_unique<unit::skill_table_t>();
+        entries_.emplace_back(skill, 1, 32767, 100.0f);
+        table->candidates.push_back({entries_.back().ref(), 0, 1});
+        table->reach = 3;
+        acting.usable_skills();
+        acting.skill_cache.table = std::move(table);
+    }
+
+private:
+    std::deque<unit::learn_entry_t> entries_;
+};
 
 }  // namespace valet_board
