@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -313,13 +315,14 @@ TEST(ValetKeep, TheCandidateFarthestFromEveryLiveEnemyIsTaken) {
     board.enemy(6, 2);
     logic::valet_context_t c = context_of(board, *a, player.get());
     constexpr float far = std::numeric_limits<float>::max();
-    // The enemy's centre is (6.5, 2.5). North (4, 1): 2.5^2 + 1.5^2 = 8.5;
-    // west (3, 2): 3.5^2 + 0.5^2 = 12.5; staying (4, 2): 6.5.
+    // The enemy's centre is its cell (6, 2). North (4, 1): 2^2 + 1^2 = 5;
+    // west (3, 2): 3^2 = 9; staying (4, 2): 4.
     std::vector<logic::keep_candidate_t> candidates{
         {0, far, 4.0f, 1.0f}, {6, far, 3.0f, 2.0f}, {-1, far, 4.0f, 2.0f}};
     EXPECT_TRUE(logic::keep_from_enemies(c, candidates));
     EXPECT_EQ(at(*a), "3,2");
-    // Staying farthest answers false and moves nothing.
+    // Staying farthest ((3, 2): 9 against (5, 2): 1) answers false and
+    // moves nothing.
     const std::vector<logic::keep_candidate_t> stay{{0, far, 5.0f, 2.0f}, {-1, far, 3.0f, 2.0f}};
     EXPECT_FALSE(logic::keep_from_enemies(c, stay));
     EXPECT_EQ(at(*a), "3,2");
@@ -354,6 +357,57 @@ TEST(ValetStamps, AfterAnActTheStampsEqualTheStepCounters) {
     trace.clear();
     EXPECT_EQ(decide(board, *a, player.get(), 3, true, &trace), 0);
     EXPECT_TRUE(trace.empty());
+}
+
+}  // namespace battle_ai_valet
+
+namespace battle_ai_valet {
+
+// Beside a leader (3, 2) that did not move, a companion at (4, 2) with
+// passive kind 52 keeps still: only cells touching the leader, or staying.
+// The enemy's centre is its cell (6, 1): (3, 1) 3^2 + 0^2 = 9, (4, 1) 4,
+// (4, 3) 2^2 + 2^2 = 8, (3, 3) 3^2 + 2^2 = 13, staying 4 + 1 = 5. (3, 3),
+// direction 5, is the single farthest.
+TEST(ValetMovement, KeepingStillItStepsBesideTheLeaderAwayFromEnemies) {
+    board_t board;
+    auto player = board.party_player(3, 2);
+    auto a = board.companion(0x30000001, 1, 4, 2);
+    board.enemy(6, 1);
+    no_skills(*a);
+    board.rows.give(*a, {{.kind = 52}});
+    EXPECT_EQ(decide(board, *a, player.get(), 2, false), -1);
+    EXPECT_EQ(at(*a), "3,3");
+}
+
+TEST_F(ValetHold, BesideTheLeaderItStepsToACellFromWhichItsAttackFindsATarget) {
+    // The attack reaches the cell east of the companion. From (4, 2) it
+    // finds nobody at (5, 2); of the cells within one of the leader (3, 2),
+    // only (4, 3) (direction 4) reaches the enemy at (5, 3).
+    auto player = board_.party_player(3, 2);
+    auto a = board_.companion(0x30000001, 1, 4, 2);
+    board_.enemy(5, 3);
+    no_skills(*a);
+    arm(*a, 0);
+    EXPECT_EQ(decide(board_, *a, player.get(), 2, false), -1);
+    EXPECT_EQ(at(*a), "4,3");
+}
+
+// Far from its leader in a room (Chebyshev 4), with no trail to walk, the
+// companion closes up by the guarded approach: one step nearer.
+TEST(ValetMovement, FarFromItsLeaderInARoomItClosesUp) {
+    board_t board;
+    auto player = board.party_player(5, 3);
+    auto a = board.companion(0x30000001, 1, 1, 1);
+    no_skills(*a);
+    EXPECT_EQ(decide(board, *a, player.get(), 2, false), -1);
+    const std::int32_t dx = std::abs(a->footprint.x0 - 5);
+    const std::int32_t dy = std::abs(a->footprint.y0 - 3);
+    EXPECT_EQ(std::max(dx, dy), 3);
+    // In phase 1 it does not move on its own.
+    auto b = board.companion(0x30000002, 2, 1, 4);
+    no_skills(*b);
+    EXPECT_EQ(decide(board, *b, player.get(), 1, false), 0);
+    EXPECT_EQ(at(*b), "1,4");
 }
 
 }  // namespace battle_ai_valet

@@ -24,13 +24,13 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/side.h"
+#include "battle/unit/skill_cache.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "battle/unit/skill_cache.h"
 #include "field/floor/implement.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
 #include "tlib/info_tables.h"
-#include "gamedata/dungeon_record.h"
 #include "tlib/unit_record.h"
 
 namespace valet_board {
