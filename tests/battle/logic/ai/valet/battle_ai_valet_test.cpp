@@ -411,3 +411,55 @@ TEST(ValetMovement, FarFromItsLeaderInARoomItClosesUp) {
 }
 
 }  // namespace battle_ai_valet
+
+namespace battle_ai_valet {
+
+// The party P (2, 2), A (3, 2), B (5, 2) and C (5, 2), C deciding. B shares
+// C's cell; its trail (5, 2), (4, 2): skip = (5, 2), target (4, 2),
+// direction 6. With the chain, the members before C are B, A, P (P is no
+// companion). Examined from P: A lies beside the target, but from P the
+// target (2) is not nearer than A (1); B lies beside it and from A the
+// target (1) is nearer than B (2): C side-steps. k = 1: 7 to (4, 1) and 5
+// to (4, 3), both 2 from B: 5 (d - k) first, so C goes to (4, 3). Without
+// the chain C steps west onto the target.
+TEST(ValetFollow, ACompanionSideStepsAMemberAheadThatAlreadyStandsBesideTheTarget) {
+    for (const bool chain : {true, false}) {
+        board_t board;
+        auto player = board.party_player(2, 2);
+        auto a = board.companion(0x30000001, 1, 3, 2);
+        auto b = board.companion(0x30000002, 2, 5, 2);
+        auto c = board.companion(0x30000003, 3, 5, 2);
+        board.trail(*b, {{5, 2}, {4, 2}});
+        logic::valet_context_t context = context_of(board, *c, player.get());
+        EXPECT_EQ(logic::follow_trail(context, *b, chain), -1);
+        EXPECT_EQ(at(*c), chain ? "4,3" : "4,2");
+    }
+}
+
+}  // namespace battle_ai_valet
+
+namespace battle_ai_valet {
+
+// At the corridor's dead end (12, 4) the enemy at (12, 3) stands between
+// the companion and its leader (12, 2), and the companion's attack (the
+// cell north of it) reaches it: the guarded approach finds no step (the
+// only open neighbour is taken) and reports the blocker; with the skill
+// permission the companion asks the skill use, without it it does not.
+TEST_F(ValetHold, ABlockerInTheCorridorIsMetWithTheSkillUse) {
+    auto player = board_.party_player(12, 2);
+    auto a = board_.companion(0x30000001, 1, 12, 4);
+    board_.enemy(12, 3);
+    arm(*a, 0);
+    board_.attack_row(0, {{0, -1}});
+    for (const bool allow : {false, true}) {
+        std::vector<std::string> trace;
+        logic::valet_context_t c = context_of(board_, *a, player.get());
+        c.trace = &trace;
+        logic::approach_leader(c, allow);
+        EXPECT_EQ(trace, allow ? std::vector<std::string>{"blocker skill use"}
+                               : std::vector<std::string>{});
+        EXPECT_EQ(at(*a), "12,4");
+    }
+}
+
+}  // namespace battle_ai_valet
