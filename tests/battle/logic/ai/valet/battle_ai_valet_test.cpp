@@ -332,10 +332,12 @@ TEST(ValetKeep, TheCandidateFarthestFromEveryLiveEnemyIsTaken) {
 
 namespace battle_ai_valet {
 
-// A companion facing north with a plain attack at the cell in front and an
+// Companions facing north with a plain attack at the cell in front and an
 // enemy there: the skill use acts, and the stamps take the second dungeon
-// record's step counters (5 and 9). The next phase-3 decision then asks no
-// skill use in the same step (turn_b equals the second counter).
+// record's step counters (5 and 9). B's extra act of phase 3 follows A (a
+// companion whose record id 500 is in the relocation id map) once: after
+// it B's turn_b equals the second counter and its next phase-3 decision
+// asks no skill use.
 TEST(ValetStamps, AfterAnActTheStampsEqualTheStepCounters) {
     board_t board;
     valet_board::skilled_t skilled(board);
@@ -343,8 +345,11 @@ TEST(ValetStamps, AfterAnActTheStampsEqualTheStepCounters) {
     auto a = board.companion(0x30000001, 1, 3, 2);
     auto b = board.companion(0x30000002, 2, 4, 2);
     board.enemy(3, 1);
+    board.enemy(4, 1);
     a->dir = 0;
+    b->dir = 0;
     skilled.give(*a, battle_kit::score_skill::front);
+    skilled.give(*b, battle_kit::score_skill::front);
     board.dungeon2().step_counter_a = 5;
     board.dungeon2().step_counter_b = 9;
     board.dungeon2().id_list.push_back({area_board::plain_id, 1u});
@@ -353,9 +358,14 @@ TEST(ValetStamps, AfterAnActTheStampsEqualTheStepCounters) {
     EXPECT_EQ(trace, std::vector<std::string>{"skill use"});
     EXPECT_EQ(logic::ai_of(*a)->turn_a, 5);
     EXPECT_EQ(logic::ai_of(*a)->turn_b, 9);
-    // b's extra act follows a; a's own extra act is over for this step.
+
     trace.clear();
-    EXPECT_EQ(decide(board, *a, player.get(), 3, true, &trace), 0);
+    EXPECT_GT(decide(board, *b, player.get(), 3, true, &trace), 0);
+    EXPECT_EQ(trace, std::vector<std::string>{"skill use"});
+    EXPECT_EQ(logic::ai_of(*b)->turn_a, 5);
+    EXPECT_EQ(logic::ai_of(*b)->turn_b, 9);
+    trace.clear();
+    EXPECT_EQ(decide(board, *b, player.get(), 3, true, &trace), 0);
     EXPECT_TRUE(trace.empty());
 }
 
