@@ -35,6 +35,7 @@
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/saved_state.h"
+#include "gamedata/valet_sections.h"
 
 namespace battle_kit {
 
@@ -181,6 +182,19 @@ bool main_container_busy(battle::system_t& system) {
 
 // The battle's _BTL_Run, then the battle's frames up to its hand-back or
 // the run's error.
+// KIT_EnterValet(id): the run's game data takes a companion of unit record
+// `id` into its valet map and its active set, so that the player's
+// placement calls it onto the floor. Answers whether the id was new.
+int enter_valet(lua_State* state) {
+    run_t& run = run_of(state);
+    const auto id = static_cast<std::int32_t>(luaL_checkinteger(state, 1));
+    const bool added = run.rig.game.valet_records.count(id) == 0;
+    run.rig.game.valet_records.emplace(id, tavrin::data::make_valet_record(id));
+    run.rig.game.active_valets.insert(id);
+    lua_pushboolean(state, added ? 1 : 0);
+    return 1;
+}
+
 int run_to_hand_back(lua_State* state) {
     run_t& run = run_of(state);
     if (!run.error.empty()) {
@@ -297,6 +311,9 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, print_line, 1);
     lua_setglobal(state, "print");
+    lua_pushlightuserdata(state, run.get());
+    lua_pushcclosure(state, enter_valet, 1);
+    lua_setglobal(state, "KIT_EnterValet");
     // The battle's script labels (the win event's) are the script's global
     // functions of that name; a label that is no function is not found. No
     // scenario process is put on top: the label runs at once.
