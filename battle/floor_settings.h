@@ -86,6 +86,9 @@ struct floor_settings_t {
     bool common_passives = false;
     // The floor's sight radius; below 3 the player sees the default 2.
     std::int32_t sight = 0;
+    // The bogey-block word: non-zero keeps the bogey and the companions from
+    // their skills and keeps companions still beside their leader.
+    std::uint32_t bogey_block = 0;
 };
 
 }  // namespace tavrin::battle

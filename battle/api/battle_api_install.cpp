@@ -17,6 +17,7 @@
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
+#include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
@@ -98,6 +99,8 @@ void install_battle_script_functions() {
     }
     // The decisions' entry and the player's perception passes.
     logic::install_ai_hooks(hooks);
+    // The companion and bogey decisions.
+    logic::install_valet_hooks(hooks);
     // The enemies' decision.
     logic::install_enemy_hooks(hooks);
 }

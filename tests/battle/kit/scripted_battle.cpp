@@ -27,6 +27,7 @@
 #include "battle/kit/system_harness.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
+#include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
@@ -36,6 +37,7 @@
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/saved_state.h"
+#include "gamedata/valet_sections.h"
 
 namespace battle_kit {
 
@@ -185,6 +187,19 @@ bool main_container_busy(battle::system_t& system) {
 
 // The battle's _BTL_Run, then the battle's frames up to its hand-back or
 // the run's error.
+// KIT_EnterValet(id): the run's game data takes a companion of unit record
+// `id` into its valet map and its active set, so that the player's
+// placement calls it onto the floor. Answers whether the id was new.
+int enter_valet(lua_State* state) {
+    run_t& run = run_of(state);
+    const auto id = static_cast<std::int32_t>(luaL_checkinteger(state, 1));
+    const bool added = run.rig.game.valet_records.count(id) == 0;
+    run.rig.game.valet_records.emplace(id, tavrin::data::make_valet_record(id));
+    run.rig.game.active_valets.insert(id);
+    lua_pushboolean(state, added ? 1 : 0);
+    return 1;
+}
+
 int run_to_hand_back(lua_State* state) {
     run_t& run = run_of(state);
     if (!run.error.empty()) {
@@ -279,9 +294,8 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     run->rig.game.entered_ids = {party_player};
     run->rig.fill_hooks();
     // The units decide as the program's do: the AI library's dispatch by
-    // class in the decision slot and the enemies' decision; the other class
-    // routines are left empty, so the run's recorders show their decisions
-    // in the report.
+    // class in the decision slot, and the decisions of enemies, companions
+    // and the bogey in the class slots.
     auto& hooks = run->rig.root.hooks;
     hooks.think.Clear();
     hooks.think_enemy.Clear();
@@ -289,6 +303,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.think_bogey.Clear();
     tavrin::battle::logic::install_ai_hooks(hooks);
     tavrin::battle::logic::install_enemy_hooks(hooks);
+    tavrin::battle::logic::install_valet_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();
@@ -300,6 +315,9 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, print_line, 1);
     lua_setglobal(state, "print");
+    lua_pushlightuserdata(state, run.get());
+    lua_pushcclosure(state, enter_valet, 1);
+    lua_setglobal(state, "KIT_EnterValet");
     // The battle's script labels (the win event's) are the script's global
     // functions of that name; a label that is no function is not found. No
     // scenario process is put on top: the label runs at once.

@@ -1,0 +1,22 @@
+-- The first battle's floor with two companions (unit record 500 as their
+-- record) entered before the player is placed: the player's placement calls
+-- them onto the floor behind it, and they decide through the companion
+-- decision every turn.
+function win_event()
+  print("win_event")
+  BTL_SetLatestResult(1)
+end
+print(KIT_EnterValet(500))
+print(_BTL_InitFloor(0x25100009, 1, 0, false))
+print(_BTL_Initialize(true))
+print(_BTL_LoadStratum(false))
+print(_BTL_SetPlayer(QuietNaN, QuietNaN, -1))
+print(BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir())
+print(_BTL_AddInitialEnemy(0, 2))
+print(BTL_GetEnemyCount())
+print(_BTL_ReserveWinEvent())
+BTL_Initialized()
+print(_BTL_Run())
+print(BTL_GetLatestResult())
+_BTL_Release()
+print("after the battle")
