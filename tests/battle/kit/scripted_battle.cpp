@@ -25,6 +25,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
+#include "battle/logic/step/battle_logic_step_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
@@ -281,6 +282,12 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.think_valet.Clear();
     hooks.think_bogey.Clear();
     tavrin::battle::logic::install_ai_hooks(hooks);
+    // The view scope and the step refreshes are the program's too.
+    hooks.view_scope.Clear();
+    hooks.sight_update_orders.Clear();
+    hooks.partner_position_update.Clear();
+    hooks.player_placed.Clear();
+    tavrin::battle::logic::install_step_hooks(hooks);
     headless::install_headless_screen(run->rig.root, run->env, run->screen);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
