@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "battle/hooks.h"
+#include "battle/logic/step/moved_units.h"
 #include "battle/logic/step/scoped_step.h"
 #include "battle/logic/step/step_core.h"
+#include "battle/logic/turn/follow_ups.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -43,6 +45,17 @@ void install_step_hooks(battle_hooks_t& hooks) {
             [](unit::npc_unit_t& partner, act::order_list_t& orders, std::int32_t cell, bool flag) {
                 refresh_npc_step(orders, partner, cell, flag);
             });
+    }
+    if (!hooks.report_moves) {
+        // The perception refresh of the units an act moved; `flag` asks for
+        // the player's scope refresh when only computer-controlled units
+        // moved.
+        hooks.report_moves.Set([](system_t&, act::action_t* act, act::order_list_t& orders,
+                                  const moved_units_t& moved, bool flag) {
+            bool force = false;
+            return act != nullptr ? refresh_moved_units_into_action(*act, moved, force, flag)
+                                  : refresh_moved_units(orders, moved, force, flag);
+        });
     }
     if (!hooks.player_placed) {
         hooks.player_placed.Set(&refresh_player_placement);

@@ -287,6 +287,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.sight_update_orders.Clear();
     hooks.partner_position_update.Clear();
     hooks.player_placed.Clear();
+    hooks.report_moves.Clear();
     tavrin::battle::logic::install_step_hooks(hooks);
     headless::install_headless_screen(run->rig.root, run->env, run->screen);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
