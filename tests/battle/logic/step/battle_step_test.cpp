@@ -20,8 +20,10 @@
 #include "battle/kit/npc_test_units.h"
 #include "battle/logic/area.h"
 #include "battle/logic/range/range_table.h"
+#include "battle/logic/step/moved_units.h"
 #include "battle/logic/step/step_board.h"
 #include "battle/logic/step/step_core.h"
+#include "battle/logic/turn/follow_ups.h"
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/kinds/valet_unit.h"
@@ -324,3 +326,62 @@ TEST_F(Step, APlacementWithANewWordRecordsTheMarkerMode) {
 
 }  // namespace
 }  // namespace battle_step
+
+namespace battle_step_report {
+namespace {
+
+namespace logic = tavrin::battle::logic;
+namespace act = tavrin::battle::act;
+namespace unit = tavrin::battle::unit;
+using step_board::cell;
+using step_board::classes_of;
+using step_board::lines_of;
+
+// The report of moved units on the two-room floor: the player in room 0 at
+// (2, 1), an enemy moved inside room 1.
+class StepReport : public ::testing::Test {
+protected:
+    StepReport() : player_(board_.player(2, 1)), enemy_(board_.enemy(10, 2)) {}
+
+    logic::moved_units_t moved(const std::shared_ptr<unit::unit_t>& u, std::int32_t old_cell) {
+        logic::moved_units_t m;
+        m.moved[u->serial] = {u, old_cell};
+        return m;
+    }
+
+    step_board::board_t board_;
+    std::shared_ptr<unit::player_unit_t> player_;
+    std::shared_ptr<unit::enemy_unit_t> enemy_;
+};
+
+TEST_F(StepReport, OnlyComputerControlledUnitsMovedMarksTheViewForARedo) {
+    bool force = false;
+    act::order_list_t orders;
+    EXPECT_EQ(logic::refresh_moved_units(orders, moved(enemy_, cell(11, 2)), force, false), -1);
+    EXPECT_TRUE(force);
+    // With the player refresh: the player's scoped step in room 0 (forced:
+    // the room pass) and 0.
+    act::order_list_t refreshed;
+    force = false;
+    EXPECT_EQ(logic::refresh_moved_units(refreshed, moved(enemy_, cell(11, 2)), force, true), 0);
+    EXPECT_EQ(classes_of(lines_of(refreshed)).back(), "marker_t");
+}
+
+TEST_F(StepReport, AMovedPlayerRunsItsStepAndAnswersOne) {
+    player_->footprint = {3, 1, 4, 2};
+    bool force = false;
+    act::order_list_t orders;
+    EXPECT_EQ(logic::refresh_moved_units(orders, moved(player_, cell(2, 1)), force, false), 1);
+    EXPECT_FALSE(force);
+    EXPECT_EQ(logic::log_of(*player_)->recent_cells, (logic::cell_list_t{cell(3, 1), cell(2, 1)}));
+    // The act form: every enemy learns that the player moved.
+    act::action_t action(*player_, step_board::step_skill(), {});
+    player_->footprint = {4, 1, 5, 2};
+    EXPECT_EQ(
+        logic::refresh_moved_units_into_action(action, moved(player_, cell(3, 1)), force, false),
+        1);
+    EXPECT_TRUE(logic::ai_of(*enemy_)->player_moved);
+}
+
+}  // namespace
+}  // namespace battle_step_report
