@@ -256,7 +256,13 @@ TEST_F(Step, AnUnmovedUnitIsPerceivedButNeverSensed) {
         visible = s.visible_serials;
     };
     const auto danger = [&](unit::player_unit_t&, bool, bool) { ++dangers; };
-    logic::npc_step_core(*e, cell(3, 1), cell(3, 1), true, view, {}, danger);
+    // Standing on the terrain without kind 79: the presence is evaluated
+    // once more and reported off.
+    logic::log_of(*e)->standing = 1;
+    std::vector<bool> presences;
+    const auto presence = [&presences](bool on) { presences.push_back(on); };
+    logic::npc_step_core(*e, cell(3, 1), cell(3, 1), true, view, presence, danger);
+    EXPECT_EQ(presences, std::vector<bool>{false});
     EXPECT_EQ(views, 1);
     EXPECT_TRUE(marked);
     EXPECT_EQ(visible, std::set<std::int32_t>{static_cast<std::int32_t>(e->serial)});
