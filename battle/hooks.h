@@ -405,6 +405,18 @@ struct battle_hooks_t {
                           unit::bogey_unit_t& unit, std::int32_t situation, unit::unit_t* other,
                           std::int32_t action_index, bool may_act)>
         think_bogey{"battle.think_bogey"};
+
+    // ---- Step processing of moved units (battle/logic/step).
+
+    // The danger sense of a step: offers the player's passive skills of
+    // kind 152 (when `a`: an enemy's attack now reaches the player) and then
+    // of kind 153 (when `b`: the player's attack now reaches an enemy) to
+    // the battle's queue of triggered skills. Empty: nothing.
+    HookSlot<void(system_t& system, unit::player_unit_t& player, bool a, bool b)> danger_sense{
+        "battle.danger_sense"};
+    // The refresh after the battle system placed or re-placed the player.
+    // Empty: nothing.
+    HookSlot<void(unit::player_unit_t& player)> player_placed{"battle.player_placed"};
 };
 
 // Hands every slot of `hooks` (const or not) to `visit`, one call each, in
@@ -474,6 +486,8 @@ void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.think_enemy);
     visit(hooks.think_valet);
     visit(hooks.think_bogey);
+    visit(hooks.danger_sense);
+    visit(hooks.player_placed);
 }
 
 // The slot's name without the "battle." every slot name starts with.

@@ -346,6 +346,11 @@ system_t::set_player_result_t system_t::set_player(std::int32_t id, horizontal_t
         player_setup_pending = false;
         present_player(dynamic_cast<unit::player_unit_t*>(made.unit.get()));
     }
+    // The step refresh of the placed player (its view, trail and markers).
+    if (auto* placed = dynamic_cast<unit::player_unit_t*>(made.unit.get());
+        placed != nullptr && hooks() != nullptr && hooks()->player_placed) {
+        hooks()->player_placed(*placed);
+    }
     // 7.
     return result;
 }

@@ -329,6 +329,9 @@ public:
     std::uint32_t sides_hit = 0;
     // The unit's defeat yields no floor rewards or bonus drops; not saved.
     bool no_rewards = false;
+    // Set by the player's act-form step whenever the player moved; read and
+    // cleared by the decision code. Not saved.
+    bool player_moved = false;
 };
 
 }  // namespace tavrin::battle::logic

@@ -258,6 +258,12 @@ std::string first_result_report() {
 // ends with {4, 0x80000001}.
 // The floor holds no enemy, so the step asks no unit to decide and the
 // report has no decision line.
+// The walk's move report runs the player's step (keyed 0, force 1): in the
+// one room with a limited sight and no scope, the forced room perception
+// finds the exit (a floor object standing in the room, targetable) visible;
+// the sight mode is already 2 from the placement's refresh, so no switch;
+// the marks differ from the (never filled) shown set: one marker_t keyed
+// to the player, waiting in the main container (chain flag 0: A=0 B=1).
 std::string first_exit_report() {
     return std::string(
                "621805577\n"
@@ -272,6 +278,7 @@ std::string first_exit_report() {
            "  order: move_t key=- keys=- A=- B=- mode=- unit=536870914 cell_x=5 cell_y=4 "
            "direction=2 duration=nan first_step=1 second_step=0 block_fast_forward=1 speed_mode=0 "
            "regard_unit=536870914 act=8\n"
+           "  order: marker_t key=536870914 keys=[] A=0 B=1 mode=0 units=[536870913] act=8\n"
            "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=8\n"
            "  screen: booster 0.1\n"
            "  screen: quick save\n"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <typeindex>
 #include <typeinfo>
 
@@ -18,6 +19,7 @@
 #include "battle/act/small_orders.h"
 #include "battle/act/status_orders.h"
 #include "battle/act/timed_suborders.h"
+#include "battle/act/view/view_orders.h"
 #include "battle/act/voice_orders.h"
 #include "battle/interface/warp_record.h"
 
@@ -757,6 +759,38 @@ void add_status_printers(printers_t& p) {
     });
 }
 
+// The view orders of the player's sight (markers, sight switch, scope).
+void add_view_printers(printers_t& p) {
+    namespace bv = tavrin::battle::act;
+    const auto marks = [](const std::set<std::int32_t>& units) {
+        std::string s = "[";
+        bool first = true;
+        for (const std::int32_t unit : units) {
+            s += (first ? "" : ",") + dump_int(unit);
+            first = false;
+        }
+        return s + "]";
+    };
+    add_order<bv::marker_t>(p, "marker_t", [marks](const bv::marker_t& o, fields_t& f) {
+        f.raw("units", marks(o.units));
+    });
+    add_order<bv::marker_blind_t>(
+        p, "marker_blind_t",
+        [](const bv::marker_blind_t& o, fields_t& f) { f.b("unlimited", o.unlimited); });
+    add_order<bv::upd_marker_t>(p, "upd_marker_t", [](const bv::upd_marker_t& o, fields_t& f) {
+        f.b("set_mode", o.set_mode).i("mode", o.mode).b("refresh_all", o.refresh_all);
+    });
+    add_suborder<bv::scope_so>(p, "scope_so", [](const bv::scope_so& s, fields_t& f) {
+        f.i("unit", s.unit).handle("scope", s.scope).b("flag", s.flag);
+    });
+    add_suborder<bv::marker_so>(p, "marker_so", [marks](const bv::marker_so& s, fields_t& f) {
+        f.raw("units", marks(s.units)).b("early", s.early);
+    });
+    add_suborder<bv::marker_blind_so>(
+        p, "marker_blind_so",
+        [](const bv::marker_blind_so& s, fields_t& f) { f.b("blind", s.blind); });
+}
+
 // The table of printers: every order and suborder class has one.
 const printers_t& printers() {
     static const printers_t table = [] {
@@ -773,6 +807,7 @@ const printers_t& printers() {
         add_order<tavrin::battle::act::show_anacoustic_t>(
             p, "show_anacoustic_t",
             [](const tavrin::battle::act::show_anacoustic_t& o, fields_t& f) { f.b("on", o.on); });
+        add_view_printers(p);
         add_order<tavrin::battle::act::pop_item_t>(
             p, "pop_item_t", [](const tavrin::battle::act::pop_item_t& o, fields_t& f) {
                 f.i("item", o.item_id).i("x0", o.x0).i("y0", o.y0).i("flag", o.flag);

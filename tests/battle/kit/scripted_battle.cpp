@@ -28,6 +28,7 @@
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
+#include "battle/logic/step/battle_logic_step_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
@@ -304,6 +305,13 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     tavrin::battle::logic::install_ai_hooks(hooks);
     tavrin::battle::logic::install_enemy_hooks(hooks);
     tavrin::battle::logic::install_valet_hooks(hooks);
+    // The view scope and the step refreshes are the program's too.
+    hooks.view_scope.Clear();
+    hooks.sight_update_orders.Clear();
+    hooks.partner_position_update.Clear();
+    hooks.player_placed.Clear();
+    hooks.report_moves.Clear();
+    tavrin::battle::logic::install_step_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

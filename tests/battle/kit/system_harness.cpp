@@ -185,6 +185,16 @@ void system_harness_t::fill_hooks() {
     fill_party_hooks();
     fill_turn_hooks();
     fill_decision_hooks(false);
+    // The step routines' slots: "danger_sense SERIAL A B", "player_placed
+    // SERIAL".
+    hooks.danger_sense.Set([this](tavrin::battle::system_t&,
+                                  tavrin::battle::unit::player_unit_t& player, bool a, bool b) {
+        hook_calls.push_back("danger_sense " + std::to_string(player.serial) + " " +
+                             (a ? "1" : "0") + " " + (b ? "1" : "0"));
+    });
+    hooks.player_placed.Set([this](tavrin::battle::unit::player_unit_t& player) {
+        hook_calls.push_back("player_placed " + std::to_string(player.serial));
+    });
 }
 
 void system_harness_t::fill_party_hooks() {
