@@ -405,6 +405,12 @@ struct battle_hooks_t {
                           unit::bogey_unit_t& unit, std::int32_t situation, unit::unit_t* other,
                           std::int32_t action_index, bool may_act)>
         think_bogey{"battle.think_bogey"};
+    // ---- The turn end (battle/logic/turn_end).
+
+    // The names of the detection kinds whose bits are set in `ended`,
+    // joined for the key-293 line. Empty: the empty text (no line).
+    HookSlot<std::u16string(system_t& system, std::uint32_t ended)> detected_kinds_text{
+        "battle.detected_kinds_text"};
 };
 
 // Hands every slot of `hooks` (const or not) to `visit`, one call each, in
@@ -474,6 +480,7 @@ void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.think_enemy);
     visit(hooks.think_valet);
     visit(hooks.think_bogey);
+    visit(hooks.detected_kinds_text);
 }
 
 // The slot's name without the "battle." every slot name starts with.
