@@ -31,6 +31,9 @@
 #include "gamedata/small_records.h"
 #include "gamedata/tables.h"
 #include "tlib/info_tables.h"
+#include "tlib/tdl_writer.h"
+#include "gamedata/bttext.h"
+#include <map>
 
 namespace turn_end_testing {
 
@@ -83,7 +86,9 @@ protected:
         battle_.units({{.id = 10, .appearance = 11, .size = 1, .bases = {100.0f}},
                        {.id = 20, .appearance = 21, .size = 1, .bases = {80.0f}},
                        {.id = 100, .appearance = 101, .size = 1, .bases = {60.0f}},
-                       {.id = trap_record, .kind = 4, .size = 1}});
+                       {.id = trap_record, .kind = 4, .size = 1},
+                       {.id = 1015, .kind = 3, .size = 1},
+                       {.id = 1016, .kind = 3, .size = 1}});
         battle_.config({});
         battle_kit::texts_t texts;
         texts[2][24] = "K24 <trap> gone";
@@ -95,6 +100,40 @@ protected:
         texts_.texts(texts);
     }
     ~TurnEndFixture() override { tavrin::info::invalidate_tables(); }
+
+    // Group-2 entries of several strings (a one-string entry is written as
+    // a single text) on top of the fixture's texts.
+    void TextLists(const std::map<std::int32_t, std::vector<std::string>>& group2) {
+        tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
+        w.put_string("1");
+        {
+            auto scope = w.begin_object();
+            for (const auto& [key, text] : turn_end_names()) {
+                w.put_string(std::to_string(key).c_str());
+                w.put_string(text.c_str(), static_cast<int>(text.size()));
+            }
+        }
+        w.put_string("2");
+        {
+            auto scope = w.begin_object();
+            for (const auto& [key, strings] : group2) {
+                w.put_string(std::to_string(key).c_str());
+                if (strings.size() == 1) {
+                    w.put_string(strings[0].c_str(), static_cast<int>(strings[0].size()));
+                    continue;
+                }
+                auto list = w.begin_array();
+                for (const std::string& each : strings) {
+                    w.put_string(each.c_str(), static_cast<int>(each.size()));
+                }
+            }
+        }
+        gamedata_test::write_data(battle_.tree, "btText", w.finish());
+        tavrin::bttext::reset();
+    }
+    static std::map<std::int32_t, std::string> turn_end_names() {
+        return {{10, "Hero"}, {20, "Ally"}, {100, "Slime"}, {trap_record, "Spikes"}};
+    }
 
     battle::system_t& system() { return battle_.system(); }
     battle_kit::game_seeder_t& game() { return battle_.rig.game; }
@@ -142,6 +181,19 @@ protected:
             }
         }
         return -99.0;
+    }
+
+    // A floor object of unit record `id` on (x, y).
+    std::shared_ptr<bu::lower_t> FloorObject(std::int32_t id, std::int32_t x, std::int32_t y) {
+        bu::lower_init_record_t init;
+        init.system = &system();
+        init.serial = system().take_serial();
+        init.record = tavrin::info::find_unitinf(id);
+        init.x = x;
+        init.y = y;
+        auto made = std::make_shared<bu::lower_t>(init);
+        system().lowers->add(made);
+        return made;
     }
 
     std::shared_ptr<bu::ltrap_t> Trap(std::int32_t rem, std::int32_t x = 3, std::int32_t y = 3) {
