@@ -77,4 +77,14 @@ void show_loss_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
     out = after->push(facade.show_loss(on, false));
 }
 
+pending_defeat_t::~pending_defeat_t() = default;
+
+void pending_defeat_t::body(push_ptr& out, tavrin::Interface::interface_t&,
+                            const push_ptr& after) {
+    if (callback) {
+        callback();
+    }
+    out = after;
+}
+
 }  // namespace tavrin::battle::act

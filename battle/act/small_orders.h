@@ -4,6 +4,7 @@
 // warp stop when a unit meets an enemy.
 
 #include <cstdint>
+#include <functional>
 
 #include "battle/act/order.h"
 
@@ -130,6 +131,20 @@ public:
               const push_ptr& after) override;
 
     bool on;
+};
+
+// The battle's pending defeat callback, run when the order is performed;
+// then `after` is passed on.
+class pending_defeat_t : public toppable_t {
+public:
+    pending_defeat_t(gameid::UNIT_ID key, std::int32_t wait_mode, std::function<void()> callback)
+        : toppable_t(key, wait_mode), callback(std::move(callback)) {}
+    ~pending_defeat_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    std::function<void()> callback;
 };
 
 }  // namespace tavrin::battle::act

@@ -16,6 +16,7 @@
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
+#include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
@@ -97,6 +98,8 @@ void install_battle_script_functions() {
     }
     // The decisions' entry and the player's perception passes.
     logic::install_ai_hooks(hooks);
+    // The companions', enemies' and player's turn ends.
+    logic::install_turn_end_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

@@ -26,6 +26,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
+#include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
@@ -285,6 +286,9 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.think_valet.Clear();
     hooks.think_bogey.Clear();
     tavrin::battle::logic::install_ai_hooks(hooks);
+    hooks.upkeep.Clear();
+    hooks.player_turn_end.Clear();
+    tavrin::battle::logic::install_turn_end_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();
