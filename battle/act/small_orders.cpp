@@ -79,8 +79,7 @@ void show_loss_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
 
 pending_defeat_t::~pending_defeat_t() = default;
 
-void pending_defeat_t::body(push_ptr& out, tavrin::Interface::interface_t&,
-                            const push_ptr& after) {
+void pending_defeat_t::body(push_ptr& out, tavrin::Interface::interface_t&, const push_ptr& after) {
     if (callback) {
         callback();
     }

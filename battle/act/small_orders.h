@@ -110,8 +110,7 @@ public:
 // `enabled`, the world effect runs.
 class restore_the_world_t : public toppable_t {
 public:
-    restore_the_world_t(gameid::UNIT_ID key, std::int32_t wait_mode)
-        : toppable_t(key, wait_mode) {}
+    restore_the_world_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}
     ~restore_the_world_t() override;
 
     void body(push_ptr& out, tavrin::Interface::interface_t& facade,

@@ -265,8 +265,8 @@ std::unique_ptr<bu::advance_conditions_result_t> advance_conditions(bu::unit_t& 
     return result;
 }
 
-void advance_turn_timers(bu::unit_t& unit, act::order_list_t& orders,
-                         bu::unit_t* const& viewer, bool skip) {
+void advance_turn_timers(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const& viewer,
+                         bool skip) {
     grant_standing_conditions(unit);
     if (skip) {
         return;
@@ -292,8 +292,8 @@ void advance_turn_timers(bu::unit_t& unit, act::order_list_t& orders,
             if (trap == nullptr) {
                 continue;
             }
-            auto footer = std::make_shared<act::footer_t>(
-                0, 0, static_cast<gameid::UNIT_ID>(trap->serial));
+            auto footer =
+                std::make_shared<act::footer_t>(0, 0, static_cast<gameid::UNIT_ID>(trap->serial));
             footer->footer = trap->detail_name();
             append_turn_end_order(orders, std::move(footer), unit, viewer);
         }
@@ -301,9 +301,8 @@ void advance_turn_timers(bu::unit_t& unit, act::order_list_t& orders,
     spread_shared_expiry(unit, result->shared_expired, orders, viewer);
 }
 
-void push_detection_change(act::order_list_t& orders, bu::unit_t& unit,
-                           std::uint32_t flags_before, std::uint32_t flags_now,
-                           bu::unit_t* const& viewer) {
+void push_detection_change(act::order_list_t& orders, bu::unit_t& unit, std::uint32_t flags_before,
+                           std::uint32_t flags_now, bu::unit_t* const& viewer) {
     const std::uint32_t ended = flags_before & ~flags_now;
     system_t* system = unit.system;
     if (ended != 0 && system != nullptr) {

@@ -45,8 +45,8 @@ void advance_condition_table(unit::unit_t& unit, unit::advance_conditions_result
 
 // The turn-end timers of `unit`: standing kind-135 conditions granted, the
 // advance (unless `skip`) and its orders. `viewer` may be null.
-void advance_turn_timers(unit::unit_t& unit, act::order_list_t& orders,
-                         unit::unit_t* const& viewer, bool skip);
+void advance_turn_timers(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer,
+                         bool skip);
 
 // The key-293 line naming the detection kinds that ended (bits of
 // `flags_before` clear in `flags_now`; no line for an empty text), then an

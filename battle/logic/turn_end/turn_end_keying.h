@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "battle/act/order.h"
 #include "base/string.h"
+#include "battle/act/order.h"
 
 namespace tavrin::battle::unit {
 class unit_t;

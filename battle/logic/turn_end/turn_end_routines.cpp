@@ -142,13 +142,13 @@ void run_hunger(bu::player_unit_t& player, act::order_list_t& orders) {
     const info::difficultyinf_t* difficulty = end_difficulty(system);
     const std::int32_t minimum = difficulty != nullptr ? difficulty->amount_floor() : 0;
     if (hunger_multiplier_applies(system)) {
-        rate = std::max(minimum, tdl::truncate_to<std::int32_t>(
-                                     rate * (1.0 + config::get_double(110, 0.0))));
+        rate = std::max(
+            minimum, tdl::truncate_to<std::int32_t>(rate * (1.0 + config::get_double(110, 0.0))));
     }
     if (difficulty != nullptr && difficulty->amount_rate() != 0.0f) {
-        rate = std::max(minimum,
-                        tdl::truncate_to<std::int32_t>(
-                            (static_cast<double>(difficulty->amount_rate()) + 1.0) * rate));
+        rate =
+            std::max(minimum, tdl::truncate_to<std::int32_t>(
+                                  (static_cast<double>(difficulty->amount_rate()) + 1.0) * rate));
     }
     system.general_b = data::saturate_to_int32(std::int64_t{system.general_b} + rate);
     if (system.general_b < config::get_int(111, 200)) {
@@ -197,11 +197,11 @@ void end_floor_state(std::unique_ptr<State>& state, bu::unit_t& unit, act::order
     } else {
         screen = std::make_shared<Order>(0, 0);
     }
-    std::shared_ptr<act::log_t> line = act::make_log_order_unkeyed(
-        unit.system != nullptr ? unit.system->globals : nullptr,
-        basic_string_t<char16_t>(message.str()));
-    for (act::toppable_t* order : {static_cast<act::toppable_t*>(screen.get()),
-                                   static_cast<act::toppable_t*>(line.get())}) {
+    std::shared_ptr<act::log_t> line =
+        act::make_log_order_unkeyed(unit.system != nullptr ? unit.system->globals : nullptr,
+                                    basic_string_t<char16_t>(message.str()));
+    for (act::toppable_t* order :
+         {static_cast<act::toppable_t*>(screen.get()), static_cast<act::toppable_t*>(line.get())}) {
         if (order == nullptr) {
             continue;
         }
@@ -287,8 +287,8 @@ void player_turn_end(bu::player_unit_t& player, act::order_list_t& orders,
         if (std::isnan(record.max_hp)) {
             record.max_hp = player.max_hp();
         }
-        const std::int32_t hunger =
-            std::clamp(bu::get_player_hunger(system), 0, std::max(0, bu::get_player_max_hunger(system)));
+        const std::int32_t hunger = std::clamp(bu::get_player_hunger(system), 0,
+                                               std::max(0, bu::get_player_max_hunger(system)));
         bool ate = false;
         if (system.game() != nullptr) {
             data::dungeon_state_t& dungeon = system.game()->dungeon_for_change();
@@ -329,10 +329,10 @@ void player_turn_end(bu::player_unit_t& player, act::order_list_t& orders,
     if (apply_hp_change(orders, player, record, viewer)) {
         refresh_linked_units(player, orders);
         record_player_defeat(system, nullptr, player, record.cause, &record.cause_data,
-                                  [&orders](std::function<void()>&& callback) {
-                                      orders.push_back(std::make_shared<act::pending_defeat_t>(
-                                          0, 0, std::move(callback)));
-                                  });
+                             [&orders](std::function<void()>&& callback) {
+                                 orders.push_back(std::make_shared<act::pending_defeat_t>(
+                                     0, 0, std::move(callback)));
+                             });
     }
 }
 
@@ -435,8 +435,8 @@ void end_loss_state(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* con
     if (unit.system == nullptr) {
         return;
     }
-    end_floor_state<loss_state_t, act::show_loss_t>(unit.system->floor_settings.loss, unit,
-                                                      orders, viewer, end_loss_key);
+    end_floor_state<loss_state_t, act::show_loss_t>(unit.system->floor_settings.loss, unit, orders,
+                                                    viewer, end_loss_key);
 }
 
 void spawn_turn_traps(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const& viewer) {

@@ -35,8 +35,7 @@ void companion_upkeep(unit::unit_t& unit, act::order_list_t& orders, unit::unit_
                       bool full);
 void enemy_upkeep(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer);
 
-void end_stopped_world(unit::unit_t& unit, act::order_list_t& orders,
-                       unit::unit_t* const& viewer);
+void end_stopped_world(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer);
 void end_loss_state(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer);
 void spawn_turn_traps(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer);
 

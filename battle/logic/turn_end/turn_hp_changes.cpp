@@ -179,7 +179,7 @@ void count_change(hp_change_t& record, std::int32_t n) {
 }
 
 basic_string_t<char16_t> hp_line(std::int32_t key, std::int32_t index, const bu::unit_t& unit,
-                                  std::int32_t number) {
+                                 std::int32_t number) {
     bttext::message_t message(bttext::plain_text(key, index));
     replace_unit_tag(message, unit);
     message.set_num(number);
@@ -307,9 +307,8 @@ double sum_of(const hp_map_t& map, std::int32_t key) {
 
 }  // namespace
 
-void collect_turn_hp_changes(bu::unit_t& unit, act::order_list_t& orders,
-                             bu::unit_t* const& viewer, hp_change_t& record, std::uint32_t flags,
-                             bool skip) {
+void collect_turn_hp_changes(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const& viewer,
+                             hp_change_t& record, std::uint32_t flags, bool skip) {
     if (skip) {
         return;
     }
@@ -411,8 +410,8 @@ void log_hp_loss(const hp_log_context_t& context, double amount, std::int32_t ke
     hp_change_t& record = context.record;
     switch (key) {
         case 165: {
-            auto mirror = std::make_shared<act::mirror_t>(
-                0, 0, static_cast<gameid::UNIT_ID>(unit.serial));
+            auto mirror =
+                std::make_shared<act::mirror_t>(0, 0, static_cast<gameid::UNIT_ID>(unit.serial));
             if (unit.system != nullptr) {
                 for (const auto& [serial, each] : unit.system->units) {
                     mirror->keys.push_back(serial);
@@ -482,7 +481,7 @@ void accumulate_regeneration(bu::unit_t& unit, double max_hp) {
 
 void accumulate_starvation(bu::unit_t& unit, double max_hp, double factor) {
     add_to_hp_accumulator(unit, tdl::truncate_to<std::int32_t>(config::get_double(107, 0.05) *
-                                                                max_hp * -1000.0 * factor));
+                                                               max_hp * -1000.0 * factor));
 }
 
 }  // namespace tavrin::battle::logic

@@ -120,9 +120,8 @@ std::string derived_state_lines(const std::vector<std::int32_t>& values, std::ui
         return hex64(tavrin::battle::derive_generator(seeds, recipe).state());
     };
     std::string lines = "  state: turn pc " + std::to_string(turn) + " ex " +
-                        std::to_string(elapsed) + " en " +
-                        std::to_string(turn) + " tw 0 seen " + std::to_string(seen) + "," +
-                        std::to_string(seen) + "\n";
+                        std::to_string(elapsed) + " en " + std::to_string(turn) + " tw 0 seen " +
+                        std::to_string(seen) + "," + std::to_string(seen) + "\n";
     auto placement = tavrin::battle::derive_generator(seeds, tavrin::battle::placement_recipe);
     for (std::uint32_t n = 0; n < placement_steps; ++n) {
         placement.step();

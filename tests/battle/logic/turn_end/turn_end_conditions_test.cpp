@@ -15,11 +15,11 @@
 #include "battle/floor_settings.h"
 #include "battle/hooks.h"
 #include "battle/logic/turn_end/condition_advance.h"
+#include "battle/logic/turn_end/turn_end_fixture.h"
 #include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "battle/logic/turn_end/turn_end_fixture.h"
 #include "gamedata/dungeon_record.h"
 
 namespace turn_end_conditions {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include "battle/act/order.h"
 #include "battle/act/voice_orders.h"
 #include "battle/game_link.h"
@@ -26,14 +27,13 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "gamedata/bttext.h"
 #include "gamedata/condition_table.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/small_records.h"
 #include "gamedata/tables.h"
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
-#include "gamedata/bttext.h"
-#include <map>
 
 namespace turn_end_testing {
 
@@ -155,8 +155,8 @@ protected:
 
     // A computer-controlled test unit with the side bytes.
     std::shared_ptr<battle_kit::test_unit_t> Unit(std::uint8_t ally, std::uint8_t foe,
-                                                  std::int32_t record_id = 100,
-                                                  std::int32_t x = 2, std::int32_t y = 2) {
+                                                  std::int32_t record_id = 100, std::int32_t x = 2,
+                                                  std::int32_t y = 2) {
         bu::init_record_t init;
         init.system = &system();
         init.serial = system().take_serial();

@@ -57,10 +57,11 @@ struct rounding_case_t {
 };
 
 TEST_F(TurnEndHpChanges, AmountsRoundHalfToEvenAndNeverCountLessThanOnePoint) {
-    const std::vector<rounding_case_t> cases = {
-        {0.4f, 1, "K16 []Slime[] +1[]"}, {2.5f, 2, "K16 []Slime[] +2[]"},
-        {3.5f, 4, "K16 []Slime[] +4[]"}, {-0.3f, -1, "K14 []Slime[] -1[]"},
-        {-2.5f, -2, "K14 []Slime[] -2[]"}};
+    const std::vector<rounding_case_t> cases = {{0.4f, 1, "K16 []Slime[] +1[]"},
+                                                {2.5f, 2, "K16 []Slime[] +2[]"},
+                                                {3.5f, 4, "K16 []Slime[] +4[]"},
+                                                {-0.3f, -1, "K14 []Slime[] -1[]"},
+                                                {-2.5f, -2, "K14 []Slime[] -2[]"}};
     for (const rounding_case_t& c : cases) {
         SCOPED_TRACE(c.amount);
         battle_kit::passive_rows_t rows;
@@ -135,8 +136,7 @@ TEST_F(TurnEndHpChanges, AGainTextOfThreeStringsWritesThreeLinesForOneGain) {
     rows_.give(*unit_, {{.kind = 22, .value = regen_group, .r1 = 4.0f}});
     const logic::hp_change_t record = Collect();
     EXPECT_EQ(record.changes, (std::vector<std::int32_t>{4}));
-    EXPECT_EQ(Lines(orders_), (std::vector<std::string>{"first 4", "second []Slime[]",
-                                                        "third"}));
+    EXPECT_EQ(Lines(orders_), (std::vector<std::string>{"first 4", "second []Slime[]", "third"}));
 }
 
 TEST_F(TurnEndHpChanges, TheCappingDifficultyLimitsAPartyUnitsLossesToOnePoint) {

@@ -94,8 +94,8 @@ struct voice_case_t {
 };
 
 TEST_F(TurnEndRoutines, HungerCrossingTwentyTenAndZeroSpeaks) {
-    const std::vector<voice_case_t> cases = {{21, 33, true}, {11, 33, false}, {1, 34, false},
-                                             {30, 0, false}};
+    const std::vector<voice_case_t> cases = {
+        {21, 33, true}, {11, 33, false}, {1, 34, false}, {30, 0, false}};
     for (const voice_case_t& c : cases) {
         SCOPED_TRACE(c.from);
         game().status_record.fullness = c.from;
