@@ -90,12 +90,10 @@ TEST_F(TurnEndRoutines, HungerFallsEveryTenthTurnEndAndEverySeventhWithACompanio
 struct voice_case_t {
     std::int32_t from;
     std::int32_t voice_event;
-    bool triggers;
 };
 
 TEST_F(TurnEndRoutines, HungerCrossingTwentyTenAndZeroSpeaks) {
-    const std::vector<voice_case_t> cases = {
-        {21, 33, true}, {11, 33, false}, {1, 34, false}, {30, 0, false}};
+    const std::vector<voice_case_t> cases = {{21, 33}, {11, 33}, {1, 34}, {30, 0}};
     for (const voice_case_t& c : cases) {
         SCOPED_TRACE(c.from);
         game().status_record.fullness = c.from;
