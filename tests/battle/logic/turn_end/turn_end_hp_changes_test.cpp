@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -201,6 +202,11 @@ TEST_F(TurnEndHazards, OnlyTheFirstHazardOfTheFootprintHurts) {
     const auto sounds = OrdersOf<act::se_speak_t>(orders_);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(turn_end_narrow(sounds[0]->se_key.view()), "sb024");
+    const std::vector<std::string>& calls = battle_.rig.kit.recorder.lines;
+    EXPECT_NE(
+        std::find_if(calls.begin(), calls.end(),
+                     [](const std::string& line) { return line.starts_with("query on_screen("); }),
+        calls.end());
 }
 
 TEST_F(TurnEndHazards, ARecordThatIgnoresHazardsTakesNone) {
