@@ -417,6 +417,45 @@ struct battle_hooks_t {
     // The refresh after the battle system placed or re-placed the player.
     // Empty: nothing.
     HookSlot<void(unit::player_unit_t& player)> player_placed{"battle.player_placed"};
+    // ---- The turn end (battle/logic/turn_end).
+
+    // The names of the detection kinds whose bits are set in `ended`,
+    // joined for the key-293 line. Empty: the empty text (no line).
+    HookSlot<std::u16string(system_t& system, std::uint32_t ended)> detected_kinds_text{
+        "battle.detected_kinds_text"};
+    // The disguise step of an enemy with passive kind 84 at its turn end:
+    // true ends the upkeep there. Empty: false.
+    HookSlot<bool(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer)>
+        try_disguise{"battle.try_disguise"};
+    // The growth step of a grade-2 enemy at its turn end. Empty: nothing.
+    HookSlot<void(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer)>
+        enemy_growth{"battle.enemy_growth"};
+    // The player's per-turn DP decay: true when it changed the DP (the DP
+    // order appended, `leaving` filled with the units that go). Empty: the
+    // DP unchanged.
+    HookSlot<bool(unit::player_unit_t& player, act::order_list_t& orders,
+                  std::vector<std::shared_ptr<unit::unit_t>>& leaving)>
+        dp_decay{"battle.dp_decay"};
+    // The DP gain presentation of the player's turn end (the battle's
+    // per-turn amount). Empty: nothing.
+    HookSlot<void(unit::player_unit_t& player, act::order_list_t& orders, unit::unit_t* viewer)>
+        emit_dp_orders{"battle.emit_dp_orders"};
+    // The departure of the units the DP decay lets go. Empty: nothing.
+    HookSlot<void(act::order_list_t& orders,
+                  const std::vector<std::shared_ptr<unit::unit_t>>& units, unit::unit_t* viewer)>
+        remove_valets_orders{"battle.remove_valets_orders"};
+    // Places `count` traps through the initial-trap placement (no unit,
+    // mode 1): the placement's presentation handle, or null. Empty: null.
+    HookSlot<std::shared_ptr<void>(system_t& system, std::int32_t count)> place_turn_traps{
+        "battle.place_turn_traps"};
+    // A companion's turn-end HP change killed it (after apply_hp_change):
+    // its death follow-up. Empty: nothing.
+    HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, unit::unit_t* viewer)>
+        follow_up_hp_change{"battle.follow_up_hp_change"};
+    // An enemy's turn-end HP change killed it: its defeat follow-up. Empty:
+    // nothing.
+    HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, unit::unit_t* viewer)>
+        follow_up_defeat{"battle.follow_up_defeat"};
 };
 
 // Hands every slot of `hooks` (const or not) to `visit`, one call each, in
@@ -488,6 +527,15 @@ void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.think_bogey);
     visit(hooks.danger_sense);
     visit(hooks.player_placed);
+    visit(hooks.detected_kinds_text);
+    visit(hooks.try_disguise);
+    visit(hooks.enemy_growth);
+    visit(hooks.dp_decay);
+    visit(hooks.emit_dp_orders);
+    visit(hooks.remove_valets_orders);
+    visit(hooks.place_turn_traps);
+    visit(hooks.follow_up_hp_change);
+    visit(hooks.follow_up_defeat);
 }
 
 // The slot's name without the "battle." every slot name starts with.

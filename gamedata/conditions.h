@@ -11,6 +11,7 @@
 // first change, sorted and distinct, and are filled only on a change.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gamedata/condition_table.h"
@@ -18,15 +19,33 @@
 
 namespace tavrin::battle::unit {
 
+class lower_t;
+
+// The result of a condition advance or removal. A unit's turn-end advance
+// hands it out through a base pointer (the player's is the extended one).
 struct advance_conditions_result_t {
+    virtual ~advance_conditions_result_t() = default;
+
     bool changed = false;
+    // The groups before the first removal (the table's keys).
     std::vector<std::int32_t> kinds_before;
+    // Ids of expired conditions shared with companions, sorted and
+    // distinct; only for the player character's table.
+    std::vector<std::int32_t> shared_expired;
 };
 
-struct advance_conditions_result_ex {
-    bool changed = false;
+struct advance_conditions_result_ex : advance_conditions_result_t {
+    // The transfer's two key lists.
     std::vector<std::int32_t> source_kinds_before;
     std::vector<std::int32_t> destination_kinds_before;
+    // The player's turn end: a floor modifier ran out (flags_before: the OR
+    // of every modifier's flags before the first removal), traps ran out
+    // (removed from the floor) and traps still counting down.
+    bool modifiers_expired = false;
+    std::uint32_t flags_before = 0;
+    bool traps_expired = false;
+    std::vector<std::shared_ptr<lower_t>> expired_traps;
+    std::vector<std::shared_ptr<lower_t>> counting_traps;
 };
 
 }  // namespace tavrin::battle::unit

@@ -275,4 +275,33 @@ bool enemies_revealed(const dungeon_state_t& dungeon) {
     return (dungeon.floor_start_flags & 0x02u) != 0;
 }
 
+std::int32_t next_trap_spawn_turn(const dungeon_state_t& dungeon) {
+    return dungeon.value_k;
+}
+
+void set_next_trap_spawn_turn(dungeon_state_t& dungeon, std::int32_t turn) {
+    dungeon.value_k = turn;
+}
+
+std::int32_t last_seen_hunger(const dungeon_state_t& dungeon) {
+    return dungeon.value_h;
+}
+
+void set_last_seen_hunger(dungeon_state_t& dungeon, std::int32_t hunger) {
+    dungeon.value_h = hunger;
+}
+
+bool marker_display(const dungeon_state_t& dungeon) {
+    return dungeon.flag_c;
+}
+
+bool per_turn_pending(const dungeon_state_t& dungeon, const dungeon2_state_t& dungeon2) {
+    return !dungeon2.work_list.empty() || dungeon.flag_e;
+}
+
+void clear_per_turn(dungeon_state_t& dungeon, dungeon2_state_t& dungeon2) {
+    dungeon2.work_list.clear();
+    dungeon.flag_e = false;
+}
+
 }  // namespace tavrin::data

@@ -47,4 +47,43 @@ void pop_item_t::body(push_ptr& out, tavrin::Interface::interface_t&, const push
     out = after;
 }
 
+upd_marker_t::~upd_marker_t() = default;
+
+void upd_marker_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                        const push_ptr& after) {
+    if (enabled == 0) {
+        out = after;
+        return;
+    }
+    push_ptr state = after->push(facade.set_marker_state(static_cast<std::int32_t>(flags)));
+    out = state->push(facade.update_markers(display));
+}
+
+restore_the_world_t::~restore_the_world_t() = default;
+
+void restore_the_world_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                               const push_ptr& after) {
+    if (!enabled) {
+        out = after;
+        return;
+    }
+    out = after->push(facade.the_world(nullptr));
+}
+
+show_loss_t::~show_loss_t() = default;
+
+void show_loss_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                       const push_ptr& after) {
+    out = after->push(facade.show_loss(on, false));
+}
+
+pending_defeat_t::~pending_defeat_t() = default;
+
+void pending_defeat_t::body(push_ptr& out, tavrin::Interface::interface_t&, const push_ptr& after) {
+    if (callback) {
+        callback();
+    }
+    out = after;
+}
+
 }  // namespace tavrin::battle::act

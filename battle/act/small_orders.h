@@ -4,6 +4,7 @@
 // warp stop when a unit meets an enemy.
 
 #include <cstdint>
+#include <functional>
 
 #include "battle/act/order.h"
 
@@ -86,6 +87,63 @@ public:
     std::int32_t x0 = 0;
     std::int32_t y0 = 0;
     std::uint8_t flag = 1;
+};
+
+// The floor's detection markers after a change of the floor's flag word:
+// with `enabled`, the marker state becomes `flags` and the markers are
+// refreshed with `display` (the dungeon record's marker-display bit).
+class upd_marker_t : public toppable_t {
+public:
+    upd_marker_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}
+    ~upd_marker_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    std::uint8_t enabled = 1;
+    std::uint32_t flags = 0;
+    bool display = false;
+};
+
+// The stopped world ends on the screen (`enabled` false): the world
+// effect's receiver is left unset and only `after` is passed on; with
+// `enabled`, the world effect runs.
+class restore_the_world_t : public toppable_t {
+public:
+    restore_the_world_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}
+    ~restore_the_world_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    bool enabled = false;
+};
+
+// The loss display switched on or off on the HUD.
+class show_loss_t : public toppable_t {
+public:
+    show_loss_t(gameid::UNIT_ID key, std::int32_t wait_mode, bool on)
+        : toppable_t(key, wait_mode), on(on) {}
+    ~show_loss_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    bool on;
+};
+
+// The battle's pending defeat callback, run when the order is performed;
+// then `after` is passed on.
+class pending_defeat_t : public toppable_t {
+public:
+    pending_defeat_t(gameid::UNIT_ID key, std::int32_t wait_mode, std::function<void()> callback)
+        : toppable_t(key, wait_mode), callback(std::move(callback)) {}
+    ~pending_defeat_t() override;
+
+    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
+              const push_ptr& after) override;
+
+    std::function<void()> callback;
 };
 
 }  // namespace tavrin::battle::act

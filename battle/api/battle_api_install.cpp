@@ -19,6 +19,7 @@
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/logic/step/battle_logic_step_install.h"
+#include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
@@ -106,6 +107,8 @@ void install_battle_script_functions() {
     logic::install_enemy_hooks(hooks);
     // The step routines of moved units and the player's view scope.
     logic::install_step_hooks(hooks);
+    // The companions', enemies' and player's turn ends.
+    logic::install_turn_end_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

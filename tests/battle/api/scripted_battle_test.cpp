@@ -226,6 +226,8 @@ std::string setup_report() {
         "  screen: screen made\n"
         "  screen: quick save\n"
         "  screen: turn end 1,1\n"
+        // The player's turn end asks the DP decay slot (recorded).
+        "  screen: slot battle.dp_decay\n"
         "  screen: pending save\n"
         "  screen: end result 3\n"
         // The floor's one room and the arena 5 + 4 cells wide, 5 + 5 high.
@@ -269,8 +271,9 @@ std::string setup_report() {
                                               std::stoi(cell.substr(comma + 1))));
         }() +
         // The enemy's candidate list stepped the placement generator once.
+        // The player's one turn end counted the elapsed-turn counter.
         battle_kit::derived_state_lines({0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0}, 1, 3,
-                                        1, 0, 1) +
+                                        1, 0, 1, 1) +
         // The result stays with the game data after the release.
         "true\n"
         "3\n"

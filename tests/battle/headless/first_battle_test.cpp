@@ -203,11 +203,14 @@ std::string unit_lines(std::uint32_t serial, std::int32_t record, const std::str
 // player is not due (snapshot 0, 0 against turns 1, 1), so the per-turn
 // flow runs: nothing lies under the player; the end of the turn stores
 // 1, 1 and opens the turn; the player is then due, so the finish asks for
-// the next save at once. The command phase opens at that moment.
+// the next save at once. The command phase opens at that moment. The
+// turn's opening ends the player's turn (its first: no hunger, no DP gain)
+// and asks the DP decay slot, whose recorder writes its line.
 constexpr char first_start[] =
     "  screen: screen made\n"
     "  screen: quick save\n"
     "  screen: turn end 1,1\n"
+    "  screen: slot battle.dp_decay\n"
     "  screen: pending save\n";
 
 // first_result.lua: result 3 is set before the run, so the command phase's
@@ -233,7 +236,7 @@ std::string first_result_report() {
            unit_lines(0x20000001, 10, "4,4", 4, "30", 0x00000001, false) +
            unit_lines(0x20000002, 500, enemies[0], 4, "8", 0x00000100, true) +
            unit_lines(0x20000003, 500, enemies[1], 4, "8", 0x00000100, true) +
-           battle_kit::derived_state_lines(first_values, 1, 3, 1, 0, 1) +
+           battle_kit::derived_state_lines(first_values, 1, 3, 1, 0, 1, 1) +
            "true\n"
            "3\n"
            "after the battle\n"
@@ -285,7 +288,7 @@ std::string first_exit_report() {
            "  screen: exit question 536870913: yes\n"
            "  screen: leave floor -2147483647\n" +
            first_grid + unit_lines(0x20000002, 10, "5,4", 2, "30", 0x00000001, false) +
-           battle_kit::derived_state_lines(first_values, 1, 4, 2, -2147483647, 1) +
+           battle_kit::derived_state_lines(first_values, 1, 4, 2, -2147483647, 1, 1) +
            "true\n"
            "4\t-2147483647\n"
            "after the battle\n"

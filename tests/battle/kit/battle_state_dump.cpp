@@ -109,7 +109,7 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
 // 0x811C9DC5).
 std::string derived_state_lines(const std::vector<std::int32_t>& values, std::uint32_t seen,
                                 std::int32_t result, std::uint32_t turn, std::int32_t value,
-                                std::uint32_t placement_steps) {
+                                std::uint32_t placement_steps, std::uint32_t elapsed) {
     const auto seeds = tavrin::battle::derive_seed_block(values);
     const auto hex64 = [](std::uint64_t value) {
         char text[24];
@@ -119,9 +119,9 @@ std::string derived_state_lines(const std::vector<std::int32_t>& values, std::ui
     const auto state = [&](tavrin::battle::generator_recipe_t recipe) {
         return hex64(tavrin::battle::derive_generator(seeds, recipe).state());
     };
-    std::string lines = "  state: turn pc " + std::to_string(turn) + " ex 0 en " +
-                        std::to_string(turn) + " tw 0 seen " + std::to_string(seen) + "," +
-                        std::to_string(seen) + "\n";
+    std::string lines = "  state: turn pc " + std::to_string(turn) + " ex " +
+                        std::to_string(elapsed) + " en " + std::to_string(turn) + " tw 0 seen " +
+                        std::to_string(seen) + "," + std::to_string(seen) + "\n";
     auto placement = tavrin::battle::derive_generator(seeds, tavrin::battle::placement_recipe);
     for (std::uint32_t n = 0; n < placement_steps; ++n) {
         placement.step();

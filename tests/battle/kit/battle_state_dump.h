@@ -32,10 +32,10 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
 // enemies' turn counter (equal in these battles), `seen` the snapshot of
 // both, `result` and `value` the latest result, `placement_steps` the
 // steps the placement generator took (one per candidate list a placement
-// shuffled).
+// shuffled), `elapsed` the player's turn ends (the elapsed-turn counter).
 std::string derived_state_lines(const std::vector<std::int32_t>& values, std::uint32_t seen,
                                 std::int32_t result, std::uint32_t turn = 1, std::int32_t value = 0,
-                                std::uint32_t placement_steps = 0);
+                                std::uint32_t placement_steps = 0, std::uint32_t elapsed = 0);
 
 // The report with every unit's random state written "seed <unit stream>".
 std::string without_unit_streams(std::string report);

@@ -4,7 +4,9 @@
 
 namespace battle_kit {
 
-bool recording_camera_t::on_screen(grid_cell_t) {
+// Every cell is on the screen; the query is recorded.
+bool recording_camera_t::on_screen(grid_cell_t cell) {
+    recorder_.note("query " + call_text("on_screen", cell));
     return true;
 }
 
