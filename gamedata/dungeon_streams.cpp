@@ -292,7 +292,7 @@ void set_last_seen_hunger(dungeon_state_t& dungeon, std::int32_t hunger) {
 }
 
 bool marker_display(const dungeon_state_t& dungeon) {
-    return dungeon.flag_c;
+    return (dungeon.floor_start_flags & 0x01u) != 0;
 }
 
 bool per_turn_pending(const dungeon_state_t& dungeon, const dungeon2_state_t& dungeon2) {

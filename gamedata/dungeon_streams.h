@@ -192,13 +192,14 @@ bool enemies_revealed(const dungeon_state_t& dungeon);
 
 // The turn-end fields. The record's layout names none; the field choice:
 // the next trap-spawn turn is value K (0 none; a floor change clears it),
-// the last seen hunger value H, the marker-display bit flag C, the
-// per-turn flag flag E and the per-turn list the second record's work
+// the last seen hunger value H, the per-turn flag flag E and the per-turn list the second record's work
 // list (both not saved: they live one turn).
 std::int32_t next_trap_spawn_turn(const dungeon_state_t& dungeon);
 void set_next_trap_spawn_turn(dungeon_state_t& dungeon, std::int32_t turn);
 std::int32_t last_seen_hunger(const dungeon_state_t& dungeon);
 void set_last_seen_hunger(dungeon_state_t& dungeon, std::int32_t hunger);
+// The marker-display bit: bit 0 of the marker flags (the floor-start
+// flags, whose bit 1 is `enemies_revealed`).
 bool marker_display(const dungeon_state_t& dungeon);
 // Whether the per-turn list or flag is set; clear_per_turn empties both.
 bool per_turn_pending(const dungeon_state_t& dungeon, const dungeon2_state_t& dungeon2);

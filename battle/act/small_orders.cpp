@@ -47,18 +47,6 @@ void pop_item_t::body(push_ptr& out, tavrin::Interface::interface_t&, const push
     out = after;
 }
 
-upd_marker_t::~upd_marker_t() = default;
-
-void upd_marker_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
-                        const push_ptr& after) {
-    if (enabled == 0) {
-        out = after;
-        return;
-    }
-    push_ptr state = after->push(facade.set_marker_state(static_cast<std::int32_t>(flags)));
-    out = state->push(facade.update_markers(display));
-}
-
 restore_the_world_t::~restore_the_world_t() = default;
 
 void restore_the_world_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,

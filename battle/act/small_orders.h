@@ -89,22 +89,6 @@ public:
     std::uint8_t flag = 1;
 };
 
-// The floor's detection markers after a change of the floor's flag word:
-// with `enabled`, the marker state becomes `flags` and the markers are
-// refreshed with `display` (the dungeon record's marker-display bit).
-class upd_marker_t : public toppable_t {
-public:
-    upd_marker_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}
-    ~upd_marker_t() override;
-
-    void body(push_ptr& out, tavrin::Interface::interface_t& facade,
-              const push_ptr& after) override;
-
-    std::uint8_t enabled = 1;
-    std::uint32_t flags = 0;
-    bool display = false;
-};
-
 // The stopped world ends on the screen (`enabled` false): the world
 // effect's receiver is left unset and only `after` is passed on; with
 // `enabled`, the world effect runs.

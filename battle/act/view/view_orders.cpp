@@ -1,5 +1,8 @@
 #include "battle/act/view/view_orders.h"
 
+#include "battle/interface/interface.h"
+#include "core/driver.h"
+
 namespace tavrin::battle::act {
 
 marker_t::~marker_t() = default;
@@ -16,8 +19,13 @@ void marker_blind_t::body(push_ptr& out, tavrin::Interface::interface_t&, const 
 
 upd_marker_t::~upd_marker_t() = default;
 
-void upd_marker_t::body(push_ptr& out, tavrin::Interface::interface_t&, const push_ptr& after) {
-    out = after;
+void upd_marker_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                        const push_ptr& after) {
+    push_ptr prev = after;
+    if (set_mode) {
+        prev = prev->push(facade.set_marker_mode(mode));
+    }
+    out = prev->push(facade.update_markers(refresh_all));
 }
 
 scope_so::~scope_so() = default;

@@ -30,6 +30,7 @@
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/dungeon_streams.h"
 
 namespace tavrin::battle::logic {
 namespace {
@@ -496,7 +497,7 @@ act::order_list_t player_placement_orders(unit::player_unit_t& player) {
                     static_cast<gameid::UNIT_ID>(player.serial), 0);
                 order->set_mode = true;
                 order->mode = static_cast<std::int32_t>(settings.combined());
-                order->refresh_all = (system.game()->dungeon().floor_start_flags & 0x01u) != 0;
+                order->refresh_all = data::marker_display(system.game()->dungeon());
                 orders.push_back(std::move(order));
             }
         }

@@ -9,6 +9,7 @@
 #include "battle/act/hud_orders.h"
 #include "battle/act/presence.h"
 #include "battle/act/small_orders.h"
+#include "battle/act/view/view_orders.h"
 #include "battle/emit/condition_grant.h"
 #include "battle/emit/effect_reports.h"
 #include "battle/floor_settings.h"
@@ -315,11 +316,11 @@ void push_detection_change(act::order_list_t& orders, bu::unit_t& unit, std::uin
         append_turn_end_line(orders, unit, viewer, basic_string_t<char16_t>(message.str()));
     }
     auto marker = std::make_shared<act::upd_marker_t>(0, 0);
-    marker->enabled = 1;
+    marker->set_mode = true;
     if (system != nullptr) {
-        marker->flags = system->floor_settings.combined();
+        marker->mode = static_cast<std::int32_t>(system->floor_settings.combined());
         if (game_link_t* game = system->game()) {
-            marker->display = data::marker_display(game->dungeon_for_change());
+            marker->refresh_all = data::marker_display(game->dungeon_for_change());
         }
     }
     append_turn_end_order(orders, std::move(marker), unit, viewer);

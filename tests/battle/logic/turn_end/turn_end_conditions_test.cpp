@@ -11,6 +11,7 @@
 #include "battle/act/hud_orders.h"
 #include "battle/act/presence.h"
 #include "battle/act/small_orders.h"
+#include "battle/act/view/view_orders.h"
 #include "battle/emit/effect_reports.h"
 #include "battle/floor_settings.h"
 #include "battle/hooks.h"
@@ -201,15 +202,15 @@ TEST_F(TurnEndConditions, TwoModifiersEndingTogetherAreNamedInOneLine) {
     EXPECT_EQ(Lines(orders), (std::vector<std::string>{"K293 sight,smell ended"}));
     const auto markers = OrdersOf<act::upd_marker_t>(orders);
     ASSERT_EQ(markers.size(), 1u);
-    EXPECT_EQ(markers[0]->flags, 0x110u);
-    EXPECT_EQ(markers[0]->enabled, 1);
+    EXPECT_EQ(markers[0]->mode, 0x110);
+    EXPECT_TRUE(markers[0]->set_mode);
 }
 
 TEST_F(TurnEndConditions, WithoutDetectionNamesTheLineKeepsAnEmptyPlaceholder) {
     auto player = battle_.player(2, 2);
     system().floor_settings.modifiers = {{0, 0x02}};
     system().floor_settings.recompute_flags();
-    game().dungeon_record.flag_c = true;
+    game().dungeon_record.floor_start_flags = 0x01;
     act::order_list_t orders;
     bu::unit_t* viewer = player.get();
     logic::advance_turn_timers(*player, orders, viewer, false);
@@ -217,7 +218,7 @@ TEST_F(TurnEndConditions, WithoutDetectionNamesTheLineKeepsAnEmptyPlaceholder) {
     EXPECT_EQ(Lines(orders), (std::vector<std::string>{"K293  ended"}));
     const auto markers = OrdersOf<act::upd_marker_t>(orders);
     ASSERT_EQ(markers.size(), 1u);
-    EXPECT_TRUE(markers[0]->display);
+    EXPECT_TRUE(markers[0]->refresh_all);
     EXPECT_EQ(markers[0]->key, 0u);
     EXPECT_EQ(markers[0]->keys.size(), 2u);
 }
