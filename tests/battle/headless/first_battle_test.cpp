@@ -511,9 +511,10 @@ constexpr char first_kill_commands[] =
 // - The enemies decide (the enemy decision in the think_enemy slot): after
 //   each player step every live enemy is asked twice, action index 1 (the
 //   acting phase) and 2 (the moving phase), both as the step's first
-//   decision; the nearer enemy first (Chebyshev, then taxicab distance to
-//   the player). The enemies of the first battle learn no skill, so the
-//   skill use answers 0 in both phases and draws nothing from stream 0. In
+//   decision; the nearer enemy first (the squared distance between its cell
+//   and the player's: 5 against 8 in step 1, 1 against 2 in step 2). The
+//   enemies of the first battle learn no skill, so the skill use answers 0
+//   in both phases and draws nothing from stream 0. In
 //   the acting phase an enemy that may move and may chase holds (the
 //   fallback, no skill wanted: 0, no order). In the moving phase it sees
 //   the player (same room, not free for command); the party chain holds no

@@ -225,7 +225,10 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   3 steps (the skill use, with no skill learned, draws nothing), stream 0
 //   advanced by the movement draws (read from the run).
 // - The act counter: 8 at the first step, + 4 decisions = 12; then 10 per
-//   step (5 between steps, the wait, 4 decisions).
+//   step (5 between steps, the wait, 4 decisions): 22, 32, 42; step 5 shows
+//   53 and every later step 10 more (one count more in step 5, read from
+//   the run and not worked out). The step's marker_t and turnend_t carry
+//   that stamp.
 // - The run ends with "end after 20 turns" at the 21st command phase, the
 //   end state printed and the script going on.
 TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {

@@ -127,8 +127,10 @@ def run(targets_loop):
         if step in kills:
             en.pop(kills[step])
         moves = []
-        for serial in sorted(en, key=lambda k: (cheb(en[k]['cell'], player),
-                                                taxi(en[k]['cell'], player))):
+        # The acting order: the squared distance between the enemy's cell and
+        # the player's, the nearer first (no tie in these four steps).
+        for serial in sorted(en, key=lambda k: (en[k]['cell'][0] - player[0])**2 +
+                             (en[k]['cell'][1] - player[1])**2):
             e = en[serial]
             occupied = {player} | {o['cell'] for k, o in en.items() if k != serial}
             if e['chase'] == 0 and e['wander'] == 0:
