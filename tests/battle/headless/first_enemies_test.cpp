@@ -203,13 +203,21 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   circuit of 22 steps negated by the half chance (-22, then -21), goal (6,
 //   5): to (4, 5) facing 3; 0x20000002 at (5, 5) takes (5, 4) facing 0
 //   (Chebyshev 1, taxicab 1 beats staying).
+// - Steps 3 and 4, from the same script: in step 3 both enemies stand at
+//   squared distance 1 from the player and 2 from each other, so they act
+//   in their collected (serial) order: 0x20000002 at (5, 4) stays in the
+//   guarded approach and starts its own circuit (goal (6, 4)): to (6, 4)
+//   facing 2; 0x20000003 goes on with its circuit (goal (4, 2)): to (3, 4)
+//   facing 7. Step 4: 0x20000003 (nearer) back to (4, 5) facing 3 on its
+//   circuit (goal (6, 5)); 0x20000002 comes back beside the player in the
+//   guarded approach: (5, 4) facing 6.
 // - Later steps: an enemy next to the player stays in the approach; it
 //   has no basic-attack record, so it notes the plan (no meddler) and roams:
 //   the room has no entrance, so every roam starts a circuit (10 to 30
 //   steps, its sense, its quarter and the approach's tie-break drawn from
 //   its AI stream 0, recipes pinned by tests/battle/logic/ai/enemy) and
 //   steps towards the circuit's quarter; the next step the chase brings it
-//   back beside the player. The cells of steps 3 to 20 were read from the
+//   back beside the player. The cells of steps 5 to 20 were read from the
 //   run, not worked out by hand. The room keeps the player in sight, so the
 //   wait count stays 2 and no search or entrance comes up on this floor.
 // - Marker orders: every step moves an enemy, and the moves' report runs
@@ -239,6 +247,8 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
     ASSERT_EQ(moves.size(), 20u) << report;
     EXPECT_EQ(moves[0], "536870915 3,4 3 536870914 5,5 7");
     EXPECT_EQ(moves[1], "536870915 4,5 3 536870914 5,4 0");
+    EXPECT_EQ(moves[2], "536870914 6,4 2 536870915 3,4 7");
+    EXPECT_EQ(moves[3], "536870915 4,5 3 536870914 5,4 6");
     EXPECT_NE(report.find("  order: marker_t key=536870913 keys=[] A=0 B=1 mode=0 "
                           "units=[536870914,536870915] act=12\n"),
               std::string::npos)

@@ -116,21 +116,31 @@ def approach_cell(stream, me, target, occupied):
     return None
 
 
-def run(targets_loop):
+def run(targets_loop, kills=None, steps=4):
     player = (4, 4)
-    en = {0x20000003: dict(cell=(2, 3), s=Stream(0x715A27D9D3F8B0A1), chase=0, wander=0),
-          0x20000002: dict(cell=(6, 6), s=Stream(0xA496A038CF55F5B7), chase=0, wander=0)}
+    # Collected in ascending serial order.
+    en = {0x20000002: dict(cell=(6, 6), s=Stream(0xA496A038CF55F5B7), chase=0, wander=0),
+          0x20000003: dict(cell=(2, 3), s=Stream(0x715A27D9D3F8B0A1), chase=0, wander=0)}
     # the enemies killed before each step's decisions (the player's strikes)
-    kills = {3: 0x20000002, 5: 0x20000003}
+    if kills is None:
+        kills = {3: 0x20000002, 5: 0x20000003}
     out = []
-    for step in range(1, 5):
+    for step in range(1, steps + 1):
         if step in kills:
             en.pop(kills[step])
         moves = []
         # The acting order: the squared distance between the enemy's cell and
-        # the player's, the nearer first (no tie in these four steps).
-        for serial in sorted(en, key=lambda k: (en[k]['cell'][0] - player[0])**2 +
-                             (en[k]['cell'][1] - player[1])**2):
+        # the player's, the nearer first; on a tie the smaller squared
+        # distance to any other unit; still equal: the collected order.
+        def d2(a, b):
+            return (a[0] - b[0])**2 + (a[1] - b[1])**2
+
+        def order(k):
+            c = en[k]['cell']
+            return (d2(c, player), min([d2(c, player)] +
+                                       [d2(c, o['cell']) for j, o in en.items() if j != k]))
+
+        for serial in sorted(en, key=order):
             e = en[serial]
             occupied = {player} | {o['cell'] for k, o in en.items() if k != serial}
             if e['chase'] == 0 and e['wander'] == 0:
@@ -173,4 +183,11 @@ if __name__ == '__main__':
               [(0x20000003, (3, 4), 7)], [(0x20000003, (4, 5), 3)]]
     got = [[m[:3] for m in moves] for moves in run(False)]
     print('matches the golden' if got == golden else 'DIFFERS from the golden')
-    raise SystemExit(0 if got == golden else 1)
+    # first_turns.golden (the player waits, nobody is killed): steps 1-4.
+    turns = [[(0x20000003, (3, 4), 3), (0x20000002, (5, 5), 7)],
+             [(0x20000003, (4, 5), 3), (0x20000002, (5, 4), 0)],
+             [(0x20000002, (6, 4), 2), (0x20000003, (3, 4), 7)],
+             [(0x20000003, (4, 5), 3), (0x20000002, (5, 4), 6)]]
+    got_turns = [[m[:3] for m in moves] for moves in run(False, {}, 4)]
+    print('matches first_turns steps 1-4' if got_turns == turns else 'DIFFERS from first_turns')
+    raise SystemExit(0 if got == golden and got_turns == turns else 1)
