@@ -503,38 +503,77 @@ constexpr char first_kill_commands[] =
     "wait; use-skill 0x22000100 3; use-skill 0x22000100 2; use-skill 0x22000100 6; "
     "use-skill 0x22000100 4";
 
-// The derivation the committed golden (first.golden) is checked against:
+// The derivation the committed golden (first.golden) is checked against.
+// Commands: a wait, then the basic attack 0x22000100 used towards the
+// cell of an enemy (use-skill with a direction: 3, 2, 6, 4).
 // - Cells: the player starts at (4, 4) facing 4, the enemies at (6, 6)
 //   (0x20000002) and (2, 3) (0x20000003), as in first_result.golden.
 //   Directions count clockwise from north (0: -z, 2: +x, 4: +z, 6: -x).
+//   The player never moves: its uses keep it at (4, 4) facing the way it
+//   struck last (4).
 // - The enemies decide (the enemy decision in the think_enemy slot): after
 //   each player step every live enemy is asked twice, action index 1 (the
 //   acting phase) and 2 (the moving phase), both as the step's first
-//   decision; the nearer enemy first. The enemies of the first battle learn
-//   no skill, so the skill use answers 0 in both phases. In the acting phase
-//   an enemy that may move and may chase holds (the fallback, no skill
-//   wanted: 0, no order). In the moving phase it sees the player (same
-//   room, not free for command); the party chain holds no perceived unit in
-//   a scripted run, so the targets are {room 0, the player}: aware, wait
-//   count 2. Both counters 0: the chase update with mode 1 finds room 0 among
+//   decision; the nearer enemy first (the squared distance between its cell
+//   and the player's: 5 against 8 in step 1, 1 against 2 in step 2). The
+//   enemies of the first battle learn no skill, so the skill use answers 0
+//   in both phases and draws nothing from stream 0. In
+//   the acting phase an enemy that may move and may chase holds (the
+//   fallback, no skill wanted: 0, no order). In the moving phase it sees
+//   the player (same room, not free for command); the party chain holds no
+//   perceived unit in a scripted run, so the targets are {room 0, the
+//   player}, aware, wait count 2, and no second approach towards perceived
+//   targets follows the approach to the player.
+// - The enemies' cells, from AI stream 0 of each enemy (its unit state,
+//   see unit_lines above: 0x715A27D9D3F8B0A1 for 0x20000003,
+//   0xA496A038CF55F5B7 for 0x20000002), with the uniform index draw (32-bit
+//   outputs r, redrawn while r / n >= 0xFFFFFFFF / n unless 0xFFFFFFFF mod
+//   n = n - 1; index r mod n), the upward Fisher-Yates shuffle (i = 1 ..
+//   size - 1, index below i + 1) and the half chance (two outputs o1, o2,
+//   u = (o1 + o2 x 2^32) / 2^64, true when 0.5 > u). The script
+//   tests/battle/scripts/first_enemy_cells.py works the same steps out
+//   apart from the code and prints these cells.
+//   Step 1: both counters 0, so the chase update (mode 1) finds room 0 among
 //   the targets' rooms with limited sight: chase count 15, then 14 for this
-//   chase. No side-step target: the guarded approach to the player, sorted
-//   by Chebyshev, taxicab, threats (an enemy): from (2, 3) the only cell at
-//   Chebyshev 1 and taxicab 1 from (4, 4) is (3, 4), direction 3; from
-//   (6, 6) the only cell at Chebyshev 1 is (5, 5), direction 7 (taxicab 2).
-//   Neither depends on the shuffle (no tie). Step 1's orders: the wait,
-//   then move 0x20000003 to (3, 4) facing 3 and 0x20000002 to (5, 5)
-//   facing 7.
-// - From step 2 on an enemy next to the player stays in the approach (-1);
-//   without a basic-attack record that does not end its decision, the plan
-//   is noted (no meddler) and it roams the room: the room has no entrance,
-//   so a circuit starts (length and sense drawn from its AI stream 0) and it
-//   steps towards the circuit's quarter, then chases back the next step.
-//   These cells come from the AI streams' draws (the recipes are pinned by
-//   tests/battle/logic/ai/enemy); they were read from the run, not worked
-//   out by hand: step 2 (4, 5) facing 3 and (5, 4) facing 0, step 3 (3, 4)
-//   facing 7, step 4 (4, 5) facing 3. The commands strike the cell each
-//   enemy stands on when the player's turn opens.
+//   chase; no side-step target: the guarded approach to the player (stay
+//   candidate first, then the fitting directions shuffled, sorted by
+//   Chebyshev, taxicab, threats). 0x20000003 at (2, 3): directions 0..4 fit
+//   (draws 0, 1, 1, 3); the only cell at Chebyshev 1 and taxicab 1 from
+//   (4, 4) is (3, 4): to (3, 4) facing 3. 0x20000002 at (6, 6): directions 0,
+//   6, 7 fit (draws 0, 0); the only cell at Chebyshev 1 is (5, 5): to (5, 5)
+//   facing 7. No tie: the shuffles only advance the streams.
+//   Step 2 (0x20000002 struck to HP 4 first): 0x20000003 at (3, 4), chase
+//   14 -> 13; seven directions fit (not 2: the player), shuffled (draws 0,
+//   2, 3, 1, 4, 4); the stay candidate (Chebyshev 1, taxicab 1) wins the full
+//   tie with (4, 3) and (4, 5) (the player's reach threatens all three
+//   alike): stay; no basic-attack record, so the plan is noted and it
+//   roams: the room has no entrance and the
+//   wander count is 0, so a circuit starts: 10 + 12 (draw below 21) = 22,
+//   the half chance (u = 0.029) negates it: -22. The goal (the approach
+//   cleared the old one): room {2, 2, 7, 7}, middle (4, 4); sx = -1 (3 <
+//   4), sy = +1; a negative count negates sx: x = 2 + 15 / 4 + 1 (jitter
+//   draw 2) = 6, y = 2 + 15 / 4 + 0 (draw 1) = 5: goal (6, 5); the count
+//   moves to -21. The cell approach (all 8 directions, shuffled by 7 draws,
+//   then stay first, sorted by Chebyshev, taxicab, distance of centres):
+//   (4, 5) is the only cell at Chebyshev 2, taxicab 2: to (4, 5) facing 3;
+//   the step sets the chase count to 15 again. 0x20000002 at (5, 5): six
+//   directions fit (not 6, 0x20000003 now stands at (4, 5), nor 7: the
+//   player), draws 1, 1, 1, 0, 5; (5, 4) at Chebyshev 1, taxicab 1 beats
+//   staying (taxicab 2): to (5, 4) facing 0.
+//   Step 3 (0x20000002 killed first): 0x20000003 at (4, 5), chase 15 -> 14;
+//   the guarded approach stays again (draws 1, 1, 2, 2, 1, 2); the circuit
+//   goes on (count -21): sx = +1, sy = +1, negated sx = -1: x = 2 + 15 / 4
+//   - 1 = 4, y = 2 + 5 / 4 - 1 = 2: goal (4, 2), count -20. The approach's
+//   best cell (4, 4) is the player's; (3, 4) and (5, 4) tie on every key
+//   (Chebyshev 2, taxicab 3, the same distance), and the shuffle (order 7,
+//   1, 0, 3, 5, 6, 2, 4) puts direction 7 first: to (3, 4) facing 7.
+//   Step 4: at (3, 4), chase 14; the approach stays (draws 0, 0, 2, 3, 5,
+//   2); goal: sx = -1, sy = +1, negated sx = +1: x = 2 + 3 + 1 = 6, y = 2 +
+//   3 + 0 = 5: (6, 5), count -19; (4, 5) (Chebyshev 2, taxicab 3, centres
+//   2 apart) beats the player's cell (4, 4) (the same, but sqrt 5 apart):
+//   to (4, 5) facing 3.
+//   The commands strike the cell each enemy stands on when the player's
+//   turn opens: (5, 5) (direction 3), (5, 4) (2), (3, 4) (6), (4, 5) (4).
 // - Damage of the strike (an untyped attack row, no base or source row):
 //   base kind 2, v = the player's stat 2 = 5 (level 1, no growth row);
 //   there are no kind-61 rows; bit 6 of the attack flags is clear, so
@@ -552,7 +591,27 @@ constexpr char first_kill_commands[] =
 //   the finish's call); a use counts twice (the use's entry, the unit's act,
 //   which stamps the act order). Step 2: 12 + 5 + 2 = 19 (act order), + 4
 //   decisions = 23; step 3: 23 + 7 = 30, + 2 (one enemy left) = 32; step 4:
-//   32 + 7 = 39, + 2 = 41; step 5: 41 + 7 = 48, no decision left.
+//   32 + 7 = 39, + 2 = 41; step 5: 41 + 7 = 48, no decision left. The
+//   decisions' orders (the moves, the markers) carry the stamp of the step's
+//   end, the counter after the last decision.
+// - Marker orders (the step processing): every step in which an enemy
+//   moved reports its moves. Each enemy's own step finds nothing to
+//   perceive (it stays in room 0, the player's room, before and after the
+//   move), so only the player's refresh speaks: the player's scoped step,
+//   keyed to the player and forced, with the forced room perception of room
+//   0 (limited sight, no scope): every live enemy stands in the player's
+//   room and is visible, so both are marked while both live. The sight mode
+//   is already 2 from the placement's refresh: no marker_blind_t. The marks
+//   differ from the shown set (the builders never fill it), so a marker
+//   order follows every report:
+//   step 1 (a wait: no act to join) as a top-level marker_t keyed to the
+//   player, waiting in the main container (chain flag 0: A=0 B=1),
+//   units=[536870914,536870915], after the two moves; steps 2 to 4 (the
+//   step's last order is the use's act) as a marker_so suborder of that
+//   action_t (early 0: the record's marker flag is set only by an enemy's
+//   own perception, which found nothing), units both enemies in step 2 and
+//   [536870915] in steps 3 and 4 (0x20000002 killed); step 5 moves nobody:
+//   no marker. They carry the stamp of the step's end (12, 23, 32, 41).
 // - turnend_t 1, 1 every step (a step and a turn counted): the counters go
 //   1 -> 6 and the end of each player turn stores the snapshot (turn end
 //   N,N).
@@ -565,7 +624,7 @@ constexpr char first_kill_commands[] =
 //   label's "win_event").
 // - Screen lines, by what produces them:
 //   the start (first_start above); then per command N: "command N: ..."
-//   (the command stage), the decision recorders (above), "step N ..." (the
+//   (the command stage), "step N wait -1" or "step N use 0x22000100" (the
 //   step path), its orders, "booster 0.1" (the step path's last act);
 //   then, at the next moment with the screen idle, "quick save" (the
 //   pending save the previous finish asked for, taken first at every input
@@ -574,35 +633,34 @@ constexpr char first_kill_commands[] =
 //   finish at once because the player is due again). The suspend save
 //   never shows: every taken quick save clears the battle-changed flag
 //   before the command stage looks at it.
-// - Move orders (the stepping rule): key, keys, A, B and mode are the
-//   order base's, unset for a move; unit and regard_unit the player
-//   (536870913; the player's step looks at itself); cell and direction the
-//   new cell and facing; duration NaN (the unit row's frame count at byte
-//   24 is 0); first_step 1 (a player-side unit), second_step 0 (no
-//   companion); speed_mode 0 (no prepared use); block_fast_forward 1 when
-//   an enemy stands in the ring around the new cell: (5, 5) beside (6, 6)
-//   and (3, 3) beside (2, 3) give 1, (4, 4) and (4, 3) (two cells from
-//   (2, 3), the other enemy dead) give 0.
+// - still_t (the wait): unit the player, direction -1 (the facing kept),
+//   run_in_place 0.
+// - Move orders of the enemies (the stepping rule): key, keys, A, B and
+//   mode are the order base's, unset for a move; unit the enemy; cell and
+//   direction the new cell and facing; duration NaN (the unit row's frame
+//   count at byte 24 is 0); first_step 0 and second_step 0 (enemy-side:
+//   neither player byte bit); block_fast_forward 0 (only a player-side
+//   step looks for enemies around it); speed_mode 0; regard_unit 0 (not a
+//   player-side unit).
 // - Act orders (action_t of the basic attack): act = the act counter when
-//   the unit's act made the order (20, 32, 66, 76: see the act counter
+//   the unit's act made the order (19, 30, 39, 48: see the act counter
 //   above); system set; player and player_cell the player's serial and
-//   footprint; skill 0x22000100 = 570425600; value 0 (the use's value);
-//   options 3 (one act is both the first and the last: bits 0 and 1);
-//   user: the player's snapshot (record 10, sides 1 = the player byte, its
-//   footprint as cell and to, no voices, hp null: the user's HP did not
-//   change); dir the user's facing (3, then 6); creator_flag 0 (not
-//   turned), passive_flag 0 (situation 0); one subject, the faced enemy:
-//   id, record 500, sides 256 (the foe byte 1 in bits 8-15), its
+//   footprint [4,4,5,5); skill 0x22000100 = 570425600; value 0 (the use's
+//   value); options 3 (one act is both the first and the last: bits 0 and
+//   1); user: the player's snapshot (record 10, sides 1 = the player byte,
+//   its footprint as cell and to, no voices, hp null: the user's HP did not
+//   change); dir the direction of the command (3, 2, 6, 4); creator_flag 0
+//   (not turned), passive_flag 0 (situation 0); one subject, the faced
+//   enemy: id, record 500, sides 256 (the foe byte 1 in bits 8-15), its
 //   footprint; hp {old, new, max, requested change, bounded, footer style}:
-//   {8, 4, 8, -4, 0, 0} for the first strike, {4, 0, 8, -4, 0, 1} for the
+//   {8, 4, 8, -4, 0, 0} for a first strike, {4, 0, 8, -4, 0, 1} for a
 //   second (the change stays inside the gauge: not bounded; the footer
 //   style is 1 while the unit is in its pinch range, so at HP 0 but not at
-//   4 of 8; new HP below 1: died 1 and state 1); grade 2 (a
-//   hit) for the subject and the act; after_dir the subject's facing back
-//   toward the user (7 from (6, 6) to (5, 5), 2 from (2, 3) to (3, 3));
-//   blow -1 (no blow-away), after_cell unset (no knock-back); motion
-//   570425600 (the row's motion word 0x23ffffff: the skill's own id); aim
-//   the user's footprint; camera 1 (a player-side user keeps the framing
+//   4 of 8; new HP below 1: died 1 and state 1); grade 2 (a hit) for the
+//   subject and the act; after_dir the subject's facing back toward the
+//   user (7 from (5, 5), 6 from (5, 4), 2 from (3, 4), 0 from (4, 5)); blow -1 (no blow-away),
+//   after_cell unset (no knock-back); motion 570425600 (the row's motion word 0x23ffffff: the
+//   skill's own id); aim the user's footprint; camera 1 (a player-side user keeps the framing
 //   camera without the skill's camera bit). Every other field keeps the
 //   act's default (0, null or empty): no passives, supporters, reactions,
 //   warps, effects or popups take part.
@@ -610,26 +668,27 @@ constexpr char first_kill_commands[] =
 // - The frame count, from the mode core's frame steps: frames 2 to 182 are
 //   the start's wait (first_start above); frame 183 is a plain frame (no
 //   booster yet): its one sub-step's moment takes command 1, whose step
-//   asks for the booster. From frame 184 on the booster lives: a frame of
-//   1/60 s is cut into the minimum of 2 sub-steps (1/60 divided by 1/59 is
-//   below 1), each an input moment followed by the advancers, then one
-//   more input moment without advancers. The recording facade plays a
-//   step's nodes within one advance, so a step opened in a sub-step has
-//   ended by the next moment, and one opened in the frame's last moment
-//   keeps the screen busy through the next frame's first moment (which
-//   still takes the pending quick save). Frame 184: commands 2, 3 and 4;
-//   frame 185: busy, then 5 and 6; frame 186: busy, then 7 and 8; frame
-//   187: the end of turn 9 and the win event (the wait of 0 s and
-//   "win_event" on the command container keep the screen busy; the
-//   advancers run them: the label sets result 1), then the second moment
-//   takes the quick save and the open command phase ends the screen by
-//   the result; the draw of frame 187 finds the life list empty: "after
-//   187 frames".
-// - End state: the player at (3, 3) facing 6, HP 30, its random state as
-//   derived above (unit_lines); both enemies gone, so no AI line; turns 9,
-//   snapshot 9,9; the nine generators as first_result's (nothing drew);
-//   G1-G30 0; latest result 1; the battle document 0 bytes (the battle's
-//   document writer is not built, so the run saves none).
+//   plays in that frame's advance and asks for the booster. From frame 184
+//   on the booster lives: a frame of 1/60 s is cut into the minimum of 2
+//   sub-steps (1/60 divided by 1/59 is below 1), each an input moment
+//   followed by the advancers, then one more input moment without
+//   advancers. The recording facade plays a step's nodes within one
+//   advance, so a step opened in a sub-step has ended by the next moment,
+//   and one opened in the frame's last moment keeps the screen busy
+//   through the next frame's first moment (which still takes the pending
+//   quick save). Frame 184: commands 2, 3 and 4; frame 185: busy, then
+//   command 5 (the last enemy killed), then, at the last moment, the end
+//   of turn 6 and the win event (the wait of 0 s and "win_event" on the
+//   command container keep the screen busy); frame 186: its first moment
+//   takes the quick save, the advancers run the wait and the event (the
+//   label sets result 1), then the second moment's command phase ends the
+//   screen by the result; the draw of frame 186 finds the life list empty:
+//   "after 186 frames".
+// - End state: the player at (4, 4) facing 4, HP 30, its random state as
+//   derived above (unit_lines); both enemies gone, so no enemy or AI line;
+//   turns 6, snapshot 6,6; the nine generators as first_result's (nothing
+//   drew); G1-G30 0; latest result 1; the battle document 0 bytes (the
+//   battle's document writer is not built, so the run saves none).
 TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     const std::string report = run("first.lua", first_kill_commands);
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
@@ -673,6 +732,23 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_EQ(moves, (std::vector<std::string>{"536870915 3,4 3 536870914 5,5 7",
                                                "536870915 4,5 3 536870914 5,4 0", "536870915 3,4 7",
                                                "536870915 4,5 3", ""}));
+    // The marker orders of the step processing, one per step with moves.
+    std::vector<std::string> markers;
+    std::istringstream marker_lines(report);
+    for (std::string line; std::getline(marker_lines, line);) {
+        if (line.find(" marker_t ") != std::string::npos ||
+            line.find(" marker_so ") != std::string::npos) {
+            markers.push_back(line);
+        }
+    }
+    EXPECT_EQ(markers, (std::vector<std::string>{
+                           "  order: marker_t key=536870913 keys=[] A=0 B=1 mode=0 "
+                           "units=[536870914,536870915] act=12",
+                           "  order:   marker_so units=[536870914,536870915] early=0 act=23",
+                           "  order:   marker_so units=[536870915] early=0 act=32",
+                           "  order:   marker_so units=[536870915] early=0 act=41"}));
+    EXPECT_NE(report.find("\nhand-back 1: after 186 frames\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  state: ai "), std::string::npos) << report;
     // The generators drew nothing: the same block as the result variant's.
     const std::string result = run("first_result.lua", "");
     const auto generators = [](const std::string& text) {

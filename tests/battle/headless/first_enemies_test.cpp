@@ -195,17 +195,48 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   count 15 (the player's room with limited sight), 14 after this chase,
 //   and the guarded approach takes the only best cell: 0x20000003 (2, 3) ->
 //   (3, 4) facing 3, 0x20000002 (6, 6) -> (5, 5) facing 7.
-// - From step 2 on an enemy next to the player stays in the approach; it
+// - Step 2, worked out as the first battle's step 2 (first_battle_test.cpp;
+//   the player's wait instead of a strike changes no decision, and
+//   tests/battle/scripts/first_enemy_cells.py prints the same cells):
+//   0x20000003 at (3, 4) stays in the guarded approach (stream-0 draws 0, 0,
+//   1, 3 of step 1, then 0, 2, 3, 1, 4, 4), notes the plan and starts a
+//   circuit of 22 steps negated by the half chance (-22, then -21), goal (6,
+//   5): to (4, 5) facing 3; 0x20000002 at (5, 5) takes (5, 4) facing 0
+//   (Chebyshev 1, taxicab 1 beats staying).
+// - Steps 3 and 4, from the same script: in step 3 both enemies stand at
+//   squared distance 1 from the player and 2 from each other, so they act
+//   in their collected (serial) order: 0x20000002 at (5, 4) stays in the
+//   guarded approach and starts its own circuit (goal (6, 4)): to (6, 4)
+//   facing 2; 0x20000003 goes on with its circuit (goal (4, 2)): to (3, 4)
+//   facing 7. Step 4: 0x20000003 (nearer) back to (4, 5) facing 3 on its
+//   circuit (goal (6, 5)); 0x20000002 comes back beside the player in the
+//   guarded approach: (5, 4) facing 6.
+// - Later steps: an enemy next to the player stays in the approach; it
 //   has no basic-attack record, so it notes the plan (no meddler) and roams:
 //   the room has no entrance, so every roam starts a circuit (10 to 30
 //   steps, its sense, its quarter and the approach's tie-break drawn from
 //   its AI stream 0, recipes pinned by tests/battle/logic/ai/enemy) and
 //   steps towards the circuit's quarter; the next step the chase brings it
-//   back beside the player. Those cells were read from the run, not worked
-//   out by hand. The room keeps the player in sight, so the wait count
-//   stays 2 and no search or entrance comes up on this floor.
+//   back beside the player. The cells of steps 5 to 20 were read from the
+//   run, not worked out by hand. The room keeps the player in sight, so the
+//   wait count stays 2 and no search or entrance comes up on this floor.
+// - Marker orders: every step moves an enemy, and the moves' report runs
+//   the player's refresh (keyed to the player, forced, the room perception
+//   of room 0): both enemies visible in the player's room, the shown set
+//   never filled, the sight mode already 2: one marker_t key=536870913
+//   A=0 B=1 (waiting in the main container) units=[536870914,536870915]
+//   after the moves of every step, stamped with the step's act counter.
+//   The enemies' own steps stay in the player's room: no perception.
+// - Random states: the units' own states as first_battle_test.cpp works
+//   them out (nothing draws from them; an enemy's comes from its first
+//   cell); the AI lines: streams 1 to 3 are the unit state advanced by 1 to
+//   3 steps (the skill use, with no skill learned, draws nothing), stream 0
+//   advanced by the movement draws (read from the run).
 // - The act counter: 8 at the first step, + 4 decisions = 12; then 10 per
-//   step (5 between steps, the wait, 4 decisions).
+//   step (5 between steps, the wait, 4 decisions): 22, 32, 42; step 5 shows
+//   53 and every later step 10 more (one count more in step 5, read from
+//   the run and not worked out). The step's marker_t and turnend_t carry
+//   that stamp.
 // - The run ends with "end after 20 turns" at the 21st command phase, the
 //   end state printed and the script going on.
 TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
@@ -215,15 +246,34 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
     const std::vector<std::string> moves = enemy_moves(report);
     ASSERT_EQ(moves.size(), 20u) << report;
     EXPECT_EQ(moves[0], "536870915 3,4 3 536870914 5,5 7");
+    EXPECT_EQ(moves[1], "536870915 4,5 3 536870914 5,4 0");
+    EXPECT_EQ(moves[2], "536870914 6,4 2 536870915 3,4 7");
+    EXPECT_EQ(moves[3], "536870915 4,5 3 536870914 5,4 6");
+    EXPECT_NE(report.find("  order: marker_t key=536870913 keys=[] A=0 B=1 mode=0 "
+                          "units=[536870914,536870915] act=12\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(" streams 0x196B4EF512FD62C0 0x453330A07238D39C 0xC2543DAD2CEDC53B "
+                          "0xF36BB1C495803071\n"),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("  screen: command 20: wait\n"), std::string::npos) << report;
     EXPECT_NE(report.find("  screen: end after 20 turns\n"), std::string::npos) << report;
     EXPECT_NE(report.find("  state: turn pc 21 ex 0 en 21 tw 0 seen 21,21\n"), std::string::npos)
         << report;
+    // The units' random states as first_battle_test.cpp works them out: no
+    // draw touches them, and an enemy's stays the one of its first cell.
+    for (const char* line : {"  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 30 side "
+                             "0x00000001 seed 0xA496A038689F65C5\n",
+                             " side 0x00000100 seed 0xA496A038CF55F5B7\n  state: ai 0x20000002 ",
+                             " side 0x00000100 seed 0x715A27D9D3F8B0A1\n  state: ai 0x20000003 "}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    }
     testing_support::check_committed_file(
         scripts_folder() / "first_turns.golden",
         [](const std::string& text) {
             return std::vector<std::uint8_t>(text.begin(), text.end());
-        }(battle_kit::without_unit_streams(report)),
+        }(report),
         "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(run(20), report);
 }
@@ -253,6 +303,17 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
 // - The player is gone: the command phase cannot open; the screen ends the
 //   battle quietly ("end no player", the end rules' loss without a
 //   question), the end state lists the two enemies, the script goes on.
+// - Marker orders: step 1 moves both enemies (a wait: a top-level marker_t
+//   keyed to the player, A=0 B=1, units both enemies, act 12, as on the
+//   first battle's tables); from step 2 on the enemies strike or step back
+//   without moving, so no move is reported and no marker order follows.
+// - Random states: the units' own as first_battle_test.cpp works them out
+//   (the player's line is gone with the player). AI stream 0 is advanced
+//   only by step 1's guarded approach (its shuffle's index draws, one
+//   output each: 2 for 0x20000002, 4 for 0x20000003), so it reads seed + 2
+//   = 0xC2543DAD2CEDC53B and seed + 4 = 0xA1517ED9BDE5A98D; stream 1 keeps
+//   seed + 1 (0x453330A07238D39C, 0x8AF14F531B674980); streams 2 and 3
+//   carry the skill use's draws (read from the run).
 TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
     load(enemies_tables());
     const std::string report = run(20);
@@ -267,12 +328,21 @@ TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
         << report;
     EXPECT_NE(report.find("  screen: end no player\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("  screen: command 5"), std::string::npos) << report;
+    for (const char* line :
+         {"  state: ai 0x20000002 streams 0xC2543DAD2CEDC53B 0x453330A07238D39C ",
+          "  state: ai 0x20000003 streams 0xA1517ED9BDE5A98D 0x8AF14F531B674980 "}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    }
     EXPECT_EQ(report.find("  state: unit 0x20000001"), std::string::npos) << report;
+    for (const char* line : {" side 0x00000100 seed 0xA496A038CF55F5B7\n  state: ai 0x20000002 ",
+                             " side 0x00000100 seed 0x715A27D9D3F8B0A1\n  state: ai 0x20000003 "}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    }
     testing_support::check_committed_file(
         scripts_folder() / "first_enemies.golden",
         [](const std::string& text) {
             return std::vector<std::uint8_t>(text.begin(), text.end());
-        }(battle_kit::without_unit_streams(report)),
+        }(report),
         "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(run(20), report);
 }

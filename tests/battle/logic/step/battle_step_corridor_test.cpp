@@ -94,17 +94,46 @@ protected:
     battle_kit::empty_field_t field_;
 };
 
+// The golden, by what produces its step orders (the player's walk as
+// before; the enemy of room 2 now decides in every step):
+// - Step 1 (the corridor entered): the scope opens (scope_t scope_id=2,
+//   waiting in main), the sight pass hides the enemy (hides_t), the
+//   marker-dirty flag gives marker_t units=[] keyed to the player.
+// - Steps 2 to 12 (the corridor): marker_t units=[] for the player's step.
+// - Every step the enemy (limited sight, the player out of its room) roams
+//   room 2 in a circuit: one move_t of 0x20000002 (its cells come from its
+//   AI stream 0: read from the run). Its move's report runs its own step
+//   while the player's scope is open: the player perceives it by sight at
+//   the scope's radius (not seen), the record's marker flag set: a
+//   marker_t units=[] keyed to the enemy (the computer unit's builder:
+//   waiting in main, A=0 B=1); that builder resets the stored sight mode to
+//   0, so the player's refresh that follows in the same report emits
+//   marker_blind_t unlimited=0 (limited sight, mode 2 again) and its own
+//   marker_t units=[] (steps 1 to 12).
+// - Step 13 (room 2 entered): the scope ends (discard_t A=1 B=0 with the
+//   three tokens) and the room pass marks the enemy: marker_t
+//   units=[536870914]; the enemy's own step no longer perceives (no scope,
+//   and it moves within the player's room), so only the player's refresh
+//   of the moves' report follows: marker_t units=[536870914] again, and no
+//   marker_blind_t (the mode was last set by the player's step).
+// - Step 14: the same two marker_t units=[536870914] around the enemy's
+//   move.
+// - The run is given 14 turns, so it ends at the 15th command phase with
+//   "end after 14 turns" and the end state, and the script goes on (the
+//   exit trap cannot end it in a scripted run, see the hand-off notes).
 TEST_F(CorridorBattle, TheScopeOpensInTheCorridorAndEndsInTheNextRoom) {
-    const std::string report = battle_kit::run_scripted_battle("corridor.lua", corridor_script(),
-                                                               {corridor_commands, false, 0});
+    battle_kit::scripted_run_t options{corridor_commands, false, 0};
+    options.turns = 14;
+    const std::string report =
+        battle_kit::run_scripted_battle("corridor.lua", corridor_script(), options);
     const auto scripts = testing_support::test_source_dir() / "battle" / "scripts";
     const std::string shown = battle_kit::without_unit_streams(report);
     testing_support::check_committed_file(scripts / "corridor.golden",
                                           std::vector<std::uint8_t>(shown.begin(), shown.end()),
                                           "BATTLE_WRITE_FIXTURES");
-    EXPECT_EQ(battle_kit::run_scripted_battle("corridor.lua", corridor_script(),
-                                              {corridor_commands, false, 0}),
-              report);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("  screen: end after 14 turns\n"), std::string::npos) << report;
+    EXPECT_EQ(battle_kit::run_scripted_battle("corridor.lua", corridor_script(), options), report);
 }
 
 TEST(CorridorBattleFiles, TheCommittedTablesAreTheTestsOwn) {
