@@ -192,8 +192,8 @@ bool enemies_revealed(const dungeon_state_t& dungeon);
 
 // The turn-end fields. The record's layout names none; the field choice:
 // the next trap-spawn turn is value K (0 none; a floor change clears it),
-// the last seen hunger value H, the per-turn flag flag E and the per-turn list the second record's work
-// list (both not saved: they live one turn).
+// the last seen hunger value H, the per-turn flag flag E and the per-turn list the second record's
+// work list (both not saved: they live one turn).
 std::int32_t next_trap_spawn_turn(const dungeon_state_t& dungeon);
 void set_next_trap_spawn_turn(dungeon_state_t& dungeon, std::int32_t turn);
 std::int32_t last_seen_hunger(const dungeon_state_t& dungeon);
