@@ -1,7 +1,7 @@
--- The first battle's floor with two companions (unit record 500 as their
+-- The first battle's floor with one companion (unit record 500 as its
 -- record) entered before the player is placed: the player's placement calls
--- them onto the floor behind it, and they decide through the companion
--- decision every turn.
+-- it onto the floor behind it, and it decides through the companion
+-- decision every turn, following the trail the player's steps record.
 function win_event()
   print("win_event")
   BTL_SetLatestResult(1)
