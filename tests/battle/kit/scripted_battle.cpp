@@ -40,6 +40,7 @@
 #include "field/floor/implement.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/valet_sections.h"
+#include "tlib/floor_cells.h"
 
 namespace battle_kit {
 
@@ -89,12 +90,38 @@ private:
     std::shared_ptr<std::int64_t> ticks_ = std::make_shared<std::int64_t>(0);
 };
 
+// The process-wide floor size, put back when the run ends: the run's
+// floor (built when the stratum loads) sets it, and the battle's floor
+// objects are indexed by it.
+class run_floor_size_t {
+public:
+    run_floor_size_t() : saved_(tavrin::stratum::floor_size) {}
+    ~run_floor_size_t() { tavrin::stratum::floor_size = saved_; }
+    run_floor_size_t(const run_floor_size_t&) = delete;
+    run_floor_size_t& operator=(const run_floor_size_t&) = delete;
+
+private:
+    tavrin::stratum::floor_size_t saved_;
+};
+
+// The system's set-up of a scripted run: the harness's, with the floor size
+// of the floor the run really builds (the harness's own 8 x 8 would index
+// every cell past it as -1, so a floor object would match cells far from
+// its own).
+battle::system_setup_t run_system_setup(system_harness_t& rig) {
+    battle::system_setup_t setup = rig.setup();
+    setup.floor_size = &tavrin::stratum::floor_size;
+    return setup;
+}
+
 struct run_t {
+    run_floor_size_t floor_size;
     run_clock_t clock;
     system_harness_t rig;
     tavrin::process::stepping::process_t holder{"Battle"};
     battle::battle_env_t env{holder, rig.game, rig.root, [this](bool init_flag, bool mp_raised) {
-                                 return battle::make_system(rig.setup(), init_flag, mp_raised);
+                                 return battle::make_system(run_system_setup(rig), init_flag,
+                                                            mp_raised);
                              }};
     headless::screen_script_t screen;
     // The run's battle screen, installed for the run's life.

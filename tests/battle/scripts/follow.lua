@@ -1,22 +1,19 @@
--- The first battle's floor with two companions (unit record 500 as their
--- record) entered before the player is placed: the player's placement calls
--- them onto the floor behind it, and they decide through the companion
--- decision every turn.
-function win_event()
-  print("win_event")
-  BTL_SetLatestResult(1)
-end
+-- A companion behind the walking player, on the corridor battle's floor
+-- (tests/battle/scripts/corridor/data): one companion (unit record 500 as
+-- its record) is entered before the player is placed, so the player's
+-- placement calls it onto the floor beside it. The player starts two cells
+-- inside the west edge of room 0 (unit cell (21, 15)) facing west and walks
+-- west through the room's doorway into the corridor; the companion decides
+-- through the companion decision every turn, following the trail the
+-- player's steps record. An enemy (record 500) walks about room 2.
 print(KIT_EnterValet(500))
 print(_BTL_InitFloor(0x25100009, 1, 0, false))
 print(_BTL_Initialize(true))
 print(_BTL_LoadStratum(false))
-print(_BTL_SetPlayer(QuietNaN, QuietNaN, -1))
+print(_BTL_SetPlayer(21, 15, 6))
 print(BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir())
-print(_BTL_AddInitialEnemy(0, 2))
-print(BTL_GetEnemyCount())
-print(_BTL_ReserveWinEvent())
+print(_BTL_AddAnyUnit(500, 4, 19, 0, 1, 0, 0, 0) ~= 0)
 BTL_Initialized()
 print(_BTL_Run())
-print(BTL_GetLatestResult())
 _BTL_Release()
 print("after the battle")
