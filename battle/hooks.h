@@ -417,6 +417,16 @@ struct battle_hooks_t {
     // The refresh after the battle system placed or re-placed the player.
     // Empty: nothing.
     HookSlot<void(unit::player_unit_t& player)> player_placed{"battle.player_placed"};
+    // A fired removal reservation's orders (the viewer may be null).
+    // Empty: nothing.
+    HookSlot<void(const data::reserve_t<2>& reservation, act::order_list_t& orders,
+                  system_t& system, unit::unit_t* viewer)>
+        emit_del_unit_actors{"battle.emit_del_unit_actors"};
+    // The reports that follow an HP change for the collected units (the
+    // changed unit and its link partner). Empty: nothing.
+    HookSlot<void(act::order_list_t& orders,
+                  const std::vector<std::shared_ptr<unit::unit_t>>& units)>
+        hp_change_reports{"battle.hp_change_reports"};
 };
 
 // Hands every slot of `hooks` (const or not) to `visit`, one call each, in
@@ -488,6 +498,8 @@ void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.think_bogey);
     visit(hooks.danger_sense);
     visit(hooks.player_placed);
+    visit(hooks.emit_del_unit_actors);
+    visit(hooks.hp_change_reports);
 }
 
 // The slot's name without the "battle." every slot name starts with.

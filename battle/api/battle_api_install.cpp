@@ -19,6 +19,7 @@
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/logic/step/battle_logic_step_install.h"
+#include "battle/logic/step/routines/battle_logic_step_routines_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
@@ -106,6 +107,7 @@ void install_battle_script_functions() {
     logic::install_enemy_hooks(hooks);
     // The step routines of moved units and the player's view scope.
     logic::install_step_hooks(hooks);
+    logic::install_step_routine_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

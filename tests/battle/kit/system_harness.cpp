@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/reserve.h"
+
 #include "battle/act/action.h"
 #include "battle/logic/ai/think.h"
 #include "battle/logic/turn/follow_ups.h"
@@ -345,6 +347,20 @@ void battle_kit::system_harness_t::fill_turn_hooks() {
     hooks.emit_relocation.Set([this](const tavrin::data::reserve_t<3>&, order_list_t&, system_t&,
                                      unit_t*,
                                      unit_t*) { hook_calls.push_back("emit_relocation"); });
+    // A fired removal reservation: "emit_del_unit_actors SERIAL".
+    hooks.emit_del_unit_actors.Set(
+        [this](const tavrin::data::reserve_t<2>& reservation, order_list_t&, system_t&, unit_t*) {
+            hook_calls.push_back("emit_del_unit_actors " + std::to_string(reservation.a));
+        });
+    // The post-change reports: "hp_change_reports SERIAL...".
+    hooks.hp_change_reports.Set(
+        [this](order_list_t&, const std::vector<std::shared_ptr<unit_t>>& units) {
+            std::string line = "hp_change_reports";
+            for (const auto& unit : units) {
+                line += " " + std::to_string(unit->serial);
+            }
+            hook_calls.push_back(line);
+        });
     hooks.pick_up.Set([this](system_t&, player_unit_t& player) {
         hook_calls.push_back("pick_up " + std::to_string(player.serial));
         return tavrin::battle::pick_up_result_t{};
