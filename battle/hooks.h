@@ -411,9 +411,11 @@ struct battle_hooks_t {
     // The danger sense of a step: offers the player's passive skills of
     // kind 152 (when `a`: an enemy's attack now reaches the player) and then
     // of kind 153 (when `b`: the player's attack now reaches an enemy) to
-    // the battle's queue of triggered skills. Empty: nothing.
-    HookSlot<void(system_t& system, unit::player_unit_t& player, bool a, bool b)> danger_sense{
-        "battle.danger_sense"};
+    // the battle's queue of triggered skills; a skill acted at once records
+    // into `orders`. Empty: nothing.
+    HookSlot<void(system_t& system, unit::player_unit_t& player, bool a, bool b,
+                  act::order_list_t& orders)>
+        danger_sense{"battle.danger_sense"};
     // The refresh after the battle system placed or re-placed the player.
     // Empty: nothing.
     HookSlot<void(unit::player_unit_t& player)> player_placed{"battle.player_placed"};

@@ -316,6 +316,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.refresh_conditions.Clear();
     hooks.reservation_timers.Clear();
     hooks.broadcast_to_units.Clear();
+    hooks.danger_sense.Clear();
     tavrin::battle::logic::install_step_routine_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 

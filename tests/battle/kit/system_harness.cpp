@@ -190,7 +190,8 @@ void system_harness_t::fill_hooks() {
     // The step routines' slots: "danger_sense SERIAL A B", "player_placed
     // SERIAL".
     hooks.danger_sense.Set([this](tavrin::battle::system_t&,
-                                  tavrin::battle::unit::player_unit_t& player, bool a, bool b) {
+                                  tavrin::battle::unit::player_unit_t& player, bool a, bool b,
+                                  tavrin::battle::act::order_list_t&) {
         hook_calls.push_back("danger_sense " + std::to_string(player.serial) + " " +
                              (a ? "1" : "0") + " " + (b ? "1" : "0"));
     });

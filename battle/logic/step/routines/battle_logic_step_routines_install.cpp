@@ -4,9 +4,11 @@
 
 #include "battle/act/action.h"
 #include "battle/hooks.h"
+#include "battle/logic/step/routines/passive_triggers.h"
 #include "battle/logic/step/routines/turn_step_routines.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/npc_unit.h"
+#include "battle/unit/kinds/player_unit.h"
 
 namespace tavrin::battle::logic {
 
@@ -18,6 +20,12 @@ void install_step_routine_hooks(battle_hooks_t& hooks) {
         hooks.reservation_timers.Set(
             [](system_t& system, act::order_list_t& orders, bool, unit::unit_t* viewer) {
                 advance_reservations(system, orders, viewer);
+            });
+    }
+    if (!hooks.danger_sense) {
+        hooks.danger_sense.Set(
+            [](system_t&, unit::player_unit_t& player, bool a, bool b, act::order_list_t& orders) {
+                offer_step_triggers(orders, player, a, b);
             });
     }
     if (!hooks.broadcast_to_units) {
