@@ -5,6 +5,7 @@
 #include "battle/act/action.h"
 #include "battle/hooks.h"
 #include "battle/logic/step/routines/passive_triggers.h"
+#include "battle/logic/step/routines/stealth_orders.h"
 #include "battle/logic/step/routines/turn_step_routines.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/npc_unit.h"
@@ -27,6 +28,24 @@ void install_step_routine_hooks(battle_hooks_t& hooks) {
             [](system_t&, unit::player_unit_t& player, bool a, bool b, act::order_list_t& orders) {
                 offer_step_triggers(orders, player, a, b);
             });
+    }
+    // The stealth fades; the emitters' context names no viewer yet.
+    if (!hooks.emit_hide_order) {
+        hooks.emit_hide_order.Set(
+            [](unit::npc_unit_t& unit, act::order_list_t& orders, const act::emit_context_t*) {
+                push_hide_orders(unit, orders, nullptr);
+            });
+    }
+    if (!hooks.emit_show_order) {
+        hooks.emit_show_order.Set(
+            [](unit::npc_unit_t& unit, act::order_list_t& orders, bool animated,
+               const act::emit_context_t*) { push_show_orders(unit, orders, animated, nullptr); });
+    }
+    if (!hooks.emit_hide_suborder) {
+        hooks.emit_hide_suborder.Set(&push_hide_suborders);
+    }
+    if (!hooks.emit_show_suborder) {
+        hooks.emit_show_suborder.Set(&push_show_suborders);
     }
     if (!hooks.broadcast_to_units) {
         // Inside an act the roster's units record their visibility change
