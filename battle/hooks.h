@@ -411,9 +411,11 @@ struct battle_hooks_t {
     // The danger sense of a step: offers the player's passive skills of
     // kind 152 (when `a`: an enemy's attack now reaches the player) and then
     // of kind 153 (when `b`: the player's attack now reaches an enemy) to
-    // the battle's queue of triggered skills. Empty: nothing.
-    HookSlot<void(system_t& system, unit::player_unit_t& player, bool a, bool b)> danger_sense{
-        "battle.danger_sense"};
+    // the battle's queue of triggered skills; a skill acted at once records
+    // into `orders`. Empty: nothing.
+    HookSlot<void(system_t& system, unit::player_unit_t& player, bool a, bool b,
+                  act::order_list_t& orders)>
+        danger_sense{"battle.danger_sense"};
     // The refresh after the battle system placed or re-placed the player.
     // Empty: nothing.
     HookSlot<void(unit::player_unit_t& player)> player_placed{"battle.player_placed"};
@@ -456,6 +458,16 @@ struct battle_hooks_t {
     // nothing.
     HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, unit::unit_t* viewer)>
         follow_up_defeat{"battle.follow_up_defeat"};
+    // A fired removal reservation's orders (the viewer may be null).
+    // Empty: nothing.
+    HookSlot<void(const data::reserve_t<2>& reservation, act::order_list_t& orders,
+                  system_t& system, unit::unit_t* viewer)>
+        emit_del_unit_actors{"battle.emit_del_unit_actors"};
+    // The reports that follow an HP change for the collected units (the
+    // changed unit and its link partner). Empty: nothing.
+    HookSlot<void(act::order_list_t& orders,
+                  const std::vector<std::shared_ptr<unit::unit_t>>& units)>
+        hp_change_reports{"battle.hp_change_reports"};
 };
 
 // Hands every slot of `hooks` (const or not) to `visit`, one call each, in
@@ -536,6 +548,8 @@ void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.place_turn_traps);
     visit(hooks.follow_up_hp_change);
     visit(hooks.follow_up_defeat);
+    visit(hooks.emit_del_unit_actors);
+    visit(hooks.hp_change_reports);
 }
 
 // The slot's name without the "battle." every slot name starts with.

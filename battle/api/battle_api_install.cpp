@@ -19,6 +19,7 @@
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/logic/step/battle_logic_step_install.h"
+#include "battle/logic/step/routines/battle_logic_step_routines_install.h"
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
@@ -109,6 +110,7 @@ void install_battle_script_functions() {
     logic::install_step_hooks(hooks);
     // The companions', enemies' and player's turn ends.
     logic::install_turn_end_hooks(hooks);
+    logic::install_step_routine_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

@@ -158,10 +158,11 @@ std::vector<std::shared_ptr<unit::npc_unit_t>> step_stealth_units(system_t& syst
     return live;
 }
 
-void step_offer_danger(system_t& system, unit::player_unit_t& player, bool a, bool b) {
+void step_offer_danger(system_t& system, unit::player_unit_t& player, bool a, bool b,
+                       act::order_list_t& orders) {
     battle_hooks_t* hooks = system.hooks();
     if (hooks != nullptr && hooks->danger_sense) {
-        hooks->danger_sense(system, player, a, b);
+        hooks->danger_sense(system, player, a, b, orders);
     }
 }
 
@@ -305,7 +306,9 @@ void refresh_player_step(act::order_list_t& orders, unit::player_unit_t& player,
     player_step_core(
         player, cell, prev, sight,
         [&orders, &player, keyed](bool on) { push_change_aura(orders, player, on, keyed); },
-        [&system, &player](bool a, bool b) { step_offer_danger(system, player, a, b); });
+        [&system, &player, &orders](bool a, bool b) {
+            step_offer_danger(system, player, a, b, orders);
+        });
     // 3. The unit is the viewer's business of the visibility rules; no
     // emit context is handed on.
     for (const std::shared_ptr<unit::npc_unit_t>& npc : step_stealth_units(system)) {
@@ -465,8 +468,8 @@ void refresh_npc_step(act::order_list_t& orders, unit::unit_t& unit, std::int32_
             emit_scoped_orders_npc(std::move(scoped), orders, unit, false);
         },
         [&orders, &unit](bool on) { push_change_aura(orders, unit, on, false); },
-        [&system](unit::player_unit_t& player, bool a, bool b) {
-            step_offer_danger(system, player, a, b);
+        [&system, &orders](unit::player_unit_t& player, bool a, bool b) {
+            step_offer_danger(system, player, a, b, orders);
         });
 }
 

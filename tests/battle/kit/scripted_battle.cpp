@@ -29,6 +29,7 @@
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
 #include "battle/logic/step/battle_logic_step_install.h"
+#include "battle/logic/step/routines/battle_logic_step_routines_install.h"
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
@@ -343,6 +344,11 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.upkeep.Clear();
     hooks.player_turn_end.Clear();
     tavrin::battle::logic::install_turn_end_hooks(hooks);
+    hooks.refresh_conditions.Clear();
+    hooks.reservation_timers.Clear();
+    hooks.broadcast_to_units.Clear();
+    hooks.danger_sense.Clear();
+    tavrin::battle::logic::install_step_routine_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/reserve.h"
+
 #include "battle/act/action.h"
 #include "battle/logic/ai/think.h"
 #include "battle/logic/turn/follow_ups.h"
@@ -188,12 +190,62 @@ void system_harness_t::fill_hooks() {
     // The step routines' slots: "danger_sense SERIAL A B", "player_placed
     // SERIAL".
     hooks.danger_sense.Set([this](tavrin::battle::system_t&,
-                                  tavrin::battle::unit::player_unit_t& player, bool a, bool b) {
+                                  tavrin::battle::unit::player_unit_t& player, bool a, bool b,
+                                  tavrin::battle::act::order_list_t&) {
         hook_calls.push_back("danger_sense " + std::to_string(player.serial) + " " +
                              (a ? "1" : "0") + " " + (b ? "1" : "0"));
     });
     hooks.player_placed.Set([this](tavrin::battle::unit::player_unit_t& player) {
         hook_calls.push_back("player_placed " + std::to_string(player.serial));
+    });
+    // The turn end's slots, each recorded with the unit or value it is
+    // given and the empty answer: no names, no disguise, the DP unchanged,
+    // no trap placement handle.
+    hooks.detected_kinds_text.Set([this](tavrin::battle::system_t&, std::uint32_t ended) {
+        hook_calls.push_back("detected_kinds_text " + std::to_string(ended));
+        return std::u16string();
+    });
+    hooks.try_disguise.Set([this](tavrin::battle::unit::unit_t& unit,
+                                  tavrin::battle::act::order_list_t&,
+                                  tavrin::battle::unit::unit_t*) {
+        hook_calls.push_back("try_disguise " + std::to_string(unit.serial));
+        return false;
+    });
+    hooks.enemy_growth.Set([this](tavrin::battle::unit::unit_t& unit,
+                                  tavrin::battle::act::order_list_t&,
+                                  tavrin::battle::unit::unit_t*) {
+        hook_calls.push_back("enemy_growth " + std::to_string(unit.serial));
+    });
+    hooks.dp_decay.Set([this](tavrin::battle::unit::player_unit_t& player,
+                              tavrin::battle::act::order_list_t&,
+                              std::vector<std::shared_ptr<tavrin::battle::unit::unit_t>>&) {
+        hook_calls.push_back("dp_decay " + std::to_string(player.serial));
+        return false;
+    });
+    hooks.emit_dp_orders.Set([this](tavrin::battle::unit::player_unit_t& player,
+                                    tavrin::battle::act::order_list_t&,
+                                    tavrin::battle::unit::unit_t*) {
+        hook_calls.push_back("emit_dp_orders " + std::to_string(player.serial));
+    });
+    hooks.remove_valets_orders.Set(
+        [this](tavrin::battle::act::order_list_t&,
+               const std::vector<std::shared_ptr<tavrin::battle::unit::unit_t>>& units,
+               tavrin::battle::unit::unit_t*) {
+            hook_calls.push_back("remove_valets_orders " + std::to_string(units.size()));
+        });
+    hooks.place_turn_traps.Set([this](tavrin::battle::system_t&, std::int32_t count) {
+        hook_calls.push_back("place_turn_traps " + std::to_string(count));
+        return std::shared_ptr<void>();
+    });
+    hooks.follow_up_hp_change.Set([this](tavrin::battle::act::order_list_t&,
+                                         tavrin::battle::unit::unit_t& unit,
+                                         tavrin::battle::unit::unit_t*) {
+        hook_calls.push_back("follow_up_hp_change " + std::to_string(unit.serial));
+    });
+    hooks.follow_up_defeat.Set([this](tavrin::battle::act::order_list_t&,
+                                      tavrin::battle::unit::unit_t& unit,
+                                      tavrin::battle::unit::unit_t*) {
+        hook_calls.push_back("follow_up_defeat " + std::to_string(unit.serial));
     });
 }
 
@@ -345,6 +397,20 @@ void battle_kit::system_harness_t::fill_turn_hooks() {
     hooks.emit_relocation.Set([this](const tavrin::data::reserve_t<3>&, order_list_t&, system_t&,
                                      unit_t*,
                                      unit_t*) { hook_calls.push_back("emit_relocation"); });
+    // A fired removal reservation: "emit_del_unit_actors SERIAL".
+    hooks.emit_del_unit_actors.Set(
+        [this](const tavrin::data::reserve_t<2>& reservation, order_list_t&, system_t&, unit_t*) {
+            hook_calls.push_back("emit_del_unit_actors " + std::to_string(reservation.a));
+        });
+    // The post-change reports: "hp_change_reports SERIAL...".
+    hooks.hp_change_reports.Set(
+        [this](order_list_t&, const std::vector<std::shared_ptr<unit_t>>& units) {
+            std::string line = "hp_change_reports";
+            for (const auto& unit : units) {
+                line += " " + std::to_string(unit->serial);
+            }
+            hook_calls.push_back(line);
+        });
     hooks.pick_up.Set([this](system_t&, player_unit_t& player) {
         hook_calls.push_back("pick_up " + std::to_string(player.serial));
         return tavrin::battle::pick_up_result_t{};

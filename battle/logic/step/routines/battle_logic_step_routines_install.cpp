@@ -1,0 +1,68 @@
+#include "battle/logic/step/routines/battle_logic_step_routines_install.h"
+
+#include <memory>
+
+#include "battle/act/action.h"
+#include "battle/hooks.h"
+#include "battle/logic/step/routines/passive_triggers.h"
+#include "battle/logic/step/routines/stealth_orders.h"
+#include "battle/logic/step/routines/turn_step_routines.h"
+#include "battle/system.h"
+#include "battle/unit/kinds/npc_unit.h"
+#include "battle/unit/kinds/player_unit.h"
+
+namespace tavrin::battle::logic {
+
+void install_step_routine_hooks(battle_hooks_t& hooks) {
+    if (!hooks.refresh_conditions) {
+        hooks.refresh_conditions.Set(&refresh_all_conditions);
+    }
+    if (!hooks.reservation_timers) {
+        hooks.reservation_timers.Set(
+            [](system_t& system, act::order_list_t& orders, bool, unit::unit_t* viewer) {
+                advance_reservations(system, orders, viewer);
+            });
+    }
+    if (!hooks.danger_sense) {
+        hooks.danger_sense.Set(
+            [](system_t&, unit::player_unit_t& player, bool a, bool b, act::order_list_t& orders) {
+                offer_step_triggers(orders, player, a, b);
+            });
+    }
+    // The stealth fades; the emitters' context names no viewer yet.
+    if (!hooks.emit_hide_order) {
+        hooks.emit_hide_order.Set(
+            [](unit::npc_unit_t& unit, act::order_list_t& orders, const act::emit_context_t*) {
+                push_hide_orders(unit, orders, nullptr);
+            });
+    }
+    if (!hooks.emit_show_order) {
+        hooks.emit_show_order.Set(
+            [](unit::npc_unit_t& unit, act::order_list_t& orders, bool animated,
+               const act::emit_context_t*) { push_show_orders(unit, orders, animated, nullptr); });
+    }
+    if (!hooks.emit_hide_suborder) {
+        hooks.emit_hide_suborder.Set(&push_hide_suborders);
+    }
+    if (!hooks.emit_show_suborder) {
+        hooks.emit_show_suborder.Set(&push_show_suborders);
+    }
+    if (!hooks.broadcast_to_units) {
+        // Inside an act the roster's units record their visibility change
+        // as suborders of the act; expired entries are unlinked.
+        hooks.broadcast_to_units.Set([](system_t& system, unit::unit_t&, act::action_t& act) {
+            auto& roster = system.visibility_roster;
+            for (std::size_t i = 0; i < roster.size();) {
+                const std::shared_ptr<unit::npc_unit_t> npc = roster[i].lock();
+                if (npc == nullptr) {
+                    roster.erase(roster.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+                npc->update_visibility_in_act(act);
+                ++i;
+            }
+        });
+    }
+}
+
+}  // namespace tavrin::battle::logic
