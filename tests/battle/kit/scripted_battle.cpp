@@ -343,6 +343,17 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     tavrin::battle::logic::install_step_hooks(hooks);
     hooks.upkeep.Clear();
     hooks.player_turn_end.Clear();
+    // The turn end's outer slots stay the run's recorders (one report line
+    // per call), not the harness's.
+    hooks.detected_kinds_text.Clear();
+    hooks.try_disguise.Clear();
+    hooks.enemy_growth.Clear();
+    hooks.dp_decay.Clear();
+    hooks.emit_dp_orders.Clear();
+    hooks.remove_valets_orders.Clear();
+    hooks.place_turn_traps.Clear();
+    hooks.follow_up_hp_change.Clear();
+    hooks.follow_up_defeat.Clear();
     tavrin::battle::logic::install_turn_end_hooks(hooks);
     hooks.refresh_conditions.Clear();
     hooks.reservation_timers.Clear();
