@@ -189,6 +189,7 @@ TEST_F(TurnEndConditions, TwoModifiersEndingTogetherAreNamedInOneLine) {
     settings.modifiers = {{0, 0x01}, {2, 0x10}, {0, 0x04}};
     settings.recompute_flags();
     std::vector<std::uint32_t> asked;
+    battle_.rig.root.hooks.detected_kinds_text.Clear();
     battle_.rig.root.hooks.detected_kinds_text.Set([&](battle::system_t&, std::uint32_t ended) {
         asked.push_back(ended);
         return std::u16string(u"sight,smell");

@@ -228,6 +228,7 @@ TEST_F(TurnEndRoutines, TheFirstKind14SpawnOnlySetsTheTurn) {
     // Row: at most 3 traps, 2 a time, every 4 turns.
     rows_.give(*player_, {{.kind = 14, .value = 3, .p1 = 2, .p2 = 4}});
     std::vector<std::int32_t> asked;
+    battle_.rig.root.hooks.place_turn_traps.Clear();
     battle_.rig.root.hooks.place_turn_traps.Set([&](battle::system_t&, std::int32_t count) {
         asked.push_back(count);
         return std::make_shared<int>(1);
