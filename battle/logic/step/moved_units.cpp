@@ -52,16 +52,14 @@ moved_walk_t walk_moved_units(const moved_units_t& moved, bool& force, NpcStep&&
     return walk;
 }
 
-}  // namespace
-
-std::int32_t refresh_moved_units(act::order_list_t& orders, const moved_units_t& moved, bool& force,
-                                 bool refresh_player) {
-    const moved_walk_t walk =
-        walk_moved_units(moved, force, [&orders](unit::npc_unit_t& npc, std::int32_t prev) {
-            perceive_step_orders(orders, npc, prev, true);
-        });
+// The end of both walks: the player that moved refreshes its sight (1);
+// otherwise, when asked, the player's view scope runs on its own cell (0);
+// -1 when the player was not asked for; 0 without a system or a player.
+template <class SightUpdate, class ScopedStep>
+std::int32_t finish_moved_walk(const moved_walk_t& walk, bool refresh_player,
+                               SightUpdate&& sight_update, ScopedStep&& scoped_step) {
     if (walk.player != nullptr) {
-        sight_update_orders(orders, *walk.player, moved_cell_of(*walk.player), walk.player_prev);
+        sight_update(*walk.player, moved_cell_of(*walk.player), walk.player_prev);
         return 1;
     }
     if (walk.system == nullptr) {
@@ -74,8 +72,26 @@ std::int32_t refresh_moved_units(act::order_list_t& orders, const moved_units_t&
     if (!refresh_player) {
         return -1;
     }
-    run_scoped_step(orders, *player, moved_cell_of(*player), player->sight(), false, force);
+    scoped_step(*player, moved_cell_of(*player));
     return 0;
+}
+
+}  // namespace
+
+std::int32_t refresh_moved_units(act::order_list_t& orders, const moved_units_t& moved, bool& force,
+                                 bool refresh_player) {
+    const moved_walk_t walk =
+        walk_moved_units(moved, force, [&orders](unit::npc_unit_t& npc, std::int32_t prev) {
+            perceive_step_orders(orders, npc, prev, true);
+        });
+    return finish_moved_walk(
+        walk, refresh_player,
+        [&orders](unit::player_unit_t& player, std::int32_t cell, std::int32_t prev) {
+            sight_update_orders(orders, player, cell, prev);
+        },
+        [&orders, &force](unit::player_unit_t& player, std::int32_t cell) {
+            run_scoped_step(orders, player, cell, player.sight(), false, force);
+        });
 }
 
 std::int32_t refresh_moved_units_into_action(act::action_t& act, const moved_units_t& moved,
@@ -106,23 +122,14 @@ std::int32_t refresh_moved_units_into_action(act::action_t& act, const moved_uni
                 },
                 {});
         });
-    if (walk.player != nullptr) {
-        sight_update_into_action(act, *walk.player, moved_cell_of(*walk.player), walk.player_prev);
-        return 1;
-    }
-    if (walk.system == nullptr) {
-        return 0;
-    }
-    const std::shared_ptr<unit::player_unit_t> player = walk.system->get_player();
-    if (player == nullptr) {
-        return 0;
-    }
-    if (!refresh_player) {
-        return -1;
-    }
-    run_scoped_step_into_action(act, *player, moved_cell_of(*player), player->sight(), false,
-                                force);
-    return 0;
+    return finish_moved_walk(
+        walk, refresh_player,
+        [&act](unit::player_unit_t& player, std::int32_t cell, std::int32_t prev) {
+            sight_update_into_action(act, player, cell, prev);
+        },
+        [&act, &force](unit::player_unit_t& player, std::int32_t cell) {
+            run_scoped_step_into_action(act, player, cell, player.sight(), false, force);
+        });
 }
 
 }  // namespace tavrin::battle::logic
