@@ -33,7 +33,7 @@ class unit_t;
 
 namespace tavrin::battle::logic {
 
-struct ai_t;
+class ai_t;
 struct defeat_context_t;
 struct use_context_t;
 class target_t;
