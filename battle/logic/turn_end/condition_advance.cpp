@@ -107,10 +107,10 @@ void advance_player_timers(bu::player_unit_t& player, bu::advance_conditions_res
                                      : 0;
         game->set_int_value(advance_elapsed_variable,
                             data::saturate_to_int32(std::int64_t{now} + 1));
-        data::dungeon_state_t& dungeon = game->dungeon_for_change();
-        data::dungeon2_state_t& dungeon2 = game->dungeon2_for_change();
-        if (data::per_turn_pending(dungeon, dungeon2)) {
-            data::clear_per_turn(dungeon, dungeon2);
+        // Read first: the records are taken for writing (their saved forms
+        // dropped) only when there is something to clear.
+        if (data::per_turn_pending(game->dungeon(), game->dungeon2())) {
+            data::clear_per_turn(game->dungeon_for_change(), game->dungeon2_for_change());
         }
     }
     if (pc_t* pc = pc_of(player)) {
@@ -320,7 +320,7 @@ void push_detection_change(act::order_list_t& orders, bu::unit_t& unit, std::uin
     if (system != nullptr) {
         marker->mode = static_cast<std::int32_t>(system->floor_settings.combined());
         if (game_link_t* game = system->game()) {
-            marker->refresh_all = data::marker_display(game->dungeon_for_change());
+            marker->refresh_all = data::marker_display(game->dungeon());
         }
     }
     append_turn_end_order(orders, std::move(marker), unit, viewer);
