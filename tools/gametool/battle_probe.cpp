@@ -203,6 +203,15 @@ int probe_outcome(const parsed_arguments& parsed, std::ostream& out, std::ostrea
     return 0;
 }
 
+// The kit's perception floor NAME, or null after the error line.
+const battle_kit::perception_floor_t* probe_floor(const std::string& name, std::ostream& err) {
+    const battle_kit::perception_floor_t* floor = battle_kit::find_perception_floor(name);
+    if (floor == nullptr) {
+        err << kProbeCommand << ": no perception floor " << name << "\n";
+    }
+    return floor;
+}
+
 // The room pass (or with --pass sight the sight pass) of unit VIEWER (a
 // decimal serial) on the kit's perception floor FLOOR, as
 // battle_kit::describe_perception prints it.
@@ -213,10 +222,8 @@ int probe_perceive(const parsed_arguments& parsed, std::ostream& out, std::ostre
         (pass != "room" && pass != "sight")) {
         return probe_usage_error(err);
     }
-    const battle_kit::perception_floor_t* floor =
-        battle_kit::find_perception_floor(parsed.positional[1]);
+    const battle_kit::perception_floor_t* floor = probe_floor(parsed.positional[1], err);
     if (floor == nullptr) {
-        err << kProbeCommand << ": no perception floor " << parsed.positional[1] << "\n";
         return 1;
     }
     try {
@@ -251,10 +258,8 @@ int probe_approach(const parsed_arguments& parsed, std::ostream& out, std::ostre
         !parse_cell_argument(parsed.option("--target"), x, y)) {
         return probe_usage_error(err);
     }
-    const battle_kit::perception_floor_t* floor =
-        battle_kit::find_perception_floor(parsed.positional[1]);
+    const battle_kit::perception_floor_t* floor = probe_floor(parsed.positional[1], err);
     if (floor == nullptr) {
-        err << kProbeCommand << ": no perception floor " << parsed.positional[1] << "\n";
         return 1;
     }
     try {
