@@ -12,6 +12,7 @@
 #include "battle/act/presence.h"
 #include "battle/act/voice_orders.h"
 #include "battle/game_link.h"
+#include "battle/globals.h"
 #include "battle/interface/interface.h"
 #include "battle/logic/action/action_classes.h"
 #include "battle/logic/action/attack.h"
@@ -117,6 +118,20 @@ turn_end_blow_t turn_end_dry_blow(const std::shared_ptr<bu::unit_t>& attacker,
     if (attacker == nullptr || defender == nullptr) {
         return {};
     }
+    // Mended: making the logic action took the battle's next action serial,
+    // so a dry run moved the serials of every later act; the counter is
+    // put back once the run is done.
+    battle_globals_t* globals = attacker->system != nullptr ? attacker->system->globals : nullptr;
+    const std::uint32_t kept_serial = globals != nullptr ? globals->kept.action_serial : 0;
+    struct serial_keeper_t {
+        battle_globals_t* globals;
+        std::uint32_t serial;
+        ~serial_keeper_t() {
+            if (globals != nullptr) {
+                globals->kept.action_serial = serial;
+            }
+        }
+    } keeper{globals, kept_serial};
     target_t user(attacker);
     target_t target(defender);
     act::action_t presentation(*attacker, row, act::action_t::creation_t{});
@@ -419,6 +434,9 @@ void log_hp_loss(const hp_log_context_t& context, double amount, std::int32_t ke
             }
             mirror->chain_in_stage = true;
             mirror->wait_in_main = false;
+            // The second id is the unit's current record id (the body
+            // does not read it).
+            mirror->mirrored = static_cast<gameid::UNIT_ID>(unit.record_id());
             mirror->rect = unit.area();
             context.orders.push_back(std::move(mirror));
             record.wait_a = std::max(record.wait_a, 0.5);

@@ -630,9 +630,32 @@ constexpr char first_kill_commands[] =
 //   pending save the previous finish asked for, taken first at every input
 //   moment, busy or not), "turn end N+1,N+1" and "pending save" (the
 //   per-turn flow: nothing under the player, the end of the turn, the
-//   finish at once because the player is due again). The suspend save
-//   never shows: every taken quick save clears the battle-changed flag
-//   before the command stage looks at it.
+//   finish at once because the player is due again). Every written save
+//   (quick or suspend) clears the pending request and the battle-changed
+//   flag; the suspend save never shows here: up to turn 5 each command's
+//   moment first takes the quick save, and from turn 5 on (below) the
+//   command stage opens only in moments that took it.
+// - The turn end (the player's, at the opening of each turn): its first
+//   run only sets the turn-end-seen flag; from the second on the
+//   regeneration puts (200 - level 1 x 1.0) x 0.5 x maximum HP 30 = 2985
+//   units into the HP accumulator (the fullness is 1 of 1, the
+//   configuration's defaults: the party ate at turn end 2, when the last
+//   seen fullness 0 was below it, and the hunger counter then gains 20 a
+//   turn end: 80 at turn end 6, below the threshold 200).
+//   Turn ends 2 to 5 make 11940: one whole point at turn end 5 (1940
+//   kept), applied as change_hp_t keyed to the player, waiting in the main
+//   container (A=0 B=1): target the player, change {old 30, 30 + 1, max
+//   30, +1, not bounded, footer style 0} (the HP itself stays at its
+//   maximum), the player's footprint, player 1, stamped 45 (step 4 ended
+//   at 41; the per-turn flow's three calls 42 to 44, the opening 45).
+//   Turn end 6 leaves 4925: nothing. The DP decay slot is asked at every
+//   turn end (its recorder's line).
+// - The enemies' upkeep at the opening of each enemies' round: one
+//   on_enemy_t per live enemy, first of its upkeep. In step 1 (a wait: no
+//   viewer) keyed to the enemy alone, waiting in the main container (A=0
+//   B=1); in steps 2 to 4 the use's player is the viewer: keyed to {enemy,
+//   player} inside the container (key 0, A=0 B=0); in step 5 no enemy is
+//   left alive.
 // - still_t (the wait): unit the player, direction -1 (the facing kept),
 //   run_in_place 0.
 // - Move orders of the enemies (the stepping rule): key, keys, A, B and
@@ -676,14 +699,21 @@ constexpr char first_kill_commands[] =
 //   advance, so a step opened in a sub-step has ended by the next moment,
 //   and one opened in the frame's last moment keeps the screen busy
 //   through the next frame's first moment (which still takes the pending
-//   quick save). Frame 184: commands 2, 3 and 4; frame 185: busy, then
-//   command 5 (the last enemy killed), then, at the last moment, the end
-//   of turn 6 and the win event (the wait of 0 s and "win_event" on the
-//   command container keep the screen busy); frame 186: its first moment
-//   takes the quick save, the advancers run the wait and the event (the
-//   label sets result 1), then the second moment's command phase ends the
-//   screen by the result; the draw of frame 186 finds the life list empty:
-//   "after 186 frames".
+//   quick save). A turn end whose orders wait in the main container (the
+//   change_hp_t) keeps the command phase shut in its moment. Frame 184:
+//   quick save, turn end and command 2, 3 and 4 (the last in the frame's
+//   last moment). Frame 185: (a) busy with step 4: only the quick save;
+//   (b) turn end 5 with its change_hp_t, pending save, busy; (c) quick
+//   save, command 5 (the last enemy killed; the frame's last moment).
+//   Frame 186: (a) busy with step 5; no save pending; (b) turn end 6,
+//   pending save, and the command phase opens with no enemy left: the win
+//   event (the wait of 0 s and "win_event" on the command container keep
+//   the screen busy); the advancers after this moment run the wait and
+//   the event: the label sets result 1; (c) the quick save turn end 6's
+//   finish asked for, then the command phase ends the screen by the
+//   result. So the quick save, taken before the label until the turn end
+//   changed the battle at turn 5, now follows it. The draw of frame 186
+//   finds the life list empty: "after 186 frames".
 // - End state: the player at (4, 4) facing 4, HP 30, its random state as
 //   derived above (unit_lines); both enemies gone, so no enemy or AI line;
 //   turns 6, snapshot 6,6; the nine generators as first_result's (nothing
@@ -694,9 +724,9 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
     EXPECT_NE(report.find("hp={8,4,8,-4,0,0}"), std::string::npos) << report;
     EXPECT_NE(report.find("hp={4,0,8,-4,0,1}"), std::string::npos) << report;
-    // Since the turn end changes the battle (the regeneration at turn 5),
-    // the quick save of the last turn's finish is taken after the win
-    // event's label (read from the run, not worked out yet).
+    // The regeneration's change_hp_t at turn end 5 shifts the moments: the
+    // quick save of turn 6's finish is taken after the win event's label
+    // (frame 186, above).
     EXPECT_NE(report.find("  screen: win event\n  screen: script label win_event\n  screen: quick "
                           "save\n"),
               std::string::npos)

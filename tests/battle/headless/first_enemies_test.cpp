@@ -4,6 +4,7 @@
 // first_enemies, whose enemies learn the strike and may step back.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -166,6 +167,28 @@ std::vector<enemies_table_t> first_tables_committed() {
 }
 
 // The moves of the enemies, one string per step ("serial x,y dir ...").
+// An enemy's AI line with streams 1 to 3 worked out: its unit state
+// advanced by `steps` (the 64-bit step s ^= s << 13, s ^= s >> 7,
+// s ^= s << 17) for each stream; stream 0 is not checked.
+std::string enemies_ai_streams(std::uint64_t seed, std::uint32_t s1, std::uint32_t s2,
+                               std::uint32_t s3) {
+    const auto advanced = [seed](std::uint32_t steps) {
+        std::uint64_t s = seed;
+        for (std::uint32_t k = 0; k < steps; ++k) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+        }
+        return s;
+    };
+    char text[96];
+    std::snprintf(text, sizeof text, " 0x%016llX 0x%016llX 0x%016llX\n",
+                  static_cast<unsigned long long>(advanced(s1)),
+                  static_cast<unsigned long long>(advanced(s2)),
+                  static_cast<unsigned long long>(advanced(s3)));
+    return text;
+}
+
 std::vector<std::string> enemy_moves(const std::string& report) {
     std::vector<std::string> moves;
     std::string step;
@@ -229,9 +252,40 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   The enemies' own steps stay in the player's room: no perception.
 // - Random states: the units' own states as first_battle_test.cpp works
 //   them out (nothing draws from them; an enemy's comes from its first
-//   cell); the AI lines: streams 1 to 3 are the unit state advanced by 1 to
-//   3 steps (the skill use, with no skill learned, draws nothing), stream 0
-//   advanced by the movement draws (read from the run).
+//   cell); the AI lines: stream 1 is the unit state advanced by 1 step (no
+//   rule draws from it here); streams 2 and 3 start at 2 and 3 steps and
+//   take one draw each at every upkeep of the enemy (the turn end's two
+//   draws, at the opening of each of the 20 enemies' rounds: the 20
+//   on_enemy_t lines per enemy) and none in the skill use (no skill
+//   learned: the trial acts nothing, so its closing draws are not taken):
+//   seed + 22 and seed + 23 steps, 0xAA40FE271F56B7F2 and
+//   0x9F03B1811E01A61D for 0x20000002, 0x349DFE925E29BD96 and
+//   0xDE22A4AD51924B6D for 0x20000003. Stream 0 is advanced by the
+//   movement draws (read from the run).
+// - The player's turn ends (the hunger and the HP accumulator; the
+//   configuration's defaults: fullness 1 of 1, maximum HP 30, level 1):
+//   turn end 1 only sets the turn-end-seen flag; turn end 2 finds the
+//   party fed (last seen fullness 0 < 1): counter 0; turn ends 3 to 12 add
+//   20 each: 200 at turn end 12, where the fullness falls 1 -> 0
+//   (change_tp_t max_tp=1 tp=0, then the speak_t of voice 34, no lines).
+//   Regeneration while fed, 2985 units a turn end from turn end 2 on
+//   ((200 - 1) x 0.5 x 30): whole points at turn ends 5 (11940), 8 (1940 +
+//   8955 = 10895) and 12 (895 + 4 x 2985 = 12835, 2835 kept; the
+//   regeneration still runs in the turn end that empties the fullness);
+//   each change_hp_t {30 31 30 1 0 0} leaves the HP at its maximum 30.
+//   From turn end 13 the fullness is 0 and the party did not eat: no
+//   regeneration, starvation 1.0: 0.05 x 30 x -1000 = -1500 a turn end
+//   (the positive 2835 is dropped first): -10500 at turn end 19 takes one
+//   point (change_hp_t {30 29 30 -1 0 0} and its pop_hp_t, cause 4), -500
+//   kept; turn ends 20 and 21 leave -3500. End HP 29.
+// - The saves around those turn ends: a turn end whose orders wait in the
+//   main container keeps the command phase shut in its moment, so the
+//   next moment takes the pending quick save and the command; the
+//   following turn ends then find the battle changed by that step with no
+//   quick save taken since: the suspend save (which clears the pending
+//   request too) and the command at the next moment, until the next busy
+//   turn end (first_battle_test.cpp and hunger_run_test.cpp walk the
+//   moments).
 // - The act counter: 8 at the first step, + 4 decisions = 12; then 10 per
 //   step (5 between steps, the wait, 4 decisions): 22, 32, 42; step 5 shows
 //   53 and every later step 10 more (one count more in step 5, read from
@@ -253,13 +307,11 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
                           "units=[536870914,536870915] act=12\n"),
               std::string::npos)
         << report;
-    // Streams 2 and 3 take one draw at every turn end of the enemy (the
-    // upkeep); their values after 20 turn ends are the run's, not worked
-    // out yet.
-    EXPECT_NE(report.find(" streams 0x196B4EF512FD62C0 0x453330A07238D39C 0xAA40FE271F56B7F2 "
-                          "0x9F03B1811E01A61D\n"),
-              std::string::npos)
-        << report;
+    // Streams 2 and 3 after 20 upkeeps of the enemy: seed + 22 and + 23
+    // (above).
+    for (const std::uint64_t seed : {0xA496A038CF55F5B7ull, 0x715A27D9D3F8B0A1ull}) {
+        EXPECT_NE(report.find(enemies_ai_streams(seed, 1, 22, 23)), std::string::npos) << report;
+    }
     EXPECT_NE(report.find("  screen: command 20: wait\n"), std::string::npos) << report;
     EXPECT_NE(report.find("  screen: end after 20 turns\n"), std::string::npos) << report;
     // The elapsed-turn counter counts every player turn end.
@@ -267,8 +319,30 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
         << report;
     // The units' random states as first_battle_test.cpp works them out: no
     // draw touches them, and an enemy's stays the one of its first cell.
-    // The player's HP of 29 is the run's (the turn end's HP changes over
-    // 20 turns are not worked out yet).
+    // The player's turn ends that change its HP or fullness (above).
+    std::vector<std::string> turn_end_changes;
+    std::string turn_end;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("  screen: turn end ")) {
+            turn_end = line.substr(19, line.find(',') - 19);
+        } else if (line.starts_with("  order: change_hp_t ")) {
+            const std::size_t at = line.find(" change={") + 9;
+            turn_end_changes.push_back(turn_end + " hp " + line.substr(at, line.find('}') - at));
+        } else if (line.starts_with("  order: change_tp_t ")) {
+            turn_end_changes.push_back(
+                turn_end +
+                line.substr(line.find(" max_tp="), line.find(" flag=") - line.find(" max_tp=")));
+        } else if (line.starts_with("  order: speak_t ")) {
+            turn_end_changes.push_back(turn_end + " speak");
+        }
+    }
+    EXPECT_EQ(
+        turn_end_changes,
+        (std::vector<std::string>{"5 hp 30 31 30 1 0 0", "8 hp 30 31 30 1 0 0", "12 max_tp=1 tp=0",
+                                  "12 speak", "12 hp 30 31 30 1 0 0", "19 hp 30 29 30 -1 0 0"}));
+    // The player's HP of 29: three regenerated points lost to the cap,
+    // one starvation point at turn end 19 (above).
     for (const char* line : {"  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 29 side "
                              "0x00000001 seed 0xA496A038689F65C5\n",
                              " side 0x00000100 seed 0xA496A038CF55F5B7\n  state: ai 0x20000002 ",
@@ -318,8 +392,15 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
 //   only by step 1's guarded approach (its shuffle's index draws, one
 //   output each: 2 for 0x20000002, 4 for 0x20000003), so it reads seed + 2
 //   = 0xC2543DAD2CEDC53B and seed + 4 = 0xA1517ED9BDE5A98D; stream 1 keeps
-//   seed + 1 (0x453330A07238D39C, 0x8AF14F531B674980); streams 2 and 3
-//   carry the skill use's draws (read from the run).
+//   seed + 1 (0x453330A07238D39C, 0x8AF14F531B674980). Streams 2 and 3
+//   start at seed + 2 and + 3 and take one draw each at each of the
+//   enemy's 4 upkeeps (steps 1 to 4: 4 on_enemy_t lines per enemy) and
+//   one each when the skill use has acted (its trial's closing draws):
+//   the strikes of steps 2 and 4; step 1's use finds nobody in reach and
+//   step 3's back step is the decision's own act, so neither draws. Both
+//   enemies: seed + 8 and seed + 9 (0xE2B2B67DD24EF861,
+//   0x594D3C9CDEFA5DD1 for 0x20000002; 0x5AA66288A50C8E5C,
+//   0xA6505598662E8040 for 0x20000003).
 TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
     load(enemies_tables());
     const std::string report = run(20);
@@ -338,6 +419,10 @@ TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
          {"  state: ai 0x20000002 streams 0xC2543DAD2CEDC53B 0x453330A07238D39C ",
           "  state: ai 0x20000003 streams 0xA1517ED9BDE5A98D 0x8AF14F531B674980 "}) {
         EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    }
+    // Streams 2 and 3: four upkeeps and two acting skill uses (above).
+    for (const std::uint64_t seed : {0xA496A038CF55F5B7ull, 0x715A27D9D3F8B0A1ull}) {
+        EXPECT_NE(report.find(enemies_ai_streams(seed, 1, 8, 9)), std::string::npos) << report;
     }
     EXPECT_EQ(report.find("  state: unit 0x20000001"), std::string::npos) << report;
     for (const char* line : {" side 0x00000100 seed 0xA496A038CF55F5B7\n  state: ai 0x20000002 ",

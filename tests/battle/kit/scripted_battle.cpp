@@ -34,6 +34,8 @@
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/player_resources.h"
+#include "battle/unit/kinds/player_unit.h"
 #include "core/core.h"
 #include "core/driver.h"
 #include "core/process_body.h"
@@ -230,6 +232,23 @@ int enter_valet(lua_State* state) {
     return 1;
 }
 
+// KIT_Hunger(): the party's hunger as the battle keeps it, for a script to
+// print after its run: the fullness, the maximum fullness, the hunger
+// progress counter and the player's HP accumulator (1/10000 HP); nothing
+// when no battle or no player is there.
+int report_hunger(lua_State* state) {
+    run_t& run = run_of(state);
+    battle::system_t* system = battle::system_of(run.holder);
+    if (system == nullptr || system->get_player() == nullptr) {
+        return 0;
+    }
+    lua_pushinteger(state, tavrin::battle::unit::get_player_hunger(*system));
+    lua_pushinteger(state, tavrin::battle::unit::get_player_max_hunger(*system));
+    lua_pushinteger(state, system->general_b);
+    lua_pushinteger(state, system->get_player()->general);
+    return 4;
+}
+
 int run_to_hand_back(lua_State* state) {
     run_t& run = run_of(state);
     if (!run.error.empty()) {
@@ -374,6 +393,9 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, enter_valet, 1);
     lua_setglobal(state, "KIT_EnterValet");
+    lua_pushlightuserdata(state, run.get());
+    lua_pushcclosure(state, report_hunger, 1);
+    lua_setglobal(state, "KIT_Hunger");
     // The battle's script labels (the win event's) are the script's global
     // functions of that name; a label that is no function is not found. No
     // scenario process is put on top: the label runs at once.

@@ -118,6 +118,25 @@ protected:
 //   marker_blind_t (the mode was last set by the player's step).
 // - Step 14: the same two marker_t units=[536870914] around the enemy's
 //   move.
+// - The turn ends (the configuration's defaults, as in the first
+//   battle): the enemy's upkeep gives one on_enemy_t keyed to it (no
+//   viewer: A=0 B=1) at the opening of each of the 14 enemies' rounds and
+//   draws once from its AI streams 2 and 3 each time; it acts no skill
+//   (it only roams), so the skill trial's closing draws are never taken:
+//   stream 2 is its unit state advanced by 2 + 14 steps, stream 3 by
+//   3 + 14, i.e. stream 1 advanced by 15 and 16. The player's turn ends:
+//   the fullness 1 of 1 (fed at turn end 2, the counter 20 a turn end from
+//   turn end 3: 200 at turn end 12, where it falls to 0: change_tp_t
+//   max_tp=1 tp=0 and the speak_t of voice 34, no lines); the
+//   regeneration of 2985 units a turn end ((200 - 1) x 0.5 x 30) from
+//   turn end 2 gives +1 at turn ends 5 (11940), 8 (10895) and 12 (12835;
+//   the turn end that empties the fullness still regenerates), each a
+//   change_hp_t {30 31 30 1 0 0} on the player's cell of that moment, the
+//   HP staying 30; turn ends 13 to 15 starve (-1500 each after the
+//   positive 2835 is dropped): -4500, no whole point; end HP 30. The
+//   saves around them as in the first battle (first_battle_test.cpp): a
+//   busy turn end moves the quick save before the next command, and the
+//   later turn ends write the suspend save.
 // - The run is given 14 turns, so it ends at the 15th command phase with
 //   "end after 14 turns" and the end state, and the script goes on (the
 //   exit trap cannot end it in a scripted run, see the hand-off notes).
@@ -133,6 +152,44 @@ TEST_F(CorridorBattle, TheScopeOpensInTheCorridorAndEndsInTheNextRoom) {
                                           "BATTLE_WRITE_FIXTURES");
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
     EXPECT_NE(report.find("  screen: end after 14 turns\n"), std::string::npos) << report;
+    // The turn ends' HP and fullness orders, by the player's turn end.
+    std::vector<std::string> changes;
+    std::string turn_end;
+    std::istringstream lines(report);
+    std::vector<std::uint64_t> streams;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("  screen: turn end ")) {
+            turn_end = line.substr(19, line.find(',') - 19);
+        } else if (line.starts_with("  order: change_hp_t ")) {
+            const std::size_t at = line.find(" change={") + 9;
+            changes.push_back(turn_end + " hp " + line.substr(at, line.find('}') - at));
+        } else if (line.starts_with("  order: change_tp_t ")) {
+            changes.push_back(turn_end + " tp");
+        } else if (line.starts_with("  order: speak_t ")) {
+            changes.push_back(turn_end + " speak");
+        } else if (line.starts_with("  state: ai 0x20000002 streams ")) {
+            std::istringstream words(line.substr(31));
+            for (std::string word; words >> word;) {
+                streams.push_back(std::stoull(word, nullptr, 16));
+            }
+        }
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{"5 hp 30 31 30 1 0 0", "8 hp 30 31 30 1 0 0",
+                                                 "12 tp", "12 speak", "12 hp 30 31 30 1 0 0"}));
+    ASSERT_EQ(streams.size(), 4u) << report;
+    const auto advanced = [](std::uint64_t value, int steps) {
+        for (int k = 0; k < steps; ++k) {
+            value ^= value << 13;
+            value ^= value >> 7;
+            value ^= value << 17;
+        }
+        return value;
+    };
+    EXPECT_EQ(streams[2], advanced(streams[1], 15));
+    EXPECT_EQ(streams[3], advanced(streams[1], 16));
+    EXPECT_NE(report.find("  state: unit 0x20000001 record 10 at 8,18 dir 6 hp 30 "),
+              std::string::npos)
+        << report;
     EXPECT_EQ(battle_kit::run_scripted_battle("corridor.lua", corridor_script(), options), report);
 }
 

@@ -13,6 +13,7 @@
 #include "battle/act/voice_orders.h"
 #include "battle/logic/turn_end/turn_end_fixture.h"
 #include "battle/logic/turn_end/turn_hp_changes.h"
+#include "battle/unit/hug.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_state.h"
 #include "tlib/skill_record.h"
@@ -167,6 +168,29 @@ TEST_F(TurnEndHpChanges, SkipAndMissingFlagsCollectNothing) {
     EXPECT_TRUE(orders_.empty());
 }
 
+// A reflected loss (key 165): the mirror order targets the unit, is keyed
+// to every unit of the battle and chains after the last node of its keys,
+// holds the unit's record id and footprint; the HP display waits 0.5 s.
+TEST_F(TurnEndHpChanges, AReflectedLossMirrorsTheUnitAndDelaysTheHpDisplay) {
+    TextLists({{165, {"K165 <unit> -<num>"}}});
+    auto other = Unit(0, 1, 100, 4, 4);
+    logic::hp_change_t record;
+    bu::unit_t* viewer = nullptr;
+    const logic::hp_log_context_t context{record, *unit_, orders_, viewer};
+    logic::log_hp_loss(context, -2.0, 165, 5, {});
+    const auto mirrors = OrdersOf<act::mirror_t>(orders_);
+    ASSERT_EQ(mirrors.size(), 1u);
+    EXPECT_EQ(mirrors[0]->target, unit_->serial);
+    EXPECT_EQ(mirrors[0]->mirrored, 100);
+    EXPECT_EQ(mirrors[0]->rect, unit_->area());
+    EXPECT_TRUE(mirrors[0]->chain_in_stage);
+    EXPECT_EQ(mirrors[0]->keys.size(), system().units.size());
+    EXPECT_EQ(record.wait_a, 0.5);
+    EXPECT_EQ(record.cause, 5);
+    EXPECT_EQ(record.changes, (std::vector<std::int32_t>{-2}));
+    EXPECT_EQ(Lines(orders_), (std::vector<std::string>{"K165 []Slime[] -2"}));
+}
+
 class TurnEndHazards : public TurnEndHpChanges {
 protected:
     TurnEndHazards() {
@@ -207,6 +231,22 @@ TEST_F(TurnEndHazards, OnlyTheFirstHazardOfTheFootprintHurts) {
         std::find_if(calls.begin(), calls.end(),
                      [](const std::string& line) { return line.starts_with("query on_screen("); }),
         calls.end());
+}
+
+// A kind-74 row drains through a dry run of the hugging partner's attack
+// with the row's skill (fixed damage 7): a loss of 7 with the drain's line
+// presentation; the dry run leaves the battle's action serial as it was.
+TEST_F(TurnEndHazards, AHuggingPartnerDrainsThroughADryRunThatTakesNoActionSerial) {
+    auto partner = Unit(0, 1, 100, 3, 2);
+    ASSERT_NE(bu::begin_hug(partner, unit_), nullptr);
+    rows_.give(*unit_, {{.kind = 74, .value = 1015}});
+    const std::uint32_t before = system().globals->kept.action_serial;
+    const logic::hp_change_t record = Collect(logic::turn_hp_all);
+    EXPECT_EQ(record.changes, (std::vector<std::int32_t>{-7}));
+    EXPECT_EQ(system().globals->kept.action_serial, before);
+    const auto sounds = OrdersOf<act::se_speak_t>(orders_);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(turn_end_narrow(sounds[0]->se_key.view()), "sc016");
 }
 
 TEST_F(TurnEndHazards, ARecordThatIgnoresHazardsTakesNone) {

@@ -20,6 +20,8 @@
 #include "battle/unit/state/logic_state.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
+#include "gamedata/passives.h"
+#include "tlib/skill_record.h"
 
 namespace turn_end_routines {
 
@@ -106,6 +108,54 @@ TEST_F(TurnEndRoutines, HungerCrossingTwentyTenAndZeroSpeaks) {
         EXPECT_EQ(Hunger(), c.from - 1);
         EXPECT_EQ(OrdersOf<act::speak_t>(orders_).size(), c.voice_event != 0 ? 1u : 0u);
     }
+}
+
+// The player's kind-147 passive skills are offered when the fullness falls
+// from 21 to 20, into the late queue of triggered skills, before the voice;
+// falling from 11 to 10 offers nothing. The row: skill key (byte 8), the
+// three chance rates 100 (neutral), chance 1.0; the skill record is a
+// plain attack row; a party bonus row names the skill without the player,
+// so the bonus gate lets it through.
+TEST_F(TurnEndRoutines, HungerFallingToTwentyOffersTheKind147SkillsToTheLateQueue) {
+    constexpr std::int32_t hunger_offer_skill = 0x13000021;
+    tavrin::info::skillinf_t skill{};
+    skill.set_i32_at(0, hunger_offer_skill);
+    skill.set_i32_at(28, 2);
+    gamedata_test::write_table(battle_.tree, "btSkill", std::vector{skill});
+    tavrin::info::skill_table.invalidate();
+    const tavrin::info::passiveinf_t& bonus =
+        rows_.make({.kind = 145, .value = hunger_offer_skill, .p3 = 30});
+    tavrin::data::insert_party_bonus(system().party_bonus_table, bonus);
+    system().party_bonus_table_level = game().player_best_level();
+    rows_.give(*player_, {{.link = hunger_offer_skill,
+                           .kind = 147,
+                           .value = 100,
+                           .p1 = 100,
+                           .p2 = 100,
+                           .r1 = 1.0f}});
+    // The battle is past its initialisation: triggers roll.
+    system().init_token.reset();
+    logic::log_of(*player_)->flag_b = true;
+    for (const std::int32_t from : {21, 11}) {
+        SCOPED_TRACE(from);
+        game().status_record.fullness = from;
+        SeenHunger(from);
+        system().general_b = 190;
+        system().late_reactions.clear();
+        system().reactions.clear();
+        orders_.clear();
+        TurnEnd();
+        EXPECT_EQ(Hunger(), from - 1);
+        EXPECT_EQ(OrdersOf<act::speak_t>(orders_).size(), 1u);
+        EXPECT_TRUE(system().reactions.empty());
+        if (from == 21) {
+            ASSERT_EQ(system().late_reactions.size(), 1u);
+            EXPECT_EQ(system().late_reactions.front()->skill->id(), hunger_offer_skill);
+        } else {
+            EXPECT_TRUE(system().late_reactions.empty());
+        }
+    }
+    tavrin::info::skill_table.invalidate();
 }
 
 TEST_F(TurnEndRoutines, AStarvingPlayerLosesAPointEachTurnAndThreeTimesOnAnExposedFloor) {

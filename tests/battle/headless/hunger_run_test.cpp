@@ -1,0 +1,283 @@
+// The party's hunger at the player's turn ends, run as a scripted battle:
+// tests/battle/scripts/hunger.lua on the first battle's tables with a battle
+// configuration of its own (tests/battle/scripts/hunger/data), the player
+// alone, ten waits. gametool battle run prints the same report from the
+// committed files (hunger.golden).
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/kit/battle_state_dump.h"
+#include "battle/kit/empty_field.h"
+#include "battle/kit/floor_rows.h"
+#include "battle/kit/scripted_battle.h"
+#include "gamedata/config_cells.h"
+#include "gamedata/gamedata_test_util.h"
+#include "support/committed_fixture.h"
+#include "support/file_tree.h"
+#include "support/source_tree.h"
+#include "tlib/info_tables.h"
+#include "tlib/skill_record.h"
+
+namespace hunger_run {
+
+std::filesystem::path hunger_scripts() {
+    return testing_support::test_source_dir() / "battle" / "scripts";
+}
+
+std::vector<std::uint8_t> hunger_file_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The first battle's tables, as committed.
+const char* const hunger_first_tables[] = {"btFloorOrbelle", "btField", "btUnit",
+                                           "btMaster",       "btSkill", "btRange"};
+
+// The battle configuration: the fullness limit (cell 3) and the maximum
+// fullness (cell 4) both 21, so the party starts at 21 (the status record's
+// fullness is unset: the largest int32, limited to the maximum); the hunger
+// threshold (cell 111) 40. Every other cell keeps its reader's default: the
+// hunger rate 20 (108), the unit of the HP accumulator 10000 (115), the
+// regeneration base 200, 1.0 per level, 0.5 (112 to 114).
+const gamedata_test::cells_t hunger_cells = {{3, 21}, {4, 21}, {111, 40}};
+
+// Integer variables 0 to 12 as the first battle's (floor 3001 and the
+// kit's seed words): the player's random state is the first battle's.
+const std::vector<std::int32_t> hunger_values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
+
+constexpr char hunger_grid[] =
+    "  grid: ---------------------------------\n"
+    "  grid: room: 1\n"
+    "  grid: rink: 1\n"
+    "  grid: \n"
+    "  grid: 001   \n"
+    "  grid:       \n"
+    "  grid: \n"
+    "  grid: ---------------------------------\n"
+    "  grid: grid        (9,10)\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n";
+
+std::string hunger_step(std::int32_t n) {
+    const std::string act = std::to_string(6 * n + 2);
+    return "  screen: command " + std::to_string(n) + ": wait\n  screen: step " +
+           std::to_string(n) +
+           " wait -1\n"
+           "  order: still_t key=- keys=- A=- B=- mode=- unit=536870913 direction=-1 "
+           "run_in_place=0 act=" +
+           act +
+           "\n"
+           "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=" +
+           act + "\n  screen: booster 0.1\n";
+}
+
+std::string hunger_turn_end(std::int32_t n) {
+    return "  screen: turn end " + std::to_string(n) + "," + std::to_string(n) +
+           "\n  screen: slot battle.dp_decay\n";
+}
+
+std::string hunger_tp(std::int32_t n, std::int32_t fullness) {
+    return "  order: change_tp_t key=536870913 keys=[] A=0 B=1 mode=0 target=536870913 max_tp=21 "
+           "tp=" +
+           std::to_string(fullness) + " flag=0 act=" + std::to_string(6 * n) + "\n";
+}
+
+std::string hunger_hp(std::int32_t n) {
+    return "  order: change_hp_t key=536870913 keys=[] A=0 B=1 mode=0 target=536870913 "
+           "change={30 31 30 1 0 0} rect=[4,4,5,5) is_player=1 is_valet=0 pop=0 delay=0 act=" +
+           std::to_string(6 * n) + "\n";
+}
+
+// The run, worked out by hand.
+//
+// The script prints the seed word and three answers, then the report, then
+// the run's answer, KIT_Hunger's four values and its last line.
+//
+// Player's turn ends (the screen's "turn end N,N"; the first one before
+// command 1, the 11th after the 10th wait):
+// - turn end 1: the turn-end-seen flag was clear: no hunger, no
+//   accumulator. The floor's healing-block word is 0 (healing allowed).
+// - turn end 2: the last seen hunger (0, the dungeon record's) is below
+//   the fullness 21: the party ate, the progress counter stays 0; 21 is
+//   stored as seen. Regeneration: (200 - 1 x 1.0) x 0.5 = 99.5, x the
+//   maximum HP 30 = 2985 units into the accumulator: 2985.
+// - from turn end 3 on the party did not eat (seen 21, then each turn's
+//   fullness before its drop); no companion, no kind-10 row, no floor
+//   multiplier bit, no difficulty factor: rate 20. The counter goes 20, 40
+//   -> a point of hunger at turn end 4 and every second turn end after it
+//   (6, 8, 10); it is 20 after turn ends 3, 5, 7, 9, 11.
+//   Each point: a change_tp_t {player, fullness after, 21, false} keyed to
+//   the player, waiting in the main container (A=0 B=1). At turn end 4 the
+//   fullness falls 21 -> 20 (20 <= 20 < 21): the player's kind-147
+//   passive skills are offered (it has none) and voice event 33 plays: a
+//   speak_t keyed to the player, no voice lines (the kit's unit has no
+//   voice rows). 20 -> 19, 19 -> 18, 18 -> 17 cross no voice mark.
+// - the accumulator gains 2985 every turn end from 2 on: 11940 at turn end
+//   5 gives a whole point (+1, 1940 kept), 1940 + 3 x 2985 = 10895 at turn
+//   end 8 the next (+1, 895 kept); turn ends 9 to 11 leave 895 + 3 x 2985 =
+//   9850. Each +1 is applied: change_hp_t {30, 31, 30, +1, not bounded,
+//   style 0} (the HP stays at its maximum 30), after the turn's
+//   change_tp_t.
+// End: fullness 17 of 21, counter 20, accumulator 9850.
+//
+// Acts: 1 when the battle is made, 2 after its initialisation, the first
+// turn: 3 to 5 the per-turn flow's calls, 6 the opening, 7 the finish, 8
+// step 1. Each later turn takes six more (three calls, the opening, the
+// finish, the step; no enemy acts): step n is stamped 6n + 2, turn end n's
+// orders 6n.
+//
+// Moments (the first battle's frame steps: frame 183 one moment, from 184
+// on two moments with advancers and a third without): each moment first
+// takes a pending quick save (which also clears the battle-changed flag);
+// the per-turn flow ends the turn and asks for the next save ("pending
+// save"); a turn end whose orders wait in the main container keeps the
+// command phase shut for that moment; the command stage with the battle
+// changed since the last step writes the suspend save and takes the
+// command at the following moment; every save written (the suspend save
+// too) clears both the pending request and the changed flag.
+// - 183: turn end 1, command 1.
+// - 184a, 184b: quick save, turn end 2 (3), pending save, command 2 (3).
+// - 184c: quick save, turn end 4 with change_tp_t and speak_t: busy.
+// - 185a: quick save, still busy; the advancers play the orders.
+// - 185b: command 4 (the quick save of 185a cleared the changed flag).
+// - 185c: turn end 5 with change_hp_t: busy. 186a: quick save. 186b:
+//   command 5. 186c: turn end 6 with change_tp_t: busy. 187a: quick save.
+//   187b: command 6.
+// - 187c: turn end 7 (no orders), pending save; step 6 changed the battle
+//   after the last quick save: suspend save (the pending save with it).
+//   188a: command 7.
+// - 188b: turn end 8 with change_tp_t and change_hp_t: busy. 188c: quick
+//   save, command 8 (the frame's last moment: its step plays in 189a).
+// - 189a: busy. 189b: turn end 9, pending save, suspend save. 189c:
+//   command 9. 190a: busy. 190b: turn end 10 with change_tp_t: busy.
+//   190c: quick save, command 10. 191a: busy.
+// - 191b: turn end 11, pending save, suspend save. 191c: ten commands
+//   taken: "end after 10 turns", the screen ends; frame 191's
+//   draw finds the life list empty: "after 191 frames".
+// End state: the player at (4, 4) facing 4, HP 30, its random state the
+// first battle's; 11 turns and turn ends, snapshot 11,11; the placement
+// generator never shuffled (no enemy, the player at the room's centre);
+// latest result -1.
+std::string hunger_report() {
+    std::string r =
+        "621805577\n"
+        "true\n"
+        "true\n"
+        "true\n"
+        "hand-back 1: after 191 frames\n"
+        "  screen: screen made\n"
+        "  screen: quick save\n";
+    r += hunger_turn_end(1) + "  screen: pending save\n" + hunger_step(1);
+    for (std::int32_t n : {2, 3}) {
+        r += "  screen: quick save\n" + hunger_turn_end(n) + "  screen: pending save\n" +
+             hunger_step(n);
+    }
+    r += "  screen: quick save\n" + hunger_turn_end(4) + hunger_tp(4, 20) +
+         "  order: speak_t key=536870913 keys=[] A=0 B=1 mode=0 voices=[] act=24\n"
+         "  screen: pending save\n"
+         "  screen: quick save\n" +
+         hunger_step(4);
+    r += hunger_turn_end(5) + hunger_hp(5) + "  screen: pending save\n  screen: quick save\n" +
+         hunger_step(5);
+    r += hunger_turn_end(6) + hunger_tp(6, 19) + "  screen: pending save\n  screen: quick save\n" +
+         hunger_step(6);
+    r += hunger_turn_end(7) + "  screen: pending save\n  screen: suspend save\n" + hunger_step(7);
+    r += hunger_turn_end(8) + hunger_tp(8, 18) + hunger_hp(8) +
+         "  screen: pending save\n  screen: quick save\n" + hunger_step(8);
+    r += hunger_turn_end(9) + "  screen: pending save\n  screen: suspend save\n" + hunger_step(9);
+    r += hunger_turn_end(10) + hunger_tp(10, 17) +
+         "  screen: pending save\n  screen: quick save\n" + hunger_step(10);
+    r += hunger_turn_end(11) +
+         "  screen: pending save\n  screen: suspend save\n"
+         "  screen: end after 10 turns\n";
+    r += hunger_grid;
+    char unit[160];
+    std::snprintf(unit, sizeof unit,
+                  "  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 30 side 0x00000001 seed "
+                  "0x%016llX\n",
+                  static_cast<unsigned long long>(
+                      battle_kit::derived_unit_seed(hunger_values, 0x20000001, false, 4, 4)));
+    r += unit;
+    r += battle_kit::derived_state_lines(hunger_values, 11, -1, 11, 0, 0, 11);
+    r += "true\n"
+         "17\t21\t20\t9850\n"
+         "after the battle\n"
+         "script: ok\n";
+    return r;
+}
+
+const char hunger_commands[] = "wait; wait; wait; wait; wait; wait; wait; wait; wait; wait";
+
+class HungerRun : public testing::Test {
+protected:
+    HungerRun() : data_(tree_) {
+        for (const char* name : hunger_first_tables) {
+            gamedata_test::write_data(tree_, name,
+                                      hunger_file_bytes(hunger_scripts() / "first" / "data" /
+                                                        (std::string(name) + ".dat")));
+        }
+        data_.config(hunger_cells);
+        tavrin::info::invalidate_tables();
+        tavrin::info::skill_table.invalidate();
+        tavrin::stratum::field_table.invalidate();
+    }
+    ~HungerRun() override {
+        tavrin::info::invalidate_tables();
+        tavrin::info::skill_table.invalidate();
+        tavrin::stratum::field_table.invalidate();
+    }
+
+    std::string run() {
+        std::ifstream file(hunger_scripts() / "hunger.lua", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return battle_kit::run_scripted_battle("hunger.lua", text.str(),
+                                               {hunger_commands, false, 0, 10});
+    }
+
+    file_testing::FileTree tree_;
+    battle_kit::floor_data_t data_;
+    battle_kit::empty_field_t field_;
+};
+
+TEST_F(HungerRun, TenWaitsCostFourPointsOfHungerWithOneVoiceAndRegenerateTwoWholePoints) {
+    const std::string report = run();
+    EXPECT_EQ(report, hunger_report());
+    testing_support::check_committed_file(hunger_scripts() / "hunger.golden",
+                                          std::vector<std::uint8_t>(report.begin(), report.end()),
+                                          "BATTLE_WRITE_FIXTURES");
+    EXPECT_EQ(run(), report);
+}
+
+// gametool battle run reads the committed tables: the first battle's and
+// the configuration written above.
+TEST_F(HungerRun, TheCommittedTablesAreTheFirstBattlesWithTheHungerConfiguration) {
+    const auto folder = hunger_scripts() / "hunger" / "data";
+    for (const char* name : hunger_first_tables) {
+        testing_support::check_committed_file(
+            folder / (std::string(name) + ".dat"),
+            hunger_file_bytes(hunger_scripts() / "first" / "data" / (std::string(name) + ".dat")),
+            "BATTLE_WRITE_FIXTURES");
+    }
+    testing_support::check_committed_file(folder / "btConfig.dat",
+                                          hunger_file_bytes(tree_.Path() / "data" / "btConfig.dat"),
+                                          "BATTLE_WRITE_FIXTURES");
+}
+
+}  // namespace hunger_run
