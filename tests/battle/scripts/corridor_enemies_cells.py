@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The first decisions of tests/battle/scripts/corridor_enemies.lua worked
+out from AI stream 0 (the same stream recipes as first_enemy_cells.py) and
+the enemy movement rules, apart from the code under test: steps 1 to 3 of
+the enemy of room 0 (0x20000003: the chase, then the search for the
+doorway the player left by) and of the enemy of room 2 (0x20000002: its
+circuit). Run: python3 tests/battle/scripts/corridor_enemies_cells.py
+Exit 0 when the cells match corridor_enemies.golden."""
+import math
+import os
+import sys
+
+sys.dont_write_bytecode = True  # no cache files beside the scripts
+from first_enemy_cells import OFF, Stream, cheb, taxi
+
+ROOM0 = (21, 5, 30, 19)  # x0, y0, x1, y1 (exclusive ends), doorways (20, 17), (28, 19)
+ROOM2 = (4, 17, 10, 30)  # doorways (10, 18), (8, 30)
+
+
+def inside(room, c):
+    return room[0] <= c[0] < room[2] and room[1] <= c[1] < room[3]
+
+
+def guarded(stream, room, me, target, occupied):
+    """The guarded approach in a room: the stay candidate first, then the
+    fitting directions shuffled, stably sorted by Chebyshev, taxicab."""
+    cands = [(cheb(target, me), taxi(target, me), -1)]
+    dirs = []
+    for d, (dx, dy) in enumerate(OFF):
+        c = (me[0] + dx, me[1] + dy)
+        if inside(room, c) and c not in occupied:
+            dirs.append((cheb(target, c), taxi(target, c), d))
+    stream.shuffle(dirs)
+    cands += dirs
+    cands.sort(key=lambda c: (c[0], c[1]))
+    d = cands[0][2]
+    return None if d == -1 else ((me[0] + OFF[d][0], me[1] + OFF[d][1]), d)
+
+
+def approach_cell(stream, room, me, target, occupied):
+    """The cell approach: all 8 directions shuffled after the stay
+    candidate, stably sorted by Chebyshev, taxicab, distance of centres; the
+    first that can be stepped on (staying ends the search)."""
+    cands = [(cheb(target, me), taxi(target, me), math.hypot(target[0] - me[0], target[1] - me[1]), -1)]
+    dirs = []
+    for d, (dx, dy) in enumerate(OFF):
+        c = (me[0] + dx, me[1] + dy)
+        dirs.append((cheb(target, c), taxi(target, c),
+                     math.hypot(target[0] - c[0], target[1] - c[1]), d))
+    stream.shuffle(dirs)
+    cands += dirs
+    cands.sort(key=lambda c: c[:3])
+    for c in cands:
+        d = c[3]
+        if d == -1:
+            return None
+        cell = (me[0] + OFF[d][0], me[1] + OFF[d][1])
+        if inside(room, cell) and cell not in occupied:
+            return (cell, d)
+    return None
+
+
+def circuit_goal(stream, room, me, wander):
+    x0, y0, x1, y1 = room
+    mx, my = x0 + (x1 - x0) // 2, y0 + (y1 - y0) // 2
+    sx = 1 if me[0] >= mx else -1
+    sy = 1 if me[1] >= my else -1
+    if wander > 0:
+        sy = -sy
+    else:
+        sx = -sx
+    jx = stream.below(3) - 1
+    jy = stream.below(3) - 1
+    tx = x0 + ((x1 - x0) * (3 if sy >= 0 else 1)) // 4 + jx
+    ty = y0 + ((y1 - y0) * (3 if sx >= 0 else 1)) // 4 + jy
+    return (min(max(tx, x0), x1 - 1), min(max(ty, y0), y1 - 1)), (jx, jy)
+
+
+def work_out():
+    # AI stream 0 starts at the unit's own state (the end state's "seed").
+    s3 = Stream(0x1CE359CF339FA960)  # 0x20000003, room 0, at (29, 6)
+    s2 = Stream(0x32DCBB7A7B1B8FD0)  # 0x20000002, room 2, at (6, 21)
+    e3, e2 = (29, 6), (6, 21)
+    player = (21, 17)
+    door = (20, 17)
+    steps = []
+    notes = []
+    wander = 0
+    for step in (1, 2, 3):
+        moves = []
+        # 0x20000003 first: the nearer to the player in every step.
+        if step == 1:
+            # Sees the player in its room: chase 15 -> 14, guarded approach.
+            r = guarded(s3, ROOM0, e3, player, {player, e2})
+            notes.append('step 1 0x20000003 guarded approach -> %s' % (r,))
+        else:
+            # The player stands on the doorway (20, 17) (step 2) or west of
+            # it in the corridor: out of the room and more than 2 cells
+            # away, not seen; the old wait count (2, then 1) makes the
+            # player's last doorway the goal; the doorway approach (avoid
+            # objects 1, no object here) steps towards it.
+            player = (player[0] - 1, player[1])
+            r = approach_cell(s3, ROOM0, e3, door, {player, e2})
+            notes.append('step %d 0x20000003 doorway approach -> %s' % (step, r))
+        e3 = r[0]
+        moves.append((0x20000003, r[0], r[1]))
+        # 0x20000002: the player never in view; circuits of room 2.
+        if wander == 0:
+            length = 10 + s2.below(21)
+            negate = s2.chance(0.5)
+            wander = -length if negate else length
+            notes.append('step %d 0x20000002 circuit %d' % (step, wander))
+        goal, jitter = circuit_goal(s2, ROOM2, e2, wander)
+        wander += -1 if wander > 0 else 1
+        r = approach_cell(s2, ROOM2, e2, goal, {player, e3})
+        notes.append('step %d 0x20000002 goal %s jitters %s wander %d -> %s' %
+                     (step, goal, jitter, wander, r))
+        e2 = r[0]
+        moves.append((0x20000002, r[0], r[1]))
+        steps.append(moves)
+    return steps, notes
+
+
+if __name__ == '__main__':
+    steps, notes = work_out()
+    for n in notes:
+        print(n)
+    here = os.path.dirname(os.path.abspath(__file__))
+    golden, step = [], []
+    with open(os.path.join(here, 'corridor_enemies.golden')) as f:
+        for line in f:
+            if line.startswith('  order: move_t ') and ' first_step=0 ' in line:
+                field = dict(w.split('=', 1) for w in line.split() if '=' in w)
+                step.append((int(field['unit']), (int(field['cell_x']), int(field['cell_y'])),
+                             int(field['direction'])))
+            elif line.startswith('  order: turnend_t '):
+                golden.append(step)
+                step = []
+    ok = golden[:3] == steps
+    print('matches corridor_enemies.golden steps 1-3' if ok else
+          'DIFFERS: golden %s' % golden[:3])
+    raise SystemExit(0 if ok else 1)
