@@ -159,8 +159,9 @@ std::vector<std::string> corridor_enemies_moves(const std::string& report, const
 // finds nothing, and the acting phase (the fallback without a wanted skill)
 // gives 0 without an order. AI stream 0 starts at the unit's own state (the
 // end state's "seed"). tests/battle/scripts/corridor_enemies_cells.py works
-// steps 1 to 3 out apart from the code (draws and cells) and compares them
-// with the golden.
+// out apart from the code (draws and cells) the steps of 0x20000003 up to
+// the doorway (1 to 12) and of 0x20000002 until the player enters room 2
+// (1 to 13), and compares them with the golden.
 // - Acting order: the squared distance to the player: 0x20000003 first
 //   (185 against 241 in step 1) until the enemy of room 2 is the nearer
 //   (step 7 on, its moves printed first).
@@ -197,11 +198,14 @@ std::vector<std::string> corridor_enemies_moves(const std::string& report, const
 //   -1; jitters 0, +1): to (5, 23) facing 5.
 // - Step 3: 0x20000003 searches on (old wait 1, the goal kept): (26, 9)
 //   facing 5; from step 4 the wait count is 0 and the goal stays the
-//   doorway, which it reaches at step 12 (its chase count down to 3) and
-//   leaves west into the corridor in step 13 (the corridor's rules; cells
-//   read from the run). 0x20000002:
+//   doorway: diagonally to (21, 14), then south along the wall, since the
+//   diagonal from (21, 16) onto the doorway would cut the wall's corner at
+//   (20, 16): (21, 17) in step 11, the doorway in step 12 (its chase count
+//   down to 3); it leaves west into the corridor in step 13 (the
+//   corridor's rules; cells read from the run). 0x20000002:
 //   -24 -> -23, goal (8, 26) (sx = +1, sy = +1, jitters 0, 0): to (6, 24)
-//   facing 3; later steps walk its circuits (cells read from the run).
+//   facing 3; steps 4 to 13 walk the same circuit (-23 down to -13, a new
+//   goal drawn at every step, the script's cells).
 // - Step 14: the player enters room 2 at (9, 18): 0x20000002 sees it
 //   (same room), the chase starts (15 -> 14) and the guarded approach brings
 //   it beside the player at (9, 19) in step 17.
@@ -235,6 +239,7 @@ TEST_F(CorridorEnemies, TheEnemiesChaseStepBackLoseSightSearchAndCircle) {
     EXPECT_EQ(room0[0], "28,7 5");
     EXPECT_EQ(room0[1], "27,8 5");
     EXPECT_EQ(room0[2], "26,9 5");
+    EXPECT_EQ(room0[10], "21,17 4");
     EXPECT_EQ(room0[11], "20,17 6");
     // The circuit of room 2.
     EXPECT_EQ(room2[0], "6,22 4");

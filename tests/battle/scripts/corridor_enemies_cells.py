@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The first decisions of tests/battle/scripts/corridor_enemies.lua worked
 out from AI stream 0 (the same stream recipes as first_enemy_cells.py) and
-the enemy movement rules, apart from the code under test: steps 1 to 3 of
-the enemy of room 0 (0x20000003: the chase, then the search for the
-doorway the player left by) and of the enemy of room 2 (0x20000002: its
-circuit). Run: python3 tests/battle/scripts/corridor_enemies_cells.py
+the enemy movement rules, apart from the code under test: steps 1 to 12
+of the enemy of room 0 (0x20000003: the chase, then the search for the
+doorway the player left by, up to the doorway) and steps 1 to 13 of the
+enemy of room 2 (0x20000002: its circuit, until the player enters room 2). Run: python3 tests/battle/scripts/corridor_enemies_cells.py
 Exit 0 when the cells match corridor_enemies.golden."""
 import math
 import os
@@ -17,8 +17,25 @@ ROOM0 = (21, 5, 30, 19)  # x0, y0, x1, y1 (exclusive ends), doorways (20, 17), (
 ROOM2 = (4, 17, 10, 30)  # doorways (10, 18), (8, 30)
 
 
+DOORS = {(20, 17), (28, 19), (10, 18), (8, 30)}
+
+
 def inside(room, c):
     return room[0] <= c[0] < room[2] and room[1] <= c[1] < room[3]
+
+
+def can_step(room, me, d, occupied):
+    """A step onto a free cell of the room or a doorway; a diagonal step
+    also needs both cells beside it open (no wall corner cut)."""
+    def is_open(c):
+        return inside(room, c) or c in DOORS
+
+    cell = (me[0] + OFF[d][0], me[1] + OFF[d][1])
+    if not is_open(cell) or cell in occupied:
+        return False
+    if d % 2 == 0:
+        return True
+    return all(is_open((me[0] + OFF[k % 8][0], me[1] + OFF[k % 8][1])) for k in (d - 1, d + 1))
 
 
 def guarded(stream, room, me, target, occupied):
@@ -54,9 +71,8 @@ def approach_cell(stream, room, me, target, occupied):
         d = c[3]
         if d == -1:
             return None
-        cell = (me[0] + OFF[d][0], me[1] + OFF[d][1])
-        if inside(room, cell) and cell not in occupied:
-            return (cell, d)
+        if can_step(room, me, d, occupied):
+            return ((me[0] + OFF[d][0], me[1] + OFF[d][1]), d)
     return None
 
 
@@ -76,35 +92,54 @@ def circuit_goal(stream, room, me, wander):
     return (min(max(tx, x0), x1 - 1), min(max(ty, y0), y1 - 1)), (jx, jy)
 
 
-def work_out():
+def player_cell(step):
+    """The player's cell in the step's moving phase: a wait, eight steps
+    west from (21, 17), one south, then west."""
+    if step == 1:
+        return (21, 17)
+    if step <= 9:
+        return (22 - step, 17)
+    if step == 10:
+        return (13, 18)
+    return (23 - step, 18)
+
+
+def work_out(last=13):
+    """Steps 1 to `last` (at most 13): 0x20000003 until it stands on the
+    doorway (step 12), 0x20000002 until the player enters its room (step
+    14). The two enemies never come near each other nor draw from each
+    other's stream, so their order does not matter here."""
     # AI stream 0 starts at the unit's own state (the end state's "seed").
     s3 = Stream(0x1CE359CF339FA960)  # 0x20000003, room 0, at (29, 6)
     s2 = Stream(0x32DCBB7A7B1B8FD0)  # 0x20000002, room 2, at (6, 21)
     e3, e2 = (29, 6), (6, 21)
-    player = (21, 17)
     door = (20, 17)
     steps = []
     notes = []
     wander = 0
-    for step in (1, 2, 3):
+    for step in range(1, last + 1):
+        player = player_cell(step)
         moves = []
-        # 0x20000003 first: the nearer to the player in every step.
         if step == 1:
             # Sees the player in its room: chase 15 -> 14, guarded approach.
             r = guarded(s3, ROOM0, e3, player, {player, e2})
             notes.append('step 1 0x20000003 guarded approach -> %s' % (r,))
-        else:
+        elif step <= 12:
             # The player stands on the doorway (20, 17) (step 2) or west of
             # it in the corridor: out of the room and more than 2 cells
             # away, not seen; the old wait count (2, then 1) makes the
-            # player's last doorway the goal; the doorway approach (avoid
-            # objects 1, no object here) steps towards it.
-            player = (player[0] - 1, player[1])
+            # player's last doorway the goal, kept afterwards; the doorway
+            # approach (avoid objects 1, no object here) steps towards it;
+            # the doorway is entered from (21, 17) only (a diagonal step
+            # would cut the wall's corner).
             r = approach_cell(s3, ROOM0, e3, door, {player, e2})
             notes.append('step %d 0x20000003 doorway approach -> %s' % (step, r))
-        e3 = r[0]
-        moves.append((0x20000003, r[0], r[1]))
-        # 0x20000002: the player never in view; circuits of room 2.
+        else:
+            r = None
+        if r is not None:
+            e3 = r[0]
+            moves.append((0x20000003, r[0], r[1]))
+        # 0x20000002: the player not in view; circuits of room 2.
         if wander == 0:
             length = 10 + s2.below(21)
             negate = s2.chance(0.5)
@@ -115,8 +150,9 @@ def work_out():
         r = approach_cell(s2, ROOM2, e2, goal, {player, e3})
         notes.append('step %d 0x20000002 goal %s jitters %s wander %d -> %s' %
                      (step, goal, jitter, wander, r))
-        e2 = r[0]
-        moves.append((0x20000002, r[0], r[1]))
+        if r is not None:
+            e2 = r[0]
+            moves.append((0x20000002, r[0], r[1]))
         steps.append(moves)
     return steps, notes
 
@@ -136,7 +172,12 @@ if __name__ == '__main__':
             elif line.startswith('  order: turnend_t '):
                 golden.append(step)
                 step = []
-    ok = golden[:3] == steps
-    print('matches corridor_enemies.golden steps 1-3' if ok else
-          'DIFFERS: golden %s' % golden[:3])
+    # The golden prints the moves in the acting order; compare per unit.
+    got = [sorted(m) for m in steps]
+    want = [sorted(m for m in g if m[0] == 0x20000002 or n < 12) for n, g in enumerate(golden[:13])]
+    ok = got == want
+    for n, (a, b) in enumerate(zip(got, want), 1):
+        if a != b:
+            print('  step', n, 'worked out', a, 'golden', b)
+    print('matches corridor_enemies.golden steps 1-13' if ok else 'DIFFERS from the golden')
     raise SystemExit(0 if ok else 1)
