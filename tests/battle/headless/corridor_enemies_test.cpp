@@ -160,8 +160,8 @@ std::vector<std::string> corridor_enemies_moves(const std::string& report, const
 // gives 0 without an order. AI stream 0 starts at the unit's own state (the
 // end state's "seed"). tests/battle/scripts/corridor_enemies_cells.py works
 // out apart from the code (draws and cells) the steps of 0x20000003 up to
-// the doorway (1 to 12) and of 0x20000002 until the player enters room 2
-// (1 to 13), and compares them with the golden.
+// the doorway (1 to 12) and all 22 of 0x20000002 with its AI stream 0 at
+// the end (0x3F0611394DFF5B48), and compares them with the golden.
 // - Acting order: the squared distance to the player: 0x20000003 first
 //   (185 against 241 in step 1) until the enemy of room 2 is the nearer
 //   (step 7 on, its moves printed first).
@@ -207,8 +207,10 @@ std::vector<std::string> corridor_enemies_moves(const std::string& report, const
 //   facing 3; steps 4 to 13 walk the same circuit (-23 down to -13, a new
 //   goal drawn at every step, the script's cells).
 // - Step 14: the player enters room 2 at (9, 18): 0x20000002 sees it
-//   (same room), the chase starts (15 -> 14) and the guarded approach brings
-//   it beside the player at (9, 19) in step 17.
+//   (same room), the chase count (0, below 3 in the target's room) becomes
+//   15, 14 after this chase, and the guarded approach brings it beside the
+//   player: (6, 22), (7, 21), (8, 20), (9, 19) in steps 14 to 17, each
+//   facing 1.
 // - Step 18 (turn 18, the acting phase): 0x20000002 prepares the back step
 //   (its kind-158 row, chance 1.0); 0 + 2 < 18: tried; the player touches
 //   it, no ally of the player with another basic attack stands by, and the
@@ -219,9 +221,12 @@ std::vector<std::string> corridor_enemies_moves(const std::string& report, const
 //   skill 268435616, act 179: the step's first decision) and the line of
 //   text 276 follows with the enemy's empty name, "[ff8000][] leaps back",
 //   tagged 179; last_back_step = 18; the act's result ends the decision
-//   (no move: the row has no relocation). Step 21: 18 + 2 < 21: the back
-//   step again (act 208); steps 19 and 20 (18 + 2 not below 19, 20) chase
-//   and circle instead.
+//   (no move: the row has no relocation). Step 19 (18 + 2 not below 19):
+//   chase 11 -> 10, the guarded approach keeps it beside the player; no
+//   basic-attack record, no plan: the circuit (-13 -> -12, goal (4, 20))
+//   takes it to (8, 20) facing 5, chase 15 again; step 20: the chase back to
+//   (9, 19) facing 1; step 21 (18 + 2 < 21): the back step again (act 208);
+//   step 22 as step 19 (goal (6, 20)): (8, 20) facing 5.
 // - The act counter: 8 + 4 decisions = 12 at step 1, then 6 between steps
 //   and one per decision (22, 32, ...); step 18 takes three decisions (the
 //   back step acted, so 0x20000002 does not decide in the moving phase):
@@ -248,7 +253,12 @@ TEST_F(CorridorEnemies, TheEnemiesChaseStepBackLoseSightSearchAndCircle) {
     // Beside the player, then the back steps (no move).
     EXPECT_EQ(room2[16], "9,19 1");
     EXPECT_EQ(room2[17], "-");
+    EXPECT_EQ(room2[18], "8,20 5");
+    EXPECT_EQ(room2[19], "9,19 1");
     EXPECT_EQ(room2[20], "-");
+    EXPECT_EQ(room2[21], "8,20 5");
+    EXPECT_NE(report.find("  state: ai 0x20000002 streams 0x3F0611394DFF5B48 "), std::string::npos)
+        << report;
     EXPECT_NE(report.find("  order: marker_t key=536870913 keys=[] A=0 B=1 mode=0 "
                           "units=[536870915] act=12\n"),
               std::string::npos)

@@ -3,8 +3,9 @@
 out from AI stream 0 (the same stream recipes as first_enemy_cells.py) and
 the enemy movement rules, apart from the code under test: steps 1 to 12
 of the enemy of room 0 (0x20000003: the chase, then the search for the
-doorway the player left by, up to the doorway) and steps 1 to 13 of the
-enemy of room 2 (0x20000002: its circuit, until the player enters room 2). Run: python3 tests/battle/scripts/corridor_enemies_cells.py
+doorway the player left by, up to the doorway) and all 22 steps of the
+enemy of room 2 (0x20000002: its circuit until the player enters room 2,
+then the chase, the back steps and the circuit steps beside the player). Run: python3 tests/battle/scripts/corridor_enemies_cells.py
 Exit 0 when the cells match corridor_enemies.golden."""
 import math
 import os
@@ -94,20 +95,44 @@ def circuit_goal(stream, room, me, wander):
 
 def player_cell(step):
     """The player's cell in the step's moving phase: a wait, eight steps
-    west from (21, 17), one south, then west."""
+    west from (21, 17), one south, then west into room 2 (9, 18), where it
+    waits from step 15 on."""
     if step == 1:
         return (21, 17)
     if step <= 9:
         return (22 - step, 17)
     if step == 10:
         return (13, 18)
-    return (23 - step, 18)
+    return (max(23 - step, 9), 18)
 
 
-def work_out(last=13):
-    """Steps 1 to `last` (at most 13): 0x20000003 until it stands on the
-    doorway (step 12), 0x20000002 until the player enters its room (step
-    14). The two enemies never come near each other nor draw from each
+def room2_guarded(stream, me, target, occupied):
+    """The guarded approach in room 2: the stay candidate first, then the
+    fitting cells (room or doorway, free) shuffled, stably sorted by
+    Chebyshev, taxicab; the first that can be stepped on."""
+    cands = [(cheb(target, me), taxi(target, me), -1)]
+    dirs = []
+    for d, (dx, dy) in enumerate(OFF):
+        c = (me[0] + dx, me[1] + dy)
+        if (inside(ROOM2, c) or c in DOORS) and c not in occupied:
+            dirs.append((cheb(target, c), taxi(target, c), d))
+    stream.shuffle(dirs)
+    cands += dirs
+    cands.sort(key=lambda c: (c[0], c[1]))
+    for c in cands:
+        if c[2] == -1:
+            return None
+        if can_step(ROOM2, me, c[2], occupied):
+            return ((me[0] + OFF[c[2]][0], me[1] + OFF[c[2]][1]), c[2])
+    return None
+
+
+def work_out(last=22):
+    """0x20000003 for steps 1 to 12 (up to the doorway); 0x20000002 for
+    steps 1 to `last`: its circuit while the player is away (1 to 13), the
+    chase once the player stands in room 2 (14 on), its back steps and the
+    circuit steps it takes when the guarded approach keeps it beside the
+    player. The two enemies never come near each other nor draw from each
     other's stream, so their order does not matter here."""
     # AI stream 0 starts at the unit's own state (the end state's "seed").
     s3 = Stream(0x1CE359CF339FA960)  # 0x20000003, room 0, at (29, 6)
@@ -117,6 +142,8 @@ def work_out(last=13):
     steps = []
     notes = []
     wander = 0
+    chase = 0
+    last_back_step = 0
     for step in range(1, last + 1):
         player = player_cell(step)
         moves = []
@@ -135,36 +162,59 @@ def work_out(last=13):
             r = approach_cell(s3, ROOM0, e3, door, {player, e2})
             notes.append('step %d 0x20000003 doorway approach -> %s' % (step, r))
         else:
-            r = None
+            r = None  # in the corridor from step 13: not worked out here
         if r is not None:
             e3 = r[0]
             moves.append((0x20000003, r[0], r[1]))
-        # 0x20000002: the player not in view; circuits of room 2.
-        if wander == 0:
-            length = 10 + s2.below(21)
-            negate = s2.chance(0.5)
-            wander = -length if negate else length
-            notes.append('step %d 0x20000002 circuit %d' % (step, wander))
-        goal, jitter = circuit_goal(s2, ROOM2, e2, wander)
-        wander += -1 if wander > 0 else 1
-        r = approach_cell(s2, ROOM2, e2, goal, {player, e3})
-        notes.append('step %d 0x20000002 goal %s jitters %s wander %d -> %s' %
-                     (step, goal, jitter, wander, r))
+        occupied = {player} | ({e3} if step <= 12 else set())
+        if step >= 14 and cheb(e2, player) == 1 and last_back_step + 2 < step:
+            # The acting phase: the back step (kind-158 row, chance 1.0,
+            # no stream-0 draw): an act, no move, no moving decision.
+            last_back_step = step
+            notes.append('step %d 0x20000002 back step' % step)
+            steps.append(moves)
+            continue
+        r = None
+        if step >= 14:
+            # The player in room 2: seen; below 3 in the target's room the
+            # chase count becomes 15; the guarded approach to the player.
+            if chase < 3:
+                chase = 15
+            chase -= 1
+            r = room2_guarded(s2, e2, player, occupied)
+            notes.append('step %d 0x20000002 chase %d -> %s' % (step, chase, r))
+        if r is None:
+            # Roaming (the player away, or kept beside it: no basic-attack
+            # record, no plan): the circuit of room 2.
+            if wander == 0:
+                length = 10 + s2.below(21)
+                negate = s2.chance(0.5)
+                wander = -length if negate else length
+                notes.append('step %d 0x20000002 circuit %d' % (step, wander))
+            goal, jitter = circuit_goal(s2, ROOM2, e2, wander)
+            wander += -1 if wander > 0 else 1
+            r = approach_cell(s2, ROOM2, e2, goal, occupied)
+            if r is not None and step >= 14:
+                chase = 15
+            notes.append('step %d 0x20000002 goal %s jitters %s wander %d -> %s' %
+                         (step, goal, jitter, wander, r))
         if r is not None:
             e2 = r[0]
             moves.append((0x20000002, r[0], r[1]))
         steps.append(moves)
-    return steps, notes
+    return steps, notes, s2.s
 
 
 if __name__ == '__main__':
-    steps, notes = work_out()
+    steps, notes, stream2 = work_out()
     for n in notes:
         print(n)
     here = os.path.dirname(os.path.abspath(__file__))
-    golden, step = [], []
+    golden, step, golden_stream2 = [], [], None
     with open(os.path.join(here, 'corridor_enemies.golden')) as f:
         for line in f:
+            if line.startswith('  state: ai 0x20000002 streams '):
+                golden_stream2 = int(line.split()[4], 16)
             if line.startswith('  order: move_t ') and ' first_step=0 ' in line:
                 field = dict(w.split('=', 1) for w in line.split() if '=' in w)
                 step.append((int(field['unit']), (int(field['cell_x']), int(field['cell_y'])),
@@ -172,12 +222,15 @@ if __name__ == '__main__':
             elif line.startswith('  order: turnend_t '):
                 golden.append(step)
                 step = []
-    # The golden prints the moves in the acting order; compare per unit.
+    # The golden prints the moves in the acting order; compare per unit
+    # (0x20000003 up to step 12).
     got = [sorted(m) for m in steps]
-    want = [sorted(m for m in g if m[0] == 0x20000002 or n < 12) for n, g in enumerate(golden[:13])]
-    ok = got == want
+    want = [sorted(m for m in g if m[0] == 0x20000002 or n < 12) for n, g in enumerate(golden)]
+    # The end state's AI stream 0 of 0x20000002: nothing else draws from it.
+    ok = got == want and stream2 == golden_stream2
+    print('stream 0 of 0x20000002: 0x%016X' % stream2)
     for n, (a, b) in enumerate(zip(got, want), 1):
         if a != b:
             print('  step', n, 'worked out', a, 'golden', b)
-    print('matches corridor_enemies.golden steps 1-13' if ok else 'DIFFERS from the golden')
+    print('matches corridor_enemies.golden (0x20000003 steps 1-12, 0x20000002 steps 1-22)' if ok else 'DIFFERS from the golden')
     raise SystemExit(0 if ok else 1)
