@@ -159,9 +159,9 @@ std::vector<std::string> corridor_enemies_moves(const std::string& report, const
 // finds nothing, and the acting phase (the fallback without a wanted skill)
 // gives 0 without an order. AI stream 0 starts at the unit's own state (the
 // end state's "seed"). tests/battle/scripts/corridor_enemies_cells.py works
-// out apart from the code (draws and cells) the steps of 0x20000003 up to
-// the doorway (1 to 12) and all 22 of 0x20000002 with its AI stream 0 at
-// the end (0x3F0611394DFF5B48), and compares them with the golden.
+// out apart from the code (draws and cells) all 22 steps of both enemies
+// and their AI streams 0 at the end (0x3F0611394DFF5B48 for 0x20000002,
+// 0x5F92FBBF481504FE for 0x20000003), and compares them with the golden.
 // - Acting order: the squared distance to the player: 0x20000003 first
 //   (185 against 241 in step 1) until the enemy of room 2 is the nearer
 //   (step 7 on, its moves printed first).
@@ -201,8 +201,14 @@ std::vector<std::string> corridor_enemies_moves(const std::string& report, const
 //   doorway: diagonally to (21, 14), then south along the wall, since the
 //   diagonal from (21, 16) onto the doorway would cut the wall's corner at
 //   (20, 16): (21, 17) in step 11, the doorway in step 12 (its chase count
-//   down to 3); it leaves west into the corridor in step 13 (the
-//   corridor's rules; cells read from the run). 0x20000002:
+//   down to 3). Steps 13 to 22, in the corridor (the doorway is a corridor
+//   cell): nobody in view, no circuit in a corridor: the trail step (all 8
+//   neighbours shuffled, 7 draws; the cells off its trail first, then the
+//   oldest): the one open cell off the trail is always the next one west
+//   (south at the bend (13, 17)): (19, 17) ... (13, 17), (13, 18), (12,
+//   18), (11, 18); update_chase keeps the count (its trail's newest cell,
+//   its own, lies in no room) and the count runs out in step 15.
+//   0x20000002:
 //   -24 -> -23, goal (8, 26) (sx = +1, sy = +1, jitters 0, 0): to (6, 24)
 //   facing 3; steps 4 to 13 walk the same circuit (-23 down to -13, a new
 //   goal drawn at every step, the script's cells).
@@ -257,8 +263,12 @@ TEST_F(CorridorEnemies, TheEnemiesChaseStepBackLoseSightSearchAndCircle) {
     EXPECT_EQ(room2[19], "9,19 1");
     EXPECT_EQ(room2[20], "-");
     EXPECT_EQ(room2[21], "8,20 5");
-    EXPECT_NE(report.find("  state: ai 0x20000002 streams 0x3F0611394DFF5B48 "), std::string::npos)
-        << report;
+    EXPECT_EQ(room0[19], "13,18 4");
+    EXPECT_EQ(room0[21], "11,18 6");
+    for (const char* line : {"  state: ai 0x20000002 streams 0x3F0611394DFF5B48 ",
+                             "  state: ai 0x20000003 streams 0x5F92FBBF481504FE "}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    }
     EXPECT_NE(report.find("  order: marker_t key=536870913 keys=[] A=0 B=1 mode=0 "
                           "units=[536870915] act=12\n"),
               std::string::npos)

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The first decisions of tests/battle/scripts/corridor_enemies.lua worked
 out from AI stream 0 (the same stream recipes as first_enemy_cells.py) and
-the enemy movement rules, apart from the code under test: steps 1 to 12
+the enemy movement rules, apart from the code under test: all 22 steps
 of the enemy of room 0 (0x20000003: the chase, then the search for the
-doorway the player left by, up to the doorway) and all 22 steps of the
-enemy of room 2 (0x20000002: its circuit until the player enters room 2,
+doorway the player left by, then the trail steps along the corridor) and
+of the enemy of room 2 (0x20000002: its circuit until the player enters room 2,
 then the chase, the back steps and the circuit steps beside the player). Run: python3 tests/battle/scripts/corridor_enemies_cells.py
-Exit 0 when the cells match corridor_enemies.golden."""
+Exit 0 when the cells and the end state's AI streams 0 match
+corridor_enemies.golden."""
 import math
 import os
 import sys
@@ -19,6 +20,10 @@ ROOM2 = (4, 17, 10, 30)  # doorways (10, 18), (8, 30)
 
 
 DOORS = {(20, 17), (28, 19), (10, 18), (8, 30)}
+# The corridor from room 0's doorway to room 2's, one cell wide, as the
+# corridor battle's walk shows it (tests/battle/logic/step/
+# battle_step_corridor_test.cpp); its other neighbours are walls.
+CORRIDOR = {(x, 17) for x in range(13, 20)} | {(x, 18) for x in range(11, 14)}
 
 
 def inside(room, c):
@@ -29,7 +34,7 @@ def can_step(room, me, d, occupied):
     """A step onto a free cell of the room or a doorway; a diagonal step
     also needs both cells beside it open (no wall corner cut)."""
     def is_open(c):
-        return inside(room, c) or c in DOORS
+        return inside(room, c) or c in DOORS or c in CORRIDOR
 
     cell = (me[0] + OFF[d][0], me[1] + OFF[d][1])
     if not is_open(cell) or cell in occupied:
@@ -128,8 +133,8 @@ def room2_guarded(stream, me, target, occupied):
 
 
 def work_out(last=22):
-    """0x20000003 for steps 1 to 12 (up to the doorway); 0x20000002 for
-    steps 1 to `last`: its circuit while the player is away (1 to 13), the
+    """0x20000003: up to the doorway (steps 1 to 12), then the corridor;
+    0x20000002: its circuit while the player is away (1 to 13), the
     chase once the player stands in room 2 (14 on), its back steps and the
     circuit steps it takes when the guarded approach keeps it beside the
     player. The two enemies never come near each other nor draw from each
@@ -144,6 +149,7 @@ def work_out(last=22):
     wander = 0
     chase = 0
     last_back_step = 0
+    trail = [e3]  # 0x20000003's recent cells, newest first (limit 8)
     for step in range(1, last + 1):
         player = player_cell(step)
         moves = []
@@ -162,11 +168,33 @@ def work_out(last=22):
             r = approach_cell(s3, ROOM0, e3, door, {player, e2})
             notes.append('step %d 0x20000003 doorway approach -> %s' % (step, r))
         else:
-            r = None  # in the corridor from step 13: not worked out here
+            # In the corridor (the doorway counts as corridor): nobody seen,
+            # no circuit: the trail step. All 8 neighbours shuffled, the
+            # cells off the trail first, then the oldest; the first it can
+            # step on: always the one open cell off the trail (west, south at
+            # the bend (13, 17)). update_chase keeps the count: the trail's
+            # newest cell (its own) lies in no room.
+            cells = s3.shuffle(list(range(8)))
+
+            def age(d):
+                c = (e3[0] + OFF[d][0], e3[1] + OFF[d][1])
+                return trail.index(c) if c in trail else len(trail) + 8
+
+            cells.sort(key=lambda d: -age(d))
+            r = None
+            for d in cells:
+                if can_step(ROOM0, e3, d, {player, e2}):
+                    r = ((e3[0] + OFF[d][0], e3[1] + OFF[d][1]), d)
+                    break
+            notes.append('step %d 0x20000003 trail step -> %s' % (step, r))
         if r is not None:
             e3 = r[0]
+            if e3 in trail:
+                trail.remove(e3)
+            trail.insert(0, e3)
+            del trail[8:]
             moves.append((0x20000003, r[0], r[1]))
-        occupied = {player} | ({e3} if step <= 12 else set())
+        occupied = {player, e3}
         if step >= 14 and cheb(e2, player) == 1 and last_back_step + 2 < step:
             # The acting phase: the back step (kind-158 row, chance 1.0,
             # no stream-0 draw): an act, no move, no moving decision.
@@ -202,19 +230,21 @@ def work_out(last=22):
             e2 = r[0]
             moves.append((0x20000002, r[0], r[1]))
         steps.append(moves)
-    return steps, notes, s2.s
+    return steps, notes, s2.s, s3.s
 
 
 if __name__ == '__main__':
-    steps, notes, stream2 = work_out()
+    steps, notes, stream2, stream3 = work_out()
     for n in notes:
         print(n)
     here = os.path.dirname(os.path.abspath(__file__))
-    golden, step, golden_stream2 = [], [], None
+    golden, step, golden_stream2, golden_stream3 = [], [], None, None
     with open(os.path.join(here, 'corridor_enemies.golden')) as f:
         for line in f:
             if line.startswith('  state: ai 0x20000002 streams '):
                 golden_stream2 = int(line.split()[4], 16)
+            if line.startswith('  state: ai 0x20000003 streams '):
+                golden_stream3 = int(line.split()[4], 16)
             if line.startswith('  order: move_t ') and ' first_step=0 ' in line:
                 field = dict(w.split('=', 1) for w in line.split() if '=' in w)
                 step.append((int(field['unit']), (int(field['cell_x']), int(field['cell_y'])),
@@ -222,15 +252,14 @@ if __name__ == '__main__':
             elif line.startswith('  order: turnend_t '):
                 golden.append(step)
                 step = []
-    # The golden prints the moves in the acting order; compare per unit
-    # (0x20000003 up to step 12).
+    # The golden prints the moves in the acting order; compare per unit.
     got = [sorted(m) for m in steps]
-    want = [sorted(m for m in g if m[0] == 0x20000002 or n < 12) for n, g in enumerate(golden)]
-    # The end state's AI stream 0 of 0x20000002: nothing else draws from it.
-    ok = got == want and stream2 == golden_stream2
-    print('stream 0 of 0x20000002: 0x%016X' % stream2)
+    want = [sorted(g) for g in golden]
+    # The end state's AI streams 0: nothing else draws from them.
+    ok = got == want and stream2 == golden_stream2 and stream3 == golden_stream3
+    print('stream 0 of 0x20000002: 0x%016X, of 0x20000003: 0x%016X' % (stream2, stream3))
     for n, (a, b) in enumerate(zip(got, want), 1):
         if a != b:
             print('  step', n, 'worked out', a, 'golden', b)
-    print('matches corridor_enemies.golden (0x20000003 steps 1-12, 0x20000002 steps 1-22)' if ok else 'DIFFERS from the golden')
+    print('matches corridor_enemies.golden (all 22 steps, both AI streams 0)' if ok else 'DIFFERS from the golden')
     raise SystemExit(0 if ok else 1)
