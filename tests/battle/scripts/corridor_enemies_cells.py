@@ -6,8 +6,8 @@ of the enemy of room 0 (0x20000003: the chase, then the search for the
 doorway the player left by, then the trail steps along the corridor) and
 of the enemy of room 2 (0x20000002: its circuit until the player enters room 2,
 then the chase, the back steps and the circuit steps beside the player). Run: python3 tests/battle/scripts/corridor_enemies_cells.py
-Exit 0 when the cells and the end state's AI streams 0 match
-corridor_enemies.golden."""
+Exit 0 when the cells, the steps' act stamps and the end state's AI
+streams 0 match corridor_enemies.golden."""
 import math
 import os
 import sys
@@ -150,7 +150,13 @@ def work_out(last=22):
     chase = 0
     last_back_step = 0
     trail = [e3]  # 0x20000003's recent cells, newest first (limit 8)
+    # The act counter: 8 before the first step's decisions, 6 between
+    # steps, one per decision (both enemies in the acting phase, then each
+    # that did not act in the moving phase: every such decision moves).
+    act = 8
+    stamps = []
     for step in range(1, last + 1):
+        act += (6 if step > 1 else 0) + 2
         player = player_cell(step)
         moves = []
         if step == 1:
@@ -200,6 +206,8 @@ def work_out(last=22):
             # no stream-0 draw): an act, no move, no moving decision.
             last_back_step = step
             notes.append('step %d 0x20000002 back step' % step)
+            act += 1  # 0x20000003's moving decision only
+            stamps.append(act)
             steps.append(moves)
             continue
         r = None
@@ -229,16 +237,18 @@ def work_out(last=22):
         if r is not None:
             e2 = r[0]
             moves.append((0x20000002, r[0], r[1]))
+        act += 2
+        stamps.append(act)
         steps.append(moves)
-    return steps, notes, s2.s, s3.s
+    return steps, notes, s2.s, s3.s, stamps
 
 
 if __name__ == '__main__':
-    steps, notes, stream2, stream3 = work_out()
+    steps, notes, stream2, stream3, stamps = work_out()
     for n in notes:
         print(n)
     here = os.path.dirname(os.path.abspath(__file__))
-    golden, step, golden_stream2, golden_stream3 = [], [], None, None
+    golden, step, golden_stream2, golden_stream3, golden_stamps = [], [], None, None, []
     with open(os.path.join(here, 'corridor_enemies.golden')) as f:
         for line in f:
             if line.startswith('  state: ai 0x20000002 streams '):
@@ -251,15 +261,18 @@ if __name__ == '__main__':
                              int(field['direction'])))
             elif line.startswith('  order: turnend_t '):
                 golden.append(step)
+                golden_stamps.append(int(line.rsplit('act=', 1)[1]))
                 step = []
     # The golden prints the moves in the acting order; compare per unit.
     got = [sorted(m) for m in steps]
     want = [sorted(g) for g in golden]
     # The end state's AI streams 0: nothing else draws from them.
-    ok = got == want and stream2 == golden_stream2 and stream3 == golden_stream3
+    ok = (got == want and stream2 == golden_stream2 and stream3 == golden_stream3 and
+          stamps == golden_stamps)
+    print('act stamps', stamps)
     print('stream 0 of 0x20000002: 0x%016X, of 0x20000003: 0x%016X' % (stream2, stream3))
     for n, (a, b) in enumerate(zip(got, want), 1):
         if a != b:
             print('  step', n, 'worked out', a, 'golden', b)
-    print('matches corridor_enemies.golden (all 22 steps, both AI streams 0)' if ok else 'DIFFERS from the golden')
+    print('matches corridor_enemies.golden (all 22 steps, act stamps, both AI streams 0)' if ok else 'DIFFERS from the golden')
     raise SystemExit(0 if ok else 1)
