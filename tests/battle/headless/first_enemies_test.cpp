@@ -234,15 +234,40 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   facing 7. Step 4: 0x20000003 (nearer) back to (4, 5) facing 3 on its
 //   circuit (goal (6, 5)); 0x20000002 comes back beside the player in the
 //   guarded approach: (5, 4) facing 6.
-// - Later steps: an enemy next to the player stays in the approach; it
-//   has no basic-attack record, so it notes the plan (no meddler) and roams:
-//   the room has no entrance, so every roam starts a circuit (10 to 30
-//   steps, its sense, its quarter and the approach's tie-break drawn from
-//   its AI stream 0, recipes pinned by tests/battle/logic/ai/enemy) and
-//   steps towards the circuit's quarter; the next step the chase brings it
-//   back beside the player. The cells of steps 5 to 20 were read from the
-//   run, not worked out by hand. The room keeps the player in sight, so the
-//   wait count stays 2 and no search or entrance comes up on this floor.
+// - Steps 5 to 20, from the same script (run with --trace for every
+//   decision): every moving decision first updates the chase counter
+//   (below 3 in the player's room with limited sight it becomes 15) and
+//   takes the guarded approach to the player; an enemy already beside the
+//   player stays there, has no basic-attack record, notes no plan (no
+//   meddler) and roams: the room has no entrance, so a circuit starts
+//   whenever the wander count is 0 (10 to 30 steps and its sense), the goal
+//   of the circuit's quarter is drawn anew at every step (the approaches
+//   clear it), and the cell approach either steps (the chase count becomes
+//   15 again) or keeps the cell. Kept cell: the room's entrances (none) and
+//   the fallback (no skill wanted) end the decision with 0 and no order.
+//   The turn driver's moving phase walks the enemies still to act in the
+//   acting order (squared distance to the player, then to the nearest
+//   other unit, then serial; touching enemies are not engaged: no
+//   basic-attack record), a decision that moves ends the walk, and the
+//   walks repeat until one changes nothing; an enemy whose decision gave 0
+//   stays among those to act and decides again in the next walk.
+//   Step 5: both enemies beside the player ((5, 4) and (4, 5)), squared
+//   distances 1 and 2 alike: serial order. 0x20000002 stays in the
+//   approach; its circuit (-24 -> -23) aims at (4, 4) (sx = +1 negated, sy
+//   = +1: x = 2 + 15 / 4 - 1, y = 2 + 5 / 4 + 1), the player's own cell:
+//   that cell cannot be entered, and staying ties with (4, 3) (Chebyshev
+//   1, taxicab 1, centres 1 apart) and comes first: it keeps its cell, 0,
+//   no order. 0x20000003 steps to (3, 4) facing 7 (circuit -18, goal (4,
+//   2)), ending the walk; the next walk asks 0x20000002 again (-22, goal
+//   (6, 4)): to (6, 4) facing 2. So the moves read 0x20000003 first, and
+//   the step takes five decisions (53 = 42 + 6 + 5), not four: the old
+//   script modelled one decision per enemy and step, the driver is right.
+//   Step 18: 0x20000002 (serial order again) to (3, 4) facing 5, ending
+//   the first walk; in the second walk 0x20000003 at (5, 4) aims at (4, 4)
+//   too and keeps its cell (0, no order): that walk changed nothing and
+//   ends the phase. One move, four decisions (183).
+//   The room keeps the player in sight, so the wait count stays 2 and no
+//   search or entrance comes up on this floor.
 // - Marker orders: every step moves an enemy, and the moves' report runs
 //   the player's refresh (keyed to the player, forced, the room perception
 //   of room 0): both enemies visible in the player's room, the shown set
@@ -261,7 +286,8 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   seed + 22 and seed + 23 steps, 0xAA40FE271F56B7F2 and
 //   0x9F03B1811E01A61D for 0x20000002, 0x349DFE925E29BD96 and
 //   0xDE22A4AD51924B6D for 0x20000003. Stream 0 is advanced by the
-//   movement draws (read from the run).
+//   movement draws: the script ends with 0x196B4EF512FD62C0 for 0x20000002
+//   and 0x03AE4D77167A5523 for 0x20000003.
 // - The player's turn ends (the hunger and the HP accumulator; the
 //   configuration's defaults: fullness 1 of 1, maximum HP 30, level 1):
 //   turn end 1 only sets the turn-end-seen flag; turn end 2 finds the
@@ -286,11 +312,10 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   request too) and the command at the next moment, until the next busy
 //   turn end (first_battle_test.cpp and hunger_run_test.cpp walk the
 //   moments).
-// - The act counter: 8 at the first step, + 4 decisions = 12; then 10 per
-//   step (5 between steps, the wait, 4 decisions): 22, 32, 42; step 5 shows
-//   53 and every later step 10 more (one count more in step 5, read from
-//   the run and not worked out). The step's marker_t and turnend_t carry
-//   that stamp.
+// - The act counter: 8 at the first step, + 4 decisions = 12; then 6
+//   between steps (5 and the wait) and one per decision: 22, 32, 42, 53
+//   (five decisions), 63, ..., 173, 183 (four), 193, 203. The step's
+//   marker_t and turnend_t carry that stamp.
 // - The run ends with "end after 20 turns" at the 21st command phase, the
 //   end state printed and the script going on.
 TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
@@ -303,6 +328,19 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
     EXPECT_EQ(moves[1], "536870915 4,5 3 536870914 5,4 0");
     EXPECT_EQ(moves[2], "536870914 6,4 2 536870915 3,4 7");
     EXPECT_EQ(moves[3], "536870915 4,5 3 536870914 5,4 6");
+    // Step 5: 0x20000002 decides first, keeps its cell, and moves in the
+    // next walk; step 18: 0x20000003 keeps its cell.
+    EXPECT_EQ(moves[4], "536870915 3,4 7 536870914 6,4 2");
+    EXPECT_EQ(moves[17], "536870914 3,4 5");
+    EXPECT_EQ(moves[19], "536870914 3,4 7 536870915 5,4 4");
+    for (const char* stamp : {"count_turn=1 act=42\n", "count_turn=1 act=53\n",
+                              "count_turn=1 act=183\n", "count_turn=1 act=203\n"}) {
+        EXPECT_NE(report.find(std::string("  order: turnend_t key=- keys=- A=- B=- mode=- "
+                                          "count_step=1 ") +
+                              stamp),
+                  std::string::npos)
+            << stamp << report;
+    }
     EXPECT_NE(report.find("  order: marker_t key=536870913 keys=[] A=0 B=1 mode=0 "
                           "units=[536870914,536870915] act=12\n"),
               std::string::npos)
@@ -312,6 +350,11 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
     for (const std::uint64_t seed : {0xA496A038CF55F5B7ull, 0x715A27D9D3F8B0A1ull}) {
         EXPECT_NE(report.find(enemies_ai_streams(seed, 1, 22, 23)), std::string::npos) << report;
     }
+    // Stream 0 as the script works it out, streams 2 and 3 as above.
+    EXPECT_NE(report.find(" streams 0x196B4EF512FD62C0 0x453330A07238D39C 0xAA40FE271F56B7F2 "
+                          "0x9F03B1811E01A61D\n"),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("  screen: command 20: wait\n"), std::string::npos) << report;
     EXPECT_NE(report.find("  screen: end after 20 turns\n"), std::string::npos) << report;
     // The elapsed-turn counter counts every player turn end.
