@@ -233,6 +233,13 @@ TEST_F(FollowParty, ThreeStackedCompanionsUnstackFollowAndStrike) {
     EXPECT_EQ(run(), report);
 }
 
+// Before the battle is made there is nobody to stack.
+TEST(FollowPartyKit, StackingBeforeTheBattleStacksNobody) {
+    const std::string report =
+        battle_kit::run_scripted_battle("stack.lua", "print(KIT_StackValets())\n");
+    EXPECT_EQ(report, "0\t-1\t-1\nscript: ok\n");
+}
+
 TEST(FollowPartyFiles, TheCommittedTablesAreTheTestsOwn) {
     for (const follow_table_t& file : follow_tables()) {
         testing_support::check_committed_file(
