@@ -191,13 +191,19 @@ protected:
 // - Step 9 (a wait): the player does not move. 600 is next to it, nothing
 //   shares its cell, the leader's `moved` is false: it holds; the skill gate
 //   is open (phase 1, next to its leader) and the skill use finds nobody in
-//   the strike's reach: the permission is withdrawn, it may not move in
-//   phase 1: nothing. 601 holds alike (600 did not move). 602 holds beside
-//   601 with the enemy at (19, 17) beside it: the skill use (treatment kind
-//   1 over its special cells, a fresh relocation, the shot {-1, false, true,
+//   the strike's reach: the permission is withdrawn; it may not move in
+//   phase 1: 0. 601 holds alike (600 did not move). 602 holds beside 601
+//   with the enemy at (19, 17) beside it: the skill use (treatment kind 1
+//   over its special cells, a fresh relocation, the shot {-1, false, true,
 //   true}) strikes it, facing 2: 6 x 1.0 = 6 against the enemy's defence
 //   0.5 x 1: 5, HP 8 -> 3; the act stamps turn_a and turn_b with the step
-//   counters.
+//   counters. 600 and 601 are asked again in phases 2 and 3: phase 2 holds
+//   and finds nobody to strike again, and its movement finds no cell beside
+//   the leader from which the strike reaches the enemy (in the corridor, 3
+//   and 2 cells off), 10.3 needs keep-still, the record's flag 0x10 or a
+//   shared cell, and 10.4 runs only away from the leader: 0; phase 3 (the
+//   extra act) needs the member before to be a companion in the relocation
+//   map: none is: 0.
 // - Step 10: the same strike: 3 -> -2, the enemy is defeated; 602's stamps
 //   are the step counters (10 and 10); 600 and 601 never acted (-1).
 // - remembered_cell: each companion's last step (step 8) remembered its
