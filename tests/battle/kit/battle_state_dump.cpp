@@ -10,6 +10,8 @@
 #include "battle/seed_block.h"
 #include "battle/system.h"
 #include "battle/unit/init_record.h"
+#include "battle/unit/kinds/bogey_unit.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
 #include "gamedata/dungeon_record.h"
@@ -65,6 +67,15 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
                 streams += " extra " + state_hex64(unit->ai->extra_stream->state());
             }
             lines.push_back(streams);
+            // A companion's and the bogey's act stamps (the step counters of
+            // its last act) and the leader's cell it remembers, as saved.
+            if (dynamic_cast<const tavrin::battle::unit::valet_unit_t*>(unit.get()) != nullptr ||
+                dynamic_cast<const tavrin::battle::unit::bogey_unit_t*>(unit.get()) != nullptr) {
+                lines.push_back("stamps " + state_hex32(serial) + " turn_a " +
+                                std::to_string(unit->ai->turn_a) + " turn_b " +
+                                std::to_string(unit->ai->turn_b) + " remembered_cell " +
+                                state_hex32(unit->ai->remembered_cell));
+            }
         }
     }
     lines.push_back(

@@ -36,6 +36,7 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "core/core.h"
 #include "core/driver.h"
 #include "core/process_body.h"
@@ -249,6 +250,37 @@ int report_hunger(lua_State* state) {
     return 4;
 }
 
+// KIT_StackValets(): every companion on the floor is put on the top-left
+// cell of the first one (by serial), keeping its facing, so a run can start
+// with companions sharing a cell (the placement never stacks them).
+// Answers how many companions now share that cell and the cell's x and y
+// (0, -1, -1 before the battle is made or without companions).
+int stack_valets(lua_State* state) {
+    run_t& run = run_of(state);
+    battle::system_t* system = battle::system_of(run.holder);
+    std::int32_t stacked = 0;
+    const battle::unit::unit_t* first = nullptr;
+    if (system != nullptr) {
+        for (const auto& [serial, unit] : system->units) {
+            if (dynamic_cast<const battle::unit::valet_unit_t*>(unit.get()) == nullptr) {
+                continue;
+            }
+            if (first == nullptr) {
+                first = unit.get();
+            } else {
+                const std::int32_t x = first->footprint.x0;
+                const std::int32_t y = first->footprint.y0;
+                unit->footprint = {x, y, x + unit->size, y + unit->size};
+            }
+            ++stacked;
+        }
+    }
+    lua_pushinteger(state, stacked);
+    lua_pushinteger(state, first != nullptr ? first->footprint.x0 : -1);
+    lua_pushinteger(state, first != nullptr ? first->footprint.y0 : -1);
+    return 3;
+}
+
 int run_to_hand_back(lua_State* state) {
     run_t& run = run_of(state);
     if (!run.error.empty()) {
@@ -396,6 +428,8 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, report_hunger, 1);
     lua_setglobal(state, "KIT_Hunger");
+    lua_pushcclosure(state, stack_valets, 1);
+    lua_setglobal(state, "KIT_StackValets");
     // The battle's script labels (the win event's) are the script's global
     // functions of that name; a label that is no function is not found. No
     // scenario process is put on top: the label runs at once.
