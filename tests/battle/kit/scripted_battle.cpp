@@ -428,6 +428,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, report_hunger, 1);
     lua_setglobal(state, "KIT_Hunger");
+    lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, stack_valets, 1);
     lua_setglobal(state, "KIT_StackValets");
     // The battle's script labels (the win event's) are the script's global
