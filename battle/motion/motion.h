@@ -86,7 +86,7 @@ struct motion_key_t {
     friend auto operator<=>(const motion_key_t&, const motion_key_t&) = default;
 };
 
-struct motion_table_t : private tavrin::noncopyable {
+struct motion_table_t {
     std::map<motion_key_t, motion_t> motions;
 };
 
