@@ -26,8 +26,8 @@ void dead_to_hide_like_so::perform(tavrin::Interface::interface_t& facade, wait_
     }
     const auto token = std::make_shared<std::int32_t>(0);
     if (!dead_flag) {
-        const push_ptr played = w->push(
-            facade.play_motion(unit, 7, std::weak_ptr<const void>(token), {}, false));
+        const push_ptr played =
+            w->push(facade.play_motion(unit, 7, std::weak_ptr<const void>(token), {}, false));
         played->push(facade.keep_with_actor(unit, token));
         // Only the row's wait flag counts here: the wait is always 0.5 s
         // past the pose's length.

@@ -55,8 +55,8 @@ void store_defeat_result(std::int32_t param, bool result) {
 
 push_ptr perform_defeat(push_ptr& out, tavrin::Interface::interface_t& facade,
                         const push_ptr& after, gameid::UNIT_ID unit, std::int32_t param,
-                        const tavrin::h_rect_t<std::int32_t>& rect, bool no_event,
-                        bool kill_result, bool skip, const std::shared_ptr<std::int32_t>& token,
+                        const tavrin::h_rect_t<std::int32_t>& rect, bool no_event, bool kill_result,
+                        bool skip, const std::shared_ptr<std::int32_t>& token,
                         std::int32_t defeat_kind, bool wait_for_death, bool exact_wait) {
     push_ptr res = after;
     if (!skip) {
@@ -66,9 +66,9 @@ push_ptr perform_defeat(push_ptr& out, tavrin::Interface::interface_t& facade,
             const bool result =
                 defeat_kind < 1 ? kill_result : (defeat_kind == 1 || defeat_kind == 4);
             const char16_t* name = defeat_kind <= 0 ? u"kill" : u"seize";
-            const push_ptr queued = res->push(facade.enqueue(
-                basic_string_t<char16_t>(name), [param, result] { store_defeat_result(param, result); },
-                {}));
+            const push_ptr queued = res->push(
+                facade.enqueue(basic_string_t<char16_t>(name),
+                               [param, result] { store_defeat_result(param, result); }, {}));
             res = queued->push(
                 tavrin::Interface::node_ptr(tavrin::Interface::make_wait_adv(facade.state())));
         }
@@ -85,8 +85,8 @@ push_ptr perform_defeat(push_ptr& out, tavrin::Interface::interface_t& facade,
     return res;
 }
 
-push_ptr finish_defeat(push_ptr& out, tavrin::Interface::interface_t& facade,
-                       const push_ptr& after, gameid::UNIT_ID unit, bool dead_flag,
+push_ptr finish_defeat(push_ptr& out, tavrin::Interface::interface_t& facade, const push_ptr& after,
+                       gameid::UNIT_ID unit, bool dead_flag,
                        const std::shared_ptr<std::int32_t>& token, bool wait_for_death,
                        bool exact_wait) {
     push_ptr res = after;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "battle/act/order.h"
 #include "base/math/horizontal.h"
+#include "battle/act/order.h"
 #include "battle/act/suborder.h"
 
 namespace tavrin::info {
@@ -54,14 +54,14 @@ void store_defeat_result(std::int32_t param, bool result);
 //  3. `dead` with `skip`, then a callback that drops a copy of `token`.
 push_ptr perform_defeat(push_ptr& out, tavrin::Interface::interface_t& facade,
                         const push_ptr& after, gameid::UNIT_ID unit, std::int32_t param,
-                        const tavrin::h_rect_t<std::int32_t>& rect, bool no_event, bool kill_result, bool skip,
-                        const std::shared_ptr<std::int32_t>& token, std::int32_t defeat_kind,
-                        bool wait_for_death, bool exact_wait);
+                        const tavrin::h_rect_t<std::int32_t>& rect, bool no_event, bool kill_result,
+                        bool skip, const std::shared_ptr<std::int32_t>& token,
+                        std::int32_t defeat_kind, bool wait_for_death, bool exact_wait);
 // The tail of a defeat chain: unless `dead_flag`, the wait for the death
 // motion as above; then `dead` with `dead_flag` and the callback that drops
 // a copy of `token`.
-push_ptr finish_defeat(push_ptr& out, tavrin::Interface::interface_t& facade,
-                       const push_ptr& after, gameid::UNIT_ID unit, bool dead_flag,
+push_ptr finish_defeat(push_ptr& out, tavrin::Interface::interface_t& facade, const push_ptr& after,
+                       gameid::UNIT_ID unit, bool dead_flag,
                        const std::shared_ptr<std::int32_t>& token, bool wait_for_death,
                        bool exact_wait);
 

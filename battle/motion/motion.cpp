@@ -204,9 +204,8 @@ std::int32_t motion_key_number(std::string_view text, bool* ok) {
         *ok = digits;
     if (negative)
         value = -value;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void read_motion_table(motion_table_t& table, const tdl::node_t& root) {

@@ -89,32 +89,58 @@ part_ptr make_motion_part_of(part_args_t& args) {
 
 part_ptr construct_part(std::int32_t type, part_args_t& args) {
     switch (type) {
-        case step_t::kType: return make_motion_part_of<step_t>(args);
-        case damage_t::kType: return make_motion_part_of<damage_t>(args);
-        case se_t::kType: return make_motion_part_of<se_t>(args);
-        case hitmark_t::kType: return make_motion_part_of<hitmark_t>(args);
-        case effect_t::kType: return make_motion_part_of<effect_t>(args);
-        case shake_t::kType: return make_motion_part_of<shake_t>(args);
-        case warp_t::kType: return make_motion_part_of<warp_t>(args);
-        case user_move_t::kType: return make_motion_part_of<user_move_t>(args);
-        case voice_t::kType: return make_motion_part_of<voice_t>(args);
-        case blow_t::kType: return make_motion_part_of<blow_t>(args);
-        case singly_t::kType: return make_motion_part_of<singly_t>(args);
-        case alpha_t::kType: return make_motion_part_of<alpha_t>(args);
-        case valets_flash_t::kType: return make_motion_part_of<valets_flash_t>(args);
-        case recipro_t::kType: return make_motion_part_of<recipro_t>(args);
-        case scale_t::kType: return make_motion_part_of<scale_t>(args);
-        case end_regard_t::kType: return make_motion_part_of<end_regard_t>(args);
-        case resume_music_t::kType: return make_motion_part_of<resume_music_t>(args);
-        case dark_t::kType: return make_motion_part_of<dark_t>(args);
-        case support_t::kType: return make_motion_part_of<support_t>(args);
-        case passive_anime_t::kType: return make_motion_part_of<passive_anime_t>(args);
-        case pause_bogey_t::kType: return make_motion_part_of<pause_bogey_t>(args);
-        case rise_t::kType: return make_motion_part_of<rise_t>(args);
-        case fall_t::kType: return make_motion_part_of<fall_t>(args);
-        case toss_t::kType: return make_motion_part_of<toss_t>(args);
-        case preload_t::kType: return make_motion_part_of<preload_t>(args);
-        default: return nullptr;
+        case step_t::kType:
+            return make_motion_part_of<step_t>(args);
+        case damage_t::kType:
+            return make_motion_part_of<damage_t>(args);
+        case se_t::kType:
+            return make_motion_part_of<se_t>(args);
+        case hitmark_t::kType:
+            return make_motion_part_of<hitmark_t>(args);
+        case effect_t::kType:
+            return make_motion_part_of<effect_t>(args);
+        case shake_t::kType:
+            return make_motion_part_of<shake_t>(args);
+        case warp_t::kType:
+            return make_motion_part_of<warp_t>(args);
+        case user_move_t::kType:
+            return make_motion_part_of<user_move_t>(args);
+        case voice_t::kType:
+            return make_motion_part_of<voice_t>(args);
+        case blow_t::kType:
+            return make_motion_part_of<blow_t>(args);
+        case singly_t::kType:
+            return make_motion_part_of<singly_t>(args);
+        case alpha_t::kType:
+            return make_motion_part_of<alpha_t>(args);
+        case valets_flash_t::kType:
+            return make_motion_part_of<valets_flash_t>(args);
+        case recipro_t::kType:
+            return make_motion_part_of<recipro_t>(args);
+        case scale_t::kType:
+            return make_motion_part_of<scale_t>(args);
+        case end_regard_t::kType:
+            return make_motion_part_of<end_regard_t>(args);
+        case resume_music_t::kType:
+            return make_motion_part_of<resume_music_t>(args);
+        case dark_t::kType:
+            return make_motion_part_of<dark_t>(args);
+        case support_t::kType:
+            return make_motion_part_of<support_t>(args);
+        case passive_anime_t::kType:
+            return make_motion_part_of<passive_anime_t>(args);
+        case pause_bogey_t::kType:
+            return make_motion_part_of<pause_bogey_t>(args);
+        case rise_t::kType:
+            return make_motion_part_of<rise_t>(args);
+        case fall_t::kType:
+            return make_motion_part_of<fall_t>(args);
+        case toss_t::kType:
+            return make_motion_part_of<toss_t>(args);
+        case preload_t::kType:
+            return make_motion_part_of<preload_t>(args);
+        default:
+            return nullptr;
     }
 }
 

@@ -70,8 +70,8 @@ void trace_part_perform(const part_t& part, double time, bool skip) {
     const std::string text = describe_part(part);
     char when[64];
     const auto result = std::to_chars(when, when + sizeof when, time);
-    LogPrintf("trace: motion part %s at %s s%s", text.c_str(), std::string(when, result.ptr).c_str(),
-              skip ? " (skipped)" : "");
+    LogPrintf("trace: motion part %s at %s s%s", text.c_str(),
+              std::string(when, result.ptr).c_str(), skip ? " (skipped)" : "");
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ step_t::step_t(part_args_t& args) {
 }
 
 void step_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                     bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -105,7 +105,7 @@ damage_t::damage_t(part_args_t& args) {
 }
 
 void damage_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                       bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -116,7 +116,7 @@ se_t::se_t(part_args_t& args) {
 }
 
 void se_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                   bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -126,7 +126,7 @@ hitmark_t::hitmark_t(part_args_t& args) {
 }
 
 void hitmark_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                        bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -139,7 +139,7 @@ effect_t::effect_t(part_args_t& args) {
 }
 
 void effect_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                       bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -149,7 +149,7 @@ shake_t::shake_t(part_args_t& args) {
 }
 
 void shake_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                      bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -158,7 +158,7 @@ warp_t::warp_t(part_args_t& args) {
 }
 
 void warp_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                     bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -169,8 +169,8 @@ user_move_t::user_move_t(part_args_t& args) {
     trail = args.read_bool(trail);
 }
 
-void user_move_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+void user_move_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                          const motion_t&, bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -180,7 +180,7 @@ voice_t::voice_t(part_args_t& args) {
 }
 
 void voice_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                      bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -191,7 +191,7 @@ blow_t::blow_t(part_args_t& args) {
 }
 
 void blow_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                     bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -200,7 +200,7 @@ singly_t::singly_t(part_args_t& args) {
 }
 
 void singly_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                       bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -218,7 +218,7 @@ alpha_t::alpha_t(part_args_t& args) {
 }
 
 void alpha_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                      bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -226,8 +226,8 @@ valets_flash_t::valets_flash_t(part_args_t& args) {
     (void)args;
 }
 
-void valets_flash_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+void valets_flash_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                             const motion_t&, bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -241,7 +241,7 @@ recipro_t::recipro_t(part_args_t& args) {
 }
 
 void recipro_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                        bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -259,7 +259,7 @@ scale_t::scale_t(part_args_t& args) {
 }
 
 void scale_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                      bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -267,8 +267,8 @@ end_regard_t::end_regard_t(part_args_t& args) {
     (void)args;
 }
 
-void end_regard_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+void end_regard_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                           const motion_t&, bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -276,8 +276,8 @@ resume_music_t::resume_music_t(part_args_t& args) {
     mode = args.read_int(mode);
 }
 
-void resume_music_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+void resume_music_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                             const motion_t&, bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -287,7 +287,7 @@ dark_t::dark_t(part_args_t& args) {
 }
 
 void dark_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                     bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -300,7 +300,7 @@ support_t::support_t(part_args_t& args) {
 }
 
 void support_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                        bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -309,8 +309,8 @@ passive_anime_t::passive_anime_t(part_args_t& args) {
     duration = args.read_double(duration);
 }
 
-void passive_anime_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+void passive_anime_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                              const motion_t&, bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -318,8 +318,8 @@ pause_bogey_t::pause_bogey_t(part_args_t& args) {
     duration = args.read_double(duration);
 }
 
-void pause_bogey_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+void pause_bogey_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                            const motion_t&, bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -328,7 +328,7 @@ rise_t::rise_t(part_args_t& args) {
 }
 
 void rise_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                     bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -340,7 +340,7 @@ fall_t::fall_t(part_args_t& args) {
 }
 
 void fall_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                     bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -353,7 +353,7 @@ toss_t::toss_t(part_args_t& args) {
 }
 
 void toss_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                     bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 
@@ -362,7 +362,7 @@ preload_t::preload_t(part_args_t& args) {
 }
 
 void preload_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                  bool skip) const {
+                        bool skip) const {
     trace_part_perform(*this, time, skip);
 }
 

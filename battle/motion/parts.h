@@ -195,7 +195,6 @@ public:
     bool is_valets_flash() const override { return true; }
     void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
                  const motion_t& motion, bool skip) const override;
-
 };
 
 // Type id 20.
@@ -239,7 +238,6 @@ public:
     explicit end_regard_t(part_args_t& args);
     void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
                  const motion_t& motion, bool skip) const override;
-
 };
 
 // Type id 23.
@@ -351,6 +349,5 @@ public:
     explicit preload_t(part_args_t& args);
     void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
                  const motion_t& motion, bool skip) const override;
-
 };
 }  // namespace tavrin::battle::act

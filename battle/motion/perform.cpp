@@ -8,8 +8,7 @@ namespace tavrin::battle::act {
 
 namespace {
 
-void prepare_motion_list(const part_list_t& list, stage_t& stage, action_t& act,
-                         timing_t& timing) {
+void prepare_motion_list(const part_list_t& list, stage_t& stage, action_t& act, timing_t& timing) {
     for (const auto& [anchor, offsets] : list) {
         for (const auto& [offset, parts] : offsets) {
             const double time =

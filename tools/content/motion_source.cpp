@@ -35,11 +35,21 @@ void write_motion_value(tavrin::tdl::writer_t& w, const json& value) {
             w.put_string(text.c_str(), static_cast<int>(text.size()));
             break;
         }
-        case json::value_t::boolean: w.put_bool(value.get<bool>()); break;
-        case json::value_t::number_integer: w.put_int64(value.get<std::int64_t>()); break;
-        case json::value_t::number_unsigned: w.put_uint64(value.get<std::uint64_t>()); break;
-        case json::value_t::number_float: w.put_double(value.get<double>()); break;
-        default: w.put_null(); break;
+        case json::value_t::boolean:
+            w.put_bool(value.get<bool>());
+            break;
+        case json::value_t::number_integer:
+            w.put_int64(value.get<std::int64_t>());
+            break;
+        case json::value_t::number_unsigned:
+            w.put_uint64(value.get<std::uint64_t>());
+            break;
+        case json::value_t::number_float:
+            w.put_double(value.get<double>());
+            break;
+        default:
+            w.put_null();
+            break;
     }
 }
 
@@ -61,7 +71,8 @@ bool decimal_key(const std::string& key) {
 json flags_word(const json& value, const std::string& where) {
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
-        if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        if (text.size() < 3 || text.size() > 10 || text[0] != '0' ||
+            (text[1] != 'x' && text[1] != 'X'))
             throw source_error{where + ": flags text \"" + json_source::excerpt(text) +
                                "\" is not \"0x\" and 1 to 8 hexadecimal digits"};
         for (std::size_t i = 2; i < text.size(); ++i) {
@@ -139,8 +150,7 @@ std::vector<std::uint8_t> build_motion_document(const json& source) {
         json& out = checked[id] = json::object();
         for (const auto& [variant, motion] : variants.items()) {
             if (!decimal_key(variant))
-                throw source_error{"motion " + id + ": variant \"" +
-                                   json_source::excerpt(variant) +
+                throw source_error{"motion " + id + ": variant \"" + json_source::excerpt(variant) +
                                    "\" is not a decimal 32-bit integer"};
             out[variant] = checked_motion(motion, "motion " + id + " variant " + variant);
         }

@@ -53,8 +53,7 @@ int motions_build(const std::vector<std::string>& args, std::ostream& out, std::
         return 1;
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = content::motion_source::build_motion_document(
-            nlohmann::ordered_json::parse(text));
+        bytes = content::motion_source::build_motion_document(nlohmann::ordered_json::parse(text));
     } catch (const nlohmann::json::exception& e) {
         err << kMotionsCommand << " build: " << args[1] << ": " << e.what() << "\n";
         return 1;

@@ -33,9 +33,10 @@ protected:
         ActOrdersFixture::SetUp();
         gamedata_test::write_table(
             tree_, "btUnit",
-            std::vector<tavrin::info::unitinf_t>{battle_kit::unit_row({.id = 500, .flags_69 = 0x20, .flags_70 = 0x04}),
-             battle_kit::unit_row({.id = 501, .flags_70 = 0x04}),
-             battle_kit::unit_row({.id = 502})});
+            std::vector<tavrin::info::unitinf_t>{
+                battle_kit::unit_row({.id = 500, .flags_69 = 0x20, .flags_70 = 0x04}),
+                battle_kit::unit_row({.id = 501, .flags_70 = 0x04}),
+                battle_kit::unit_row({.id = 502})});
         tavrin::info::invalidate_tables();
         SetScriptVar("BtlParam", -1);
         SetScriptVar("BtlResult", -1);
@@ -76,10 +77,10 @@ TEST_F(DefeatChain, EveryKindRaisesItsEventResultMotionAndEffect) {
         bool effect;
     };
     const row_t rows[] = {
-        {0, true, "kill", 1, true, false},   {0, false, "kill", 0, true, false},
-        {-2, true, "kill", 1, true, false},  {1, false, "seize", 1, true, false},
-        {2, true, "seize", 0, true, false},  {3, true, "seize", 0, false, false},
-        {4, false, "seize", 1, true, true},  {5, true, "seize", 0, true, true},
+        {0, true, "kill", 1, true, false},  {0, false, "kill", 0, true, false},
+        {-2, true, "kill", 1, true, false}, {1, false, "seize", 1, true, false},
+        {2, true, "seize", 0, true, false}, {3, true, "seize", 0, false, false},
+        {4, false, "seize", 1, true, true}, {5, true, "seize", 0, true, true},
     };
     for (const row_t& row : rows) {
         Restart();
@@ -98,7 +99,8 @@ TEST_F(DefeatChain, EveryKindRaisesItsEventResultMotionAndEffect) {
         EXPECT_EQ(Count("play_motion"), row.motion ? 1u : 0u) << row.kind;
         EXPECT_EQ(Count("keep_with_actor"), row.motion ? 1u : 0u) << row.kind;
         EXPECT_EQ(H().recorder().text().find("31,") != std::string::npos, row.effect)
-            << row.kind << "\n" << H().recorder().text();
+            << row.kind << "\n"
+            << H().recorder().text();
         EXPECT_EQ(Count("dead"), 1u) << row.kind;
     }
 }
@@ -111,8 +113,7 @@ TEST_F(DefeatChain, TheDeadPresentationWaitsForTheMotionExactlyOrHalfASecondMore
         std::int32_t kind_id;
         double wait;
     };
-    for (const row_t row : {row_t{500, 0.75}, row_t{501, 1.25}, row_t{502, 0.0},
-                            row_t{999, 0.0}}) {
+    for (const row_t row : {row_t{500, 0.75}, row_t{501, 1.25}, row_t{502, 0.0}, row_t{999, 0.0}}) {
         Restart();
         GiveActor(kUnit);
         const death_wait_t flags = death_wait_of(row.kind_id);

@@ -52,7 +52,9 @@ struct motion_case_t {
 };
 
 // The head line of motion 1 variant 0 with the given fields.
-std::string Head(const std::string& rest) { return "motion 1 variant 0 " + rest; }
+std::string Head(const std::string& rest) {
+    return "motion 1 variant 0 " + rest;
+}
 
 const std::string kNoName = "name=\"\" options=0 own=0x0/0 list_flags=0x0 ";
 const std::string kSe = "se_t name=\"\" volume=1 special=false";
@@ -73,33 +75,41 @@ TEST(MotionTable, EntriesFillTheListsTheirFlagsName) {
         {"a null name and a damage part with its defaults",
          json::array({nullptr, json::array({2})}),
          {Head(kNoName + "prepare=0 damage=1 flash=0"), "  always 0x100 0 " + kDamage}},
-        {"bit 16: the graded list only", json::array({nullptr, json::array({0x10002})}),
+        {"bit 16: the graded list only",
+         json::array({nullptr, json::array({0x10002})}),
          {Head(kNoName + "prepare=0 damage=1 flash=0"), "  graded 0x100 0 " + kDamage}},
-        {"bits 16 and 17: graded and nothing", json::array({nullptr, json::array({0x30002})}),
+        {"bits 16 and 17: graded and nothing",
+         json::array({nullptr, json::array({0x30002})}),
          {Head(kNoName + "prepare=0 damage=1 flash=0"), "  graded 0x100 0 " + kDamage,
           "  nothing 0x100 0 " + kDamage}},
-        {"bit 26: the supported list", json::array({nullptr, json::array({0x4000002})}),
+        {"bit 26: the supported list",
+         json::array({nullptr, json::array({0x4000002})}),
          {Head(kNoName + "prepare=0 damage=1 flash=0"), "  supported 0x100 0 " + kDamage}},
-        {"bits 19 and 20: the moved list only", json::array({nullptr, json::array({0x180002})}),
+        {"bits 19 and 20: the moved list only",
+         json::array({nullptr, json::array({0x180002})}),
          {Head(kNoName + "prepare=0 damage=1 flash=0"), "  moved 0x100 0 " + kDamage}},
-        {"bit 20 alone: the stayed list", json::array({nullptr, json::array({0x100002})}),
+        {"bit 20 alone: the stayed list",
+         json::array({nullptr, json::array({0x100002})}),
          {Head(kNoName + "prepare=0 damage=1 flash=0"), "  stayed 0x100 0 " + kDamage}},
         {"a motion-time entry sets the own time and list flags, no part",
          json::array({nullptr, json::array({0x400, 0.25}), json::array({0x10080})}),
          {Head("name=\"\" options=0 own=0x400/0.25 list_flags=0x10000 prepare=0 damage=0 "
                "flash=0")}},
-        {"two anchors keep both bits", json::array({nullptr, json::array({0x600, 0.5}), json::array({3})}),
+        {"two anchors keep both bits",
+         json::array({nullptr, json::array({0x600, 0.5}), json::array({3})}),
          {Head(kNoName + "prepare=0 damage=0 flash=0"), "  always 0x600 0.5 " + kSe}},
         {"types 6 and 40 and an object first element are dropped",
-         json::array({nullptr, json::array({6}), json::array({40}), json::array({json::object({{"a", 1}})}),
-                      json::array({json::array({2})}), json::array({3})}),
+         json::array({nullptr, json::array({6}), json::array({40}),
+                      json::array({json::object({{"a", 1}})}), json::array({json::array({2})}),
+                      json::array({3})}),
          {Head(kNoName + "prepare=0 damage=0 flash=0"), "  always 0x100 0 " + kSe}},
         {"a text flags word is no number: type 0, dropped",
          json::array({nullptr, json::array({"2"}), json::array({3})}),
          {Head(kNoName + "prepare=0 damage=0 flash=0"), "  always 0x100 0 " + kSe}},
         {"64-bit keeps the low 32 bits, floats truncate, numeric texts keep the default",
          json::array({nullptr, json::array({2, 0x100000005LL, 2.9}), json::array({2, "12", -2.9})}),
-         {Head(kNoName + "prepare=0 damage=1 flash=0"), "  always 0x100 0 damage_t mode=5 variant=2",
+         {Head(kNoName + "prepare=0 damage=1 flash=0"),
+          "  always 0x100 0 damage_t mode=5 variant=2",
           "  always 0x100 0 damage_t mode=3 variant=-2"}},
         {"a step and a timed effect ask for preparing; a flash is noted",
          json::array({nullptr, json::array({1}), json::array({19})}),
@@ -124,9 +134,9 @@ TEST(MotionTable, EntriesFillTheListsTheirFlagsName) {
 
 TEST(MotionTable, MalformedMembersAndVariantsAreSkipped) {
     json source = json::object();
-    source["1"] = 5;                      // not an object
-    source["2"]["0"] = json::array();     // empty motion
-    source["2"]["1"] = "ATTACK";          // not an array
+    source["1"] = 5;                   // not an object
+    source["2"]["0"] = json::array();  // empty motion
+    source["2"]["1"] = "ATTACK";       // not an array
     source["3"]["0"] = json::array({"x"});
     EXPECT_EQ(dump_motion_table(TableOf(source)),
               (strings{"motion 3 variant 0 name=\"X\" options=0 own=0x0/0 list_flags=0x0 "
@@ -139,8 +149,8 @@ TEST(MotionTable, MalformedMembersAndVariantsAreSkipped) {
 TEST(MotionTable, KeysThatReadAsOneNumberMergeIntoOneRecord) {
     json source = json::object();
     source[" 5"]["0"] = json::array({1, "first", json::array({3})});
-    source["+5"]["0"] = json::array({2, "second", json::array({0x400, 0.5}), json::array({0x80}),
-                                     json::array({2})});
+    source["+5"]["0"] = json::array(
+        {2, "second", json::array({0x400, 0.5}), json::array({0x80}), json::array({2})});
     source[" -5x"]["07"] = json::array({nullptr, json::array({17, 4})});
     const motion_table_t table = TableOf(source);
     EXPECT_EQ(dump_motion_table(table),
