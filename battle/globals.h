@@ -41,6 +41,10 @@ struct range_table_t;
 struct treatment_record_t;
 }  // namespace tavrin::battle::logic
 
+namespace tavrin::battle::act {
+struct motion_table_t;
+}
+
 namespace tavrin::battle::unit {
 struct complete_resist_table_t;
 class unit_t;
@@ -157,6 +161,9 @@ struct battle_globals_t {
         // set, saving is allowed whatever the battle's save_disabled says,
         // and the screen does not count as ready.
         bool debug_save_override = false;
+        // The battle motion definitions, read on the first lookup
+        // (battle/motion/motion.h); the game data's reset drops them.
+        std::shared_ptr<act::motion_table_t> motion_table;
     };
 
     per_battle_t per_battle;

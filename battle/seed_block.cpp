@@ -43,4 +43,16 @@ RandomState128 derive_seed_block(std::span<const std::int32_t> values) {
     return seeds;
 }
 
+presentation_random_t derive_presentation_random(const RandomState128& seeds) {
+    Xorshift::xorshift_t<64> generator = derive_generator(seeds, presentation_recipe);
+    presentation_random_t out;
+    const std::uint32_t first = generator();
+    out.scatter.set_state(first != 0 ? first : 2463534242u);
+    for (std::uint32_t& word : out.voice)
+        word = generator();
+    if (out.voice == RandomState128{})
+        out.voice = fallback_seed_block;
+    return out;
+}
+
 }  // namespace tavrin::battle

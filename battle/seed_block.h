@@ -41,6 +41,21 @@ inline constexpr generator_recipe_t acquisition_recipes[4] = {
     {16, 7}, {16, 11}, {16, 13}, {16, 17}};               // "racqs"
 inline constexpr generator_recipe_t bomb_recipe{22, 17};  // "rbomb"
 
+// The presentation's own random numbers, which the rules never draw from:
+// the scatter sequence's generator (also the one random_double_range takes)
+// and the voice pick's xorshift128 state. Derived from the battle's seed
+// block at battle start, so a rerun of a battle presents alike.
+struct presentation_random_t {
+    Xorshift::xorshift_t<32> scatter{2463534242u};
+    RandomState128 voice = fallback_seed_block;
+};
+inline constexpr generator_recipe_t presentation_recipe{24, 19};  // "rshow"
+
+// Five outputs of the generator of presentation_recipe: the first the
+// scatter state, the next four the voice state (a zero state becomes
+// 2463534242, a zero block fallback_seed_block).
+presentation_random_t derive_presentation_random(const RandomState128& seeds);
+
 inline Xorshift::xorshift_t<64> derive_generator(const RandomState128& seeds,
                                                  generator_recipe_t recipe) {
     return Xorshift::make_from_seeds(seeds, recipe.a, recipe.b);

@@ -38,6 +38,7 @@
 #include "battle/chain_key.h"
 #include "battle/distributer.h"
 #include "battle/floor_settings.h"
+#include "battle/seed_block.h"
 #include "battle/visitor_ref.h"
 #include "core/core.h"
 #include "core/scene.h"
@@ -598,6 +599,9 @@ public:
     const info::difficultyinf_t* difficulty = nullptr;
     // 2. The 128-bit seed block ("seeds").
     RandomState128 seeds{};
+    // The presentation's generators, derived from the seed block when the
+    // system is made (battle/seed_block.h).
+    presentation_random_t presentation_random;
     // 3.
     floor_settings_t floor_settings;
     // 4. The floor record (zeroed at first).

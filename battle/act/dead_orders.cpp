@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "battle/act/defeat_orders.h"
 #include "battle/act/timing.h"
 #include "battle/interface/interface.h"
 #include "core/driver.h"
@@ -15,10 +16,27 @@ void dead_to_hide_like_so::perform(tavrin::Interface::interface_t& facade, wait_
     if (holders.second == nullptr) {
         return;
     }
-    const push_ptr at = wait_node_at(*holders.second, timing != nullptr ? timing->impact : 0.0);
-    if (at != nullptr) {
-        at->push(facade.erase_actor(unit));
+    push_ptr w = wait_node_at(*holders.second, timing != nullptr ? timing->all_end : 0.0);
+    if (w == nullptr) {
+        return;
     }
+    if (flag == 0) {
+        w->push(facade.dead(unit, dead_flag));
+        return;
+    }
+    const auto token = std::make_shared<std::int32_t>(0);
+    if (!dead_flag) {
+        const push_ptr played =
+            w->push(facade.play_motion(unit, 7, std::weak_ptr<const void>(token), {}, false));
+        played->push(facade.keep_with_actor(unit, token));
+        // Only the row's wait flag counts here: the wait is always 0.5 s
+        // past the pose's length.
+        if (death_wait_of(record_id).wait_for_death) {
+            w = w->push(facade.wait_time(facade.motion_time_of(unit, 7) + 0.5));
+        }
+    }
+    const push_ptr dead = w->push(facade.dead(unit, dead_flag));
+    dead->push(facade.callback(std::shared_ptr<void>(token)));
 }
 
 dead_to_hide_like_t::dead_to_hide_like_t(gameid::UNIT_ID key, std::vector<gameid::UNIT_ID> key_list,
@@ -38,8 +56,12 @@ void dead_to_hide_like_t::body(push_ptr& out, tavrin::Interface::interface_t& fa
     if (after == nullptr) {
         return;
     }
-    const push_ptr waited = time > 0.0 ? after->push(facade.wait_time(time)) : after;
-    waited->push(facade.erase_actor(unit));
+    const auto token = std::make_shared<std::int32_t>(0);
+    const death_wait_t flags = death_wait_of(record_id);
+    const push_ptr prev = time > 0.0 ? after->push(facade.wait_time(time)) : after;
+    push_ptr dropped;
+    finish_defeat(dropped, facade, prev, unit, dead_flag, token, flags.wait_for_death,
+                  flags.exact_wait);
 }
 
 }  // namespace tavrin::battle::act

@@ -17,8 +17,11 @@
 
 namespace tavrin::battle::act {
 
-// Hides the actor of `unit` (shown with record `record_id`) at the impact
-// of the act.
+// Ends the presence of `unit` (kind id `record_id`) at the end of the act:
+// with `flag` (with the death motion) the death pose unless `dead_flag`,
+// the wait for the pose when the kind's row asks for it (0.5 s past its
+// length), then `dead` and the release of the pose's token; without it
+// `dead` alone.
 class dead_to_hide_like_so : public suborder_t {
 public:
     dead_to_hide_like_so(gameid::UNIT_ID unit, std::int32_t record_id, std::uint8_t flag)
@@ -31,10 +34,13 @@ public:
     gameid::UNIT_ID unit = 0;
     std::int32_t record_id = 0;
     std::uint8_t flag = 1;
+    bool dead_flag = false;
 };
 
 // The order form: keyed on one unit (kind 1) or on a key list (kind 2),
-// hiding `unit`'s actor `time` seconds after the units it waits for.
+// ending `unit`'s presence `time` seconds after the units it waits for:
+// the tail of the defeat chain with the death flags of kind `record_id`
+// (`flag`, with the motion, is not read).
 class dead_to_hide_like_t : public toppable_t {
 public:
     dead_to_hide_like_t(gameid::UNIT_ID key, std::vector<gameid::UNIT_ID> key_list,
@@ -50,6 +56,7 @@ public:
     std::int32_t record_id = 0;
     std::uint8_t flag = 1;
     double time = 0.0;
+    bool dead_flag = false;
 };
 
 }  // namespace tavrin::battle::act

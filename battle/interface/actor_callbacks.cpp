@@ -163,6 +163,12 @@ node_ptr make_blur(implement_t* state, unit_t unit, std::weak_ptr<const void> wa
     return call_port(state, state->actors(), &actors_port_t::blur, unit, std::move(watched));
 }
 
+node_ptr make_hold_actor_callback(implement_t* state, unit_t unit,
+                                  const std::shared_ptr<const void>& token) {
+    return call_port(state, state->actors(), &actors_port_t::hold_actor, unit,
+                     std::weak_ptr<const void>(token));
+}
+
 node_ptr construct_update_marker_callback(implement_t* state, bool flag) {
     return call_port(state, state->actors(), &actors_port_t::refresh_markers, 0, flag);
 }

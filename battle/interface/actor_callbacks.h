@@ -75,6 +75,9 @@ node_ptr make_walk_token_callback(implement_t* state, std::weak_ptr<const void> 
 node_ptr make_hiscale(implement_t* state, unit_t unit, std::weak_ptr<const void> watched,
                       float height, float factor);
 node_ptr make_blur(implement_t* state, unit_t unit, std::weak_ptr<const void> watched);
+// Holds the unit's actor while `token` lives (the token is not kept).
+node_ptr make_hold_actor_callback(implement_t* state, unit_t unit,
+                                  const std::shared_ptr<const void>& token);
 
 // {lead's actor-table id, lead's unit, bogey's unit} of the newest live
 // companion connection; all 0 when none lives.

@@ -158,6 +158,9 @@ public:
     virtual node_ptr marker_blind(bool flag) = 0;
     virtual node_ptr preload_callback(std::vector<std::int32_t> actor_ids) = 0;
     virtual node_ptr walk_token(std::weak_ptr<const void> token) = 0;
+    // Registers `token` (weakly) with the unit's actor when it exists and is
+    // active: the actor counts as held while the token lives.
+    virtual node_ptr hold_actor(unit_t unit, weak_handle token) = 0;
 };
 
 }  // namespace tavrin::Interface

@@ -212,6 +212,8 @@ void install_battle() {
             [](system_t& system) { backup_resources(system, program_game_link().lua_state()); });
     }
     data::set_reset_hook(data::reset_hook_t::range_table, [&root] { root.globals.reset_all(); });
+    data::set_reset_hook(data::reset_hook_t::motion_table,
+                         [&root] { root.globals.kept.motion_table.reset(); });
     data::set_reset_hook(data::reset_hook_t::deviltry_cache, [&root] {
         root.globals.kept.deviltry_index.reset();
         root.globals.kept.deviltry_count = 0;

@@ -121,6 +121,7 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
         acquisition_generators[i] = derive_generator(seeds, acquisition_recipes[i]);
     }
     bomb_generator = derive_generator(seeds, bomb_recipe);
+    presentation_random = derive_presentation_random(seeds);
     rules_generator = &trap_generator;
     floor_state_view = floor_state.get();
     floor_settings_view = &floor_settings;

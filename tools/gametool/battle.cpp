@@ -20,7 +20,8 @@ const topic_t& battle_topic() {
          battle_floorgen_verb(),
          battle_probe_verb(),
          battle_run_verb(),
-         battle_act_verb()}};
+         battle_act_verb(),
+         battle_motions_verb()}};
     return topic;
 }
 

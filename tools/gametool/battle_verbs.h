@@ -22,6 +22,8 @@ const verb_t& battle_probe_verb();
 const verb_t& battle_run_verb();
 // "act": one act of a kit scenario with its order dump and end state.
 const verb_t& battle_act_verb();
+// "motions": the battle motion definitions built from JSON, or dumped.
+const verb_t& battle_motions_verb();
 
 int battle_standin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

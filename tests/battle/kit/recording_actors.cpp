@@ -98,6 +98,10 @@ node_ptr recording_actors_t::dead(unit_t unit, bool at_once) {
     return moment(call_text("dead", unit, at_once), {unit});
 }
 
+node_ptr recording_actors_t::hold_actor(unit_t unit, weak_handle token) {
+    return moment(call_text("hold_actor", unit, token), {unit});
+}
+
 node_ptr recording_actors_t::keep_with_actor(unit_t unit, shared_handle kept) {
     return moment(call_text("keep_with_actor", unit, kept), {unit}, [this, unit, kept] {
         if (const auto actor = find_actor(unit))

@@ -98,6 +98,7 @@ public:
     node_ptr unit_wait(unit_t unit, weak_handle watched) override;
     node_ptr hiscale(unit_t unit, weak_handle watched, float height, float factor) override;
     node_ptr blur(unit_t unit, weak_handle watched) override;
+    node_ptr hold_actor(unit_t unit, weak_handle token) override;
 
     node_ptr pop_mark(grid_rect_t rect, unit_t unit, bool sound) override;
     node_ptr pop_weighted_mark(grid_rect_t rect, unit_t unit, double weight) override;

@@ -1,0 +1,558 @@
+#include "battle/motion/parts.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "base/log.h"
+#include "base/string_cast.h"
+
+namespace tavrin::battle::act {
+
+namespace {
+
+void field_text(std::string& out, const char* name, std::int32_t value) {
+    out += ' ';
+    out += name;
+    out += '=';
+    out += std::to_string(value);
+}
+
+template <class F>
+void motion_float_text(std::string& out, const char* name, F value) {
+    out += ' ';
+    out += name;
+    out += '=';
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void field_text(std::string& out, const char* name, float value) {
+    motion_float_text(out, name, value);
+}
+
+void field_text(std::string& out, const char* name, double value) {
+    motion_float_text(out, name, value);
+}
+
+void field_text(std::string& out, const char* name, bool value) {
+    out += ' ';
+    out += name;
+    out += value ? "=true" : "=false";
+}
+
+void field_text(std::string& out, const char* name, const basic_string_t<char>& value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value.empty() ? std::string() : std::string(value.c_str(), value.size());
+    out += '"';
+}
+
+void field_text(std::string& out, const char* name, const basic_string_t<char16_t>& value) {
+    const basic_string_t<char8_t> utf8 = string_cast<char8_t>(value);
+    out += ' ';
+    out += name;
+    out += "=\"";
+    if (!utf8.empty())
+        out.append(reinterpret_cast<const char*>(utf8.c_str()), utf8.size());
+    out += '"';
+}
+
+// The kinds whose presentation is not built yet leave one line each time
+// they would present: which part, at which time of the act.
+void trace_part_perform(const part_t& part, double time, bool skip) {
+    const std::string text = describe_part(part);
+    char when[64];
+    const auto result = std::to_chars(when, when + sizeof when, time);
+    LogPrintf("trace: motion part %s at %s s%s", text.c_str(),
+              std::string(when, result.ptr).c_str(), skip ? " (skipped)" : "");
+}
+
+}  // namespace
+
+step_t::step_t(part_args_t& args) {
+    height = args.read_float(height);
+    back_height = args.read_float(back_height);
+    go_time = args.read_double(go_time);
+    back_time = args.read_double(back_time);
+    hold_delay = args.read_double(hold_delay);
+    hold_anchor = args.read_int(hold_anchor);
+    distance = args.read_float(distance);
+    self = args.option(21);
+    others = args.option(22);
+    supported = others && args.option(26);
+    struck = others && args.option(16);
+    toward_user = args.option(23);
+    fixed_distance = args.option(27);
+    if (!self && !others && !supported && !struck)
+        self = true;
+}
+
+void step_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+damage_t::damage_t(part_args_t& args) {
+    mode = args.read_int(mode);
+    variant = args.read_int(variant);
+}
+
+void damage_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                       bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+se_t::se_t(part_args_t& args) {
+    name = args.read_wide(name);
+    volume = args.read_float(volume);
+    special = args.read_bool(special);
+}
+
+void se_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                   bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+hitmark_t::hitmark_t(part_args_t& args) {
+    singly = args.read_int(singly);
+    at_user = args.option(21);
+}
+
+void hitmark_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                        bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+effect_t::effect_t(part_args_t& args) {
+    effect = args.read_int(effect);
+    target = args.read_int(target);
+    timed = args.read_bool(timed);
+    at_aim = args.option(18);
+    follow_user = args.option(24);
+}
+
+void effect_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                       bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+shake_t::shake_t(part_args_t& args) {
+    amplitude = args.read_float(amplitude);
+    duration = args.read_double(duration);
+}
+
+void shake_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                      bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+warp_t::warp_t(part_args_t& args) {
+    phase = args.read_int(phase);
+}
+
+void warp_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+user_move_t::user_move_t(part_args_t& args) {
+    anchor = args.read_int(anchor);
+    delay = args.read_double(delay);
+    height = args.read_float(height);
+    trail = args.read_bool(trail);
+}
+
+void user_move_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                          const motion_t&, bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+voice_t::voice_t(part_args_t& args) {
+    voice = args.read_int(voice);
+    speaker = args.read_int(speaker);
+}
+
+void voice_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                      bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+blow_t::blow_t(part_args_t& args) {
+    cell_time = static_cast<double>(args.read_float(static_cast<float>(cell_time)));
+    face = args.read_bool(face);
+    cube_root = args.read_bool(cube_root);
+}
+
+void blow_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+singly_t::singly_t(part_args_t& args) {
+    singly = args.read_int(singly);
+}
+
+void singly_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                       bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+alpha_t::alpha_t(part_args_t& args) {
+    alpha = static_cast<double>(args.read_float(static_cast<float>(alpha)));
+    end = static_cast<double>(args.read_float(static_cast<float>(end)));
+    fade_in = static_cast<double>(args.read_float(static_cast<float>(fade_in)));
+    fade_out = static_cast<double>(args.read_float(static_cast<float>(fade_out)));
+    self = args.option(21);
+    others = args.option(22);
+    supported = others && args.option(26);
+    struck = others && args.option(16);
+    if (!self && !others && !supported && !struck)
+        self = others = supported = struck = true;
+}
+
+void alpha_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                      bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+valets_flash_t::valets_flash_t(part_args_t& args) {
+    (void)args;
+}
+
+void valets_flash_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                             const motion_t&, bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+recipro_t::recipro_t(part_args_t& args) {
+    target = args.read_int(target);
+    go_end = args.read_double(go_end);
+    stay_end = args.read_double(stay_end);
+    back_end = args.read_double(back_end);
+    offset_x = args.read_float(offset_x);
+    offset_y = args.read_float(offset_y);
+}
+
+void recipro_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                        bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+scale_t::scale_t(part_args_t& args) {
+    scale = args.read_float(scale);
+    duration = static_cast<double>(args.read_float(static_cast<float>(duration)));
+    grow = static_cast<double>(args.read_float(static_cast<float>(grow)));
+    shrink = static_cast<double>(args.read_float(static_cast<float>(shrink)));
+    self = args.option(21);
+    others = args.option(22);
+    supported = others && args.option(26);
+    struck = others && args.option(16);
+    if (!self && !others && !supported && !struck)
+        self = others = supported = struck = true;
+}
+
+void scale_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                      bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+end_regard_t::end_regard_t(part_args_t& args) {
+    (void)args;
+}
+
+void end_regard_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                           const motion_t&, bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+resume_music_t::resume_music_t(part_args_t& args) {
+    mode = args.read_int(mode);
+}
+
+void resume_music_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                             const motion_t&, bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+dark_t::dark_t(part_args_t& args) {
+    brightness = static_cast<double>(args.read_float(static_cast<float>(brightness)));
+    duration = static_cast<double>(args.read_float(static_cast<float>(duration)));
+}
+
+void dark_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+support_t::support_t(part_args_t& args) {
+    race = args.read_int(race);
+    motion = args.read_text(motion);
+    length = static_cast<double>(args.read_float(static_cast<float>(length)));
+    fade_in = static_cast<double>(args.read_float(static_cast<float>(fade_in)));
+    fade_out = static_cast<double>(args.read_float(static_cast<float>(fade_out)));
+}
+
+void support_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                        bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+passive_anime_t::passive_anime_t(part_args_t& args) {
+    motion = args.read_int(motion);
+    duration = args.read_double(duration);
+}
+
+void passive_anime_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                              const motion_t&, bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+pause_bogey_t::pause_bogey_t(part_args_t& args) {
+    duration = args.read_double(duration);
+}
+
+void pause_bogey_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
+                            const motion_t&, bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+rise_t::rise_t(part_args_t& args) {
+    duration = args.read_double(duration);
+}
+
+void rise_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+fall_t::fall_t(part_args_t& args) {
+    descent = args.read_double(descent);
+    pause = args.read_double(pause);
+    slide_time = args.read_double(slide_time);
+    slide_height = args.read_float(slide_height);
+}
+
+void fall_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+toss_t::toss_t(part_args_t& args) {
+    height = args.read_float(height);
+    duration = args.read_double(duration);
+    span = args.read_double(span);
+    unused_a = args.read_float(unused_a);
+    unused_b = args.read_float(unused_b);
+}
+
+void toss_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+preload_t::preload_t(part_args_t& args) {
+    (void)args;
+}
+
+void preload_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                        bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
+std::string describe_part(const part_t& part) {
+    std::string out;
+    if (const auto* p = dynamic_cast<const step_t*>(&part)) {
+        out = "step_t";
+        field_text(out, "height", p->height);
+        field_text(out, "back_height", p->back_height);
+        field_text(out, "go_time", p->go_time);
+        field_text(out, "back_time", p->back_time);
+        field_text(out, "hold_delay", p->hold_delay);
+        field_text(out, "hold_anchor", p->hold_anchor);
+        field_text(out, "distance", p->distance);
+        field_text(out, "self", p->self);
+        field_text(out, "others", p->others);
+        field_text(out, "supported", p->supported);
+        field_text(out, "struck", p->struck);
+        field_text(out, "toward_user", p->toward_user);
+        field_text(out, "fixed_distance", p->fixed_distance);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const damage_t*>(&part)) {
+        out = "damage_t";
+        field_text(out, "mode", p->mode);
+        field_text(out, "variant", p->variant);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const se_t*>(&part)) {
+        out = "se_t";
+        field_text(out, "name", p->name);
+        field_text(out, "volume", p->volume);
+        field_text(out, "special", p->special);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const hitmark_t*>(&part)) {
+        out = "hitmark_t";
+        field_text(out, "singly", p->singly);
+        field_text(out, "at_user", p->at_user);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const effect_t*>(&part)) {
+        out = "effect_t";
+        field_text(out, "effect", p->effect);
+        field_text(out, "target", p->target);
+        field_text(out, "timed", p->timed);
+        field_text(out, "at_aim", p->at_aim);
+        field_text(out, "follow_user", p->follow_user);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const shake_t*>(&part)) {
+        out = "shake_t";
+        field_text(out, "amplitude", p->amplitude);
+        field_text(out, "duration", p->duration);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const warp_t*>(&part)) {
+        out = "warp_t";
+        field_text(out, "phase", p->phase);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const user_move_t*>(&part)) {
+        out = "user_move_t";
+        field_text(out, "anchor", p->anchor);
+        field_text(out, "delay", p->delay);
+        field_text(out, "height", p->height);
+        field_text(out, "trail", p->trail);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const voice_t*>(&part)) {
+        out = "voice_t";
+        field_text(out, "voice", p->voice);
+        field_text(out, "speaker", p->speaker);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const blow_t*>(&part)) {
+        out = "blow_t";
+        field_text(out, "cell_time", p->cell_time);
+        field_text(out, "face", p->face);
+        field_text(out, "cube_root", p->cube_root);
+        field_text(out, "bump", p->bump);
+        field_text(out, "impact_pause", p->impact_pause);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const singly_t*>(&part)) {
+        out = "singly_t";
+        field_text(out, "singly", p->singly);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const alpha_t*>(&part)) {
+        out = "alpha_t";
+        field_text(out, "alpha", p->alpha);
+        field_text(out, "end", p->end);
+        field_text(out, "fade_in", p->fade_in);
+        field_text(out, "fade_out", p->fade_out);
+        field_text(out, "self", p->self);
+        field_text(out, "others", p->others);
+        field_text(out, "supported", p->supported);
+        field_text(out, "struck", p->struck);
+        return out;
+    }
+    if (dynamic_cast<const valets_flash_t*>(&part) != nullptr) {
+        out = "valets_flash_t";
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const recipro_t*>(&part)) {
+        out = "recipro_t";
+        field_text(out, "target", p->target);
+        field_text(out, "go_end", p->go_end);
+        field_text(out, "stay_end", p->stay_end);
+        field_text(out, "back_end", p->back_end);
+        field_text(out, "offset_x", p->offset_x);
+        field_text(out, "offset_y", p->offset_y);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const scale_t*>(&part)) {
+        out = "scale_t";
+        field_text(out, "scale", p->scale);
+        field_text(out, "duration", p->duration);
+        field_text(out, "grow", p->grow);
+        field_text(out, "shrink", p->shrink);
+        field_text(out, "self", p->self);
+        field_text(out, "others", p->others);
+        field_text(out, "supported", p->supported);
+        field_text(out, "struck", p->struck);
+        return out;
+    }
+    if (dynamic_cast<const end_regard_t*>(&part) != nullptr) {
+        out = "end_regard_t";
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const resume_music_t*>(&part)) {
+        out = "resume_music_t";
+        field_text(out, "mode", p->mode);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const dark_t*>(&part)) {
+        out = "dark_t";
+        field_text(out, "brightness", p->brightness);
+        field_text(out, "duration", p->duration);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const support_t*>(&part)) {
+        out = "support_t";
+        field_text(out, "race", p->race);
+        field_text(out, "motion", p->motion);
+        field_text(out, "face", p->face);
+        field_text(out, "length", p->length);
+        field_text(out, "fade_in", p->fade_in);
+        field_text(out, "fade_out", p->fade_out);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const passive_anime_t*>(&part)) {
+        out = "passive_anime_t";
+        field_text(out, "motion", p->motion);
+        field_text(out, "duration", p->duration);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const pause_bogey_t*>(&part)) {
+        out = "pause_bogey_t";
+        field_text(out, "duration", p->duration);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const rise_t*>(&part)) {
+        out = "rise_t";
+        field_text(out, "duration", p->duration);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const fall_t*>(&part)) {
+        out = "fall_t";
+        field_text(out, "descent", p->descent);
+        field_text(out, "pause", p->pause);
+        field_text(out, "slide_time", p->slide_time);
+        field_text(out, "slide_height", p->slide_height);
+        return out;
+    }
+    if (const auto* p = dynamic_cast<const toss_t*>(&part)) {
+        out = "toss_t";
+        field_text(out, "height", p->height);
+        field_text(out, "duration", p->duration);
+        field_text(out, "span", p->span);
+        field_text(out, "unused_a", p->unused_a);
+        field_text(out, "unused_b", p->unused_b);
+        return out;
+    }
+    if (dynamic_cast<const preload_t*>(&part) != nullptr) {
+        out = "preload_t";
+        return out;
+    }
+    return "part";
+}
+
+}  // namespace tavrin::battle::act

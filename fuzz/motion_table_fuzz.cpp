@@ -1,0 +1,25 @@
+// The battle motion definitions (battle/motion/motion.h): a "btMotion"
+// document read into the motion table, every motion looked up under its
+// own key and another variant, and the table dumped (every part's fields
+// read back).
+
+#include <cstdint>
+#include <span>
+
+#include "battle/motion/dump.h"
+#include "battle/motion/motion.h"
+#include "fuzz/fuzz_support.h"
+
+using namespace tavrin::battle::act;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    motion_table_t table;
+    load_motion_table(table, std::span<const std::uint8_t>(data, size));
+    for (const auto& [key, motion] : table.motions) {
+        if (find_motion(table, key.id, key.variant) != &motion)
+            __builtin_trap();
+        (void)find_motion(table, key.id, key.variant + 1);
+    }
+    (void)dump_motion_table(table);
+    return 0;
+}
