@@ -36,7 +36,8 @@ struct stealth_run_table_t {
 
 // The corridor battle's floor (floor 3001 of stage 0x25100009, an ordinary
 // floor made by the generator with the built-in layout row); record 10 is
-// the player, record 500 an enemy that carries passive kind 91 (stealth).
+// the player, record 500 an enemy of 2 x 2 cells (too wide for the
+// doorways and the corridor) that carries passive kind 91 (stealth).
 std::vector<stealth_run_table_t> stealth_run_tables() {
     tavrin::info::floorinf_t races = battle_kit::floor_row({.serial = -2147483647 - 1});
     races.set_weight(0, 500.0f);
@@ -48,7 +49,8 @@ std::vector<stealth_run_table_t> stealth_run_tables() {
         battle_kit::field_row({}), battle_kit::field_row({.name = "CAVE", .terrain = 0x2D000011})};
     const std::vector<tavrin::info::unitinf_t> units = {
         battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
-        battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}})};
+        battle_kit::unit_row(
+            {.id = 500, .kind = 1, .size = 2, .bases = {8.0f, 3.0f, 2.0f, 1.0f}})};
     const std::vector<tavrin::info::passiveinf_t> passives = {
         battle_kit::passive_row({.carrier = 500, .kind = 91, .r1 = 0.5f})};
     const auto table = [](const auto& rows) {
@@ -68,7 +70,8 @@ std::string stealth_run_script() {
     return text.str();
 }
 
-const char stealth_run_commands[] = "wait; wait; walk 6; walk 6; walk 6; walk 6; walk 6; walk 6";
+const char stealth_run_commands[] =
+    "wait; walk 6; walk 6; walk 6; walk 6; walk 6; walk 6; walk 6; walk 6; walk 6";
 
 class StealthRun : public testing::Test {
 protected:
@@ -91,10 +94,35 @@ protected:
     battle_kit::empty_field_t field_;
 };
 
-// DERIVATION (filled in from the rules once the run is read).
+// The golden's stealth lines, by hand (grid cells; the enemy's footprint
+// is [x, x + 2) x [y, y + 2) at its move_t cell; gap = footprint distance
+// - 1, near at a gap of at most min(5, btConfig 83 = 3 by default); the
+// enemy's stealth opacity is 0.0; turn N is the Nth command's):
+// - Step 1 (wait, turn 1): the enemies' round opens with the enemy's
+//   upkeep: on_enemy_t, then its visibility update (not forced). The screen
+//   is idle while the driver runs (the headless screen's readiness holds),
+//   so nothing is deferred: the player at (23, 17), the enemy at x 26: gap
+//   2, near: the first fade, hide_t keyed to the enemy (its serial,
+//   waiting in main: A=0 B=1), level 0, fade_mode 2, flags 0, a new token.
+//   The hidden enemy is no longer in the player's marker list (units=[]).
+// - Steps 2 to 7: every check finds the enemy near, and a fade at the same
+//   opacity records nothing: the player's step (forced) and the upkeep see
+//   gaps of 2 (step 2: 22 -> x 25; 3: 21 -> 24; 4: 20 -> 23; 5: 19 -> 22;
+//   6: 18 -> 21), at step 7 player 17, enemy 21 (x 21 from step 5 on: the
+//   2 x 2 enemy cannot pass the doorway): distance 4, gap 3, still near;
+//   the last nearness is turn 7 (the upkeep). The scope's hides_t and the
+//   discard_t after the enemy's moves at steps 4 and 5 are the view
+//   scope's (the corridor entered at (20, 17)), not the stealth fade: the
+//   stealth token stays (no new hide_t follows).
+// - Step 8: the player at (16, 17), the enemy at x 21: gap 4, not near; the
+//   player's step forces the update: fade in, one discard_t with the
+//   stealth token keyed to the enemy (no viewer). The upkeep that follows
+//   (turn 8, last nearness 7: 7 + 1 is not below 8) answers 0.
+// - Steps 9 and 10: forced again, fade in with no token: nothing recorded.
+// Two runs give the same bytes.
 TEST_F(StealthRun, TheEnemyFadesWhileThePlayerIsNearAndComesBackAfterIt) {
     battle_kit::scripted_run_t options{stealth_run_commands, false, 0};
-    options.turns = 8;
+    options.turns = 10;
     const std::string report =
         battle_kit::run_scripted_battle("stealth.lua", stealth_run_script(), options);
     const auto scripts = testing_support::test_source_dir() / "battle" / "scripts";
