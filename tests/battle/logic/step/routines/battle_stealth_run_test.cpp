@@ -49,8 +49,7 @@ std::vector<stealth_run_table_t> stealth_run_tables() {
         battle_kit::field_row({}), battle_kit::field_row({.name = "CAVE", .terrain = 0x2D000011})};
     const std::vector<tavrin::info::unitinf_t> units = {
         battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
-        battle_kit::unit_row(
-            {.id = 500, .kind = 1, .size = 2, .bases = {8.0f, 3.0f, 2.0f, 1.0f}})};
+        battle_kit::unit_row({.id = 500, .kind = 1, .size = 2, .bases = {8.0f, 3.0f, 2.0f, 1.0f}})};
     const std::vector<tavrin::info::passiveinf_t> passives = {
         battle_kit::passive_row({.carrier = 500, .kind = 91, .r1 = 0.5f})};
     const auto table = [](const auto& rows) {
