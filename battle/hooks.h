@@ -53,7 +53,8 @@ class reserve_t;
 
 namespace tavrin::battle::logic {
 struct moved_units_t;
-}
+struct hp_change_t;
+}  // namespace tavrin::battle::logic
 
 namespace tavrin::battle {
 
@@ -450,13 +451,17 @@ struct battle_hooks_t {
     // mode 1): the placement's presentation handle, or null. Empty: null.
     HookSlot<std::shared_ptr<void>(system_t& system, std::int32_t count)> place_turn_traps{
         "battle.place_turn_traps"};
-    // A companion's turn-end HP change killed it (after apply_hp_change):
-    // its death follow-up. Empty: nothing.
-    HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, unit::unit_t* viewer)>
+    // The application of a companion's turn-end HP change (`record` holds a
+    // change): the HP-change orders and, when the companion died, its
+    // linked units and its follow-up reports. Empty: apply_hp_change and,
+    // on a death, the linked-unit refresh only.
+    HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, logic::hp_change_t& record,
+                  unit::unit_t* viewer)>
         follow_up_hp_change{"battle.follow_up_hp_change"};
-    // An enemy's turn-end HP change killed it: its defeat follow-up. Empty:
-    // nothing.
-    HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, unit::unit_t* viewer)>
+    // The same for an enemy, whose death gets the defeat report. Empty: as
+    // above.
+    HookSlot<void(act::order_list_t& orders, unit::unit_t& unit, logic::hp_change_t& record,
+                  unit::unit_t* viewer)>
         follow_up_defeat{"battle.follow_up_defeat"};
     // A fired removal reservation's orders (the viewer may be null).
     // Empty: nothing.
@@ -468,6 +473,10 @@ struct battle_hooks_t {
     HookSlot<void(act::order_list_t& orders,
                   const std::vector<std::shared_ptr<unit::unit_t>>& units)>
         hp_change_reports{"battle.hp_change_reports"};
+    // The fade decision of a stealthy enemy or companion (the body of their
+    // visibility_check): 0 keep, 1 fade out, 2 fade in. Empty: 0.
+    HookSlot<std::int32_t(unit::npc_unit_t& unit, bool force)> decide_visibility{
+        "battle.decide_visibility"};
 };
 
 // Hands every slot of `hooks` (const or not) to `visit`, one call each, in
@@ -550,6 +559,7 @@ void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.follow_up_defeat);
     visit(hooks.emit_del_unit_actors);
     visit(hooks.hp_change_reports);
+    visit(hooks.decide_visibility);
 }
 
 // The slot's name without the "battle." every slot name starts with.

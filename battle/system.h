@@ -270,6 +270,11 @@ public:
     bool screen_has_pending_use() const;
     // Whether the battle screen exists and waits for the player's input.
     bool is_screen_idle() const;
+    // Puts `unit` into the deferred-visibility set (add, when it is not
+    // there yet) or takes it out; expired entries are dropped either way.
+    void defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add);
+    // The live units of the set in queueing order; the set is left empty.
+    std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
 
     // ---- Serials
 
@@ -792,6 +797,11 @@ public:
     // enlistment order (npc_unit_t::enlist), expired entries dropped by the
     // readers.
     std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
+    // The deferred-visibility set: the stealthy units whose visibility update
+    // waits until the screen is idle (the first turn), in queueing order,
+    // each at most once; the screen takes them (take_deferred_visibility)
+    // and runs their updates once it is idle.
+    std::vector<std::weak_ptr<unit::npc_unit_t>> deferred_visibility;
     // The imitation stamp of the act in progress {turn, user's unit id}:
     // a computer-controlled unit imitates once per stamp.
     std::array<std::int32_t, 2> imitation_stamp{};

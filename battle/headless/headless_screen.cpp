@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/clock.h"
+#include "battle/act/order.h"
 #include "battle/game_link.h"
 #include "battle/globals.h"
 #include "battle/hooks.h"
@@ -12,6 +13,7 @@
 #include "battle/party/life_cycle.h"
 #include "battle/root.h"
 #include "battle/system.h"
+#include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
@@ -208,6 +210,7 @@ void headless_screen_t::input(inputter::state_t& state) {
     if (ended_ || !command_phase) {
         return;
     }
+    run_deferred_visibility();
     // The command stage with the battle changed since its last step: the
     // suspend save, its time not played as game time. The run's player
     // gives its next command at the following moment, so that each step
@@ -219,6 +222,25 @@ void headless_screen_t::input(inputter::state_t& state) {
         return;
     }
     take_command();
+}
+
+void headless_screen_t::run_deferred_visibility() {
+    const std::vector<std::shared_ptr<unit::npc_unit_t>> units = system_.take_deferred_visibility();
+    if (units.empty()) {
+        return;
+    }
+    act::order_list_t orders;
+    for (const std::shared_ptr<unit::npc_unit_t>& unit : units) {
+        unit->update_visibility(orders, false, nullptr);
+    }
+    note("deferred visibility " + std::to_string(units.size()) + " units, " +
+         std::to_string(orders.size()) + " orders");
+    if (script_.orders) {
+        script_.orders(orders, system_.globals->kept.act_serial);
+    }
+    if (system_.interface_view != nullptr) {
+        act::perform_orders(*system_.interface_view, orders);
+    }
 }
 
 void headless_screen_t::take_command() {

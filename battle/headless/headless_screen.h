@@ -184,6 +184,10 @@ private:
     void fail(const std::string& message);
     bool ended() const { return ended_; }
     void end_screen();
+    // The visibility updates the battle deferred until the screen is idle
+    // (its first turn): each queued unit's, no viewer, the orders reported
+    // and performed at once, with one trace line; nothing when none waits.
+    void run_deferred_visibility();
     // One command of the list, or an error when it is used up.
     void take_command();
     void run_command(const screen_command_t& command, unit::player_unit_t& player);

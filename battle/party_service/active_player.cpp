@@ -32,11 +32,6 @@ std::int32_t current_player_id(const game_link_t& game) {
 
 }  // namespace
 
-bool system_t::is_screen_idle() const {
-    const std::shared_ptr<main_t> shown = screen.lock();
-    return shown != nullptr && shown->is_idle();
-}
-
 player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mode, bool force) {
     // 1.
     if (env.system == nullptr) {

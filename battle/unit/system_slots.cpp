@@ -3,6 +3,10 @@
 // system through a pointer, because the system's type information goes
 // with them.
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "battle/chain_walk.h"
 #include "battle/game_link.h"
 #include "battle/hooks.h"
@@ -61,6 +65,41 @@ bool system_t::screen_has_pending_use() const {
         return false;
     }
     return shown->has_prepared_use();
+}
+
+// Sits here, below the units, which ask it from their visibility rule.
+bool system_t::is_screen_idle() const {
+    const std::shared_ptr<main_t> shown = screen.lock();
+    return shown != nullptr && shown->is_idle();
+}
+
+void system_t::defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add) {
+    bool present = false;
+    std::erase_if(deferred_visibility, [&](const std::weak_ptr<unit::npc_unit_t>& entry) {
+        const std::shared_ptr<unit::npc_unit_t> live = entry.lock();
+        if (live == nullptr) {
+            return true;
+        }
+        if (live == unit) {
+            present = true;
+            return !add;
+        }
+        return false;
+    });
+    if (add && !present && unit != nullptr) {
+        deferred_visibility.push_back(unit);
+    }
+}
+
+std::vector<std::shared_ptr<unit::npc_unit_t>> system_t::take_deferred_visibility() {
+    std::vector<std::shared_ptr<unit::npc_unit_t>> units;
+    for (const std::weak_ptr<unit::npc_unit_t>& entry : deferred_visibility) {
+        if (std::shared_ptr<unit::npc_unit_t> live = entry.lock()) {
+            units.push_back(std::move(live));
+        }
+    }
+    deferred_visibility.clear();
+    return units;
 }
 
 }  // namespace tavrin::battle

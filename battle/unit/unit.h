@@ -304,8 +304,9 @@ public:
     // (special_state or is_in_special_state) and no holder keeps the lock.
     bool is_free_for_command() const;
     // Not in the special state (a stealthy unit's hidden state): for a
-    // computer-controlled unit, not hidden; any other unit is visible.
-    bool is_visible() const { return !is_in_special_state(); }
+    // computer-controlled unit, not hidden (an enemy parked off the floor
+    // may be unseen, see enemy_unit_t); any other unit is visible.
+    virtual bool is_visible() const { return !is_in_special_state(); }
     // Whether the passive groups hold an entry of `group`.
     bool has_group(std::int32_t group) const;
 

@@ -371,13 +371,14 @@ void companion_upkeep(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* c
     if (record.total == 0 && record.changes.empty()) {
         return;
     }
+    battle_hooks_t* hooks = unit.system != nullptr ? unit.system->hooks() : nullptr;
+    if (hooks != nullptr && hooks->follow_up_hp_change) {
+        hooks->follow_up_hp_change(orders, unit, record, viewer);
+        return;
+    }
     // The caller keeps the unit alive through its own handle.
     if (apply_hp_change(orders, unit, record, viewer)) {
         refresh_linked_units(unit, orders);
-        battle_hooks_t* hooks = unit.system != nullptr ? unit.system->hooks() : nullptr;
-        if (hooks != nullptr && hooks->follow_up_hp_change) {
-            hooks->follow_up_hp_change(orders, unit, viewer);
-        }
     }
 }
 
@@ -411,11 +412,10 @@ void enemy_upkeep(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const
     hp_change_t record;
     collect_turn_hp_changes(unit, orders, viewer, record, turn_hp_all, stopped);
     if (record.total != 0 || !record.changes.empty()) {
-        if (apply_hp_change(orders, unit, record, viewer)) {
+        if (hooks != nullptr && hooks->follow_up_defeat) {
+            hooks->follow_up_defeat(orders, unit, record, viewer);
+        } else if (apply_hp_change(orders, unit, record, viewer)) {
             refresh_linked_units(unit, orders);
-            if (hooks != nullptr && hooks->follow_up_defeat) {
-                hooks->follow_up_defeat(orders, unit, viewer);
-            }
         }
     }
     if ((unit.side.foe & bu::side_t::foe_grade2) != 0 && hooks != nullptr && hooks->enemy_growth) {

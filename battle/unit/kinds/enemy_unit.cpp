@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/clock.h"
+#include "battle/hooks.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/configured_sight.h"
 #include "battle/unit/seeds.h"
@@ -310,8 +311,20 @@ void enemy_unit_t::clear_caches() {
     unit_t::clear_caches();
 }
 
-std::int32_t enemy_unit_t::visibility_check(bool) {
-    return 0;
+std::int32_t enemy_unit_t::visibility_check(bool force) {
+    // The rule needs the battle's geometry, which lives above the units: it
+    // comes through the battle's hooks.
+    battle_hooks_t* hooks = system != nullptr ? system->hooks() : nullptr;
+    return hooks != nullptr && hooks->decide_visibility ? hooks->decide_visibility(*this, force)
+                                                        : 0;
+}
+
+bool enemy_unit_t::is_visible() const {
+    // A parked enemy (off the floor) without foe bit 0x01 is never seen.
+    if ((side.foe & 0x01) == 0 && footprint.x0 < 0) {
+        return false;
+    }
+    return !is_in_special_state();
 }
 
 // ---- carried items

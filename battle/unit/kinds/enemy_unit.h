@@ -117,8 +117,16 @@ public:
 
     // ---- npc_unit_t
 
-    // The battle's visibility rule for enemies; 0 until it is installed.
+    // The visibility rule for enemies (battle/unit/kinds/npc_stealth.cpp): 0
+    // without stealth; in the battle's first turn while the screen is busy
+    // the unit is only deferred (see npc_unit_t::recheck); near (a living
+    // player within min(5, config 83) cells of gap) 1 and the turn is
+    // remembered; else 2 when forced or when the last nearness is more
+    // than one turn back, else 0.
     std::int32_t visibility_check(bool force) override;
+    // False when bit 0x01 of the foe byte is clear and the footprint lies
+    // off the floor (x0 negative: a parked unit); else not hidden.
+    bool is_visible() const override;
 
     // ---- carried items (front first; new items at the front)
 

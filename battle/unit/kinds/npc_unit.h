@@ -95,6 +95,9 @@ public:
     bool stealthy = false;
     // Made by the hide order, released by the show order.
     std::shared_ptr<std::int32_t> hide_token;
+    // Starts clear and is only ever cleared: while clear, a check in the
+    // battle's first turn with the screen busy is deferred.
+    std::uint8_t recheck = 0;
 };
 
 }  // namespace tavrin::battle::unit

@@ -6,6 +6,7 @@
 
 #include "battle/game_link.h"
 #include "battle/globals.h"
+#include "battle/hooks.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/configured_sight.h"
 #include "battle/unit/kinds/groups_form.h"
@@ -343,8 +344,11 @@ std::int32_t valet_unit_t::learn_rank() const {
     return id != 0 && game != nullptr ? game->youriki_rank(id) : 0;
 }
 
-std::int32_t valet_unit_t::visibility_check(bool) {
-    return 0;
+std::int32_t valet_unit_t::visibility_check(bool force) {
+    // As the enemies': the rule comes through the battle's hooks.
+    battle_hooks_t* hooks = system != nullptr ? system->hooks() : nullptr;
+    return hooks != nullptr && hooks->decide_visibility ? hooks->decide_visibility(*this, force)
+                                                        : 0;
 }
 
 double valet_unit_t::hidden_marker_value() const {

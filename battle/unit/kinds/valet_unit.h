@@ -147,7 +147,11 @@ public:
 
     // ---- npc_unit_t
 
-    // The battle's visibility rule for companions; 0 until it is installed.
+    // The visibility rule for companions: as the enemies' with another
+    // nearness: the remembered threat (visibility_watch) while it lives
+    // within 3 cells of gap, else the first unit by serial that is not on
+    // the player's side, lacks record byte 0x46 bit 0x02, lives and is
+    // within 3 cells of gap, which becomes the threat.
     std::int32_t visibility_check(bool force) override;
     // The level the companion's hide marker records: 0.0 when it is not
     // stealthy or the player has passive kind 29; otherwise the largest
@@ -178,7 +182,8 @@ public:
     bool gone = false;
     mutable data::passive_table_ptr own_passives_cache;
     mutable std::int32_t sight_cache = 0;
-    // The unit the visibility rule watches; empty at first.
+    // The unit the visibility rule watches (the opponent that last made the
+    // companion fade); empty at first.
     std::weak_ptr<object_t> visibility_watch;
 
 private:

@@ -308,6 +308,10 @@ public:
     // The unit's copy of the battle's imitation stamp {turn, unit id}; not
     // saved.
     std::array<std::int32_t, 2> imitation_stamp{};
+    // The battle's turn counter when an opponent was last found near this
+    // stealthy unit; not saved, so a faded unit reloaded from a save may
+    // fade in a turn early.
+    std::int32_t last_near_turn = 0;
     std::shared_ptr<pick_memory_t> pick_memory;
     side_step_t side_step;
     back_step_t back_step;

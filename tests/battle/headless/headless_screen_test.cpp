@@ -1,6 +1,7 @@
 // The headless battle screen's readiness and busy tests, and its commands
 // waiting while it is busy.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "battle/interface/interface.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/fixed_clock.h"
+#include "battle/kit/test_unit.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "core/driver.h"
@@ -124,6 +126,45 @@ TEST_F(HeadlessReadiness, CommandsWaitWhileTheScreenIsBusy) {
     EXPECT_EQ(script_.taken, 0u);
     EXPECT_FALSE(screen->command_phase);
     EXPECT_TRUE(script_.error.empty());
+}
+
+TEST_F(HeadlessReadiness, DeferredVisibilityUpdatesRunOnceTheScreenIsIdle) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    tavrin::battle::unit::init_record_t init;
+    init.system = current();
+    init.serial = current()->take_serial();
+    init.record = &player_row_;
+    init.x = 5;
+    init.y = 3;
+    init.side.foe = 1;
+    auto stealthy = std::make_shared<battle_kit::test_npc_t>(init);
+    current()->add_unit(stealthy);
+    stealthy->stealthy = true;
+    stealthy->visibility_answer = 1;
+    current()->defer_visibility(stealthy, true);
+    current()->defer_visibility(stealthy, true);
+    std::string error;
+    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    auto modal = std::make_shared<tavrin::driver::dummy_t>();
+    screen->modal_nodes.push_back(modal);
+    tavrin::inputter::state_t moment;
+    screen->input(moment);
+    // Busy: the queued update waits.
+    EXPECT_EQ(stealthy->visibility_checks, 0);
+    EXPECT_EQ(current()->deferred_visibility.size(), 1u);
+    modal.reset();
+    screen->input(moment);
+    // Idle: the update runs once, without force, before the command.
+    EXPECT_EQ(stealthy->visibility_checks, 1);
+    EXPECT_FALSE(stealthy->last_force);
+    EXPECT_TRUE(current()->deferred_visibility.empty());
+    const auto at =
+        std::find(lines_.begin(), lines_.end(), "deferred visibility 1 units, 0 orders");
+    ASSERT_NE(at, lines_.end());
+    EXPECT_NE(std::find(at, lines_.end(), "command 1: wait"), lines_.end());
 }
 
 TEST_F(HeadlessReadiness, CommandsRunningOutWhileTheBattleIsUndecidedIsAnError) {

@@ -410,6 +410,11 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.reservation_timers.Clear();
     hooks.broadcast_to_units.Clear();
     hooks.danger_sense.Clear();
+    hooks.decide_visibility.Clear();
+    hooks.emit_hide_order.Clear();
+    hooks.emit_show_order.Clear();
+    hooks.emit_hide_suborder.Clear();
+    hooks.emit_show_suborder.Clear();
     tavrin::battle::logic::install_step_routine_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 

@@ -237,15 +237,20 @@ void system_harness_t::fill_hooks() {
         hook_calls.push_back("place_turn_traps " + std::to_string(count));
         return std::shared_ptr<void>();
     });
-    hooks.follow_up_hp_change.Set([this](tavrin::battle::act::order_list_t&,
-                                         tavrin::battle::unit::unit_t& unit,
-                                         tavrin::battle::unit::unit_t*) {
-        hook_calls.push_back("follow_up_hp_change " + std::to_string(unit.serial));
-    });
-    hooks.follow_up_defeat.Set([this](tavrin::battle::act::order_list_t&,
-                                      tavrin::battle::unit::unit_t& unit,
-                                      tavrin::battle::unit::unit_t*) {
-        hook_calls.push_back("follow_up_defeat " + std::to_string(unit.serial));
+    hooks.follow_up_hp_change.Set(
+        [this](tavrin::battle::act::order_list_t&, tavrin::battle::unit::unit_t& unit,
+               tavrin::battle::logic::hp_change_t&, tavrin::battle::unit::unit_t*) {
+            hook_calls.push_back("follow_up_hp_change " + std::to_string(unit.serial));
+        });
+    hooks.follow_up_defeat.Set(
+        [this](tavrin::battle::act::order_list_t&, tavrin::battle::unit::unit_t& unit,
+               tavrin::battle::logic::hp_change_t&, tavrin::battle::unit::unit_t*) {
+            hook_calls.push_back("follow_up_defeat " + std::to_string(unit.serial));
+        });
+    hooks.decide_visibility.Set([this](tavrin::battle::unit::npc_unit_t& unit, bool force) {
+        hook_calls.push_back("decide_visibility " + std::to_string(unit.serial) +
+                             (force ? " force" : ""));
+        return std::int32_t{0};
     });
 }
 

@@ -4,7 +4,9 @@
 
 #include "battle/act/action.h"
 #include "battle/hooks.h"
+#include "battle/logic/action/defeat/hp_change.h"
 #include "battle/logic/step/routines/passive_triggers.h"
+#include "battle/logic/step/routines/stealth_decisions.h"
 #include "battle/logic/step/routines/stealth_orders.h"
 #include "battle/logic/step/routines/turn_step_routines.h"
 #include "battle/system.h"
@@ -46,6 +48,22 @@ void install_step_routine_hooks(battle_hooks_t& hooks) {
     }
     if (!hooks.emit_show_suborder) {
         hooks.emit_show_suborder.Set(&push_show_suborders);
+    }
+    if (!hooks.decide_visibility) {
+        hooks.decide_visibility.Set(&decide_npc_visibility);
+    }
+    // The turn end's application of an HP change: the follow-ups take no
+    // viewer of their own, the turn end's is handed on.
+    if (!hooks.follow_up_hp_change) {
+        hooks.follow_up_hp_change.Set(
+            [](act::order_list_t& orders, unit::unit_t& unit, hp_change_t& record,
+               unit::unit_t* viewer) { follow_up_hp_change(orders, unit, record, {}, viewer); });
+    }
+    if (!hooks.follow_up_defeat) {
+        hooks.follow_up_defeat.Set([](act::order_list_t& orders, unit::unit_t& unit,
+                                      hp_change_t& record, unit::unit_t* viewer) {
+            follow_up_hp_change_defeat(orders, unit, record, {}, viewer);
+        });
     }
     if (!hooks.broadcast_to_units) {
         // Inside an act the roster's units record their visibility change

@@ -112,7 +112,7 @@ bool hp_change_is_empty_routine(const hp_change_t& record) {
 // orders ask for the follow-up reports.
 template <class Report>
 void follow_up_hp_change_with(act::order_list_t& orders, unit::unit_t& unit, hp_change_t& record,
-                              Report&& report) {
+                              unit::unit_t* viewer, Report&& report) {
     // 1.
     if (hp_change_is_empty_routine(record)) {
         return;
@@ -120,7 +120,6 @@ void follow_up_hp_change_with(act::order_list_t& orders, unit::unit_t& unit, hp_
     // 2. apply_hp_change may take the unit out of the unit map.
     const std::shared_ptr<unit::object_t> hold = unit.weak_from_this().lock();
     // 3.
-    unit::unit_t* const viewer = nullptr;
     if (!apply_hp_change(orders, unit, record, viewer)) {
         return;
     }
@@ -138,19 +137,20 @@ void follow_up_hp_change_with(act::order_list_t& orders, unit::unit_t& unit, hp_
 }  // namespace
 
 void follow_up_hp_change(act::order_list_t& orders, unit::unit_t& unit, hp_change_t& record,
-                         const defeat_report_context_t&) {
-    follow_up_hp_change_with(
-        orders, unit, record, [&](const std::vector<std::shared_ptr<unit::unit_t>>& collected) {
-            battle_hooks_t* hooks = unit.system != nullptr ? unit.system->hooks() : nullptr;
-            if (hooks != nullptr && hooks->hp_change_reports) {
-                hooks->hp_change_reports(orders, collected);
-            }
-        });
+                         const defeat_report_context_t&, unit::unit_t* viewer) {
+    follow_up_hp_change_with(orders, unit, record, viewer,
+                             [&](const std::vector<std::shared_ptr<unit::unit_t>>& collected) {
+                                 battle_hooks_t* hooks =
+                                     unit.system != nullptr ? unit.system->hooks() : nullptr;
+                                 if (hooks != nullptr && hooks->hp_change_reports) {
+                                     hooks->hp_change_reports(orders, collected);
+                                 }
+                             });
 }
 
 void follow_up_hp_change_defeat(act::order_list_t& orders, unit::unit_t& unit, hp_change_t& record,
-                                const defeat_report_context_t& context) {
-    follow_up_hp_change_with(orders, unit, record,
+                                const defeat_report_context_t& context, unit::unit_t* viewer) {
+    follow_up_hp_change_with(orders, unit, record, viewer,
                              [&](const std::vector<std::shared_ptr<unit::unit_t>>&) {
                                  if (unit.system == nullptr) {
                                      return;

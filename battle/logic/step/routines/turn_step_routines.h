@@ -41,11 +41,13 @@ void advance_reservations(system_t& system, act::order_list_t& orders, unit::uni
 // report true the linked-unit refresh, then the post-change reports of
 // the collected units (the hp_change_reports slot) or, in the defeat
 // form, the defeat report (keyed, cause = the record's cause) with the
-// passed-through context.
+// passed-through context. The HP-change orders are keyed to `viewer`
+// (none: the unit), as the turn end keys its own.
 void follow_up_hp_change(act::order_list_t& orders, unit::unit_t& unit, hp_change_t& record,
-                         const defeat_report_context_t& context);
+                         const defeat_report_context_t& context, unit::unit_t* viewer = nullptr);
 void follow_up_hp_change_defeat(act::order_list_t& orders, unit::unit_t& unit, hp_change_t& record,
-                                const defeat_report_context_t& context);
+                                const defeat_report_context_t& context,
+                                unit::unit_t* viewer = nullptr);
 
 // Every live unit of the stealth roster re-evaluates whether the player
 // sees it (update_visibility, forced) into `orders`; expired entries are

@@ -90,6 +90,10 @@ protected:
                        {.id = 1015, .kind = 3, .size = 1},
                        {.id = 1016, .kind = 3, .size = 1}});
         battle_.config({});
+        // The turn end applies its HP changes itself while the follow-up
+        // slots are empty; the routines that fill them have their own tests.
+        battle_.rig.root.hooks.follow_up_hp_change.Clear();
+        battle_.rig.root.hooks.follow_up_defeat.Clear();
         battle_kit::texts_t texts;
         texts[2][24] = "K24 <trap> gone";
         texts[2][293] = "K293 <str> ended";
