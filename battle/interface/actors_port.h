@@ -158,6 +158,10 @@ public:
     virtual node_ptr marker_blind(bool flag) = 0;
     virtual node_ptr preload_callback(std::vector<std::int32_t> actor_ids) = 0;
     virtual node_ptr walk_token(std::weak_ptr<const void> token) = 0;
+    // The condition display of the unit's actor: the condition ids added
+    // and removed.
+    virtual node_ptr update_conditions(unit_t unit, std::vector<std::int32_t> added,
+                                       std::vector<std::int32_t> removed) = 0;
 };
 
 }  // namespace tavrin::Interface

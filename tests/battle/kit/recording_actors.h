@@ -126,6 +126,8 @@ public:
     node_ptr marker_blind(bool flag) override;
     node_ptr preload_callback(std::vector<std::int32_t> actor_ids) override;
     node_ptr walk_token(std::weak_ptr<const void> token) override;
+    node_ptr update_conditions(unit_t unit, std::vector<std::int32_t> added,
+                               std::vector<std::int32_t> removed) override;
 
 private:
     // Builds the node and notes "build call".

@@ -230,4 +230,8 @@ node_ptr recording_hud_t::set_player_drawer(std::int32_t record_id) {
     return moment(call_text("set_player_drawer", record_id));
 }
 
+node_ptr recording_hud_t::pop_level(grid_rect_t rect, unit_t unit, bool flag) {
+    return moment(call_text("pop_level", rect, unit, flag));
+}
+
 }  // namespace battle_kit
