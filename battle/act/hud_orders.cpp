@@ -205,8 +205,8 @@ update_marker_t::~update_marker_t() = default;
 void update_marker_t::perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
                               const timing_t* timing) {
     const bool now = std::isnan(delay);
-    push_ptr at = hud_moment_node(
-        holders, hud_moment(timing, now ? &timing_t::impact : &timing_t::all_end));
+    push_ptr at =
+        hud_moment_node(holders, hud_moment(timing, now ? &timing_t::impact : &timing_t::all_end));
     if (at == nullptr) {
         return;
     }

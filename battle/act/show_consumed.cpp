@@ -23,8 +23,8 @@ void show_consumed_t::perform(tavrin::Interface::interface_t& facade, wait_holde
         at->push(facade.set_pc_hp(current.hp, maximum.hp, false));
     }
     if (current.mp != unset_int) {
-        at->push(tavrin::Interface::make_gauge_callback(facade.state(), current.mp, maximum.mp,
-                                                        false));
+        at->push(
+            tavrin::Interface::make_gauge_callback(facade.state(), current.mp, maximum.mp, false));
     }
     if (current.fullness != unset_int) {
         at->push(tavrin::Interface::make_tp_callback(facade.state(), current.fullness,
@@ -37,8 +37,7 @@ void show_consumed_t::perform(tavrin::Interface::interface_t& facade, wait_holde
             facade.state(), tavrin::SaturatingTruncate(static_cast<double>(current.dp)), false));
     }
     if (voices != nullptr && !voices->empty()) {
-        wait_node_at(*holders.second, start + 0.25)
-            ->push(facade.speak(voices, {{unit, {0, 0}}}));
+        wait_node_at(*holders.second, start + 0.25)->push(facade.speak(voices, {{unit, {0, 0}}}));
     }
 }
 

@@ -41,8 +41,8 @@ void reset_marker_t::perform(tavrin::Interface::interface_t& facade, wait_holder
     if (set_mode) {
         at = at->push(facade.set_marker_mode(marker_mode));
     }
-    at->push(facade.reset_markers(
-        std::make_shared<const std::set<tavrin::Interface::unit_t>>(request.begin(), request.end())));
+    at->push(facade.reset_markers(std::make_shared<const std::set<tavrin::Interface::unit_t>>(
+        request.begin(), request.end())));
 }
 
 hide_marker_t::~hide_marker_t() = default;
@@ -171,15 +171,14 @@ void the_world_so::perform(tavrin::Interface::interface_t& facade, wait_holders_
     if (at == nullptr) {
         return;
     }
-    at->push(facade.the_world(
-        [slot = holder](const std::shared_ptr<void>& effect) {
-            if (effect == nullptr) {
-                return;
-            }
-            if (const std::shared_ptr<world_effect_slot_t> kept = slot.lock()) {
-                *kept = effect;
-            }
-        }));
+    at->push(facade.the_world([slot = holder](const std::shared_ptr<void>& effect) {
+        if (effect == nullptr) {
+            return;
+        }
+        if (const std::shared_ptr<world_effect_slot_t> kept = slot.lock()) {
+            *kept = effect;
+        }
+    }));
 }
 
 // ---------------------------------------------------------------- item burns

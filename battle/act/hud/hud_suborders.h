@@ -14,8 +14,8 @@
 #include <set>
 #include <vector>
 
-#include "battle/act/snapshot.h"
 #include "battle/act/order.h"
+#include "battle/act/snapshot.h"
 #include "battle/act/suborder.h"
 #include "battle/interface/values.h"
 #include "gamedata/game_ids.h"

@@ -102,7 +102,11 @@ node_ptr recording_hud_t::miasma(std::int32_t level, bool immediate) {
 }
 
 node_ptr recording_hud_t::the_world(std::function<void(const std::shared_ptr<void>&)> receiver) {
-    return moment(call_text("the_world", receiver));
+    // When it runs, the receiver gets a fresh effect handle.
+    return moment(call_text("the_world", receiver), {}, [receiver] {
+        if (receiver)
+            receiver(std::make_shared<int>(0));
+    });
 }
 
 node_ptr recording_hud_t::alert(bool on) {
