@@ -21,10 +21,9 @@ void append_hud_trace(std::ostringstream& out, recorder_t& recorder,
     // The hit: 30 -> 29 of 30 by a request of -1, popped.
     act::emit_change_hp(orders, &enemy, nullptr, enemy, {30, 29, 30, -1, false, 0}, 1, 0.0);
     // The enemy's level 3 with a log line, regarding the hero.
-    orders.push_back(act::make_change_lv_logged(&enemy, enemy, 3, 29.0, 30.0, 0, true,
-                                                static_cast<gameid::UNIT_ID>(hero.serial),
-                                                act::order_text_t(u"Level 3"),
-                                                std::make_shared<int>(0), 1));
+    orders.push_back(act::make_change_lv_logged(
+        &enemy, enemy, 3, 29.0, 30.0, 0, true, static_cast<gameid::UNIT_ID>(hero.serial),
+        act::order_text_t(u"Level 3"), std::make_shared<int>(0), 1));
     // The hero's conditions: 5 added, 2 removed.
     act::emit_actor_condition(orders, &hero, nullptr, static_cast<gameid::UNIT_ID>(hero.serial),
                               {5}, {2});
