@@ -204,6 +204,13 @@ TEST_F(HudOrdersGauges, TpDpAndTheCompanionTurnAnswerTheirAfter) {
     EXPECT_EQ(Table(), (strings{"0.00 set_tp(80, 100, 7, false)", "0.00 set_dp(9, false)"}));
 }
 
+TEST_F(HudOrdersGauges, ACompanionsCockpitEntryAsAnOrder) {
+    add_valet_cockpit_t order(12, 0);
+    order.cockpit = {12, 3, 4, 20.0, 25.0, {2, false}};
+    EXPECT_EQ(PerformBody(order), after_);
+    EXPECT_EQ(Table(), (strings{"0.00 add_valet(12, 3, 4, 20, 25, {2, false}, false)"}));
+}
+
 TEST_F(HudOrdersGauges, FootersAndItemPops) {
     footer_t footer(7, 0, 7);
     footer.footer = u"Sword";
