@@ -1,6 +1,7 @@
 #include "battle/act/actor_suborders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "battle/act/timing.h"
@@ -290,7 +291,7 @@ footer_so::~footer_so() = default;
 
 void footer_so::perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
                         const timing_t* timing) {
-    const push_ptr at = actor_moment_node(holders, actor_moment(timing, &timing_t::impact));
+    const push_ptr at = actor_moment_node(holders, actor_moment(timing, &timing_t::all_end));
     if (at == nullptr) {
         return;
     }
@@ -301,7 +302,10 @@ touch_ladar_so::~touch_ladar_so() = default;
 
 void touch_ladar_so::perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
                              const timing_t* timing) {
-    const push_ptr at = actor_moment_node(holders, actor_moment(timing, &timing_t::impact));
+    // Its own wait just below the result, so the radar is touched ahead of
+    // every step placed exactly at the result.
+    const push_ptr at =
+        actor_moment_node(holders, std::nextafter(actor_moment(timing, &timing_t::result), 0.0));
     if (at == nullptr) {
         return;
     }

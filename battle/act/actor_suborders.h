@@ -221,8 +221,8 @@ public:
     std::int32_t direction = 0;
 };
 
-// Shows `footer` under the actor of `unit` at the impact (the name of an
-// item the act identified).
+// Shows `footer` under the actor of `unit` at the act's end (all_end; the
+// name of an item the act identified).
 class footer_so : public suborder_t {
 public:
     ~footer_so() override;
@@ -234,8 +234,9 @@ public:
     basic_string_t<char16_t> footer;
 };
 
-// Touches the radar at the cells the act crossed, at the impact. The values
-// are cell indices (y x width + x) in ascending order.
+// Touches the radar at the cells the act crossed, just before the act's
+// result (on a wait of its own). The values are cell indices (y x width + x)
+// in ascending order; the radar gets a copy.
 class touch_ladar_so : public suborder_t {
 public:
     ~touch_ladar_so() override;

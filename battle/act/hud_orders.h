@@ -3,10 +3,10 @@
 // The orders that change what the HUD and the actors show about a unit:
 // its footer, its HP and level gauges, its conditions, the sight scope, and
 // the act suborders that show an HP value, refresh condition icons and
-// update the markers. Their fields are what the battle rules record; until
-// the HUD presentation of these orders is built their bodies push nothing:
-// the top-level orders answer `after` (later orders of their units start
-// alongside them) and the suborders leave the act's timeline untouched.
+// update the markers. The top-level bodies push their facade nodes behind
+// `after`; all but change_lv_t answer `after` (later orders of their units
+// start alongside them), change_lv_t answers its last node. The suborders
+// push theirs behind the wait of their moment on the act's second holder.
 //
 // User-interface thread only.
 

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "battle/act/suborder.h"
+#include "battle/interface/values.h"
 #include "gamedata/game_ids.h"
 
 namespace tavrin::battle::act {
@@ -28,9 +30,10 @@ public:
     explicit show_consumed_t(gameid::UNIT_ID unit) : unit(unit) {}
     ~show_consumed_t() override;
 
-    // The gauges show the values at the act's impact; the presentation of
-    // the values belongs to the HUD's consumption display, which the act's
-    // performer reads from the suborder list.
+    // At the act's start, each set value in turn: the player's HP gauge,
+    // the MP gauge, the fullness drawer, the DP drawer (as an integer);
+    // then, a quarter of a second later, the voices when there are any.
+    // Unset values are skipped.
     void perform(tavrin::Interface::interface_t& facade, wait_holders_t holders,
                  const timing_t* timing) override;
 
@@ -38,6 +41,8 @@ public:
     status_t current;
     status_t maximum;
     std::shared_ptr<void> handle;
+    // The voice lines spoken for `unit`; null or empty for none.
+    std::shared_ptr<const std::vector<tavrin::Interface::result_entry_t>> voices;
 };
 
 // A consumption suborder for `unit` with every value unset.

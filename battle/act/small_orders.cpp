@@ -2,6 +2,7 @@
 
 #include "battle/act/stage.h"
 #include "battle/globals.h"
+#include "battle/interface/hud_callbacks.h"
 #include "battle/interface/interface.h"
 #include "core/driver.h"
 
@@ -31,19 +32,24 @@ show_alert_t::~show_alert_t() = default;
 
 void show_alert_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
                         const push_ptr& after) {
-    out = after->push(facade.alert(on));
+    after->push(facade.alert(on));
+    out = after;
 }
 
 show_anacoustic_t::~show_anacoustic_t() = default;
 
 void show_anacoustic_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
                              const push_ptr& after) {
-    out = after->push(facade.anacoustic(on));
+    after->push(facade.anacoustic(on));
+    out = after;
 }
 
 pop_item_t::~pop_item_t() = default;
 
-void pop_item_t::body(push_ptr& out, tavrin::Interface::interface_t&, const push_ptr& after) {
+void pop_item_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
+                      const push_ptr& after) {
+    // The pop-up kind: 2 for the second kind of item, else 1.
+    after->push(facade.pop_any(item_id, {x0, y0}, flag != 0 ? 2 : 1, 0));
     out = after;
 }
 
@@ -51,18 +57,17 @@ restore_the_world_t::~restore_the_world_t() = default;
 
 void restore_the_world_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
                                const push_ptr& after) {
-    if (!enabled) {
-        out = after;
-        return;
-    }
-    out = after->push(facade.the_world(nullptr));
+    // Music mode 2: the stored battle music plays again.
+    after->push(tavrin::Interface::make_bgm_callback(facade.state(), 2));
+    out = after;
 }
 
 show_loss_t::~show_loss_t() = default;
 
 void show_loss_t::body(push_ptr& out, tavrin::Interface::interface_t& facade,
                        const push_ptr& after) {
-    out = after->push(facade.show_loss(on, false));
+    after->push(facade.show_loss(on, false));
+    out = after;
 }
 
 pending_defeat_t::~pending_defeat_t() = default;

@@ -47,8 +47,8 @@ public:
               const push_ptr& after) override;
 };
 
-// The alert (or, with `silence`, the silence) switched on or off on the
-// HUD; keyed by the acting unit or unkeyed. Answers the HUD's node.
+// The alert (or the silence) indicator switched on or off on the HUD;
+// keyed by the acting unit or unkeyed. Later orders do not wait for it.
 class show_alert_t : public toppable_t {
 public:
     show_alert_t(gameid::UNIT_ID key, std::int32_t wait_mode, bool on)
@@ -72,9 +72,8 @@ public:
     bool on;
 };
 
-// An item picked up: its display id popped at the player's top-left cell.
-// The pop comes with the HUD's item display; until then the body only
-// passes `after` on.
+// An item picked up: its display id popped at the player's top-left cell
+// (kind 2 with `flag`, else 1).
 class pop_item_t : public toppable_t {
 public:
     pop_item_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}
@@ -89,9 +88,8 @@ public:
     std::uint8_t flag = 1;
 };
 
-// The stopped world ends on the screen (`enabled` false): the world
-// effect's receiver is left unset and only `after` is passed on; with
-// `enabled`, the world effect runs.
+// The stopped world ends on the screen: the stored battle music plays
+// again. `enabled` is what the rules record (false); the body reads it not.
 class restore_the_world_t : public toppable_t {
 public:
     restore_the_world_t(gameid::UNIT_ID key, std::int32_t wait_mode) : toppable_t(key, wait_mode) {}

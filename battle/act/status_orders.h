@@ -4,9 +4,9 @@
 // displays show: the aura slots, the passive icons, a change of shape with
 // its footer, and the fullness (TP) drawer, each as a top-level order and,
 // where the rules record it inside an act, as a suborder. Their fields are
-// what the battle rules record; until the HUD presentation of these orders
-// is built their bodies push nothing: the top-level orders answer `after`
-// and the suborders leave the act's timeline untouched.
+// what the battle rules record. The top-level bodies push their facade
+// nodes behind `after` and answer `after`; the suborders push theirs behind
+// the wait of their moment on the act's second holder.
 //
 // User-interface thread only.
 
@@ -69,9 +69,11 @@ public:
     bool second_flag = false;
 };
 
-// A change of a unit's shape with its footer: the effect show, the sound,
-// the new shape and the footer (the target word is not read; the rules
-// store 0).
+// A change of a unit's shape with its footer: single effects 40 to 43, the
+// sound "sc112", 0.5 s, the new shape, the footer (its text, else the HP
+// gauge), 0.3 s; with `instant` both waits pass at once. With
+// `skip_effects`, or while the actor is busy and `force` is clear, only the
+// shape and the footer. The target word is not read (the rules store 0).
 class modify_actor_t : public toppable_t, public has_target_t {
 public:
     modify_actor_t(gameid::UNIT_ID key, std::int32_t wait_mode)

@@ -118,7 +118,10 @@ node_ptr make_connect_bogeys_callback(implement_t* state, std::vector<unit_t> un
 }
 
 node_ptr make_marker_blind_callback(implement_t* state, bool flag) {
-    return call_port(state, state->actors(), &actors_port_t::marker_blind, flag);
+    node_ptr node = call_port(state, state->actors(), &actors_port_t::marker_blind, flag);
+    // The switch is stored when the node runs, as the actors see it.
+    node->push(make_callback(state, [state, flag] { state->sight_unlimited = flag; }));
+    return node;
 }
 
 node_ptr make_set_markers_callback(implement_t* state,

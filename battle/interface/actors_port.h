@@ -161,6 +161,10 @@ public:
     // Registers `token` (weakly) with the unit's actor when it exists and is
     // active: the actor counts as held while the token lives.
     virtual node_ptr hold_actor(unit_t unit, weak_handle token) = 0;
+    // The condition display of the unit's actor: the condition ids added
+    // and removed.
+    virtual node_ptr update_conditions(unit_t unit, std::vector<std::int32_t> added,
+                                       std::vector<std::int32_t> removed) = 0;
 };
 
 }  // namespace tavrin::Interface

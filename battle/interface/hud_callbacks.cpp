@@ -130,7 +130,10 @@ node_ptr make_reset_ping_count_callback(implement_t* state, std::int32_t kind) {
 }
 
 node_ptr make_marker_state_callback(implement_t* state, std::int32_t flags) {
-    return call_port(state, state->hud(), &hud_port_t::set_marker_state, flags);
+    node_ptr node = call_port(state, state->hud(), &hud_port_t::set_marker_state, flags);
+    // The mode is stored when the node runs, as the HUD sees it.
+    node->push(make_callback(state, [state, flags] { state->marker_mode = flags; }));
+    return node;
 }
 
 node_ptr make_alert_callback(implement_t* state, bool on) {

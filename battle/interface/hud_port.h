@@ -108,6 +108,10 @@ public:
     virtual node_ptr refresh_cockpit() = 0;
     virtual node_ptr refresh_gauges() = 0;
     virtual node_ptr set_player_drawer(std::int32_t record_id) = 0;
+
+    // The level pop over `rect` for the unit (`flag` as the level change
+    // gives it).
+    virtual node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) = 0;
 };
 
 }  // namespace tavrin::Interface

@@ -122,6 +122,11 @@ public:
     std::set<unit_t> marked_units;
     // Flag bits that the actors' markers and footers read; 0 at first.
     std::int32_t display_flags = 0;
+    // The sight switch the actors' marker drawing reads (true: unlimited
+    // sight) and the marker mode; each keeps its last value until the next
+    // node that sets it runs. Held here, per battle, not process-wide.
+    bool sight_unlimited = false;
+    std::int32_t marker_mode = 0;
 
 private:
     std::unique_ptr<actors_port_t> actors_;

@@ -324,6 +324,12 @@ public:
     node_ptr refresh_cockpit();
     node_ptr refresh_gauges();
     node_ptr set_player_drawer(std::int32_t record_id);
+    // The level pop over `rect` for the unit.
+    node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag);
+    // The condition display of the unit's actor: the ids added and removed
+    // (an actor callback; nothing without an actor).
+    node_ptr update_conditions(unit_t unit, std::vector<std::int32_t> added,
+                               std::vector<std::int32_t> removed);
     // The MP gauge with the jump flag given.
     node_ptr set_mp_gauge(std::int32_t mp, std::int32_t maximum, bool jump);
 

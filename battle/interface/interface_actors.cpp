@@ -66,6 +66,12 @@ node_ptr interface_t::set_conditions(unit_t unit, std::vector<std::int32_t> imag
                      std::move(images), std::move(auras));
 }
 
+node_ptr interface_t::update_conditions(unit_t unit, std::vector<std::int32_t> added,
+                                        std::vector<std::int32_t> removed) {
+    return call_port(impl_, impl_->actors(), &actors_port_t::update_conditions, unit,
+                     std::move(added), std::move(removed));
+}
+
 node_ptr interface_t::set_passive(unit_t unit, std::int32_t passive, bool on, bool at_once) {
     return call_port(impl_, impl_->actors(), &actors_port_t::set_passive, unit, passive, on,
                      at_once);

@@ -2,6 +2,7 @@
 
 #include "battle/interface/interface.h"
 
+#include "battle/interface/hud_callbacks.h"
 #include "battle/interface/hud_port.h"
 #include "battle/interface/implement.h"
 #include "battle/interface/port_call.h"
@@ -87,7 +88,11 @@ node_ptr interface_t::anacoustic(bool on) {
 }
 
 node_ptr interface_t::set_marker_state(std::int32_t flags) {
-    return call_port(impl_, impl_->hud(), &hud_port_t::set_marker_state, flags);
+    return make_marker_state_callback(impl_, flags);
+}
+
+node_ptr interface_t::pop_level(grid_rect_t rect, unit_t unit, bool flag) {
+    return call_port(impl_, impl_->hud(), &hud_port_t::pop_level, rect, unit, flag);
 }
 
 node_ptr interface_t::hud_cleanup(bool start, bool relocate) {

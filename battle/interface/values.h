@@ -85,7 +85,10 @@ struct modify_t {
     std::int32_t actor_id = 0;  // row of the actor table
     float size = 1.0f;
     float opacity = 1.0f;
+    // The marker shown over the actor.
     std::int32_t category = 0;
+    // The shape's form flag.
+    bool flag = false;
 };
 
 // Where a step returns to and which way it faces at the end.

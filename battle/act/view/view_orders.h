@@ -5,10 +5,10 @@
 // unlimited or a limited sight, the marker mode, and the act suborders of
 // the sight scope, the marks and the sight switch.
 //
-// The cockpit drawers these orders drive are not built yet: every body
-// pushes nothing (a toppable order answers a copy of `after`, a suborder
-// does nothing), so performing them changes no chain. The fields are the
-// orders' final ones; the order dumps list them.
+// marker_t, marker_blind_t and upd_marker_t answer the last node they
+// pushed, so a second order of the same unit follows the first. The
+// suborders push behind the wait of their moment on the act's second
+// holder. The sight switch and the marker mode are the facade's state.
 //
 // User-interface thread only.
 

@@ -67,7 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Saturated: first 0, last and max at the top, max(kMax - 0, kMax).
         delta_case_t{{0, 1e12, 1e12, 1e12, false, 0}, kMax, "saturated upward"},
         // first kMax, last kMin, request kMin: min(-kMax, kMin) = kMin.
-        delta_case_t{{1e12, -1e12, 50, -1e12, false, 0}, kMin, "saturated downward"}));
+        delta_case_t{{1e12, -1e12, 50, -1e12, false, 0}, kMin, "saturated downward"},
+        // The gauge orders' cases. Flag set, limit not reached: still the
+        // smaller of -first and the total, min(-30, -10) = -30.
+        delta_case_t{{30, 20, 50, -10, true, 0}, -30, "bounded, short of the end"},
+        // Flag set on a full gauge: max(50 - 50, 10) = 10 (a heal that
+        // changed nothing still pops its request).
+        delta_case_t{{50, 50, 50, 10, true, 0}, 10, "bounded heal on a full gauge"},
+        // Flag clear, old = new away from the ends: 0, no pop-up.
+        delta_case_t{{40, 40, 50, -5, false, 0}, 0, "unchanged, flag clear"}));
 
 TEST(ActSnapshotsHpRecord, TheFirstChangeMakesTheRecordAndSetsTheOldValueOnce) {
     std::shared_ptr<hp_ex> record;

@@ -326,9 +326,10 @@ TEST_F(EmitFactories, EmittersAppendBehindWhatTheListHolds) {
     EXPECT_NE(std::dynamic_pointer_cast<pop_hp_t>(orders[2]), nullptr);
 }
 
-TEST_F(EmitFactories, TheHudOrdersAnswerTheirStartAndPushNothingYet) {
-    // Their bodies come with the HUD presentation; until then a pass over
-    // them builds no node.
+TEST_F(EmitFactories, TheHudOrdersPushTheirNodesWhenPerformed) {
+    // The footer, the gauges, the conditions, the level pop (change_lv_t
+    // of the player with pop_count 1) and the scope each build their node;
+    // the companion's turn change shows nothing.
     order_list_t orders;
     emit_footer(orders, a_.get(), nullptr, 7, text_t(u"f"));
     emit_change_hp(orders, a_.get(), nullptr, *a_, {}, 1, 0.5);
@@ -340,11 +341,13 @@ TEST_F(EmitFactories, TheHudOrdersAnswerTheirStartAndPushNothingYet) {
     const std::size_t before = H().recorder().lines.size();
     perform_orders(F(), orders);
     Step(3);
-    for (std::size_t k = before; k < H().recorder().lines.size(); ++k) {
-        const std::string& line = H().recorder().lines[k];
-        for (const char* op : {"set_footer", "set_conditions", "pop_number", "set_pc_hp",
-                               "set_valet_hp", "pop_level", "animate_footer_hp"})
-            EXPECT_EQ(line.find(op), std::string::npos) << line;
+    for (const char* op :
+         {"set_footer(7, \"f\")", "update_conditions(7, [1], [])", "pop_signed_mark(", "set_pc_hp(",
+          "pop_level(", "animate_footer_hp(", "scope("}) {
+        bool seen = false;
+        for (std::size_t k = before; k < H().recorder().lines.size(); ++k)
+            seen = seen || H().recorder().lines[k].find(op) != std::string::npos;
+        EXPECT_TRUE(seen) << op;
     }
     for (const order_ptr& o : orders)
         EXPECT_FALSE(std::dynamic_pointer_cast<toppable_t>(o)->unperformed);

@@ -300,6 +300,11 @@ std::string first_exit_report() {
 // player, turns its actor east and runs it to (5, 4) at the walking pace
 // of 0.25 s a cell; each call is built, then started at the step's moment
 // (the recorder's time 0: nothing ran on the facade before the step).
+// The marker order that follows marks {536870913}: keyed by the walker
+// 536870914, it finds no live command of the walker in the sub container
+// (the walk's nodes are in the main container), so its set_markers node
+// starts at once, built and started after the walk's four in the same
+// step; it answers its own node, which nothing of this step follows.
 std::string first_exit_facade_report() {
     std::string report = first_exit_report();
     const std::string timeline =
@@ -307,10 +312,12 @@ std::string first_exit_facade_report() {
         "  facade: build follow(536870914)\n"
         "  facade: build turn(536870914, 2, false, false)\n"
         "  facade: build run(536870914, (5, 4), 0.25)\n"
+        "  facade: build set_markers({536870913})\n"
         "  facade: t=0 block_fast_forward(live)\n"
         "  facade: t=0 follow(536870914)\n"
         "  facade: t=0 turn(536870914, 2, false, false)\n"
-        "  facade: t=0 run(536870914, (5, 4), 0.25)\n";
+        "  facade: t=0 run(536870914, (5, 4), 0.25)\n"
+        "  facade: t=0 set_markers({536870913})\n";
     report.insert(report.find("true\n4\t"), timeline);
     return report;
 }

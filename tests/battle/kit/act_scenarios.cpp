@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "battle/act/action.h"
+#include "battle/kit/act_hud_scenario.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/order_dump.h"
@@ -81,7 +82,7 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    return {"attack", "kill", "no-target", "confusion"};
+    return {"attack", "kill", "no-target", "confusion", "hud"};
 }
 
 std::vector<tavrin::info::unitinf_t> act_scenario_units() {
@@ -115,7 +116,7 @@ std::string run_act_scenario(const std::string& name) {
 
     auto hero = make_scenario_unit(system, scenario_hero, 2, 2, true);
     std::shared_ptr<unit::unit_t> target;
-    if (name == "attack") {
+    if (name == "attack" || name == "hud") {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
@@ -151,6 +152,9 @@ std::string run_act_scenario(const std::string& name) {
         out << line << "\n";
     }
     print_end_state(out, system);
+    if (name == "hud" && target != nullptr) {
+        append_hud_trace(out, rig.kit.recorder, system, *hero, *target);
+    }
     rig.shared().reset();
     return out.str();
 }

@@ -9,6 +9,8 @@
 //   kill       the same strike on a weak enemy (501, HP 1)
 //   no-target  the player's use with no target (no_target 1)
 //   confusion  a confused player facing 3 with the facing stream seeded
+//   hud        the attack, then the hit, the enemy's level change and the
+//              hero's condition change on the facade, with its trace
 
 #include <string>
 #include <vector>

@@ -73,7 +73,8 @@ std::string value_text(const aura_t& v) {
 
 std::string value_text(const modify_t& v) {
     return "{" + std::to_string(v.actor_id) + ", " + value_text(v.size) + ", " +
-           value_text(v.opacity) + ", " + std::to_string(v.category) + "}";
+           value_text(v.opacity) + ", " + std::to_string(v.category) + ", " + value_text(v.flag) +
+           "}";
 }
 
 std::string value_text(const face_t& v) {

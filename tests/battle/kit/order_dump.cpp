@@ -8,6 +8,7 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "base/text_convert.h"
 #include "base/trans_code.h"
 #include "battle/act/action.h"
 #include "battle/act/actor_suborders.h"

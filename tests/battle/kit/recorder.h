@@ -26,6 +26,8 @@ public:
     std::vector<std::string> lines;
     // Seconds: the sum of the running steps' times so far.
     double now = 0.0;
+    // The units whose actors answer is_actor_flagged with true.
+    std::vector<std::int32_t> flagged_units;
     // Animation lengths by name (the fixture motion table of every actor):
     // what motion_time answers for a unit that has an actor.
     std::map<std::string, double> animation_seconds = {

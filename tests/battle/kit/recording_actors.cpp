@@ -417,4 +417,9 @@ node_ptr recording_actors_t::walk_token(std::weak_ptr<const void> token) {
     return moment(call_text("walk_token", token), {});
 }
 
+node_ptr recording_actors_t::update_conditions(unit_t unit, std::vector<std::int32_t> added,
+                                               std::vector<std::int32_t> removed) {
+    return moment(call_text("update_conditions", unit, added, removed), {unit});
+}
+
 }  // namespace battle_kit

@@ -35,7 +35,12 @@ public:
     bool refuse_actors = false;
 
     bool is_actor_busy(unit_t unit) override { return nodes_.runs_for(unit); }
-    bool is_actor_flagged(unit_t) override { return false; }
+    bool is_actor_flagged(unit_t unit) override {
+        for (const std::int32_t flagged : recorder_.flagged_units)
+            if (flagged == unit)
+                return true;
+        return false;
+    }
     extent_t actor_extent(unit_t, float) override { return {0.0f, 0.0f}; }
     double motion_time(unit_t unit, const tavrin::basic_string_t<char>& name) override;
     motion_points_t motion_points(unit_t unit, const tavrin::basic_string_t<char>& name) override;
@@ -127,6 +132,8 @@ public:
     node_ptr marker_blind(bool flag) override;
     node_ptr preload_callback(std::vector<std::int32_t> actor_ids) override;
     node_ptr walk_token(std::weak_ptr<const void> token) override;
+    node_ptr update_conditions(unit_t unit, std::vector<std::int32_t> added,
+                               std::vector<std::int32_t> removed) override;
 
 private:
     // Builds the node and notes "build call".

@@ -102,7 +102,11 @@ node_ptr recording_hud_t::miasma(std::int32_t level, bool immediate) {
 }
 
 node_ptr recording_hud_t::the_world(std::function<void(const std::shared_ptr<void>&)> receiver) {
-    return moment(call_text("the_world", receiver));
+    // When it runs, the receiver gets a fresh effect handle.
+    return moment(call_text("the_world", receiver), {}, [receiver] {
+        if (receiver)
+            receiver(std::make_shared<int>(0));
+    });
 }
 
 node_ptr recording_hud_t::alert(bool on) {
@@ -228,6 +232,10 @@ node_ptr recording_hud_t::refresh_gauges() {
 
 node_ptr recording_hud_t::set_player_drawer(std::int32_t record_id) {
     return moment(call_text("set_player_drawer", record_id));
+}
+
+node_ptr recording_hud_t::pop_level(grid_rect_t rect, unit_t unit, bool flag) {
+    return moment(call_text("pop_level", rect, unit, flag));
 }
 
 }  // namespace battle_kit

@@ -72,6 +72,7 @@ public:
     node_ptr refresh_cockpit() override;
     node_ptr refresh_gauges() override;
     node_ptr set_player_drawer(std::int32_t record_id) override;
+    node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) override;
 };
 
 }  // namespace battle_kit

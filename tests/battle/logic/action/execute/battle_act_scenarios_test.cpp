@@ -89,6 +89,53 @@ TEST_F(ActScenarios, TheConfusedHeroFacesTheDrawnDirection) {
     EXPECT_NE(report.find("unit 0x20000001 record 10 at 2,2 dir 0 "), std::string::npos);
 }
 
+TEST_F(ActScenarios, TheHudScenarioShowsTheHitTheLevelAndTheConditions) {
+    // After the attack, on frames of 1/64 s (the trace's times count from
+    // the perform):
+    // - The hit, keyed by the enemy (536870914), record {30, 29, 30, -1}:
+    //   neither player nor companion, so only the footer gauge (style 0,
+    //   maximum 30, value 29); the pop shows shown_delta = 29 - 30 = -1
+    //   (the request -1 is below 0 but the gauge is not empty), negative
+    //   since the request is below 0. Both start in the first frame.
+    // - The enemy's level 3, waiting in the main container behind the
+    //   enemy's work: one frame later. Another unit with other_unit the
+    //   hero (536870913): the camera's reset, the look at its footprint
+    //   [3, 2, 4, 3) with a NaN lift, 0.5 s (a wait counts the frame it
+    //   starts in: 0.03125 + 31/64 = 0.515625), the footer, the log line
+    //   (act serial 1, "Level 3"), effect 81 (the hero's actor is not
+    //   flagged), 0.75 s (0.515625 + 47/64 = 1.25), the payload's callback
+    //   (no trace) and the regard of the hero.
+    // - The hero's conditions ([5] added, [2] removed), keyed by the hero
+    //   alone: in the first frame.
+    const std::string report = battle_kit::run_act_scenario("hud");
+    std::string hud;
+    std::size_t at = 0;
+    while ((at = report.find("hud ", at)) != std::string::npos) {
+        const std::size_t end = report.find('\n', at);
+        hud += report.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    EXPECT_EQ(hud,
+              "hud build animate_footer_hp(536870914, 0, 30, 29)\n"
+              "hud build pop_signed_mark([3, 2, 4, 3), 536870914, -1, true)\n"
+              "hud build reset_follow()\n"
+              "hud build look_at_rect(536870914, [3, 2, 4, 3), nan)\n"
+              "hud build animate_footer_hp(536870914, 0, 30, 29)\n"
+              "hud build log(1, \"Level 3\")\n"
+              "hud build play_singly(81, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])\n"
+              "hud build follow(536870913)\n"
+              "hud build update_conditions(536870913, [5], [2])\n"
+              "hud t=0.015625 animate_footer_hp(536870914, 0, 30, 29)\n"
+              "hud t=0.015625 pop_signed_mark([3, 2, 4, 3), 536870914, -1, true)\n"
+              "hud t=0.015625 update_conditions(536870913, [5], [2])\n"
+              "hud t=0.03125 reset_follow()\n"
+              "hud t=0.03125 look_at_rect(536870914, [3, 2, 4, 3), nan)\n"
+              "hud t=0.515625 animate_footer_hp(536870914, 0, 30, 29)\n"
+              "hud t=0.515625 log(1, \"Level 3\")\n"
+              "hud t=0.515625 play_singly(81, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])\n"
+              "hud t=1.25 follow(536870913)\n");
+}
+
 TEST_F(ActScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
     for (const std::string& name : battle_kit::act_scenario_names()) {
         const std::string report = battle_kit::run_act_scenario(name);

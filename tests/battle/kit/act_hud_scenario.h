@@ -1,0 +1,26 @@
+#pragma once
+
+// The HUD part of the "hud" act scenario: after the attack, the hit, a
+// level change of the enemy and a condition change of the hero performed
+// on the battle's facade, printed as the facade trace of three seconds.
+
+#include <sstream>
+
+namespace tavrin::battle {
+class system_t;
+namespace unit {
+class unit_t;
+}
+}  // namespace tavrin::battle
+
+namespace battle_kit {
+
+class recorder_t;
+
+// Performs the three HUD orders on `system`'s facade and appends the trace
+// lines they leave ("hud <line>"), stepping frames of 1/64 s.
+void append_hud_trace(std::ostringstream& out, recorder_t& recorder,
+                      tavrin::battle::system_t& system, tavrin::battle::unit::unit_t& hero,
+                      tavrin::battle::unit::unit_t& enemy);
+
+}  // namespace battle_kit
