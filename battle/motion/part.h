@@ -76,8 +76,10 @@ public:
     virtual bool is_valets_flash() const { return false; }
     virtual bool needs_prepare() const { return false; }
     virtual void prepare(stage_t& stage, action_t& act, double time, timing_t& timing) const;
+    // Presents the part at `time` of the act. A kind whose presentation is
+    // not built yet writes one trace line naming the part and its time.
     virtual void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time,
-                         timing_t& timing, const motion_t& motion, bool skip) const = 0;
+                         timing_t& timing, const motion_t& motion, bool skip) const;
 };
 
 // Makes the part of `type` from `args`; on success updates the motion's

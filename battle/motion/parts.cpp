@@ -76,6 +76,11 @@ void trace_part_perform(const part_t& part, double time, bool skip) {
 
 }  // namespace
 
+void part_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
+                     bool skip) const {
+    trace_part_perform(*this, time, skip);
+}
+
 step_t::step_t(part_args_t& args) {
     height = args.read_float(height);
     back_height = args.read_float(back_height);
@@ -94,19 +99,9 @@ step_t::step_t(part_args_t& args) {
         self = true;
 }
 
-void step_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 damage_t::damage_t(part_args_t& args) {
     mode = args.read_int(mode);
     variant = args.read_int(variant);
-}
-
-void damage_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                       bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 se_t::se_t(part_args_t& args) {
@@ -115,19 +110,9 @@ se_t::se_t(part_args_t& args) {
     special = args.read_bool(special);
 }
 
-void se_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                   bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 hitmark_t::hitmark_t(part_args_t& args) {
     singly = args.read_int(singly);
     at_user = args.option(21);
-}
-
-void hitmark_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                        bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 effect_t::effect_t(part_args_t& args) {
@@ -138,28 +123,13 @@ effect_t::effect_t(part_args_t& args) {
     follow_user = args.option(24);
 }
 
-void effect_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                       bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 shake_t::shake_t(part_args_t& args) {
     amplitude = args.read_float(amplitude);
     duration = args.read_double(duration);
 }
 
-void shake_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                      bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 warp_t::warp_t(part_args_t& args) {
     phase = args.read_int(phase);
-}
-
-void warp_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 user_move_t::user_move_t(part_args_t& args) {
@@ -169,19 +139,9 @@ user_move_t::user_move_t(part_args_t& args) {
     trail = args.read_bool(trail);
 }
 
-void user_move_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
-                          const motion_t&, bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 voice_t::voice_t(part_args_t& args) {
     voice = args.read_int(voice);
     speaker = args.read_int(speaker);
-}
-
-void voice_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                      bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 blow_t::blow_t(part_args_t& args) {
@@ -190,18 +150,8 @@ blow_t::blow_t(part_args_t& args) {
     cube_root = args.read_bool(cube_root);
 }
 
-void blow_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 singly_t::singly_t(part_args_t& args) {
     singly = args.read_int(singly);
-}
-
-void singly_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                       bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 alpha_t::alpha_t(part_args_t& args) {
@@ -217,18 +167,8 @@ alpha_t::alpha_t(part_args_t& args) {
         self = others = supported = struck = true;
 }
 
-void alpha_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                      bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 valets_flash_t::valets_flash_t(part_args_t& args) {
     (void)args;
-}
-
-void valets_flash_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
-                             const motion_t&, bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 recipro_t::recipro_t(part_args_t& args) {
@@ -238,11 +178,6 @@ recipro_t::recipro_t(part_args_t& args) {
     back_end = args.read_double(back_end);
     offset_x = args.read_float(offset_x);
     offset_y = args.read_float(offset_y);
-}
-
-void recipro_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                        bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 scale_t::scale_t(part_args_t& args) {
@@ -258,37 +193,17 @@ scale_t::scale_t(part_args_t& args) {
         self = others = supported = struck = true;
 }
 
-void scale_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                      bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 end_regard_t::end_regard_t(part_args_t& args) {
     (void)args;
-}
-
-void end_regard_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
-                           const motion_t&, bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 resume_music_t::resume_music_t(part_args_t& args) {
     mode = args.read_int(mode);
 }
 
-void resume_music_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
-                             const motion_t&, bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 dark_t::dark_t(part_args_t& args) {
     brightness = static_cast<double>(args.read_float(static_cast<float>(brightness)));
     duration = static_cast<double>(args.read_float(static_cast<float>(duration)));
-}
-
-void dark_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 support_t::support_t(part_args_t& args) {
@@ -299,37 +214,17 @@ support_t::support_t(part_args_t& args) {
     fade_out = static_cast<double>(args.read_float(static_cast<float>(fade_out)));
 }
 
-void support_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                        bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 passive_anime_t::passive_anime_t(part_args_t& args) {
     motion = args.read_int(motion);
     duration = args.read_double(duration);
-}
-
-void passive_anime_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
-                              const motion_t&, bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 pause_bogey_t::pause_bogey_t(part_args_t& args) {
     duration = args.read_double(duration);
 }
 
-void pause_bogey_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&,
-                            const motion_t&, bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 rise_t::rise_t(part_args_t& args) {
     duration = args.read_double(duration);
-}
-
-void rise_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 fall_t::fall_t(part_args_t& args) {
@@ -337,11 +232,6 @@ fall_t::fall_t(part_args_t& args) {
     pause = args.read_double(pause);
     slide_time = args.read_double(slide_time);
     slide_height = args.read_float(slide_height);
-}
-
-void fall_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 toss_t::toss_t(part_args_t& args) {
@@ -352,18 +242,8 @@ toss_t::toss_t(part_args_t& args) {
     unused_b = args.read_float(unused_b);
 }
 
-void toss_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
-
 preload_t::preload_t(part_args_t& args) {
     (void)args;
-}
-
-void preload_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                        bool skip) const {
-    trace_part_perform(*this, time, skip);
 }
 
 std::string describe_part(const part_t& part) {

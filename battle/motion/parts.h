@@ -1,9 +1,9 @@
 #pragma once
 
-// The 24 motion part kinds. Each reads its fields from its part entry in
+// The 25 motion part kinds. Each reads its fields from its part entry in
 // the order listed (part.h gives the conversions); option bits are bits of
-// the entry's flags word. Until a kind's presentation is built, its perform
-// writes one trace line naming the part and its time, and pushes nothing.
+// the entry's flags word. Until a kind's presentation is built, it keeps the
+// base perform: one trace line naming the part and its time, nothing pushed.
 //
 // User-interface thread only.
 
@@ -21,8 +21,6 @@ public:
     static constexpr std::int32_t kType = 1;
     explicit step_t(part_args_t& args);
     bool needs_prepare() const override { return true; }
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     float height = 0.0f;
     float back_height = std::numeric_limits<float>::quiet_NaN();
@@ -45,8 +43,6 @@ public:
     static constexpr std::int32_t kType = 2;
     explicit damage_t(part_args_t& args);
     bool is_damage() const override { return true; }
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t mode = 3;
     std::int32_t variant = 0;
@@ -57,8 +53,6 @@ class se_t : public part_t {
 public:
     static constexpr std::int32_t kType = 3;
     explicit se_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     basic_string_t<char16_t> name;
     float volume = 1.0f;
@@ -70,8 +64,6 @@ class hitmark_t : public part_t {
 public:
     static constexpr std::int32_t kType = 4;
     explicit hitmark_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t singly = 0;
     bool at_user = false;
@@ -83,8 +75,6 @@ public:
     static constexpr std::int32_t kType = 5;
     explicit effect_t(part_args_t& args);
     bool needs_prepare() const override { return timed; }
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t effect = 0;
     std::int32_t target = 0x220000f1;
@@ -98,8 +88,6 @@ class shake_t : public part_t {
 public:
     static constexpr std::int32_t kType = 9;
     explicit shake_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     float amplitude = 0.5f;
     double duration = 0.5;
@@ -110,8 +98,6 @@ class warp_t : public part_t {
 public:
     static constexpr std::int32_t kType = 12;
     explicit warp_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t phase = 0;
 };
@@ -122,8 +108,6 @@ public:
     static constexpr std::int32_t kType = 14;
     explicit user_move_t(part_args_t& args);
     bool needs_prepare() const override { return true; }
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t anchor = 1;
     double delay = 0.0;
@@ -136,8 +120,6 @@ class voice_t : public part_t {
 public:
     static constexpr std::int32_t kType = 15;
     explicit voice_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t voice = 0;
     std::int32_t speaker = 0;
@@ -148,8 +130,6 @@ class blow_t : public part_t {
 public:
     static constexpr std::int32_t kType = 16;
     explicit blow_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     double cell_time = 0.0;
     bool face = false;
@@ -163,8 +143,6 @@ class singly_t : public part_t {
 public:
     static constexpr std::int32_t kType = 17;
     explicit singly_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t singly = 0;
 };
@@ -174,8 +152,6 @@ class alpha_t : public part_t {
 public:
     static constexpr std::int32_t kType = 18;
     explicit alpha_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     double alpha = 0.0;
     double end = 0.0;
@@ -193,8 +169,6 @@ public:
     static constexpr std::int32_t kType = 19;
     explicit valets_flash_t(part_args_t& args);
     bool is_valets_flash() const override { return true; }
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 };
 
 // Type id 20.
@@ -202,8 +176,6 @@ class recipro_t : public part_t {
 public:
     static constexpr std::int32_t kType = 20;
     explicit recipro_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t target = 0;
     double go_end = 0.0;
@@ -218,8 +190,6 @@ class scale_t : public part_t {
 public:
     static constexpr std::int32_t kType = 21;
     explicit scale_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     float scale = 0.0f;
     double duration = 0.0;
@@ -236,8 +206,6 @@ class end_regard_t : public part_t {
 public:
     static constexpr std::int32_t kType = 22;
     explicit end_regard_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 };
 
 // Type id 23.
@@ -245,8 +213,6 @@ class resume_music_t : public part_t {
 public:
     static constexpr std::int32_t kType = 23;
     explicit resume_music_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t mode = 0;
 };
@@ -256,8 +222,6 @@ class dark_t : public part_t {
 public:
     static constexpr std::int32_t kType = 24;
     explicit dark_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     double brightness = 0.5;
     double duration = 0.0;
@@ -268,8 +232,6 @@ class support_t : public part_t {
 public:
     static constexpr std::int32_t kType = 25;
     explicit support_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t race = 0;
     basic_string_t<char> motion = "FIRE";
@@ -284,8 +246,6 @@ class passive_anime_t : public part_t {
 public:
     static constexpr std::int32_t kType = 26;
     explicit passive_anime_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     std::int32_t motion = 0;
     double duration = 0.0;
@@ -296,8 +256,6 @@ class pause_bogey_t : public part_t {
 public:
     static constexpr std::int32_t kType = 27;
     explicit pause_bogey_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     double duration = 2.2250738585072014e-308;
 };
@@ -307,8 +265,6 @@ class rise_t : public part_t {
 public:
     static constexpr std::int32_t kType = 28;
     explicit rise_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     double duration = 1.0;
 };
@@ -318,8 +274,6 @@ class fall_t : public part_t {
 public:
     static constexpr std::int32_t kType = 29;
     explicit fall_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     double descent = 1.0;
     double pause = 0.0;
@@ -332,8 +286,6 @@ class toss_t : public part_t {
 public:
     static constexpr std::int32_t kType = 30;
     explicit toss_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 
     float height = 1.0f;
     double duration = 1.0;
@@ -347,7 +299,5 @@ class preload_t : public part_t {
 public:
     static constexpr std::int32_t kType = 31;
     explicit preload_t(part_args_t& args);
-    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
-                 const motion_t& motion, bool skip) const override;
 };
 }  // namespace tavrin::battle::act
