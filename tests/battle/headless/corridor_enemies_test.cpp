@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "gamedata/bttext.h"
@@ -33,20 +34,7 @@
 
 namespace corridor_enemies {
 
-struct corridor_enemies_table_t {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-};
-
-std::filesystem::path corridor_enemies_folder() {
-    return testing_support::test_source_dir() / "battle" / "scripts";
-}
-
-std::vector<std::uint8_t> corridor_enemies_committed(const std::string& name) {
-    std::ifstream file(corridor_enemies_folder() / "corridor" / "data" / (name + ".dat"),
-                       std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using corridor_enemies_table_t = battle_kit::script_table_t;
 
 // The corridor battle's floor and field tables as committed; its units
 // (the player, record 10: HP 30, then 5, 5, 5; the enemy, record 500: HP
@@ -80,8 +68,8 @@ std::vector<corridor_enemies_table_t> corridor_enemies_tables() {
         texts.put_string("276");
         texts.put_string(line.c_str(), static_cast<int>(line.size()));
     }
-    return {{"btFloorOrbelle", corridor_enemies_committed("btFloorOrbelle")},
-            {"btField", corridor_enemies_committed("btField")},
+    return {{"btFloorOrbelle", battle_kit::committed_script_table("corridor", "btFloorOrbelle")},
+            {"btField", battle_kit::committed_script_table("corridor", "btField")},
             {"btUnit", table(units)},
             {"btSkill", table(skills)},
             {"btPassive", table(passives)},
@@ -89,7 +77,7 @@ std::vector<corridor_enemies_table_t> corridor_enemies_tables() {
 }
 
 std::string corridor_enemies_script() {
-    std::ifstream file(corridor_enemies_folder() / "corridor_enemies.lua", std::ios::binary);
+    std::ifstream file(battle_kit::battle_scripts_dir() / "corridor_enemies.lua", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -283,16 +271,17 @@ TEST_F(CorridorEnemies, TheEnemiesChaseStepBackLoseSightSearchAndCircle) {
     EXPECT_NE(report.find(" skill=268435616 "), std::string::npos) << report;
     EXPECT_NE(report.find("count_step=1 count_turn=1 act=181\n"), std::string::npos) << report;
     EXPECT_NE(report.find("  screen: end after 22 turns\n"), std::string::npos) << report;
-    testing_support::check_committed_file(corridor_enemies_folder() / "corridor_enemies.golden",
-                                          std::vector<std::uint8_t>(report.begin(), report.end()),
-                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(
+        battle_kit::battle_scripts_dir() / "corridor_enemies.golden",
+        std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(run(), report);
 }
 
 TEST(CorridorEnemiesFiles, TheCommittedTablesAreTheTestsOwn) {
     for (const corridor_enemies_table_t& file : corridor_enemies_tables()) {
-        testing_support::check_committed_file(corridor_enemies_folder() / "corridor_enemies" /
-                                                  "data" / (std::string(file.name) + ".dat"),
+        testing_support::check_committed_file(battle_kit::battle_scripts_dir() /
+                                                  "corridor_enemies" / "data" /
+                                                  (std::string(file.name) + ".dat"),
                                               file.bytes, "BATTLE_WRITE_FIXTURES");
     }
 }

@@ -18,6 +18,7 @@
 
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
@@ -42,19 +43,7 @@ constexpr std::int32_t enemies_plain_strike = 0x22000101;
 constexpr std::int32_t enemies_back_step = 0x100000A0;
 constexpr std::int32_t enemies_exit_trap = 900;
 
-struct enemies_table_t {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-};
-
-std::filesystem::path scripts_folder() {
-    return testing_support::test_source_dir() / "battle" / "scripts";
-}
-
-std::vector<std::uint8_t> committed(const std::string& folder, const std::string& name) {
-    std::ifstream file(scripts_folder() / folder / "data" / (name + ".dat"), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using enemies_table_t = battle_kit::script_table_t;
 
 // The first battle's floor, field and range tables as committed; the
 // units as the first battle's but the enemy's attack stat 12 (HP 8, then
@@ -115,9 +104,9 @@ std::vector<enemies_table_t> enemies_tables() {
         texts.put_string("276");
         texts.put_string(line.c_str(), static_cast<int>(line.size()));
     }
-    return {{"btFloorOrbelle", committed("first", "btFloorOrbelle")},
-            {"btField", committed("first", "btField")},
-            {"btRange", committed("first", "btRange")},
+    return {{"btFloorOrbelle", battle_kit::committed_script_table("first", "btFloorOrbelle")},
+            {"btField", battle_kit::committed_script_table("first", "btField")},
+            {"btRange", battle_kit::committed_script_table("first", "btRange")},
             {"btUnit", table(units)},
             {"btMaster", table(masters)},
             {"btSkill", table(skills)},
@@ -126,7 +115,7 @@ std::vector<enemies_table_t> enemies_tables() {
 }
 
 std::string first_script() {
-    std::ifstream file(scripts_folder() / "first.lua", std::ios::binary);
+    std::ifstream file(battle_kit::battle_scripts_dir() / "first.lua", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -161,7 +150,7 @@ std::vector<enemies_table_t> first_tables_committed() {
     std::vector<enemies_table_t> tables;
     for (const char* name :
          {"btFloorOrbelle", "btField", "btRange", "btUnit", "btMaster", "btSkill"}) {
-        tables.push_back({name, committed("first", name)});
+        tables.push_back({name, battle_kit::committed_script_table("first", name)});
     }
     return tables;
 }
@@ -393,7 +382,7 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
         EXPECT_NE(report.find(line), std::string::npos) << line << report;
     }
     testing_support::check_committed_file(
-        scripts_folder() / "first_turns.golden",
+        battle_kit::battle_scripts_dir() / "first_turns.golden",
         [](const std::string& text) {
             return std::vector<std::uint8_t>(text.begin(), text.end());
         }(report),
@@ -473,7 +462,7 @@ TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
         EXPECT_NE(report.find(line), std::string::npos) << line << report;
     }
     testing_support::check_committed_file(
-        scripts_folder() / "first_enemies.golden",
+        battle_kit::battle_scripts_dir() / "first_enemies.golden",
         [](const std::string& text) {
             return std::vector<std::uint8_t>(text.begin(), text.end());
         }(report),
@@ -483,9 +472,9 @@ TEST_F(FirstEnemies, EnemiesThatStrikeAndStepBackKillTheWaitingPlayer) {
 
 TEST(FirstEnemiesFiles, TheCommittedTablesAreTheTestsOwn) {
     for (const enemies_table_t& file : enemies_tables()) {
-        testing_support::check_committed_file(
-            scripts_folder() / "first_enemies" / "data" / (std::string(file.name) + ".dat"),
-            file.bytes, "BATTLE_WRITE_FIXTURES");
+        testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "first_enemies" /
+                                                  "data" / (std::string(file.name) + ".dat"),
+                                              file.bytes, "BATTLE_WRITE_FIXTURES");
     }
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/battle_state_dump.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
@@ -36,19 +37,7 @@ constexpr std::int32_t follow_strike = 0x22000100;
 constexpr std::int32_t follow_enemy = 500;
 constexpr std::int32_t follow_companions[] = {600, 601, 602};
 
-struct follow_table_t {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-};
-
-std::filesystem::path follow_scripts() {
-    return testing_support::test_source_dir() / "battle" / "scripts";
-}
-
-std::vector<std::uint8_t> follow_committed(const std::string& folder, const std::string& name) {
-    std::ifstream file(follow_scripts() / folder / "data" / (name + ".dat"), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using follow_table_t = battle_kit::script_table_t;
 
 // The corridor battle's floor and field tables and the first battle's range
 // table, as committed; record 10 the player (HP 30, stats 5, 5, 5), record
@@ -84,16 +73,16 @@ std::vector<follow_table_t> follow_tables() {
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
     };
-    return {{"btFloorOrbelle", follow_committed("corridor", "btFloorOrbelle")},
-            {"btField", follow_committed("corridor", "btField")},
-            {"btRange", follow_committed("first", "btRange")},
+    return {{"btFloorOrbelle", battle_kit::committed_script_table("corridor", "btFloorOrbelle")},
+            {"btField", battle_kit::committed_script_table("corridor", "btField")},
+            {"btRange", battle_kit::committed_script_table("first", "btRange")},
             {"btUnit", table(units)},
             {"btMaster", table(masters)},
             {"btSkill", table(skills)}};
 }
 
 std::string follow_script() {
-    std::ifstream file(follow_scripts() / "follow.lua", std::ios::binary);
+    std::ifstream file(battle_kit::battle_scripts_dir() / "follow.lua", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -233,7 +222,7 @@ TEST_F(FollowParty, ThreeStackedCompanionsUnstackFollowAndStrike) {
         EXPECT_NE(report.find(line), std::string::npos) << line << report;
     }
     EXPECT_EQ(report.find("  state: unit 0x20000005"), std::string::npos) << report;
-    testing_support::check_committed_file(follow_scripts() / "follow.golden",
+    testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "follow.golden",
                                           std::vector<std::uint8_t>(report.begin(), report.end()),
                                           "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(run(), report);
@@ -248,9 +237,9 @@ TEST(FollowPartyKit, StackingBeforeTheBattleStacksNobody) {
 
 TEST(FollowPartyFiles, TheCommittedTablesAreTheTestsOwn) {
     for (const follow_table_t& file : follow_tables()) {
-        testing_support::check_committed_file(
-            follow_scripts() / "follow" / "data" / (std::string(file.name) + ".dat"), file.bytes,
-            "BATTLE_WRITE_FIXTURES");
+        testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "follow" / "data" /
+                                                  (std::string(file.name) + ".dat"),
+                                              file.bytes, "BATTLE_WRITE_FIXTURES");
     }
 }
 

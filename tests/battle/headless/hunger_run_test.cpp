@@ -17,6 +17,7 @@
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/gamedata_test_util.h"
@@ -27,15 +28,6 @@
 #include "tlib/skill_record.h"
 
 namespace hunger_run {
-
-std::filesystem::path hunger_scripts() {
-    return testing_support::test_source_dir() / "battle" / "scripts";
-}
-
-std::vector<std::uint8_t> hunger_file_bytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The first battle's tables, as committed.
 const char* const hunger_first_tables[] = {"btFloorOrbelle", "btField", "btUnit",
@@ -228,9 +220,10 @@ class HungerRun : public testing::Test {
 protected:
     HungerRun() : data_(tree_) {
         for (const char* name : hunger_first_tables) {
-            gamedata_test::write_data(tree_, name,
-                                      hunger_file_bytes(hunger_scripts() / "first" / "data" /
-                                                        (std::string(name) + ".dat")));
+            gamedata_test::write_data(
+                tree_, name,
+                battle_kit::read_file_bytes(battle_kit::battle_scripts_dir() / "first" / "data" /
+                                            (std::string(name) + ".dat")));
         }
         data_.config(hunger_cells);
         tavrin::info::invalidate_tables();
@@ -244,7 +237,7 @@ protected:
     }
 
     std::string run() {
-        std::ifstream file(hunger_scripts() / "hunger.lua", std::ios::binary);
+        std::ifstream file(battle_kit::battle_scripts_dir() / "hunger.lua", std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();
         return battle_kit::run_scripted_battle("hunger.lua", text.str(),
@@ -259,7 +252,7 @@ protected:
 TEST_F(HungerRun, TenWaitsCostFourPointsOfHungerWithOneVoiceAndRegenerateTwoWholePoints) {
     const std::string report = run();
     EXPECT_EQ(report, hunger_report());
-    testing_support::check_committed_file(hunger_scripts() / "hunger.golden",
+    testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "hunger.golden",
                                           std::vector<std::uint8_t>(report.begin(), report.end()),
                                           "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(run(), report);
@@ -268,16 +261,18 @@ TEST_F(HungerRun, TenWaitsCostFourPointsOfHungerWithOneVoiceAndRegenerateTwoWhol
 // gametool battle run reads the committed tables: the first battle's and
 // the configuration written above.
 TEST_F(HungerRun, TheCommittedTablesAreTheFirstBattlesWithTheHungerConfiguration) {
-    const auto folder = hunger_scripts() / "hunger" / "data";
+    const auto folder = battle_kit::battle_scripts_dir() / "hunger" / "data";
     for (const char* name : hunger_first_tables) {
         testing_support::check_committed_file(
             folder / (std::string(name) + ".dat"),
-            hunger_file_bytes(hunger_scripts() / "first" / "data" / (std::string(name) + ".dat")),
+            battle_kit::read_file_bytes(battle_kit::battle_scripts_dir() / "first" / "data" /
+                                        (std::string(name) + ".dat")),
             "BATTLE_WRITE_FIXTURES");
     }
-    testing_support::check_committed_file(folder / "btConfig.dat",
-                                          hunger_file_bytes(tree_.Path() / "data" / "btConfig.dat"),
-                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(
+        folder / "btConfig.dat",
+        battle_kit::read_file_bytes(tree_.Path() / "data" / "btConfig.dat"),
+        "BATTLE_WRITE_FIXTURES");
 }
 
 }  // namespace hunger_run
