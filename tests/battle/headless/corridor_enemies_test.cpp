@@ -101,9 +101,7 @@ protected:
     }
     ~CorridorEnemies() override { forget(); }
     static void forget() {
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
+        battle_kit::forget_script_tables();
         tavrin::bttext::reset();
     }
     std::string run() {

@@ -17,6 +17,7 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/range_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/random.h"
@@ -336,15 +337,9 @@ protected:
         for (const first_table_t& file : first_tables()) {
             gamedata_test::write_data(tree_, file.name, file.bytes);
         }
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
+        battle_kit::forget_script_tables();
     }
-    ~FirstBattle() override {
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
-    }
+    ~FirstBattle() override { battle_kit::forget_script_tables(); }
 
     std::string run(const std::string& name, const std::string& commands) {
         return battle_kit::run_scripted_battle(name, first_script(name), {commands, false, 0});

@@ -125,11 +125,7 @@ protected:
         forget();
     }
     ~FollowParty() override { forget(); }
-    static void forget() {
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
-    }
+    static void forget() { battle_kit::forget_script_tables(); }
     static std::string run() {
         battle_kit::scripted_run_t options;
         options.commands = follow_commands;

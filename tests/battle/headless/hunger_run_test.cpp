@@ -226,15 +226,9 @@ protected:
                                             (std::string(name) + ".dat")));
         }
         data_.config(hunger_cells);
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
+        battle_kit::forget_script_tables();
     }
-    ~HungerRun() override {
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
-    }
+    ~HungerRun() override { battle_kit::forget_script_tables(); }
 
     std::string run() {
         std::ifstream file(battle_kit::battle_scripts_dir() / "hunger.lua", std::ios::binary);

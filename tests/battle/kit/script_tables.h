@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/tables.h"
 #include "support/source_tree.h"
+#include "tlib/floor_lookups.h"
+#include "tlib/info_tables.h"
 
 namespace battle_kit {
 
@@ -37,6 +40,15 @@ inline std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& pa
 inline std::vector<std::uint8_t> committed_script_table(const std::string& folder,
                                                         const std::string& name) {
     return read_file_bytes(battle_scripts_dir() / folder / "data" / (name + ".dat"));
+}
+
+// Drops the game-data tables a scripted battle reads (units, skills,
+// fields, ...), so the next lookup loads them from the data folder written
+// now; a fixture calls it after writing its tables and when it ends.
+inline void forget_script_tables() {
+    tavrin::info::invalidate_tables();
+    tavrin::info::skill_table.invalidate();
+    tavrin::stratum::field_table.invalidate();
 }
 
 }  // namespace battle_kit

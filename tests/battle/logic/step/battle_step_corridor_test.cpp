@@ -15,6 +15,7 @@
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
@@ -79,15 +80,9 @@ protected:
         for (const corridor_table_t& file : corridor_tables()) {
             gamedata_test::write_data(tree_, file.name, file.bytes);
         }
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
+        battle_kit::forget_script_tables();
     }
-    ~CorridorBattle() override {
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
-    }
+    ~CorridorBattle() override { battle_kit::forget_script_tables(); }
 
     file_testing::FileTree tree_;
     battle_kit::floor_data_t data_;

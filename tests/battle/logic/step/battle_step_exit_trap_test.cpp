@@ -10,6 +10,7 @@
 
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "support/file_tree.h"
 #include "support/source_tree.h"
@@ -52,15 +53,9 @@ protected:
             tree_.Write(std::string("data/") + name + ".dat",
                         exit_trap_file_text((folder / (std::string(name) + ".dat")).string()));
         }
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
+        battle_kit::forget_script_tables();
     }
-    ~ScriptedFloorObjects() override {
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
-    }
+    ~ScriptedFloorObjects() override { battle_kit::forget_script_tables(); }
 
     file_testing::FileTree tree_;
     battle_kit::floor_data_t data_;

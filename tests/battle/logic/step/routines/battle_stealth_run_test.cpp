@@ -16,6 +16,7 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
@@ -78,15 +79,9 @@ protected:
         for (const stealth_run_table_t& file : stealth_run_tables()) {
             gamedata_test::write_data(tree_, file.name, file.bytes);
         }
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
+        battle_kit::forget_script_tables();
     }
-    ~StealthRun() override {
-        tavrin::info::invalidate_tables();
-        tavrin::info::skill_table.invalidate();
-        tavrin::stratum::field_table.invalidate();
-    }
+    ~StealthRun() override { battle_kit::forget_script_tables(); }
 
     file_testing::FileTree tree_;
     battle_kit::floor_data_t data_;
