@@ -80,6 +80,8 @@ public:
     // not built yet writes one trace line naming the part and its time.
     virtual void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time,
                          timing_t& timing, const motion_t& motion, bool skip) const;
+    // Writes the kind's class name and its fields, "name field=value ...".
+    virtual void describe(std::string& out) const;
 };
 
 // Makes the part of `type` from `args`; on success updates the motion's

@@ -248,191 +248,196 @@ preload_t::preload_t(part_args_t& args) {
 
 std::string describe_part(const part_t& part) {
     std::string out;
-    if (const auto* p = dynamic_cast<const step_t*>(&part)) {
-        out = "step_t";
-        field_text(out, "height", p->height);
-        field_text(out, "back_height", p->back_height);
-        field_text(out, "go_time", p->go_time);
-        field_text(out, "back_time", p->back_time);
-        field_text(out, "hold_delay", p->hold_delay);
-        field_text(out, "hold_anchor", p->hold_anchor);
-        field_text(out, "distance", p->distance);
-        field_text(out, "self", p->self);
-        field_text(out, "others", p->others);
-        field_text(out, "supported", p->supported);
-        field_text(out, "struck", p->struck);
-        field_text(out, "toward_user", p->toward_user);
-        field_text(out, "fixed_distance", p->fixed_distance);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const damage_t*>(&part)) {
-        out = "damage_t";
-        field_text(out, "mode", p->mode);
-        field_text(out, "variant", p->variant);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const se_t*>(&part)) {
-        out = "se_t";
-        field_text(out, "name", p->name);
-        field_text(out, "volume", p->volume);
-        field_text(out, "special", p->special);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const hitmark_t*>(&part)) {
-        out = "hitmark_t";
-        field_text(out, "singly", p->singly);
-        field_text(out, "at_user", p->at_user);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const effect_t*>(&part)) {
-        out = "effect_t";
-        field_text(out, "effect", p->effect);
-        field_text(out, "target", p->target);
-        field_text(out, "timed", p->timed);
-        field_text(out, "at_aim", p->at_aim);
-        field_text(out, "follow_user", p->follow_user);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const shake_t*>(&part)) {
-        out = "shake_t";
-        field_text(out, "amplitude", p->amplitude);
-        field_text(out, "duration", p->duration);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const warp_t*>(&part)) {
-        out = "warp_t";
-        field_text(out, "phase", p->phase);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const user_move_t*>(&part)) {
-        out = "user_move_t";
-        field_text(out, "anchor", p->anchor);
-        field_text(out, "delay", p->delay);
-        field_text(out, "height", p->height);
-        field_text(out, "trail", p->trail);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const voice_t*>(&part)) {
-        out = "voice_t";
-        field_text(out, "voice", p->voice);
-        field_text(out, "speaker", p->speaker);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const blow_t*>(&part)) {
-        out = "blow_t";
-        field_text(out, "cell_time", p->cell_time);
-        field_text(out, "face", p->face);
-        field_text(out, "cube_root", p->cube_root);
-        field_text(out, "bump", p->bump);
-        field_text(out, "impact_pause", p->impact_pause);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const singly_t*>(&part)) {
-        out = "singly_t";
-        field_text(out, "singly", p->singly);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const alpha_t*>(&part)) {
-        out = "alpha_t";
-        field_text(out, "alpha", p->alpha);
-        field_text(out, "end", p->end);
-        field_text(out, "fade_in", p->fade_in);
-        field_text(out, "fade_out", p->fade_out);
-        field_text(out, "self", p->self);
-        field_text(out, "others", p->others);
-        field_text(out, "supported", p->supported);
-        field_text(out, "struck", p->struck);
-        return out;
-    }
-    if (dynamic_cast<const valets_flash_t*>(&part) != nullptr) {
-        out = "valets_flash_t";
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const recipro_t*>(&part)) {
-        out = "recipro_t";
-        field_text(out, "target", p->target);
-        field_text(out, "go_end", p->go_end);
-        field_text(out, "stay_end", p->stay_end);
-        field_text(out, "back_end", p->back_end);
-        field_text(out, "offset_x", p->offset_x);
-        field_text(out, "offset_y", p->offset_y);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const scale_t*>(&part)) {
-        out = "scale_t";
-        field_text(out, "scale", p->scale);
-        field_text(out, "duration", p->duration);
-        field_text(out, "grow", p->grow);
-        field_text(out, "shrink", p->shrink);
-        field_text(out, "self", p->self);
-        field_text(out, "others", p->others);
-        field_text(out, "supported", p->supported);
-        field_text(out, "struck", p->struck);
-        return out;
-    }
-    if (dynamic_cast<const end_regard_t*>(&part) != nullptr) {
-        out = "end_regard_t";
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const resume_music_t*>(&part)) {
-        out = "resume_music_t";
-        field_text(out, "mode", p->mode);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const dark_t*>(&part)) {
-        out = "dark_t";
-        field_text(out, "brightness", p->brightness);
-        field_text(out, "duration", p->duration);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const support_t*>(&part)) {
-        out = "support_t";
-        field_text(out, "race", p->race);
-        field_text(out, "motion", p->motion);
-        field_text(out, "face", p->face);
-        field_text(out, "length", p->length);
-        field_text(out, "fade_in", p->fade_in);
-        field_text(out, "fade_out", p->fade_out);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const passive_anime_t*>(&part)) {
-        out = "passive_anime_t";
-        field_text(out, "motion", p->motion);
-        field_text(out, "duration", p->duration);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const pause_bogey_t*>(&part)) {
-        out = "pause_bogey_t";
-        field_text(out, "duration", p->duration);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const rise_t*>(&part)) {
-        out = "rise_t";
-        field_text(out, "duration", p->duration);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const fall_t*>(&part)) {
-        out = "fall_t";
-        field_text(out, "descent", p->descent);
-        field_text(out, "pause", p->pause);
-        field_text(out, "slide_time", p->slide_time);
-        field_text(out, "slide_height", p->slide_height);
-        return out;
-    }
-    if (const auto* p = dynamic_cast<const toss_t*>(&part)) {
-        out = "toss_t";
-        field_text(out, "height", p->height);
-        field_text(out, "duration", p->duration);
-        field_text(out, "span", p->span);
-        field_text(out, "unused_a", p->unused_a);
-        field_text(out, "unused_b", p->unused_b);
-        return out;
-    }
-    if (dynamic_cast<const preload_t*>(&part) != nullptr) {
-        out = "preload_t";
-        return out;
-    }
-    return "part";
+    part.describe(out);
+    return out;
+}
+
+void part_t::describe(std::string& out) const {
+    out = "part";
+}
+
+void step_t::describe(std::string& out) const {
+    out = "step_t";
+    field_text(out, "height", height);
+    field_text(out, "back_height", back_height);
+    field_text(out, "go_time", go_time);
+    field_text(out, "back_time", back_time);
+    field_text(out, "hold_delay", hold_delay);
+    field_text(out, "hold_anchor", hold_anchor);
+    field_text(out, "distance", distance);
+    field_text(out, "self", self);
+    field_text(out, "others", others);
+    field_text(out, "supported", supported);
+    field_text(out, "struck", struck);
+    field_text(out, "toward_user", toward_user);
+    field_text(out, "fixed_distance", fixed_distance);
+}
+
+void damage_t::describe(std::string& out) const {
+    out = "damage_t";
+    field_text(out, "mode", mode);
+    field_text(out, "variant", variant);
+}
+
+void se_t::describe(std::string& out) const {
+    out = "se_t";
+    field_text(out, "name", name);
+    field_text(out, "volume", volume);
+    field_text(out, "special", special);
+}
+
+void hitmark_t::describe(std::string& out) const {
+    out = "hitmark_t";
+    field_text(out, "singly", singly);
+    field_text(out, "at_user", at_user);
+}
+
+void effect_t::describe(std::string& out) const {
+    out = "effect_t";
+    field_text(out, "effect", effect);
+    field_text(out, "target", target);
+    field_text(out, "timed", timed);
+    field_text(out, "at_aim", at_aim);
+    field_text(out, "follow_user", follow_user);
+}
+
+void shake_t::describe(std::string& out) const {
+    out = "shake_t";
+    field_text(out, "amplitude", amplitude);
+    field_text(out, "duration", duration);
+}
+
+void warp_t::describe(std::string& out) const {
+    out = "warp_t";
+    field_text(out, "phase", phase);
+}
+
+void user_move_t::describe(std::string& out) const {
+    out = "user_move_t";
+    field_text(out, "anchor", anchor);
+    field_text(out, "delay", delay);
+    field_text(out, "height", height);
+    field_text(out, "trail", trail);
+}
+
+void voice_t::describe(std::string& out) const {
+    out = "voice_t";
+    field_text(out, "voice", voice);
+    field_text(out, "speaker", speaker);
+}
+
+void blow_t::describe(std::string& out) const {
+    out = "blow_t";
+    field_text(out, "cell_time", cell_time);
+    field_text(out, "face", face);
+    field_text(out, "cube_root", cube_root);
+    field_text(out, "bump", bump);
+    field_text(out, "impact_pause", impact_pause);
+}
+
+void singly_t::describe(std::string& out) const {
+    out = "singly_t";
+    field_text(out, "singly", singly);
+}
+
+void alpha_t::describe(std::string& out) const {
+    out = "alpha_t";
+    field_text(out, "alpha", alpha);
+    field_text(out, "end", end);
+    field_text(out, "fade_in", fade_in);
+    field_text(out, "fade_out", fade_out);
+    field_text(out, "self", self);
+    field_text(out, "others", others);
+    field_text(out, "supported", supported);
+    field_text(out, "struck", struck);
+}
+
+void valets_flash_t::describe(std::string& out) const {
+    out = "valets_flash_t";
+}
+
+void recipro_t::describe(std::string& out) const {
+    out = "recipro_t";
+    field_text(out, "target", target);
+    field_text(out, "go_end", go_end);
+    field_text(out, "stay_end", stay_end);
+    field_text(out, "back_end", back_end);
+    field_text(out, "offset_x", offset_x);
+    field_text(out, "offset_y", offset_y);
+}
+
+void scale_t::describe(std::string& out) const {
+    out = "scale_t";
+    field_text(out, "scale", scale);
+    field_text(out, "duration", duration);
+    field_text(out, "grow", grow);
+    field_text(out, "shrink", shrink);
+    field_text(out, "self", self);
+    field_text(out, "others", others);
+    field_text(out, "supported", supported);
+    field_text(out, "struck", struck);
+}
+
+void end_regard_t::describe(std::string& out) const {
+    out = "end_regard_t";
+}
+
+void resume_music_t::describe(std::string& out) const {
+    out = "resume_music_t";
+    field_text(out, "mode", mode);
+}
+
+void dark_t::describe(std::string& out) const {
+    out = "dark_t";
+    field_text(out, "brightness", brightness);
+    field_text(out, "duration", duration);
+}
+
+void support_t::describe(std::string& out) const {
+    out = "support_t";
+    field_text(out, "race", race);
+    field_text(out, "motion", motion);
+    field_text(out, "face", face);
+    field_text(out, "length", length);
+    field_text(out, "fade_in", fade_in);
+    field_text(out, "fade_out", fade_out);
+}
+
+void passive_anime_t::describe(std::string& out) const {
+    out = "passive_anime_t";
+    field_text(out, "motion", motion);
+    field_text(out, "duration", duration);
+}
+
+void pause_bogey_t::describe(std::string& out) const {
+    out = "pause_bogey_t";
+    field_text(out, "duration", duration);
+}
+
+void rise_t::describe(std::string& out) const {
+    out = "rise_t";
+    field_text(out, "duration", duration);
+}
+
+void fall_t::describe(std::string& out) const {
+    out = "fall_t";
+    field_text(out, "descent", descent);
+    field_text(out, "pause", pause);
+    field_text(out, "slide_time", slide_time);
+    field_text(out, "slide_height", slide_height);
+}
+
+void toss_t::describe(std::string& out) const {
+    out = "toss_t";
+    field_text(out, "height", height);
+    field_text(out, "duration", duration);
+    field_text(out, "span", span);
+    field_text(out, "unused_a", unused_a);
+    field_text(out, "unused_b", unused_b);
+}
+
+void preload_t::describe(std::string& out) const {
+    out = "preload_t";
 }
 
 }  // namespace tavrin::battle::act

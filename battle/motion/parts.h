@@ -20,6 +20,7 @@ class step_t : public part_t {
 public:
     static constexpr std::int32_t kType = 1;
     explicit step_t(part_args_t& args);
+    void describe(std::string& out) const override;
     bool needs_prepare() const override { return true; }
 
     float height = 0.0f;
@@ -42,6 +43,7 @@ class damage_t : public part_t {
 public:
     static constexpr std::int32_t kType = 2;
     explicit damage_t(part_args_t& args);
+    void describe(std::string& out) const override;
     bool is_damage() const override { return true; }
 
     std::int32_t mode = 3;
@@ -53,6 +55,7 @@ class se_t : public part_t {
 public:
     static constexpr std::int32_t kType = 3;
     explicit se_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     basic_string_t<char16_t> name;
     float volume = 1.0f;
@@ -64,6 +67,7 @@ class hitmark_t : public part_t {
 public:
     static constexpr std::int32_t kType = 4;
     explicit hitmark_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t singly = 0;
     bool at_user = false;
@@ -74,6 +78,7 @@ class effect_t : public part_t {
 public:
     static constexpr std::int32_t kType = 5;
     explicit effect_t(part_args_t& args);
+    void describe(std::string& out) const override;
     bool needs_prepare() const override { return timed; }
 
     std::int32_t effect = 0;
@@ -88,6 +93,7 @@ class shake_t : public part_t {
 public:
     static constexpr std::int32_t kType = 9;
     explicit shake_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     float amplitude = 0.5f;
     double duration = 0.5;
@@ -98,6 +104,7 @@ class warp_t : public part_t {
 public:
     static constexpr std::int32_t kType = 12;
     explicit warp_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t phase = 0;
 };
@@ -107,6 +114,7 @@ class user_move_t : public part_t {
 public:
     static constexpr std::int32_t kType = 14;
     explicit user_move_t(part_args_t& args);
+    void describe(std::string& out) const override;
     bool needs_prepare() const override { return true; }
 
     std::int32_t anchor = 1;
@@ -120,6 +128,7 @@ class voice_t : public part_t {
 public:
     static constexpr std::int32_t kType = 15;
     explicit voice_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t voice = 0;
     std::int32_t speaker = 0;
@@ -130,6 +139,7 @@ class blow_t : public part_t {
 public:
     static constexpr std::int32_t kType = 16;
     explicit blow_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     double cell_time = 0.0;
     bool face = false;
@@ -143,6 +153,7 @@ class singly_t : public part_t {
 public:
     static constexpr std::int32_t kType = 17;
     explicit singly_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t singly = 0;
 };
@@ -152,6 +163,7 @@ class alpha_t : public part_t {
 public:
     static constexpr std::int32_t kType = 18;
     explicit alpha_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     double alpha = 0.0;
     double end = 0.0;
@@ -168,6 +180,7 @@ class valets_flash_t : public part_t {
 public:
     static constexpr std::int32_t kType = 19;
     explicit valets_flash_t(part_args_t& args);
+    void describe(std::string& out) const override;
     bool is_valets_flash() const override { return true; }
 };
 
@@ -176,6 +189,7 @@ class recipro_t : public part_t {
 public:
     static constexpr std::int32_t kType = 20;
     explicit recipro_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t target = 0;
     double go_end = 0.0;
@@ -190,6 +204,7 @@ class scale_t : public part_t {
 public:
     static constexpr std::int32_t kType = 21;
     explicit scale_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     float scale = 0.0f;
     double duration = 0.0;
@@ -206,6 +221,7 @@ class end_regard_t : public part_t {
 public:
     static constexpr std::int32_t kType = 22;
     explicit end_regard_t(part_args_t& args);
+    void describe(std::string& out) const override;
 };
 
 // Type id 23.
@@ -213,6 +229,7 @@ class resume_music_t : public part_t {
 public:
     static constexpr std::int32_t kType = 23;
     explicit resume_music_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t mode = 0;
 };
@@ -222,6 +239,7 @@ class dark_t : public part_t {
 public:
     static constexpr std::int32_t kType = 24;
     explicit dark_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     double brightness = 0.5;
     double duration = 0.0;
@@ -232,6 +250,7 @@ class support_t : public part_t {
 public:
     static constexpr std::int32_t kType = 25;
     explicit support_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t race = 0;
     basic_string_t<char> motion = "FIRE";
@@ -246,6 +265,7 @@ class passive_anime_t : public part_t {
 public:
     static constexpr std::int32_t kType = 26;
     explicit passive_anime_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     std::int32_t motion = 0;
     double duration = 0.0;
@@ -256,6 +276,7 @@ class pause_bogey_t : public part_t {
 public:
     static constexpr std::int32_t kType = 27;
     explicit pause_bogey_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     double duration = 2.2250738585072014e-308;
 };
@@ -265,6 +286,7 @@ class rise_t : public part_t {
 public:
     static constexpr std::int32_t kType = 28;
     explicit rise_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     double duration = 1.0;
 };
@@ -274,6 +296,7 @@ class fall_t : public part_t {
 public:
     static constexpr std::int32_t kType = 29;
     explicit fall_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     double descent = 1.0;
     double pause = 0.0;
@@ -286,6 +309,7 @@ class toss_t : public part_t {
 public:
     static constexpr std::int32_t kType = 30;
     explicit toss_t(part_args_t& args);
+    void describe(std::string& out) const override;
 
     float height = 1.0f;
     double duration = 1.0;
@@ -299,5 +323,6 @@ class preload_t : public part_t {
 public:
     static constexpr std::int32_t kType = 31;
     explicit preload_t(part_args_t& args);
+    void describe(std::string& out) const override;
 };
 }  // namespace tavrin::battle::act
