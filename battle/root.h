@@ -5,14 +5,23 @@
 // bodies later parts bring (battle/hooks.h). The installation makes one for
 // the program; every battle system is handed its root.
 
+#include "app/shell_hooks.h"
 #include "battle/globals.h"
 #include "battle/hooks.h"
 
 namespace tavrin::battle {
 
+namespace logic {
+struct action_build_t;
+}
+
 struct root_t {
     battle_globals_t globals;
     battle_hooks_t hooks;
+    // The builders of the action classes the rule families' libraries
+    // hold (battle/logic/action/make_action.h): each builds the kinds it
+    // owns and leaves the others alone.
+    HookList<logic::action_build_t&> action_builders;
 };
 
 }  // namespace tavrin::battle

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "battle/api/action_families.h"
 #include "battle/api/battle_script.h"
 #include "battle/emit/condition_grant.h"
 #include "battle/emit/kind1014_presence.h"
@@ -53,6 +54,11 @@ public:
 
 }  // namespace
 
+void install_action_families(root_t& root) {
+    root.action_builders.Clear();
+    // Each rule family's library adds its builder here, one line each.
+}
+
 void install_battle_script_functions() {
     static program_battle_functions_t& port = *new program_battle_functions_t;
     InstallPort<data::script_battle_port_t>(&port);
@@ -60,6 +66,7 @@ void install_battle_script_functions() {
     // The acting layer's entering actors are made from the system's own
     // actor record.
     battle_hooks_t& hooks = program_root().hooks;
+    install_action_families(program_root());
     if (!hooks.unit_actor_init) {
         hooks.unit_actor_init.Set(
             [](system_t& system, unit::unit_t& unit) { return system.make_unit_actor_init(unit); });

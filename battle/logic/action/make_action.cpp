@@ -1,14 +1,20 @@
 #include "battle/logic/action/make_action.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <set>
 
+#include "base/log.h"
 #include "battle/logic/action/action_classes.h"
 #include "battle/logic/action/target.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/root.h"
+#include "battle/system.h"
 #include "battle/unit/unit.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
@@ -53,11 +59,60 @@ info::skillinf_t synthetic_row(std::int32_t kind) {
     return row;
 }
 
+// The kinds that build an action: 2 to 93 but for the base row's 1 and the
+// kinds listed beside make_action.
+bool kind_builds_action(std::int32_t kind) {
+    static constexpr std::array<std::int32_t, 17> builds_nothing = {
+        10, 33, 39, 40, 43, 44, 46, 48, 50, 53, 54, 57, 60, 64, 74, 85, 92};
+    return kind >= 2 && kind <= 93 &&
+           std::find(builds_nothing.begin(), builds_nothing.end(), kind) == builds_nothing.end();
+}
+
+// One line per kind and process: the library that builds the kind is not
+// installed in the system's root.
+void log_unbuilt_kind(std::int32_t kind) {
+    static std::mutex mutex;
+    static std::set<std::int32_t> logged;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (logged.insert(kind).second) {
+        LogPrintfW(
+            u"error: battle: no builder is installed for effect kind %d; a plain action "
+            u"stands in",
+            kind);
+    }
+}
+
+action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t& identified,
+                           use_context_t& use, const info::skillinf_t& row,
+                           const info::skillinf_t* base_row);
+
 }  // namespace
 
 action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& identified,
                        use_context_t& use, const info::skillinf_t& row,
                        const info::skillinf_t* base_row) {
+    system_t* system = user.unit != nullptr ? user.unit->system : nullptr;
+    if (root_t* root = system != nullptr ? system->root : nullptr;
+        root != nullptr && !root->action_builders.empty()) {
+        action_build_t request{act, user, identified, use, row, base_row, nullptr};
+        root->action_builders(request);
+        if (request.built) {
+            return std::move(request.built);
+        }
+    }
+    action_ptr own = make_own_action(act, user, identified, use, row, base_row);
+    if (own || !kind_builds_action(row.kind())) {
+        return own;
+    }
+    log_unbuilt_kind(row.kind());
+    return build<action_t>(act, user, identified, use, row, base_row);
+}
+
+namespace {
+
+action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t& identified,
+                           use_context_t& use, const info::skillinf_t& row,
+                           const info::skillinf_t* base_row) {
     switch (row.kind()) {
         case 2:
             return build<attack_t>(act, user, identified, use, row, base_row);
@@ -213,6 +268,8 @@ action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& ide
             return nullptr;
     }
 }
+
+}  // namespace
 
 action_ptr make_inflict(act::action_t& act, target_t& user, identified_set_t& identified,
                         use_context_t& use, const info::skillinf_t& row,

@@ -13,14 +13,43 @@
 #include <vector>
 
 #include "battle/logic/action/action.h"
+#include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {
 
 using action_ptr = std::unique_ptr<action_t>;
 
+// A request for the action of one effect row, handed to the builders the
+// rule families' libraries install in the root (root_t::action_builders).
+// The builder that owns the row's kind sets `built`; the others leave the
+// request alone.
+struct action_build_t {
+    act::action_t& act;
+    target_t& user;
+    identified_set_t& identified;
+    use_context_t& use;
+    const info::skillinf_t& row;
+    const info::skillinf_t* base_row = nullptr;
+    action_ptr built;
+};
+
+// Builds the request's action as a T when the row's kind is `kind` and no
+// builder answered it yet; a family's builder is a run of these.
+template <class T>
+void build_kind_as(action_build_t& request, std::int32_t kind) {
+    if (!request.built && request.row.kind() == kind) {
+        request.built = std::make_unique<T>(request.act, request.user, request.identified,
+                                            request.use, request.row, request.base_row);
+    }
+}
+
 // The action of `row`'s kind (byte 28), or null for a kind that builds
 // nothing: below 2, above 93, the base row's 1 and the kinds 10, 33, 39,
-// 40, 43, 44, 46, 48, 50, 53, 54, 57, 60, 64, 74, 85 and 92.
+// 40, 43, 44, 46, 48, 50, 53, 54, 57, 60, 64, 74, 85 and 92. The builders
+// installed in the system's root answer first; a kind that builds an
+// action and that neither they nor this library answer is logged once per
+// kind and built as a plain action_t (compute false, every target hit), so
+// that the act's serials stay as they would be.
 action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& identified,
                        use_context_t& use, const info::skillinf_t& row,
                        const info::skillinf_t* base_row);

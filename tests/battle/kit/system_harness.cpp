@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/api/action_families.h"
 #include "gamedata/reserve.h"
 
 #include "battle/act/action.h"
@@ -24,7 +25,10 @@
 
 namespace battle_kit {
 
-system_harness_t::system_harness_t(kit_options_t options) : kit(options), makers_(kit.makers()) {}
+system_harness_t::system_harness_t(kit_options_t options) : kit(options), makers_(kit.makers()) {
+    // The actions of the kit's battles are the program's.
+    tavrin::battle::install_action_families(root);
+}
 
 system_harness_t::~system_harness_t() {
     system_.reset();

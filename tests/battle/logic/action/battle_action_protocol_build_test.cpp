@@ -244,6 +244,31 @@ TEST_F(ActionBuilding, TheKindsWithoutAnActionAreNamedAsTheTableSays) {
     EXPECT_EQ(globals().kept.action_serial, 0u);
 }
 
+// A family's class as its library's builder makes it.
+class family_repair_t : public logic::action_t {
+public:
+    using action_t::action_t;
+};
+
+TEST_F(ActionBuilding, TheRootsBuildersAnswerBeforeTheLibraryAndOnlyForTheirKinds) {
+    auto& builders = battle().root->action_builders;
+    builders.Add(
+        [](logic::action_build_t& request) { logic::build_kind_as<family_repair_t>(request, 3); });
+    globals().kept.action_serial = 7u;
+    const info::skillinf_t repair_row = effect_row(3);
+    const logic::action_ptr repair = make(repair_row);
+    ASSERT_NE(repair, nullptr);
+    EXPECT_NE(dynamic_cast<family_repair_t*>(repair.get()), nullptr);
+    EXPECT_EQ(repair->serial, 8);
+    EXPECT_EQ(repair->row, &repair_row);
+    EXPECT_EQ(repair->user, user_target_.get());
+    // Another kind is still the library's; a kind without an action is
+    // still none, with no serial taken.
+    EXPECT_EQ(class_name(*make(effect_row(2))), info::action_class_of(2));
+    EXPECT_EQ(make(effect_row(10)), nullptr);
+    EXPECT_EQ(globals().kept.action_serial, 9u);
+}
+
 TEST_F(ActionBuilding, TwoRowsOfOneKindTakeConsecutiveSerials) {
     globals().kept.action_serial = 41u;
     const info::skillinf_t row = effect_row(2);
