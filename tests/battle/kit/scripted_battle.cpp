@@ -42,6 +42,8 @@
 #include "core/process_body.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
+#include "gamedata/party.h"
+#include "gamedata/passives.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/valet_sections.h"
 #include "tlib/floor_cells.h"
@@ -136,8 +138,16 @@ struct run_t {
     bool facade = false;
     int hand_backs = 0;
     std::string error;
+    // The players KIT_EnterPlayer entered into the saved game's party, left
+    // again when the run ends.
+    std::vector<std::int32_t> saved_party_entries;
 
-    ~run_t() { holder.release_body(); }
+    ~run_t() {
+        holder.release_body();
+        for (const std::int32_t id : saved_party_entries) {
+            tavrin::data::leave_player(id);
+        }
+    }
 
     void report_battle(battle::system_t& system, std::int64_t frames, std::size_t trace_from) {
         out << "hand-back " << ++hand_backs << ": after " << frames << " frames\n";
@@ -229,6 +239,29 @@ int enter_valet(lua_State* state) {
     const bool added = run.rig.game.valet_records.count(id) == 0;
     run.rig.game.valet_records.emplace(id, tavrin::data::make_valet_record(id));
     run.rig.game.active_valets.insert(id);
+    lua_pushboolean(state, added ? 1 : 0);
+    return 1;
+}
+
+// KIT_EnterPlayer(id): the run's game data takes player `id` into its
+// entered set, and the saved game's party takes in every player the run
+// has entered (the party-bonus table of the passive triggers reads its
+// entered count) until the run ends. The placement still takes player 10.
+// Answers whether the id was new to the run; the id 0 names nobody and is
+// an argument error.
+int enter_player(lua_State* state) {
+    run_t& run = run_of(state);
+    const auto id = static_cast<std::int32_t>(luaL_checkinteger(state, 1));
+    if (id == 0) {
+        return luaL_argerror(state, 1, "the player id 0 names nobody");
+    }
+    const bool added = run.rig.game.entered_ids.insert(id).second;
+    run.rig.game.entered_players = run.rig.game.entered_ids.size();
+    for (const std::int32_t entered : run.rig.game.entered_ids) {
+        if (!tavrin::data::is_player_entered(entered) && tavrin::data::enter_player(entered)) {
+            run.saved_party_entries.push_back(entered);
+        }
+    }
     lua_pushboolean(state, added ? 1 : 0);
     return 1;
 }
@@ -350,6 +383,11 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     tavrin::data::reset_latest_result();
     auto run = std::make_unique<run_t>();
     run->facade = options.facade;
+    // The player's passive table is built as the game data builds the
+    // active player's (the common group, the player's own rows, the bag's),
+    // for the run's player: integer variable 0 of the saved game names
+    // nobody in a run.
+    tavrin::data::build_unit_passives(*run->rig.game.player_table, party_player);
     if (options.step_limit > 0) {
         run->screen.step_limit = options.step_limit;
     }
@@ -430,6 +468,9 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, enter_valet, 1);
     lua_setglobal(state, "KIT_EnterValet");
+    lua_pushlightuserdata(state, run.get());
+    lua_pushcclosure(state, enter_player, 1);
+    lua_setglobal(state, "KIT_EnterPlayer");
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, report_hunger, 1);
     lua_setglobal(state, "KIT_Hunger");
