@@ -382,6 +382,25 @@ std::int32_t rear_key(horizontal_t<std::int32_t> origin, std::int32_t facing,
 bool plan_valet_positions(unit::unit_t& player, std::map<std::int32_t, valet_place_t>& places,
                           const info::skillinf_t& row) {
     places.clear();
+    if (row.parameter(0) == formation_return) {
+        return plan_valet_positions_at(player, places, nullptr, false);
+    }
+    // Formation mode, step 1: the candidate cells of the outcome preview.
+    info::skillinf_t copy = row;
+    if (copy.kind() == formation_repos_kind) {
+        copy.set_i32_at(12, row.parameter(0));
+        copy.set_i32_at(16, formation_spread);
+    }
+    const std::vector<offset_t> cells = preview_skill_outcome(copy, player, player.dir).cells;
+    if (cells.empty()) {
+        return false;
+    }
+    return plan_valet_positions_at(player, places, &cells, row.parameter(1) != 0);
+}
+
+bool plan_valet_positions_at(unit::unit_t& player, std::map<std::int32_t, valet_place_t>& places,
+                             const std::vector<offset_t>* candidates, bool line) {
+    places.clear();
     if (player.system == nullptr) {
         return false;
     }
@@ -424,16 +443,11 @@ bool plan_valet_positions(unit::unit_t& player, std::map<std::int32_t, valet_pla
         dungeon != nullptr ? dungeon->pair_map : no_places;
     // 3.
     std::size_t taking_part = entries.size();
-    if (row.parameter(0) == formation_return) {
+    if (candidates == nullptr) {
         formation_return_mode(plan, entries, p, f, saved);
     } else {
         // 1.
-        info::skillinf_t copy = row;
-        if (copy.kind() == formation_repos_kind) {
-            copy.set_i32_at(12, row.parameter(0));
-            copy.set_i32_at(16, formation_spread);
-        }
-        std::vector<offset_t> cells = preview_skill_outcome(copy, player, f).cells;
+        std::vector<offset_t> cells = *candidates;
         if (cells.empty()) {
             return false;
         }
@@ -461,7 +475,6 @@ bool plan_valet_positions(unit::unit_t& player, std::map<std::int32_t, valet_pla
             }
         }
         // 4.
-        const bool line = row.parameter(1) != 0;
         if (line) {
             nearest_facing_order(cells, p, phi);
         } else {

@@ -48,6 +48,12 @@ inline constexpr std::int32_t formation_return = 0x220000fb;
 bool plan_valet_positions(unit::unit_t& player, std::map<std::int32_t, valet_place_t>& places,
                           const info::skillinf_t& row);
 
+// The plan with its candidate cells given, in the outcome preview's order
+// (`line`: the line formation, else the fan); null candidates: return mode.
+// False for an empty candidate list.
+bool plan_valet_positions_at(unit::unit_t& player, std::map<std::int32_t, valet_place_t>& places,
+                             const std::vector<offset_t>* candidates, bool line);
+
 // The candidate order of the line: Chebyshev distance from `origin`
 // (smaller first), then the deviation from the facing angle `phi` in steps
 // of pi/12 (smaller first), then the signed angle difference (negative

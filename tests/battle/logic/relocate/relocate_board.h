@@ -27,6 +27,7 @@ namespace unit = tavrin::battle::unit;
 
 inline constexpr std::int32_t player_id = 10;
 inline constexpr std::int32_t valet_id = 300;
+inline constexpr std::int32_t second_valet_id = 301;
 inline constexpr std::int32_t enemy_id = 500;
 inline constexpr std::int32_t object_id = 0x01000000;
 inline constexpr std::int32_t other_object_id = 0x01000001;
@@ -56,6 +57,7 @@ protected:
     explicit Board(const std::vector<std::string>& rows = open_room) : battle_(rows) {
         battle_.units({{.id = player_id, .bases = {50, 5, 5, 5}},
                        {.id = valet_id, .bases = {30, 1, 1, 1}},
+                       {.id = second_valet_id, .bases = {30, 1, 1, 1}},
                        {.id = enemy_id, .bases = {20, 1, 1, 1}},
                        {.id = object_id},
                        {.id = other_object_id}});
@@ -77,12 +79,13 @@ protected:
     // A kit companion of record valet_id (member id `member`) at a cell.
     std::shared_ptr<battle_kit::test_valet_t> valet(std::int32_t x, std::int32_t y,
                                                     std::int32_t dir = 4,
-                                                    std::int32_t member = valet_id) {
+                                                    std::int32_t member = valet_id,
+                                                    std::int32_t record = valet_id) {
         unit::init_record_t init;
         unit::side_t side;
         side.ally = unit::side_t::ally_valet;
         unit::make_init_record(init, &system(), *system().serial_counter,
-                               tavrin::info::find_unitinf(valet_id), {x, y}, dir, side,
+                               tavrin::info::find_unitinf(record), {x, y}, dir, side,
                                system().seeds, nullptr);
         auto made = std::make_shared<battle_kit::test_valet_t>(init);
         made->member_id = member;

@@ -1,0 +1,91 @@
+// The summon of kind 12 on the 7 x 7 kit room: the refusal under the
+// game-mode flag, the dismissal and the join, and a companion that cannot
+// come leaving the present ones in place.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/act/action.h"
+#include "battle/act/timed_suborders.h"
+#include "battle/logic/action/arrivals/arrival_actions.h"
+#include "battle/logic/action/target.h"
+#include "battle/logic/action/use_context.h"
+#include "gamedata/drops.h"
+#include "relocate_board.h"
+
+namespace {
+
+namespace logic = tavrin::battle::logic;
+namespace act = tavrin::battle::act;
+namespace unit = tavrin::battle::unit;
+
+class Summons : public relocate_board::Board {
+protected:
+    void TearDown() override { tavrin::data::reset_dungeon_mode(); }
+
+    // Runs a kind-12 summon of companion `id` by the player; its answer.
+    bool summon(const std::shared_ptr<unit::unit_t>& user, std::int32_t id) {
+        row_.set_i32_at(0, 0x22000100);
+        row_.set_i32_at(28, 12);
+        act_ = act_of(*user);
+        user_target_ = std::make_unique<logic::target_t>(user);
+        use_ = std::make_unique<logic::use_context_t>(row_, id, std::weak_ptr<unit::object_t>{},
+                                                      false);
+        logic::summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+        return action.global_before_compute(targets_);
+    }
+    template <std::int32_t N>
+    std::size_t lines() const {
+        std::size_t n = 0;
+        for (const auto& s : act_->suborders) {
+            n += dynamic_cast<const act::show_log_t<N>*>(s.get()) != nullptr ? 1 : 0;
+        }
+        return n;
+    }
+
+    tavrin::info::skillinf_t row_{};
+    std::unique_ptr<act::action_t> act_;
+    std::unique_ptr<logic::target_t> user_target_;
+    std::unique_ptr<logic::use_context_t> use_;
+    logic::identified_set_t identified_;
+    logic::target_list_t targets_;
+};
+
+TEST_F(Summons, TheGameModeFlagRefusesWithALineAndKeepsTheCompanions) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    tavrin::data::set_dungeon_mode(0, 0, 0, true);
+    EXPECT_FALSE(summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(lines<5>(), 1u);
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_TRUE(targets_.empty());
+}
+
+TEST_F(Summons, ACompanionThatCannotComeLeavesThePresentOnesInPlace) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    // No unit record: the join cannot succeed, so nothing is dismissed.
+    EXPECT_FALSE(summon(p, 999));
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_EQ(lines<3>(), 0u);
+}
+
+TEST_F(Summons, ThePresentCompanionsLeaveAndTheCalledOneJoinsNearTheUser) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    ASSERT_TRUE(summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(system().units.count(v->serial), 0u);
+    ASSERT_EQ(targets_.size(), 1u);
+    const unit::unit_t* made = targets_.front()->unit;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->member_id, relocate_board::second_valet_id);
+    EXPECT_EQ(act_->act_rect, made->footprint);
+    // The departure line and the arrival line.
+    EXPECT_EQ(lines<3>(), 2u);
+}
+
+}  // namespace
