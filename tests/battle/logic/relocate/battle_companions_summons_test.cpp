@@ -27,15 +27,25 @@ class Summons : public relocate_board::Board {
 protected:
     void TearDown() override { tavrin::data::reset_dungeon_mode(); }
 
-    // Runs a kind-12 summon of companion `id` by the player; its answer.
-    bool summon(const std::shared_ptr<unit::unit_t>& user, std::int32_t id) {
+    void prepare(const std::shared_ptr<unit::unit_t>& user, std::int32_t kind, std::int32_t id) {
         row_.set_i32_at(0, 0x22000100);
-        row_.set_i32_at(28, 12);
+        row_.set_i32_at(28, kind);
         act_ = act_of(*user);
         user_target_ = std::make_unique<logic::target_t>(user);
         use_ = std::make_unique<logic::use_context_t>(row_, id, std::weak_ptr<unit::object_t>{},
                                                       false);
+    }
+    // Runs a kind-12 summon of companion `id` by `user`; its answer.
+    bool summon(const std::shared_ptr<unit::unit_t>& user, std::int32_t id) {
+        prepare(user, 12, id);
         logic::summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+        return action.global_before_compute(targets_);
+    }
+    // Runs a kind-75 summon whose row names companion `id` (offset 32).
+    bool s_summon(const std::shared_ptr<unit::unit_t>& user, std::int32_t id) {
+        prepare(user, 75, 0);
+        row_.set_i32_at(32, id);
+        logic::s_summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
         return action.global_before_compute(targets_);
     }
     template <std::int32_t N>
@@ -86,6 +96,46 @@ TEST_F(Summons, ThePresentCompanionsLeaveAndTheCalledOneJoinsNearTheUser) {
     EXPECT_EQ(act_->act_rect, made->footprint);
     // The departure line and the arrival line.
     EXPECT_EQ(lines<3>(), 2u);
+}
+
+TEST_F(Summons, ASummonedCompanionPresentIsOnlySentAway) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5, 4, relocate_board::summoned_valet_id, relocate_board::summoned_valet_id);
+    EXPECT_TRUE(s_summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(system().units.count(v->serial), 0u);
+    // No join: the only line is the departure.
+    EXPECT_TRUE(targets_.empty());
+    EXPECT_EQ(lines<3>(), 1u);
+}
+
+TEST_F(Summons, ASummonedCompanionAtZeroHpTakesNoDismissPath) {
+    // Offset 32 is 0: no companion is named, so the step ends (false)
+    // after the dismiss path was passed over; the companion stays.
+    auto p = player(4, 4);
+    auto v = valet(5, 5, 4, relocate_board::summoned_valet_id, relocate_board::summoned_valet_id);
+    v->raw_hp_value = 0.0;
+    EXPECT_FALSE(s_summon(p, 0));
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_EQ(lines<3>(), 0u);
+}
+
+TEST_F(Summons, TheNamedCompanionTakesThePlaceOfThePresentOneQuietly) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    ASSERT_TRUE(s_summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(system().units.count(v->serial), 0u);
+    ASSERT_EQ(targets_.size(), 1u);
+    EXPECT_EQ(targets_.front()->unit->member_id, relocate_board::second_valet_id);
+    // Quiet dismissal: only the arrival line.
+    EXPECT_EQ(lines<3>(), 1u);
+}
+
+TEST_F(Summons, AnUnavailableCompanionKeepsThePresentOnes) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    EXPECT_FALSE(s_summon(p, 999));
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_EQ(lines<3>(), 0u);
 }
 
 }  // namespace

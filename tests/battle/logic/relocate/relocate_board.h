@@ -28,6 +28,8 @@ namespace unit = tavrin::battle::unit;
 inline constexpr std::int32_t player_id = 10;
 inline constexpr std::int32_t valet_id = 300;
 inline constexpr std::int32_t second_valet_id = 301;
+// A companion record with the summoned flag (byte 73 bit 2).
+inline constexpr std::int32_t summoned_valet_id = 302;
 inline constexpr std::int32_t enemy_id = 500;
 inline constexpr std::int32_t object_id = 0x01000000;
 inline constexpr std::int32_t other_object_id = 0x01000001;
@@ -58,6 +60,7 @@ protected:
         battle_.units({{.id = player_id, .bases = {50, 5, 5, 5}},
                        {.id = valet_id, .bases = {30, 1, 1, 1}},
                        {.id = second_valet_id, .bases = {30, 1, 1, 1}},
+                       {.id = summoned_valet_id, .bases = {30, 1, 1, 1}, .flags_73 = 0x04},
                        {.id = enemy_id, .bases = {20, 1, 1, 1}},
                        {.id = object_id},
                        {.id = other_object_id}});
