@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "battle/act/action.h"
+#include "battle/act/snapshot.h"
 #include "battle/act/timed_suborders.h"
 #include "battle/logic/action/arrivals/arrival_actions.h"
 #include "battle/logic/action/target.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/unit/kinds/logic_of.h"
+#include "battle/unit/state/logic_state.h"
 #include "gamedata/drops.h"
 #include "relocate_board.h"
 
@@ -136,6 +139,39 @@ TEST_F(Summons, AnUnavailableCompanionKeepsThePresentOnes) {
     EXPECT_FALSE(s_summon(p, 999));
     EXPECT_EQ(system().units.count(v->serial), 1u);
     EXPECT_EQ(lines<3>(), 0u);
+}
+
+TEST_F(Summons, AFormationWithoutAPlayerPlansNothingAndMovesNoTarget) {
+    auto v = valet(5, 5, 6);
+    prepare(v, 55, 0);
+    logic::repos_valet_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+    EXPECT_FALSE(action.global_before_compute(targets_));
+    act::subject_t subject(*v);
+    logic::target_t target(v);
+    EXPECT_TRUE(action.compute(subject, target));
+    EXPECT_EQ(v->footprint, (tavrin::h_rect_t<std::int32_t>{5, 5, 6, 6}));
+    EXPECT_EQ(subject.hit(), 0);
+}
+
+TEST_F(Summons, AFormationAppliesThePlannedPlaceAndStampsTheCompanions) {
+    auto p = player(4, 4, 2);
+    auto v = valet(1, 1, 6);
+    prepare(p, 55, 0);
+    logic::repos_valet_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+    action.places[static_cast<std::int32_t>(v->serial)] = {2, 5, 4};
+    act::subject_t subject(*v);
+    logic::target_t target(v);
+    EXPECT_TRUE(action.compute(subject, target));
+    EXPECT_EQ(v->footprint, (tavrin::h_rect_t<std::int32_t>{5, 4, 6, 5}));
+    EXPECT_EQ(v->dir, 2);
+    EXPECT_EQ(subject.after_cell, v->footprint);
+    EXPECT_EQ(subject.after_direction, 2);
+    EXPECT_EQ(subject.hit(), 2);
+    system().turn_pc = 7;
+    action.global_after_compute(targets_, 0);
+    ASSERT_NE(logic::log_of(*v), nullptr);
+    EXPECT_EQ(logic::log_of(*v)->placed_turn, 7);
+    EXPECT_TRUE(battle_.rig.game.dungeon_record.flag_c);
 }
 
 }  // namespace
