@@ -141,6 +141,18 @@ TEST_F(Summons, AnUnavailableCompanionKeepsThePresentOnes) {
     EXPECT_EQ(lines<3>(), 0u);
 }
 
+TEST_F(Summons, ARandomSummonWithoutCompanionRecordsCallsNobodyAndDrawsNothing) {
+    auto p = player(4, 4);
+    prepare(p, 71, 0);
+    row_.set_i32_at(32, 3);
+    const std::uint32_t before = battle_.rig.game.dungeon_record.generator(17);
+    logic::r_summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+    EXPECT_FALSE(action.global_before_compute(targets_));
+    EXPECT_TRUE(targets_.empty());
+    EXPECT_EQ(battle_.rig.game.dungeon_record.generator(17), before);
+    EXPECT_FALSE(battle_.rig.game.dungeon_record.flag_d);
+}
+
 TEST_F(Summons, AFormationWithoutAPlayerPlansNothingAndMovesNoTarget) {
     auto v = valet(5, 5, 6);
     prepare(v, 55, 0);
