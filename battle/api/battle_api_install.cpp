@@ -14,11 +14,13 @@
 #include "battle/hooks.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
+#include "battle/logic/action/arrivals/arrival_actions.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
+#include "battle/logic/relocate/battle_logic_relocate_install.h"
 #include "battle/logic/step/battle_logic_step_install.h"
 #include "battle/logic/step/routines/battle_logic_step_routines_install.h"
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
@@ -57,6 +59,7 @@ public:
 void install_action_families(root_t& root) {
     root.action_builders.Clear();
     // Each rule family's library adds its builder here, one line each.
+    logic::install_arrival_actions(root);
 }
 
 void install_battle_script_functions() {
@@ -118,6 +121,8 @@ void install_battle_script_functions() {
     // The companions', enemies' and player's turn ends.
     logic::install_turn_end_hooks(hooks);
     logic::install_step_routine_hooks(hooks);
+    // Fired reservations, releases, DP departures and companion commands.
+    logic::install_relocation_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

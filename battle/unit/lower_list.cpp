@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "battle/unit/lower.h"
+#include "tlib/unit_record.h"
 
 namespace tavrin::battle {
 
@@ -90,6 +91,24 @@ bool lower_list_t::holds_serial(std::uint32_t serial) const {
 
 std::size_t lower_list_t::erase_by_serial(std::uint32_t serial) {
     return battle::erase_by_serial(entries_, serial);
+}
+
+std::vector<std::uint32_t> lower_list_t::erase_record(std::int32_t record_id) {
+    std::vector<std::uint32_t> serials;
+    std::erase_if(entries_, [&serials, record_id](const entry_t& entry) {
+        if (entry.object == nullptr) {
+            return true;
+        }
+        if (entry.object->record != nullptr && entry.object->record->id() == record_id) {
+            serials.push_back(entry.object->serial);
+            return true;
+        }
+        return false;
+    });
+    if (!serials.empty()) {
+        touch();
+    }
+    return serials;
 }
 
 lower_list_t::range_t lower_list_t::cell_range(std::int32_t cell) const {

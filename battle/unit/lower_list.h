@@ -61,6 +61,11 @@ public:
     std::size_t erase_by_serial(std::uint32_t serial);
     // Whether an entry holds the object with `serial`.
     bool holds_serial(std::uint32_t serial) const;
+    // Erases, the others keeping their order, the entries without an object
+    // and those whose object's current record id is `record_id`; answers the
+    // latter's serials in list order. The list is touched only when some
+    // serial was collected (erasing empty entries alone is no change).
+    std::vector<std::uint32_t> erase_record(std::int32_t record_id);
 
     // The objects on the rectangle's cells. One cell: its objects in list
     // order. Larger: those collect_in_rect gathers, each once, by serial.

@@ -119,11 +119,6 @@ bool capture_t::is_hit(target_t&) {
     return true;
 }
 
-summon_t::~summon_t() = default;
-bool summon_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 call_t::~call_t() = default;
 
 refine_t::~refine_t() = default;
@@ -242,12 +237,6 @@ dealert_t::dealert_t(act::action_t& act, target_t& user, identified_set_t& ident
                      const info::skillinf_t* base_row)
     : dealert_like_t(act, user, identified, use, row, base_row, &alert_traits()) {}
 
-repos_valet_t::~repos_valet_t() = default;
-bool repos_valet_t::global_before_compute(target_list_t&) {
-    return false;
-}
-void repos_valet_t::global_after_compute(target_list_t&, std::int32_t) {}
-
 loss_t::~loss_t() = default;
 bool loss_t::global_before_compute(target_list_t&) {
     return false;
@@ -303,22 +292,12 @@ bool unequip_t::is_hit(target_t&) {
     return true;
 }
 
-r_summon_t::~r_summon_t() = default;
-bool r_summon_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 dark_kfh_t::~dark_kfh_t() = default;
 bool dark_kfh_t::global_before_compute(target_list_t&) {
     return false;
 }
 
 y_summon_t::~y_summon_t() = default;
-
-s_summon_t::~s_summon_t() = default;
-bool s_summon_t::global_before_compute(target_list_t&) {
-    return false;
-}
 
 the_world_t::~the_world_t() = default;
 bool the_world_t::global_before_compute(target_list_t&) {

@@ -33,14 +33,6 @@ struct cell_xy_t {
     std::int32_t y = 0;
 };
 
-// The planned place of one companion: facing 0 to 7 and the footprint
-// origin.
-struct valet_place_t {
-    std::int32_t facing = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
 // What tells the alert and the silence apart: the kind that starts the
 // state, the kind that ends it and the battle text keys (group 2) of a new
 // state, an extended one and its end. One object per family, shared by its
@@ -237,14 +229,6 @@ public:
     using action_t::action_t;
     ~capture_t() override;
     bool is_hit(target_t& target) override;
-};
-
-// Kind 12.
-class summon_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~summon_t() override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // Kind 13.
@@ -511,20 +495,6 @@ public:
     ~dealert_t() override;
 };
 
-// Kind 55.
-class repos_valet_t : public action_t,
-                      public has_global_before_compute_t,
-                      public has_global_after_compute_t {
-public:
-    using action_t::action_t;
-    ~repos_valet_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-
-    // Unit serial -> planned place.
-    std::map<std::int32_t, valet_place_t> places;
-};
-
 // Kind 56.
 class loss_t : public global_bad_t {
 public:
@@ -622,14 +592,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-// Kind 71.
-class r_summon_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~r_summon_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 72.
 class dark_kfh_t : public action_t, public has_global_before_compute_t {
 public:
@@ -646,14 +608,6 @@ public:
 
     // The row's parameter block (bytes 32 to 71 of the row).
     const std::uint8_t* params = row_parameters(*row);
-};
-
-// Kind 75.
-class s_summon_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~s_summon_t() override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // Kind 76.

@@ -132,8 +132,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<curse_t>(act, user, identified, use, row, base_row);
         case 11:
             return build<capture_t>(act, user, identified, use, row, base_row);
-        case 12:
-            return build<summon_t>(act, user, identified, use, row, base_row);
         case 13:
             return build<call_t>(act, user, identified, use, row, base_row);
         case 14:
@@ -198,8 +196,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<walk_t>(act, user, identified, use, row, base_row);
         case 52:
             return build<dealert_t>(act, user, identified, use, row, base_row);
-        case 55:
-            return build<repos_valet_t>(act, user, identified, use, row, base_row);
         case 56:
             return build<loss_t>(act, user, identified, use, row, base_row);
         case 58:
@@ -224,14 +220,10 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<message_t>(act, user, identified, use, row, base_row);
         case 70:
             return build<unequip_t>(act, user, identified, use, row, base_row);
-        case 71:
-            return build<r_summon_t>(act, user, identified, use, row, base_row);
         case 72:
             return build<dark_kfh_t>(act, user, identified, use, row, base_row);
         case 73:
             return build<y_summon_t>(act, user, identified, use, row, base_row);
-        case 75:
-            return build<s_summon_t>(act, user, identified, use, row, base_row);
         case 76:
             return build<the_world_t>(act, user, identified, use, row, base_row);
         case 77:

@@ -85,6 +85,9 @@ public:
     // 1 on a floor object of the watched kind, -1 off it, 0 before the
     // first test.
     std::int32_t standing = 0;
+    // The battle turn of the unit's last placement by a companion
+    // formation; -1 until then. Not saved.
+    std::int32_t placed_turn = -1;
 };
 
 // A planned skill direction {cell, direction, turn}; set when the direction

@@ -28,6 +28,7 @@
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
+#include "battle/logic/relocate/battle_logic_relocate_install.h"
 #include "battle/logic/step/battle_logic_step_install.h"
 #include "battle/logic/step/routines/battle_logic_step_routines_install.h"
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
@@ -454,6 +455,11 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.emit_hide_suborder.Clear();
     hooks.emit_show_suborder.Clear();
     tavrin::battle::logic::install_step_routine_hooks(hooks);
+    hooks.emit_relocation.Clear();
+    hooks.emit_del_unit_actors.Clear();
+    hooks.valet_release.Clear();
+    hooks.enemy_release.Clear();
+    tavrin::battle::logic::install_relocation_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

@@ -1,0 +1,189 @@
+// The summon of kind 12 on the 7 x 7 kit room: the refusal under the
+// game-mode flag, the dismissal and the join, and a companion that cannot
+// come leaving the present ones in place.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/act/action.h"
+#include "battle/act/snapshot.h"
+#include "battle/act/timed_suborders.h"
+#include "battle/logic/action/arrivals/arrival_actions.h"
+#include "battle/logic/action/target.h"
+#include "battle/logic/action/use_context.h"
+#include "battle/unit/kinds/logic_of.h"
+#include "battle/unit/state/logic_state.h"
+#include "gamedata/drops.h"
+#include "relocate_board.h"
+
+namespace {
+
+namespace logic = tavrin::battle::logic;
+namespace act = tavrin::battle::act;
+namespace unit = tavrin::battle::unit;
+
+class Summons : public relocate_board::Board {
+protected:
+    void TearDown() override { tavrin::data::reset_dungeon_mode(); }
+
+    void prepare(const std::shared_ptr<unit::unit_t>& user, std::int32_t kind, std::int32_t id) {
+        row_.set_i32_at(0, 0x22000100);
+        row_.set_i32_at(28, kind);
+        act_ = act_of(*user);
+        user_target_ = std::make_unique<logic::target_t>(user);
+        use_ = std::make_unique<logic::use_context_t>(row_, id, std::weak_ptr<unit::object_t>{},
+                                                      false);
+    }
+    // Runs a kind-12 summon of companion `id` by `user`; its answer.
+    bool summon(const std::shared_ptr<unit::unit_t>& user, std::int32_t id) {
+        prepare(user, 12, id);
+        logic::summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+        return action.global_before_compute(targets_);
+    }
+    // Runs a kind-75 summon whose row names companion `id` (offset 32).
+    bool s_summon(const std::shared_ptr<unit::unit_t>& user, std::int32_t id) {
+        prepare(user, 75, 0);
+        row_.set_i32_at(32, id);
+        logic::s_summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+        return action.global_before_compute(targets_);
+    }
+    template <std::int32_t N>
+    std::size_t lines() const {
+        std::size_t n = 0;
+        for (const auto& s : act_->suborders) {
+            n += dynamic_cast<const act::show_log_t<N>*>(s.get()) != nullptr ? 1 : 0;
+        }
+        return n;
+    }
+
+    tavrin::info::skillinf_t row_{};
+    std::unique_ptr<act::action_t> act_;
+    std::unique_ptr<logic::target_t> user_target_;
+    std::unique_ptr<logic::use_context_t> use_;
+    logic::identified_set_t identified_;
+    logic::target_list_t targets_;
+};
+
+TEST_F(Summons, TheGameModeFlagRefusesWithALineAndKeepsTheCompanions) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    tavrin::data::set_dungeon_mode(0, 0, 0, true);
+    EXPECT_FALSE(summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(lines<5>(), 1u);
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_TRUE(targets_.empty());
+}
+
+TEST_F(Summons, ACompanionThatCannotComeLeavesThePresentOnesInPlace) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    // No unit record: the join cannot succeed, so nothing is dismissed.
+    EXPECT_FALSE(summon(p, 999));
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_EQ(lines<3>(), 0u);
+}
+
+TEST_F(Summons, ThePresentCompanionsLeaveAndTheCalledOneJoinsNearTheUser) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    ASSERT_TRUE(summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(system().units.count(v->serial), 0u);
+    ASSERT_EQ(targets_.size(), 1u);
+    const unit::unit_t* made = targets_.front()->unit;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->member_id, relocate_board::second_valet_id);
+    EXPECT_EQ(act_->act_rect, made->footprint);
+    // The departure line and the arrival line.
+    EXPECT_EQ(lines<3>(), 2u);
+}
+
+TEST_F(Summons, ASummonedCompanionPresentIsOnlySentAway) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5, 4, relocate_board::summoned_valet_id, relocate_board::summoned_valet_id);
+    EXPECT_TRUE(s_summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(system().units.count(v->serial), 0u);
+    // No join: the only line is the departure.
+    EXPECT_TRUE(targets_.empty());
+    EXPECT_EQ(lines<3>(), 1u);
+}
+
+TEST_F(Summons, ASummonedCompanionAtZeroHpTakesNoDismissPath) {
+    // Offset 32 is 0: no companion is named, so the step ends (false)
+    // after the dismiss path was passed over; the companion stays.
+    auto p = player(4, 4);
+    auto v = valet(5, 5, 4, relocate_board::summoned_valet_id, relocate_board::summoned_valet_id);
+    v->raw_hp_value = 0.0;
+    EXPECT_FALSE(s_summon(p, 0));
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_EQ(lines<3>(), 0u);
+}
+
+TEST_F(Summons, TheNamedCompanionTakesThePlaceOfThePresentOneQuietly) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    ASSERT_TRUE(s_summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(system().units.count(v->serial), 0u);
+    ASSERT_EQ(targets_.size(), 1u);
+    EXPECT_EQ(targets_.front()->unit->member_id, relocate_board::second_valet_id);
+    // Quiet dismissal: only the arrival line.
+    EXPECT_EQ(lines<3>(), 1u);
+}
+
+TEST_F(Summons, AnUnavailableCompanionKeepsThePresentOnes) {
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    EXPECT_FALSE(s_summon(p, 999));
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_EQ(lines<3>(), 0u);
+}
+
+TEST_F(Summons, ARandomSummonWithoutCompanionRecordsCallsNobodyAndDrawsNothing) {
+    auto p = player(4, 4);
+    prepare(p, 71, 0);
+    row_.set_i32_at(32, 3);
+    const std::uint32_t before = battle_.rig.game.dungeon_record.generator(17);
+    logic::r_summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+    EXPECT_FALSE(action.global_before_compute(targets_));
+    EXPECT_TRUE(targets_.empty());
+    EXPECT_EQ(battle_.rig.game.dungeon_record.generator(17), before);
+    EXPECT_FALSE(battle_.rig.game.dungeon_record.flag_d);
+}
+
+TEST_F(Summons, AFormationWithoutAPlayerPlansNothingAndMovesNoTarget) {
+    auto v = valet(5, 5, 6);
+    prepare(v, 55, 0);
+    logic::repos_valet_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+    EXPECT_FALSE(action.global_before_compute(targets_));
+    act::subject_t subject(*v);
+    logic::target_t target(v);
+    EXPECT_TRUE(action.compute(subject, target));
+    EXPECT_EQ(v->footprint, (tavrin::h_rect_t<std::int32_t>{5, 5, 6, 6}));
+    EXPECT_EQ(subject.hit(), 0);
+}
+
+TEST_F(Summons, AFormationAppliesThePlannedPlaceAndStampsTheCompanions) {
+    auto p = player(4, 4, 2);
+    auto v = valet(1, 1, 6);
+    prepare(p, 55, 0);
+    logic::repos_valet_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+    action.places[static_cast<std::int32_t>(v->serial)] = {2, 5, 4};
+    act::subject_t subject(*v);
+    logic::target_t target(v);
+    EXPECT_TRUE(action.compute(subject, target));
+    EXPECT_EQ(v->footprint, (tavrin::h_rect_t<std::int32_t>{5, 4, 6, 5}));
+    EXPECT_EQ(v->dir, 2);
+    EXPECT_EQ(subject.after_cell, v->footprint);
+    EXPECT_EQ(subject.after_direction, 2);
+    EXPECT_EQ(subject.hit(), 2);
+    system().turn_pc = 7;
+    action.global_after_compute(targets_, 0);
+    ASSERT_NE(logic::log_of(*v), nullptr);
+    EXPECT_EQ(logic::log_of(*v)->placed_turn, 7);
+    EXPECT_TRUE(battle_.rig.game.dungeon_record.flag_c);
+}
+
+}  // namespace
