@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "battle/act/perform/battle_act_perform_install.h"
 #include "battle/api/action_families.h"
 #include "battle/api/battle_script.h"
 #include "battle/emit/condition_grant.h"
@@ -118,6 +119,8 @@ void install_battle_script_functions() {
     // The companions', enemies' and player's turn ends.
     logic::install_turn_end_hooks(hooks);
     logic::install_step_routine_hooks(hooks);
+    // The action performer presents every act.
+    act::install_perform_hooks(hooks);
 }
 
 }  // namespace tavrin::battle
