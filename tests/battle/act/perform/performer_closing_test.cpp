@@ -198,6 +198,37 @@ TEST_F(PerformerClosing, TheCameraFramesTheSphereOrFallsBackToTheUser) {
     }
 }
 
+// The framing of an enemy user by the skill's bytes: without bit 0x04 of
+// byte 82 (nor the user's flag) the skill counts as absent and nothing is
+// pushed; with it but without bit 0x02 of byte 86 only the reset (step 2);
+// with both and the camera flag clear the reset and a 0.3 s wait (step 3),
+// the camera then left pending for the act's close.
+TEST_F(PerformerClosing, TheFramingFollowsTheSkillBytesAndTheCameraFlag) {
+    struct row_t {
+        int byte82;
+        int byte86;
+        std::uint8_t camera;
+        std::size_t resets;
+        bool pending;
+    };
+    const row_t rows[] = {
+        {0x00, 0x00, 1, 0, false},
+        {0x04, 0x00, 1, 1, false},
+        {0x04, 0x02, 0, 1, true},
+    };
+    for (const row_t& row : rows) {
+        Restart();
+        auto act = Strike(act_testing::skill_with(0x22000100, {{82, row.byte82}, {86, row.byte86}}),
+                          2, false);
+        act->camera = row.camera;
+        Perform(*act);
+        EXPECT_EQ(Built("reset_follow").size(), row.resets) << "byte 82 " << row.byte82;
+        EXPECT_TRUE(Built("look_at_rect").empty());
+        EXPECT_TRUE(Built("look_at_position").empty());
+        EXPECT_EQ(stage_->camera_pending, row.pending) << "byte 82 " << row.byte82;
+    }
+}
+
 // A player user is framed on its own cell without lift, and leaves no
 // pending camera.
 TEST_F(PerformerClosing, APlayerUserIsFramedOnItsCell) {
