@@ -173,6 +173,23 @@ TEST_F(PerformerClosing, AResultWaitOnlyWhenResultOutlastsTheAct) {
     }
 }
 
+// The warp watch in the sub container ends at max(result + 0.1, all_end -
+// 0.5): with ATTACK0 (result 0.75, all_end 1.0) at 0.85, before all_end.
+// The sub container holds nothing else, so it empties when the watch ends.
+TEST_F(PerformerClosing, TheWarpWatchMayEndBeforeTheAct) {
+    auto act = Strike(act_testing::skill_with(0x22000100), 2);
+    act->warp = std::make_shared<tavrin::Interface::warp_t>();
+    act->warp->info = std::make_shared<int>(1);
+    const double t0 = H().now();
+    Perform(*act);
+    double emptied = -1.0;
+    const auto watcher = F().wait_drive([this, &emptied] { emptied = H().now(); });
+    Run(0.5);
+    EXPECT_LT(emptied, 0.0) << "the watch still lives at 0.5 s";
+    Run(1.0);
+    EXPECT_NEAR(emptied - t0, 0.85, 4.0 * kTick);
+}
+
 // Camera framing of an enemy user with bit 0x02 of byte 86 and the camera
 // flag set, bit 0x20 of byte 87: the sphere of the user and its target
 // frames the act (the recorder names look_at_point by the operation it
