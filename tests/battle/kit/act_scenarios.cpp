@@ -41,12 +41,15 @@ constexpr std::int32_t scenario_weak = 501;
 // An attack row (kind 2) and a plain row of kind 3.
 constexpr std::int32_t scenario_strike = 0x22000100;
 constexpr std::int32_t scenario_wave = 0x22000200;
+// An attack row whose word 8 names the special motion 0x23000005.
+constexpr std::int32_t scenario_special = 0x22000300;
 constexpr std::uint32_t scenario_facing_seed = 2463534242u;
 
-tavrin::info::skillinf_t scenario_row(std::int32_t id, std::int32_t kind) {
+tavrin::info::skillinf_t scenario_row(std::int32_t id, std::int32_t kind,
+                                      std::int32_t motion = 0x23FFFFFF) {
     tavrin::info::skillinf_t row{};
     row.set_i32_at(0, id);
-    row.set_i32_at(8, 0x23FFFFFF);
+    row.set_i32_at(8, motion);
     row.set_i32_at(28, kind);
     return row;
 }
@@ -121,7 +124,8 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    return {"attack", "kill", "no-target", "confusion", "hud", "perform", "perform-kill"};
+    return {"attack", "kill",    "no-target",    "confusion",
+            "hud",    "perform", "perform-kill", "perform-special"};
 }
 
 std::vector<tavrin::info::unitinf_t> act_scenario_units() {
@@ -131,7 +135,8 @@ std::vector<tavrin::info::unitinf_t> act_scenario_units() {
 }
 
 std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
-    return {scenario_row(scenario_strike, 2), scenario_row(scenario_wave, 3)};
+    return {scenario_row(scenario_strike, 2), scenario_row(scenario_wave, 3),
+            scenario_row(scenario_special, 2, 0x23000005)};
 }
 
 std::string run_act_scenario(const std::string& name) {
@@ -155,7 +160,7 @@ std::string run_act_scenario(const std::string& name) {
 
     auto hero = make_scenario_unit(system, scenario_hero, 2, 2, true);
     std::shared_ptr<unit::unit_t> target;
-    if (name == "attack" || name == "hud" || name == "perform") {
+    if (name == "attack" || name == "hud" || name == "perform" || name == "perform-special") {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill" || name == "perform-kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
@@ -166,7 +171,9 @@ std::string run_act_scenario(const std::string& name) {
         tavrin::data::facing_stream(rig.game.dungeon_for_change())
             .store(tavrin::Xorshift::xorshift_t<32>(scenario_facing_seed));
     }
-    const std::int32_t skill_id = target != nullptr ? scenario_strike : scenario_wave;
+    const std::int32_t skill_id = name == "perform-special" ? scenario_special
+                                  : target != nullptr       ? scenario_strike
+                                                            : scenario_wave;
     if (tavrin::info::find_skillinf(skill_id) == nullptr) {
         return "error: the skill table holds no scenario skill (the scenario data is read "
                "from --program-folder)\n";
@@ -194,7 +201,7 @@ std::string run_act_scenario(const std::string& name) {
     if (name == "hud" && target != nullptr) {
         append_hud_trace(out, rig.kit.recorder, system, *hero, *target);
     }
-    if (name == "perform" || name == "perform-kill") {
+    if (name.rfind("perform", 0) == 0) {
         append_performed_trace(out, rig, system, orders);
     }
     rig.shared().reset();

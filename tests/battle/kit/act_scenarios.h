@@ -14,6 +14,8 @@
 //   perform    the attack presented by the program's action performer,
 //              with the facade's trace
 //   perform-kill  the kill presented by the performer, with the trace
+//   perform-special  the attack with a skill of the special motion
+//              (0x23000005), presented by the performer
 
 #include <string>
 #include <vector>

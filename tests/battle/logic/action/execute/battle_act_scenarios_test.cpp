@@ -193,6 +193,27 @@ TEST_F(ActScenarios, TheAttackIsPresentedByThePerformer) {
               "facade t=0.40625 call(none)\n");
 }
 
+// The special act (the skill's word 8 names motion 0x23000005,
+// 587202565): as the attack, but the user does not turn, and "ef014" plays
+// at full volume at lead_start (0, the second holder's wait of 0, which
+// runs in the first frame after the first holder's base nodes).
+TEST_F(ActScenarios, TheSpecialActIsPresentedWithoutTurnAndWithItsLeadSound) {
+    const std::string report = battle_kit::run_act_scenario("perform-special");
+    EXPECT_NE(report.find(" motion=587202565 "), std::string::npos);
+    const std::string facade = facade_part(report);
+    EXPECT_EQ(facade.find("turn("), std::string::npos);
+    EXPECT_NE(facade.find("facade build look_at_rect(0, [2, 2, 3, 3), nan)\n"
+                          "facade build se(\"ef014\", 1)\n"
+                          "facade build play_animation(536870913, \"ATTACK0\", false, 3, 1, null, "
+                          "0)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.015625 unit_wait(536870914, live)\n"
+                          "facade t=0.015625 se(\"ef014\", 1)\n"),
+              std::string::npos)
+        << facade;
+}
+
 // The kill presented by the performer: as the attack (HP 1 -> 0), and the
 // enemy's defeat in the second pass: not of the party, state 1, cause 0,
 // defeat kind 0, no row flag 0x40 of byte 69, so text 112 is logged after F
