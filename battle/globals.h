@@ -78,6 +78,12 @@ struct battle_globals_t {
         // The follow-up list: the units moved by acts, awaiting the act
         // follow-up, which takes and empties it.
         std::vector<std::weak_ptr<unit::unit_t>> moved_units;
+        // The action performer's serials: the motion serial of the acts that
+        // play a motion record (0 skipped) and the warp serial of the acts
+        // that carry a warp (set to 0 by an act without one).
+        // Mended: both were process-wide and carried over between battles.
+        std::uint32_t motion_serial = 0;
+        std::uint32_t warp_serial = 0;
     };
 
     struct kept_t {

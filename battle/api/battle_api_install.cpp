@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "battle/act/perform/battle_act_perform_install.h"
 #include "battle/api/action_families.h"
 #include "battle/api/battle_script.h"
 #include "battle/emit/condition_grant.h"
@@ -123,6 +124,8 @@ void install_battle_script_functions() {
     logic::install_step_routine_hooks(hooks);
     // Fired reservations, releases, DP departures and companion commands.
     logic::install_relocation_hooks(hooks);
+    // The action performer presents every act.
+    act::install_perform_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

@@ -56,6 +56,8 @@ public:
     static constexpr std::int32_t kType = 3;
     explicit se_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     basic_string_t<char16_t> name;
     float volume = 1.0f;
@@ -68,6 +70,8 @@ public:
     static constexpr std::int32_t kType = 4;
     explicit hitmark_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t singly = 0;
     bool at_user = false;
@@ -129,6 +133,8 @@ public:
     static constexpr std::int32_t kType = 15;
     explicit voice_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t voice = 0;
     std::int32_t speaker = 0;
@@ -324,5 +330,7 @@ public:
     static constexpr std::int32_t kType = 31;
     explicit preload_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 };
 }  // namespace tavrin::battle::act

@@ -11,6 +11,11 @@
 //   confusion  a confused player facing 3 with the facing stream seeded
 //   hud        the attack, then the hit, the enemy's level change and the
 //              hero's condition change on the facade, with its trace
+//   perform    the attack presented by the program's action performer,
+//              with the facade's trace
+//   perform-kill  the kill presented by the performer, with the trace
+//   perform-special  the attack with a skill of the special motion
+//              (0x23000005), presented by the performer
 
 #include <string>
 #include <vector>

@@ -16,6 +16,7 @@
 
 #include "base/clock.h"
 #include "base/ports.h"
+#include "battle/act/perform/battle_act_perform_install.h"
 #include "battle/api/battle_script.h"
 #include "battle/globals.h"
 #include "battle/headless/headless_screen.h"
@@ -431,6 +432,9 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.player_placed.Clear();
     hooks.report_moves.Clear();
     tavrin::battle::logic::install_step_hooks(hooks);
+    // Acts are presented by the program's performer, not the recorder.
+    hooks.perform_action.Clear();
+    tavrin::battle::act::install_perform_hooks(hooks);
     hooks.upkeep.Clear();
     hooks.player_turn_end.Clear();
     // The turn end's outer slots stay the run's recorders (one report line

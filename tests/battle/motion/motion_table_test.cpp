@@ -382,8 +382,8 @@ TEST_F(MotionTableWalks, PreparingAppliesTheMotionsOwnTime) {
 // perform: the part with its fields and its time.
 TEST_F(MotionTableWalks, AnUnbuiltKindTracesItsPerform) {
     json source = json::object();
-    source["1"]["0"] = json::array({nullptr, json::array({0x400, 0.25}), json::array({3, "se001"}),
-                                    json::array({0x10009, 1.5})});
+    source["1"]["0"] = json::array(
+        {nullptr, json::array({0x400, 0.25}), json::array({9, 0.25}), json::array({0x10009, 1.5})});
     const motion_table_t table = TableOf(source);
     const motion_t* motion = find_motion(table, 1, 0);
     ASSERT_NE(motion, nullptr);
@@ -399,8 +399,7 @@ TEST_F(MotionTableWalks, AnUnbuiltKindTracesItsPerform) {
     perform_motion_parts({&first, &second}, stage, act, timing, *motion, false);
     const strings lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u) << "the graded shake is not played at grade 1";
-    EXPECT_NE(lines[0].find("trace: motion part se_t name=\"se001\" volume=1 special=false at "
-                            "0.75 s"),
+    EXPECT_NE(lines[0].find("trace: motion part shake_t amplitude=0.25 duration=0.5 at 0.75 s"),
               std::string::npos)
         << lines[0];
 }

@@ -136,6 +136,113 @@ TEST_F(ActScenarios, TheHudScenarioShowsTheHitTheLevelAndTheConditions) {
               "hud t=1.25 follow(536870913)\n");
 }
 
+// The facade lines of an act presented by the action performer, from the
+// report's first "facade " line on.
+std::string facade_part(const std::string& report) {
+    const std::size_t at = report.find("facade ");
+    return at == std::string::npos ? std::string() : report.substr(at);
+}
+
+// The attack presented by the performer. The act has no btMotion record
+// (the fixture folder holds none) and its units no actors, so every
+// motion point is 0: the timing is all zeros but result, which is the
+// smallest double above impact (0). Built in phase order:
+//   8  the player user: the reset and look_at_rect of its cell, no lift;
+//   10 the turn to its direction 4, first flag false (the player's side);
+//   17 "ATTACK0" (no record), mode 3, one-shot 1 (grade 2), length
+//      all_end = 0;
+//   23 the subject's show_at: its HP 30 -> 29 (the footer gauge, the pop);
+//   28 the guard (no "BtlSkipEnable", byte 77 clear): the blocker on H;
+//   29 the unit waits of the user and the subject on S; the warp stop's
+//      empty call at max(all_end, rejoin + 0.4) = 0.4 (a user of the
+//      party with a motion name); the result wait of the struck subject on
+//      W, since result > all_end.
+// Times count from the first frame (1/64 s): the waits of 0 end at once, so
+// S is released in that frame and the two waits end in it; W's callback
+// waits for the smallest positive time, which ends in that frame's step, so
+// its unit wait sees W gone one frame later; the 0.4 s wait counts frames
+// from its start, 26 x 1/64 = 0.40625 >= 0.4. H's callback (0.2 s) and S's
+// are facade callbacks, which the recorder does not note.
+TEST_F(ActScenarios, TheAttackIsPresentedByThePerformer) {
+    const std::string report = battle_kit::run_act_scenario("perform");
+    EXPECT_EQ(facade_part(report),
+              "facade build reset_follow()\n"
+              "facade build look_at_rect(0, [2, 2, 3, 3), nan)\n"
+              "facade build turn(536870913, 4, false, false)\n"
+              "facade build play_animation(536870913, \"ATTACK0\", false, 3, 1, null, 0)\n"
+              "facade build animate_footer_hp(536870914, 0, 30, 29)\n"
+              "facade build pop_signed_mark([3, 2, 4, 3), 536870914, -1, false)\n"
+              "facade build block_fast_forward(live)\n"
+              "facade build unit_wait(536870913, live)\n"
+              "facade build unit_wait(536870914, live)\n"
+              "facade build call(none)\n"
+              "facade build unit_wait(536870914, live)\n"
+              "facade t=0.015625 reset_follow()\n"
+              "facade t=0.015625 look_at_rect(0, [2, 2, 3, 3), nan)\n"
+              "facade t=0.015625 turn(536870913, 4, false, false)\n"
+              "facade t=0.015625 block_fast_forward(live)\n"
+              "facade t=0.015625 play_animation(536870913, \"ATTACK0\", false, 3, 1, null, 0)\n"
+              "facade t=0.015625 unit_wait(536870913, live)\n"
+              "facade t=0.015625 unit_wait(536870914, live)\n"
+              "facade t=0.015625 unit_wait(536870914, live)\n"
+              "facade t=0.015625 animate_footer_hp(536870914, 0, 30, 29)\n"
+              "facade t=0.015625 pop_signed_mark([3, 2, 4, 3), 536870914, -1, false)\n"
+              "facade t=0.015625 end unit_wait(536870913, live)\n"
+              "facade t=0.015625 end unit_wait(536870914, live)\n"
+              "facade t=0.03125 end unit_wait(536870914, live)\n"
+              "facade t=0.40625 call(none)\n");
+}
+
+// The special act (the skill's word 8 names motion 0x23000005,
+// 587202565): as the attack, but the user does not turn, and "ef014" plays
+// at full volume at lead_start (0, the second holder's wait of 0, which
+// runs in the first frame after the first holder's base nodes).
+TEST_F(ActScenarios, TheSpecialActIsPresentedWithoutTurnAndWithItsLeadSound) {
+    const std::string report = battle_kit::run_act_scenario("perform-special");
+    EXPECT_NE(report.find(" motion=587202565 "), std::string::npos);
+    const std::string facade = facade_part(report);
+    EXPECT_EQ(facade.find("turn("), std::string::npos);
+    EXPECT_NE(facade.find("facade build look_at_rect(0, [2, 2, 3, 3), nan)\n"
+                          "facade build se(\"ef014\", 1)\n"
+                          "facade build play_animation(536870913, \"ATTACK0\", false, 3, 1, null, "
+                          "0)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.015625 unit_wait(536870914, live)\n"
+                          "facade t=0.015625 se(\"ef014\", 1)\n"),
+              std::string::npos)
+        << facade;
+}
+
+// The kill presented by the performer: as the attack (HP 1 -> 0), and the
+// enemy's defeat in the second pass: not of the party, state 1, cause 0,
+// defeat kind 0, no row flag 0x40 of byte 69, so text 112 is logged after F
+// with the act serial 1 (the fixture folder has no battle texts: ""); kind
+// 501 is not 1011. perform_defeat then plays the DEAD motion (7) kept by
+// the actor, queues the "kill" event (not a port call) and waits for the
+// adventure part, which the kit's battle never runs: "dead" is built but
+// does not run. The user's row does not speak (byte 70), so no enemy-down
+// voice.
+TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
+    const std::string report = battle_kit::run_act_scenario("perform-kill");
+    const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade build animate_footer_hp(536870914, 1, 1, 0)\n"
+                          "facade build pop_signed_mark([3, 2, 4, 3), 536870914, -1, false)\n"
+                          "facade build log(1, \"\")\n"
+                          "facade build play_motion(536870914, 7, live, null, false)\n"
+                          "facade build keep_with_actor(536870914, live)\n"
+                          "facade build dead(536870914, false)\n"
+                          "facade build block_fast_forward(live)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.015625 log(1, \"\")\n"
+                          "facade t=0.015625 play_motion(536870914, 7, live, null, false)\n"
+                          "facade t=0.015625 keep_with_actor(536870914, live)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_EQ(facade.find("t=0.015625 dead("), std::string::npos);
+}
+
 TEST_F(ActScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
     for (const std::string& name : battle_kit::act_scenario_names()) {
         const std::string report = battle_kit::run_act_scenario(name);
