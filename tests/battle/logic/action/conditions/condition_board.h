@@ -8,6 +8,7 @@
 //   condition_board::Board fixture: Tables({Condition(0x24000001)}, {Carrier(...)});
 //   auto enemy = Unit(0, 1); Give(*enemy, 0x70000001);
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,10 +126,22 @@ protected:
 
     // The condition records (each with its group row of kind 200) and the
     // carriers' rows.
+    // `removable` group rows have flag bit 0; `rowless` conditions have no
+    // group row (a grant never adds them).
     void Tables(const std::vector<info::conditioninf_t>& conditions,
-                std::vector<info::passiveinf_t> rows = {}) {
+                std::vector<info::passiveinf_t> rows = {},
+                const std::vector<std::int32_t>& removable = {},
+                const std::vector<std::int32_t>& rowless = {}) {
         for (const info::conditioninf_t& c : conditions) {
-            rows.push_back(conditions_testing::passive_row(c.i32_at(0), 200));
+            const std::int32_t id = c.i32_at(0);
+            if (std::find(rowless.begin(), rowless.end(), id) != rowless.end()) {
+                continue;
+            }
+            info::passiveinf_t row = conditions_testing::passive_row(id, 200);
+            if (std::find(removable.begin(), removable.end(), id) != removable.end()) {
+                row.set_u8_at(44, 0x01);
+            }
+            rows.push_back(row);
         }
         gamedata_test::write_table(battle_.tree, "btCondition", conditions);
         std::stable_sort(rows.begin(), rows.end(),
