@@ -95,7 +95,8 @@ void emit_condition_suborders(act::action_t& act, const unit::unit_t& unit,
 
 void emit_condition_orders(act::order_list_t& orders, const unit::unit_t& unit,
                            const std::vector<const info::conditioninf_t*>& rows) {
-    if (std::shared_ptr<act::log_t> header = act::make_log_order_for(&unit, presentation_header(unit))) {
+    if (std::shared_ptr<act::log_t> header =
+            act::make_log_order_for(&unit, presentation_header(unit))) {
         orders.push_back(std::move(header));
     }
     for (const info::conditioninf_t* record : rows) {

@@ -53,7 +53,8 @@ void install_condition_hooks(battle_hooks_t& hooks) {
     hooks.counter_condition.Set([](act::action_t& act, const info::skillinf_t& row,
                                    unit::unit_t& defender, unit::unit_t& user,
                                    std::function<void()> line) {
-        target_t defender_record(std::static_pointer_cast<unit::unit_t>(defender.shared_from_this()));
+        target_t defender_record(
+            std::static_pointer_cast<unit::unit_t>(defender.shared_from_this()));
         target_t user_record(std::static_pointer_cast<unit::unit_t>(user.shared_from_this()));
         use_context_t use(row, 0, std::weak_ptr<unit::object_t>{}, false);
         identified_set_t identified;

@@ -157,8 +157,8 @@ bool condition_t::is_hit(target_t& target) {
     return resolve_once(target, record);
 }
 
-bool condition_t::apply(act::unit_t& subject, std::int32_t& hit, target_t& target,
-                        bool allowed, const std::function<void()>* hook) {
+bool condition_t::apply(act::unit_t& subject, std::int32_t& hit, target_t& target, bool allowed,
+                        const std::function<void()>* hook) {
     // 1.
     if (!allowed || target.unit == nullptr || target.unit->raw_hp() < 1.0 ||
         kind4_untouchable(*target.unit)) {

@@ -57,8 +57,8 @@ public:
     // line; `reflector` (may be null) is the subject that sent them back.
     // True when the list was not empty.
     bool give_list(act::unit_t& subject, target_t& receiver, target_t& other,
-                   const std::vector<const info::conditioninf_t*>& records,
-                   act::unit_t* reflector, const std::function<void()>* hook);
+                   const std::vector<const info::conditioninf_t*>& records, act::unit_t* reflector,
+                   const std::function<void()>* hook);
 
     std::int32_t condition_id() const;
     std::int32_t turns_for(std::int32_t receiver_class) const;

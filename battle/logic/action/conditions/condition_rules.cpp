@@ -47,8 +47,7 @@ bool rules_has_lowerable_item(const unit::unit_t& unit) {
         unit.system->game() == nullptr) {
         return false;
     }
-    const std::int32_t floor =
-        -config::get_int(rules_level_floor_cell, rules_level_floor_default);
+    const std::int32_t floor = -config::get_int(rules_level_floor_cell, rules_level_floor_default);
     const std::int32_t owner = unit.origin_record != nullptr ? unit.origin_record->id() : 0;
     for (const data::item_t& entry : unit.system->game()->bag().entries) {
         if (entry.info != nullptr && entry.kind() == rules_equipment_kind && entry.is_unique() &&
@@ -122,8 +121,8 @@ bool condition_chance(const action_t& action, const target_t& target, double p) 
         return false;
     }
     data::dungeon_state_t& dungeon = game->dungeon_for_change();
-    data::dungeon_stream_t stream = target.hostile == 0 ? data::condition_0_stream(dungeon)
-                                                        : data::condition_1_stream(dungeon);
+    data::dungeon_stream_t stream =
+        target.hostile == 0 ? data::condition_0_stream(dungeon) : data::condition_1_stream(dungeon);
     // A NaN chance still draws (and fails), as every value between the
     // two certain ends does.
     return stream.uniform_real() < p;

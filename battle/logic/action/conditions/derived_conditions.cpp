@@ -72,7 +72,8 @@ void inflict_t::copy_row(const info::passiveinf_t& row) {
 }
 
 std::int32_t inflict_t::add_condition(target_t& target, const info::conditioninf_t&) {
-    const double p = target.hostile_class == 0 ? real0 : (target.hostile_class == 1 ? real1 : real2);
+    const double p =
+        target.hostile_class == 0 ? real0 : (target.hostile_class == 1 ? real1 : real2);
     if (p >= 100.0) {
         return add_certain;
     }
@@ -93,7 +94,7 @@ bool inflict_t::compute(act::subject_t& subject, target_t& target) {
     if (base_row != nullptr && item != nullptr && item->info != nullptr &&
         (item->kind() == 6 || item->kind() == 7)) {
         rows = data::count_table_passives(static_cast<info::passive>(derived_inflict_kind),
-                                           item->passive_table(0, true));
+                                          item->passive_table(0, true));
     } else if (user != nullptr && user->unit != nullptr) {
         rows = user->unit->passives_of(derived_inflict_kind);
     }

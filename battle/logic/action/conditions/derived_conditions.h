@@ -20,7 +20,7 @@
 namespace tavrin::info {
 struct skillinf_t;
 struct passiveinf_t;
-}
+}  // namespace tavrin::info
 
 namespace tavrin::battle::logic {
 

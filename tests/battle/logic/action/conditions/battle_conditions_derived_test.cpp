@@ -30,16 +30,15 @@ constexpr std::int32_t self_carrier = 0x70000005;
 class DerivedConditions : public Board {
 protected:
     DerivedConditions() {
-        Tables({Condition({.id = poison, .lo = 3, .hi = 3}),
-                Condition({.id = slow, .lo = 3, .hi = 3}),
-                Condition({.id = sleep, .lo = 3, .hi = 3}),
-                Condition({.id = ally_copy, .lo = 3, .hi = 3, .flags_51 = 0x20}),
-                Condition({.id = foe_copy, .lo = 3, .hi = 3, .flags_51 = 0x40})},
-               {carrier_row(inflict_carrier, 2, poison, 0, 0.5f, 0.5f, 0.5f),
-                carrier_row(greed_carrier, 78, 0),
-                carrier_row(bad_carrier, 114, slow), carrier_row(bad_carrier, 114, sleep),
-                carrier_row(hug_carrier, 120, sleep),
-                carrier_row(self_carrier, 62, slow, 0, 100.0f, 100.0f, 100.0f)});
+        Tables(
+            {Condition({.id = poison, .lo = 3, .hi = 3}), Condition({.id = slow, .lo = 3, .hi = 3}),
+             Condition({.id = sleep, .lo = 3, .hi = 3}),
+             Condition({.id = ally_copy, .lo = 3, .hi = 3, .flags_51 = 0x20}),
+             Condition({.id = foe_copy, .lo = 3, .hi = 3, .flags_51 = 0x40})},
+            {carrier_row(inflict_carrier, 2, poison, 0, 0.5f, 0.5f, 0.5f),
+             carrier_row(greed_carrier, 78, 0), carrier_row(bad_carrier, 114, slow),
+             carrier_row(bad_carrier, 114, sleep), carrier_row(hug_carrier, 120, sleep),
+             carrier_row(self_carrier, 62, slow, 0, 100.0f, 100.0f, 100.0f)});
         user_unit_ = Unit(0, 1, 100, 2, 2);
         Start(user_unit_);
     }
@@ -62,8 +61,7 @@ TEST_F(DerivedConditions, ACountThreeRowAtHalfChanceGivesAtMostOnce) {
         }
     }
     G3() = seed;
-    auto& inflict = Make<logic::inflict_t>(
-        logic::make_synthetic_row(logic::implicit_inflict_kind));
+    auto& inflict = Make<logic::inflict_t>(logic::make_synthetic_row(logic::implicit_inflict_kind));
     logic::target_t& record = Target(target);
     EXPECT_TRUE(inflict.compute(Subject(*target), record));
     EXPECT_TRUE(target->has_group(poison));
@@ -153,8 +151,8 @@ TEST_F(DerivedConditions, TwoBadConditionRowsLogTheirLineOnce) {
     targets_.push_back(std::make_unique<logic::target_t>(target));
     targets_.back()->first_marked = poison;
     targets_.back()->marked_count = 2;
-    auto& bad = Make<logic::bad_condition_t>(
-        logic::make_synthetic_row(logic::implicit_bad_condition_kind));
+    auto& bad =
+        Make<logic::bad_condition_t>(logic::make_synthetic_row(logic::implicit_bad_condition_kind));
     bad.global_after_compute(targets_, 2);
     EXPECT_EQ(logic::group_list_of(*target), (logic::group_list_t{slow, sleep}));
     int lines = 0;
@@ -170,8 +168,8 @@ TEST_F(DerivedConditions, TwoBadConditionRowsLogTheirLineOnce) {
 
 TEST_F(DerivedConditions, AStartedHugGivesTheUsersHugConditionsAndRaisesItsHitLevel) {
     Give(*user_unit_, hug_carrier);
-    auto& hug = Make<logic::hug_condition_t>(
-        logic::make_synthetic_row(logic::implicit_hug_condition_kind));
+    auto& hug =
+        Make<logic::hug_condition_t>(logic::make_synthetic_row(logic::implicit_hug_condition_kind));
     hug.global_after_compute(targets_, 2);
     EXPECT_FALSE(user_unit_->has_group(sleep));
     user_->hug_started = 1;

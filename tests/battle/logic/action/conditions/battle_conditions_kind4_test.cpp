@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,16 +33,16 @@ constexpr std::int32_t half_resist_carrier = 0x70000005;
 class ConditionRow : public Board {
 protected:
     ConditionRow() {
-        Tables({Condition({.id = plain, .lo = 3, .hi = 3}),
-                Condition({.id = renewable, .lo = 3, .hi = 3, .flags_51 = 0x01}),
-                Condition({.id = mirrored, .lo = 3, .hi = 3}, mirrored),
-                Condition({.id = half_mirrored, .lo = 3, .hi = 3}, 0, plain),
-                Condition({.id = item_levels})},
-               {carrier_row(resist_carrier, 3, plain, 0, 1.0f, 1.0f, 1.0f),
-                carrier_row(weak_resist_carrier, 3, plain, 0, 0.99f, 0.99f, 0.99f),
-                carrier_row(strong_carrier, 100, plain, 0, 2.0f),
-                carrier_row(reflect_carrier, 101, 0),
-                carrier_row(half_resist_carrier, 3, plain, 0, 0.5f, 0.5f, 0.5f)});
+        Tables(
+            {Condition({.id = plain, .lo = 3, .hi = 3}),
+             Condition({.id = renewable, .lo = 3, .hi = 3, .flags_51 = 0x01}),
+             Condition({.id = mirrored, .lo = 3, .hi = 3}, mirrored),
+             Condition({.id = half_mirrored, .lo = 3, .hi = 3}, 0, plain),
+             Condition({.id = item_levels})},
+            {carrier_row(resist_carrier, 3, plain, 0, 1.0f, 1.0f, 1.0f),
+             carrier_row(weak_resist_carrier, 3, plain, 0, 0.99f, 0.99f, 0.99f),
+             carrier_row(strong_carrier, 100, plain, 0, 2.0f), carrier_row(reflect_carrier, 101, 0),
+             carrier_row(half_resist_carrier, 3, plain, 0, 0.5f, 0.5f, 0.5f)});
         user_unit_ = Unit(0, 1, 100, 2, 2);
         Start(user_unit_);
     }
@@ -66,13 +66,12 @@ TEST_F(ConditionRow, TheNearChanceServesAdjacentCellsAndTheFarChanceTheOthers) {
     // The draw u lies in [0.3, 0.8): below the far chance only.
     const std::uint32_t seed = seed_drawing(0.3, 0.8);
     const case_t cases[] = {
-        {3, 2, 0.8f, false},     {3, 3, 0.8f, false},     {1, 1, 0.8f, false},
-        {4, 2, 0.8f, true},      {2, 4, 0.8f, true},      {4, 2, nan_real, false},
-        {3, 3, nan_real, false},
+        {3, 2, 0.8f, false}, {3, 3, 0.8f, false},     {1, 1, 0.8f, false},     {4, 2, 0.8f, true},
+        {2, 4, 0.8f, true},  {4, 2, nan_real, false}, {3, 3, nan_real, false},
     };
     for (const case_t& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " r1=" +
-                     std::to_string(c.r1));
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) +
+                     " r1=" + std::to_string(c.r1));
         auto target = Unit(0x04, 0, 100, c.x, c.y);
         logic::condition_t& row = Row(plain, 0.3f, c.r1);
         G3() = seed;
@@ -230,9 +229,13 @@ TEST_F(ConditionRow, ARefusedTargetWithoutAHitLevelIsMarkedNotAffected) {
 TEST_F(ConditionRow, ExtraTurnsAreDrawnFromTheDurationStream) {
     auto enemy = Unit(0, 1, 100, 3, 2);
     // Turns 2 for every class, up to 3 extra: one draw from G5.
-    logic::condition_t& row = Make<logic::condition_t>(
-        effect({.kind = 4, .word_32 = plain, .word_36 = 2, .word_40 = 2, .word_44 = 2,
-                .real_52 = 100.0f, .real_60 = 3.7f}));
+    logic::condition_t& row = Make<logic::condition_t>(effect({.kind = 4,
+                                                               .word_32 = plain,
+                                                               .word_36 = 2,
+                                                               .word_40 = 2,
+                                                               .word_44 = 2,
+                                                               .real_52 = 100.0f,
+                                                               .real_60 = 3.7f}));
     G5() = 0x5555u;
     tavrin::Xorshift::xorshift_t<32> copy(0x5555u);
     const auto extra = static_cast<std::int32_t>(copy.uniform_below(4));
@@ -257,9 +260,13 @@ TEST_F(ConditionRow, NoExtraTurnsAreDrawnForANaNOrNegativeLimitOrTableTurns) {
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.r2);
         auto enemy = Unit(0, 1, 100, 3, 2);
-        logic::condition_t& row = Make<logic::condition_t>(
-            effect({.kind = 4, .word_32 = plain, .word_36 = c.turns, .word_40 = c.turns,
-                    .word_44 = c.turns, .real_52 = 100.0f, .real_60 = c.r2}));
+        logic::condition_t& row = Make<logic::condition_t>(effect({.kind = 4,
+                                                                   .word_32 = plain,
+                                                                   .word_36 = c.turns,
+                                                                   .word_40 = c.turns,
+                                                                   .word_44 = c.turns,
+                                                                   .real_52 = 100.0f,
+                                                                   .real_60 = c.r2}));
         G5() = 0x5555u;
         EXPECT_TRUE(row.compute(Subject(*enemy), Target(enemy)));
         // The record's own pair {3, 3} needs no draw either.

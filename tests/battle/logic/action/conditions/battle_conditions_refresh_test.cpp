@@ -22,10 +22,10 @@ class Refresh : public Board {
 protected:
     Refresh() {
         // Poison and slow are removable; the blessing is not.
-        Tables({Condition({.id = poison, .lo = 3, .hi = 3}),
-                Condition({.id = slow, .lo = 3, .hi = 3}),
-                Condition({.id = blessing, .lo = 3, .hi = 3})},
-               {}, {poison, slow});
+        Tables(
+            {Condition({.id = poison, .lo = 3, .hi = 3}), Condition({.id = slow, .lo = 3, .hi = 3}),
+             Condition({.id = blessing, .lo = 3, .hi = 3})},
+            {}, {poison, slow});
         user_unit_ = Unit(0, 1, 100, 2, 2);
         Start(user_unit_);
     }
@@ -115,8 +115,10 @@ TEST_F(Refresh, ThePlannerWantsATargetedRowOnAHolder) {
     auto clean = Unit(0x04, 0, 100, 4, 2);
     Hold(*holder, {slow});
     Hold(*clean, {blessing});
-    const info::skillinf_t targeted = effect({.kind = 5, .word_32 = every, .word_36 = 0, .word_40 = 0});
-    const info::skillinf_t field = effect({.kind = 5, .word_32 = every, .word_36 = 1, .word_40 = 0});
+    const info::skillinf_t targeted =
+        effect({.kind = 5, .word_32 = every, .word_36 = 0, .word_40 = 0});
+    const info::skillinf_t field =
+        effect({.kind = 5, .word_32 = every, .word_36 = 1, .word_40 = 0});
     EXPECT_EQ(logic::refresh_usefulness(*user_unit_, *holder, targeted, 0), 0);
     EXPECT_EQ(logic::refresh_usefulness(*user_unit_, *clean, targeted, 0), 2);
     EXPECT_EQ(logic::refresh_usefulness(*user_unit_, *holder, field, 0), 2);

@@ -173,8 +173,8 @@ protected:
         // Subjects handed out by reference stay where they are.
         act_->subjects.reserve(16);
         user_ = std::make_unique<logic::target_t>(user);
-        use_ = std::make_unique<logic::use_context_t>(skill_, 0, std::weak_ptr<bu::object_t>{},
-                                                      false);
+        use_ =
+            std::make_unique<logic::use_context_t>(skill_, 0, std::weak_ptr<bu::object_t>{}, false);
     }
     template <class T>
     T& Make(const info::skillinf_t& row) {
