@@ -53,8 +53,9 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
 const verb_t& battle_act_verb() {
     static const verb_t verb{
         "act", "SCENARIO [--program-folder DIR]",
-        "carries out one act of a kit scenario (attack, kill, no-target, confusion, hud) on the "
-        "kit's two-room floor with the unit and skill tables of DIR, and prints the order dump "
+        "carries out one act of a kit scenario (attack, kill, no-target, confusion, hud, "
+        "condition, refresh) on the kit's two-room floor with the unit, skill, condition "
+        "and passive tables of DIR, and prints the order dump "
         "and the end state (units by serial: record, cell, facing, HP)",
         battle_act};
     return verb;
