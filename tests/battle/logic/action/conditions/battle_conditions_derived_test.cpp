@@ -9,6 +9,7 @@
 
 #include "battle/act/hud_orders.h"
 #include "battle/emit/condition_grant.h"
+#include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/make_action.h"
 #include "condition_board.h"
@@ -164,6 +165,39 @@ TEST_F(DerivedConditions, TwoBadConditionRowsLogTheirLineOnce) {
     // The display was flushed once the grants changed the unit.
     EXPECT_EQ(targets_.back()->conditions_changed, 0);
     EXPECT_NE(dynamic_cast<act::actor_condition_so*>(act_->suborders.back().get()), nullptr);
+}
+
+TEST_F(DerivedConditions, OneMarkedConditionLogsText217WithItsName) {
+    // "<unit>" the target in the party colour; "<str>" the first marked
+    // condition's group-1 name (none: empty).
+    auto target = Unit(0x04, 0, 100, 3, 2);
+    Give(*target, bad_carrier);
+    targets_.push_back(std::make_unique<logic::target_t>(target));
+    targets_.back()->first_marked = poison;
+    targets_.back()->marked_count = 1;
+    auto& bad =
+        Make<logic::bad_condition_t>(logic::make_synthetic_row(logic::implicit_bad_condition_kind));
+    bad.global_after_compute(targets_, 2);
+    int lines = 0;
+    for (const std::string& line : Suborders()) {
+        lines += line.find("text=\"K217 [80ffff]Slime[] \"") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 1) << ::testing::PrintToString(Suborders());
+}
+
+TEST_F(DerivedConditions, AnItemUseShowsTheRowsLineWithTheReceiverAndTheItem) {
+    // The row's text key 300.9 -> 300 ("K300 <unit> <item>"); an item id of
+    // high byte 2 fills the item placeholder (no name: empty, item colour).
+    use_->item_id = 0x02000010;
+    auto target = Unit(0x04, 0, 100, 3, 2);
+    auto& row = Make<logic::condition_t>(
+        effect({.kind = 4, .word_32 = poison, .real_52 = 100.0f, .real_64 = 300.9f}));
+    EXPECT_TRUE(row.compute(Subject(*target), Target(target)));
+    int lines = 0;
+    for (const std::string& line : Suborders()) {
+        lines += line.find("K300 [80ffff]Slime[] [ffff40][]") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 1) << ::testing::PrintToString(Suborders());
 }
 
 TEST_F(DerivedConditions, AStartedHugGivesTheUsersHugConditionsAndRaisesItsHitLevel) {
