@@ -16,6 +16,7 @@
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
 #include "battle/logic/action/arrivals/arrival_actions.h"
+#include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
@@ -61,6 +62,7 @@ void install_action_families(root_t& root) {
     root.action_builders.Clear();
     // Each rule family's library adds its builder here, one line each.
     logic::install_arrival_actions(root);
+    logic::install_condition_actions(root);
 }
 
 void install_battle_script_functions() {
@@ -126,6 +128,8 @@ void install_battle_script_functions() {
     logic::install_relocation_hooks(hooks);
     // The action performer presents every act.
     act::install_perform_hooks(hooks);
+    // The attack's counter conditions.
+    logic::install_condition_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

@@ -54,8 +54,8 @@ const verb_t& battle_act_verb() {
     static const verb_t verb{
         "act", "SCENARIO [--program-folder DIR]",
         "carries out one act of a kit scenario (attack, kill, no-target, confusion, hud, perform, "
-        "perform-kill, perform-special) on the "
-        "kit's two-room floor with the unit and skill tables of DIR, and prints the order dump "
+        "perform-kill, perform-special, condition, refresh) on the kit's two-room floor with the "
+        "unit, skill, condition and passive tables of DIR, and prints the order dump "
         "and the end state (units by serial: record, cell, facing, HP)",
         battle_act};
     return verb;

@@ -44,12 +44,9 @@ add_trap_b_t::~add_trap_b_t() = default;
 
 drop_or_unequip_t::~drop_or_unequip_t() = default;
 
-// The two global steps that mark no outcome.
+// The global step that marks no outcome (the inflicting action's is with
+// its family).
 bool attack_t::marks_outcome() const {
-    return false;
-}
-
-bool inflict_t::marks_outcome() const {
     return false;
 }
 
@@ -59,10 +56,6 @@ auto_capture_t::auto_capture_t(act::action_t& act, target_t& user, identified_se
     : action_t(act, user, identified, use, row, base_row), forced(forced ? 1 : 0) {}
 
 auto_capture_t::~auto_capture_t() = default;
-
-bad_condition_t::~bad_condition_t() = default;
-
-hug_condition_t::~hug_condition_t() = default;
 
 // ---- Until a family's rules arrive, its steps answer as an action without
 // them: the global steps take no effect, the hit tests answer a hit (as an
@@ -80,21 +73,7 @@ bool dealert_like_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-void bad_condition_t::global_after_compute(target_list_t&, std::int32_t) {}
-
-void hug_condition_t::global_after_compute(target_list_t&, std::int32_t) {}
-
 repair_t::~repair_t() = default;
-
-condition_t::~condition_t() = default;
-bool condition_t::is_hit(target_t&) {
-    return true;
-}
-
-refresh_t::~refresh_t() = default;
-void refresh_t::global_after_compute(target_list_t&, std::int32_t) {}
-
-balloon_t::~balloon_t() = default;
 
 warp_t::~warp_t() = default;
 bool warp_t::is_hit(target_t&) {
@@ -177,11 +156,6 @@ bool forget_map_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-inflict_t::~inflict_t() = default;
-bool inflict_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 forget_item_t::~forget_item_t() = default;
 
 hit_t::~hit_t() = default;
@@ -222,8 +196,6 @@ void absorb_t::global_after_compute(target_list_t&, std::int32_t) {}
 
 take_bomb_t::~take_bomb_t() = default;
 
-greed_t::~greed_t() = default;
-
 swap_t::~swap_t() = default;
 
 walk_t::~walk_t() = default;
@@ -249,8 +221,6 @@ add_trap_t::~add_trap_t() = default;
 bool add_trap_t::global_before_compute(target_list_t&) {
     return false;
 }
-
-copy_conditions_t::~copy_conditions_t() = default;
 
 take_t::~take_t() = default;
 bool take_t::is_hit(target_t&) {

@@ -172,32 +172,6 @@ public:
     const std::uint8_t* params = row_parameters(*row);
 };
 
-// Kind 4.
-class condition_t : public base_add_condition_t, public has_is_hit_t {
-public:
-    using base_add_condition_t::base_add_condition_t;
-    ~condition_t() override;
-    bool is_hit(target_t& target) override;
-
-    // The row's parameter block (bytes 32 to 71 of the row).
-    const std::uint8_t* params = row_parameters(*row);
-};
-
-// Kind 5.
-class refresh_t : public action_t, public has_global_after_compute_t {
-public:
-    using action_t::action_t;
-    ~refresh_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-};
-
-// Kind 6.
-class balloon_t : public action_t {
-public:
-    using action_t::action_t;
-    ~balloon_t() override;
-};
-
 // Kind 7.
 class warp_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
 public:
@@ -349,16 +323,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 28.
-class inflict_t : public base_add_condition_t, public has_global_before_compute_t {
-public:
-    using base_add_condition_t::base_add_condition_t;
-    ~inflict_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-    // The global step never raises the outcome level.
-    bool marks_outcome() const override;
-};
-
 // Kind 29.
 class forget_item_t : public action_t {
 public:
@@ -465,13 +429,6 @@ public:
     std::shared_ptr<std::int32_t> handle;
 };
 
-// Kind 47.
-class greed_t : public base_add_condition_t {
-public:
-    using base_add_condition_t::base_add_condition_t;
-    ~greed_t() override;
-};
-
 // Kind 49.
 class swap_t : public action_t {
 public:
@@ -517,13 +474,6 @@ public:
     using action_t::action_t;
     ~add_trap_t() override;
     bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 61.
-class copy_conditions_t : public action_t {
-public:
-    using action_t::action_t;
-    ~copy_conditions_t() override;
 };
 
 // Kind 62.
@@ -739,22 +689,6 @@ public:
 };
 
 // ---- The implicit actions (built by the act, not by make_action).
-
-// Synthetic kind 60.
-class bad_condition_t : public base_add_condition_t, public has_global_after_compute_t {
-public:
-    using base_add_condition_t::base_add_condition_t;
-    ~bad_condition_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-};
-
-// Synthetic kind 64.
-class hug_condition_t : public base_add_condition_t, public has_global_after_compute_t {
-public:
-    using base_add_condition_t::base_add_condition_t;
-    ~hug_condition_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-};
 
 // Synthetic kind 74.
 class auto_capture_t : public action_t {

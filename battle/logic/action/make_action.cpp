@@ -86,18 +86,43 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
                            use_context_t& use, const info::skillinf_t& row,
                            const info::skillinf_t* base_row);
 
-}  // namespace
-
-action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& identified,
-                       use_context_t& use, const info::skillinf_t& row,
-                       const info::skillinf_t* base_row) {
+// The action the builders installed in the user's system's root make for
+// the row; null when none answers (or there is no root).
+action_ptr build_from_root(act::action_t& act, target_t& user, identified_set_t& identified,
+                           use_context_t& use, const info::skillinf_t& row,
+                           const info::skillinf_t* base_row) {
     system_t* system = user.unit != nullptr ? user.unit->system : nullptr;
     if (root_t* root = system != nullptr ? system->root : nullptr;
         root != nullptr && !root->action_builders.empty()) {
         action_build_t request{act, user, identified, use, row, base_row, nullptr};
         root->action_builders(request);
-        if (request.built) {
-            return std::move(request.built);
+        return std::move(request.built);
+    }
+    return nullptr;
+}
+
+// A class its family's library builds (also for the implicit synthetic
+// rows): the installed builders' action, else a logged plain action.
+action_ptr build_family_action(act::action_t& act, target_t& user, identified_set_t& identified,
+                               use_context_t& use, const info::skillinf_t& row,
+                               const info::skillinf_t* base_row) {
+    if (action_ptr built = build_from_root(act, user, identified, use, row, base_row)) {
+        return built;
+    }
+    log_unbuilt_kind(row.kind());
+    return build<action_t>(act, user, identified, use, row, base_row);
+}
+
+}  // namespace
+
+action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& identified,
+                       use_context_t& use, const info::skillinf_t& row,
+                       const info::skillinf_t* base_row) {
+    // A kind that builds nothing never reaches the builders: the implicit
+    // actions' synthetic kinds (60, 64) are built only by the act.
+    if (kind_builds_action(row.kind())) {
+        if (action_ptr built = build_from_root(act, user, identified, use, row, base_row)) {
+            return built;
         }
     }
     action_ptr own = make_own_action(act, user, identified, use, row, base_row);
@@ -118,12 +143,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<attack_t>(act, user, identified, use, row, base_row);
         case 3:
             return build<repair_t>(act, user, identified, use, row, base_row);
-        case 4:
-            return build<condition_t>(act, user, identified, use, row, base_row);
-        case 5:
-            return build<refresh_t>(act, user, identified, use, row, base_row);
-        case 6:
-            return build<balloon_t>(act, user, identified, use, row, base_row);
         case 7:
             return build<warp_t>(act, user, identified, use, row, base_row);
         case 8:
@@ -162,8 +181,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<down_mtg_t>(act, user, identified, use, row, base_row);
         case 27:
             return build<forget_map_t>(act, user, identified, use, row, base_row);
-        case 28:
-            return make_inflict(act, user, identified, use, row, base_row);
         case 29:
             return build<forget_item_t>(act, user, identified, use, row, base_row);
         case 30:
@@ -188,8 +205,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<absorb_t>(act, user, identified, use, row, base_row);
         case 45:
             return build<take_bomb_t>(act, user, identified, use, row, base_row);
-        case 47:
-            return build<greed_t>(act, user, identified, use, row, base_row);
         case 49:
             return build<swap_t>(act, user, identified, use, row, base_row);
         case 51:
@@ -202,8 +217,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<add_tp_t>(act, user, identified, use, row, base_row);
         case 59:
             return build<add_trap_t>(act, user, identified, use, row, base_row);
-        case 61:
-            return build<copy_conditions_t>(act, user, identified, use, row, base_row);
         case 62:
             return build<take_t>(act, user, identified, use, row, base_row);
         case 63:
@@ -266,7 +279,7 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
 action_ptr make_inflict(act::action_t& act, target_t& user, identified_set_t& identified,
                         use_context_t& use, const info::skillinf_t& row,
                         const info::skillinf_t* base_row) {
-    return build<inflict_t>(act, user, identified, use, row, base_row);
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_reserve2(act::action_t& act, target_t& user, identified_set_t& identified,
@@ -309,13 +322,13 @@ action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_
 action_ptr make_bad_condition(act::action_t& act, target_t& user, identified_set_t& identified,
                               use_context_t& use, const info::skillinf_t& row,
                               const info::skillinf_t* base_row) {
-    return build<bad_condition_t>(act, user, identified, use, row, base_row);
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_hug_condition(act::action_t& act, target_t& user, identified_set_t& identified,
                               use_context_t& use, const info::skillinf_t& row,
                               const info::skillinf_t* base_row) {
-    return build<hug_condition_t>(act, user, identified, use, row, base_row);
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_auto_capture(act::action_t& act, target_t& user, identified_set_t& identified,

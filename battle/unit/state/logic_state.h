@@ -328,6 +328,9 @@ public:
     std::int32_t pending_plan = 0;
     bool condition_relief = false;
     bool held = false;
+    // Set by a watched condition's grant (configuration cell 180, default
+    // 12); not saved.
+    std::int32_t condition_timer = 0;
     // Written by the attack rules, not saved: the hits taken (capped at
     // 2147483647; the call for help resets it), the knock-out counter (not
     // 0 while knocked out) and the side words of the units it hit, ORed.

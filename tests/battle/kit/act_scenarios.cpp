@@ -1,11 +1,15 @@
 #include "battle/kit/act_scenarios.h"
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "battle/act/action.h"
 #include "battle/act/perform/battle_act_perform_install.h"
+#include "battle/emit/condition_grant.h"
+#include "battle/emit/effect_dispatch.h"
+#include "battle/hooks.h"
 #include "battle/kit/act_hud_scenario.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
@@ -13,6 +17,7 @@
 #include "battle/kit/recorder.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/execute/execute_act.h"
 #include "battle/logic/action/relocation.h"
 #include "battle/logic/action/use_context.h"
@@ -26,6 +31,8 @@
 #include "field/floor/implement.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
+#include "gamedata/small_records.h"
+#include "gamedata/tables.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {
@@ -38,12 +45,22 @@ namespace logic = tavrin::battle::logic;
 constexpr std::int32_t scenario_hero = 10;
 constexpr std::int32_t scenario_enemy = 500;
 constexpr std::int32_t scenario_weak = 501;
+// An enemy that resists the slow and turns the poison back.
+constexpr std::int32_t scenario_mirror = 502;
 // An attack row (kind 2) and a plain row of kind 3.
 constexpr std::int32_t scenario_strike = 0x22000100;
 constexpr std::int32_t scenario_wave = 0x22000200;
 // An attack row whose word 8 names the special motion 0x23000005.
 constexpr std::int32_t scenario_special = 0x22000300;
 constexpr std::uint32_t scenario_facing_seed = 2463534242u;
+// Two condition rows (kind 4), a field refresh (kind 5).
+constexpr std::int32_t scenario_curse = 0x22000300;
+constexpr std::int32_t scenario_cleanse = 0x22000400;
+constexpr std::int32_t scenario_poison = 0x24000001;
+constexpr std::int32_t scenario_sores = 0x24000002;
+constexpr std::int32_t scenario_slow = 0x24000003;
+constexpr std::int32_t scenario_unset = static_cast<std::int32_t>(0x80000000u);
+constexpr std::uint32_t scenario_condition_seed = 88172672u;
 
 tavrin::info::skillinf_t scenario_row(std::int32_t id, std::int32_t kind,
                                       std::int32_t motion = 0x23FFFFFF) {
@@ -52,6 +69,48 @@ tavrin::info::skillinf_t scenario_row(std::int32_t id, std::int32_t kind,
     row.set_i32_at(8, motion);
     row.set_i32_at(28, kind);
     return row;
+}
+
+// A condition row: the condition, the turns from its table, chance r0
+// (r1 and r2 NaN), reflectable (row flags A bit 5).
+tavrin::info::skillinf_t scenario_condition_row(std::int32_t condition, float r0) {
+    tavrin::info::skillinf_t row = scenario_row(scenario_curse, 4);
+    row.set_i32_at(32, condition);
+    for (const std::size_t at : {std::size_t{36}, std::size_t{40}, std::size_t{44}}) {
+        row.set_i32_at(at, scenario_unset);
+    }
+    row.set_f32_at(52, r0);
+    row.set_f32_at(56, std::numeric_limits<float>::quiet_NaN());
+    row.set_f32_at(60, std::numeric_limits<float>::quiet_NaN());
+    row.set_u8_at(84, 0x20);
+    return row;
+}
+
+// A condition of three turns for every class; `reflect` its first
+// reflected id.
+tavrin::info::conditioninf_t scenario_condition(std::int32_t id, std::int32_t reflect) {
+    tavrin::info::conditioninf_t c{};
+    c.set_i32_at(0, id);
+    c.set_i32_at(16, reflect);
+    for (std::size_t at = 24; at < 48; at += 2) {
+        c.set_i16_at(at, 3);
+    }
+    return c;
+}
+
+tavrin::info::passiveinf_t scenario_passive(std::int32_t carrier, std::int32_t kind,
+                                            std::int32_t value, std::int32_t value2, float real,
+                                            std::uint8_t flags) {
+    tavrin::info::passiveinf_t p{};
+    p.set_i32_at(0, carrier);
+    p.set_i32_at(12, kind);
+    p.set_i32_at(16, value);
+    p.set_i32_at(20, value2);
+    for (const std::size_t at : {std::size_t{32}, std::size_t{36}, std::size_t{40}}) {
+        p.set_f32_at(at, real);
+    }
+    p.set_u8_at(44, flags);
+    return p;
 }
 
 std::shared_ptr<unit::unit_t> make_scenario_unit(tavrin::battle::system_t& system, std::int32_t id,
@@ -124,19 +183,39 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    return {"attack", "kill",    "no-target",    "confusion",
-            "hud",    "perform", "perform-kill", "perform-special"};
+    return {"attack",       "kill",    "no-target",       "confusion", "hud",
+            "perform",      "perform-kill", "perform-special", "condition", "refresh"};
 }
 
 std::vector<tavrin::info::unitinf_t> act_scenario_units() {
     return {unit_row({.id = scenario_hero, .bases = {50, 5, 5, 5}}),
             unit_row({.id = scenario_enemy, .bases = {30, 1, 1, 1}}),
-            unit_row({.id = scenario_weak, .bases = {1, 1, 1, 1}})};
+            unit_row({.id = scenario_weak, .bases = {1, 1, 1, 1}}),
+            unit_row({.id = scenario_mirror, .bases = {30, 1, 1, 1}})};
 }
 
 std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
+    tavrin::info::skillinf_t cleanse = scenario_row(scenario_cleanse, 5);
+    cleanse.set_i32_at(32, scenario_unset);
+    cleanse.set_i32_at(36, 1);
+    cleanse.set_i32_at(40, 1);
     return {scenario_row(scenario_strike, 2), scenario_row(scenario_wave, 3),
-            scenario_row(scenario_special, 2, 0x23000005)};
+            scenario_row(scenario_special, 2, 0x23000005),
+            scenario_condition_row(scenario_slow, 0.5f),
+            scenario_condition_row(scenario_poison, 100.0f), cleanse};
+}
+
+std::vector<tavrin::info::conditioninf_t> act_scenario_conditions() {
+    return {scenario_condition(scenario_poison, scenario_poison),
+            scenario_condition(scenario_sores, 0), scenario_condition(scenario_slow, 0)};
+}
+
+std::vector<tavrin::info::passiveinf_t> act_scenario_passives() {
+    return {scenario_passive(scenario_mirror, 3, scenario_slow, 0, 0.5f, 0),
+            scenario_passive(scenario_mirror, 101, 0, 0, 0.0f, 0),
+            scenario_passive(scenario_poison, 200, 0, 0, 0.0f, 0),
+            scenario_passive(scenario_sores, 200, 0, 0, 0.0f, 0x01),
+            scenario_passive(scenario_slow, 200, 0, 0, 0.0f, 0)};
 }
 
 std::string run_act_scenario(const std::string& name) {
@@ -147,6 +226,11 @@ std::string run_act_scenario(const std::string& name) {
     tavrin::info::invalidate_tables();
     system_harness_t rig;
     rig.fill_hooks();
+    // The condition family's hooks as the program has them.
+    rig.root.hooks.condition_handover_orders.Clear();
+    rig.root.hooks.condition_handover_suborders.Clear();
+    rig.root.hooks.counter_condition.Clear();
+    logic::install_condition_hooks(rig.root.hooks);
     tavrin::battle::system_t& system = rig.make();
     auto floor = std::make_shared<tavrin::stratum::floor_t>();
     if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
@@ -164,6 +248,17 @@ std::string run_act_scenario(const std::string& name) {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill" || name == "perform-kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
+    } else if (name == "condition") {
+        target = make_scenario_unit(system, scenario_mirror, 3, 2, false);
+        tavrin::data::condition_1_stream(rig.game.dungeon_for_change())
+            .store(tavrin::Xorshift::xorshift_t<32>(scenario_condition_seed));
+    } else if (name == "refresh") {
+        target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
+        for (unit::unit_t* holder : {hero.get(), target.get()}) {
+            logic::grant_condition(nullptr, *holder,
+                                   *tavrin::info::find_conditioninf(scenario_sores), 0,
+                                   logic::unset_turns, 0);
+        }
     }
     const bool confused = name == "confusion";
     if (confused) {
@@ -171,9 +266,14 @@ std::string run_act_scenario(const std::string& name) {
         tavrin::data::facing_stream(rig.game.dungeon_for_change())
             .store(tavrin::Xorshift::xorshift_t<32>(scenario_facing_seed));
     }
-    const std::int32_t skill_id = name == "perform-special" ? scenario_special
-                                  : target != nullptr       ? scenario_strike
-                                                            : scenario_wave;
+    std::int32_t skill_id = name == "perform-special" ? scenario_special
+                            : target != nullptr       ? scenario_strike
+                                                      : scenario_wave;
+    if (name == "condition") {
+        skill_id = scenario_curse;
+    } else if (name == "refresh") {
+        skill_id = scenario_cleanse;
+    }
     if (tavrin::info::find_skillinf(skill_id) == nullptr) {
         return "error: the skill table holds no scenario skill (the scenario data is read "
                "from --program-folder)\n";
@@ -198,6 +298,23 @@ std::string run_act_scenario(const std::string& name) {
         out << line << "\n";
     }
     print_end_state(out, system);
+    for (const auto& [id, u] : system.units) {
+        const logic::group_list_t groups = logic::group_list_of(*u);
+        if (groups.empty()) {
+            continue;
+        }
+        out << "conditions 0x" << std::hex << id;
+        for (const std::int32_t group : groups) {
+            out << " 0x" << group;
+        }
+        out << std::dec << "\n";
+    }
+    if (name == "condition" || name == "refresh") {
+        // The condition streams and the duration stream after the act.
+        out << "streams condition_0 " << rig.game.dungeon_record.generator(3) << " condition_1 "
+            << rig.game.dungeon_record.generator(4) << " duration "
+            << rig.game.dungeon_record.generator(5) << "\n";
+    }
     if (name == "hud" && target != nullptr) {
         append_hud_trace(out, rig.kit.recorder, system, *hero, *target);
     }

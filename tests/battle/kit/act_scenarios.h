@@ -2,7 +2,7 @@
 
 // The act scenarios of "gametool battle act": one act on the kit's two-room
 // floor, printed as the order dump and the end state. The tables they read
-// (btUnit, btSkill) are the kit's own rows, written by the tests and
+// (btUnit, btSkill, btCondition, btPassive) are the kit's own rows, written by the tests and
 // committed as the tool's fixture folder.
 //
 //   attack     the player (10) at (2, 2) strikes the enemy (500) at (3, 2)
@@ -16,10 +16,16 @@
 //   perform-kill  the kill presented by the performer, with the trace
 //   perform-special  the attack with a skill of the special motion
 //              (0x23000005), presented by the performer
+//   condition  the player's two condition rows on a resisting, reflecting
+//              enemy (502): the slow against its resistance (the condition
+//              stream seeded), the poison turned back onto the player
+//   refresh    a field refresh of every removable condition on both sides
+//              (the player and the enemy hold one)
 
 #include <string>
 #include <vector>
 
+#include "gamedata/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 
@@ -28,6 +34,8 @@ namespace battle_kit {
 std::vector<std::string> act_scenario_names();
 std::vector<tavrin::info::unitinf_t> act_scenario_units();
 std::vector<tavrin::info::skillinf_t> act_scenario_skills();
+std::vector<tavrin::info::conditioninf_t> act_scenario_conditions();
+std::vector<tavrin::info::passiveinf_t> act_scenario_passives();
 
 // The dump of the scenario, or "" for an unknown name. The tables must be
 // in the program folder.

@@ -26,6 +26,7 @@
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
+#include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
@@ -435,6 +436,11 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     // Acts are presented by the program's performer, not the recorder.
     hooks.perform_action.Clear();
     tavrin::battle::act::install_perform_hooks(hooks);
+    // The condition family's handovers and counter conditions.
+    hooks.condition_handover_orders.Clear();
+    hooks.condition_handover_suborders.Clear();
+    hooks.counter_condition.Clear();
+    tavrin::battle::logic::install_condition_hooks(hooks);
     hooks.upkeep.Clear();
     hooks.player_turn_end.Clear();
     // The turn end's outer slots stay the run's recorders (one report line

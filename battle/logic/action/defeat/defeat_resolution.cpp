@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/math/random.h"
+#include "battle/emit/condition_presentation.h"
 #include "battle/game_link.h"
 #include "battle/hooks.h"
 #include "battle/logic/placement.h"
@@ -44,7 +45,6 @@ namespace tavrin::battle::logic {
 namespace {
 
 constexpr std::int32_t revive_mark_kind = 131;
-constexpr std::int32_t death_passive_kind = 125;
 constexpr std::size_t death_x_variable = 19;
 constexpr std::size_t death_y_variable = 20;
 constexpr std::size_t death_direction_variable = 21;
@@ -553,47 +553,19 @@ void drop_reward_object_item(system_t& system, unit::unit_t& defeated,
 
 void run_death_passives(system_t& system, unit::unit_t& defeated,
                         const defeat_handlers_t& handlers) {
-    if (!defeated.has_passive(death_passive_kind)) {
-        return;
-    }
-    // The conditions each kind-125 row names go to the units the row's
-    // target mask takes, in the battle's unit order.
-    std::map<std::uint32_t, std::pair<std::vector<const info::conditioninf_t*>, condition_ids_t>>
-        by_unit;
-    std::vector<std::uint32_t> order;
-    for (const auto& [row, count] : defeated.passives_of(death_passive_kind)) {
-        (void)count;
-        const info::conditioninf_t* condition = info::find_conditioninf(row->parameter(0));
-        if (condition == nullptr) {
-            continue;
-        }
-        for (const auto& [serial, unit] : system.units) {
-            if (unit == nullptr || unit.get() == &defeated || !unit->is_alive()) {
-                continue;
-            }
-            auto& entry = by_unit[serial];
-            if (entry.second.empty() && entry.first.empty()) {
-                order.push_back(serial);
-            }
-            entry.first.push_back(condition);
-            entry.second.push_back(condition->id());
-        }
-    }
-    for (const std::uint32_t serial : order) {
-        const auto found = system.units.find(serial);
-        if (found == system.units.end() || found->second == nullptr) {
-            continue;
-        }
-        auto& [rows, ids] = by_unit[serial];
+    // The conditions the kind-125 rows put on the units they name, then
+    // one report per affected unit in serial order, its ids made distinct
+    // (order kept) and its rows as they were added.
+    death_conditions_t collected = collect_death_conditions(system, defeated);
+    for (auto& [serial, entry] : collected) {
+        (void)serial;
         condition_ids_t distinct;
-        std::vector<const info::conditioninf_t*> kept;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (std::find(distinct.begin(), distinct.end(), ids[i]) == distinct.end()) {
-                distinct.push_back(ids[i]);
-                kept.push_back(rows[i]);
+        for (const std::int32_t id : entry.ids) {
+            if (std::find(distinct.begin(), distinct.end(), id) == distinct.end()) {
+                distinct.push_back(id);
             }
         }
-        report(handlers.on_conditions, defeated, *found->second, std::move(kept), distinct,
+        report(handlers.on_conditions, defeated, *entry.unit, std::move(entry.rows), distinct,
                condition_ids_t{});
     }
 }

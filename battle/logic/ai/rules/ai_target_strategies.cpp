@@ -6,6 +6,9 @@
 
 #include "battle/floor_settings.h"
 #include "battle/logic/action/attack.h"
+#include "battle/logic/action/conditions/condition_action.h"
+#include "battle/logic/action/conditions/derived_conditions.h"
+#include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/ai/rules/ai_skill_rules.h"
 #include "battle/logic/geometry.h"
 #include "battle/system.h"
@@ -48,7 +51,10 @@ std::int32_t strategy_zero_rating(unit::unit_t&, unit::unit_t&, const info::skil
 
 // Each action's test joins this table beside its class, in kind order.
 constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_test},
-                                                           {16, &strategy_detector_test}};
+                                                           {4, &condition_usefulness},
+                                                           {5, &refresh_usefulness},
+                                                           {16, &strategy_detector_test},
+                                                           {61, &copy_conditions_usefulness}};
 
 constexpr std::int32_t strategy_memo_only_kind = 63;
 constexpr std::int32_t strategy_scatter_kind = 93;

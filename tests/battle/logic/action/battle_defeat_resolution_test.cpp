@@ -94,19 +94,25 @@ protected:
                         .experience = 9.0f,
                         .flags_70 = 0x02},
                        {.id = resolution_item_id, .kind = 6}});
-        // The record-500 enemies' two kind-125 rows name one condition.
-        // Written before any unit is made (a table reload frees the records
-        // units point at).
+        // The record-500 enemies' two kind-125 rows name one condition for
+        // the units of record 10 (value: the unit record id, p1: the
+        // condition); the condition has one group row, so the grant adds
+        // it. Written before any unit is made (a table reload frees the
+        // records units point at).
         info::conditioninf_t condition{};
         condition.set_i32_at(0, resolution_condition_id);
         gamedata_test::write_table(battle_.tree, "btCondition", std::vector{condition});
         battle_.passives(
-            {battle_kit::passive_row(
-                 {.carrier = resolution_object_id, .kind = 125, .value = resolution_condition_id}),
+            {battle_kit::passive_row({.carrier = resolution_object_id,
+                                      .kind = 125,
+                                      .value = 10,
+                                      .p1 = resolution_condition_id}),
              battle_kit::passive_row({.carrier = resolution_object_id,
                                       .word_1 = 1,
                                       .kind = 125,
-                                      .value = resolution_condition_id})});
+                                      .value = 10,
+                                      .p1 = resolution_condition_id}),
+             battle_kit::passive_row({.carrier = resolution_condition_id, .kind = 200})});
         battle_.config({});
         game().ints.resize(23, 0);
         difficulty_ = info::default_difficultyinf();
@@ -223,9 +229,11 @@ TEST_F(DefeatResolution, DeathPassivesRunEvenForARemovalWithoutAKiller) {
     ASSERT_TRUE(object->has_passive(125));
     // A reward object stops at its own step; a plain unit of the same rows:
     object->record = info::find_unitinf(resolution_enemy_id);
-    // The two rows name one condition: the player's list holds it once.
+    // The two rows name one condition for record 10 (the player): both
+    // grants add it, the player's list holds it once.
     const std::vector<std::string> lines = resolve(*object, logic::defeat_cause_no_killer);
     EXPECT_EQ(lines, std::vector<std::string>{"conditions 1"});
+    EXPECT_TRUE(player_->has_group(resolution_condition_id));
 }
 
 TEST_F(DefeatResolution, FloorRewardsAreAskedUnlessTheUnitsAiForbidsThem) {

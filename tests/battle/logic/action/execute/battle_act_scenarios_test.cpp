@@ -36,6 +36,8 @@ protected:
     void SetUp() override {
         gamedata_test::write_table(tree_, "btUnit", battle_kit::act_scenario_units());
         gamedata_test::write_table(tree_, "btSkill", battle_kit::act_scenario_skills());
+        gamedata_test::write_table(tree_, "btCondition", battle_kit::act_scenario_conditions());
+        gamedata_test::write_table(tree_, "btPassive", battle_kit::act_scenario_passives());
         tavrin::info::invalidate_tables();
     }
     void TearDown() override { tavrin::info::invalidate_tables(); }
@@ -241,6 +243,49 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
               std::string::npos)
         << facade;
     EXPECT_EQ(facade.find("t=0.015625 dead("), std::string::npos);
+TEST_F(ActScenarios, TheResistedSlowAndTheReflectedPoison) {
+    // Row 1, the slow (r0 0.5) on the mirror enemy (foe byte 1, class 1):
+    // its kind-3 row gives a resistance of 0.5 (real 2 of the class), not
+    // immune; the enemy is adjacent, so the chance is r0 = 0.5, drawn from
+    // condition_1 (hostile byte set), seeded 88172672. Outputs (state
+    // x ^= x << 13, x ^= x >> 17, x ^= x << 5, output x >> 1): 289371348,
+    // 186428374, 1386801237, 1005424404. u1 = (289371348 + 186428374 x
+    // 2^31) / 2^62 = 0.0868 < 0.5: the chance passes; the resistance draw
+    // u2 = (1386801237 + 1005424404 x 2^31) / 2^62 = 0.4682 < 0.5 refuses.
+    // Two draws: the stream's state is the fourth step's x, 2010848809.
+    // Row 2, the poison (r0 100), first reflected id itself: the enemy
+    // holds passive kind 101 (always reflects), so the poison goes to the
+    // hero, who accepts it (certain, no resistance, no draw) for the
+    // table's 3 turns (equal pair, no duration draw); the enemy's subject
+    // is marked reflected back and the reflection logged once (text 199:
+    // the skill has no name; no texts in these tables, so an empty line on
+    // channel 3).
+    const std::string report = battle_kit::run_act_scenario("condition");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_TRUE(has_line(report, "conditions 0x20000001 0x24000001"));
+    EXPECT_EQ(report.find("conditions 0x20000002"), std::string::npos);
+    EXPECT_NE(report.find("reflected_back=1"), std::string::npos);
+    EXPECT_NE(report.find("reflection_logged=[536870914]"), std::string::npos);
+    EXPECT_NE(report.find("streams condition_0 "), std::string::npos);
+    EXPECT_NE(report.find(" condition_1 2010848809 "), std::string::npos);
+    EXPECT_TRUE(has_line(report,
+                         "  show_log_t<3> moment=3 act=1 text=\"\" suppress=null "
+                         "log_owner=gone"));
+}
+
+TEST_F(ActScenarios, TheFieldRefreshCleansBothSidesTheHeroIncluded) {
+    // Both side words set: every living unit holding a removable condition
+    // (the sores' group row has flag bit 0), the hero first (serial order),
+    // then the enemy, which is a target already. Nothing is drawn. Each
+    // removal reports (no texts in these tables: nothing shown) and, in the
+    // field form, refreshes the unit's display at once (mode 0).
+    const std::string report = battle_kit::run_act_scenario("refresh");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_NE(report.find("  actor_condition_so unit=536870913 at_finish=0 at_end=0 added=[] "
+                          "removed=[]\n  actor_condition_so unit=536870914 "),
+              std::string::npos);
+    EXPECT_TRUE(has_line(report, "streams condition_0 0 condition_1 0 duration 0"));
+    EXPECT_EQ(report.find("conditions 0x"), std::string::npos);
 }
 
 TEST_F(ActScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
@@ -265,6 +310,18 @@ TEST(ActScenarioTables, TheCommittedTablesAreTheKitsOwn) {
         tavrin::fld::write_table_file(
             tavrin::fld::file_version_t::fld1,
             std::span<const tavrin::info::skillinf_t>(battle_kit::act_scenario_skills())),
+        "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(
+        fixture_folder() / "data" / "btCondition.dat",
+        tavrin::fld::write_table_file(
+            tavrin::fld::file_version_t::fld1,
+            std::span<const tavrin::info::conditioninf_t>(battle_kit::act_scenario_conditions())),
+        "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(
+        fixture_folder() / "data" / "btPassive.dat",
+        tavrin::fld::write_table_file(
+            tavrin::fld::file_version_t::fld1,
+            std::span<const tavrin::info::passiveinf_t>(battle_kit::act_scenario_passives())),
         "BATTLE_WRITE_FIXTURES");
 }
 

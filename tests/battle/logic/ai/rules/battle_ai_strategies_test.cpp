@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "battle/logic/action/conditions/condition_action.h"
+#include "battle/logic/action/conditions/derived_conditions.h"
+#include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/ai/rules/ai_target_strategies.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -140,9 +143,12 @@ TEST_F(Strategies, MemoOnlyKindsReadTheOptionRatingsCodes) {
     EXPECT_EQ(logic::rate_effect_row(*acting, detector, held, second), 2);
 }
 
-TEST_F(Strategies, TheUsabilityTableHoldsTheAttackAndDetectorTests) {
+TEST_F(Strategies, TheUsabilityTableHoldsTheAttackConditionAndDetectorTests) {
     EXPECT_NE(logic::ai_usability_test(2), nullptr);
+    EXPECT_EQ(logic::ai_usability_test(4), &logic::condition_usefulness);
+    EXPECT_EQ(logic::ai_usability_test(5), &logic::refresh_usefulness);
     EXPECT_NE(logic::ai_usability_test(16), nullptr);
+    EXPECT_EQ(logic::ai_usability_test(61), &logic::copy_conditions_usefulness);
     EXPECT_EQ(logic::ai_usability_test(3), nullptr);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
