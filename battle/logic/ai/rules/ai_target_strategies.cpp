@@ -6,6 +6,8 @@
 
 #include "battle/floor_settings.h"
 #include "battle/logic/action/attack.h"
+#include "battle/logic/action/vitals/level_actions.h"
+#include "battle/logic/action/vitals/vital_actions.h"
 #include "battle/logic/ai/rules/ai_skill_rules.h"
 #include "battle/logic/geometry.h"
 #include "battle/system.h"
@@ -48,6 +50,8 @@ std::int32_t strategy_zero_rating(unit::unit_t&, unit::unit_t&, const info::skil
 
 // Each action's test joins this table beside its class, in kind order.
 constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_test},
+                                                           {3, &repair_worth},
+                                                           {9, &curse_worth},
                                                            {16, &strategy_detector_test}};
 
 constexpr std::int32_t strategy_memo_only_kind = 63;

@@ -15,6 +15,7 @@
 #include "action_board.h"
 #include "battle/logic/action/action_classes.h"
 #include "battle/logic/action/make_action.h"
+#include "battle/logic/action/vitals/vital_actions.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/skill_records.h"
 
