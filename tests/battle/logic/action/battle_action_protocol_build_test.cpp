@@ -252,7 +252,10 @@ public:
 };
 
 TEST_F(ActionBuilding, TheRootsBuildersAnswerBeforeTheLibraryAndOnlyForTheirKinds) {
+    // Only this test's builder: the families' builders that the harness
+    // installs (kind 3 among them) are taken out first.
     auto& builders = battle().root->action_builders;
+    builders.Clear();
     builders.Add(
         [](logic::action_build_t& request) { logic::build_kind_as<family_repair_t>(request, 3); });
     globals().kept.action_serial = 7u;
