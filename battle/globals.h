@@ -143,6 +143,10 @@ struct battle_globals_t {
         // game data's reset drops it.
         std::shared_ptr<const info::deviltry_index_t> deviltry_index;
         std::int32_t deviltry_count = 0;
+        // The deviltry index of level 99 (the DP cap and gain rates of the
+        // DP changes) with the game-data generation it was built under.
+        std::shared_ptr<const info::deviltry_index_t> deviltry_index_99;
+        std::uint32_t deviltry_99_generation = 0;
         // Configuration cell 52, read once (NaN until then), and cell 56 +
         // 3 r with the stage rank r it was read for.
         double stack_scale = std::numeric_limits<double>::quiet_NaN();

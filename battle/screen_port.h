@@ -12,7 +12,9 @@
 // headless screen of the kit and gametool now, the battle screen later);
 // without it no screen is made, which start-up logs once.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/ports.h"
 #include "core/inputter.h"
@@ -35,6 +37,11 @@ public:
     // Whether the screen holds a prepared player use (a multi-step move or
     // a use waiting to be carried out).
     virtual bool has_prepared_use() const = 0;
+
+    // The fast-forward blockers the rules register (an enemy's growth, for
+    // one): while one of them lives the screen does not skip ahead. The
+    // screen drops the expired ones.
+    std::vector<std::weak_ptr<std::int32_t>> blockers;
 };
 
 class screen_port_t {

@@ -20,6 +20,7 @@
 //
 // User-interface thread only.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -195,6 +196,41 @@ struct reaction_t {
     std::uint32_t use_flags = 0;
     // A follow-up that is still to run.
     bool live = true;
+};
+
+// A skill queued to run after the act that queued it (effect kind 86):
+// the skill's row and whether the queue was empty when it was pushed.
+struct queued_skill_t {
+    const info::skillinf_t* skill = nullptr;
+    bool first = false;
+};
+
+// One entry of the hand-over heap (effect kind 84): {skill row, 0, -1,
+// priority, 0}.
+struct handover_entry_t {
+    const info::skillinf_t* skill = nullptr;
+    std::int32_t value = 0;
+    std::int32_t unit = -1;
+    std::int32_t priority = 0;
+    std::uint8_t flag = 0;
+};
+
+// The hand-over heap: a binary heap over `entries` by priority; the top is
+// the highest priority, or the lowest while `lowest_first` is set (the
+// heap's own comparison flag).
+struct handover_heap_t {
+    std::vector<handover_entry_t> entries;
+    bool lowest_first = false;
+
+    void push(const handover_entry_t& entry) {
+        entries.push_back(entry);
+        const bool lowest = lowest_first;
+        std::push_heap(entries.begin(), entries.end(),
+                       [lowest](const handover_entry_t& a, const handover_entry_t& b) {
+                           return lowest ? a.priority > b.priority : a.priority < b.priority;
+                       });
+    }
+    const handover_entry_t& top() const { return entries.front(); }
 };
 
 // A unit's place in the formation: {rank, flag}.
@@ -791,6 +827,9 @@ public:
     bool capture_switch = false;
     // Follow-ups still to run.
     std::deque<std::unique_ptr<reaction_t>> follow_ups;
+    // The skills queued by effect kind 86 and the hand-over heap of kind 84.
+    std::deque<queued_skill_t> queued_skills;
+    handover_heap_t handovers;
     // The units the act in progress spawned.
     std::vector<std::weak_ptr<unit::unit_t>> spawned;
     // The visibility roster: the stealthy computer-controlled units in

@@ -19,6 +19,7 @@
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
+#include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
@@ -63,6 +64,7 @@ void install_action_families(root_t& root) {
     // Each rule family's library adds its builder here, one line each.
     logic::install_arrival_actions(root);
     logic::install_condition_actions(root);
+    logic::install_vitals_actions(root);
 }
 
 void install_battle_script_functions() {
@@ -123,6 +125,8 @@ void install_battle_script_functions() {
     logic::install_step_hooks(hooks);
     // The companions', enemies' and player's turn ends.
     logic::install_turn_end_hooks(hooks);
+    // The DP changes, level-up presentation, disguise and growth.
+    logic::install_vitals_hooks(hooks);
     logic::install_step_routine_hooks(hooks);
     // Fired reservations, releases, DP departures and companion commands.
     logic::install_relocation_hooks(hooks);

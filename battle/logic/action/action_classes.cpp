@@ -73,7 +73,6 @@ bool dealert_like_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-repair_t::~repair_t() = default;
 
 warp_t::~warp_t() = default;
 bool warp_t::is_hit(target_t&) {
@@ -81,16 +80,6 @@ bool warp_t::is_hit(target_t&) {
 }
 bool warp_t::global_before_compute(target_list_t&) {
     return false;
-}
-
-level_t::~level_t() = default;
-bool level_t::is_hit(target_t&) {
-    return true;
-}
-
-curse_t::~curse_t() = default;
-bool curse_t::is_hit(target_t&) {
-    return true;
 }
 
 capture_t::~capture_t() = default;
@@ -148,8 +137,6 @@ bool oust_t::is_hit(target_t&) {
 mutant_t::~mutant_t() = default;
 
 rev_log_t::~rev_log_t() = default;
-
-down_mtg_t::~down_mtg_t() = default;
 
 forget_map_t::~forget_map_t() = default;
 bool forget_map_t::global_before_compute(target_list_t&) {
@@ -213,9 +200,6 @@ loss_t::~loss_t() = default;
 bool loss_t::global_before_compute(target_list_t&) {
     return false;
 }
-
-add_tp_t::~add_tp_t() = default;
-void add_tp_t::global_after_compute(target_list_t&, std::int32_t) {}
 
 add_trap_t::~add_trap_t() = default;
 bool add_trap_t::global_before_compute(target_list_t&) {
@@ -281,16 +265,6 @@ bool sweets_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-decurse_t::~decurse_t() = default;
-bool decurse_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-append_vital_t::~append_vital_t() = default;
-bool append_vital_t::is_hit(target_t&) {
-    return true;
-}
-
 anacoustic_t::~anacoustic_t() = default;
 anacoustic_t::anacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
                            use_context_t& use, const info::skillinf_t& row,
@@ -302,17 +276,6 @@ deanacoustic_t::deanacoustic_t(act::action_t& act, target_t& user, identified_se
                                use_context_t& use, const info::skillinf_t& row,
                                const info::skillinf_t* base_row)
     : dealert_like_t(act, user, identified, use, row, base_row, &anacoustic_traits()) {}
-
-reset_hunger_t::~reset_hunger_t() = default;
-bool reset_hunger_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-handover_t::~handover_t() = default;
-void handover_t::global_after_compute(target_list_t&, std::int32_t) {}
-
-ensuite_t::~ensuite_t() = default;
-void ensuite_t::global_after_compute(target_list_t&, std::int32_t) {}
 
 add_trap_eff_t::~add_trap_eff_t() = default;
 bool add_trap_eff_t::global_before_compute(target_list_t&) {

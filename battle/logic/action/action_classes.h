@@ -162,16 +162,6 @@ public:
     const std::uint8_t* params = row_parameters(*row);
 };
 
-// Kind 3.
-class repair_t : public action_t {
-public:
-    using action_t::action_t;
-    ~repair_t() override;
-
-    // The row's parameter block (bytes 32 to 71 of the row).
-    const std::uint8_t* params = row_parameters(*row);
-};
-
 // Kind 7.
 class warp_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
 public:
@@ -179,22 +169,6 @@ public:
     ~warp_t() override;
     bool is_hit(target_t& target) override;
     bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 8.
-class level_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~level_t() override;
-    bool is_hit(target_t& target) override;
-};
-
-// Kind 9.
-class curse_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~curse_t() override;
-    bool is_hit(target_t& target) override;
 };
 
 // Kind 11.
@@ -303,16 +277,6 @@ class rev_log_t : public action_t {
 public:
     using action_t::action_t;
     ~rev_log_t() override;
-};
-
-// Kind 26.
-class down_mtg_t : public action_t {
-public:
-    using action_t::action_t;
-    ~down_mtg_t() override;
-
-    // The row's parameter block (bytes 32 to 71 of the row).
-    const std::uint8_t* params = row_parameters(*row);
 };
 
 // Kind 27.
@@ -460,14 +424,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 58.
-class add_tp_t : public action_t, public has_global_after_compute_t {
-public:
-    using action_t::action_t;
-    ~add_tp_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-};
-
 // Kind 59.
 class add_trap_t : public action_t, public has_global_before_compute_t {
 public:
@@ -586,22 +542,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 79.
-class decurse_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~decurse_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 80.
-class append_vital_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~append_vital_t() override;
-    bool is_hit(target_t& target) override;
-};
-
 // Kind 81.
 class anacoustic_t : public alert_like_t {
 public:
@@ -617,30 +557,6 @@ public:
                    use_context_t& use, const info::skillinf_t& row,
                    const info::skillinf_t* base_row);
     ~deanacoustic_t() override;
-};
-
-// Kind 83.
-class reset_hunger_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~reset_hunger_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 84.
-class handover_t : public action_t, public has_global_after_compute_t {
-public:
-    using action_t::action_t;
-    ~handover_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-};
-
-// Kind 86.
-class ensuite_t : public action_t, public has_global_after_compute_t {
-public:
-    using action_t::action_t;
-    ~ensuite_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
 };
 
 // Kinds 87, 88 and 89: the reservations.

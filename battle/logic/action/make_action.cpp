@@ -141,14 +141,8 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
     switch (row.kind()) {
         case 2:
             return build<attack_t>(act, user, identified, use, row, base_row);
-        case 3:
-            return build<repair_t>(act, user, identified, use, row, base_row);
         case 7:
             return build<warp_t>(act, user, identified, use, row, base_row);
-        case 8:
-            return build<level_t>(act, user, identified, use, row, base_row);
-        case 9:
-            return build<curse_t>(act, user, identified, use, row, base_row);
         case 11:
             return build<capture_t>(act, user, identified, use, row, base_row);
         case 13:
@@ -177,8 +171,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<mutant_t>(act, user, identified, use, row, base_row);
         case 25:
             return build<rev_log_t>(act, user, identified, use, row, base_row);
-        case 26:
-            return build<down_mtg_t>(act, user, identified, use, row, base_row);
         case 27:
             return build<forget_map_t>(act, user, identified, use, row, base_row);
         case 29:
@@ -213,8 +205,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<dealert_t>(act, user, identified, use, row, base_row);
         case 56:
             return build<loss_t>(act, user, identified, use, row, base_row);
-        case 58:
-            return build<add_tp_t>(act, user, identified, use, row, base_row);
         case 59:
             return build<add_trap_t>(act, user, identified, use, row, base_row);
         case 62:
@@ -243,20 +233,10 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<z_summon_t>(act, user, identified, use, row, base_row);
         case 78:
             return build<sweets_t>(act, user, identified, use, row, base_row);
-        case 79:
-            return build<decurse_t>(act, user, identified, use, row, base_row);
-        case 80:
-            return build<append_vital_t>(act, user, identified, use, row, base_row);
         case 81:
             return build<anacoustic_t>(act, user, identified, use, row, base_row);
         case 82:
             return build<deanacoustic_t>(act, user, identified, use, row, base_row);
-        case 83:
-            return build<reset_hunger_t>(act, user, identified, use, row, base_row);
-        case 84:
-            return build<handover_t>(act, user, identified, use, row, base_row);
-        case 86:
-            return build<ensuite_t>(act, user, identified, use, row, base_row);
         case 87:
             return build<reserve_t<1>>(act, user, identified, use, row, base_row);
         case 88:

@@ -165,6 +165,9 @@ public:
     // 0x80000000 a fall without a killer) and the cause the defeat took.
     std::uint32_t killer = 0;
     std::int32_t defeat_cause = 0;
+    // Which of the dungeon record's hit generators the own hit tests draw
+    // from: 0 the first hit selection, any other value the other one.
+    std::int32_t hit_selector = 0;
 };
 
 // The skill execution's name for the record.

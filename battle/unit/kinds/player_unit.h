@@ -113,6 +113,11 @@ public:
     bool mark_flag = false;
     std::vector<std::int32_t> marks_list;
     mutable std::unique_ptr<equipment_cache_t> equip_cache;
+    // The deviltry skills (their ids) whose DP cost the party has not
+    // reached yet, in table order; built at the first DP change
+    // (battle/logic/action/vitals/dp_changes.h). Not saved.
+    bool dp_pending_built = false;
+    std::vector<std::int32_t> dp_pending;
 };
 
 // The run of party members through `unit` that party_chain walks: the live

@@ -14,6 +14,8 @@
 #include "battle/act/actor_suborders.h"
 #include "battle/act/dead_orders.h"
 #include "battle/act/defeat_orders.h"
+#include "battle/act/hud/hud_suborders.h"
+#include "battle/act/hud/hud_top_orders.h"
 #include "battle/act/hud_orders.h"
 #include "battle/act/move.h"
 #include "battle/act/presence.h"
@@ -587,6 +589,29 @@ void add_voice_printers(printers_t& p) {
     });
 }
 
+// The DP gauge, the unit flash and the level display of the HUD library.
+void add_gauge_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    add_order<ba::change_dp_t>(p, "change_dp_t",
+                               [](const ba::change_dp_t& o, fields_t& f) { f.i("dp", o.dp); });
+    add_order<ba::flash_unit_t>(
+        p, "flash_unit_t", [](const ba::flash_unit_t& o, fields_t& f) { f.i("target", o.target); });
+    add_suborder<ba::show_dp_t>(p, "show_dp_t",
+                                [](const ba::show_dp_t& s, fields_t& f) { f.i("dp", s.dp); });
+    add_suborder<ba::show_levelup_t>(p, "show_levelup_t",
+                                     [](const ba::show_levelup_t& s, fields_t& f) {
+                                         f.i("role", s.role)
+                                             .i("unit", s.unit)
+                                             .rect("cell", s.cell)
+                                             .i("level", s.level)
+                                             .d("hp", s.hp)
+                                             .d("hp_max", s.hp_max)
+                                             .i("footer_style", s.footer_style)
+                                             .i("result_kind", s.result_kind)
+                                             .b("pop_flag", s.pop_flag);
+                                     });
+}
+
 // HUD orders: footer, HP and level gauges, conditions, the scope, and the
 // act suborders of HP, conditions and markers.
 void add_hud_printers(printers_t& p) {
@@ -842,6 +867,7 @@ const printers_t& printers() {
         add_actor_suborder_printers(p);
         add_voice_printers(p);
         add_hud_printers(p);
+        add_gauge_printers(p);
         add_status_printers(p);
         add_dead_printers(p);
         add_defeat_printers(p);

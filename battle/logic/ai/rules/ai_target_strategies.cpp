@@ -9,6 +9,8 @@
 #include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/conditions/refresh.h"
+#include "battle/logic/action/vitals/level_actions.h"
+#include "battle/logic/action/vitals/vital_actions.h"
 #include "battle/logic/ai/rules/ai_skill_rules.h"
 #include "battle/logic/geometry.h"
 #include "battle/system.h"
@@ -51,8 +53,10 @@ std::int32_t strategy_zero_rating(unit::unit_t&, unit::unit_t&, const info::skil
 
 // Each action's test joins this table beside its class, in kind order.
 constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_test},
+                                                           {3, &repair_worth},
                                                            {4, &condition_usefulness},
                                                            {5, &refresh_usefulness},
+                                                           {9, &curse_worth},
                                                            {16, &strategy_detector_test},
                                                            {61, &copy_conditions_usefulness}};
 

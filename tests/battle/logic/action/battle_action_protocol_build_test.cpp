@@ -17,6 +17,7 @@
 #include "battle/logic/action/arrivals/arrival_actions.h"
 #include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/make_action.h"
+#include "battle/logic/action/vitals/vital_actions.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/skill_records.h"
 
@@ -253,7 +254,10 @@ public:
 };
 
 TEST_F(ActionBuilding, TheRootsBuildersAnswerBeforeTheLibraryAndOnlyForTheirKinds) {
+    // Only this test's builder: the families' builders that the harness
+    // installs (kind 3 among them) are taken out first.
     auto& builders = battle().root->action_builders;
+    builders.Clear();
     builders.Add(
         [](logic::action_build_t& request) { logic::build_kind_as<family_repair_t>(request, 3); });
     globals().kept.action_serial = 7u;

@@ -143,13 +143,14 @@ TEST_F(Strategies, MemoOnlyKindsReadTheOptionRatingsCodes) {
     EXPECT_EQ(logic::rate_effect_row(*acting, detector, held, second), 2);
 }
 
-TEST_F(Strategies, TheUsabilityTableHoldsTheAttackConditionAndDetectorTests) {
+TEST_F(Strategies, TheUsabilityTableHoldsTheAttackVitalConditionAndDetectorTests) {
     EXPECT_NE(logic::ai_usability_test(2), nullptr);
+    EXPECT_NE(logic::ai_usability_test(3), nullptr);
     EXPECT_EQ(logic::ai_usability_test(4), &logic::condition_usefulness);
     EXPECT_EQ(logic::ai_usability_test(5), &logic::refresh_usefulness);
+    EXPECT_NE(logic::ai_usability_test(9), nullptr);
     EXPECT_NE(logic::ai_usability_test(16), nullptr);
     EXPECT_EQ(logic::ai_usability_test(61), &logic::copy_conditions_usefulness);
-    EXPECT_EQ(logic::ai_usability_test(3), nullptr);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_LT(rows[i - 1].kind, rows[i].kind);
