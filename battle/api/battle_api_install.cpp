@@ -14,6 +14,7 @@
 #include "battle/hooks.h"
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
+#include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
@@ -57,6 +58,7 @@ public:
 void install_action_families(root_t& root) {
     root.action_builders.Clear();
     // Each rule family's library adds its builder here, one line each.
+    logic::install_field_state_actions(root);
 }
 
 void install_battle_script_functions() {
@@ -118,6 +120,8 @@ void install_battle_script_functions() {
     // The companions', enemies' and player's turn ends.
     logic::install_turn_end_hooks(hooks);
     logic::install_step_routine_hooks(hooks);
+    // The darkness check's orders and the detected kinds' names.
+    logic::install_field_state_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

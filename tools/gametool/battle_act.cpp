@@ -53,9 +53,10 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
 const verb_t& battle_act_verb() {
     static const verb_t verb{
         "act", "SCENARIO [--program-folder DIR]",
-        "carries out one act of a kit scenario (attack, kill, no-target, confusion, hud) on the "
-        "kit's two-room floor with the unit and skill tables of DIR, and prints the order dump "
-        "and the end state (units by serial: record, cell, facing, HP)",
+        "carries out one act of a kit scenario (attack, kill, no-target, confusion, hud, "
+        "alert-trap, darkness, detector) on the kit's two-room floor with the unit, skill and "
+        "text tables of DIR, and prints the order dump and the end state (units by serial: "
+        "record, cell, facing, HP; the floor states for the floor-state scenarios)",
         battle_act};
     return verb;
 }

@@ -2,7 +2,7 @@
 
 // The act scenarios of "gametool battle act": one act on the kit's two-room
 // floor, printed as the order dump and the end state. The tables they read
-// (btUnit, btSkill) are the kit's own rows, written by the tests and
+// (btUnit, btSkill, btText) are the kit's own rows, written by the tests and
 // committed as the tool's fixture folder.
 //
 //   attack     the player (10) at (2, 2) strikes the enemy (500) at (3, 2)
@@ -11,7 +11,13 @@
 //   confusion  a confused player facing 3 with the facing stream seeded
 //   hud        the attack, then the hit, the enemy's level change and the
 //              hero's condition change on the facade, with its trace
+//   alert-trap an alert started by a trap (record 600) under the hero, a
+//              use that allows hit tests
+//   darkness   the hero's darkness of 0.5
+//   detector   the hero's lasting detection of three kinds (flags 0x16)
+// The floor-state scenarios also print the floor states after the act.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,9 @@ namespace battle_kit {
 std::vector<std::string> act_scenario_names();
 std::vector<tavrin::info::unitinf_t> act_scenario_units();
 std::vector<tavrin::info::skillinf_t> act_scenario_skills();
+// The bytes of the scenarios' "btText" file: the alert's and the
+// detector's texts.
+std::vector<std::uint8_t> act_scenario_texts();
 
 // The dump of the scenario, or "" for an unknown name. The tables must be
 // in the program folder.

@@ -25,6 +25,7 @@
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
+#include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
@@ -416,6 +417,11 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.emit_hide_suborder.Clear();
     hooks.emit_show_suborder.Clear();
     tavrin::battle::logic::install_step_routine_hooks(hooks);
+    // The darkness check's orders and the detected kinds' names are the
+    // program's too.
+    hooks.push_show_dark.Clear();
+    hooks.push_show_dark_so.Clear();
+    tavrin::battle::logic::install_field_state_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

@@ -6,6 +6,7 @@
 
 #include "battle/floor_settings.h"
 #include "battle/logic/action/attack.h"
+#include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/ai/rules/ai_skill_rules.h"
 #include "battle/logic/geometry.h"
 #include "battle/system.h"
@@ -47,8 +48,11 @@ std::int32_t strategy_zero_rating(unit::unit_t&, unit::unit_t&, const info::skil
 }
 
 // Each action's test joins this table beside its class, in kind order.
-constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_test},
-                                                           {16, &strategy_detector_test}};
+constexpr ai_usability_row_t strategy_usability_table[] = {
+    {2, &strategy_attack_test}, {16, &strategy_detector_test},
+    {31, &alert_rating},        {52, &dealert_rating},
+    {56, &loss_rating},         {81, &anacoustic_rating},
+    {82, &deanacoustic_rating}};
 
 constexpr std::int32_t strategy_memo_only_kind = 63;
 constexpr std::int32_t strategy_scatter_kind = 93;

@@ -14,6 +14,7 @@
 
 #include "action_board.h"
 #include "battle/logic/action/action_classes.h"
+#include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/make_action.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/skill_records.h"

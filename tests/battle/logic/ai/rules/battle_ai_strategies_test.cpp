@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/ai/rules/ai_target_strategies.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -143,6 +144,12 @@ TEST_F(Strategies, MemoOnlyKindsReadTheOptionRatingsCodes) {
 TEST_F(Strategies, TheUsabilityTableHoldsTheAttackAndDetectorTests) {
     EXPECT_NE(logic::ai_usability_test(2), nullptr);
     EXPECT_NE(logic::ai_usability_test(16), nullptr);
+    // The floor states' tests sit beside their classes.
+    EXPECT_EQ(logic::ai_usability_test(31), &logic::alert_rating);
+    EXPECT_EQ(logic::ai_usability_test(52), &logic::dealert_rating);
+    EXPECT_EQ(logic::ai_usability_test(56), &logic::loss_rating);
+    EXPECT_EQ(logic::ai_usability_test(81), &logic::anacoustic_rating);
+    EXPECT_EQ(logic::ai_usability_test(82), &logic::deanacoustic_rating);
     EXPECT_EQ(logic::ai_usability_test(3), nullptr);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
