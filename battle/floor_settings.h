@@ -46,6 +46,9 @@ struct world_stop_state_t {
     std::int32_t turns = 0;
     std::int32_t second = 0;
     std::int32_t handle = 0;
+    // The slot the presentation fills with the stopped world's effect; the
+    // effect lives as long as the state does. Not saved.
+    std::shared_ptr<std::shared_ptr<void>> effect;
 };
 
 struct floor_settings_t {

@@ -17,6 +17,7 @@
 #include "battle/interface/port_makers.h"
 #include "battle/logic/action/arrivals/arrival_actions.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
+#include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
@@ -65,6 +66,7 @@ void install_action_families(root_t& root) {
     logic::install_arrival_actions(root);
     logic::install_condition_actions(root);
     logic::install_vitals_actions(root);
+    logic::install_field_state_actions(root);
 }
 
 void install_battle_script_functions() {
@@ -134,6 +136,8 @@ void install_battle_script_functions() {
     act::install_perform_hooks(hooks);
     // The attack's counter conditions.
     logic::install_condition_hooks(hooks);
+    // The darkness check's orders and the detected kinds' names.
+    logic::install_field_state_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

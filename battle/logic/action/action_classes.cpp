@@ -8,37 +8,9 @@ const std::uint8_t* row_parameters(const info::skillinf_t& row) {
     return row.bytes + 32;
 }
 
-alert_like_traits_t::~alert_like_traits_t() = default;
-
-const alert_traits_t& alert_traits() {
-    static const alert_traits_t traits;
-    return traits;
-}
-
-const anacoustic_traits_t& anacoustic_traits() {
-    static const anacoustic_traits_t traits;
-    return traits;
-}
-
 base_call_t::~base_call_t() = default;
 
 scatter_any_t::~scatter_any_t() = default;
-
-global_bad_t::~global_bad_t() = default;
-
-alert_like_t::alert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                           use_context_t& use, const info::skillinf_t& row,
-                           const info::skillinf_t* base_row, const alert_like_traits_t* traits)
-    : global_bad_t(act, user, identified, use, row, base_row), traits(traits) {}
-
-alert_like_t::~alert_like_t() = default;
-
-dealert_like_t::dealert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                               use_context_t& use, const info::skillinf_t& row,
-                               const info::skillinf_t* base_row, const alert_like_traits_t* traits)
-    : action_t(act, user, identified, use, row, base_row), traits(traits) {}
-
-dealert_like_t::~dealert_like_t() = default;
 
 add_trap_b_t::~add_trap_b_t() = default;
 
@@ -65,14 +37,6 @@ bool scatter_any_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-bool alert_like_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-bool dealert_like_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 
 warp_t::~warp_t() = default;
 bool warp_t::is_hit(target_t&) {
@@ -96,16 +60,6 @@ bool refine_t::global_before_compute(target_list_t&) {
 
 append_t::~append_t() = default;
 bool append_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-detector_t::~detector_t() = default;
-bool detector_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-retreat_t::~retreat_t() = default;
-bool retreat_t::global_before_compute(target_list_t&) {
     return false;
 }
 
@@ -150,11 +104,6 @@ bool hit_t::is_hit(target_t&) {
     return true;
 }
 
-alert_t::~alert_t() = default;
-alert_t::alert_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                 use_context_t& use, const info::skillinf_t& row, const info::skillinf_t* base_row)
-    : alert_like_t(act, user, identified, use, row, base_row, &alert_traits()) {}
-
 drop_items_t::~drop_items_t() = default;
 
 sacrifice_t::~sacrifice_t() = default;
@@ -190,17 +139,6 @@ bool walk_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-dealert_t::~dealert_t() = default;
-dealert_t::dealert_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                     use_context_t& use, const info::skillinf_t& row,
-                     const info::skillinf_t* base_row)
-    : dealert_like_t(act, user, identified, use, row, base_row, &alert_traits()) {}
-
-loss_t::~loss_t() = default;
-bool loss_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 add_trap_t::~add_trap_t() = default;
 bool add_trap_t::global_before_compute(target_list_t&) {
     return false;
@@ -223,11 +161,6 @@ bool add_trap_ex_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-jamming_t::~jamming_t() = default;
-bool jamming_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 drop_equip_t::~drop_equip_t() = default;
 bool drop_equip_t::is_hit(target_t&) {
     return true;
@@ -246,17 +179,7 @@ bool unequip_t::is_hit(target_t&) {
     return true;
 }
 
-dark_kfh_t::~dark_kfh_t() = default;
-bool dark_kfh_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 y_summon_t::~y_summon_t() = default;
-
-the_world_t::~the_world_t() = default;
-bool the_world_t::global_before_compute(target_list_t&) {
-    return false;
-}
 
 z_summon_t::~z_summon_t() = default;
 
@@ -265,17 +188,6 @@ bool sweets_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-anacoustic_t::~anacoustic_t() = default;
-anacoustic_t::anacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                           use_context_t& use, const info::skillinf_t& row,
-                           const info::skillinf_t* base_row)
-    : alert_like_t(act, user, identified, use, row, base_row, &anacoustic_traits()) {}
-
-deanacoustic_t::~deanacoustic_t() = default;
-deanacoustic_t::deanacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                               use_context_t& use, const info::skillinf_t& row,
-                               const info::skillinf_t* base_row)
-    : dealert_like_t(act, user, identified, use, row, base_row, &anacoustic_traits()) {}
 
 add_trap_eff_t::~add_trap_eff_t() = default;
 bool add_trap_eff_t::global_before_compute(target_list_t&) {

@@ -33,44 +33,6 @@ struct cell_xy_t {
     std::int32_t y = 0;
 };
 
-// What tells the alert and the silence apart: the kind that starts the
-// state, the kind that ends it and the battle text keys (group 2) of a new
-// state, an extended one and its end. One object per family, shared by its
-// actions.
-class alert_like_traits_t {
-public:
-    virtual ~alert_like_traits_t();
-    virtual std::int32_t kind() const = 0;
-    virtual std::int32_t undo_kind() const = 0;
-    virtual std::int32_t start_key() const = 0;
-    virtual std::int32_t extend_key() const = 0;
-    virtual std::int32_t end_key() const = 0;
-};
-
-// Kinds 31 and 52; keys 148, 147, 149.
-class alert_traits_t final : public alert_like_traits_t {
-public:
-    std::int32_t kind() const override { return 31; }
-    std::int32_t undo_kind() const override { return 52; }
-    std::int32_t start_key() const override { return 148; }
-    std::int32_t extend_key() const override { return 147; }
-    std::int32_t end_key() const override { return 149; }
-};
-
-// Kinds 81 and 82; keys 262, 261, 263.
-class anacoustic_traits_t final : public alert_like_traits_t {
-public:
-    std::int32_t kind() const override { return 81; }
-    std::int32_t undo_kind() const override { return 82; }
-    std::int32_t start_key() const override { return 262; }
-    std::int32_t extend_key() const override { return 261; }
-    std::int32_t end_key() const override { return 263; }
-};
-
-// The one traits object of each family (immutable).
-const alert_traits_t& alert_traits();
-const anacoustic_traits_t& anacoustic_traits();
-
 // ---- Intermediate bases.
 
 // The summon and call family.
@@ -89,36 +51,6 @@ public:
 
     // The row's parameter block (bytes 32 to 71 of the row).
     const std::uint8_t* params = row_parameters(*row);
-};
-
-// The harmful global states (alert, silence, loss); no global step of its
-// own.
-class global_bad_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~global_bad_t() override;
-};
-
-class alert_like_t : public global_bad_t {
-public:
-    alert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                 use_context_t& use, const info::skillinf_t& row, const info::skillinf_t* base_row,
-                 const alert_like_traits_t* traits);
-    ~alert_like_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-
-    const alert_like_traits_t* traits = nullptr;
-};
-
-class dealert_like_t : public action_t, public has_global_before_compute_t {
-public:
-    dealert_like_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                   use_context_t& use, const info::skillinf_t& row,
-                   const info::skillinf_t* base_row, const alert_like_traits_t* traits);
-    ~dealert_like_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-
-    const alert_like_traits_t* traits = nullptr;
 };
 
 // The trap placements of kinds 63, 66 and 90; no global step of its own.
@@ -199,22 +131,6 @@ class append_t : public action_t, public has_global_before_compute_t {
 public:
     using action_t::action_t;
     ~append_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 16.
-class detector_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~detector_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 17.
-class retreat_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~retreat_t() override;
     bool global_before_compute(target_list_t& targets) override;
 };
 
@@ -300,14 +216,6 @@ public:
     using action_t::action_t;
     ~hit_t() override;
     bool is_hit(target_t& target) override;
-};
-
-// Kind 31.
-class alert_t : public alert_like_t {
-public:
-    alert_t(act::action_t& act, target_t& user, identified_set_t& identified, use_context_t& use,
-            const info::skillinf_t& row, const info::skillinf_t* base_row);
-    ~alert_t() override;
 };
 
 // Kind 32.
@@ -408,20 +316,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 52.
-class dealert_t : public dealert_like_t {
-public:
-    dealert_t(act::action_t& act, target_t& user, identified_set_t& identified, use_context_t& use,
-              const info::skillinf_t& row, const info::skillinf_t* base_row);
-    ~dealert_t() override;
-};
-
-// Kind 56.
-class loss_t : public global_bad_t {
-public:
-    using global_bad_t::global_bad_t;
-    ~loss_t() override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // Kind 59.
@@ -463,14 +357,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 67.
-class jamming_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~jamming_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 68.
 class drop_equip_t : public drop_or_unequip_t,
                      public has_is_hit_t,
@@ -498,14 +384,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-// Kind 72.
-class dark_kfh_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~dark_kfh_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 73.
 class y_summon_t : public base_call_t {
 public:
@@ -514,14 +392,6 @@ public:
 
     // The row's parameter block (bytes 32 to 71 of the row).
     const std::uint8_t* params = row_parameters(*row);
-};
-
-// Kind 76.
-class the_world_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~the_world_t() override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // Kind 77.
@@ -542,21 +412,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 81.
-class anacoustic_t : public alert_like_t {
-public:
-    anacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                 use_context_t& use, const info::skillinf_t& row, const info::skillinf_t* base_row);
-    ~anacoustic_t() override;
-};
-
-// Kind 82.
-class deanacoustic_t : public dealert_like_t {
-public:
-    deanacoustic_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                   use_context_t& use, const info::skillinf_t& row,
-                   const info::skillinf_t* base_row);
-    ~deanacoustic_t() override;
 };
 
 // Kinds 87, 88 and 89: the reservations.

@@ -151,10 +151,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<refine_t>(act, user, identified, use, row, base_row);
         case 15:
             return build<append_t>(act, user, identified, use, row, base_row);
-        case 16:
-            return build<detector_t>(act, user, identified, use, row, base_row);
-        case 17:
-            return build<retreat_t>(act, user, identified, use, row, base_row);
         case 18:
             return build<cremation_t>(act, user, identified, use, row, base_row);
         case 19:
@@ -177,8 +173,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<forget_item_t>(act, user, identified, use, row, base_row);
         case 30:
             return build<hit_t>(act, user, identified, use, row, base_row);
-        case 31:
-            return build<alert_t>(act, user, identified, use, row, base_row);
         case 32:
             return build<drop_items_t>(act, user, identified, use, row, base_row);
         case 34:
@@ -201,10 +195,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<swap_t>(act, user, identified, use, row, base_row);
         case 51:
             return build<walk_t>(act, user, identified, use, row, base_row);
-        case 52:
-            return build<dealert_t>(act, user, identified, use, row, base_row);
-        case 56:
-            return build<loss_t>(act, user, identified, use, row, base_row);
         case 59:
             return build<add_trap_t>(act, user, identified, use, row, base_row);
         case 62:
@@ -215,28 +205,18 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<usage_rate_t>(act, user, identified, use, row, base_row);
         case 66:
             return build<add_trap_ex_t>(act, user, identified, use, row, base_row);
-        case 67:
-            return build<jamming_t>(act, user, identified, use, row, base_row);
         case 68:
             return build<drop_equip_t>(act, user, identified, use, row, base_row);
         case 69:
             return build<message_t>(act, user, identified, use, row, base_row);
         case 70:
             return build<unequip_t>(act, user, identified, use, row, base_row);
-        case 72:
-            return build<dark_kfh_t>(act, user, identified, use, row, base_row);
         case 73:
             return build<y_summon_t>(act, user, identified, use, row, base_row);
-        case 76:
-            return build<the_world_t>(act, user, identified, use, row, base_row);
         case 77:
             return build<z_summon_t>(act, user, identified, use, row, base_row);
         case 78:
             return build<sweets_t>(act, user, identified, use, row, base_row);
-        case 81:
-            return build<anacoustic_t>(act, user, identified, use, row, base_row);
-        case 82:
-            return build<deanacoustic_t>(act, user, identified, use, row, base_row);
         case 87:
             return build<reserve_t<1>>(act, user, identified, use, row, base_row);
         case 88:

@@ -17,7 +17,9 @@ namespace {
 // The record kind of a trap and the trap kind of a safe trap.
 constexpr std::int32_t safe_trap_kind = 5;
 
-bool safe_trap_at(unit::unit_t& unit) {
+}  // namespace
+
+bool safe_trap_at(const unit::unit_t& unit) {
     if (unit.system == nullptr || unit.system->lowers == nullptr) {
         return false;
     }
@@ -29,8 +31,6 @@ bool safe_trap_at(unit::unit_t& unit) {
                trap->record->i32_at(20) == safe_trap_kind;
     });
 }
-
-}  // namespace
 
 target_t::target_t(std::shared_ptr<unit::unit_t> handle)
     : unit_handle(std::move(handle)), unit(unit_handle.get()) {

@@ -68,6 +68,10 @@ struct pending_reaction_t {
     std::int32_t partner_id = 0;
 };
 
+// Whether a trap of kind 5 lies on the cell of `unit`'s footprint origin:
+// the floor-object search behind target_t::on_safe_trap.
+bool safe_trap_at(const unit::unit_t& unit);
+
 // The cached kind-5 trap test (on_safe_trap).
 struct trap_cache_t {
     std::uint8_t result = 0;

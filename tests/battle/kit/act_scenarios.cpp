@@ -9,6 +9,7 @@
 #include "battle/act/perform/battle_act_perform_install.h"
 #include "battle/emit/condition_grant.h"
 #include "battle/emit/effect_dispatch.h"
+#include "battle/floor_settings.h"
 #include "battle/hooks.h"
 #include "battle/kit/act_hud_scenario.h"
 #include "battle/kit/floor_battle.h"
@@ -29,11 +30,13 @@
 #include "core/advancer.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
+#include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/small_records.h"
 #include "gamedata/tables.h"
 #include "tlib/info_tables.h"
+#include "tlib/tdl_writer.h"
 
 namespace battle_kit {
 
@@ -54,13 +57,20 @@ constexpr std::int32_t scenario_wave = 0x22000200;
 constexpr std::int32_t scenario_special = 0x22000300;
 constexpr std::uint32_t scenario_facing_seed = 2463534242u;
 // Two condition rows (kind 4), a field refresh (kind 5).
-constexpr std::int32_t scenario_curse = 0x22000300;
-constexpr std::int32_t scenario_cleanse = 0x22000400;
+constexpr std::int32_t scenario_curse = 0x22000600;
+constexpr std::int32_t scenario_cleanse = 0x22000700;
 constexpr std::int32_t scenario_poison = 0x24000001;
 constexpr std::int32_t scenario_sores = 0x24000002;
 constexpr std::int32_t scenario_slow = 0x24000003;
 constexpr std::int32_t scenario_unset = static_cast<std::int32_t>(0x80000000u);
 constexpr std::uint32_t scenario_condition_seed = 88172672u;
+// The floor states: an alert a trap starts, a darkness and a detection of
+// three kinds (flags 0x16: the kinds of keys 306, 307 and 309), lasting.
+constexpr std::int32_t scenario_alert = 0x22000800;
+constexpr std::int32_t scenario_dark = 0x22000900;
+constexpr std::int32_t scenario_detect = 0x22000A00;
+constexpr std::int32_t scenario_trap = 600;
+constexpr std::uint32_t scenario_trap_serial = 0x30000001;
 
 tavrin::info::skillinf_t scenario_row(std::int32_t id, std::int32_t kind,
                                       std::int32_t motion = 0x23FFFFFF) {
@@ -111,87 +121,121 @@ tavrin::info::passiveinf_t scenario_passive(std::int32_t carrier, std::int32_t k
     }
     p.set_u8_at(44, flags);
     return p;
-}
+    tavrin::info::skillinf_t scenario_state_row(std::int32_t id, std::int32_t kind,
+                                                std::int32_t at32, std::int32_t at36,
+                                                std::int32_t at40, float at52) {
+        tavrin::info::skillinf_t row = scenario_row(id, kind);
+        row.set_i32_at(32, at32);
+        row.set_i32_at(36, at36);
+        row.set_i32_at(40, at40);
+        row.set_f32_at(52, at52);
+        return row;
+    }
 
-std::shared_ptr<unit::unit_t> make_scenario_unit(tavrin::battle::system_t& system, std::int32_t id,
-                                                 std::int32_t x, std::int32_t y, bool player) {
-    unit::side_t side;
-    if (player) {
-        side.ally = unit::side_t::ally_player;
-        unit::init_record_t init;
+    bool is_state_scenario(const std::string& name) {
+        return name == "alert-trap" || name == "darkness" || name == "detector";
+    }
+
+    // The floor states after the act: the alert, the darkness pair and the
+    // detection words.
+    void print_floor_states(std::ostringstream & out,
+                            const tavrin::battle::floor_settings_t& settings) {
+        if (settings.alert != nullptr) {
+            out << "alert turns " << settings.alert->level << " factor "
+                << dump_double(settings.alert->factor) << " extra " << settings.alert->extra
+                << "\n";
+        }
+        if (settings.darkness != nullptr) {
+            out << "darkness friendly " << dump_double(settings.darkness->friendly_side)
+                << " hostile " << dump_double(settings.darkness->hostile_side) << "\n";
+        }
+        out << "detection combined " << settings.combined() << " base2 " << settings.base(2)
+            << " modifiers " << settings.modifiers.size() << "\n";
+    }
+
+    std::shared_ptr<unit::unit_t> make_scenario_unit(tavrin::battle::system_t & system,
+                                                     std::int32_t id, std::int32_t x,
+                                                     std::int32_t y, bool player) {
+        unit::side_t side;
+        if (player) {
+            side.ally = unit::side_t::ally_player;
+            unit::init_record_t init;
+            unit::make_init_record(init, &system, *system.serial_counter,
+                                   tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
+                                   nullptr);
+            auto made = tavrin::battle::make_player_unit(init);
+            system.add_unit(made);
+            system.player_cache.reset();
+            return made;
+        }
+        side.foe = 1;
+        unit::enemy_init_record_t init;
         unit::make_init_record(init, &system, *system.serial_counter,
                                tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
                                nullptr);
-        auto made = tavrin::battle::make_player_unit(init);
+        auto made = tavrin::battle::make_enemy_unit(init);
         system.add_unit(made);
-        system.player_cache.reset();
         return made;
     }
-    side.foe = 1;
-    unit::enemy_init_record_t init;
-    unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
-                           {x, y}, 4, side, system.seeds, nullptr);
-    auto made = tavrin::battle::make_enemy_unit(init);
-    system.add_unit(made);
-    return made;
-}
 
-// The orders performed on the system's facade by the program's performer,
-// stepped for three seconds of 1/64 s frames: every facade line from the
-// performance on, times counted from its start.
-void append_performed_trace(std::ostringstream& out, system_harness_t& rig,
-                            tavrin::battle::system_t& system,
-                            const tavrin::battle::act::order_list_t& orders) {
-    recorder_t& recorder = rig.kit.recorder;
-    rig.root.hooks.perform_action.Clear();
-    tavrin::battle::act::install_perform_hooks(rig.root.hooks);
-    const std::size_t from = recorder.lines.size();
-    const double start = recorder.now;
-    tavrin::battle::act::perform_orders(*system.interface_view, orders);
-    for (int frame = 0; frame < 192; ++frame) {
-        tavrin::advancer::state_t state;
-        state.frame_time = 1.0 / 64.0;
-        state.step_time = state.frame_time;
-        state.window_active = true;
-        state.on_top = true;
-        state.running = true;
-        state.advancing = true;
-        recorder.now += state.step_time;
-        system.advancers().sort_if_changed();
-        system.advancers().broadcast(state);
-    }
-    for (std::size_t k = from; k < recorder.lines.size(); ++k) {
-        const std::string& line = recorder.lines[k];
-        if (line.rfind("t=", 0) == 0) {
-            const std::size_t space = line.find(' ');
-            const double at = std::stod(line.substr(2, space - 2)) - start;
-            out << "facade t=" << number_text(at) << line.substr(space) << "\n";
-        } else {
-            out << "facade " << line << "\n";
+    // The orders performed on the system's facade by the program's performer,
+    // stepped for three seconds of 1/64 s frames: every facade line from the
+    // performance on, times counted from its start.
+    void append_performed_trace(std::ostringstream & out, system_harness_t & rig,
+                                tavrin::battle::system_t & system,
+                                const tavrin::battle::act::order_list_t& orders) {
+        recorder_t& recorder = rig.kit.recorder;
+        rig.root.hooks.perform_action.Clear();
+        tavrin::battle::act::install_perform_hooks(rig.root.hooks);
+        const std::size_t from = recorder.lines.size();
+        const double start = recorder.now;
+        tavrin::battle::act::perform_orders(*system.interface_view, orders);
+        for (int frame = 0; frame < 192; ++frame) {
+            tavrin::advancer::state_t state;
+            state.frame_time = 1.0 / 64.0;
+            state.step_time = state.frame_time;
+            state.window_active = true;
+            state.on_top = true;
+            state.running = true;
+            state.advancing = true;
+            recorder.now += state.step_time;
+            system.advancers().sort_if_changed();
+            system.advancers().broadcast(state);
+        }
+        for (std::size_t k = from; k < recorder.lines.size(); ++k) {
+            const std::string& line = recorder.lines[k];
+            if (line.rfind("t=", 0) == 0) {
+                const std::size_t space = line.find(' ');
+                const double at = std::stod(line.substr(2, space - 2)) - start;
+                out << "facade t=" << number_text(at) << line.substr(space) << "\n";
+            } else {
+                out << "facade " << line << "\n";
+            }
         }
     }
-}
 
-void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) {
-    for (const auto& [id, u] : system.units) {
-        out << "unit 0x" << std::hex << id << std::dec << " record " << u->record_id() << " at "
-            << u->footprint.x0 << "," << u->footprint.y0 << " dir " << u->dir << " hp "
-            << dump_double(u->raw_hp()) << "\n";
+    void print_end_state(std::ostringstream & out, tavrin::battle::system_t & system) {
+        for (const auto& [id, u] : system.units) {
+            out << "unit 0x" << std::hex << id << std::dec << " record " << u->record_id() << " at "
+                << u->footprint.x0 << "," << u->footprint.y0 << " dir " << u->dir << " hp "
+                << dump_double(u->raw_hp()) << "\n";
+        }
     }
-}
 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    return {"attack",       "kill",    "no-target",       "confusion", "hud",
-            "perform",      "perform-kill", "perform-special", "condition", "refresh"};
+    return {"attack",     "kill",         "no-target",       "confusion", "hud",
+            "perform",    "perform-kill", "perform-special", "condition", "refresh",
+            "alert-trap", "darkness",     "detector"};
 }
 
 std::vector<tavrin::info::unitinf_t> act_scenario_units() {
     return {unit_row({.id = scenario_hero, .bases = {50, 5, 5, 5}}),
             unit_row({.id = scenario_enemy, .bases = {30, 1, 1, 1}}),
             unit_row({.id = scenario_weak, .bases = {1, 1, 1, 1}}),
-            unit_row({.id = scenario_mirror, .bases = {30, 1, 1, 1}})};
+            unit_row({.id = scenario_mirror, .bases = {30, 1, 1, 1}}),
+            unit_row({.id = scenario_trap, .kind = 4})};
 }
 
 std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
@@ -199,10 +243,15 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
     cleanse.set_i32_at(32, scenario_unset);
     cleanse.set_i32_at(36, 1);
     cleanse.set_i32_at(40, 1);
-    return {scenario_row(scenario_strike, 2), scenario_row(scenario_wave, 3),
+    return {scenario_row(scenario_strike, 2),
+            scenario_row(scenario_wave, 3),
             scenario_row(scenario_special, 2, 0x23000005),
             scenario_condition_row(scenario_slow, 0.5f),
-            scenario_condition_row(scenario_poison, 100.0f), cleanse};
+            scenario_condition_row(scenario_poison, 100.0f),
+            cleanse,
+            scenario_state_row(scenario_alert, 31, 5, 2, scenario_unset, 1.5f),
+            scenario_state_row(scenario_dark, 72, 0, 0, scenario_unset, 0.5f),
+            scenario_state_row(scenario_detect, 16, 0x16, 0x7FFFFFFF, scenario_unset, 0.0f)};
 }
 
 std::vector<tavrin::info::conditioninf_t> act_scenario_conditions() {
@@ -218,12 +267,35 @@ std::vector<tavrin::info::passiveinf_t> act_scenario_passives() {
             scenario_passive(scenario_slow, 200, 0, 0, 0.0f, 0)};
 }
 
+std::vector<std::uint8_t> act_scenario_texts() {
+    const std::vector<std::pair<std::int32_t, std::vector<std::pair<std::int32_t, std::string>>>>
+        groups = {{0,
+                   {{303, "%s and %s"},
+                    {304, "%s, %s"},
+                    {305, "%s and %s"},
+                    {306, "monsters"},
+                    {307, "items"},
+                    {309, "stairs"}}},
+                  {2, {{148, "The alarm rings!"}, {292, "You sense <str>."}}}};
+    tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
+    for (const auto& [group, entries] : groups) {
+        w.put_string(std::to_string(group).c_str());
+        auto scope = w.begin_object();
+        for (const auto& [key, text] : entries) {
+            w.put_string(std::to_string(key).c_str());
+            w.put_string(text.c_str(), static_cast<int>(text.size()));
+        }
+    }
+    return w.finish();
+}
+
 std::string run_act_scenario(const std::string& name) {
     const auto names = act_scenario_names();
     if (std::find(names.begin(), names.end(), name) == names.end()) {
         return {};
     }
     tavrin::info::invalidate_tables();
+    tavrin::bttext::reset();
     system_harness_t rig;
     rig.fill_hooks();
     // The condition family's hooks as the program has them.
@@ -273,13 +345,25 @@ std::string run_act_scenario(const std::string& name) {
         skill_id = scenario_curse;
     } else if (name == "refresh") {
         skill_id = scenario_cleanse;
+    } else if (name == "alert-trap") {
+        skill_id = scenario_alert;
+    } else if (name == "darkness") {
+        skill_id = scenario_dark;
+    } else if (name == "detector") {
+        skill_id = scenario_detect;
     }
     if (tavrin::info::find_skillinf(skill_id) == nullptr) {
         return "error: the skill table holds no scenario skill (the scenario data is read "
                "from --program-folder)\n";
     }
-    logic::use_context_t use(*tavrin::info::find_skillinf(skill_id), 0,
-                             std::weak_ptr<unit::object_t>{}, false);
+    // The alert comes from a trap under the hero, a use that allows hit
+    // tests.
+    logic::use_context_t use =
+        name == "alert-trap" ? logic::use_context_t(static_cast<std::int32_t>(scenario_trap_serial),
+                                                    tavrin::info::find_unitinf(scenario_trap),
+                                                    *tavrin::info::find_skillinf(skill_id), true)
+                             : logic::use_context_t(*tavrin::info::find_skillinf(skill_id), 0,
+                                                    std::weak_ptr<unit::object_t>{}, false);
     use.announce_key = -1;
     tavrin::battle::act::order_list_t orders;
     std::shared_ptr<tavrin::battle::act::action_t> act;
@@ -314,6 +398,9 @@ std::string run_act_scenario(const std::string& name) {
         out << "streams condition_0 " << rig.game.dungeon_record.generator(3) << " condition_1 "
             << rig.game.dungeon_record.generator(4) << " duration "
             << rig.game.dungeon_record.generator(5) << "\n";
+    }
+    if (is_state_scenario(name)) {
+        print_floor_states(out, system.floor_settings);
     }
     if (name == "hud" && target != nullptr) {
         append_hud_trace(out, rig.kit.recorder, system, *hero, *target);

@@ -2,8 +2,8 @@
 
 // The act scenarios of "gametool battle act": one act on the kit's two-room
 // floor, printed as the order dump and the end state. The tables they read
-// (btUnit, btSkill, btCondition, btPassive) are the kit's own rows, written by the tests and
-// committed as the tool's fixture folder.
+// (btUnit, btSkill, btCondition, btPassive, btText) are the kit's own rows, written by the tests
+// and committed as the tool's fixture folder.
 //
 //   attack     the player (10) at (2, 2) strikes the enemy (500) at (3, 2)
 //   kill       the same strike on a weak enemy (501, HP 1)
@@ -21,7 +21,13 @@
 //              stream seeded), the poison turned back onto the player
 //   refresh    a field refresh of every removable condition on both sides
 //              (the player and the enemy hold one)
+//   alert-trap an alert started by a trap (record 600) under the hero, a
+//              use that allows hit tests
+//   darkness   the hero's darkness of 0.5
+//   detector   the hero's lasting detection of three kinds (flags 0x16)
+// The floor-state scenarios also print the floor states after the act.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,9 @@ std::vector<tavrin::info::unitinf_t> act_scenario_units();
 std::vector<tavrin::info::skillinf_t> act_scenario_skills();
 std::vector<tavrin::info::conditioninf_t> act_scenario_conditions();
 std::vector<tavrin::info::passiveinf_t> act_scenario_passives();
+// The bytes of the scenarios' "btText" file: the alert's and the
+// detector's texts.
+std::vector<std::uint8_t> act_scenario_texts();
 
 // The dump of the scenario, or "" for an unknown name. The tables must be
 // in the program folder.

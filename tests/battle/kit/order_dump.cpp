@@ -694,6 +694,27 @@ void add_hud_printers(printers_t& p) {
                                       });
 }
 
+// The floor states' show suborders and the darkness order.
+void add_field_state_printers(printers_t& p) {
+    namespace ba = tavrin::battle::act;
+    add_suborder<ba::show_alert_so>(
+        p, "show_alert_so", [](const ba::show_alert_so& s, fields_t& f) { f.b("on", s.on); });
+    add_suborder<ba::show_anacoustic_so>(
+        p, "show_anacoustic_so",
+        [](const ba::show_anacoustic_so& s, fields_t& f) { f.b("on", s.on); });
+    add_suborder<ba::show_loss_so>(p, "show_loss_so",
+                                   [](const ba::show_loss_so& s, fields_t& f) { f.b("on", s.on); });
+    add_suborder<ba::show_dark_so>(p, "show_dark_so", [](const ba::show_dark_so& s, fields_t& f) {
+        f.d("level", s.level).i("mode", s.mode);
+    });
+    add_suborder<ba::the_world_so>(p, "the_world_so", [](const ba::the_world_so& s, fields_t& f) {
+        f.handle("holder", s.holder);
+    });
+    add_order<ba::show_dark_t>(p, "show_dark_t", [](const ba::show_dark_t& o, fields_t& f) {
+        f.d("darkness", o.darkness).i("dark_arg", o.dark_arg);
+    });
+}
+
 void add_dead_printers(printers_t& p) {
     namespace ba = tavrin::battle::act;
     add_order<ba::dead_to_hide_like_t>(p, "dead_to_hide_like_t",
@@ -870,6 +891,7 @@ const printers_t& printers() {
         add_gauge_printers(p);
         add_status_printers(p);
         add_dead_printers(p);
+        add_field_state_printers(p);
         add_defeat_printers(p);
         return p;
     }();

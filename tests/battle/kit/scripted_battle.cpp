@@ -27,6 +27,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
+#include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
@@ -470,6 +471,11 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.valet_release.Clear();
     hooks.enemy_release.Clear();
     tavrin::battle::logic::install_relocation_hooks(hooks);
+    // The darkness check's orders and the detected kinds' names are the
+    // program's too.
+    hooks.push_show_dark.Clear();
+    hooks.push_show_dark_so.Clear();
+    tavrin::battle::logic::install_field_state_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

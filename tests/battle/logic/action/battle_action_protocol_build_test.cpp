@@ -16,6 +16,7 @@
 #include "battle/logic/action/action_classes.h"
 #include "battle/logic/action/arrivals/arrival_actions.h"
 #include "battle/logic/action/conditions/condition_action.h"
+#include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "gamedata/bttext_message.h"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/act_scenarios.h"
+#include "gamedata/bttext.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
@@ -38,9 +39,14 @@ protected:
         gamedata_test::write_table(tree_, "btSkill", battle_kit::act_scenario_skills());
         gamedata_test::write_table(tree_, "btCondition", battle_kit::act_scenario_conditions());
         gamedata_test::write_table(tree_, "btPassive", battle_kit::act_scenario_passives());
+        gamedata_test::write_data(tree_, "btText", battle_kit::act_scenario_texts());
         tavrin::info::invalidate_tables();
+        tavrin::bttext::reset();
     }
-    void TearDown() override { tavrin::info::invalidate_tables(); }
+    void TearDown() override {
+        tavrin::info::invalidate_tables();
+        tavrin::bttext::reset();
+    }
 
     file_testing::FileTree tree_;
 };
@@ -286,6 +292,47 @@ TEST_F(ActScenarios, TheFieldRefreshCleansBothSidesTheHeroIncluded) {
               std::string::npos);
     EXPECT_TRUE(has_line(report, "streams condition_0 0 condition_1 0 duration 0"));
     EXPECT_EQ(report.find("conditions 0x"), std::string::npos);
+TEST_F(ActScenarios, TheTrapStartsAnAlertOnTheHero) {
+    // Row 0x22000800 (kind 31): turns 5 at 32, B 2 at 36, no text key at
+    // 40, A 1.5 at 52. The use comes from the trap (record 600) and allows
+    // hit tests, so the gate passes: a new alert {5, 1.5, 2}, shown on,
+    // the start text (key 148) logged, and event code 13 since the hero's
+    // friendly byte has bit 0.
+    const std::string report = battle_kit::run_act_scenario("alert-trap");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_TRUE(has_line(report, "  show_alert_so on=1"));
+    EXPECT_NE(report.find("text=\"The alarm rings!\""), std::string::npos);
+    EXPECT_NE(report.find("event_codes=[13]"), std::string::npos);
+    EXPECT_TRUE(has_line(report, "alert turns 5 factor 1.5 extra 2"));
+    EXPECT_TRUE(has_line(report, "detection combined 0 base2 0 modifiers 0"));
+}
+
+TEST_F(ActScenarios, TheHerosDarknessDarkensTheFriendlySide) {
+    // Row 0x22000900 (kind 72) with 0.5 at 52 by the hero (friendly byte 1):
+    // the pair is made {0, 0} and its friendly side takes 0.5; the shown
+    // level is the larger, 0.5, with mode 1. No text.
+    const std::string report = battle_kit::run_act_scenario("darkness");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_TRUE(has_line(report, "  show_dark_so level=0.5 mode=1"));
+    EXPECT_TRUE(has_line(report, "darkness friendly 0.5 hostile 0"));
+    EXPECT_EQ(report.find("show_log_t<4>"), std::string::npos);
+}
+
+TEST_F(ActScenarios, TheDetectorNamesItsThreeKinds) {
+    // Row 0x22000A00 (kind 16): flags 0x16 at 32, 0x7FFFFFFF at 36 (lasting:
+    // into base word 2, no modifier), 0x80000000 at 40 (radius unchanged).
+    // The combined word is 0x16 = 22; the marker shows it with the
+    // dungeon's marker bit clear. The kinds in naming order: bit 1 key 306
+    // "monsters", bit 2 key 307 "items", bit 4 key 309 "stairs" (bit 3 is
+    // clear); three names: key 304 on ("monsters", "items") gives
+    // "monsters, items", key 305 on that and "stairs" gives "monsters,
+    // items and stairs", put into key 292's "<str>".
+    const std::string report = battle_kit::run_act_scenario("detector");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_TRUE(
+        has_line(report, "  update_marker_t set_mode=1 request=22 refresh_all=0 delay=nan"));
+    EXPECT_NE(report.find("text=\"You sense monsters, items and stairs.\""), std::string::npos);
+    EXPECT_TRUE(has_line(report, "detection combined 22 base2 22 modifiers 0"));
 }
 
 TEST_F(ActScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
@@ -323,6 +370,9 @@ TEST(ActScenarioTables, TheCommittedTablesAreTheKitsOwn) {
             tavrin::fld::file_version_t::fld1,
             std::span<const tavrin::info::passiveinf_t>(battle_kit::act_scenario_passives())),
         "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(fixture_folder() / "data" / "btText.dat",
+                                          battle_kit::act_scenario_texts(),
+                                          "BATTLE_WRITE_FIXTURES");
 }
 
 }  // namespace battle_act_scenarios

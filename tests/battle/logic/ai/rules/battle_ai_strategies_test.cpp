@@ -10,6 +10,7 @@
 #include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/conditions/refresh.h"
+#include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/ai/rules/ai_target_strategies.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -151,6 +152,12 @@ TEST_F(Strategies, TheUsabilityTableHoldsTheAttackVitalConditionAndDetectorTests
     EXPECT_NE(logic::ai_usability_test(9), nullptr);
     EXPECT_NE(logic::ai_usability_test(16), nullptr);
     EXPECT_EQ(logic::ai_usability_test(61), &logic::copy_conditions_usefulness);
+    // The floor states' tests sit beside their classes.
+    EXPECT_EQ(logic::ai_usability_test(31), &logic::alert_rating);
+    EXPECT_EQ(logic::ai_usability_test(52), &logic::dealert_rating);
+    EXPECT_EQ(logic::ai_usability_test(56), &logic::loss_rating);
+    EXPECT_EQ(logic::ai_usability_test(81), &logic::anacoustic_rating);
+    EXPECT_EQ(logic::ai_usability_test(82), &logic::deanacoustic_rating);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_LT(rows[i - 1].kind, rows[i].kind);
