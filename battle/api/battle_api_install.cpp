@@ -24,6 +24,7 @@
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
+#include "battle/rewards/rewards.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
@@ -118,6 +119,8 @@ void install_battle_script_functions() {
     // The companions', enemies' and player's turn ends.
     logic::install_turn_end_hooks(hooks);
     logic::install_step_routine_hooks(hooks);
+    // The defeats' reward rolls and the turn end's traps.
+    install_reward_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

@@ -316,6 +316,11 @@ TEST_F(BattleLife, WithoutABattleTheBattlesFunctionsAnswerTheirPlainValues) {
     EXPECT_EQ(script_.eval("_BTL_LoadStratum(false), _BTL_LoadRawStratum(1, 'x', false)"),
               "false,false");
     EXPECT_EQ(script_.eval("BTL_GetRoomSizeX(), BTL_GetRoomSizeZ()"), "0,0");
+    EXPECT_EQ(script_.eval("_BTL_AddSelectItem(QuietNaN, QuietNaN), BTL_AddInitialItem(), "
+                           "_BTL_AddInitialTrap(nil, 1, 2, 3), BTL_AddInitialStop(), "
+                           "_BTL_AddRewardItem(0, 0, 4, 1, 0, false), "
+                           "_BTL_AddRescuedItem(0, 0, 0)"),
+              "false,false,false,false,0,false");
     // Setters without a battle change nothing and answer nothing.
     for (const char* call : {"BTL_SetVisible(true)", "_BTL_SetActive(true, false)",
                              "_BTL_StoreMusicNo(9)", "_BTL_Release()", "BTL_Initialized()"}) {

@@ -33,6 +33,7 @@
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
+#include "battle/rewards/rewards.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -416,6 +417,10 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.emit_hide_suborder.Clear();
     hooks.emit_show_suborder.Clear();
     tavrin::battle::logic::install_step_routine_hooks(hooks);
+    hooks.reward_id.Clear();
+    hooks.reward_roll.Clear();
+    hooks.reward_count.Clear();
+    tavrin::battle::install_reward_hooks(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();
