@@ -421,6 +421,8 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.reward_roll.Clear();
     hooks.reward_count.Clear();
     tavrin::battle::install_reward_hooks(hooks);
+    hooks.pick_up.Clear();
+    tavrin::battle::headless::install_pick_up_hook(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();
