@@ -69,17 +69,22 @@ struct record_spec_t {
     std::int32_t word_28 = 0;
     std::uint8_t flags_68 = 0;
     std::uint8_t flags_71 = 0;
+    std::uint8_t flags_73 = 0;
     std::uint8_t flags_74 = 0;
+    // The HP at level 1.
+    float hp = 0.0f;
 };
 
 inline info::unitinf_t record_row(const record_spec_t& spec) {
-    info::unitinf_t r = battle_kit::unit_row({.id = spec.id, .kind = spec.kind});
+    info::unitinf_t r = battle_kit::unit_row(
+        {.id = spec.id, .kind = spec.kind, .bases = {spec.hp, 1.0f, 1.0f, 1.0f}});
     r.set_i32_at(8, spec.word_8);
     r.set_i32_at(20, spec.word_20);
     r.set_i32_at(24, spec.word_24);
     r.set_i32_at(28, spec.word_28);
     r.set_u8_at(68, spec.flags_68);
     r.set_u8_at(71, spec.flags_71);
+    r.set_u8_at(73, spec.flags_73);
     r.set_u8_at(74, spec.flags_74);
     return r;
 }
