@@ -417,6 +417,8 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.emit_hide_suborder.Clear();
     hooks.emit_show_suborder.Clear();
     tavrin::battle::logic::install_step_routine_hooks(hooks);
+    // The defeats' reward rolls, the turn end's traps (its slot was left
+    // empty above) and the pick-up under a moved player are the real ones.
     hooks.reward_id.Clear();
     hooks.reward_roll.Clear();
     hooks.reward_count.Clear();
