@@ -30,6 +30,7 @@
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party/life_cycle.h"
+#include "battle/rewards/rewards.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
@@ -138,6 +139,8 @@ void install_battle_script_functions() {
     logic::install_condition_hooks(hooks);
     // The darkness check's orders and the detected kinds' names.
     logic::install_field_state_hooks(hooks);
+    // The defeats' reward rolls and the turn end's traps.
+    install_reward_hooks(hooks);
 }
 
 }  // namespace tavrin::battle

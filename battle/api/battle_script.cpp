@@ -514,6 +514,48 @@ void get_enemy_count_body(binding_call_t& call) {
     call.return_number(count);
 }
 
+void add_select_item_body(binding_call_t& call) {
+    const std::int32_t x = call.int32(1);
+    const std::int32_t z = call.int32(2);
+    call.return_boolean(add_selected_item(battle_of(call), x, z));
+}
+
+void add_initial_item_body(binding_call_t& call) {
+    call.return_boolean(add_initial_items(battle_of(call)));
+}
+
+void add_initial_trap_body(binding_call_t& call) {
+    const bool exclude = call.flag(1);
+    // The three numbers are read and have no effect.
+    static_cast<void>(call.number(2));
+    static_cast<void>(call.number(3));
+    static_cast<void>(call.number(4));
+    call.return_boolean(add_initial_traps(battle_of(call), exclude));
+}
+
+void add_initial_stop_body(binding_call_t& call) {
+    call.return_boolean(add_initial_stops(battle_of(call)));
+}
+
+void add_reward_item_body(binding_call_t& call) {
+    const std::int32_t x = call.int32(1);
+    const std::int32_t z = call.int32(2);
+    const std::int32_t direction = call.int32(3);
+    const float bonus = call.real32(4);
+    const std::int32_t defeated = call.int32(5);
+    const bool no_unique = call.flag(6);
+    call.return_number(
+        add_reward_items(battle_of(call), x, z, direction, bonus, defeated, no_unique));
+}
+
+void add_rescued_item_body(binding_call_t& call) {
+    // Read and without effect: nothing is placed.
+    static_cast<void>(call.number(1));
+    static_cast<void>(call.number(2));
+    static_cast<void>(call.number(3));
+    call.return_boolean(false);
+}
+
 constexpr result_kind kNone = result_kind::none;
 constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
@@ -553,6 +595,7 @@ constexpr function_row_t kBattleFunctions[] = {
     {"BTL_GetPlayerZ", "", kNumber, get_player_z_body, kRun},
     {"BTL_GetPlayerDir", "", kNumber, get_player_dir_body, kRun},
     {"_BTL_AddAnyUnit", "nnnnnnnn", kNumber, add_any_unit_body, kRun},
+    {"_BTL_AddSelectItem", "nn", kBoolean, add_select_item_body, kRun},
     {"_BTL_CarryEnemy", "n", kBoolean, carry_enemy_body, kRun},
     {"_BTL_AddInitialEnemy", "nn", kBoolean, add_initial_enemy_body, kRun},
     {"_BTL_AddInitialRescueEnemy", "n", kBoolean, add_initial_rescue_enemy_body, kRun},
@@ -562,9 +605,14 @@ constexpr function_row_t kBattleFunctions[] = {
     {"_BTL_BossGrabCanceller", "", kBoolean, boss_grab_canceller_body, kRun},
     {"BTL_ReserveZako", "", kBoolean, reserve_zako_body, kRun},
     {"BTL_ReserveMutant", "", kBoolean, reserve_mutant_body, kRun},
+    {"BTL_AddInitialStop", "", kBoolean, add_initial_stop_body, kRun},
+    {"_BTL_AddInitialTrap", "bnnn", kBoolean, add_initial_trap_body, kRun},
+    {"BTL_AddInitialItem", "", kBoolean, add_initial_item_body, kRun},
     {"BTL_IsFinishAsSoonAsPossible", "", kBoolean, is_finish_asap_body, kRun},
     {"BTL_FinishAsSoonAsPossible", "", kBoolean, finish_asap_body, kRun},
     {"BTL_DisableSave", "", kBoolean, disable_save_body, kRun},
+    {"_BTL_AddRewardItem", "nnnnnb", kNumber, add_reward_item_body, kRun},
+    {"_BTL_AddRescuedItem", "nnn", kBoolean, add_rescued_item_body, kRun},
     {"BTL_GetEnemyCount", "", kNumber, get_enemy_count_body, kRun},
     {"BTL_IsVisible", "", kBoolean, is_visible_body, kRun},
     {"BTL_SetVisible", "b", kNone, set_visible_body, kRun},

@@ -43,6 +43,19 @@ std::int32_t grid_to_script(std::int32_t value);
 std::uint32_t add_any_unit(system_t* system, std::int32_t unit_id, std::int32_t x, std::int32_t z,
                            std::int32_t direction, std::int32_t level, std::int32_t flags);
 
+// The floor objects of the script (battle/api/script_rewards.cpp); each
+// answers false (or 0) without a battle. The selected item on the script
+// cell {x, z} (a copy; the selection is kept); the floor's initial traps
+// (without the script's trap kinds when asked), items and stops; the reward
+// drop around the script cell {x, z}.
+bool add_selected_item(system_t* system, std::int32_t x, std::int32_t z);
+bool add_initial_traps(system_t* system, bool exclude_script_traps);
+bool add_initial_items(system_t* system);
+bool add_initial_stops(system_t* system);
+std::int32_t add_reward_items(system_t* system, std::int32_t x, std::int32_t z,
+                              std::int32_t direction, float bonus_switch, std::int32_t defeated_id,
+                              bool no_unique);
+
 // The Lua function behind BTL_AddInitialStopSp: its table {percentage,
 // entries...} (an entry: a unit id, or {unit id, weight}) scatters stop
 // objects over that percentage of the free room cells. Bad entries are

@@ -296,7 +296,25 @@ void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
     if (system_.lowers == nullptr) {
         return;
     }
-    for (const auto& object : system_.lowers->objects_in_rect(area)) {
+    const auto objects = system_.lowers->objects_in_rect(area);
+    // The items stepped on, the largest category first: they are taken
+    // from the back.
+    pending_items.clear();
+    for (const auto& object : objects) {
+        if (dynamic_cast<unit::litem_t*>(object.get()) != nullptr) {
+            pending_items.push_back(object);
+        }
+    }
+    std::stable_sort(
+        pending_items.begin(), pending_items.end(),
+        [](const std::weak_ptr<unit::lower_t>& a, const std::weak_ptr<unit::lower_t>& b) {
+            const auto category = [](const std::weak_ptr<unit::lower_t>& w) {
+                const auto object = w.lock();
+                return object != nullptr && object->record != nullptr ? object->record->kind() : 0;
+            };
+            return category(a) > category(b);
+        });
+    for (const auto& object : objects) {
         auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
         if (trap == nullptr || trap->record == nullptr) {
             continue;

@@ -33,6 +33,7 @@
 
 #include "base/math/horizontal.h"
 #include "battle/headless/screen_command.h"
+#include "battle/hooks.h"
 #include "battle/screen_port.h"
 
 namespace tavrin::driver {
@@ -49,7 +50,10 @@ class order_list_t;
 }
 
 namespace tavrin::battle::unit {
+class litem_t;
+class lower_t;
 class ltrap_t;
+class unit_t;
 class player_unit_t;
 }  // namespace tavrin::battle::unit
 
@@ -161,6 +165,21 @@ public:
     void exit_query(unit::ltrap_t& trap);
     void leave_floor(std::int32_t destination);
 
+    // ---- Items under the player (battle/headless/screen_pick_up.cpp).
+
+    // The pick-up of a floor item by the player: into the bag (unless it
+    // refuses it), off the floor with the sound "sb050", and the lines of
+    // battle-text group 9 in place of `lines`. True when the bag took it.
+    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines);
+    // One item of the collected list: its stepped lines and, unless the
+    // skip key is held (or the script switched the pick-up off), its
+    // pick-up; the lines go to the battle log. False when the list is done.
+    bool process_next_item();
+
+    // The items the last collection found under the player, taken from the
+    // back (the smallest category first).
+    std::vector<std::weak_ptr<unit::lower_t>> pending_items;
+
     // Menus and message boxes the screen opened; while one lives it is busy.
     std::vector<std::weak_ptr<driver::node_t>> modal_nodes;
     // Commands are refused until the clock passes this (seconds).
@@ -202,6 +221,15 @@ private:
     bool ended_ = false;
     bool phase_was_open_ = false;
 };
+
+// The pick-up of the items in a unit's footprint while the rules move it:
+// nothing when another object there blocks (one without bit 3 of byte 71),
+// when nothing lies there or when the unit's cell is the system's last
+// player cell (which it then becomes); with `skip_held` everything stays.
+// Each item the bag takes leaves the floor.
+pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_held);
+// The pick_up hook: auto_pick_up of the player with the skip key as it is.
+void install_pick_up_hook(battle_hooks_t& hooks);
 
 // Makes the screen of `system` and enters it: the system's owner list holds
 // it, the core's life list and inputter container refer to it.

@@ -52,11 +52,12 @@ void headless_screen_t::step_turn() {
     ++system_.globals->kept.act_serial;
     switch (turn_phase) {
         case 0: {
-            // Collect: the cell the player stands on. Floor items are not
-            // collected yet; an exit under the player asks its question.
+            // Collect: the cell the player stands on, its items for the next
+            // phase; an exit under the player asks its question.
             std::shared_ptr<unit::player_unit_t> player = system_.get_player();
             if (player == nullptr) {
                 pending_areas.clear();
+                pending_items.clear();
             } else {
                 look_for_exit(*player);
                 pending_areas.clear();
@@ -67,8 +68,11 @@ void headless_screen_t::step_turn() {
             break;
         }
         case 1:
-            // Process: nothing was collected.
-            turn_phase = 2;
+            // Process: one collected item per call; the phase stays while
+            // one was handled.
+            if (!process_next_item()) {
+                turn_phase = 2;
+            }
             break;
         case 2: {
             const std::int64_t steps_before = script_.steps;

@@ -144,6 +144,7 @@ TEST(BattleScriptRows, TheNamesFollowTheScriptApisOrderWithTheirArgumentsAndResu
         {"BTL_GetPlayerZ", "", kind::number},
         {"BTL_GetPlayerDir", "", kind::number},
         {"_BTL_AddAnyUnit", "nnnnnnnn", kind::number},
+        {"_BTL_AddSelectItem", "nn", kind::boolean},
         {"_BTL_CarryEnemy", "n", kind::boolean},
         {"_BTL_AddInitialEnemy", "nn", kind::boolean},
         {"_BTL_AddInitialRescueEnemy", "n", kind::boolean},
@@ -153,9 +154,14 @@ TEST(BattleScriptRows, TheNamesFollowTheScriptApisOrderWithTheirArgumentsAndResu
         {"_BTL_BossGrabCanceller", "", kind::boolean},
         {"BTL_ReserveZako", "", kind::boolean},
         {"BTL_ReserveMutant", "", kind::boolean},
+        {"BTL_AddInitialStop", "", kind::boolean},
+        {"_BTL_AddInitialTrap", "bnnn", kind::boolean},
+        {"BTL_AddInitialItem", "", kind::boolean},
         {"BTL_IsFinishAsSoonAsPossible", "", kind::boolean},
         {"BTL_FinishAsSoonAsPossible", "", kind::boolean},
         {"BTL_DisableSave", "", kind::boolean},
+        {"_BTL_AddRewardItem", "nnnnnb", kind::number},
+        {"_BTL_AddRescuedItem", "nnn", kind::boolean},
         {"BTL_GetEnemyCount", "", kind::number},
         {"BTL_IsVisible", "", kind::boolean},
         {"BTL_SetVisible", "b", kind::none},
@@ -316,6 +322,11 @@ TEST_F(BattleLife, WithoutABattleTheBattlesFunctionsAnswerTheirPlainValues) {
     EXPECT_EQ(script_.eval("_BTL_LoadStratum(false), _BTL_LoadRawStratum(1, 'x', false)"),
               "false,false");
     EXPECT_EQ(script_.eval("BTL_GetRoomSizeX(), BTL_GetRoomSizeZ()"), "0,0");
+    EXPECT_EQ(script_.eval("_BTL_AddSelectItem(QuietNaN, QuietNaN), BTL_AddInitialItem(), "
+                           "_BTL_AddInitialTrap(nil, 1, 2, 3), BTL_AddInitialStop(), "
+                           "_BTL_AddRewardItem(0, 0, 4, 1, 0, false), "
+                           "_BTL_AddRescuedItem(0, 0, 0)"),
+              "false,false,false,false,0,false");
     // Setters without a battle change nothing and answer nothing.
     for (const char* call : {"BTL_SetVisible(true)", "_BTL_SetActive(true, false)",
                              "_BTL_StoreMusicNo(9)", "_BTL_Release()", "BTL_Initialized()"}) {

@@ -37,6 +37,7 @@
 #include "battle/logic/turn_end/battle_logic_turn_end_install.h"
 #include "battle/party/battle_body.h"
 #include "battle/party/life_cycle.h"
+#include "battle/rewards/rewards.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -476,6 +477,14 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.push_show_dark.Clear();
     hooks.push_show_dark_so.Clear();
     tavrin::battle::logic::install_field_state_hooks(hooks);
+    // The defeats' reward rolls, the turn end's traps (its slot was left
+    // empty above) and the pick-up under a moved player are the real ones.
+    hooks.reward_id.Clear();
+    hooks.reward_roll.Clear();
+    hooks.reward_count.Clear();
+    tavrin::battle::install_reward_hooks(hooks);
+    hooks.pick_up.Clear();
+    tavrin::battle::headless::install_pick_up_hook(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();

@@ -1,0 +1,193 @@
+// The items under the player: the per-turn flow's pick-up of a collected
+// item with its battle-log lines, and the pick-up of the items in a unit's
+// footprint while the rules move it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/game_link.h"
+#include "battle/globals.h"
+#include "battle/headless/headless_screen.h"
+#include "battle/hooks.h"
+#include "battle/interface/interface.h"
+#include "battle/system.h"
+#include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
+#include "battle/unit/text_tags.h"
+#include "battle/unit/unit.h"
+#include "core/driver.h"
+#include "core/frame_clock.h"
+#include "field/floor/floor.h"
+#include "field/floor/implement.h"
+#include "gamedata/bttext.h"
+#include "gamedata/bttext_message.h"
+#include "gamedata/item_entry.h"
+#include "gamedata/item_list.h"
+#include "tlib/unit_record.h"
+
+namespace tavrin::battle::headless {
+namespace {
+
+constexpr std::int32_t picked_group = 9;
+constexpr std::int32_t stepped_item_group = 114;
+// Byte 71 bit 3: an object the flows pass over.
+constexpr std::uint8_t passed_over = 0x08;
+// Byte 68 bit 6: equipment, whose arrival in the bag is announced.
+constexpr std::uint8_t equipment_flag = 0x40;
+
+// Puts the item into the bag unless it is a worn unique piece or the bag
+// refuses it; true when it went in.
+bool take_into_bag(system_t& system, const data::item_t& item) {
+    game_link_t* game = system.game();
+    if (game == nullptr || item.is_worn() || game->bag().can_add(item) != 0) {
+        return false;
+    }
+    game->bag_for_change().add(item);
+    if (item.info != nullptr && (item.info->u8_at(68) & equipment_flag) != 0) {
+        game->equipment_changed();
+    }
+    return true;
+}
+
+// Every text of `group` (keys 0 up to its count) with the object tag
+// replaced by `object`.
+void group_lines(std::int32_t group, const unit::lower_t& object,
+                 std::vector<std::u16string>& out) {
+    const bttext::group_t* texts = bttext::find_group(group);
+    if (texts == nullptr) {
+        return;
+    }
+    const auto count = static_cast<std::int32_t>(texts->singles.size());
+    for (std::int32_t key = 0; key < count; ++key) {
+        const bttext::text_t* text = bttext::find(group, key);
+        if (text == nullptr) {
+            continue;
+        }
+        bttext::message_t message(std::u16string(bttext::wide_text(text).view()));
+        replace_object_tag(message, object);
+        out.emplace_back(message.text());
+    }
+}
+
+std::int32_t cell_of(const system_t& system, const h_rect_t<std::int32_t>& area) {
+    const stratum::implement_t* grid =
+        system.floor != nullptr ? system.floor->implementation() : nullptr;
+    const std::int32_t width = grid != nullptr ? grid->width() : 0;
+    const std::int32_t height = grid != nullptr ? grid->height() : 0;
+    return area.x0 >= 0 && area.y0 >= 0 && area.x0 < width && area.y0 < height
+               ? area.y0 * width + area.x0
+               : -1;
+}
+
+}  // namespace
+
+bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines) {
+    // 1.
+    if (!take_into_bag(system_, item.item)) {
+        note("pick up " + std::to_string(item.serial) + ": refused");
+        return false;
+    }
+    // 2.
+    if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+        facade->container()
+            ->push(facade->erase_actor(static_cast<Interface::unit_t>(item.serial)))
+            ->push(facade->se(u"sb050", 1.0f));
+    }
+    const std::shared_ptr<unit::lower_t> keep =
+        std::dynamic_pointer_cast<unit::lower_t>(item.shared_from_this());
+    if (system_.lowers != nullptr) {
+        system_.lowers->erase_by_serial(item.serial);
+    }
+    note("pick up " + std::to_string(item.serial) + ": bag");
+    // 3.
+    lines.clear();
+    group_lines(picked_group, item, lines);
+    return true;
+}
+
+bool headless_screen_t::process_next_item() {
+    std::shared_ptr<unit::player_unit_t> player = system_.get_player();
+    if (player == nullptr) {
+        pending_items.clear();
+        return false;
+    }
+    while (!pending_items.empty()) {
+        const std::shared_ptr<unit::lower_t> object = pending_items.back().lock();
+        pending_items.pop_back();
+        // An object gone meanwhile ends the processing for this turn.
+        if (object == nullptr) {
+            pending_items.clear();
+            return false;
+        }
+        auto* item = dynamic_cast<unit::litem_t*>(object.get());
+        if (item == nullptr || object->record == nullptr ||
+            (object->record->u8_at(71) & passed_over) != 0) {
+            continue;
+        }
+        std::vector<std::u16string> lines;
+        const std::int32_t category = object->record->kind();
+        if (category >= 6 && category <= 11) {
+            group_lines(stepped_item_group, *object, lines);
+        }
+        if (!script_.pick_up || core::skip_key_down()) {
+            note("pick up " + std::to_string(item->serial) + ": skipped");
+        } else {
+            pick_up_item(*item, lines);
+        }
+        if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+            for (const std::u16string& line : lines) {
+                facade->container()->push(facade->log(system_.globals->kept.act_serial,
+                                                      Interface::interface_t::text_t(line)));
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_held) {
+    pick_up_result_t result;
+    if (system.lowers == nullptr) {
+        return result;
+    }
+    // 1.
+    bool blocked = false;
+    std::vector<std::shared_ptr<unit::litem_t>> items;
+    for (const auto& object : system.lowers->objects_in_rect(unit.area())) {
+        if (auto item = std::dynamic_pointer_cast<unit::litem_t>(object); item != nullptr) {
+            items.push_back(std::move(item));
+        } else if (object->record == nullptr || (object->record->u8_at(71) & passed_over) == 0) {
+            blocked = true;
+        }
+    }
+    // 2.
+    const std::int32_t cell = cell_of(system, unit.area());
+    if (blocked || items.empty() || cell == system.player_cell) {
+        result.refused = std::move(items);
+        return result;
+    }
+    system.player_cell = cell;
+    // 3.
+    for (auto& item : items) {
+        if (!skip_held && take_into_bag(system, item->item)) {
+            system.lowers->erase_by_serial(item->serial);
+            result.picked.push_back(std::move(item));
+        } else {
+            result.refused.push_back(std::move(item));
+        }
+    }
+    return result;
+}
+
+void install_pick_up_hook(battle_hooks_t& hooks) {
+    if (!hooks.pick_up) {
+        hooks.pick_up.Set([](system_t& system, unit::player_unit_t& player) {
+            return auto_pick_up(system, player, core::skip_key_down());
+        });
+    }
+}
+
+}  // namespace tavrin::battle::headless
