@@ -316,8 +316,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-};
-
 // Kind 59.
 class add_trap_t : public action_t, public has_global_before_compute_t {
 public:
@@ -410,8 +408,6 @@ public:
     using action_t::action_t;
     ~sweets_t() override;
     bool global_before_compute(target_list_t& targets) override;
-};
-
 };
 
 // Kinds 87, 88 and 89: the reservations.

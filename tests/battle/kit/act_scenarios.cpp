@@ -121,106 +121,103 @@ tavrin::info::passiveinf_t scenario_passive(std::int32_t carrier, std::int32_t k
     }
     p.set_u8_at(44, flags);
     return p;
-    tavrin::info::skillinf_t scenario_state_row(std::int32_t id, std::int32_t kind,
-                                                std::int32_t at32, std::int32_t at36,
-                                                std::int32_t at40, float at52) {
-        tavrin::info::skillinf_t row = scenario_row(id, kind);
-        row.set_i32_at(32, at32);
-        row.set_i32_at(36, at36);
-        row.set_i32_at(40, at40);
-        row.set_f32_at(52, at52);
-        return row;
-    }
+}
 
-    bool is_state_scenario(const std::string& name) {
-        return name == "alert-trap" || name == "darkness" || name == "detector";
-    }
+tavrin::info::skillinf_t scenario_state_row(std::int32_t id, std::int32_t kind, std::int32_t at32,
+                                            std::int32_t at36, std::int32_t at40, float at52) {
+    tavrin::info::skillinf_t row = scenario_row(id, kind);
+    row.set_i32_at(32, at32);
+    row.set_i32_at(36, at36);
+    row.set_i32_at(40, at40);
+    row.set_f32_at(52, at52);
+    return row;
+}
 
-    // The floor states after the act: the alert, the darkness pair and the
-    // detection words.
-    void print_floor_states(std::ostringstream & out,
-                            const tavrin::battle::floor_settings_t& settings) {
-        if (settings.alert != nullptr) {
-            out << "alert turns " << settings.alert->level << " factor "
-                << dump_double(settings.alert->factor) << " extra " << settings.alert->extra
-                << "\n";
-        }
-        if (settings.darkness != nullptr) {
-            out << "darkness friendly " << dump_double(settings.darkness->friendly_side)
-                << " hostile " << dump_double(settings.darkness->hostile_side) << "\n";
-        }
-        out << "detection combined " << settings.combined() << " base2 " << settings.base(2)
-            << " modifiers " << settings.modifiers.size() << "\n";
-    }
+bool is_state_scenario(const std::string& name) {
+    return name == "alert-trap" || name == "darkness" || name == "detector";
+}
 
-    std::shared_ptr<unit::unit_t> make_scenario_unit(tavrin::battle::system_t & system,
-                                                     std::int32_t id, std::int32_t x,
-                                                     std::int32_t y, bool player) {
-        unit::side_t side;
-        if (player) {
-            side.ally = unit::side_t::ally_player;
-            unit::init_record_t init;
-            unit::make_init_record(init, &system, *system.serial_counter,
-                                   tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
-                                   nullptr);
-            auto made = tavrin::battle::make_player_unit(init);
-            system.add_unit(made);
-            system.player_cache.reset();
-            return made;
-        }
-        side.foe = 1;
-        unit::enemy_init_record_t init;
+// The floor states after the act: the alert, the darkness pair and the
+// detection words.
+void print_floor_states(std::ostringstream& out, const tavrin::battle::floor_settings_t& settings) {
+    if (settings.alert != nullptr) {
+        out << "alert turns " << settings.alert->level << " factor "
+            << dump_double(settings.alert->factor) << " extra " << settings.alert->extra << "\n";
+    }
+    if (settings.darkness != nullptr) {
+        out << "darkness friendly " << dump_double(settings.darkness->friendly_side) << " hostile "
+            << dump_double(settings.darkness->hostile_side) << "\n";
+    }
+    out << "detection combined " << settings.combined() << " base2 " << settings.base(2)
+        << " modifiers " << settings.modifiers.size() << "\n";
+}
+
+std::shared_ptr<unit::unit_t> make_scenario_unit(tavrin::battle::system_t& system, std::int32_t id,
+                                                 std::int32_t x, std::int32_t y, bool player) {
+    unit::side_t side;
+    if (player) {
+        side.ally = unit::side_t::ally_player;
+        unit::init_record_t init;
         unit::make_init_record(init, &system, *system.serial_counter,
                                tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
                                nullptr);
-        auto made = tavrin::battle::make_enemy_unit(init);
+        auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
+        system.player_cache.reset();
         return made;
     }
+    side.foe = 1;
+    unit::enemy_init_record_t init;
+    unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
+                           {x, y}, 4, side, system.seeds, nullptr);
+    auto made = tavrin::battle::make_enemy_unit(init);
+    system.add_unit(made);
+    return made;
+}
 
-    // The orders performed on the system's facade by the program's performer,
-    // stepped for three seconds of 1/64 s frames: every facade line from the
-    // performance on, times counted from its start.
-    void append_performed_trace(std::ostringstream & out, system_harness_t & rig,
-                                tavrin::battle::system_t & system,
-                                const tavrin::battle::act::order_list_t& orders) {
-        recorder_t& recorder = rig.kit.recorder;
-        rig.root.hooks.perform_action.Clear();
-        tavrin::battle::act::install_perform_hooks(rig.root.hooks);
-        const std::size_t from = recorder.lines.size();
-        const double start = recorder.now;
-        tavrin::battle::act::perform_orders(*system.interface_view, orders);
-        for (int frame = 0; frame < 192; ++frame) {
-            tavrin::advancer::state_t state;
-            state.frame_time = 1.0 / 64.0;
-            state.step_time = state.frame_time;
-            state.window_active = true;
-            state.on_top = true;
-            state.running = true;
-            state.advancing = true;
-            recorder.now += state.step_time;
-            system.advancers().sort_if_changed();
-            system.advancers().broadcast(state);
-        }
-        for (std::size_t k = from; k < recorder.lines.size(); ++k) {
-            const std::string& line = recorder.lines[k];
-            if (line.rfind("t=", 0) == 0) {
-                const std::size_t space = line.find(' ');
-                const double at = std::stod(line.substr(2, space - 2)) - start;
-                out << "facade t=" << number_text(at) << line.substr(space) << "\n";
-            } else {
-                out << "facade " << line << "\n";
-            }
+// The orders performed on the system's facade by the program's performer,
+// stepped for three seconds of 1/64 s frames: every facade line from the
+// performance on, times counted from its start.
+void append_performed_trace(std::ostringstream& out, system_harness_t& rig,
+                            tavrin::battle::system_t& system,
+                            const tavrin::battle::act::order_list_t& orders) {
+    recorder_t& recorder = rig.kit.recorder;
+    rig.root.hooks.perform_action.Clear();
+    tavrin::battle::act::install_perform_hooks(rig.root.hooks);
+    const std::size_t from = recorder.lines.size();
+    const double start = recorder.now;
+    tavrin::battle::act::perform_orders(*system.interface_view, orders);
+    for (int frame = 0; frame < 192; ++frame) {
+        tavrin::advancer::state_t state;
+        state.frame_time = 1.0 / 64.0;
+        state.step_time = state.frame_time;
+        state.window_active = true;
+        state.on_top = true;
+        state.running = true;
+        state.advancing = true;
+        recorder.now += state.step_time;
+        system.advancers().sort_if_changed();
+        system.advancers().broadcast(state);
+    }
+    for (std::size_t k = from; k < recorder.lines.size(); ++k) {
+        const std::string& line = recorder.lines[k];
+        if (line.rfind("t=", 0) == 0) {
+            const std::size_t space = line.find(' ');
+            const double at = std::stod(line.substr(2, space - 2)) - start;
+            out << "facade t=" << number_text(at) << line.substr(space) << "\n";
+        } else {
+            out << "facade " << line << "\n";
         }
     }
+}
 
-    void print_end_state(std::ostringstream & out, tavrin::battle::system_t & system) {
-        for (const auto& [id, u] : system.units) {
-            out << "unit 0x" << std::hex << id << std::dec << " record " << u->record_id() << " at "
-                << u->footprint.x0 << "," << u->footprint.y0 << " dir " << u->dir << " hp "
-                << dump_double(u->raw_hp()) << "\n";
-        }
+void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) {
+    for (const auto& [id, u] : system.units) {
+        out << "unit 0x" << std::hex << id << std::dec << " record " << u->record_id() << " at "
+            << u->footprint.x0 << "," << u->footprint.y0 << " dir " << u->dir << " hp "
+            << dump_double(u->raw_hp()) << "\n";
     }
+}
 
 }  // namespace
 

@@ -249,6 +249,8 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
               std::string::npos)
         << facade;
     EXPECT_EQ(facade.find("t=0.015625 dead("), std::string::npos);
+}
+
 TEST_F(ActScenarios, TheResistedSlowAndTheReflectedPoison) {
     // Row 1, the slow (r0 0.5) on the mirror enemy (foe byte 1, class 1):
     // its kind-3 row gives a resistance of 0.5 (real 2 of the class), not
@@ -292,6 +294,8 @@ TEST_F(ActScenarios, TheFieldRefreshCleansBothSidesTheHeroIncluded) {
               std::string::npos);
     EXPECT_TRUE(has_line(report, "streams condition_0 0 condition_1 0 duration 0"));
     EXPECT_EQ(report.find("conditions 0x"), std::string::npos);
+}
+
 TEST_F(ActScenarios, TheTrapStartsAnAlertOnTheHero) {
     // Row 0x22000800 (kind 31): turns 5 at 32, B 2 at 36, no text key at
     // 40, A 1.5 at 52. The use comes from the trap (record 600) and allows
