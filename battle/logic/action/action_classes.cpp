@@ -37,7 +37,6 @@ bool scatter_any_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-
 warp_t::~warp_t() = default;
 bool warp_t::is_hit(target_t&) {
     return true;
@@ -187,7 +186,6 @@ sweets_t::~sweets_t() = default;
 bool sweets_t::global_before_compute(target_list_t&) {
     return false;
 }
-
 
 add_trap_eff_t::~add_trap_eff_t() = default;
 bool add_trap_eff_t::global_before_compute(target_list_t&) {
