@@ -79,16 +79,8 @@ std::vector<first_table_t> first_tables() {
     master.set_i32_at(8, first_strike);
     master.set_i16_at(12, 0);
     master.set_i16_at(14, 100);
-    tavrin::info::skillinf_t strike{};
-    strike.set_i32_at(0, first_strike);
-    strike.set_i32_at(8, 0x23FFFFFF);
-    strike.set_i32_at(12, first_reach);
-    strike.set_i32_at(28, 2);
-    strike.set_f32_at(52, 1.0f);
-    strike.set_f32_at(56, 0.0f);
-    strike.set_f32_at(60, 1.0f);
-    strike.set_i32_at(68, -1);
-    strike.set_u8_at(84, 0x20);
+    const tavrin::info::skillinf_t strike =
+        battle_kit::scripted_strike_row(first_strike, first_reach);
     const std::vector<tavrin::info::masterinf_t> masters = {master};
     const std::vector<tavrin::info::skillinf_t> skills = {strike};
     const auto table = [](const auto& rows) {

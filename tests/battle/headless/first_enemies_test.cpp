@@ -72,16 +72,7 @@ std::vector<enemies_table_t> enemies_tables() {
         master.set_f32_at(16, 100.0f);
         masters.push_back(master);
     }
-    tavrin::info::skillinf_t strike{};
-    strike.set_i32_at(0, enemies_strike);
-    strike.set_i32_at(8, 0x23FFFFFF);
-    strike.set_i32_at(12, 1000);
-    strike.set_i32_at(28, 2);
-    strike.set_f32_at(52, 1.0f);
-    strike.set_f32_at(56, 0.0f);
-    strike.set_f32_at(60, 1.0f);
-    strike.set_i32_at(68, -1);
-    strike.set_u8_at(84, 0x20);
+    const tavrin::info::skillinf_t strike = battle_kit::scripted_strike_row(enemies_strike, 1000);
     tavrin::info::skillinf_t plain = strike;
     plain.set_i32_at(0, enemies_plain_strike);
     plain.set_i32_at(12, tavrin::info::skillinf_t::default_basic_attack);

@@ -8,6 +8,9 @@
 
 namespace tavrin::battle {
 class system_t;
+namespace act {
+class order_list_t;
+}
 namespace unit {
 class unit_t;
 }
@@ -16,6 +19,13 @@ class unit_t;
 namespace battle_kit {
 
 class recorder_t;
+
+// Performs `orders` on `system`'s facade, steps three seconds of 1/64 s
+// frames and appends every facade line from the performance on as
+// "<prefix> <line>", times counted from its start.
+void append_performed_lines(std::ostringstream& out, recorder_t& recorder,
+                            tavrin::battle::system_t& system,
+                            const tavrin::battle::act::order_list_t& orders, const char* prefix);
 
 // Performs the three HUD orders on `system`'s facade and appends the trace
 // lines they leave ("hud <line>"), stepping frames of 1/64 s.

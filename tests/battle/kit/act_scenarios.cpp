@@ -184,31 +184,7 @@ void append_performed_trace(std::ostringstream& out, system_harness_t& rig,
     recorder_t& recorder = rig.kit.recorder;
     rig.root.hooks.perform_action.Clear();
     tavrin::battle::act::install_perform_hooks(rig.root.hooks);
-    const std::size_t from = recorder.lines.size();
-    const double start = recorder.now;
-    tavrin::battle::act::perform_orders(*system.interface_view, orders);
-    for (int frame = 0; frame < 192; ++frame) {
-        tavrin::advancer::state_t state;
-        state.frame_time = 1.0 / 64.0;
-        state.step_time = state.frame_time;
-        state.window_active = true;
-        state.on_top = true;
-        state.running = true;
-        state.advancing = true;
-        recorder.now += state.step_time;
-        system.advancers().sort_if_changed();
-        system.advancers().broadcast(state);
-    }
-    for (std::size_t k = from; k < recorder.lines.size(); ++k) {
-        const std::string& line = recorder.lines[k];
-        if (line.rfind("t=", 0) == 0) {
-            const std::size_t space = line.find(' ');
-            const double at = std::stod(line.substr(2, space - 2)) - start;
-            out << "facade t=" << number_text(at) << line.substr(space) << "\n";
-        } else {
-            out << "facade " << line << "\n";
-        }
-    }
+    append_performed_lines(out, recorder, system, orders, "facade");
 }
 
 void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) {

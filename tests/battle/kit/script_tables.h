@@ -15,6 +15,7 @@
 #include "support/source_tree.h"
 #include "tlib/floor_lookups.h"
 #include "tlib/info_tables.h"
+#include "tlib/skill_record.h"
 
 namespace battle_kit {
 
@@ -49,6 +50,23 @@ inline void forget_script_tables() {
     tavrin::info::invalidate_tables();
     tavrin::info::skill_table.invalidate();
     tavrin::stratum::field_table.invalidate();
+}
+
+// The scripted battles' plain strike: skill `id` of effect kind 2 (an
+// attack) on range row `reach`, no motion (word 8 0x23FFFFFF), factors
+// 1, 0, 1, no element (-1) and reflectable (row flags A bit 5).
+inline tavrin::info::skillinf_t scripted_strike_row(std::int32_t id, std::int32_t reach) {
+    tavrin::info::skillinf_t strike{};
+    strike.set_i32_at(0, id);
+    strike.set_i32_at(8, 0x23FFFFFF);
+    strike.set_i32_at(12, reach);
+    strike.set_i32_at(28, 2);
+    strike.set_f32_at(52, 1.0f);
+    strike.set_f32_at(56, 0.0f);
+    strike.set_f32_at(60, 1.0f);
+    strike.set_i32_at(68, -1);
+    strike.set_u8_at(84, 0x20);
+    return strike;
 }
 
 }  // namespace battle_kit

@@ -101,16 +101,8 @@ std::vector<stealth_run_table_t> stealth_sense_tables() {
                                  .p3 = 20})};
     // The enemy's strike: the first battle's (range row 1000: the one cell
     // the user faces; effect kind 2, an attack).
-    tavrin::info::skillinf_t strike{};
-    strike.set_i32_at(0, stealth_sense_strike);
-    strike.set_i32_at(8, 0x23FFFFFF);
-    strike.set_i32_at(12, 1000);
-    strike.set_i32_at(28, 2);
-    strike.set_f32_at(52, 1.0f);
-    strike.set_f32_at(56, 0.0f);
-    strike.set_f32_at(60, 1.0f);
-    strike.set_i32_at(68, -1);
-    strike.set_u8_at(84, 0x20);
+    const tavrin::info::skillinf_t strike =
+        battle_kit::scripted_strike_row(stealth_sense_strike, 1000);
     // The reaction: the same strike under the party-bonus id.
     tavrin::info::skillinf_t sense = strike;
     sense.set_i32_at(0, stealth_sense_skill);
