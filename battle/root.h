@@ -5,6 +5,9 @@
 // bodies later parts bring (battle/hooks.h). The installation makes one for
 // the program; every battle system is handed its root.
 
+#include <cstdint>
+#include <set>
+
 #include "app/shell_hooks.h"
 #include "battle/globals.h"
 #include "battle/hooks.h"
@@ -22,6 +25,8 @@ struct root_t {
     // hold (battle/logic/action/make_action.h): each builds the kinds it
     // owns and leaves the others alone.
     HookList<logic::action_build_t&> action_builders;
+    // The effect kinds already logged as built by none of them (once each).
+    std::set<std::int32_t> unbuilt_kinds_logged;
 };
 
 }  // namespace tavrin::battle

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "base/log.h"
@@ -68,13 +67,16 @@ bool kind_builds_action(std::int32_t kind) {
            std::find(builds_nothing.begin(), builds_nothing.end(), kind) == builds_nothing.end();
 }
 
-// One line per kind and process: the library that builds the kind is not
-// installed in the system's root.
-void log_unbuilt_kind(std::int32_t kind) {
-    static std::mutex mutex;
-    static std::set<std::int32_t> logged;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (logged.insert(kind).second) {
+// The root of the user's system, or null.
+root_t* root_of(const target_t& user) {
+    system_t* system = user.unit != nullptr ? user.unit->system : nullptr;
+    return system != nullptr ? system->root : nullptr;
+}
+
+// One line per kind and root: the library that builds the kind is not
+// installed in the root (without a root, every time).
+void log_unbuilt_kind(root_t* root, std::int32_t kind) {
+    if (root == nullptr || root->unbuilt_kinds_logged.insert(kind).second) {
         LogPrintfW(
             u"error: battle: no builder is installed for effect kind %d; a plain action "
             u"stands in",
@@ -91,9 +93,7 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
 action_ptr build_from_root(act::action_t& act, target_t& user, identified_set_t& identified,
                            use_context_t& use, const info::skillinf_t& row,
                            const info::skillinf_t* base_row) {
-    system_t* system = user.unit != nullptr ? user.unit->system : nullptr;
-    if (root_t* root = system != nullptr ? system->root : nullptr;
-        root != nullptr && !root->action_builders.empty()) {
+    if (root_t* root = root_of(user); root != nullptr && !root->action_builders.empty()) {
         action_build_t request{act, user, identified, use, row, base_row, nullptr};
         root->action_builders(request);
         return std::move(request.built);
@@ -109,7 +109,7 @@ action_ptr build_family_action(act::action_t& act, target_t& user, identified_se
     if (action_ptr built = build_from_root(act, user, identified, use, row, base_row)) {
         return built;
     }
-    log_unbuilt_kind(row.kind());
+    log_unbuilt_kind(root_of(user), row.kind());
     return build<action_t>(act, user, identified, use, row, base_row);
 }
 
@@ -129,7 +129,7 @@ action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& ide
     if (own || !kind_builds_action(row.kind())) {
         return own;
     }
-    log_unbuilt_kind(row.kind());
+    log_unbuilt_kind(root_of(user), row.kind());
     return build<action_t>(act, user, identified, use, row, base_row);
 }
 

@@ -10,7 +10,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,14 +56,21 @@ double dp_current(game_link_t& game) {
     return std::isnan(dp) ? 0.0 : dp;
 }
 
+// The level-99 index, built from the tables; an index without DP
+// thresholds is said once per build.
+std::shared_ptr<const info::deviltry_index_t> new_deviltry_index_99() {
+    auto index = std::make_shared<const info::deviltry_index_t>(dp_index_level);
+    if (index->gauge().empty()) {
+        LogPrintfW(u"error: battle: the deviltry index has no DP thresholds; DP gains are 0");
+    }
+    return index;
+}
+
 float dp_rate(const info::deviltry_index_t& index, double current) {
     const std::map<std::int32_t, float>& gauge = index.gauge();
     if (gauge.empty()) {
-        // An empty map has no last entry to fall back on: no gain at all.
-        static std::once_flag logged;
-        std::call_once(logged, [] {
-            LogPrintfW(u"error: battle: the deviltry index has no DP thresholds; DP gains are 0");
-        });
+        // An empty map has no last entry to fall back on: no gain at all
+        // (said once, where the index is built).
         return 0.0f;
     }
     const auto above = gauge.upper_bound(tdl::truncate_to<std::int32_t>(current));
@@ -110,12 +116,12 @@ bool dp_is_valet(const tavrin::battle::unit::unit_t& unit) {
 std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(system_t& system) {
     battle_globals_t* globals = system.globals;
     if (globals == nullptr) {
-        return std::make_shared<const info::deviltry_index_t>(dp_index_level);
+        return new_deviltry_index_99();
     }
     battle_globals_t::kept_t& kept = globals->kept;
     const std::uint32_t now = data::reset_generation();
     if (kept.deviltry_index_99 == nullptr || kept.deviltry_99_generation != now) {
-        kept.deviltry_index_99 = std::make_shared<const info::deviltry_index_t>(dp_index_level);
+        kept.deviltry_index_99 = new_deviltry_index_99();
         kept.deviltry_99_generation = now;
     }
     return kept.deviltry_index_99;
