@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char16_t* kMain = u"main";
+constexpr const char16_t* kScreenMainKey = u"main";
 
 RECT FromDisplay(const platform::display_rect_t& r) {
     return RECT{r.left, r.top, r.right, r.bottom};
@@ -106,7 +106,7 @@ RECT AdapterMonitorRect() {
 bool ReadStoredWindowRect(RECT* rect) {
     std::array<std::uint8_t, 16> bytes{};
     std::uint32_t size = 0;
-    if (!RegReadValue(kMain, u"WindowRect", bytes.data(), bytes.size(), &size) ||
+    if (!RegReadValue(kScreenMainKey, u"WindowRect", bytes.data(), bytes.size(), &size) ||
         size != bytes.size()) {
         return false;
     }
@@ -129,7 +129,7 @@ void WriteStoredWindowRect(const RECT& rect) {
         for (int b = 0; b < 4; ++b)
             bytes[4 * i + b] = static_cast<std::uint8_t>(v >> (8 * b));
     }
-    RegWriteValue(kMain, u"WindowRect", REG_BINARY, bytes.data(), bytes.size());
+    RegWriteValue(kScreenMainKey, u"WindowRect", REG_BINARY, bytes.data(), bytes.size());
 }
 
 RECT ClampToMonitor(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,

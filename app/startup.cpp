@@ -50,7 +50,7 @@ constexpr const char16_t* kMainSection = u"main";
 
 // The interface font: the monospace description with height 25 at program
 // start, the localisation's interface description once the device exists.
-FontSpec InterfaceFont{};
+FontSpec InterfaceFontRecord{};
 
 const char16_t* SystemText(std::uint32_t id) {
     const char16_t* text = LocalizedTextTable::get(TextTable::system, id);
@@ -316,13 +316,13 @@ bool StartUp() {
 }  // namespace
 
 const FontSpec& GetInterfaceFontRecord() {
-    return InterfaceFont;
+    return InterfaceFontRecord;
 }
 
 void SetInterfaceFont() {
     if (const FontSet* set = GetInterfaceFontSpec()) {
-        InterfaceFont = (*set)[1];
-        InterfaceFont.logfont.lfHeight = Shell.InterfaceFontHeight;
+        InterfaceFontRecord = (*set)[1];
+        InterfaceFontRecord.logfont.lfHeight = Shell.InterfaceFontHeight;
     }
     if (const auto& select = ShellHooks().frame.select_cursor)
         select(0);
@@ -414,8 +414,8 @@ int RunApplication(const LaunchOptions& options) {
     if (!OfferSafeStart())
         return 0;
     EmptyLogFile();
-    InterfaceFont = (*GetMonospaceFontSpec())[0];
-    InterfaceFont.logfont.lfHeight = 25;
+    InterfaceFontRecord = (*GetMonospaceFontSpec())[0];
+    InterfaceFontRecord.logfont.lfHeight = 25;
 
     InstallFrameLimit(options);
     InstallShellFrameHooks();

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr const char16_t* kMain = u"main";
+constexpr const char16_t* kCommandsMainKey = u"main";
 constexpr int kFlagDisableSystemMenu = 7;
 
 void RefreshKeys() {
@@ -51,7 +51,8 @@ bool KeyHeld(std::uint32_t vk) {
 void StoreCaptureFormat(std::int32_t format) {
     Settings.CaptureFormat = format;
     // PNG is the default: nothing is written while no value is stored.
-    RegWriteDwordUnlessDefault({static_cast<std::uint32_t>(format), 3u}, kMain, u"CaptureFormat");
+    RegWriteDwordUnlessDefault({static_cast<std::uint32_t>(format), 3u}, kCommandsMainKey,
+                               u"CaptureFormat");
 }
 
 void Screenshot(void* window, bool upload) {
@@ -119,8 +120,8 @@ void ShowPopup(void* window) {
 void ToggleBattleText(void* window) {
     Settings.BtlTextVisible = Settings.BtlTextVisible ? 0 : 1;
     // Turned back on while nothing is stored, the value stays absent.
-    RegWriteDwordUnlessDefault({static_cast<std::uint32_t>(Settings.BtlTextVisible), 1u}, kMain,
-                               u"BtlTextVisible");
+    RegWriteDwordUnlessDefault({static_cast<std::uint32_t>(Settings.BtlTextVisible), 1u},
+                               kCommandsMainKey, u"BtlTextVisible");
     platform::window::post_message(window, WM_SETTINGS_CHANGED, 0, 0);
 }
 

@@ -37,7 +37,7 @@ struct ClockState {
     std::atomic<double> last{0.0};
 };
 
-ClockState& State() {
+ClockState& ClockStateOf() {
     static ClockState state;
     return state;
 }
@@ -61,7 +61,7 @@ HighResolutionClockSource SystemHighResolutionClockSource() {
 }
 
 double GetHighResolutionTime() {
-    ClockState& s = State();
+    ClockState& s = ClockStateOf();
     double t = 0.0;
     std::int64_t ticks = 0;
     if (s.use_counter && s.source.counter(ticks)) {
@@ -81,7 +81,7 @@ double GetHighResolutionTime() {
 }
 
 std::uint32_t timeGetTime() {
-    const ClockState& s = State();
+    const ClockState& s = ClockStateOf();
     if (s.source.milliseconds) {
         return s.source.milliseconds();
     }
@@ -97,7 +97,7 @@ std::uint32_t timeGetTime() {
 }
 
 void SetHighResolutionClockSourceForTesting(HighResolutionClockSource source) {
-    State().Start(std::move(source));
+    ClockStateOf().Start(std::move(source));
 }
 
 void ResetHighResolutionClockForTesting() {

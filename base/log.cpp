@@ -36,7 +36,7 @@ struct LogState {
     std::vector<unsigned char> bytes;
 };
 
-LogState& State() {
+LogState& LogStateOf() {
     static LogState* state = new LogState;
     return *state;
 }
@@ -143,7 +143,7 @@ void EndCutWideText(char16_t* text, int units) {
 }  // namespace
 
 void SetLogFilePath(std::u16string_view path) {
-    LogState& state = State();
+    LogState& state = LogStateOf();
     {
         std::lock_guard<std::mutex> lock(state.file_mutex);
         state.path.assign(path);
@@ -154,17 +154,17 @@ void SetLogFilePath(std::u16string_view path) {
 }
 
 std::u16string GetLogFilePathText() {
-    LogState& state = State();
+    LogState& state = LogStateOf();
     std::lock_guard<std::mutex> lock(state.file_mutex);
     return state.path;
 }
 
 void SetLogDebuggerOutput(bool on) {
-    State().debugger_output = on;
+    LogStateOf().debugger_output = on;
 }
 
 void WriteLogText(const char16_t* text, bool newline) {
-    LogState& state = State();
+    LogState& state = LogStateOf();
     if (state.debugger_output) {
         if (text)
             DebuggerOutput(text);

@@ -150,7 +150,7 @@ std::optional<std::string> encode(unsigned cp, std::u16string_view text) {
                                        text.size() * sizeof(char16_t)));
 }
 
-int fail(std::uint32_t error) {
+int convert_fail(std::uint32_t error) {
     set_last_error(error);
     return 0;
 }
@@ -161,23 +161,23 @@ template <class From, class To, class Convert>
 int convert(unsigned cp, const From* text, int length, To* buffer, int capacity, Convert run) {
     if (!text || length == 0 || length < -1 || capacity < 0 || (!buffer && capacity != 0) ||
         (buffer && static_cast<const void*>(buffer) == static_cast<const void*>(text))) {
-        return fail(ERROR_INVALID_PARAMETER);
+        return convert_fail(ERROR_INVALID_PARAMETER);
     }
     cp = resolve_windows_code_page(cp);
     if (!in_table(cp))
-        return fail(ERROR_INVALID_PARAMETER);
+        return convert_fail(ERROR_INVALID_PARAMETER);
     const std::size_t count =
         length == -1 ? std::char_traits<From>::length(text) + 1 : static_cast<std::size_t>(length);
     const auto result = run(cp, std::basic_string_view<From>(text, count));
     if (!result)
-        return fail(ERROR_NO_UNICODE_TRANSLATION);
+        return convert_fail(ERROR_NO_UNICODE_TRANSLATION);
     if (result->size() > 0x7FFFFFFFu)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return convert_fail(ERROR_INSUFFICIENT_BUFFER);
     const int needed = static_cast<int>(result->size());
     if (capacity == 0)
         return needed;
     if (needed > capacity)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return convert_fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(buffer, result->data(), result->size() * sizeof(To));
     return needed;
 }

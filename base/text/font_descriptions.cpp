@@ -51,7 +51,7 @@ struct FontStore {
     std::atomic<const FontSet*> message{nullptr}, interface { nullptr }, interface_p{nullptr};
 };
 
-FontStore& Store() {
+FontStore& FontStoreOf() {
     static FontStore* const store = new FontStore;
     return *store;
 }
@@ -89,7 +89,7 @@ FontSet MakeFontSetFromClass(std::uint8_t charset, std::uint8_t pitch_and_family
 }
 
 const FontSet* GetMonospaceFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return store.monospace.Get(store.mutex, [] {
         const LocalizeInfoEx& info = Settings();
         return MakeMonospaceFontSet(info.charset, info.monospace(), info.monospace_wo_anti());
@@ -97,50 +97,50 @@ const FontSet* GetMonospaceFontSpec() {
 }
 
 const FontSet* GetConsoleFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return store.console.Get(store.mutex,
                              [] { return FromClass(FontClass::console, kModernFixedPitch, 0); });
 }
 
 const FontSet* GetProportionalFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return store.proportional.Get(
         store.mutex, [] { return FromClass(FontClass::proportional, kSwissVariablePitch, 2); });
 }
 
 const FontSet* GetCondensedFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return store.condensed.Get(
         store.mutex, [] { return FromClass(FontClass::condensed, kSwissVariablePitch, 2); });
 }
 
 const FontSet* GetFallbackFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return store.fallback.Get(store.mutex, [] {
         return MakeFontSetFromFace(0, 0, 1, FontChoice{kFallbackFace, 400, 1.0f});
     });
 }
 
 const FontSet* GetMessageFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return Derived(store.message, Settings().monomessage != 0, GetMonospaceFontSpec,
                    GetProportionalFontSpec);
 }
 
 const FontSet* GetInterfaceFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return Derived(store.interface, Settings().monointerfacem != 0, GetMonospaceFontSpec,
                    GetCondensedFontSpec);
 }
 
 const FontSet* GetInterfacePFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return Derived(store.interface_p, Settings().condensedinterfacep != 0, GetCondensedFontSpec,
                    GetProportionalFontSpec);
 }
 
 const FontSpec* GetDialogFontSpec() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return store.dialog.Get(store.mutex, [] {
         const LocalizeInfoEx& info = Settings();
         const FontSet set = MakeFontSetFromClass(info.charset, kSwissVariablePitch, 2,
@@ -150,7 +150,7 @@ const FontSpec* GetDialogFontSpec() {
 }
 
 const FontFaceSet& GetFontFaceSet() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     return *store.faces.Get(store.mutex, [] {
         const MonostepFaces monostep = CollectMonostepFaces(Settings().monostep());
         FontFaceSet faces(8);
@@ -162,7 +162,7 @@ const FontFaceSet& GetFontFaceSet() {
 }
 
 void ResetFontSpecsForTesting() {
-    FontStore& store = Store();
+    FontStore& store = FontStoreOf();
     std::lock_guard<std::mutex> lock(store.mutex);
     store.message.store(nullptr, std::memory_order_release);
     store.interface.store(nullptr, std::memory_order_release);

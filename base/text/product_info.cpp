@@ -56,7 +56,7 @@ struct ProductStore {
     KeptText title, brand, info;
 };
 
-ProductStore& Store() {
+ProductStore& ProductStoreOf() {
     static ProductStore* const store = new ProductStore;
     return *store;
 }
@@ -99,7 +99,7 @@ std::u16string GetProductString(const char* member) {
 }
 
 const std::u16string& GetProductTitle() {
-    return Store().title.Get([] {
+    return ProductStoreOf().title.Get([] {
         std::u16string title = GetProductString("title");
         if (title.empty())
             title = ReadVersionString(u"ProductName");
@@ -110,7 +110,7 @@ const std::u16string& GetProductTitle() {
 }
 
 const std::u16string& GetProductBrand() {
-    return Store().brand.Get([] {
+    return ProductStoreOf().brand.Get([] {
         std::u16string brand = GetProductString("brand");
         if (brand.empty())
             brand = ReadVersionString(u"CompanyName");
@@ -121,7 +121,7 @@ const std::u16string& GetProductBrand() {
 }
 
 const std::u16string& GetProductInfo() {
-    return Store().info.Get(ReadProductInfo);
+    return ProductStoreOf().info.Get(ReadProductInfo);
 }
 
 const char16_t* GetProductInfoText() {
@@ -146,7 +146,7 @@ LegalNotice GetLegalNotice() {
 }
 
 void ResetProductInfoForTesting() {
-    ProductStore& store = Store();
+    ProductStore& store = ProductStoreOf();
     store.title.Reset();
     store.brand.Reset();
     store.info.Reset();

@@ -16,7 +16,7 @@ struct ColorVertex {
 };
 static_assert(sizeof(ColorVertex) == 20);
 
-HRESULT Fail(HRESULT hr) {
+HRESULT FailColorFill(HRESULT hr) {
     LogDeviceFailure(u"D3D_ColorFill", hr);
     return hr;
 }
@@ -26,7 +26,7 @@ HRESULT Fail(HRESULT hr) {
 HRESULT D3D_ColorFill(const float* rectangle, D3DCOLOR color) {
     gfx::Device* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
     if (!device)
-        return Fail(E_FAIL);
+        return FailColorFill(E_FAIL);
 
     float left, top, right, bottom;
     if (rectangle) {
@@ -39,7 +39,7 @@ HRESULT D3D_ColorFill(const float* rectangle, D3DCOLOR color) {
         gfx::BackBuffer back;
         const HRESULT hr = gfx::GrabBackBuffer(device, back);
         if (FAILED(hr))
-            return Fail(hr);
+            return FailColorFill(hr);
         left = -0.5f;
         top = -0.5f;
         right = static_cast<float>(back.width) - 0.5f;
@@ -55,15 +55,15 @@ HRESULT D3D_ColorFill(const float* rectangle, D3DCOLOR color) {
     };
     HRESULT hr = device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     if (FAILED(hr))
-        return Fail(hr);
+        return FailColorFill(hr);
     hr = device->SetTexture(0, nullptr);
     if (FAILED(hr)) {
         LogDeviceFailure(u"D3D_SetTexture", hr);
-        return Fail(hr);
+        return FailColorFill(hr);
     }
     hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
     if (FAILED(hr))
-        return Fail(hr);
+        return FailColorFill(hr);
     return hr;
 }
 

@@ -33,7 +33,7 @@ std::string_view FixedText(const char (&field)[MAX_DEVICE_IDENTIFIER_STRING]) {
     return std::string_view(field, strnlen(field, sizeof(field)));
 }
 
-HRESULT Fail(HRESULT hr) {
+HRESULT FailSetDevice(HRESULT hr) {
     LogDeviceFailure(u"D3DApp::SetDevice", hr);
     return hr;
 }
@@ -87,7 +87,7 @@ void D3DApp::SetAdapterNumber(std::uint32_t adapter) {
 HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType) {
     D3DApplication* app = g_D3DApplication;
     if (!app || !app->d3d)
-        return Fail(E_FAIL);
+        return FailSetDevice(E_FAIL);
     if (parameters)
         app->present_parameters = *parameters;
     if (app->device) {
@@ -97,7 +97,7 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
 
     HRESULT hr = app->CheckDevice(adapter_setting, deviceType);
     if (FAILED(hr))
-        return Fail(hr);
+        return FailSetDevice(hr);
 
     // Hardware vertex processing needs hardware transform and lighting and a
     // vertex shader model above 1.1.
@@ -119,21 +119,21 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
                                   pp.Windowed ? nullptr : &fullscreen, &app->device);
     if (FAILED(hr)) {
         app->device = nullptr;
-        return Fail(hr);
+        return FailSetDevice(hr);
     }
 
     app->adapter = adapter_setting;
     hr = app->d3d->GetAdapterIdentifier(app->adapter, 0, &app->adapter_identifier);
     if (FAILED(hr))
-        return Fail(hr);
+        return FailSetDevice(hr);
     hr = LogDeviceReport(*app, behavior);
     if (FAILED(hr))
-        return Fail(hr);
+        return FailSetDevice(hr);
 
     const D3DVIEWPORT9 viewport{0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
     hr = D3D_SetViewport(&viewport);
     if (FAILED(hr))
-        return Fail(hr);
+        return FailSetDevice(hr);
     D3D_ReportDisplayMode();
     return hr;
 }

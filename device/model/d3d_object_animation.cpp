@@ -44,7 +44,7 @@ std::string UpperAscii(const char* text) {
     return s;
 }
 
-void LogFailure(const char16_t* operation, HRESULT hr) {
+void LogAnimationFailure(const char16_t* operation, HRESULT hr) {
     LogPrintfW(u"%s: %S", operation, GetHResultText(hr));
 }
 
@@ -137,7 +137,7 @@ HRESULT D3DObject::SetAnimation(std::int32_t index, double blend) {
 HRESULT D3DObject::ResetAnimation() {
     const HRESULT hr = controller ? controller->SetTrackEnable(current_track, 0) : E_FAIL;
     if (FAILED(hr)) {
-        LogFailure(u"D3DObject::ResetAnimation", hr);
+        LogAnimationFailure(u"D3DObject::ResetAnimation", hr);
         return hr;
     }
     track_events[current_track & 1] = 0;
@@ -258,7 +258,7 @@ void D3DObject::RebuildAnimationSets() {
 
 HRESULT D3DObject::AssignEvent() {
     if (!controller) {
-        LogFailure(u"D3DObject::AssignEvent", E_FAIL);
+        LogAnimationFailure(u"D3DObject::AssignEvent", E_FAIL);
         return E_FAIL;
     }
     RebuildAnimationSets();

@@ -15,7 +15,7 @@
 
 namespace {
 
-void LogFailure(const char16_t* operation, HRESULT hr) {
+void LogRenderFailure(const char16_t* operation, HRESULT hr) {
     LogPrintfW(u"%s: %S", operation, GetHResultText(hr));
 }
 
@@ -63,7 +63,7 @@ void D3DObject::RenderFrame(D3DXFRAME* start, HRESULT* result) {
                     continue;
                 HRESULT hr = device->SetMaterial(&mesh->pMaterials[attribute].MatD3D);
                 if (FAILED(hr)) {
-                    LogFailure(u"D3DMesh::Draw", hr);
+                    LogRenderFailure(u"D3DMesh::Draw", hr);
                     *result = hr;
                     return;
                 }
@@ -71,13 +71,13 @@ void D3DObject::RenderFrame(D3DXFRAME* start, HRESULT* result) {
                     attribute < mesh->textures.size() ? mesh->textures[attribute] : nullptr;
                 hr = device->SetTexture(0, texture ? texture->texture : nullptr);
                 if (FAILED(hr)) {
-                    LogFailure(u"D3D_SetTexture", hr);
+                    LogRenderFailure(u"D3D_SetTexture", hr);
                     *result = hr;
                     return;
                 }
                 hr = mesh->MeshData.pMesh->DrawSubset(attribute);
                 if (FAILED(hr)) {
-                    LogFailure(u"D3DMesh::Draw", hr);
+                    LogRenderFailure(u"D3DMesh::Draw", hr);
                     *result = hr;
                     return;
                 }
@@ -103,6 +103,6 @@ HRESULT D3DObject::Render() {
     else
         RenderFrame(root, &result);
     if (FAILED(result))
-        LogFailure(u"D3DObject::Render", result);
+        LogRenderFailure(u"D3DObject::Render", result);
     return result;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 16;
+constexpr std::size_t kZipHeaderSize = 16;
 constexpr std::size_t kBlockSize = 32768;
 constexpr std::size_t kWindow = 32768;
 
@@ -71,11 +71,11 @@ bool InflateXBody(const std::uint8_t* data, std::size_t size, std::vector<std::u
     }
     std::uint32_t declared;
     std::memcpy(&declared, data, 4);
-    if (declared < kHeaderSize) {
+    if (declared < kZipHeaderSize) {
         *why = "inflated size " + std::to_string(declared) + " is below the header's";
         return false;
     }
-    const std::size_t expected = declared - kHeaderSize;
+    const std::size_t expected = declared - kZipHeaderSize;
     Inflater inflater;
     z_stream* z = inflater.get();
     if (!z) {
@@ -85,18 +85,19 @@ bool InflateXBody(const std::uint8_t* data, std::size_t size, std::vector<std::u
     std::size_t at = 4;
     while (at < size) {
         if (size - at < 4) {
-            *why = "a block header cut short at offset " + std::to_string(at + kHeaderSize);
+            *why = "a block header cut short at offset " + std::to_string(at + kZipHeaderSize);
             return false;
         }
         const std::size_t plain = ReadU16(data + at);
         const std::size_t packed = ReadU16(data + at + 2);
         at += 4;
         if (plain == 0 || plain > kBlockSize || packed < 2 || packed > size - at) {
-            *why = "a damaged block header at offset " + std::to_string(at - 4 + kHeaderSize);
+            *why = "a damaged block header at offset " + std::to_string(at - 4 + kZipHeaderSize);
             return false;
         }
         if (data[at] != 'C' || data[at + 1] != 'K') {
-            *why = "a block without its \"CK\" mark at offset " + std::to_string(at + kHeaderSize);
+            *why =
+                "a block without its \"CK\" mark at offset " + std::to_string(at + kZipHeaderSize);
             return false;
         }
         if (out->size() + plain > expected) {
@@ -123,13 +124,13 @@ bool InflateXBody(const std::uint8_t* data, std::size_t size, std::vector<std::u
         z->avail_out = static_cast<uInt>(plain);
         const int rc = inflate(z, Z_FINISH);
         if (rc != Z_STREAM_END || z->avail_out != 0) {
-            *why = "a damaged block at offset " + std::to_string(at + kHeaderSize);
+            *why = "a damaged block at offset " + std::to_string(at + kZipHeaderSize);
             return false;
         }
         at += packed;
     }
     if (out->size() != expected) {
-        *why = "inflated " + std::to_string(out->size() + kHeaderSize) +
+        *why = "inflated " + std::to_string(out->size() + kZipHeaderSize) +
                " bytes where the file promises " + std::to_string(declared);
         return false;
     }
@@ -138,7 +139,7 @@ bool InflateXBody(const std::uint8_t* data, std::size_t size, std::vector<std::u
 
 std::vector<std::uint8_t> DeflateXBody(std::string_view body) {
     std::vector<std::uint8_t> out;
-    const std::uint32_t declared = static_cast<std::uint32_t>(body.size() + kHeaderSize);
+    const std::uint32_t declared = static_cast<std::uint32_t>(body.size() + kZipHeaderSize);
     out.resize(4);
     std::memcpy(out.data(), &declared, 4);
     Deflater deflater;

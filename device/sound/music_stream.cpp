@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::uint32_t kWavHeaderSize = 44;
+constexpr std::uint32_t kPcmWavHeaderSize = 44;
 
 // A loose PCM WAV file with the fixed 44-byte header, read after it.
 class file_source final : public music_source {
@@ -24,7 +24,7 @@ public:
     ~file_source() override { std::fclose(file_); }
 
     void seek(std::uint32_t offset) override {
-        std::fseek(file_, static_cast<long>(std::uint64_t{offset} + kWavHeaderSize), SEEK_SET);
+        std::fseek(file_, static_cast<long>(std::uint64_t{offset} + kPcmWavHeaderSize), SEEK_SET);
     }
     std::uint32_t read(std::uint8_t* out, std::uint32_t bytes) override {
         return static_cast<std::uint32_t>(std::fread(out, 1, bytes, file_));
@@ -78,7 +78,7 @@ bool IsWavStart(const std::uint8_t* head, std::size_t size) {
 std::unique_ptr<music_source> music_source::open(const std::u16string& path) {
     if (const std::optional<std::string> native = LooseFile(path)) {
         if (std::FILE* file = std::fopen(native->c_str(), "rb")) {
-            std::uint8_t head[kWavHeaderSize] = {};
+            std::uint8_t head[kPcmWavHeaderSize] = {};
             const std::size_t n = std::fread(head, 1, sizeof(head), file);
             // Only the fixed header is streamed from the file; a WAV file
             // laid out by other chunks is decoded whole like the rest.

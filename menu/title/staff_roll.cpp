@@ -10,6 +10,7 @@
 #include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/log.h"
+#include "base/math/math_helpers.h"
 #include "base/store/registry.h"
 #include "base/text/font_descriptions.h"
 #include "device/gfx/d3d_application.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-constexpr std::int32_t kDataKind = 4;
-constexpr std::int32_t kBitmapKind = 17;
+constexpr std::int32_t kStaffDataKind = 4;
+constexpr std::int32_t kStaffBitmapKind = 17;
 
 std::int32_t ReadI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(
@@ -38,12 +39,6 @@ void WriteI32(std::uint8_t* p, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-
-std::int32_t Truncate(double v) {
-    if (!(v > -2147483648.0 && v < 2147483648.0))
-        return v > 0 ? 2147483647 : (v < 0 ? -2147483647 - 1 : 0);
-    return static_cast<std::int32_t>(v);
 }
 
 bool SamePath(std::u16string_view a, std::u16string_view b) {
@@ -66,7 +61,7 @@ bool SamePath(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-std::u16string Wide(std::string_view narrow) {
+std::u16string StaffWide(std::string_view narrow) {
     std::optional<std::u16string> w = platform::to_utf16(platform::CP_ACP, narrow);
     return w ? *w : std::u16string();
 }
@@ -167,9 +162,9 @@ StaffLayout LayoutStaffRoll(const std::vector<StaffRecord>& records, double musi
                 if (r.align == 'C') {
                     e.x = left + (width - w) / 2;
                 } else if (r.align == 'L') {
-                    e.x = left + Truncate(margin);
+                    e.x = left + tavrin::SaturatingTruncate(margin);
                 } else if (r.align == 'R') {
-                    e.x = right - w - Truncate(margin);
+                    e.x = right - w - tavrin::SaturatingTruncate(margin);
                 } else {
                     LogPrintf("font pos err(%c)", r.align);
                     e.x = 0;
@@ -191,18 +186,18 @@ StaffLayout LayoutStaffRoll(const std::vector<StaffRecord>& records, double musi
                     break;
                 }
                 e.type = r.type;
-                e.width = Truncate(e.width * env.scale);
-                e.height = Truncate(e.height * env.scale);
+                e.width = tavrin::SaturatingTruncate(e.width * env.scale);
+                e.height = tavrin::SaturatingTruncate(e.height * env.scale);
                 switch (r.type) {
                     case 20:
                     case 23:
                         e.x = left + (width - e.width) / 2;
                         break;
                     case 21:
-                        e.x = left + Truncate(margin);
+                        e.x = left + tavrin::SaturatingTruncate(margin);
                         break;
                     case 22:
-                        e.x = right - e.width - Truncate(margin);
+                        e.x = right - e.width - tavrin::SaturatingTruncate(margin);
                         break;
                     case 24:
                         e.x = left;
@@ -331,7 +326,8 @@ CStaffRoll::CStaffRoll(StaffRollPorts& ports) : ports_(ports) {
         return;
     for (int i = 0; i < kStaffFontCount; ++i) {
         FontSpec spec = (*set)[0];
-        spec.logfont.lfHeight = Truncate(kStaffFontHeights[static_cast<std::size_t>(i)] * scale);
+        spec.logfont.lfHeight =
+            tavrin::SaturatingTruncate(kStaffFontHeights[static_cast<std::size_t>(i)] * scale);
         D3DFont* font = nullptr;
         const HRESULT hr = D3D_CreateFont(spec, &font, 0);
         if (FAILED(hr) || !font || !font->shared) {
@@ -360,13 +356,14 @@ StaffLayoutEnv CStaffRoll::Env() const {
     env.area = ports_.game_area ? ports_.game_area() : RECT{0, 0, 1280, 720};
     env.screen_height = env.area.bottom - env.area.top;
     for (std::size_t i = 0; i < fonts_.size(); ++i)
-        env.line_height[i] = fonts_[i] ? Truncate(menu2::FontHeight(fonts_[i])) : 0;
+        env.line_height[i] =
+            fonts_[i] ? tavrin::SaturatingTruncate(menu2::FontHeight(fonts_[i])) : 0;
     const auto fonts = fonts_;
     env.text_width = [fonts](std::int32_t font, std::string_view text) {
         D3DFont* f = fonts[static_cast<std::size_t>(font)];
         if (!f || !f->shared)
             return 0;
-        const std::u16string wide = Wide(text);
+        const std::u16string wide = StaffWide(text);
         std::int32_t w = 0;
         std::int32_t h = 0;
         if (FAILED(D3DFont::GetTextExtent(f->shared.get(), wide.data(), wide.data() + wide.size(),
@@ -375,8 +372,8 @@ StaffLayoutEnv CStaffRoll::Env() const {
         return w;
     };
     env.picture_path = [](std::string_view name) {
-        const std::u16string n = Wide(name);
-        const char16_t* path = CreateFileName(GetReadKindTable(), kBitmapKind, n.c_str());
+        const std::u16string n = StaffWide(name);
+        const char16_t* path = CreateFileName(GetReadKindTable(), kStaffBitmapKind, n.c_str());
         return path ? std::u16string(path) : std::u16string();
     };
     env.load_picture = [](const std::u16string& path, StaffPictureEntry* entry) {
@@ -397,7 +394,7 @@ StaffLayoutEnv CStaffRoll::Env() const {
 
 bool CStaffRoll::LoadStaffRoll(std::u16string_view name) {
     const std::u16string n(name);
-    const char16_t* created = CreateFileName(GetReadKindTable(), kDataKind, n.c_str());
+    const char16_t* created = CreateFileName(GetReadKindTable(), kStaffDataKind, n.c_str());
     const std::u16string path = created ? std::u16string(created) : std::u16string();
     const platform::local_buffer file =
         path.empty() ? platform::local_buffer() : LoadLocalizedFileOwned(path.c_str());

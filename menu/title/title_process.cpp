@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t kScriptKind = 6;
+constexpr std::int32_t kTitleScriptKind = 6;
 
 std::intptr_t PackPoint(POINT p) {
     return static_cast<std::intptr_t>((static_cast<std::uint32_t>(p.x) & 0xFFFFu) |
@@ -90,7 +90,7 @@ int CTitleProcess::Update(double seconds) {
             const char16_t* path =
                 item->script.empty()
                     ? nullptr
-                    : CreateFileName(GetReadKindTable(), kScriptKind, item->script.c_str());
+                    : CreateFileName(GetReadKindTable(), kTitleScriptKind, item->script.c_str());
             const std::u16string script = path ? std::u16string(path) : std::u16string();
             const std::string label = item->label;
             state->last_run = chosen;
@@ -108,7 +108,7 @@ int CTitleProcess::Update(double seconds) {
                 ports.set_script_var("Result", choice);
             screen.CloseHoverBalloon();
             screen.CloseTitleMenu();
-            const char16_t* path = CreateFileName(GetReadKindTable(), kScriptKind, u"title");
+            const char16_t* path = CreateFileName(GetReadKindTable(), kTitleScriptKind, u"title");
             if (ports.call_label)
                 ports.call_label(path ? std::u16string(path) : std::u16string(), "_mecall");
             if (screen.Process() != this)

@@ -10,6 +10,7 @@
 #include "base/files/file_kinds.h"
 #include "base/files/path_exists.h"
 #include "base/log.h"
+#include "base/math/math_helpers.h"
 #include "base/store/registry.h"
 #include "base/text/font_descriptions.h"
 #include "device/gfx/d3d_application.h"
@@ -83,12 +84,6 @@ void WrapSource(RECT& r, const D3DTexture* texture) {
         r.top %= h;
     r.right = r.left + width;
     r.bottom = r.top + height;
-}
-
-std::int32_t Truncate(double v) {
-    if (!(v > -2147483648.0 && v < 2147483648.0))
-        return v > 0 ? 2147483647 : (v < 0 ? -2147483647 - 1 : 0);
-    return static_cast<std::int32_t>(v);
 }
 
 TitleInput ReadShellInput(double seconds) {
@@ -289,18 +284,23 @@ bool TitleScreen::AddTitleItems(const std::u16string& definition_path,
                 item->id = r.id;
                 const double left = static_cast<double>(c) * r.step_x + r.offset_x;
                 const double top = static_cast<double>(row) * r.step_y + r.offset_y;
-                item->rect.left = Truncate(left * scale) + area.left;
-                item->rect.top = Truncate(top * scale) + area.top;
-                item->rect.right =
-                    item->rect.left + Truncate(static_cast<double>(r.cell_width) * scale);
+                item->rect.left = tavrin::SaturatingTruncate(left * scale) + area.left;
+                item->rect.top = tavrin::SaturatingTruncate(top * scale) + area.top;
+                item->rect.right = item->rect.left + tavrin::SaturatingTruncate(
+                                                         static_cast<double>(r.cell_width) * scale);
                 item->rect.bottom =
-                    item->rect.top + Truncate(static_cast<double>(r.cell_height) * scale);
+                    item->rect.top +
+                    tavrin::SaturatingTruncate(static_cast<double>(r.cell_height) * scale);
                 for (std::size_t s = 0; s < kTitleImageCount; ++s) {
                     RECT& src = item->source[s];
-                    src.left = Truncate(static_cast<double>(c) * r.cell_width + r.source_x[s]);
-                    src.top = Truncate(static_cast<double>(row) * r.cell_height + r.source_y[s]);
-                    src.right = Truncate(static_cast<double>(src.left) + r.cell_width);
-                    src.bottom = Truncate(static_cast<double>(src.top) + r.cell_height);
+                    src.left = tavrin::SaturatingTruncate(static_cast<double>(c) * r.cell_width +
+                                                          r.source_x[s]);
+                    src.top = tavrin::SaturatingTruncate(static_cast<double>(row) * r.cell_height +
+                                                         r.source_y[s]);
+                    src.right =
+                        tavrin::SaturatingTruncate(static_cast<double>(src.left) + r.cell_width);
+                    src.bottom =
+                        tavrin::SaturatingTruncate(static_cast<double>(src.top) + r.cell_height);
                 }
                 item->left_result =
                     r.left_result == -1 || r.gallery_condition == 1
@@ -462,7 +462,7 @@ bool TitleScreen::OpenTitleMeMenu(std::int32_t index, const std::vector<std::u16
     hover_balloon_.reset();
     CloseTitleMenu();
     const std::int32_t font_height = ports_.message_font_height ? ports_.message_font_height() : 25;
-    const std::int32_t row = Truncate(font_height * 1.2);
+    const std::int32_t row = tavrin::SaturatingTruncate(font_height * 1.2);
     auto* menu = new CMenu();
     CMenu* opened = menu->Open(
         kMenuAuto, row,

@@ -32,7 +32,7 @@ namespace {
 constexpr std::int32_t kBaseWidth = 1280;
 constexpr std::int32_t kBaseHeight = 720;
 // The read kind of the engine's own scripts: "script\%s" with ".scb".
-constexpr std::int32_t kScriptFileKind = 6;
+constexpr std::int32_t kScreenScriptKind = 6;
 // The work area of a localised name, as the file layer sizes it.
 constexpr std::size_t kLocalizedNameCapacity = 32768;
 
@@ -128,7 +128,7 @@ void is_exist_label_body(binding_call_t& call) {
     // No name, or one beginning with "*": the script on top of the stack.
     std::u16string path;
     if (script != nullptr && script[0] != '\0' && script[0] != '*')
-        path = CreateFileNameA(kScriptFileKind, script);
+        path = CreateFileNameA(kScreenScriptKind, script);
     call.return_boolean(ScriptLabelExists(engine, path.empty() ? nullptr : path.c_str(), label));
 }
 

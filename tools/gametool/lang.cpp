@@ -18,7 +18,7 @@ namespace {
 
 const topic_t& lang_topic();
 
-int build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int lang_build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 2)
         return usage_error(lang_topic(), lang_topic().verbs[0], err);
     std::ifstream in(args[0], std::ios::binary);
@@ -50,7 +50,7 @@ const topic_t& lang_topic() {
         "lang",
         "language resource files",
         {{"build", "IN.json OUT.bin", "encode a JSON language source as the CBOR resource file",
-          build}}};
+          lang_build}}};
     return topic;
 }
 

@@ -17,7 +17,7 @@
 namespace gametool {
 namespace {
 
-int build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int screendata_build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 const topic_t& screendata_topic() {
     static const topic_t topic{
@@ -29,12 +29,12 @@ const topic_t& screendata_topic() {
           "file or the speaker name table that SRC describes ({\"items\": [...]}, "
           "{\"animations\": [...]}, {\"pages\": [...]}, {\"frame\": {...}} or "
           "{\"speakers\": [...]})",
-          build}},
+          screendata_build}},
         "build"};
     return topic;
 }
 
-int build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int screendata_build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 2)
         return usage_error(screendata_topic(), screendata_topic().verbs[0], err);
     std::ifstream in(args[0], std::ios::binary);
