@@ -129,8 +129,10 @@ TEST_F(VitalScenarios, TheDrainFellsTheGhoulAndTheHeroReachesLevelTwo) {
 // the sword and the shield. The hit generator (G20) is seeded 2463534242;
 // x ^= x << 13, x ^= x >> 17, x ^= x << 5, output x >> 1:
 // 723471715 -> 361735857, 2497366906 -> 1248683453, 2064144800 ->
-// 1032072400. The pick comes first: 361735857 / 2 is below (2^31 - 1) / 2,
-// accepted, 361735857 mod 2 = 1: the shield. Then the curse test (a rate
+// 1032072400. The row lacks bit 4 of byte 85, so the act's hit pass asks
+// no hit test and the pick comes first: 361735857 / 2 is below
+// (2^31 - 1) / 2, accepted, 361735857 mod 2 = 1: the shield. With the bit,
+// the test would draw first (0.5815: a miss). Then the curse test (a rate
 // below 1 and worn equipment to act on): u = (1248683453 + 1032072400 x
 // 2^31) / 2^62 = 0.4806 < 0.5 hits. The shield's cursed bit is set; key 86
 // names it: the item colour [ffff40], its icon code {00} (no image row),
