@@ -2,8 +2,13 @@
 # report is the golden worked out in
 # tests/battle/logic/action/execute/battle_act_scenarios_test.cpp, and a
 # second run prints the same bytes.
+# The vital scenarios have tables of their own: their folder and names are
+# given as FOLDER and SCENARIOS (a list).
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/logic/action/execute/fixtures> -P battle_act.cmake
-foreach(scenario attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector)
+if(NOT DEFINED SCENARIOS)
+  set(SCENARIOS attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector)
+endif()
+foreach(scenario IN LISTS SCENARIOS)
   foreach(run first second)
     execute_process(COMMAND ${GAMETOOL} battle act ${scenario} --program-folder ${FOLDER}
                     RESULT_VARIABLE code OUTPUT_VARIABLE out_${run} ERROR_VARIABLE err)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/kit/act_scenarios.h"
+#include "battle/kit/vital_scenarios.h"
 #include "command.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
@@ -33,9 +34,12 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (report.empty()) {
         err << kActCommand << ": unknown scenario " << parsed.positional[0] << " (";
         const char* separator = "";
-        for (const std::string& name : battle_kit::act_scenario_names()) {
-            err << separator << name;
-            separator = ", ";
+        for (const auto& names :
+             {battle_kit::act_scenario_names(), battle_kit::vital_scenario_names()}) {
+            for (const std::string& name : names) {
+                err << separator << name;
+                separator = ", ";
+            }
         }
         err << ")\n";
         return 2;
@@ -54,10 +58,12 @@ const verb_t& battle_act_verb() {
     static const verb_t verb{
         "act", "SCENARIO [--program-folder DIR]",
         "carries out one act of a kit scenario (attack, kill, no-target, confusion, hud, perform, "
-        "perform-kill, perform-special, condition, refresh, alert-trap, darkness, detector) on the "
-        "kit's two-room floor with the unit, skill, condition, passive and text tables of DIR, and "
-        "prints the order dump and the end state (units by serial: record, cell, facing, HP; the "
-        "floor states for the floor-state scenarios)",
+        "perform-kill, perform-special, condition, refresh, alert-trap, darkness, detector; the "
+        "vital scenarios heal, drain-kill, curse-one, turn-end with tables of their own) on the "
+        "kit's two-room floor with the unit, skill, condition, passive, level, learn, deviltry and "
+        "text tables of DIR, and prints the order dump and the end state (units by serial: "
+        "record, cell, facing, HP; the floor states for the floor-state scenarios; level, bag, "
+        "generator and DP for the vital ones)",
         battle_act};
     return verb;
 }

@@ -226,8 +226,8 @@ std::string setup_report() {
         "  screen: screen made\n"
         "  screen: quick save\n"
         "  screen: turn end 1,1\n"
-        // The player's turn end asks the DP decay slot (recorded).
-        "  screen: slot battle.dp_decay\n"
+        // The player's turn end has no DP decay: no DP-bound companion is
+        // in the battle, so the DP stays and no order is made.
         "  screen: pending save\n"
         "  screen: end result 3\n"
         // The floor's one room and the arena 5 + 4 cells wide, 5 + 5 high.

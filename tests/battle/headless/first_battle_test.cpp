@@ -197,13 +197,13 @@ std::string unit_lines(std::uint32_t serial, std::int32_t record, const std::str
 // flow runs: nothing lies under the player; the end of the turn stores
 // 1, 1 and opens the turn; the player is then due, so the finish asks for
 // the next save at once. The command phase opens at that moment. The
-// turn's opening ends the player's turn (its first: no hunger, no DP gain)
-// and asks the DP decay slot, whose recorder writes its line.
+// turn's opening ends the player's turn (its first: no hunger, no DP gain);
+// its DP decay runs only while a DP-bound companion is in the battle, and
+// there is none: the DP stays and no order is made.
 constexpr char first_start[] =
     "  screen: screen made\n"
     "  screen: quick save\n"
     "  screen: turn end 1,1\n"
-    "  screen: slot battle.dp_decay\n"
     "  screen: pending save\n";
 
 // first_result.lua: result 3 is set before the run, so the command phase's
@@ -642,8 +642,8 @@ constexpr char first_kill_commands[] =
 //   30, +1, not bounded, footer style 0} (the HP itself stays at its
 //   maximum), the player's footprint, player 1, stamped 45 (step 4 ended
 //   at 41; the per-turn flow's three calls 42 to 44, the opening 45).
-//   Turn end 6 leaves 4925: nothing. The DP decay slot is asked at every
-//   turn end (its recorder's line).
+//   Turn end 6 leaves 4925: nothing. No turn end changes the DP: no
+//   DP-bound companion is in the battle, so there is no decay.
 // - The enemies' upkeep at the opening of each enemies' round: one
 //   on_enemy_t per live enemy, first of its upkeep. In step 1 (a wait: no
 //   viewer) keyed to the enemy alone, waiting in the main container (A=0

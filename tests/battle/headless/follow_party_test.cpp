@@ -188,6 +188,14 @@ protected:
 //   (17, 17) = 0x462. The stamps of a companion that never acted keep their
 //   first value: the step counters when it was made (0, before the first
 //   step) less 1, -1.
+// - DP: no companion is bound to the DP (byte 73 bit 2 clear, no kind-134
+//   row), so no turn end decays it. From turn end 2 on (the turn-end flag
+//   was set by the first), with live companions in the party chain, the
+//   turn's DP gain is presented: the follow tables hold no "btDeviltry", so
+//   the index of level 99 has the cap 0 and no thresholds (rate 0):
+//   min(amount x 0 + max(0, 0), 0) = 0 is the stored DP: unchanged, no
+//   order. The enemy felled at step 10 pays no experience or DP (the act's
+//   defeat value 1). No DP line at all.
 TEST_F(FollowParty, ThreeStackedCompanionsUnstackFollowAndStrike) {
     const std::string report = run();
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;

@@ -79,9 +79,11 @@ std::string hunger_step(std::int32_t n) {
            act + "\n  screen: booster 0.1\n";
 }
 
+// A turn end's screen line. The DP decay runs only while a DP-bound
+// companion is in the battle (there is none): the DP stays and nothing is
+// recorded for it.
 std::string hunger_turn_end(std::int32_t n) {
-    return "  screen: turn end " + std::to_string(n) + "," + std::to_string(n) +
-           "\n  screen: slot battle.dp_decay\n";
+    return "  screen: turn end " + std::to_string(n) + "," + std::to_string(n) + "\n";
 }
 
 std::string hunger_tp(std::int32_t n, std::int32_t fullness) {

@@ -18,6 +18,7 @@
 #include "battle/kit/recorder.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
+#include "battle/kit/vital_scenarios.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/execute/execute_act.h"
 #include "battle/logic/action/relocation.h"
@@ -263,6 +264,9 @@ std::vector<std::uint8_t> act_scenario_texts() {
 }
 
 std::string run_act_scenario(const std::string& name) {
+    if (is_vital_scenario(name)) {
+        return run_vital_scenario(name);
+    }
     const auto names = act_scenario_names();
     if (std::find(names.begin(), names.end(), name) == names.end()) {
         return {};

@@ -47,7 +47,8 @@ std::vector<tavrin::info::passiveinf_t> act_scenario_passives();
 std::vector<std::uint8_t> act_scenario_texts();
 
 // The dump of the scenario, or "" for an unknown name. The tables must be
-// in the program folder.
+// in the program folder. The vital scenarios (battle/kit/vital_scenarios.h)
+// run here too, on their own tables.
 std::string run_act_scenario(const std::string& name);
 
 }  // namespace battle_kit

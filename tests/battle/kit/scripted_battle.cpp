@@ -28,6 +28,7 @@
 #include "battle/kit/system_harness.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
+#include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
@@ -448,15 +449,22 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     // The turn end's outer slots stay the run's recorders (one report line
     // per call), not the harness's.
     hooks.detected_kinds_text.Clear();
-    hooks.try_disguise.Clear();
-    hooks.enemy_growth.Clear();
-    hooks.dp_decay.Clear();
-    hooks.emit_dp_orders.Clear();
     hooks.remove_valets_orders.Clear();
     hooks.place_turn_traps.Clear();
     hooks.follow_up_hp_change.Clear();
     hooks.follow_up_defeat.Clear();
     tavrin::battle::logic::install_turn_end_hooks(hooks);
+    // The DP changes, the level-up presentation and the enemies' disguise
+    // and growth are the program's.
+    hooks.dp_orders.Clear();
+    hooks.dp_suborder.Clear();
+    hooks.levelup_orders.Clear();
+    hooks.levelup_suborder.Clear();
+    hooks.try_disguise.Clear();
+    hooks.enemy_growth.Clear();
+    hooks.dp_decay.Clear();
+    hooks.emit_dp_orders.Clear();
+    tavrin::battle::logic::install_vitals_hooks(hooks);
     hooks.refresh_conditions.Clear();
     hooks.reservation_timers.Clear();
     hooks.broadcast_to_units.Clear();
