@@ -280,8 +280,9 @@ std::vector<std::uint8_t> act_scenario_motions() {
         {{0x200, {0.0}}, {5, {scenario_effect}}, {0x400, {0.0}}, {2, {}}},
         // single effect 9 on the hero at start.
         {{0x200, {0.0}}, {17, {9}}},
-        // warp: the struck enemy lifted out at start, dropped in at result.
-        {{0x200, {0.0}}, {12, {1}}, {0x1000, {0.0}}, {12, {2}}},
+        // warp: the struck enemy lifted out at start, dropped in 1 s after
+        // result.
+        {{0x200, {0.0}}, {12, {1}}, {0x1000, {1.0}}, {12, {2}}},
         // rise: the hero launched at start.
         {{0x200, {0.0}}, {28, {}}},
         // fall: the hero dropped back onto its cell at start.

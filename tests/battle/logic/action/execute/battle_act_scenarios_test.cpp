@@ -320,18 +320,25 @@ TEST_F(ActScenarios, TheSingleEffectScenarioFlashesTheHero) {
 }
 
 // [12, 1] at start lifts the struck enemy out of its cell (placed, 41,
-// launched over 1 s); [12, 2] at result drops it into its to_cell (the
-// same cell: no knock-back): placed, lowered over 1 s, 0.05 s, 41 and 40.
-// Not the player: no camera commands.
+// launched over 1 s: frames 1 to 64); [12, 2] at result + 1.0 (the
+// smallest double plus 1.0 is 1.0: a wait counting frames 1 to 64) drops
+// it into its to_cell (the same cell: no knock-back): placed, lowered over
+// 1 s (frames 64 to 127: a node is counted in the step that starts it),
+// 0.05 s (frames 127 to 130), 41 and 40. Not the player: no camera
+// commands.
 TEST_F(ActScenarios, TheWarpScenarioLiftsAndDropsTheEnemy) {
     const std::string report = battle_kit::run_act_scenario("motion-warp");
-    EXPECT_TRUE(
-        has_in_order(report, {"build place_actor(536870914, (3, 2))",
-                              "build play_singly(41, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
-                              "build launch(536870914, 1)", "build place_actor(536870914, (3, 2))",
-                              "build subside(536870914, 1)",
-                              "build play_singly(41, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
-                              "build play_singly(40, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])"}));
+    EXPECT_TRUE(has_in_order(
+        report, {"build place_actor(536870914, (3, 2))",
+                 "build play_singly(41, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
+                 "build launch(536870914, 1)", "build place_actor(536870914, (3, 2))",
+                 "build subside(536870914, 1)",
+                 "build play_singly(41, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
+                 "build play_singly(40, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
+                 "t=0.015625 launch(536870914, 1)", "t=1 end launch(536870914, 1)",
+                 "t=1 place_actor(536870914, (3, 2))", "t=1 subside(536870914, 1)",
+                 "t=1.984375 end subside(536870914, 1)",
+                 "t=2.03125 play_singly(40, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])"}));
     EXPECT_EQ(report.find("look_at_cell("), std::string::npos);
 }
 
