@@ -302,6 +302,52 @@ TEST_F(MotionPartsDamage, SupportersFireAndRecoil) {
     EXPECT_NE(std::find(ran.begin(), ran.end(), "0.109375 se(\"ef228\", 1)"), ran.end());
 }
 
+// A supporter on the field (unit 3 at (4, 5)) turns with the blow (5),
+// fires holding the shot token and makes its shot move from its centre
+// toward the target's (4, 2): the angle to it (grid north, 0) minus pi / 2,
+// over the distance 3, out 0.1 s, holding q = 1.0, back 0.2 s; the token is
+// released at the end of that chain (one frame after the move ends).
+TEST_F(MotionPartsDamage, AnOnFieldSupporterShootsTowardTheTarget) {
+    auto part = Part<damage_t>();
+    auto act = ActOn({0});
+    auto supporter = Unit(3, 0, 1, 4, 5);
+    keep_.push_back(supporter);
+    subject_t& s = act->subjects[0];
+    s.direction_index = 5;
+    s.supporter_id = 300;
+    s.supporter_unit = 3;
+    FillLists(*act);
+    timing_t timing = strike_timing();
+    const strings built = Only(Perform(*part, *act, 0.0, timing), "build ");
+    ASSERT_EQ(built.size(), 6u) << testing::PrintToString(built);
+    EXPECT_EQ(built[0], "turn(2, 5, false, false)");
+    EXPECT_EQ(built[1], "turn(3, 5, false, false)");
+    EXPECT_EQ(built[2], "play_animation(3, \"FIRE\", false, 3, 1, live, 0)");
+    EXPECT_EQ(built[3].rfind("step(3, {from (4, 5) angle -1.57079", 0), 0u) << built[3];
+    EXPECT_NE(built[3].find(", out 0 0.1, return at 1, back 0 0.2, warp null, distance 3}"),
+              std::string::npos)
+        << built[3];
+    EXPECT_EQ(built[4], "se(\"ef228\", 1)");
+    EXPECT_EQ(built[5], step_line(2, {4, 2}, 1, 0.0f, 0.1, 0.625, 0.2, 0.3f, 0.0f));
+}
+
+// A motion release keyed by a NaN time (an offset with a NaN all_end) is
+// keyed 0.0: the token goes on the first frame.
+TEST_F(MotionPartsDamage, ANanReleaseTimeCountsAsZero) {
+    auto part = Part<damage_t>();
+    part->mode = 1;
+    auto act = ActOn({2});
+    act->subjects[0].result_offset = 0.5;
+    timing_t timing = strike_timing();
+    timing.all_end = std::nan("");
+    Perform(*part, *act, 0.0, timing);
+    const auto& held = H().recorder().motion_completions;
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_FALSE(held[0].expired());
+    Frames(1);
+    EXPECT_TRUE(held[0].expired());
+}
+
 // A knock-back chain of three: the struck unit reacts at once (at the
 // perform), the two it knocked on 1/15 s after their crash delays (0.2 and
 // 0.4: waits started at the perform count frames from the first, so they
