@@ -47,21 +47,21 @@ constexpr std::int32_t kTargetSubjects = 0x220000F3;
 constexpr std::int32_t kTargetValets = 0x220000F8;
 constexpr std::int32_t kTargetValetsToo = 0x220000FC;
 
-grid_rect_t effect_rect(const cell_rect& r) {
+grid_rect_t effect_part_rect(const cell_rect& r) {
     return {r.x0, r.y0, r.x1, r.y1};
 }
 
-grid_cell_t effect_cell(const cell_rect& r) {
+grid_cell_t effect_part_cell(const cell_rect& r) {
     return {r.x0, r.y0};
 }
 
 // The floor's rectangle centre: x0 + ((x1 - 1) - x0) / 2 per axis.
-floor_point_t effect_centre(const cell_rect& r) {
+floor_point_t effect_part_centre(const cell_rect& r) {
     const stratum::point_t p = stratum::rect_center(r);
     return {p.x, p.y};
 }
 
-floor_point_t subject_centre(pre_unit_t& u) {
+floor_point_t effect_subject_centre(pre_unit_t& u) {
     const auto [x, y] = u.centre_of();
     return {x, y};
 }
@@ -78,7 +78,7 @@ floor_point_t lift_centre(const cell_rect& r) {
     return {axis(r.x0, r.x1), axis(r.y0, r.y1)};
 }
 
-bool is_target_point_code(std::int32_t target) {
+bool effect_targets_struck_points(std::int32_t target) {
     return target == 0x220000F4 || target == 0x220000F6 || target == 0x220000F7 ||
            target == 0x220000FD;
 }
@@ -86,8 +86,8 @@ bool is_target_point_code(std::int32_t target) {
 // The cells of range `range` for the acting unit's size, placed at
 // `origin` and turned to `facing`, as points; an unset coordinate gives
 // NaN. Nothing without the battle's range table.
-std::vector<floor_point_t> range_points(const user_t& user, std::int32_t range,
-                                        const cell_rect& origin, std::int32_t facing) {
+std::vector<floor_point_t> effect_range_points(const user_t& user, std::int32_t range,
+                                               const cell_rect& origin, std::int32_t facing) {
     std::vector<floor_point_t> out;
     if (user.system == nullptr || user.system->globals == nullptr)
         return out;
@@ -111,7 +111,7 @@ std::vector<floor_point_t> range_points(const user_t& user, std::int32_t range,
 // The single effect `row` at one unit's rectangle.
 tavrin::Interface::node_ptr lift_singly(tavrin::Interface::interface_t& facade, std::int32_t row,
                                         gameid::UNIT_ID unit, const cell_rect& rect) {
-    const grid_rect_t at = effect_rect(rect);
+    const grid_rect_t at = effect_part_rect(rect);
     const tavrin::Interface::unit_t key = unit;
     tavrin::Interface::interface_t* owner = &facade;
     return tavrin::Interface::play_singly(
@@ -123,12 +123,12 @@ tavrin::Interface::node_ptr lift_singly(tavrin::Interface::interface_t& facade, 
 
 // Places the carried units of `u` on their start (or end) footprints, each
 // pushed on `node`.
-void place_carried(tavrin::Interface::interface_t& facade, const unit_t& u, const push_ptr& node,
-                   bool at_end) {
+void warp_place_carried(tavrin::Interface::interface_t& facade, const unit_t& u,
+                        const push_ptr& node, bool at_end) {
     for (const auto& [unit, footprints] : u.carried_units) {
         const cell_rect& at = at_end ? footprints.second : footprints.first;
-        node->push(
-            tavrin::Interface::make_place_actor_callback(facade.state(), unit, effect_cell(at)));
+        node->push(tavrin::Interface::make_place_actor_callback(facade.state(), unit,
+                                                                effect_part_cell(at)));
     }
 }
 
@@ -137,9 +137,9 @@ void place_carried(tavrin::Interface::interface_t& facade, const unit_t& u, cons
 void effect_t::prepare(stage_t& stage, action_t& act, double time, timing_t& timing) const {
     if (!timed || stage.interface == nullptr)
         return;
-    const floor_point_t aim = effect_centre(at_aim ? act.aim : act.user.cell);
+    const floor_point_t aim = effect_part_centre(at_aim ? act.aim : act.user.cell);
     const tavrin::Interface::effect_moments_t times = tavrin::Interface::effect_timing(
-        stage.interface->state(), effect, effect_rect(act.user.cell), aim);
+        stage.interface->state(), effect, effect_part_rect(act.user.cell), aim);
     timing.impact = time + times.hit;
     // Mended: the result comes the effect's second moment after the part's
     // time; the performer keeps it after the impact.
@@ -158,24 +158,24 @@ void effect_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double
     std::vector<floor_point_t> struck_points;
     struck_points.reserve(act.struck.size());
     for (subject_t* s : act.struck)
-        struck_points.push_back(subject_centre(*s));
+        struck_points.push_back(effect_subject_centre(*s));
     std::vector<floor_point_t> targets;
     bool may_follow = true;
     if (target == 0 || target == kTargetAim) {
-        targets.push_back(effect_centre(at_aim ? act.aim : act.user.cell));
+        targets.push_back(effect_part_centre(at_aim ? act.aim : act.user.cell));
     } else if (target == kTargetSubjects) {
         for (subject_t& s : act.subjects)
-            targets.push_back(subject_centre(s));
+            targets.push_back(effect_subject_centre(s));
     } else if (target == kTargetValets || target == kTargetValetsToo) {
         for (subject_t* s : act.struck)
             if (s->is_valet())
-                targets.push_back(subject_centre(*s));
-    } else if (is_target_point_code(target)) {
+                targets.push_back(effect_subject_centre(*s));
+    } else if (effect_targets_struck_points(target)) {
         targets = struck_points;
         may_follow = false;
     } else {
-        targets =
-            range_points(act.user, target, at_aim ? act.aim : act.user.cell, act.user.direction);
+        targets = effect_range_points(act.user, target, at_aim ? act.aim : act.user.cell,
+                                      act.user.direction);
     }
     std::function<void(D3DXVECTOR3&)> follow;
     if (follow_user && may_follow && facade.state()->find_actor(act.user.id) != nullptr)
@@ -186,7 +186,7 @@ void effect_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double
         extras.push_back({cell.x, cell.y});
     nodes.second->push(tavrin::Interface::play_effect(
         facade.state(), effect,
-        effect_source_t{effect_rect(act.user.cell), act.user.record_id, act.user.sides},
+        effect_source_t{effect_part_rect(act.user.cell), act.user.record_id, act.user.sides},
         act.user.direction, std::move(targets), std::move(struck_points), std::move(extras),
         std::move(follow)));
 }
@@ -195,7 +195,7 @@ void singly_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double
                        const motion_t&, bool) const {
     if (singly == 0 || nodes.second == nullptr || stage.interface == nullptr)
         return;
-    const grid_rect_t at = effect_rect(act.user.cell);
+    const grid_rect_t at = effect_part_rect(act.user.cell);
     nodes.second->push(stage.interface->singly(singly, at, act.user.id, at));
 }
 
@@ -207,10 +207,10 @@ void warp_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double, 
     tavrin::Interface::implement_t* state = facade.state();
     for (subject_t* s : act.struck) {
         if (phase == 1) {
-            place_carried(facade, *s, nodes.first, false);
+            warp_place_carried(facade, *s, nodes.first, false);
             nodes.first
                 ->push(tavrin::Interface::make_place_actor_callback(state, s->id,
-                                                                    effect_cell(s->cell)))
+                                                                    effect_part_cell(s->cell)))
                 ->push(lift_singly(facade, kLiftSingly, s->id, s->cell))
                 ->push(facade.launch(s->id, 1.0));
             continue;
@@ -220,11 +220,12 @@ void warp_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double, 
             // The camera drops its regard and looks at the landing cell.
             n = n->push(tavrin::Interface::make_reset_callback(state));
             n = n->push(facade.look_at_cell(static_cast<std::int32_t>(s->id),
-                                            effect_cell(s->to_cell),
+                                            effect_part_cell(s->to_cell),
                                             std::numeric_limits<float>::quiet_NaN(), 0.0f));
         }
-        place_carried(facade, *s, n, true);
-        n->push(tavrin::Interface::make_place_actor_callback(state, s->id, effect_cell(s->to_cell)))
+        warp_place_carried(facade, *s, n, true);
+        n->push(tavrin::Interface::make_place_actor_callback(state, s->id,
+                                                             effect_part_cell(s->to_cell)))
             ->push(facade.subside(s->id, 1.0))
             ->push(facade.wait_time(0.05))
             ->push(lift_singly(facade, kLiftSingly, s->id, s->to_cell))
@@ -238,7 +239,7 @@ void rise_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double, 
         return;
     tavrin::Interface::interface_t& facade = *stage.interface;
     const user_t& u = act.user;
-    place_carried(facade, u, nodes.second, false);
+    warp_place_carried(facade, u, nodes.second, false);
     nodes.second->push(lift_singly(facade, kLiftSingly, u.id, u.cell))
         ->push(facade.launch(u.id, duration));
 }
@@ -255,7 +256,7 @@ void fall_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double, 
     const floor_point_t home = lift_centre(u.to_cell);
     const floor_point_t landing{aim.x - k, aim.y - k};
     const floor_point_t back{home.x - k, home.y - k};
-    place_carried(facade, u, nodes.second, false);
+    warp_place_carried(facade, u, nodes.second, false);
     nodes.second
         ->push(tavrin::Interface::make_place_actor_at_point_callback(facade.state(), u.id, landing,
                                                                      kFallHeight))

@@ -59,7 +59,7 @@ double hold_anchor_moment(const timing_t& timing, std::int32_t anchor) {
     }
 }
 
-bool is_struck_subject(const subject_t& s) {
+bool step_counts_as_struck(const subject_t& s) {
     return !s.second_result && s.result_grade >= 2;
 }
 
@@ -143,9 +143,9 @@ void step_t::perform(part_nodes_t nodes, stage_t& stage, action_t& act, double t
         user.direction >= 0 && user.direction < 8 ? (user.direction + 4) % 8 : -1;
     const std::int32_t user_size = strike_kind_size(user.record);
     for (const subject_t& s : act.subjects) {
-        const bool wanted = is_struck_subject(s)  ? struck
-                            : s.supporter_id != 0 ? supported
-                                                  : others;
+        const bool wanted = step_counts_as_struck(s) ? struck
+                            : s.supporter_id != 0    ? supported
+                                                     : others;
         if (!wanted)
             continue;
         floor_point_t moved = aim;
