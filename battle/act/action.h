@@ -282,7 +282,9 @@ public:
     std::uint8_t camera = 1;
     std::uint8_t mark_at_user = 0;
     std::unique_ptr<std::vector<std::int32_t>> popups;
-    std::vector<std::int32_t> effect_extras;
+    // The cells handed to the effect parts (0x80000000 an unset
+    // coordinate).
+    std::vector<tavrin::horizontal_t<std::int32_t>> effect_extras;
     std::int32_t motion_serial = 0;
 
     // ---- Set by the rules for the display and the rules' own records.

@@ -15,6 +15,7 @@
 #include "battle/unit/unit.h"
 #include "core/driver.h"
 #include "field/floor/direction.h"
+#include "field/floor/grid.h"
 
 namespace tavrin::battle::act {
 
@@ -240,9 +241,13 @@ pre_unit_t::pre_unit_t(pre_unit_t&& other) noexcept
       spare_voice_kinds(std::move(other.spare_voice_kinds)) {}
 
 std::pair<float, float> pre_unit_t::centre_of() {
+    // The floor's rectangle centre: a one-cell rectangle gives its cell, an
+    // unset coordinate NaN. (Mended: the cache took the mid-point of the
+    // exclusive ends, half a cell off the centre every reader expects.)
     if (!centre_known) {
-        centre[0] = (static_cast<float>(cell.x0) + static_cast<float>(cell.x1)) * 0.5f;
-        centre[1] = (static_cast<float>(cell.y0) + static_cast<float>(cell.y1)) * 0.5f;
+        const stratum::point_t c = stratum::rect_center(cell);
+        centre[0] = c.x;
+        centre[1] = c.y;
         centre_known = true;
     }
     return {centre[0], centre[1]};

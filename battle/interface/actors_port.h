@@ -9,11 +9,13 @@
 // runs. A unit without an actor makes the node do nothing when it runs.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "base/math/d3dx_math.h"
 #include "base/string.h"
 #include "battle/interface/command.h"
 #include "battle/interface/values.h"
@@ -48,6 +50,11 @@ public:
     // without actor or motion.
     virtual motion_points_t motion_points(unit_t unit, const basic_string_t<char>& name) = 0;
     virtual companion_t find_companion() = 0;
+    // The position provider of attachment point `index` of the unit's
+    // puppet: each call writes the point's current world position. Empty
+    // when the unit has no actor, its actor no puppet or the puppet no such
+    // point.
+    virtual std::function<void(D3DXVECTOR3&)> locater(unit_t unit, std::int32_t index) = 0;
 
     // Making, removing and changing actors.
     virtual node_ptr create_actor(const std::shared_ptr<actor_init_t>& init) = 0;

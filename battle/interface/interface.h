@@ -137,6 +137,10 @@ public:
     motion_points_t motion_points(unit_t unit, const basic_string_t<char>& name);
     void preload(std::int32_t actor_id);
     companion_t find_companion();
+    // The position provider of attachment point `index` of the unit's
+    // puppet (writes its current world position on every call); empty
+    // without an actor, a puppet or such a point.
+    std::function<void(D3DXVECTOR3&)> locater(unit_t unit, std::int32_t index);
     // The facade's own volume of a unit; false when unknown.
     bool query_unit_volume(rs_volume_t& volume, unit_t unit);
     // True when the centre of the cell projects inside the screen.

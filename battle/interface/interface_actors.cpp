@@ -27,6 +27,10 @@ double interface_t::motion_time(unit_t unit, const basic_string_t<char>& name) {
     return call_port(impl_, impl_->actors(), &actors_port_t::motion_time, unit, name);
 }
 
+std::function<void(D3DXVECTOR3&)> interface_t::locater(unit_t unit, std::int32_t index) {
+    return call_port(impl_, impl_->actors(), &actors_port_t::locater, unit, index);
+}
+
 motion_points_t interface_t::motion_points(unit_t unit, const basic_string_t<char>& name) {
     return call_port(impl_, impl_->actors(), &actors_port_t::motion_points, unit, name);
 }

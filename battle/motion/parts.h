@@ -4,16 +4,27 @@
 // the order listed (part.h gives the conversions); option bits are bits of
 // the entry's flags word. Until a kind's presentation is built, it keeps the
 // base perform: one trace line naming the part and its time, nothing pushed.
+// The presentations live beside the readers: sound_parts.cpp,
+// hitmark_part.cpp, parts_strike.cpp (step, damage) and parts_effects.cpp
+// (effect, single effect, warp, rise, fall).
 //
 // User-interface thread only.
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "base/string.h"
+#include "battle/interface/values.h"
 #include "battle/motion/part.h"
 
+namespace tavrin::Interface {
+class interface_t;
+}
+
 namespace tavrin::battle::act {
+
+class pre_unit_t;
 
 // Type id 1.
 class step_t : public part_t {
@@ -22,6 +33,14 @@ public:
     explicit step_t(part_args_t& args);
     void describe(std::string& out) const override;
     bool needs_prepare() const override { return true; }
+    // Sets the timing record's `stepping`.
+    void prepare(stage_t& stage, action_t& act, double time, timing_t& timing) const override;
+    // Nothing on `skip`. The acting unit steps along its facing and waits
+    // 0.1 s; the chosen targets step away from it (or toward its centre);
+    // each returns once the hold has passed: min(anchor moment +
+    // `hold_delay`, all_end) - time, at least 0.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     float height = 0.0f;
     float back_height = std::numeric_limits<float>::quiet_NaN();
@@ -36,6 +55,13 @@ public:
     bool struck = false;
     bool toward_user = false;
     bool fixed_distance = false;
+
+private:
+    // One unit's step, pushed on `node`; answers the step's node.
+    push_ptr step_unit(const push_ptr& node, tavrin::Interface::interface_t& facade,
+                       const pre_unit_t& unit, std::int32_t direction, std::int32_t user_direction,
+                       double hold, const std::shared_ptr<void>& completion,
+                       const tavrin::Interface::floor_point_t* target) const;
 };
 
 // Type id 2.
@@ -45,6 +71,12 @@ public:
     explicit damage_t(part_args_t& args);
     void describe(std::string& out) const override;
     bool is_damage() const override { return true; }
+    // Mode 0 fades in the hidden targets only; otherwise the targets turn
+    // (bit 2), react with their damage motions and recoils (bit 1), the
+    // units of pile-ups react one after another, supporters fire, downed
+    // units keep their pose (unless bit 8) and the held poses are released.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t mode = 3;
     std::int32_t variant = 0;
@@ -84,6 +116,13 @@ public:
     explicit effect_t(part_args_t& args);
     void describe(std::string& out) const override;
     bool needs_prepare() const override { return timed; }
+    // When `timed`: impact, result, finish and all_end from the effect's
+    // own moments.
+    void prepare(stage_t& stage, action_t& act, double time, timing_t& timing) const override;
+    // Plays the effect from the acting unit toward the target points that
+    // `target` chooses, with the struck subjects' centres as its hits.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t effect = 0;
     std::int32_t target = 0x220000f1;
@@ -109,6 +148,8 @@ public:
     static constexpr std::int32_t kType = 12;
     explicit warp_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t phase = 0;
 };
@@ -160,6 +201,8 @@ public:
     static constexpr std::int32_t kType = 17;
     explicit singly_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t singly = 0;
 };
@@ -293,6 +336,8 @@ public:
     static constexpr std::int32_t kType = 28;
     explicit rise_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     double duration = 1.0;
 };
@@ -303,6 +348,8 @@ public:
     static constexpr std::int32_t kType = 29;
     explicit fall_t(part_args_t& args);
     void describe(std::string& out) const override;
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     double descent = 1.0;
     double pause = 0.0;

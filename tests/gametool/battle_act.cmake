@@ -6,7 +6,8 @@
 # given as FOLDER and SCENARIOS (a list).
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/logic/action/execute/fixtures> -P battle_act.cmake
 if(NOT DEFINED SCENARIOS)
-  set(SCENARIOS attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector)
+  set(SCENARIOS attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector
+                motion-step motion-damage motion-effect motion-singly motion-warp motion-rise motion-fall)
 endif()
 foreach(scenario IN LISTS SCENARIOS)
   foreach(run first second)

@@ -100,7 +100,8 @@ TEST_F(ActSnapshotsCopies, CopiesShareTheHpChangeAndDropThePositionRecordAndCent
     add_hp_ex(original.hp_change, 10, 5, 10, -5, false, 0);
     original.position_record = std::make_unique<position_record_t>();
     original.voice_kinds = {12};
-    EXPECT_EQ(original.centre_of(), (std::pair<float, float>{3.5f, 4.5f}));
+    // The floor's rectangle centre: a one-cell rectangle gives its cell.
+    EXPECT_EQ(original.centre_of(), (std::pair<float, float>{3.0f, 4.0f}));
 
     const unit_t copy(original);
     EXPECT_EQ(copy.hp_change, original.hp_change) << "one shared record";

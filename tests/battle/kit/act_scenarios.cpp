@@ -1,5 +1,6 @@
 #include "battle/kit/act_scenarios.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -71,6 +72,12 @@ constexpr std::int32_t scenario_alert = 0x22000800;
 constexpr std::int32_t scenario_dark = 0x22000900;
 constexpr std::int32_t scenario_detect = 0x22000A00;
 constexpr std::int32_t scenario_trap = 600;
+// The motion scenarios: one attack row per motion part kind (kind 2, no
+// motion of its own, so the row's id names its btMotion record).
+constexpr std::int32_t scenario_motion_first = 0x22000B01;
+// The table effect of the effect scenario and its moments {travel, hit,
+// second, end}.
+constexpr std::int32_t scenario_effect = 7;
 constexpr std::uint32_t scenario_trap_serial = 0x30000001;
 
 tavrin::info::skillinf_t scenario_row(std::int32_t id, std::int32_t kind,
@@ -132,6 +139,24 @@ tavrin::info::skillinf_t scenario_state_row(std::int32_t id, std::int32_t kind, 
     row.set_i32_at(40, at40);
     row.set_f32_at(52, at52);
     return row;
+}
+
+// The motion scenarios in skill-id order: "motion-step" plays 0x22000B01,
+// "motion-damage" 0x22000B02 and so on.
+const std::vector<std::string>& motion_scenario_names() {
+    static const std::vector<std::string> names = {
+        "motion-step", "motion-damage", "motion-effect", "motion-singly",
+        "motion-warp", "motion-rise",   "motion-fall"};
+    return names;
+}
+
+// The skill row of a motion scenario; 0 for another name.
+std::int32_t motion_scenario_skill(const std::string& name) {
+    const auto& names = motion_scenario_names();
+    const auto at = std::find(names.begin(), names.end(), name);
+    return at == names.end()
+               ? 0
+               : scenario_motion_first + static_cast<std::int32_t>(at - names.begin());
 }
 
 bool is_state_scenario(const std::string& name) {
@@ -199,9 +224,12 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    return {"attack",     "kill",         "no-target",       "confusion", "hud",
-            "perform",    "perform-kill", "perform-special", "condition", "refresh",
-            "alert-trap", "darkness",     "detector"};
+    std::vector<std::string> names = {"attack",    "kill",    "no-target",    "confusion",
+                                      "hud",       "perform", "perform-kill", "perform-special",
+                                      "condition", "refresh", "alert-trap",   "darkness",
+                                      "detector"};
+    names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
+    return names;
 }
 
 std::vector<tavrin::info::unitinf_t> act_scenario_units() {
@@ -225,7 +253,57 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
             cleanse,
             scenario_state_row(scenario_alert, 31, 5, 2, scenario_unset, 1.5f),
             scenario_state_row(scenario_dark, 72, 0, 0, scenario_unset, 0.5f),
-            scenario_state_row(scenario_detect, 16, 0x16, 0x7FFFFFFF, scenario_unset, 0.0f)};
+            scenario_state_row(scenario_detect, 16, 0x16, 0x7FFFFFFF, scenario_unset, 0.0f),
+            scenario_row(scenario_motion_first, 2),
+            scenario_row(scenario_motion_first + 1, 2),
+            scenario_row(scenario_motion_first + 2, 2),
+            scenario_row(scenario_motion_first + 3, 2),
+            scenario_row(scenario_motion_first + 4, 2),
+            scenario_row(scenario_motion_first + 5, 2),
+            scenario_row(scenario_motion_first + 6, 2)};
+}
+
+std::vector<std::uint8_t> act_scenario_motions() {
+    // One record per scenario row, variant 0, the motion "attack0", then
+    // its entries: a time entry [anchor, offset] or a part [flags, args...].
+    struct entry_t {
+        std::uint32_t flags;
+        std::vector<double> args;
+    };
+    const std::vector<std::vector<entry_t>> motions = {
+        // step: the hero lunges at start; the struck enemy (option bits 22
+        // and 16) steps away.
+        {{0x200, {0.0}}, {1, {}}, {0x410001, {}}},
+        // damage: mode 3, variant 200 (motion 111) at impact.
+        {{0x400, {0.0}}, {2, {3, 200}}},
+        // effect: effect 7 at start (its moments time the act), the damage
+        // reactions at the impact it sets.
+        {{0x200, {0.0}}, {5, {scenario_effect}}, {0x400, {0.0}}, {2, {}}},
+        // single effect 9 on the hero at start.
+        {{0x200, {0.0}}, {17, {9}}},
+        // warp: the struck enemy lifted out at start, dropped in 1 s after
+        // result.
+        {{0x200, {0.0}}, {12, {1}}, {0x1000, {1.0}}, {12, {2}}},
+        // rise: the hero launched at start.
+        {{0x200, {0.0}}, {28, {}}},
+        // fall: the hero dropped back onto its cell at start.
+        {{0x200, {0.0}}, {29, {}}},
+    };
+    tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
+    for (std::size_t k = 0; k < motions.size(); ++k) {
+        w.put_string(std::to_string(scenario_motion_first + static_cast<std::int32_t>(k)).c_str());
+        auto variants = w.begin_object();
+        w.put_string("0");
+        auto motion = w.begin_array();
+        w.put_string("attack0");
+        for (const entry_t& e : motions[k]) {
+            auto entry = w.begin_array();
+            w.put_uint(e.flags);
+            for (const double arg : e.args)
+                w.put_double(arg);
+        }
+    }
+    return w.finish();
 }
 
 std::vector<tavrin::info::conditioninf_t> act_scenario_conditions() {
@@ -293,7 +371,9 @@ std::string run_act_scenario(const std::string& name) {
 
     auto hero = make_scenario_unit(system, scenario_hero, 2, 2, true);
     std::shared_ptr<unit::unit_t> target;
-    if (name == "attack" || name == "hud" || name == "perform" || name == "perform-special") {
+    const std::int32_t motion_skill = motion_scenario_skill(name);
+    if (name == "attack" || name == "hud" || name == "perform" || name == "perform-special" ||
+        motion_skill != 0) {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill" || name == "perform-kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
@@ -328,6 +408,9 @@ std::string run_act_scenario(const std::string& name) {
         skill_id = scenario_dark;
     } else if (name == "detector") {
         skill_id = scenario_detect;
+    } else if (motion_skill != 0) {
+        skill_id = motion_skill;
+        rig.kit.recorder.effect_moments[scenario_effect] = {0.1, 0.3, 0.4, 0.9};
     }
     if (tavrin::info::find_skillinf(skill_id) == nullptr) {
         return "error: the skill table holds no scenario skill (the scenario data is read "
@@ -382,7 +465,7 @@ std::string run_act_scenario(const std::string& name) {
     if (name == "hud" && target != nullptr) {
         append_hud_trace(out, rig.kit.recorder, system, *hero, *target);
     }
-    if (name.rfind("perform", 0) == 0) {
+    if (name.rfind("perform", 0) == 0 || motion_skill != 0) {
         append_performed_trace(out, rig, system, orders);
     }
     rig.shared().reset();

@@ -2,8 +2,8 @@
 
 // The act scenarios of "gametool battle act": one act on the kit's two-room
 // floor, printed as the order dump and the end state. The tables they read
-// (btUnit, btSkill, btCondition, btPassive, btText) are the kit's own rows, written by the tests
-// and committed as the tool's fixture folder.
+// (btUnit, btSkill, btCondition, btPassive, btText, btMotion) are the kit's own rows, written by
+// the tests and committed as the tool's fixture folder.
 //
 //   attack     the player (10) at (2, 2) strikes the enemy (500) at (3, 2)
 //   kill       the same strike on a weak enemy (501, HP 1)
@@ -25,6 +25,11 @@
 //              use that allows hit tests
 //   darkness   the hero's darkness of 0.5
 //   detector   the hero's lasting detection of three kinds (flags 0x16)
+//   motion-step, motion-damage, motion-effect, motion-singly, motion-warp,
+//   motion-rise, motion-fall
+//              the attack with a row (0x22000B01 to 0x22000B07) whose
+//              btMotion record holds that motion part kind, presented by
+//              the performer with the facade's trace
 // The floor-state scenarios also print the floor states after the act.
 
 #include <cstdint>
@@ -45,6 +50,9 @@ std::vector<tavrin::info::passiveinf_t> act_scenario_passives();
 // The bytes of the scenarios' "btText" file: the alert's and the
 // detector's texts.
 std::vector<std::uint8_t> act_scenario_texts();
+// The bytes of the scenarios' "btMotion" file: the records of the motion
+// scenarios.
+std::vector<std::uint8_t> act_scenario_motions();
 
 // The dump of the scenario, or "" for an unknown name. The tables must be
 // in the program folder. The vital scenarios (battle/kit/vital_scenarios.h)

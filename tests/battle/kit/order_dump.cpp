@@ -209,6 +209,15 @@ std::string subject_text(const subject_t& s) {
     return f.str() + "}";
 }
 
+// "[(x,y) ...]", an unset coordinate printed as the others.
+std::string extras_text(const std::vector<tavrin::horizontal_t<std::int32_t>>& cells) {
+    std::string s = "[";
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        s += (k ? "," : "") + std::string("(") + dump_int(cells[k].x) + "," + dump_int(cells[k].y) +
+             ")";
+    return s + "]";
+}
+
 void print_action(const action_t& a, fields_t& f) {
     f.i("act", static_cast<std::int64_t>(a.serial))
         .raw("system", a.system != nullptr ? "set" : "null")
@@ -265,7 +274,7 @@ void print_action(const action_t& a, fields_t& f) {
         .i("camera", a.camera)
         .i("mark_at_user", a.mark_at_user)
         .handle("popups", a.popups)
-        .ints("effect_extras", a.effect_extras)
+        .raw("effect_extras", extras_text(a.effect_extras))
         .i("motion_serial", a.motion_serial)
         .i("result_display", a.result_display)
         .i("side_flag", a.side_flag)

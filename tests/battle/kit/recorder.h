@@ -41,6 +41,12 @@ public:
         {"ATTACK0", {0.25, 0.5, 0.75, 1.0, 1.25}},
         {"CAST", {0.0, 0.5, 0.5, 1.25, 1.25}},
     };
+    // The world point of every stand-in puppet's attachment points (what
+    // a locater writes).
+    std::array<float, 3> attachment_point = {0.0f, 5.0f, 0.0f};
+    // The moments of table effects by effect id: what effect_timing answers
+    // (zeros for an id not listed, as for a missing row).
+    std::map<std::int32_t, std::array<double, 4>> effect_moments;
     // The completion handles play_motion was handed, in call order (a
     // motion that lasts while its handle lives).
     std::vector<std::weak_ptr<const void>> motion_completions;

@@ -1,6 +1,7 @@
 #include "battle/kit/recording_actors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,6 +51,14 @@ void recording_actors_t::remove_actor(unit_t unit) {
 std::shared_ptr<actor_t> recording_actors_t::find_actor(unit_t unit) {
     const auto it = actors_.find(unit);
     return it == actors_.end() ? nullptr : it->second;
+}
+
+std::function<void(D3DXVECTOR3&)> recording_actors_t::locater(unit_t unit, std::int32_t index) {
+    recorder_.note(call_text("locater", unit, index));
+    if (!find_actor(unit))
+        return {};
+    const std::array<float, 3> point = recorder_.attachment_point;
+    return [point](D3DXVECTOR3& out) { out = D3DXVECTOR3{point[0], point[1], point[2]}; };
 }
 
 void recording_actors_t::preload(std::int32_t actor_id) {

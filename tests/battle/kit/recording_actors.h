@@ -45,6 +45,9 @@ public:
     double motion_time(unit_t unit, const tavrin::basic_string_t<char>& name) override;
     motion_points_t motion_points(unit_t unit, const tavrin::basic_string_t<char>& name) override;
     companion_t find_companion() override { return {}; }
+    // Noted as "locater(unit, index)"; a unit with an actor answers the
+    // recorder's fixed attachment point, one without nothing.
+    std::function<void(D3DXVECTOR3&)> locater(unit_t unit, std::int32_t index) override;
 
     node_ptr create_actor(const std::shared_ptr<actor_init_t>& init) override;
     node_ptr attach_model(unit_t unit, std::int32_t slot, std::int32_t actor_id) override;

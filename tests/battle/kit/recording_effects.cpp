@@ -38,9 +38,13 @@ node_ptr recording_effects_t::singly_on_actor(std::int32_t id, unit_t unit) {
     return moment(call_text("singly_on_actor", id, unit));
 }
 
-effect_moments_t recording_effects_t::effect_timing(std::int32_t, const grid_rect_t&,
+effect_moments_t recording_effects_t::effect_timing(std::int32_t id, const grid_rect_t&,
                                                     floor_point_t) {
-    return {};
+    const auto found = recorder_.effect_moments.find(id);
+    if (found == recorder_.effect_moments.end())
+        return {};
+    const std::array<double, 4>& m = found->second;
+    return {m[0], m[1], m[2], m[3]};
 }
 
 node_ptr recording_effects_t::play_effect(std::int32_t id, const effect_source_t& source,

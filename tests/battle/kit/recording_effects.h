@@ -1,7 +1,8 @@
 #pragma once
 
 // The kit's effects port: every effect answers a recorded node that ends at
-// once; no unit has a volume and every table effect has zero moments.
+// once; no unit has a volume and a table effect has the moments the
+// recorder lists for it (zeros for any other).
 
 #include "battle/interface/effects_port.h"
 #include "battle/kit/recording_base.h"

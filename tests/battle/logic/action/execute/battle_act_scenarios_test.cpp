@@ -40,6 +40,7 @@ protected:
         gamedata_test::write_table(tree_, "btCondition", battle_kit::act_scenario_conditions());
         gamedata_test::write_table(tree_, "btPassive", battle_kit::act_scenario_passives());
         gamedata_test::write_data(tree_, "btText", battle_kit::act_scenario_texts());
+        gamedata_test::write_data(tree_, "btMotion", battle_kit::act_scenario_motions());
         tavrin::info::invalidate_tables();
         tavrin::bttext::reset();
     }
@@ -251,6 +252,124 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
     EXPECT_EQ(facade.find("t=0.015625 dead("), std::string::npos);
 }
 
+// The facade lines of `report` that `lines` names, each found in order.
+::testing::AssertionResult has_in_order(const std::string& report,
+                                        const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = report.find("facade " + line + "\n", at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing after " << at << ": " << line << "\n"
+                                                 << report;
+        at = found + line.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The motion scenarios: the attack of the hero (536870913 at (2, 2),
+// facing 4, kind 10, a player) on the enemy (536870914 at (3, 2)), struck
+// with grade 2, presented by the performer with the btMotion record of its
+// row. The units have no actors, so the user's motion points are all 0:
+// every moment is 0 but result (the smallest double above 0), and the parts
+// anchored at start run on the holders' base nodes, in the first frame
+// (1/64 s).
+
+// [1] at start: the hero lunges 0.45 cells along its facing 4 with no
+// arc, out in 0.1 s, holding min(follow_gap + impact + 0.25, all_end) - 0
+// = min(0.25, 0) = 0, back in the command's default; [0x410001] (others
+// with bit 16: the struck) steps the enemy away, (4 + 4) mod 8 = 0.
+TEST_F(ActScenarios, TheStepScenarioLungesTheHeroAndPushesTheEnemy) {
+    const std::string report = battle_kit::run_act_scenario("motion-step");
+    EXPECT_TRUE(has_in_order(
+        report, {"build step(536870913, {from (2, 2) direction 4, out 0 0.1, return at 0, back nan "
+                 "nan, warp null, distance 0.44999998807907104})",
+                 "build step(536870914, {from (3, 2) direction 0, out 0 0.1, return at 0, back nan "
+                 "nan, warp null, distance 0.44999998807907104})"}));
+}
+
+// [2, 3, 200] at impact (0): mode 3, variant 200 clamped to motion 111;
+// the enemy reacts with the motion option (its first reaction) holding the
+// held-pose token.
+TEST_F(ActScenarios, TheDamageScenarioPlaysTheClampedMotion) {
+    const std::string report = battle_kit::run_act_scenario("motion-damage");
+    EXPECT_TRUE(has_in_order(report, {"build play_motion(536870914, 111, live, null, true)",
+                                      "t=0.015625 play_motion(536870914, 111, live, null, true)"}));
+}
+
+// [5, 7] at start: effect 7's moments {0.1, 0.3, 0.4, 0.9} set impact 0.3,
+// result 0.4, finish and all_end 0.9. It plays from the hero's cell (kind
+// 10, sides 1) facing 4 toward its own centre (2, 2), the struck enemy's
+// centre (3, 2) its hit. The damage part at the new impact waits 0.3 s from
+// the first frame: 20 frames, t = 0.3125.
+TEST_F(ActScenarios, TheEffectScenarioTimesTheDamageByTheEffect) {
+    const std::string report = battle_kit::run_act_scenario("motion-effect");
+    EXPECT_TRUE(has_in_order(
+        report, {"build play_effect(7, {[2, 2, 3, 3), 10, 1}, 4, [(2, 2)], [(3, 2)], [], none)",
+                 "build play_motion(536870914, 11, live, null, true)",
+                 "t=0.015625 play_effect(7, {[2, 2, 3, 3), 10, 1}, 4, [(2, 2)], [(3, 2)], [], "
+                 "none)",
+                 "t=0.3125 play_motion(536870914, 11, live, null, true)"}));
+}
+
+// [17, 9] at start: single effect 9 on the hero's cell.
+TEST_F(ActScenarios, TheSingleEffectScenarioFlashesTheHero) {
+    const std::string report = battle_kit::run_act_scenario("motion-singly");
+    EXPECT_TRUE(has_in_order(
+        report, {"build play_singly(9, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+                 "t=0.015625 play_singly(9, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])"}));
+}
+
+// [12, 1] at start lifts the struck enemy out of its cell (placed, 41,
+// launched over 1 s: frames 1 to 64); [12, 2] at result + 1.0 (the
+// smallest double plus 1.0 is 1.0: a wait counting frames 1 to 64) drops
+// it into its to_cell (the same cell: no knock-back): placed, lowered over
+// 1 s (frames 64 to 127: a node is counted in the step that starts it),
+// 0.05 s (frames 127 to 130), 41 and 40. Not the player: no camera
+// commands.
+TEST_F(ActScenarios, TheWarpScenarioLiftsAndDropsTheEnemy) {
+    const std::string report = battle_kit::run_act_scenario("motion-warp");
+    EXPECT_TRUE(has_in_order(
+        report, {"build place_actor(536870914, (3, 2))",
+                 "build play_singly(41, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
+                 "build launch(536870914, 1)", "build place_actor(536870914, (3, 2))",
+                 "build subside(536870914, 1)",
+                 "build play_singly(41, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
+                 "build play_singly(40, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])",
+                 "t=0.015625 launch(536870914, 1)", "t=1 end launch(536870914, 1)",
+                 "t=1 place_actor(536870914, (3, 2))", "t=1 subside(536870914, 1)",
+                 "t=1.984375 end subside(536870914, 1)",
+                 "t=2.03125 play_singly(40, [3, 2, 4, 3), [536870914], [[3, 2, 4, 3)])"}));
+    EXPECT_EQ(report.find("look_at_cell("), std::string::npos);
+}
+
+// [28] at start: 41 at the hero's cell, then the launch over 1.0 s.
+TEST_F(ActScenarios, TheRiseScenarioLaunchesTheHero) {
+    const std::string report = battle_kit::run_act_scenario("motion-rise");
+    EXPECT_TRUE(
+        has_in_order(report, {"build play_singly(41, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+                              "build launch(536870913, 1)"}));
+}
+
+// [29] at start: the aim is the hero's cell [2, 2, 3, 3): L = (2.5, 2.5) -
+// 0.5 = (2, 2), 60 units up; the descent of 1 s (frames 1 to 64), 0.05 s
+// (frames 64 to 67), 41 and 40 at the aim, no pause (a node started during
+// a frame's step is counted in it: the 0 s wait ends in frame 67), the
+// slide of 0.5 s on an arc of 1 to H = (2, 2) facing 4 (frames 67 to 98),
+// 41 at the to_cell.
+TEST_F(ActScenarios, TheFallScenarioDropsTheHeroBack) {
+    const std::string report = battle_kit::run_act_scenario("motion-fall");
+    EXPECT_TRUE(has_in_order(
+        report, {"build place_actor_at_point(536870913, (2, 2), 60)", "build subside(536870913, 1)",
+                 "build play_singly(41, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+                 "build play_singly(40, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+                 "build stepback(536870913, (2, 2), 4, 1, 0.5)",
+                 "build play_singly(41, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+                 "t=0.015625 place_actor_at_point(536870913, (2, 2), 60)",
+                 "t=1.046875 play_singly(40, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+                 "t=1.046875 stepback(536870913, (2, 2), 4, 1, 0.5)",
+                 "t=1.53125 play_singly(41, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])"}));
+}
+
 TEST_F(ActScenarios, TheResistedSlowAndTheReflectedPoison) {
     // Row 1, the slow (r0 0.5) on the mirror enemy (foe byte 1, class 1):
     // its kind-3 row gives a resistance of 0.5 (real 2 of the class), not
@@ -376,6 +495,9 @@ TEST(ActScenarioTables, TheCommittedTablesAreTheKitsOwn) {
         "BATTLE_WRITE_FIXTURES");
     testing_support::check_committed_file(fixture_folder() / "data" / "btText.dat",
                                           battle_kit::act_scenario_texts(),
+                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(fixture_folder() / "data" / "btMotion.dat",
+                                          battle_kit::act_scenario_motions(),
                                           "BATTLE_WRITE_FIXTURES");
 }
 
