@@ -120,7 +120,10 @@ bool headless_screen_t::process_next_item() {
     while (!pending_items.empty()) {
         const std::shared_ptr<unit::lower_t> object = pending_items.back().lock();
         pending_items.pop_back();
-        // An object gone meanwhile ends the processing for this turn.
+        // An object gone meanwhile ends the processing for this turn. Mended:
+        // the rest of the list goes with it (the next collection would
+        // replace it anyway); kept, it would hold is_working true after the
+        // phase moved on, and the input moment's loop would never end.
         if (object == nullptr) {
             pending_items.clear();
             return false;
