@@ -19,8 +19,10 @@
 //
 // An exit trap under the player asks its question; the headless screen
 // answers yes, and leave_floor ends the floor with {4, destination}.
-// Screen services not built yet (the pick-up step, the other trap flows,
-// the per-step routine) answer -1 and leave one trace line.
+// The per-turn flow picks up the items collected under the player (their
+// log lines, then a wait of 0.5 s). Screen services not built yet (the
+// other trap flows, the per-step routine) answer -1 and leave one trace
+// line.
 //
 // Every event leaves one line in the screen's trace ("screen made", "quick
 // save", "step N walk 2", "end result 3", ...).
