@@ -101,9 +101,7 @@ bool headless_screen_t::is_settled() {
 }
 
 bool headless_screen_t::is_working() {
-    // No floor objects are collected yet (the pick-up phases come with the
-    // rewards), so only the second half of the rule can hold.
-    return !player_due() && !is_busy();
+    return !pending_items.empty() || (!player_due() && !is_busy());
 }
 
 void headless_screen_t::hold_input_for(double seconds) {

@@ -19,8 +19,10 @@
 //
 // An exit trap under the player asks its question; the headless screen
 // answers yes, and leave_floor ends the floor with {4, destination}.
-// Screen services not built yet (the pick-up step, the other trap flows,
-// the per-step routine) answer -1 and leave one trace line.
+// The per-turn flow picks up the items collected under the player (their
+// log lines, then a wait of 0.5 s). Screen services not built yet (the
+// other trap flows, the per-step routine) answer -1 and leave one trace
+// line.
 //
 // Every event leaves one line in the screen's trace ("screen made", "quick
 // save", "step N walk 2", "end result 3", ...).
@@ -168,13 +170,25 @@ public:
     // ---- Items under the player (battle/headless/screen_pick_up.cpp).
 
     // The pick-up of a floor item by the player: into the bag (unless it
-    // refuses it), off the floor with the sound "sb050", and the lines of
-    // battle-text group 9 in place of `lines`. True when the bag took it.
-    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines);
+    // refuses it), off the floor with the sound "sb050" (`chain` becomes the
+    // sound's node), and the lines of battle-text group 9 in place of
+    // `lines`. True when the bag took it.
+    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                      std::shared_ptr<driver::node_t>& chain);
     // One item of the collected list: its stepped lines and, unless the
     // skip key is held (or the script switched the pick-up off), its
     // pick-up; the lines go to the battle log. False when the list is done.
     bool process_next_item();
+    // The flush of one object's log batch: every line a battle-log entry
+    // keyed `serial`, each after the previous one, the first after `after`
+    // (the command container when empty); when any was queued, a wait of
+    // 0.5 s after the last one, which the battle keeps (one trace line).
+    void flush_floor_log(const std::vector<std::u16string>& lines, std::uint64_t serial,
+                         const std::shared_ptr<driver::node_t>& after);
+
+    // Whether the run lets the player pick items up ("pickup on|off"; off
+    // counts as the held skip key).
+    bool picks_up() const { return script_.pick_up; }
 
     // The items the last collection found under the player, taken from the
     // back (the smallest category first).
@@ -228,7 +242,8 @@ private:
 // player cell (which it then becomes); with `skip_held` everything stays.
 // Each item the bag takes leaves the floor.
 pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_held);
-// The pick_up hook: auto_pick_up of the player with the skip key as it is.
+// The pick_up hook: auto_pick_up of the player with the skip key as it is
+// (held too while the battle's headless screen has its pick-up off).
 void install_pick_up_hook(battle_hooks_t& hooks);
 
 // Makes the screen of `system` and enters it: the system's owner list holds

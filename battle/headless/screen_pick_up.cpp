@@ -37,6 +37,8 @@ constexpr std::int32_t stepped_item_group = 114;
 constexpr std::uint8_t passed_over = 0x08;
 // Byte 68 bit 6: equipment, whose arrival in the bag is announced.
 constexpr std::uint8_t equipment_flag = 0x40;
+// The pause after a flow's queued log lines, in seconds.
+constexpr double floor_log_wait = 0.5;
 
 // Puts the item into the bag unless it is a worn unique piece or the bag
 // refuses it; true when it went in.
@@ -84,7 +86,8 @@ std::int32_t cell_of(const system_t& system, const h_rect_t<std::int32_t>& area)
 
 }  // namespace
 
-bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines) {
+bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                                     std::shared_ptr<driver::node_t>& chain) {
     // 1.
     if (!take_into_bag(system_, item.item)) {
         note("pick up " + std::to_string(item.serial) + ": refused");
@@ -92,9 +95,9 @@ bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16st
     }
     // 2.
     if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
-        facade->container()
-            ->push(facade->erase_actor(static_cast<Interface::unit_t>(item.serial)))
-            ->push(facade->se(u"sb050", 1.0f));
+        chain = facade->container()
+                    ->push(facade->erase_actor(static_cast<Interface::unit_t>(item.serial)))
+                    ->push(facade->se(u"sb050", 1.0f));
     }
     const std::shared_ptr<unit::lower_t> keep =
         std::dynamic_pointer_cast<unit::lower_t>(item.shared_from_this());
@@ -117,7 +120,10 @@ bool headless_screen_t::process_next_item() {
     while (!pending_items.empty()) {
         const std::shared_ptr<unit::lower_t> object = pending_items.back().lock();
         pending_items.pop_back();
-        // An object gone meanwhile ends the processing for this turn.
+        // An object gone meanwhile ends the processing for this turn. Mended:
+        // the rest of the list goes with it (the next collection would
+        // replace it anyway); kept, it would hold is_working true after the
+        // phase moved on, and the input moment's loop would never end.
         if (object == nullptr) {
             pending_items.clear();
             return false;
@@ -127,25 +133,45 @@ bool headless_screen_t::process_next_item() {
             (object->record->u8_at(71) & passed_over) != 0) {
             continue;
         }
+        // The object's log batch: stamped with the act counter as it is now.
+        const std::uint64_t batch_serial = system_.globals->kept.act_serial;
         std::vector<std::u16string> lines;
         const std::int32_t category = object->record->kind();
         if (category >= 6 && category <= 11) {
             group_lines(stepped_item_group, *object, lines);
         }
+        std::shared_ptr<driver::node_t> chain;
         if (!script_.pick_up || core::skip_key_down()) {
             note("pick up " + std::to_string(item->serial) + ": skipped");
         } else {
-            pick_up_item(*item, lines);
+            pick_up_item(*item, lines, chain);
         }
-        if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
-            for (const std::u16string& line : lines) {
-                facade->container()->push(facade->log(system_.globals->kept.act_serial,
-                                                      Interface::interface_t::text_t(line)));
-            }
-        }
+        flush_floor_log(lines, batch_serial, chain);
         return true;
     }
     return false;
+}
+
+void headless_screen_t::flush_floor_log(const std::vector<std::u16string>& lines,
+                                        std::uint64_t serial,
+                                        const std::shared_ptr<driver::node_t>& after) {
+    Interface::interface_t* facade = system_.interface_view;
+    if (facade == nullptr || lines.empty()) {
+        return;
+    }
+    // Each line after the previous one, the first after the flow's chain
+    // (the command container when the flow left none).
+    std::shared_ptr<driver::node_t> chain = after;
+    for (const std::u16string& line : lines) {
+        auto node = facade->log_unless(nullptr, serial, Interface::interface_t::text_t(line), {});
+        chain = chain != nullptr ? chain->push(std::move(node))
+                                 : facade->container()->push(std::move(node));
+    }
+    // Lines were queued: half a second after the last one before the flow
+    // goes on. The battle keeps the wait until its next release point.
+    std::shared_ptr<driver::node_t> wait = chain->push(facade->wait_time(floor_log_wait));
+    note("floor log " + std::to_string(lines.size()) + " lines, wait 0.5");
+    system_.kept_alive.push_back(std::move(wait));
 }
 
 pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_held) {
@@ -185,7 +211,15 @@ pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_he
 void install_pick_up_hook(battle_hooks_t& hooks) {
     if (!hooks.pick_up) {
         hooks.pick_up.Set([](system_t& system, unit::player_unit_t& player) {
-            return auto_pick_up(system, player, core::skip_key_down());
+            // A headless run's "pickup off" stands for the held skip key
+            // here too.
+            bool skip = core::skip_key_down();
+            if (const auto screen =
+                    std::dynamic_pointer_cast<headless_screen_t>(system.screen.lock());
+                screen != nullptr && !screen->picks_up()) {
+                skip = true;
+            }
+            return auto_pick_up(system, player, skip);
         });
     }
 }

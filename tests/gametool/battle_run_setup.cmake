@@ -4,7 +4,7 @@
 # Optional: -DSCRIPT=<name> (setup), -DDATA=<program folder under FOLDER>
 # (the script's name), -DCOMMANDS=<screen commands, "|" between two>, -DFACADE=ON (the
 # facade's timeline), -DTURNS=<player turns> (--turns), -DGOLDEN=<name> (the script's),
-# -DCODE=<exit code> (0).
+# -DCODE=<exit code> (0), -DDUMP=floor (--dump floor).
 # A golden that does not work out the units' random states (it reads "seed
 # <unit stream>") has the report's "seed 0x..." read the same way before the
 # comparison.
@@ -28,6 +28,9 @@ if(FACADE)
 endif()
 if(DEFINED TURNS)
   list(APPEND extra --turns ${TURNS})
+endif()
+if(DEFINED DUMP)
+  list(APPEND extra --dump ${DUMP})
 endif()
 if(NOT DEFINED GOLDEN)
   set(GOLDEN ${SCRIPT})

@@ -22,13 +22,18 @@ constexpr const char* kRunCommand = "gametool battle run";
 
 int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args, {"--program-folder", "--commands", "--turns"}, kRunCommand, parsed,
-                         err, {"--facade"})) {
+    if (!parse_arguments(args, {"--program-folder", "--commands", "--turns", "--dump"}, kRunCommand,
+                         parsed, err, {"--facade"})) {
         return 2;
     }
     if (parsed.positional.size() != 1) {
         err << kRunCommand << ": wrong arguments\nusage: " << kRunCommand << " "
             << battle_run_verb().usage << "\n";
+        return 2;
+    }
+    if (parsed.options.contains("--dump") && parsed.option("--dump") != "floor") {
+        err << kRunCommand << ": --dump knows only \"floor\", not \"" << parsed.option("--dump")
+            << "\"\n";
         return 2;
     }
     const std::string& path = parsed.positional[0];
@@ -45,6 +50,7 @@ int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ost
     battle_kit::scripted_run_t run;
     run.commands = parsed.option("--commands");
     run.facade = parsed.flag("--facade");
+    run.dump_floor = parsed.options.contains("--dump");
     if (parsed.options.contains("--turns")) {
         const std::string& turns = parsed.option("--turns");
         std::int64_t count = 0;
@@ -67,7 +73,8 @@ int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ost
 const verb_t& battle_run_verb() {
     static const verb_t verb{
         "run",
-        "SCRIPT.lua [--commands \"C1;C2;...\"] [--turns N] [--facade] [--program-folder DIR]",
+        "SCRIPT.lua [--commands \"C1;C2;...\"] [--turns N] [--facade] [--dump floor] "
+        "[--program-folder DIR]",
         "runs the Lua script with the battle's script functions on the battle test kit (floor "
         "variables 6 to 11 fixed: entry word 1, floor 3001, seed words 1,2,3,4; the tables of "
         "DIR; player 10 entered); _BTL_Run runs the battle with the headless screen, which "
@@ -75,7 +82,9 @@ const verb_t& battle_run_verb() {
         "ID D, use-item I, pickup on|off), until the screen ends it; reports the frames, the "
         "screen's events with the order stream (one line per order or suborder, with the act "
         "counter) and the recorded hook calls, then the end state; --facade adds the facade's "
-        "timeline; with --turns N the player waits once the commands are used up and the run "
+        "timeline; --dump floor lists the floor objects (serial, kind, cell, record, item count) "
+        "and the bag's entries when the run starts and at each hand-back; with --turns N the "
+        "player waits once the commands are used up and the run "
         "stops after N player turns (\"end after N turns\", the end state printed, exit 0) "
         "unless the battle ends earlier; prints the script's lines and \"script: ok\", or the "
         "script's error or the "

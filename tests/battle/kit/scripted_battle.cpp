@@ -24,6 +24,7 @@
 #include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
 #include "battle/kit/battle_state_dump.h"
+#include "battle/kit/floor_dump.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
@@ -142,6 +143,7 @@ struct run_t {
     std::vector<std::string> events;
     std::ostringstream out;
     bool facade = false;
+    bool dump_floor = false;
     int hand_backs = 0;
     std::string error;
     // The players KIT_EnterPlayer entered into the saved game's party, left
@@ -168,6 +170,11 @@ struct run_t {
         }
         for (const std::string& line : dump_battle_state(system, rig.game)) {
             out << "  state: " << line << "\n";
+        }
+        if (dump_floor) {
+            for (const std::string& line : dump_floor_objects(system, rig.game.bag_list)) {
+                out << "  " << line << "\n";
+            }
         }
         if (facade) {
             std::istringstream lines(rig.kit.recorder.text(trace_from));
@@ -332,6 +339,12 @@ int run_to_hand_back(lua_State* state) {
     if (!started || system == nullptr) {
         return 1;
     }
+    if (run.dump_floor) {
+        run.out << "before the run:\n";
+        for (const std::string& line : dump_floor_objects(*system, run.rig.game.bag_list)) {
+            run.out << "  " << line << "\n";
+        }
+    }
     const std::size_t from = run.rig.kit.recorder.lines.size();
     std::int64_t frames = 0;
     std::int64_t busy_frames = 0;
@@ -389,6 +402,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     tavrin::data::reset_latest_result();
     auto run = std::make_unique<run_t>();
     run->facade = options.facade;
+    run->dump_floor = options.dump_floor;
     // The player's passive table is built as the game data builds the
     // active player's (the common group, the player's own rows, the bag's),
     // for the run's player: integer variable 0 of the saved game names

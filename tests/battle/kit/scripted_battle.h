@@ -20,8 +20,9 @@
 // At each hand-back the report gets the frames taken, the screen's events
 // with the order stream (one line per order or suborder, with the act
 // counter) and the recorders' lines in the order they came, the battle's
-// end state (battle_state_dump.h) and, with `facade`, the facade's
-// timeline since the run.
+// end state (battle_state_dump.h), with `dump_floor` the floor objects and
+// the bag (also printed when the run starts, before its first frame) and,
+// with `facade`, the facade's timeline since the run.
 //
 //   std::string report = battle_kit::run_scripted_battle("first.lua", text, {"walk 2;wait"});
 
@@ -42,6 +43,9 @@ struct scripted_run_t {
     // as a hand-back and going on with the script; the battle's own end
     // rules still end it earlier. 0: used-up commands stop it with an error.
     std::int64_t turns = 0;
+    // Print the floor objects and the bag (battle/kit/floor_dump.h) when a
+    // run starts and at each hand-back.
+    bool dump_floor = false;
 };
 
 // The report: the script's printed lines and the hand-backs, then
