@@ -241,9 +241,26 @@ void headless_screen_t::run_deferred_visibility() {
     }
 }
 
+bool headless_screen_t::presentation_playing() const {
+    const Interface::interface_t* facade = system_.interface_view;
+    if (facade == nullptr) {
+        return false;
+    }
+    const auto& sub = facade->state()->sub_container();
+    return sub != nullptr && !sub->detail()->first_alive();
+}
+
 void headless_screen_t::take_command() {
     std::shared_ptr<unit::player_unit_t> player = system_.get_player();
     if (player == nullptr) {
+        return;
+    }
+    // The screen takes commands while the acts still play (the busy test
+    // reads the main container only); a run's commands would then all come
+    // within a few frames, and the battle would end before any act's
+    // presentation had run its course. The run's player watches each step
+    // play out first, as a player at the keys does.
+    if (presentation_playing()) {
         return;
     }
     if (script_.turn_limit > 0 && static_cast<std::int64_t>(script_.taken) >= script_.turn_limit) {

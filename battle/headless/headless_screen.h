@@ -221,8 +221,14 @@ private:
     // (its first turn): each queued unit's, no viewer, the orders reported
     // and performed at once, with one trace line; nothing when none waits.
     void run_deferred_visibility();
-    // One command of the list, or an error when it is used up.
+    // One command of the list, or an error when it is used up. The run's
+    // player gives it only once the presentation of the earlier steps has
+    // played out (no live node in the facade's sub container); until then
+    // each moment passes without a command.
     void take_command();
+    // A live node in the facade's sub container (the units' act and move
+    // chains), which the busy test leaves out.
+    bool presentation_playing() const;
     void run_command(const screen_command_t& command, unit::player_unit_t& player);
     // Performs the step's orders and reports them; the rest of the common
     // path.

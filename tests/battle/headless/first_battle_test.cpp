@@ -17,6 +17,7 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/range_rows.h"
+#include "battle/kit/recorder.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
@@ -291,8 +292,13 @@ std::string first_exit_report() {
 // first_exit.lua with the facade's timeline: the move order of the walk
 // blocks the fast-forward while it plays, has the camera follow the
 // player, turns its actor east and runs it to (5, 4) at the walking pace
-// of 0.25 s a cell; each call is built, then started at the step's moment
-// (the recorder's time 0: nothing ran on the facade before the step).
+// of 0.25 s a cell; each call is built, then started at the step's moment.
+// The recorder's clock is the sum of the running frames' times since the
+// run began: the start caption's 3 s wait holds the screen busy, and the
+// step opens at the moment of frame 183, which comes before that frame's
+// advance: the clock has counted frames 1 to 182 of 1/60 s (summed one by
+// one in double precision). The run of 0.25 s has not ended when the exit
+// ends the battle in frame 184.
 // The marker order that follows marks {536870913}: keyed by the walker
 // 536870914, it finds no live command of the walker in the sub container
 // (the walk's nodes are in the main container), so its set_markers node
@@ -300,17 +306,20 @@ std::string first_exit_report() {
 // step; it answers its own node, which nothing of this step follows.
 std::string first_exit_facade_report() {
     std::string report = first_exit_report();
-    const std::string timeline =
-        "  facade: build block_fast_forward(live)\n"
-        "  facade: build follow(536870914)\n"
-        "  facade: build turn(536870914, 2, false, false)\n"
-        "  facade: build run(536870914, (5, 4), 0.25)\n"
-        "  facade: build set_markers({536870913})\n"
-        "  facade: t=0 block_fast_forward(live)\n"
-        "  facade: t=0 follow(536870914)\n"
-        "  facade: t=0 turn(536870914, 2, false, false)\n"
-        "  facade: t=0 run(536870914, (5, 4), 0.25)\n"
-        "  facade: t=0 set_markers({536870913})\n";
+    double now = 0.0;
+    for (int frame = 0; frame < 182; ++frame) {
+        now += 1.0 / 60.0;
+    }
+    const std::vector<std::string> calls = {
+        "block_fast_forward(live)", "follow(536870914)", "turn(536870914, 2, false, false)",
+        "run(536870914, (5, 4), 0.25)", "set_markers({536870913})"};
+    std::string timeline;
+    for (const std::string& call : calls) {
+        timeline += "  facade: build " + call + "\n";
+    }
+    for (const std::string& call : calls) {
+        timeline += "  facade: t=" + battle_kit::number_text(now) + " " + call + "\n";
+    }
     report.insert(report.find("true\n4\t"), timeline);
     return report;
 }
@@ -682,32 +691,34 @@ constexpr char first_kill_commands[] =
 //   act's default (0, null or empty): no passives, supporters, reactions,
 //   warps, effects or popups take part.
 // - turnend_t 1, 1 (above), stamped with the act counter of its step.
-// - The frame count, from the mode core's frame steps: frames 2 to 182 are
-//   the start's wait (first_start above); frame 183 is a plain frame (no
-//   booster yet): its one sub-step's moment takes command 1, whose step
-//   plays in that frame's advance and asks for the booster. From frame 184
-//   on the booster lives: a frame of 1/60 s is cut into the minimum of 2
-//   sub-steps (1/60 divided by 1/59 is below 1), each an input moment
-//   followed by the advancers, then one more input moment without
-//   advancers. The recording facade plays a step's nodes within one
-//   advance, so a step opened in a sub-step has ended by the next moment,
-//   and one opened in the frame's last moment keeps the screen busy
-//   through the next frame's first moment (which still takes the pending
-//   quick save). A turn end whose orders wait in the main container (the
-//   change_hp_t) keeps the command phase shut in its moment. Frame 184:
-//   quick save, turn end and command 2, 3 and 4 (the last in the frame's
-//   last moment). Frame 185: (a) busy with step 4: only the quick save;
-//   (b) turn end 5 with its change_hp_t, pending save, busy; (c) quick
-//   save, command 5 (the last enemy killed; the frame's last moment).
-//   Frame 186: (a) busy with step 5; no save pending; (b) turn end 6,
-//   pending save, and the command phase opens with no enemy left: the win
-//   event (the wait of 0 s and "win_event" on the command container keep
-//   the screen busy); the advancers after this moment run the wait and
-//   the event: the label sets result 1; (c) the quick save turn end 6's
-//   finish asked for, then the command phase ends the screen by the
-//   result. So the quick save, taken before the label until the turn end
-//   changed the battle at turn 5, now follows it. The draw of frame 186
-//   finds the life list empty: "after 186 frames".
+// - The frame count, from the mode core's frame steps (the moment of
+//   frame n comes after the advance of frames 1 to n - 1, 1/60 s each):
+//   frames 1 to 182 are the start's wait (first_start above); the moment
+//   of frame 183 takes command 1. From then on the run's player gives each command
+//   once the step before it has played in the sub container:
+//   - step 1 (the wait): the still order's 0.275 s wait, 17 frames:
+//     command 2 in frame 200;
+//   - step 2 (the hit): the act's unit waits end when its token is
+//     released at all_end, 59 frames after the act's first nodes (the HP
+//     pop at 45), and the enemies' runs of 0.25 s chained behind them:
+//     command 3 in frame 275;
+//   - step 3 (the first kill): at the act's follow (0.75 s) the log, the
+//     death motion (DEAD, 0.75 s) and behind it the "kill" event and the
+//     wait for the script: the label runs one frame later, the motion ends
+//     89 frames after the act's first nodes: command 4 in frame 365;
+//   - step 4 (the hit on the second enemy) as step 2: command 5 in frame
+//     440.
+//   A turn end whose orders wait in the main container (the change_hp_t
+//   of turn end 5) keeps the command phase shut for a moment, in which the
+//   pending quick save is taken; a turn end without such orders opens the
+//   phase at once, and the step before it changed the battle: the suspend
+//   save (turn ends 3 and 4). Frames 441 to 443: turn end 6, pending save,
+//   the command phase opens with no enemy left: the win event (the wait of
+//   0 s and "win_event" on the command container keep the screen busy);
+//   the label sets result 1; the quick save turn end 6's finish asked for,
+//   then the command phase ends the screen by the result. The last kill's
+//   own "kill" event never runs: its act still plays when the battle ends.
+//   The draw of frame 443 finds the life list empty: "after 443 frames".
 // - End state: the player at (4, 4) facing 4, HP 30, its random state as
 //   derived above (unit_lines); both enemies gone, so no enemy or AI line;
 //   turns 6, snapshot 6,6; the nine generators as first_result's (nothing
@@ -718,9 +729,8 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
     EXPECT_NE(report.find("hp={8,4,8,-4,0,0}"), std::string::npos) << report;
     EXPECT_NE(report.find("hp={4,0,8,-4,0,1}"), std::string::npos) << report;
-    // The regeneration's change_hp_t at turn end 5 shifts the moments: the
-    // quick save of turn 6's finish is taken after the win event's label
-    // (frame 186, above).
+    // The quick save of turn 6's finish is taken after the win event's
+    // label (frames 441 to 443, above).
     EXPECT_NE(report.find("  screen: win event\n  screen: script label win_event\n  screen: quick "
                           "save\n"),
               std::string::npos)
@@ -732,6 +742,17 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_EQ(report.find("  state: unit 0x20000003"), std::string::npos) << report;
     EXPECT_NE(report.find("  state: latest result 1 value 0 flags 0\n"), std::string::npos);
     EXPECT_NE(report.find("\n1\nafter the battle\nscript: ok\n"), std::string::npos) << report;
+    // The first enemy's defeat presents its "kill" event: the run's player
+    // gives command 4 only once step 3's act has played out, its defeat
+    // chain (death motion, the event, the wait for the script) included.
+    // The label is no function of first.lua's: not found, the chain goes on.
+    // The last enemy's event never comes: the win event ends the battle
+    // while that act still plays.
+    const std::size_t kill = report.find("  screen: script label kill\n");
+    ASSERT_NE(kill, std::string::npos) << report;
+    EXPECT_LT(report.find("  screen: step 3 use 0x22000100\n"), kill);
+    EXPECT_LT(kill, report.find("  screen: command 4: "));
+    EXPECT_EQ(report.find("  screen: script label kill\n", kill + 1), std::string::npos) << report;
     // No decision asks a recorder any more.
     EXPECT_EQ(report.find("slot battle.think_enemy"), std::string::npos) << report;
     // The act counter stamping each step's turn end, and the enemies' moves
@@ -774,7 +795,7 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
                            "  order:   marker_so units=[536870914,536870915] early=0 act=23",
                            "  order:   marker_so units=[536870915] early=0 act=32",
                            "  order:   marker_so units=[536870915] early=0 act=41"}));
-    EXPECT_NE(report.find("\nhand-back 1: after 186 frames\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nhand-back 1: after 443 frames\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("  state: ai "), std::string::npos) << report;
     // The generators drew nothing: the same block as the result variant's.
     const std::string result = run("first_result.lua", "");

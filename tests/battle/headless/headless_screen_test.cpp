@@ -128,6 +128,31 @@ TEST_F(HeadlessReadiness, CommandsWaitWhileTheScreenIsBusy) {
     EXPECT_TRUE(script_.error.empty());
 }
 
+// The run's player gives its command only once the steps before have
+// played in the sub container, which the busy test leaves out: the
+// command phase opens, the moment passes without a command, and the
+// command comes at the first moment after the node has ended.
+TEST_F(HeadlessReadiness, CommandsWaitWhileAStepStillPlaysInTheSubContainer) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    std::string error;
+    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    make_player_due();
+    const auto playing = current()->interface_view->sub_container()->push(
+        std::make_shared<tavrin::driver::node_t>());
+    ASSERT_TRUE(playing->started());
+    tavrin::inputter::state_t moment;
+    screen->input(moment);
+    EXPECT_FALSE(screen->is_busy());
+    EXPECT_TRUE(screen->command_phase);
+    EXPECT_EQ(script_.taken, 0u);
+    playing->stop();
+    screen->input(moment);
+    EXPECT_EQ(script_.taken, 1u);
+    EXPECT_TRUE(script_.error.empty()) << script_.error;
+}
+
 TEST_F(HeadlessReadiness, DeferredVisibilityUpdatesRunOnceTheScreenIsIdle) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);

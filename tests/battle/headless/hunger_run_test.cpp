@@ -136,34 +136,32 @@ std::string hunger_hp(std::int32_t n) {
 // finish, the step; no enemy acts): step n is stamped 6n + 2, turn end n's
 // orders 6n.
 //
-// Moments (the first battle's frame steps: frame 183 one moment, from 184
-// on two moments with advancers and a third without): each moment first
-// takes a pending quick save (which also clears the battle-changed flag);
-// the per-turn flow ends the turn and asks for the next save ("pending
-// save"); a turn end whose orders wait in the main container keeps the
-// command phase shut for that moment; the command stage with the battle
-// changed since the last step writes the suspend save and takes the
-// command at the following moment; every save written (the suspend save
-// too) clears both the pending request and the changed flag.
-// - 183: turn end 1, command 1.
-// - 184a, 184b: quick save, turn end 2 (3), pending save, command 2 (3).
-// - 184c: quick save, turn end 4 with change_tp_t and speak_t: busy.
-// - 185a: quick save, still busy; the advancers play the orders.
-// - 185b: command 4 (the quick save of 185a cleared the changed flag).
-// - 185c: turn end 5 with change_hp_t: busy. 186a: quick save. 186b:
-//   command 5. 186c: turn end 6 with change_tp_t: busy. 187a: quick save.
-//   187b: command 6.
-// - 187c: turn end 7 (no orders), pending save; step 6 changed the battle
-//   after the last quick save: suspend save (the pending save with it).
-//   188a: command 7.
-// - 188b: turn end 8 with change_tp_t and change_hp_t: busy. 188c: quick
-//   save, command 8 (the frame's last moment: its step plays in 189a).
-// - 189a: busy. 189b: turn end 9, pending save, suspend save. 189c:
-//   command 9. 190a: busy. 190b: turn end 10 with change_tp_t: busy.
-//   190c: quick save, command 10. 191a: busy.
-// - 191b: turn end 11, pending save, suspend save. 191c: ten commands
-//   taken: "end after 10 turns", the screen ends; frame 191's
-//   draw finds the life list empty: "after 191 frames".
+// Moments. Frame 183 is the first battle's first moment after the start
+// presentation. Each moment first takes a pending quick save (which also
+// clears the battle-changed flag); the per-turn flow ends the turn and asks
+// for the next save ("pending save"); a turn end whose orders wait in the
+// main container keeps the command phase shut for that moment; the command
+// stage with the battle changed since the last step writes the suspend
+// save (clearing the pending request too) and drops the next frame's time;
+// the run's player gives its command once the step's presentation has
+// played: the still order's 0.275 s wait in the sub container takes 17
+// frames of 1/60 s (16/60 < 0.275 <= 17/60).
+// - 183: turn end 1, pending save, command 1 (step 1).
+// - 184: quick save, turn end 2 (no orders), pending save; the command
+//   waits for step 1's presentation; the next moment takes the quick save.
+// - 200: command 2. 201: turn end 3 without orders: the phase opens at
+//   once, step 2 changed the battle: suspend save. 218 (one frame more for
+//   the dropped time): command 3.
+// - 219: turn end 4 with change_tp_t and speak_t: busy; the next moment
+//   takes the quick save. 235: command 4. 236: turn end 5 with change_hp_t,
+//   quick save. 252: command 5. 253: turn end 6 with change_tp_t, quick
+//   save. 269: command 6. 270: turn end 7 without orders, suspend save.
+//   287: command 7. 288: turn end 8 with change_tp_t and change_hp_t, quick
+//   save. 304: command 8. 305: turn end 9, suspend save. 322: command 9.
+//   323: turn end 10 with change_tp_t, quick save. 339: command 10.
+// - 340: turn end 11, pending save, suspend save. 357: ten commands taken:
+//   "end after 10 turns", the screen ends; frame 357's draw finds the life
+//   list empty: "after 357 frames" (183 + 10 x 17 + 4 dropped frames).
 // End state: the player at (4, 4) facing 4, HP 30, its random state the
 // first battle's; 11 turns and turn ends, snapshot 11,11; the placement
 // generator never shuffled (no enemy, the player at the room's centre);
@@ -174,32 +172,25 @@ std::string hunger_report() {
         "true\n"
         "true\n"
         "true\n"
-        "hand-back 1: after 191 frames\n"
+        "hand-back 1: after 357 frames\n"
         "  screen: screen made\n"
         "  screen: quick save\n";
-    r += hunger_turn_end(1) + "  screen: pending save\n" + hunger_step(1);
-    for (std::int32_t n : {2, 3}) {
-        r += "  screen: quick save\n" + hunger_turn_end(n) + "  screen: pending save\n" +
-             hunger_step(n);
-    }
-    r += "  screen: quick save\n" + hunger_turn_end(4) + hunger_tp(4, 20) +
-         "  order: speak_t key=536870913 keys=[] A=0 B=1 mode=0 voices=[] act=24\n"
-         "  screen: pending save\n"
-         "  screen: quick save\n" +
-         hunger_step(4);
-    r += hunger_turn_end(5) + hunger_hp(5) + "  screen: pending save\n  screen: quick save\n" +
-         hunger_step(5);
-    r += hunger_turn_end(6) + hunger_tp(6, 19) + "  screen: pending save\n  screen: quick save\n" +
-         hunger_step(6);
-    r += hunger_turn_end(7) + "  screen: pending save\n  screen: suspend save\n" + hunger_step(7);
-    r += hunger_turn_end(8) + hunger_tp(8, 18) + hunger_hp(8) +
-         "  screen: pending save\n  screen: quick save\n" + hunger_step(8);
-    r += hunger_turn_end(9) + "  screen: pending save\n  screen: suspend save\n" + hunger_step(9);
-    r += hunger_turn_end(10) + hunger_tp(10, 17) +
-         "  screen: pending save\n  screen: quick save\n" + hunger_step(10);
-    r += hunger_turn_end(11) +
-         "  screen: pending save\n  screen: suspend save\n"
-         "  screen: end after 10 turns\n";
+    const std::string pending = "  screen: pending save\n";
+    const std::string quick = "  screen: quick save\n";
+    const std::string suspend = "  screen: suspend save\n";
+    r += hunger_turn_end(1) + pending + hunger_step(1);
+    r += quick + hunger_turn_end(2) + pending + quick + hunger_step(2);
+    r += hunger_turn_end(3) + pending + suspend + hunger_step(3);
+    r += hunger_turn_end(4) + hunger_tp(4, 20) +
+         "  order: speak_t key=536870913 keys=[] A=0 B=1 mode=0 voices=[] act=24\n" + pending +
+         quick + hunger_step(4);
+    r += hunger_turn_end(5) + hunger_hp(5) + pending + quick + hunger_step(5);
+    r += hunger_turn_end(6) + hunger_tp(6, 19) + pending + quick + hunger_step(6);
+    r += hunger_turn_end(7) + pending + suspend + hunger_step(7);
+    r += hunger_turn_end(8) + hunger_tp(8, 18) + hunger_hp(8) + pending + quick + hunger_step(8);
+    r += hunger_turn_end(9) + pending + suspend + hunger_step(9);
+    r += hunger_turn_end(10) + hunger_tp(10, 17) + pending + quick + hunger_step(10);
+    r += hunger_turn_end(11) + pending + suspend + "  screen: end after 10 turns\n";
     r += hunger_grid;
     char unit[160];
     std::snprintf(unit, sizeof unit,

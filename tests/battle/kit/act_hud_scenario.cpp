@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/process.h"
 #include "battle/act/factories.h"
 #include "battle/act/hud_orders.h"
 #include "battle/act/order.h"
@@ -10,6 +11,8 @@
 #include "battle/system.h"
 #include "battle/unit/unit.h"
 #include "core/advancer.h"
+#include "core/inputter.h"
+#include "core/script_calls.h"
 
 namespace battle_kit {
 
@@ -19,8 +22,13 @@ void append_performed_lines(std::ostringstream& out, recorder_t& recorder,
     const std::size_t from = recorder.lines.size();
     const double start = recorder.now;
     tavrin::battle::act::perform_orders(*system.interface_view, orders);
+    // The battle's process on top while the frames play, so that the
+    // script requests the presentation queues (a defeat's "kill" event) are
+    // served after each advance, as the mode's frame step serves them; the
+    // harness's script host finds no label.
+    CProcess battle_process("Battle");
     for (int frame = 0; frame < 192; ++frame) {
-        tavrin::advancer::state_t state;
+        tavrin::inputter::state_t state;
         state.frame_time = 1.0 / 64.0;
         state.step_time = state.frame_time;
         state.window_active = true;
@@ -30,6 +38,7 @@ void append_performed_lines(std::ostringstream& out, recorder_t& recorder,
         recorder.now += state.step_time;
         system.advancers().sort_if_changed();
         system.advancers().broadcast(state);
+        system.has_adv_t::step(&battle_process, state, system.life);
     }
     for (std::size_t k = from; k < recorder.lines.size(); ++k) {
         const std::string& line = recorder.lines[k];

@@ -22,7 +22,10 @@ class recorder_t;
 
 // Performs `orders` on `system`'s facade, steps three seconds of 1/64 s
 // frames and appends every facade line from the performance on as
-// "<prefix> <line>", times counted from its start.
+// "<prefix> <line>", times counted from its start. After each frame's
+// advance the battle serves the script requests the presentation queued
+// (a "kill" event), with a "Battle" process on top of the process stack
+// for the time of the call.
 void append_performed_lines(std::ostringstream& out, recorder_t& recorder,
                             tavrin::battle::system_t& system,
                             const tavrin::battle::act::order_list_t& orders, const char* prefix);

@@ -248,12 +248,14 @@ node_ptr recording_actors_t::play_motion(unit_t unit, std::int32_t motion, weak_
 
 node_ptr recording_actors_t::run(unit_t unit, grid_cell_t to, double time_per_cell) {
     // Per cell of the longer axis from the actor's cell; one cell without
-    // an actor.
+    // an actor. The actor then stands on `to`, so that the next run (also
+    // one chained behind this one in the same pass) is measured from there.
     std::int32_t cells = 1;
     if (auto actor = std::dynamic_pointer_cast<fake_actor_t>(find_actor(unit))) {
         const std::int64_t dx = std::llabs(std::int64_t{to.x} - actor->cell.x);
         const std::int64_t dy = std::llabs(std::int64_t{to.y} - actor->cell.y);
         cells = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::max(dx, dy)));
+        actor->cell = to;
     }
     return span(call_text("run", unit, to, time_per_cell), {unit}, time_per_cell * cells);
 }

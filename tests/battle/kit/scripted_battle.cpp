@@ -44,6 +44,7 @@
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
+#include "core/advancer.h"
 #include "core/core.h"
 #include "core/driver.h"
 #include "core/process_body.h"
@@ -64,7 +65,7 @@ namespace headless = tavrin::battle::headless;
 
 constexpr double frame_seconds = 1.0 / 60.0;
 constexpr std::int64_t frame_ticks = 1000000 / 60;
-// Frames a run waits for the main container to empty, or for an input
+// Frames a run waits for the facade's containers to empty, or for an input
 // moment, before it stops with an error.
 constexpr std::int64_t wait_cap = headless::step_cap;
 
@@ -144,6 +145,9 @@ struct run_t {
     std::ostringstream out;
     bool facade = false;
     bool dump_floor = false;
+    // The trace's clock and the battle it is registered with.
+    std::shared_ptr<tavrin::advancer::node_t> trace_clock;
+    std::weak_ptr<tavrin::core::core_t> clocked;
     int hand_backs = 0;
     std::string error;
     // The players KIT_EnterPlayer entered into the saved game's party, left
@@ -213,33 +217,63 @@ std::string class_name(const char* mangled) {
     return name;
 }
 
-// The first live node of the facade's main container, by its class.
-std::string live_main_node(battle::system_t& system) {
+// The first live node of the facade's main container, else of its sub
+// container, by its class.
+std::string live_node(battle::system_t& system) {
     const tavrin::Interface::interface_t* facade = system.interface_view;
-    if (facade == nullptr || facade->state()->main_container() == nullptr) {
+    if (facade == nullptr) {
         return "none";
     }
     std::string name;
-    facade->state()->main_container()->detail()->running().broadcast(
-        [&name](const std::shared_ptr<tavrin::driver::node_t>& node) {
-            if (name.empty() && !node->stopped()) {
-                const auto& object = *node;
-                name = class_name(typeid(object).name());
-            }
-        });
-    if (!name.empty()) {
-        return name;
-    }
-    return "none";
+    const auto find = [&name](const std::shared_ptr<tavrin::driver::container_t>& container) {
+        if (container == nullptr) {
+            return;
+        }
+        container->detail()->running().broadcast(
+            [&name](const std::shared_ptr<tavrin::driver::node_t>& node) {
+                if (name.empty() && !node->stopped()) {
+                    const auto& object = *node;
+                    name = class_name(typeid(object).name());
+                }
+            });
+    };
+    find(facade->state()->main_container());
+    find(facade->state()->sub_container());
+    return name.empty() ? "none" : name;
 }
 
-bool main_container_busy(battle::system_t& system) {
+// A live node in either of the facade's containers: the main container
+// keeps the screen busy, the sub container keeps the run's player waiting.
+bool facade_busy(battle::system_t& system) {
     const tavrin::Interface::interface_t* facade = system.interface_view;
-    if (facade == nullptr || facade->state()->main_container() == nullptr) {
+    if (facade == nullptr) {
         return false;
     }
-    return !facade->state()->main_container()->detail()->first_alive();
+    for (const auto* container :
+         {&facade->state()->main_container(), &facade->state()->sub_container()}) {
+        if (*container != nullptr && !(*container)->detail()->first_alive()) {
+            return true;
+        }
+    }
+    return false;
 }
+
+// The trace's clock: the lowest-priority advancer of the battle's core adds
+// each running sub-step's time, before any node counts it, as a wait_time
+// counts it.
+class trace_clock_t final : public tavrin::advancer::node_t {
+public:
+    explicit trace_clock_t(recorder_t& recorder)
+        : tavrin::advancer::node_t(std::numeric_limits<std::int32_t>::min()), recorder_(recorder) {}
+    void advance(const tavrin::advancer::state_t& state) override {
+        if (state.running) {
+            recorder_.now += state.step_time;
+        }
+    }
+
+private:
+    recorder_t& recorder_;
+};
 
 // The battle's _BTL_Run, then the battle's frames up to its hand-back or
 // the run's error.
@@ -345,6 +379,13 @@ int run_to_hand_back(lua_State* state) {
             run.out << "  " << line << "\n";
         }
     }
+    // A battle that was released leaves an expired reference, so a new one
+    // made at its address is still told apart.
+    if (run.clocked.lock().get() != system) {
+        run.clocked = system->weak_from_this();
+        run.trace_clock = std::make_shared<trace_clock_t>(run.rig.kit.recorder);
+        system->advancers().push_back(run.trace_clock);
+    }
     const std::size_t from = run.rig.kit.recorder.lines.size();
     std::int64_t frames = 0;
     std::int64_t busy_frames = 0;
@@ -367,11 +408,10 @@ int run_to_hand_back(lua_State* state) {
         if (!running || run.screen.turns_done) {
             break;
         }
-        busy_frames = main_container_busy(*system) ? busy_frames + 1 : 0;
+        busy_frames = facade_busy(*system) ? busy_frames + 1 : 0;
         if (busy_frames >= wait_cap) {
-            run.error = "error: the main container is still busy after " +
-                        std::to_string(wait_cap) + " frames: " + live_main_node(*system) +
-                        " never ends";
+            run.error = "error: the presentation is still playing after " +
+                        std::to_string(wait_cap) + " frames: " + live_node(*system) + " never ends";
             break;
         }
         // Progress: a step opened, or an input moment of a live screen.

@@ -229,9 +229,11 @@ TEST_F(ActScenarios, TheSpecialActIsPresentedWithoutTurnAndWithItsLeadSound) {
 // with the act serial 1 (the fixture folder has no battle texts: ""); kind
 // 501 is not 1011. perform_defeat then plays the DEAD motion (7) kept by
 // the actor, queues the "kill" event (not a port call) and waits for the
-// adventure part, which the kit's battle never runs: "dead" is built but
-// does not run. The user's row does not speak (byte 70), so no enemy-down
-// voice.
+// adventure part: the event is queued in the first frame's advance and
+// served after it (the harness's script host finds no label), so the wait
+// ends in the second frame's advance and "dead" runs then (t=0.03125, two
+// frames of 1/64 s). The user's row does not speak (byte 70), so no
+// enemy-down voice.
 TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
     const std::string report = battle_kit::run_act_scenario("perform-kill");
     const std::string facade = facade_part(report);
@@ -250,6 +252,8 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
               std::string::npos)
         << facade;
     EXPECT_EQ(facade.find("t=0.015625 dead("), std::string::npos);
+    EXPECT_NE(facade.find("facade t=0.03125 dead(536870914, false)\n"), std::string::npos)
+        << facade;
 }
 
 // The facade lines of `report` that `lines` names, each found in order.

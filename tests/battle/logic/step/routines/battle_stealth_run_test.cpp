@@ -302,8 +302,13 @@ TEST_F(StealthSenseRun, AVisibleEnemyStepsIntoReachAndThePlayerReacts) {
 // Without the second entered player the party-bonus table is not built,
 // the gate refuses the reaction's id and the player does not react: the
 // report differs from the golden only by the reaction's act order, the
-// stamps of the step (one act fewer: 12, not 13) and record 501's HP (8).
-// The enemies' decisions and AI streams are the same.
+// stamps of the step (one act fewer: 12, not 13), record 501's HP (8) and
+// the frame count: the run's player ends its one turn once the step has
+// played. In the golden the stealthy enemy's run waits behind the
+// reaction's unit waits (the act's all_end, 4.2667 s on the recorder's
+// clock); without the act it follows its own fade-out (hide_actor, ending
+// at 3.5167 s): 0.75 s, 45 frames, sooner (228, not 273). The enemies'
+// decisions and AI streams are the same.
 TEST_F(StealthSenseRun, WithOnePlayerEnteredThePartyBonusIsRefusedAndNobodyReacts) {
     battle_kit::scripted_run_t options{stealth_sense_commands, false, 0};
     options.turns = 1;
@@ -317,7 +322,8 @@ TEST_F(StealthSenseRun, WithOnePlayerEnteredThePartyBonusIsRefusedAndNobodyReact
     const std::string golden = battle_kit::without_unit_streams(battle_kit::run_scripted_battle(
         "stealth_sense.lua", stealth_run_script("stealth_sense.lua"), options));
     // The golden's lines with the reaction taken out: "true" (the entry's
-    // answer) and the action_t line dropped, the stamps 13 -> 12, HP 4 -> 8.
+    // answer) and the action_t line dropped, the stamps 13 -> 12, HP 4 -> 8,
+    // frames 273 -> 228.
     std::istringstream lines(golden);
     std::string expected;
     bool first = true;
@@ -329,6 +335,9 @@ TEST_F(StealthSenseRun, WithOnePlayerEnteredThePartyBonusIsRefusedAndNobodyReact
         }
         if (line.starts_with("  order: action_t ")) {
             continue;
+        }
+        if (line == "hand-back 1: after 273 frames") {
+            line = "hand-back 1: after 228 frames";
         }
         if (line.starts_with("  order: ") && line.ends_with(" act=13")) {
             line.replace(line.size() - 2, 2, "12");
