@@ -205,8 +205,7 @@ public:
     bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines);
     // pick_up_item reporting the bag index of the entry that took the item
     // (-1 when refused).
-    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
-                      std::int32_t& index);
+    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines, std::int32_t& index);
     // One item of the collected list: its stepped lines and, unless the
     // skip key is held (or the script switched the pick-up off), its
     // pick-up; the lines go to the battle log. False when the list is done.

@@ -101,7 +101,8 @@ screen_pick_up_t headless_screen_t::pick_up_step(unit::litem_t& item, unit::play
                 const std::int32_t id = entry.id;
                 for (data::item_t& other : bag.entries) {
                     if (other.id == id) {
-                        other.flags = (other.flags & ~data::item_unidentified) | data::item_identified;
+                        other.flags =
+                            (other.flags & ~data::item_unidentified) | data::item_identified;
                     }
                 }
                 game->dungeon_for_change().claim(id);
@@ -128,9 +129,8 @@ void headless_screen_t::play_orders(act::order_list_t& orders, bool wait) {
     note(std::string("menu orders ") + std::to_string(orders.size()) + (wait ? " wait" : ""));
 }
 
-void headless_screen_t::per_step_routine(unit::player_unit_t& player, bool mode,
-                                         camp::node_t* menu, std::int32_t word,
-                                         bool ending_motion) {
+void headless_screen_t::per_step_routine(unit::player_unit_t& player, bool mode, camp::node_t* menu,
+                                         std::int32_t word, bool ending_motion) {
     static_cast<void>(player), static_cast<void>(mode), static_cast<void>(menu);
     note("menu step routine " + std::to_string(word) + (ending_motion ? " motion" : "") +
          ": no act");

@@ -100,8 +100,8 @@ std::u16string group2_text(std::int32_t key) {
 
 void io_t::log_line(std::u16string text, std::int32_t kind) {
     if (Interface::interface_t* facade = system_.interface_view) {
-        facade->container()->push(facade->log(menu_log_stamp(system_, kind),
-                                              basic_string_t<char16_t>(text.c_str())));
+        facade->container()->push(
+            facade->log(menu_log_stamp(system_, kind), basic_string_t<char16_t>(text.c_str())));
     }
 }
 
@@ -113,7 +113,8 @@ std::shared_ptr<unit::litem_t> io_t::floor_item_under_player(const data::item_t&
         return nullptr;
     }
     std::shared_ptr<unit::litem_t> alike;
-    for (const auto& object : system_.lowers->objects_in_rect({pc->x, pc->y, pc->x + 1, pc->y + 1})) {
+    for (const auto& object :
+         system_.lowers->objects_in_rect({pc->x, pc->y, pc->x + 1, pc->y + 1})) {
         auto item = std::dynamic_pointer_cast<unit::litem_t>(object);
         if (item == nullptr) {
             continue;
@@ -133,7 +134,8 @@ std::shared_ptr<unit::ltrap_t> io_t::trap_under_player(const info::unitinf_t* re
     if (pc == nullptr || system_.lowers == nullptr) {
         return nullptr;
     }
-    for (const auto& object : system_.lowers->objects_in_rect({pc->x, pc->y, pc->x + 1, pc->y + 1})) {
+    for (const auto& object :
+         system_.lowers->objects_in_rect({pc->x, pc->y, pc->x + 1, pc->y + 1})) {
         auto trap = std::dynamic_pointer_cast<unit::ltrap_t>(object);
         if (trap != nullptr && trap->record == record) {
             return trap;
@@ -199,9 +201,9 @@ std::int32_t io_t::pick_up(const data::item_t& entry, bool silent, std::int32_t*
         return camp::result::refused;
     }
     if (equip_unit != nullptr && step.index >= 0) {
-        const std::int32_t result = link->bag_for_change().equip(
-            static_cast<std::size_t>(step.index), *equip_unit, true,
-            [this] { return player_has_passive107(); });
+        const std::int32_t result =
+            link->bag_for_change().equip(static_cast<std::size_t>(step.index), *equip_unit, true,
+                                         [this] { return player_has_passive107(); });
         if (equip_result != nullptr) {
             *equip_result = result;
         }
@@ -301,8 +303,8 @@ std::int32_t io_t::finish_equip(std::int32_t unit, std::int32_t result, const da
         identify_kind(item.id);
         // The floor items of that id show their name as now known.
         if (facade != nullptr && system_.lowers != nullptr) {
-            for (const auto& object : system_.lowers->objects_in_rect({0, 0, 0x7FFF, 0x7FFF})) {
-                const auto* lying = dynamic_cast<const unit::litem_t*>(object.get());
+            for (const auto& listed : system_.lowers->entries()) {
+                const auto* lying = dynamic_cast<const unit::litem_t*>(listed.object.get());
                 if (lying != nullptr && lying->item.id == item.id) {
                     facade->container()->push(facade->set_footer(
                         static_cast<Interface::unit_t>(lying->serial),
@@ -451,7 +453,8 @@ std::int32_t io_t::drop_item(std::int32_t index, bool* keep_menu) {
         return camp::result::refused;
     }
     if (Interface::interface_t* facade = system_.interface_view) {
-        if (actor_node_t fall = system_.drop_in_presentation(placed.chain, *placed.object, {}, 0.0)) {
+        if (actor_node_t fall =
+                system_.drop_in_presentation(placed.chain, *placed.object, {}, 0.0)) {
             facade->container()->push(fall);
         }
         bttext::message_t message(group2_text(dropped_key));
@@ -563,8 +566,8 @@ bool io_t::push_caption(basic_string_t<char16_t> text, std::weak_ptr<void> owner
         captions_.clear();
     }
     // 2. A null owner (never given, not merely expired) stops here.
-    const bool null_owner = !owner.owner_before(std::weak_ptr<void>{}) &&
-                            !std::weak_ptr<void>{}.owner_before(owner);
+    const bool null_owner =
+        !owner.owner_before(std::weak_ptr<void>{}) && !std::weak_ptr<void>{}.owner_before(owner);
     if (null_owner) {
         return true;
     }

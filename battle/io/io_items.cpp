@@ -122,8 +122,8 @@ void attach_identification(logic::use_context_t& use, system_t& system,
     for (const data::item_t& entry : set.entries) {
         ids.insert(entry.id);
     }
-    for (const auto& object : system.lowers->objects_in_rect({0, 0, 0x7FFF, 0x7FFF})) {
-        const auto* item = dynamic_cast<const unit::litem_t*>(object.get());
+    for (const auto& listed : system.lowers->entries()) {
+        const auto* item = dynamic_cast<const unit::litem_t*>(listed.object.get());
         if (item == nullptr || ids.count(item->item.id) == 0) {
             continue;
         }
@@ -302,7 +302,10 @@ std::int32_t io_t::run_item_use(logic::use_context_t& use, const data::item_t& u
             dungeon.generator(1) = generator.state();
             // (c) The rest of the bag.
             if (set.success) {
-                for (const data::item_t& entry : std::vector<data::item_t>(link->bag().entries)) {
+                // Entries are looked at as they are now: an id identified by an
+                // earlier entry is skipped.
+                for (std::size_t i = 0; i < link->bag().entries.size(); ++i) {
+                    const data::item_t entry = link->bag().entries[i];
                     if (entry.id == 0) {
                         set.entries.push_back(entry);
                         continue;
@@ -312,12 +315,11 @@ std::int32_t io_t::run_item_use(logic::use_context_t& use, const data::item_t& u
                     }
                     identify_kind(entry.id);
                     data::item_t known = entry;
-                    known.flags =
-                        (known.flags & ~data::item_unidentified) | data::item_identified;
+                    known.flags = (known.flags & ~data::item_unidentified) | data::item_identified;
                     set.entries.push_back(known);
                 }
-                const info::skillinf_t& base = use.shown_skill != nullptr ? *use.shown_skill
-                                                                          : *use.skill;
+                const info::skillinf_t& base =
+                    use.shown_skill != nullptr ? *use.shown_skill : *use.skill;
                 auto copy = std::make_shared<info::skillinf_t>(base);
                 copy->set_i32_at(8, appraise_all_effect);
                 // The copy stays with the battle for the rest of it.
@@ -481,9 +483,10 @@ std::int32_t io_t::use_reserved_item(std::int32_t index, camp::node_t* ctx, std:
     // 4.
     link->bag_for_change().erase_one(position, false);
     if (Interface::interface_t* facade = system_.interface_view) {
-        facade->container()->push(facade->hide_actor(
-            static_cast<Interface::unit_t>(item->serial), {}, Interface::fade_timing_t::at_once(true),
-            Interface::fade_timing_t::at_once(true), -1, 0.0));
+        facade->container()->push(facade->hide_actor(static_cast<Interface::unit_t>(item->serial),
+                                                     {}, Interface::fade_timing_t::at_once(true),
+                                                     Interface::fade_timing_t::at_once(true), -1,
+                                                     0.0));
     }
     // 5.
     start_throw(*pc, item, *release, *effect, ctx);
@@ -496,8 +499,7 @@ std::int32_t io_t::area_query(const data::item_t* floor_item, bool* keep_menu, c
     const info::skillinf_t* release =
         release_id.has_value() ? info::find_skillinf(*release_id) : nullptr;
     const std::shared_ptr<unit::player_unit_t> pc = player();
-    if (release == nullptr || pc == nullptr || floor_item == nullptr ||
-        system_.lowers == nullptr) {
+    if (release == nullptr || pc == nullptr || floor_item == nullptr || system_.lowers == nullptr) {
         return camp::result::refused;
     }
     const bool stronger = pc->has_passive(stronger_throw_passive);
@@ -517,18 +519,18 @@ std::int32_t io_t::area_query(const data::item_t* floor_item, bool* keep_menu, c
             // piece exists.
             data::item_t piece = lying->item;
             piece.stack = 1;
-            const placed_lower_t placed = system_.add_floor_item(
-                piece.info, {lying->x, lying->y}, split_placement, piece, nullptr);
+            const placed_lower_t placed = system_.add_floor_item(piece.info, {lying->x, lying->y},
+                                                                 split_placement, piece, nullptr);
             thrown = std::dynamic_pointer_cast<unit::litem_t>(placed.object);
             if (thrown == nullptr) {
                 continue;
             }
             --lying->item.stack;
             if (Interface::interface_t* facade = system_.interface_view) {
-                facade->container()->push(facade->hide_actor(
-                    static_cast<Interface::unit_t>(thrown->serial), {},
-                    Interface::fade_timing_t::at_once(true),
-                    Interface::fade_timing_t::at_once(true), -1, 0.0));
+                facade->container()->push(
+                    facade->hide_actor(static_cast<Interface::unit_t>(thrown->serial), {},
+                                       Interface::fade_timing_t::at_once(true),
+                                       Interface::fade_timing_t::at_once(true), -1, 0.0));
             }
         }
         start_throw(*pc, thrown, *release, *effect, ctx);

@@ -121,7 +121,10 @@ TEST_F(BattleIoActions, ReleaseModeThreeIsRefusedByEveryThrow) {
     }
 }
 
-TEST_F(BattleIoActions, Passive128ThrowsTheStrongerRowWhereOneExists) {
+// The thrown-effect table alone: no player, so the unit table may change.
+class BattleIoThrownEffects : public battle_io_test_t {};
+
+TEST_F(BattleIoThrownEffects, Passive128ThrowsTheStrongerRowWhereOneExists) {
     skills({skill_row(0x10000030), skill_row(0x10000031), skill_row(0x10000061)});
     const tavrin::info::skillinf_t* strong = battle::thrown_effect_skill(sword, true);
     ASSERT_NE(strong, nullptr);
@@ -133,14 +136,15 @@ TEST_F(BattleIoActions, Passive128ThrowsTheStrongerRowWhereOneExists) {
     EXPECT_EQ(battle::thrown_effect_skill(herb, false)->id(), 0x10000030);
 }
 
-TEST_F(BattleIoActions, TypeCode63ThrowsTheItemsOwnRowWithBitSixSet) {
+TEST_F(BattleIoThrownEffects, TypeCode63ThrowsTheItemsOwnRowWithBitSixSet) {
     constexpr std::int32_t stone_with_bit6 = stone | 0x40;
     auto with_bit6 = battle_kit::unit_row(
         {.id = stone_with_bit6, .appearance = 0x21000063, .kind = 10, .flags_68 = 0x81});
-    battle_.unit_records({battle_kit::unit_row({.id = 10}),
-                          battle_kit::unit_row(
-                              {.id = stone, .appearance = 0x21000063, .kind = 10, .flags_68 = 0x81}),
-                          with_bit6});
+    battle_.unit_records(
+        {battle_kit::unit_row({.id = 10}),
+         battle_kit::unit_row(
+             {.id = stone, .appearance = 0x21000063, .kind = 10, .flags_68 = 0x81}),
+         with_bit6});
     skills({skill_row(0x10000030), skill_row(0x10000043)});
     EXPECT_EQ(battle::thrown_effect_skill(stone, false)->id(), 0x10000043);
     EXPECT_EQ(battle::thrown_effect_skill(stone_with_bit6, false)->id(), 0x10000043);
@@ -172,8 +176,9 @@ TEST_F(BattleIoEquip, ACursedPieceOnThePlayerLogsTheCurseAndPlaysItsMotion) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("wear"), std::string::npos);
     EXPECT_NE(lines[1].find("curse"), std::string::npos);
-    EXPECT_EQ(built_ops("singly_on_actor", from).size() + built_ops("singly_at_point", from).size(),
-              1u);
+    const auto effects = built_ops("play_singly", from);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].rfind("play_singly(34,", 0), 0u);
     const auto motions = built_ops("play_motion", from);
     ASSERT_EQ(motions.size(), 1u);
     EXPECT_NE(motions[0].find(", 11,"), std::string::npos);
@@ -217,6 +222,9 @@ protected:
         item_t unknown_sword(tavrin::info::find_unitinf(sword), 1);
         item_t unknown_herb(tavrin::info::find_unitinf(unknown), 1);
         bag().entries = {entry(lens, 2), unknown_herb, unknown_sword};
+        // The record is loaded before the generator is set (a load would
+        // replace it).
+        battle_.rig.game.dungeon_record.ensure_loaded();
         battle_.rig.game.dungeon_record.generator(1) = 0x2545F491u;
     }
 };

@@ -145,7 +145,8 @@ protected:
 
     void skills(const std::vector<tavrin::info::skillinf_t>& rows) {
         gamedata_test::write_table(battle_.tree, "btSkill", rows);
-        tavrin::info::invalidate_tables();
+        // Only the skill rows: the units hold their unit records.
+        tavrin::info::skill_table.invalidate();
     }
     void texts(const battle_kit::texts_t& groups) {
         battle_kit::floor_data_t(battle_.tree).texts(groups);
@@ -158,8 +159,7 @@ protected:
         }
         return e;
     }
-    std::shared_ptr<battle::unit::litem_t> lay(const item_t& item, std::int32_t x,
-                                               std::int32_t y) {
+    std::shared_ptr<battle::unit::litem_t> lay(const item_t& item, std::int32_t x, std::int32_t y) {
         const battle::placed_lower_t placed =
             system().add_floor_item(item.info, {x, y}, 0, item, nullptr);
         return std::dynamic_pointer_cast<battle::unit::litem_t>(placed.object);

@@ -12,6 +12,7 @@
 #include "gamedata/camp_io.h"
 #include "gamedata/small_records.h"
 #include "gamedata/status_record.h"
+#include "gamedata/tables.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(BattleIoQueries, ADeviltryRowWithoutAValueHasNoText) {
     with.set_i32_at(0, 0x10000101);
     with.set_u16_at(8, 15);
     gamedata_test::write_table(battle_.tree, "btDeviltry", std::vector{without, with});
-    tavrin::info::invalidate_tables();
+    tavrin::info::tables().deviltry.invalidate();
     battle::io_t io(system(), screen_);
     EXPECT_TRUE(io.dungeon_description_text(0x10000100).empty());
     EXPECT_TRUE(io.dungeon_description_text(0x10000102).empty());
@@ -131,21 +132,30 @@ TEST_F(BattleIoQueries, ObjectsUnderThePlayerAreItemCopiesAndUnhiddenTraps) {
     auto player = battle_.player(2, 2);
     ASSERT_NE(lay(entry(herb, 2), 2, 2), nullptr);
     for (const std::int32_t id : {0x01000001, 0x01000002, 0x01000003}) {
-        ASSERT_NE(system()
-                      .add_floor_object(tavrin::info::find_unitinf(id), {2, 2}, 0, 0, nullptr,
-                                        false)
-                      .object,
-                  nullptr);
+        ASSERT_NE(
+            system()
+                .add_floor_object(tavrin::info::find_unitinf(id), {2, 2}, 0, 0, nullptr, false)
+                .object,
+            nullptr);
     }
     battle::io_t io(system(), screen_);
     const camp::floor_objects_t objects = io.objects_at_player();
     ASSERT_EQ(objects.items.size(), 1u);
     EXPECT_EQ(objects.items[0].id, herb);
     EXPECT_EQ(objects.items[0].stack, 2);
-    // Kind 3 counts, kind 4 is no trap record here, the passed-over kind 5
-    // is skipped.
-    ASSERT_EQ(objects.records.size(), 1u);
+    // The traps of kinds 3 and 4; the passed-over kind 5 is skipped.
+    ASSERT_EQ(objects.records.size(), 2u);
     EXPECT_EQ(objects.records[0]->id(), 0x01000001);
+    EXPECT_EQ(objects.records[1]->id(), 0x01000002);
+    // A hidden trap is not shown.
+    for (const auto& object : system().lowers->objects_in_rect({2, 2, 3, 3})) {
+        if (auto trap = std::dynamic_pointer_cast<battle::unit::ltrap_t>(object)) {
+            trap->hidden = trap->record->id() == 0x01000002;
+        }
+    }
+    const camp::floor_objects_t again = io.objects_at_player();
+    ASSERT_EQ(again.records.size(), 1u);
+    EXPECT_EQ(again.records[0]->id(), 0x01000001);
 }
 
 TEST_F(BattleIoQueries, CaptionsFollowTheirOwners) {
