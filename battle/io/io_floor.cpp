@@ -499,6 +499,7 @@ std::int32_t io_t::discard_item(const data::item_t* floor_item, bool* keep_menu,
     // 1.
     const data::item_list_t saved = link->bag();
     data::item_t former = *found;
+    const std::int32_t original_owner = found->owner;
     const std::size_t position = static_cast<std::size_t>(index);
     if (former.is_worn() && link->bag().can_unequip(position) == 0) {
         link->bag_for_change().entries[position].owner = 0;
@@ -512,7 +513,7 @@ std::int32_t io_t::discard_item(const data::item_t* floor_item, bool* keep_menu,
     std::int32_t cell = -1;
     if (pick_up(*floor_item, true, &cell, nullptr, nullptr) != camp::result::done) {
         link->bag_for_change() = saved;
-        if (former.owner != found->owner) {
+        if (former.owner != original_owner) {
             refresh_after_equipment(false);
         }
         return camp::result::refused;

@@ -261,8 +261,12 @@ TEST_F(BattleIoAppraisal, ASuccessfulRollIdentifiesTheWholeBag) {
 
 class BattleIoFloor : public BattleIoActions {
 protected:
-    BattleIoFloor() { screen_ptr_ = headless(); }
+    BattleIoFloor() {
+        script_.trace = [this](const std::string& line) { trace_.push_back(line); };
+        screen_ptr_ = headless();
+    }
 
+    std::vector<std::string> trace_;
     std::shared_ptr<battle::headless::headless_screen_t> screen_ptr_;
 };
 
@@ -312,6 +316,19 @@ TEST_F(BattleIoFloor, PickingUpPutsTheItemIntoTheBag) {
     EXPECT_EQ(bag().entries[0].stack, 2);
     EXPECT_TRUE(items_at(2, 2).empty());
     EXPECT_EQ(io.item_action_test(&wanted, &keep), camp::result::refused);
+}
+
+TEST_F(BattleIoFloor, TheTrapUnderThePlayerIsFoundButItsFlowIsNoAct) {
+    const tavrin::info::unitinf_t* trap = tavrin::info::find_unitinf(pit);
+    ASSERT_NE(system().add_floor_object(trap, {2, 2}, 0, 0, nullptr, false).object, nullptr);
+    battle::io_t io(system(), *screen_ptr_);
+    EXPECT_TRUE(io.item_target(trap));
+    EXPECT_EQ(io.support_effect(trap), camp::result::refused);
+    ASSERT_FALSE(trace_.empty());
+    EXPECT_EQ(trace_.back().rfind("menu trap ", 0), 0u);
+    EXPECT_NE(trace_.back().find(": no act"), std::string::npos);
+    // Another record is not under the player.
+    EXPECT_FALSE(io.item_target(tavrin::info::find_unitinf(10)));
 }
 
 TEST_F(BattleIoFloor, ADropPutsTheWholeEntryNearThePlayer) {

@@ -44,6 +44,7 @@ inline constexpr std::int32_t sword = 0x03000002;    // equipment, throwable, ki
 inline constexpr std::int32_t stone = 0x03000003;    // stackable, kind 10, type 0x21000063
 inline constexpr std::int32_t lens = 0x03000004;     // appraisal item, use kind 1
 inline constexpr std::int32_t unknown = 0x03000005;  // unidentified by default
+inline constexpr std::int32_t pit = 0x01000007;      // a trap (kind 3)
 
 // One use a screen was handed: its rows, its floor item and bag index.
 struct handed_use_t {
@@ -131,7 +132,7 @@ protected:
         auto unknown_row = battle_kit::unit_row({.id = unknown, .kind = 6});
         unknown_row.set_i32_at(24, 9);
         battle_.unit_records({battle_kit::unit_row({.id = 10}), herb_row, sword_row, stone_row,
-                              lens_row, unknown_row});
+                              lens_row, unknown_row, battle_kit::unit_row({.id = pit, .kind = 3})});
         battle_.rig.game.ints.resize(16, 0);
         battle_.rig.game.ints[0] = 10;
     }
