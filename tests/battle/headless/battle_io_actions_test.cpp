@@ -52,6 +52,38 @@ TEST_F(BattleIoActions, AnIndexAtTheEndOrBelowZeroIsRefused) {
     EXPECT_TRUE(io.can_put_item(0));
 }
 
+TEST_F(BattleIoActions, TargetedUsesCarryTheirTargetToTheScreen) {
+    skills({skill_row(herb)});
+    bag().entries = {entry(herb, 2), entry(sword)};
+    battle::io_t io(system(), screen_);
+    EXPECT_EQ(io.use_item_on_unit(0, 7, nullptr), camp::result::accepted);
+    // The sword has no row of its own.
+    EXPECT_EQ(io.use_item_on_unit(1, 7, nullptr), camp::result::refused);
+    const tavrin::info::skillinf_t summon = skill_row(0x10000060, 55);
+    EXPECT_EQ(io.use_skill_ex(&summon, 600, nullptr), camp::result::accepted);
+    ASSERT_EQ(screen_.uses.size(), 2u);
+    EXPECT_TRUE(screen_.uses[0].targeted);
+    EXPECT_EQ(screen_.uses[0].skill, herb);
+    EXPECT_EQ(screen_.uses[0].bag_index, 0);
+    EXPECT_EQ(screen_.uses[0].value, 7);
+    EXPECT_TRUE(screen_.uses[1].targeted);
+    EXPECT_EQ(screen_.uses[1].skill, 0x10000060);
+    EXPECT_EQ(screen_.uses[1].value, 600);
+}
+
+TEST_F(BattleIoActions, AnEntryWithoutAnItemRowIsNotApplicable) {
+    skills({skill_row(herb)});
+    bag().entries = {entry(herb, 2), entry(sword)};
+    battle::io_t io(system(), screen_);
+    // The herb's row can be paid (it costs nothing): usable.
+    EXPECT_EQ(io.usable_count(0), 1);
+    EXPECT_TRUE(io.is_usable(0));
+    EXPECT_EQ(io.usable_count(1), 0);
+    EXPECT_EQ(io.usable_count(2), 0);
+    EXPECT_TRUE(io.can_afford_item(&bag().entries[0]));
+    EXPECT_FALSE(io.can_afford_item(&bag().entries[1]));
+}
+
 TEST_F(BattleIoActions, ThrowingOneOfFiveLeavesFourAndThrowsAHiddenOne) {
     skills({skill_row(release_0), skill_row(herb_effect)});
     bag().entries = {entry(herb, 5)};
