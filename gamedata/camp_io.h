@@ -70,8 +70,8 @@ public:
     bool has_player() override { return false; }
     bool unit_joinable(std::int32_t) override { return false; }
     std::shared_ptr<void> route_query() override { return nullptr; }
-    bool preview_throw(std::int32_t, const info::skillinf_t*) override { return false; }
-    bool preview_throw2(std::int32_t, const info::skillinf_t*) override { return false; }
+    bool preview_throw(std::int32_t, std::int32_t) override { return false; }
+    bool preview_throw2(std::int32_t, std::int32_t) override { return false; }
     // Stackable bag entries of use kind 2, of use kind 3 whose skill row is
     // of kind 15 and of use kind 4 whose row is of kind 14 or 15.
     bool is_usable(std::int32_t index) override;
@@ -106,7 +106,7 @@ public:
                                 const data::item_t*) override {
         return result::refused;
     }
-    std::int32_t area_query(const data::item_t*, bool*, node_t*, const info::skillinf_t*) override {
+    std::int32_t area_query(const data::item_t*, bool*, node_t*, std::int32_t) override {
         return result::refused;
     }
     std::int32_t use_skill_item_ex(const data::item_t*, std::int32_t, node_t*) override {

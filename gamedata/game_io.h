@@ -49,6 +49,8 @@ inline constexpr std::int32_t refused = -1;
 inline constexpr std::int32_t kept = 1;
 // Done: an item operation on the saved lists.
 inline constexpr std::int32_t done = 2;
+// Done: a bag entry was swapped for a floor item.
+inline constexpr std::int32_t swapped = 5;
 // Done; the used entry was consumed and removed from its list.
 inline constexpr std::int32_t consumed = 4;
 // Accepted by the battle, which performs the act on screen.
@@ -141,7 +143,8 @@ public:
     virtual bool inf_flag() { return false; }
     virtual bool menus_unlocked() { return true; }
     virtual std::int32_t floor_serial() { return 0; }
-    virtual std::int32_t interface_value() { return 0; }
+    // The battle's 3D scene part; null in the camp.
+    virtual void* interface_value() { return nullptr; }
     virtual void* interface() { return nullptr; }
     virtual value_pair_t<std::int32_t> empty_pair() { return {0, 0}; }
     virtual double scale_one() { return 1.0; }
@@ -217,8 +220,10 @@ public:
     virtual bool has_player() = 0;
     virtual bool unit_joinable(std::int32_t unit) = 0;
     virtual std::shared_ptr<void> route_query() = 0;
-    virtual bool preview_throw(std::int32_t index, const info::skillinf_t* skill) = 0;
-    virtual bool preview_throw2(std::int32_t index, const info::skillinf_t* skill) = 0;
+    // `mode` is the release mode of the throw (-1, 0, 1 or 2; any other has
+    // no release skill and is refused).
+    virtual bool preview_throw(std::int32_t index, std::int32_t mode) = 0;
+    virtual bool preview_throw2(std::int32_t index, std::int32_t mode) = 0;
     virtual bool is_usable(std::int32_t index) = 0;
     virtual std::int32_t usable_count(std::int32_t index) { return is_usable(index) ? 1 : 0; }
     virtual bool can_use_item(std::int32_t index, bool strict) = 0;
@@ -249,7 +254,7 @@ public:
                                         const data::item_t* target,
                                         const data::item_t* target_entry) = 0;
     virtual std::int32_t area_query(const data::item_t* floor_item, bool* keep_menu, node_t* ctx,
-                                    const info::skillinf_t* skill) = 0;
+                                    std::int32_t mode) = 0;
     virtual std::int32_t use_skill_item_ex(const data::item_t* floor_item, std::int32_t target,
                                            node_t* ctx) = 0;
     virtual std::int32_t log_item_event(std::int32_t unit, const data::item_t* floor_item,

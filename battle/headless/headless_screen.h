@@ -51,6 +51,10 @@ namespace tavrin::battle::act {
 class order_list_t;
 }
 
+namespace tavrin::battle::logic {
+struct use_context_t;
+}
+
 namespace tavrin::battle::unit {
 class litem_t;
 class lower_t;
@@ -115,6 +119,30 @@ public:
     // The headless screen prepares no multi-step move or use: never.
     bool has_prepared_use() const override { return false; }
 
+    // ---- The services of the game-data interface
+    // (battle/headless/screen_services.cpp). A use, an attack and a
+    // targeted use run at once as the player's step (open_context_step);
+    // the pick-up step is pick_up_item's; the trap flow, the per-step
+    // routine, the node list and the manual leave one trace line each and
+    // carry out nothing ("no act").
+
+    bool start_use(unit::player_unit_t& player, camp::node_t* menu,
+                   logic::use_context_t& use) override;
+    bool start_attack(unit::player_unit_t& player, bool mode, camp::node_t* menu) override;
+    bool start_targeted_use(unit::player_unit_t& player, bool mode, camp::node_t* menu,
+                            logic::use_context_t& use) override;
+    screen_pick_up_t pick_up_step(unit::litem_t& item, unit::player_unit_t& player,
+                                  act::order_list_t& orders) override;
+    bool trap_flow(unit::ltrap_t& trap, unit::player_unit_t& player,
+                   act::order_list_t& orders) override;
+    void play_orders(act::order_list_t& orders, bool wait) override;
+    void per_step_routine(unit::player_unit_t& player, bool mode, camp::node_t* menu,
+                          std::int32_t word, bool ending_motion) override;
+    void add_completion_step(logic::use_context_t& use, std::int32_t kind,
+                             const std::vector<data::item_t>& entries) override;
+    void show_notice(std::u16string_view text, const camp::notice_t* notice) override;
+    void show_manual(camp::node_t* menu) override;
+
     // ---- Readiness.
 
     // The pair behind the turn snapshot equals the system's player-turn and
@@ -153,6 +181,10 @@ public:
     void open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                        const screen_command_t& command);
     void open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode);
+    // A use prepared by a menu (the game-data interface) as the player's
+    // step.
+    void open_context_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                           logic::use_context_t& use);
     void open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
                          std::uint8_t option);
 
@@ -175,6 +207,10 @@ public:
     // `lines`. True when the bag took it.
     bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
                       std::shared_ptr<driver::node_t>& chain);
+    // pick_up_item reporting the bag index of the entry that took the item
+    // (-1 when refused).
+    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                      std::shared_ptr<driver::node_t>& chain, std::int32_t& index);
     // One item of the collected list: its stepped lines and, unless the
     // skip key is held (or the script switched the pick-up off), its
     // pick-up; the lines go to the battle log. False when the list is done.

@@ -122,6 +122,26 @@ bool parse_screen_command(std::string_view text, screen_command_t& out, std::str
             return command_fails(text, "the bag index is not a number from 0", error);
         }
         command = {command_kind_t::use_item, static_cast<std::int32_t>(a), 0};
+    } else if (verb == "menu-use") {
+        if (!want(1, "menu-use I")) {
+            return false;
+        }
+        if (!command_number(words[1], 0, 0x7FFFFFFF, a)) {
+            return command_fails(text, "the bag index is not a number from 0", error);
+        }
+        command = {command_kind_t::menu_use, static_cast<std::int32_t>(a), 0};
+    } else if (verb == "menu-throw") {
+        if (!want(2, "menu-throw I M")) {
+            return false;
+        }
+        if (!command_number(words[1], 0, 0x7FFFFFFF, a)) {
+            return command_fails(text, "the bag index is not a number from 0", error);
+        }
+        if (!command_number(words[2], 0, 2, b)) {
+            return command_fails(text, "the release mode is not a number from 0 to 2", error);
+        }
+        command = {command_kind_t::menu_throw, static_cast<std::int32_t>(a),
+                   static_cast<std::int32_t>(b)};
     } else if (verb == "pickup") {
         if (!want(1, "pickup on|off")) {
             return false;
@@ -182,6 +202,11 @@ std::string command_text(const screen_command_t& command) {
             return "use-item " + std::to_string(command.first);
         case command_kind_t::pickup:
             return command.first != 0 ? "pickup on" : "pickup off";
+        case command_kind_t::menu_use:
+            return "menu-use " + std::to_string(command.first);
+        case command_kind_t::menu_throw:
+            return "menu-throw " + std::to_string(command.first) + " " +
+                   std::to_string(command.second);
     }
     return "?";
 }

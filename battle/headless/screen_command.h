@@ -9,6 +9,10 @@
 //   attack          the basic attack where the player faces
 //   use-skill ID D  the skill ID (decimal or 0x hex) toward direction D
 //   use-item I      the bag entry at index I
+//   menu-use I      the bag menu's use of the entry at index I (through the
+//                   battle's game-data interface)
+//   menu-throw I M  the bag menu's throw of the entry at index I with
+//                   release mode M (0, 1 or 2)
 //   pickup on|off   whether stepping on an item picks it up
 //
 // A list holds commands separated by ';' or line breaks; blanks around
@@ -22,13 +26,23 @@
 
 namespace tavrin::battle::headless {
 
-enum class command_kind_t : std::uint8_t { walk, wait, attack, use_skill, use_item, pickup };
+enum class command_kind_t : std::uint8_t {
+    walk,
+    wait,
+    attack,
+    use_skill,
+    use_item,
+    pickup,
+    menu_use,
+    menu_throw,
+};
 
 struct screen_command_t {
     command_kind_t kind = command_kind_t::wait;
-    // walk: direction; use-skill: skill id; use-item: bag index; pickup: 1 on.
+    // walk: direction; use-skill: skill id; use-item, menu-use, menu-throw:
+    // bag index; pickup: 1 on.
     std::int32_t first = 0;
-    // use-skill: direction.
+    // use-skill: direction; menu-throw: release mode.
     std::int32_t second = 0;
 
     friend bool operator==(const screen_command_t&, const screen_command_t&) = default;

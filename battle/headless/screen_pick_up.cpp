@@ -42,12 +42,12 @@ constexpr double floor_log_wait = 0.5;
 
 // Puts the item into the bag unless it is a worn unique piece or the bag
 // refuses it; true when it went in.
-bool take_into_bag(system_t& system, const data::item_t& item) {
+bool take_into_bag(system_t& system, const data::item_t& item, std::int32_t& index) {
     game_link_t* game = system.game();
     if (game == nullptr || item.is_worn() || game->bag().can_add(item) != 0) {
         return false;
     }
-    game->bag_for_change().add(item);
+    index = static_cast<std::int32_t>(game->bag_for_change().add(item));
     if (item.info != nullptr && (item.info->u8_at(68) & equipment_flag) != 0) {
         game->equipment_changed();
     }
@@ -88,8 +88,15 @@ std::int32_t cell_of(const system_t& system, const h_rect_t<std::int32_t>& area)
 
 bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
                                      std::shared_ptr<driver::node_t>& chain) {
+    std::int32_t index = -1;
+    return pick_up_item(item, lines, chain, index);
+}
+
+bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                                     std::shared_ptr<driver::node_t>& chain, std::int32_t& index) {
+    index = -1;
     // 1.
-    if (!take_into_bag(system_, item.item)) {
+    if (!take_into_bag(system_, item.item, index)) {
         note("pick up " + std::to_string(item.serial) + ": refused");
         return false;
     }
@@ -198,7 +205,8 @@ pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_he
     system.player_cell = cell;
     // 3.
     for (auto& item : items) {
-        if (!skip_held && take_into_bag(system, item->item)) {
+        std::int32_t index = -1;
+        if (!skip_held && take_into_bag(system, item->item, index)) {
             system.lowers->erase_by_serial(item->serial);
             result.picked.push_back(std::move(item));
         } else {

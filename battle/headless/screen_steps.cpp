@@ -7,6 +7,7 @@
 #include "battle/globals.h"
 #include "battle/headless/headless_screen.h"
 #include "battle/interface/interface.h"
+#include "battle/io/battle_io.h"
 #include "battle/logic/act_handlers.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/logic/turn/step_entries.h"
@@ -169,6 +170,20 @@ void headless_screen_t::run_command(const screen_command_t& command, unit::playe
             // up.
             script_.pick_up = command.first != 0;
             break;
+        case command_kind_t::menu_use:
+        case command_kind_t::menu_throw: {
+            // The bag menu asks the battle's game-data interface, which hands
+            // the use back to this screen as the player's step.
+            io_t io(system_, *this);
+            const std::int32_t answer =
+                command.kind == command_kind_t::menu_use
+                    ? io.use_item(command.first, nullptr, nullptr, nullptr)
+                    : io.use_reserved_item(command.first, nullptr, command.second);
+            if (answer != camp::result::accepted) {
+                fail(command_text(command) + ": refused (" + std::to_string(answer) + ")");
+            }
+            break;
+        }
     }
 }
 

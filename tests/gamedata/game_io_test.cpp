@@ -43,7 +43,7 @@ TEST_F(GameIoTest, BaseDefaultsAnswerAsTheCampColumn) {
     EXPECT_FALSE(io.inf_flag());
     EXPECT_TRUE(io.menus_unlocked());
     EXPECT_EQ(io.floor_serial(), 0);
-    EXPECT_EQ(io.interface_value(), 0);
+    EXPECT_EQ(io.interface_value(), nullptr);
     EXPECT_EQ(io.interface(), nullptr);
     EXPECT_EQ(io.empty_pair(), (value_pair_t<std::int32_t>{0, 0}));
     EXPECT_EQ(io.scale_one(), 1.0);
@@ -96,7 +96,7 @@ TEST_F(GameIoTest, BattleOnlyActsRefuseAndTouchNoData) {
         io_.use_item_on_unit(0, hero, nullptr),
         io_.drop_item(0, &keep),
         io_.use_skill_item(&floor_item, nullptr, &floor_item, &floor_item),
-        io_.area_query(&floor_item, &keep, nullptr, nullptr),
+        io_.area_query(&floor_item, &keep, nullptr, 0),
         io_.use_skill_item_ex(&floor_item, hero, nullptr),
         io_.log_item_event(hero, &floor_item, nullptr),
         io_.item_action_test(&floor_item, &keep),
@@ -124,8 +124,8 @@ TEST_F(GameIoTest, BattleOnlyActsRefuseAndTouchNoData) {
     EXPECT_FALSE(io_.has_player());
     EXPECT_FALSE(io_.unit_joinable(hero));
     EXPECT_EQ(io_.route_query(), nullptr);
-    EXPECT_FALSE(io_.preview_throw(0, nullptr));
-    EXPECT_FALSE(io_.preview_throw2(0, nullptr));
+    EXPECT_FALSE(io_.preview_throw(0, 0));
+    EXPECT_FALSE(io_.preview_throw2(0, 0));
     EXPECT_FALSE(io_.can_use_item(0, true));
     EXPECT_FALSE(io_.can_put_item(0));
     EXPECT_FALSE(io_.can_afford_item(&floor_item));

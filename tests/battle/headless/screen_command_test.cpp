@@ -36,6 +36,8 @@ TEST(ScreenCommand, EachFormIsReadAndWrittenBack) {
         {"use-item 3", {command_kind_t::use_item, 3, 0}, "use-item 3"},
         {"pickup on", {command_kind_t::pickup, 1, 0}, "pickup on"},
         {"pickup off", {command_kind_t::pickup, 0, 0}, "pickup off"},
+        {"menu-use 1", {command_kind_t::menu_use, 1, 0}, "menu-use 1"},
+        {"menu-throw 0 2", {command_kind_t::menu_throw, 0, 2}, "menu-throw 0 2"},
     };
     for (const auto& c : cases) {
         screen_command_t command;
@@ -66,6 +68,9 @@ TEST(ScreenCommand, MalformedCommandsAreErrorsThatSayWhy) {
         {"use-item", "malformed command \"use-item\": usage use-item I"},
         {"use-item x", "malformed command \"use-item x\": the bag index is not a number from 0"},
         {"pickup yes", "malformed command \"pickup yes\": pickup takes on or off"},
+        {"menu-throw 0 3",
+         "malformed command \"menu-throw 0 3\": the release mode is not a number from 0 to 2"},
+        {"menu-use", "malformed command \"menu-use\": usage menu-use I"},
         {"jump 2", "malformed command \"jump 2\": unknown command"},
         {"   ", "malformed command \"\": empty"},
     };

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -50,11 +51,14 @@
 #include "core/process_body.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
+#include "gamedata/item_entry.h"
+#include "gamedata/item_list.h"
 #include "gamedata/party.h"
 #include "gamedata/passives.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/valet_sections.h"
 #include "tlib/floor_cells.h"
+#include "tlib/info_tables.h"
 
 namespace battle_kit {
 
@@ -274,6 +278,40 @@ public:
 private:
     recorder_t& recorder_;
 };
+// KIT_AddItem(id, count): the run's bag takes an identified entry of item
+// `id` (its unit record must exist) holding `count` pieces (one for
+// equipment), at the end. Answers the entry's bag index.
+int add_bag_item(lua_State* state) {
+    run_t& run = run_of(state);
+    const auto id = static_cast<std::int32_t>(luaL_checkinteger(state, 1));
+    const auto count = static_cast<std::int32_t>(luaL_checkinteger(state, 2));
+    const tavrin::info::unitinf_t* record = tavrin::info::find_unitinf(id);
+    if (record == nullptr || count < 1) {
+        return luaL_argerror(state, record == nullptr ? 1 : 2, "no such item or no piece");
+    }
+    tavrin::data::item_t entry(record, 2);
+    if (!entry.is_unique()) {
+        entry.stack = count;
+    }
+    run.rig.game.bag_list.push_back(entry);
+    lua_pushinteger(state, static_cast<lua_Integer>(run.rig.game.bag_list.entries.size() - 1));
+    return 1;
+}
+
+// KIT_Bag(): the run's bag as one text, "ID xCOUNT" per entry (hex id),
+// joined by ", "; "empty" for an empty bag.
+int report_bag(lua_State* state) {
+    run_t& run = run_of(state);
+    std::string text;
+    for (const tavrin::data::item_t& entry : run.rig.game.bag_list.entries) {
+        char line[40];
+        std::snprintf(line, sizeof line, "0x%08X x%d", static_cast<std::uint32_t>(entry.id),
+                      entry.count());
+        text += (text.empty() ? "" : ", ") + std::string(line);
+    }
+    lua_pushstring(state, text.empty() ? "empty" : text.c_str());
+    return 1;
+}
 
 // The battle's _BTL_Run, then the battle's frames up to its hand-back or
 // the run's error.
@@ -570,6 +608,12 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     lua_pushlightuserdata(state, run.get());
     lua_pushcclosure(state, stack_valets, 1);
     lua_setglobal(state, "KIT_StackValets");
+    lua_pushlightuserdata(state, run.get());
+    lua_pushcclosure(state, add_bag_item, 1);
+    lua_setglobal(state, "KIT_AddItem");
+    lua_pushlightuserdata(state, run.get());
+    lua_pushcclosure(state, report_bag, 1);
+    lua_setglobal(state, "KIT_Bag");
     // The battle's script labels (the win event's) are the script's global
     // functions of that name; a label that is no function is not found. No
     // scenario process is put on top: the label runs at once.

@@ -1,0 +1,15 @@
+#pragma once
+
+// The program's source of the battle's game-data interface: the camp menus
+// hand it to camp::make_io (gamedata/camp_io.h), which takes the battle's
+// interface while a battle with a screen runs and the camp's otherwise.
+
+namespace tavrin::camp {
+class battle_io_source_i;
+}
+
+namespace tavrin::battle {
+
+camp::battle_io_source_i& program_battle_io_source();
+
+}  // namespace tavrin::battle
