@@ -278,6 +278,7 @@ public:
 private:
     recorder_t& recorder_;
 };
+
 // KIT_AddItem(id, count): the run's bag takes an identified entry of item
 // `id` (its unit record must exist) holding `count` pieces (one for
 // equipment), at the end. Answers the entry's bag index.
