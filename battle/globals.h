@@ -63,6 +63,23 @@ struct item_notice_t {
     basic_string_t<char16_t> colour;
 };
 
+// A pending text substitution for the message action: registered at `time`
+// (seconds on the high-resolution clock) for a user (`owner`: an initial
+// unit record id when its top byte is 0, a unit serial when it is 0x20) and
+// a use (`key`: an item id when its top byte is 2 to 8, an effect row's
+// first word when it is 0x10). The message that matches both fills
+// placeholder `placeholder` (0 to 7, gamedata/bttext_message.h) with `text`
+// in `colour` (empty: no colour) and drops the entry; an entry met by a
+// message when it is 30 s old or older is dropped unused.
+struct text_substitution_t {
+    double time = 0.0;
+    std::int32_t owner = 0;
+    std::int32_t key = 0;
+    std::int32_t placeholder = 0;
+    std::u16string colour;
+    std::u16string text;
+};
+
 // Passive kind -> row: the common passive set that units share.
 using common_passive_set_t = std::multimap<info::passive, const info::passiveinf_t*>;
 
@@ -174,6 +191,10 @@ struct battle_globals_t {
         // The battle motion definitions, read on the first lookup
         // (battle/motion/motion.h); the game data's reset drops them.
         std::shared_ptr<act::motion_table_t> motion_table;
+        // The pending text substitutions in the order they were registered
+        // (register_text_substitution, battle/text_substitutions.h); set
+        // before a battle, so kept across its start.
+        std::vector<text_substitution_t> text_substitutions;
     };
 
     per_battle_t per_battle;

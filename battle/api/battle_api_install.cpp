@@ -18,6 +18,7 @@
 #include "battle/logic/action/arrivals/arrival_actions.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
+#include "battle/logic/action/forget_reserve/battle_logic_action_forget_reserve_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
@@ -68,6 +69,7 @@ void install_action_families(root_t& root) {
     logic::install_condition_actions(root);
     logic::install_vitals_actions(root);
     logic::install_field_state_actions(root);
+    logic::install_forget_reserve_actions(root);
 }
 
 void install_battle_script_functions() {

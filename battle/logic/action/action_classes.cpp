@@ -89,20 +89,6 @@ bool oust_t::is_hit(target_t&) {
 
 mutant_t::~mutant_t() = default;
 
-rev_log_t::~rev_log_t() = default;
-
-forget_map_t::~forget_map_t() = default;
-bool forget_map_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-forget_item_t::~forget_item_t() = default;
-
-hit_t::~hit_t() = default;
-bool hit_t::is_hit(target_t&) {
-    return true;
-}
-
 drop_items_t::~drop_items_t() = default;
 
 sacrifice_t::~sacrifice_t() = default;
@@ -122,12 +108,7 @@ bool steal_t::is_hit(target_t&) {
     return true;
 }
 
-req_step_t::~req_step_t() = default;
-
 e_summon_t::~e_summon_t() = default;
-
-absorb_t::~absorb_t() = default;
-void absorb_t::global_after_compute(target_list_t&, std::int32_t) {}
 
 take_bomb_t::~take_bomb_t() = default;
 
@@ -168,11 +149,6 @@ bool drop_equip_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-message_t::~message_t() = default;
-bool message_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 unequip_t::~unequip_t() = default;
 bool unequip_t::is_hit(target_t&) {
     return true;
@@ -191,8 +167,6 @@ add_trap_eff_t::~add_trap_eff_t() = default;
 bool add_trap_eff_t::global_before_compute(target_list_t&) {
     return false;
 }
-
-nothing_t::~nothing_t() = default;
 
 scatter_foot_t::~scatter_foot_t() = default;
 }  // namespace tavrin::battle::logic

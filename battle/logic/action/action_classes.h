@@ -188,36 +188,6 @@ public:
     ~mutant_t() override;
 };
 
-// Kind 25.
-class rev_log_t : public action_t {
-public:
-    using action_t::action_t;
-    ~rev_log_t() override;
-};
-
-// Kind 27.
-class forget_map_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~forget_map_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 29.
-class forget_item_t : public action_t {
-public:
-    using action_t::action_t;
-    ~forget_item_t() override;
-};
-
-// Kind 30.
-class hit_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~hit_t() override;
-    bool is_hit(target_t& target) override;
-};
-
 // Kind 32.
 class drop_items_t : public action_t {
 public:
@@ -260,13 +230,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-// Kind 38.
-class req_step_t : public action_t {
-public:
-    using action_t::action_t;
-    ~req_step_t() override;
-};
-
 // Kind 41.
 class e_summon_t : public base_call_t {
 public:
@@ -275,17 +238,6 @@ public:
 
     // The row's parameter block (bytes 32 to 71 of the row).
     const std::uint8_t* params = row_parameters(*row);
-};
-
-// Kind 42.
-class absorb_t : public action_t, public has_global_after_compute_t {
-public:
-    using action_t::action_t;
-    ~absorb_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-
-    // The damage absorbed over the act.
-    double absorbed = 0.0;
 };
 
 // Kind 45.
@@ -366,14 +318,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 69.
-class message_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~message_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 70.
 class unequip_t : public drop_or_unequip_t, public has_is_hit_t {
 public:
@@ -410,28 +354,12 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kinds 87, 88 and 89: the reservations.
-template <std::int32_t N>
-class reserve_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~reserve_t() override = default;
-    bool global_before_compute(target_list_t&) override { return false; }
-};
-
 // Kind 90.
 class add_trap_eff_t : public add_trap_b_t {
 public:
     using add_trap_b_t::add_trap_b_t;
     ~add_trap_eff_t() override;
     bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 91.
-class nothing_t : public action_t {
-public:
-    using action_t::action_t;
-    ~nothing_t() override;
 };
 
 // Kind 93.

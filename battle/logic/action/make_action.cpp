@@ -165,14 +165,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<oust_t>(act, user, identified, use, row, base_row);
         case 24:
             return build<mutant_t>(act, user, identified, use, row, base_row);
-        case 25:
-            return build<rev_log_t>(act, user, identified, use, row, base_row);
-        case 27:
-            return build<forget_map_t>(act, user, identified, use, row, base_row);
-        case 29:
-            return build<forget_item_t>(act, user, identified, use, row, base_row);
-        case 30:
-            return build<hit_t>(act, user, identified, use, row, base_row);
         case 32:
             return build<drop_items_t>(act, user, identified, use, row, base_row);
         case 34:
@@ -183,12 +175,8 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<appraise_t>(act, user, identified, use, row, base_row);
         case 37:
             return build<steal_t>(act, user, identified, use, row, base_row);
-        case 38:
-            return build<req_step_t>(act, user, identified, use, row, base_row);
         case 41:
             return build<e_summon_t>(act, user, identified, use, row, base_row);
-        case 42:
-            return build<absorb_t>(act, user, identified, use, row, base_row);
         case 45:
             return build<take_bomb_t>(act, user, identified, use, row, base_row);
         case 49:
@@ -207,8 +195,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<add_trap_ex_t>(act, user, identified, use, row, base_row);
         case 68:
             return build<drop_equip_t>(act, user, identified, use, row, base_row);
-        case 69:
-            return build<message_t>(act, user, identified, use, row, base_row);
         case 70:
             return build<unequip_t>(act, user, identified, use, row, base_row);
         case 73:
@@ -217,16 +203,8 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<z_summon_t>(act, user, identified, use, row, base_row);
         case 78:
             return build<sweets_t>(act, user, identified, use, row, base_row);
-        case 87:
-            return build<reserve_t<1>>(act, user, identified, use, row, base_row);
-        case 88:
-            return make_reserve2(act, user, identified, use, row, base_row);
-        case 89:
-            return make_reserve3(act, user, identified, use, row, base_row);
         case 90:
             return make_add_trap_eff(act, user, identified, use, row, base_row);
-        case 91:
-            return make_nothing(act, user, identified, use, row, base_row);
         case 93:
             return make_scatter_foot(act, user, identified, use, row, base_row);
         default:
@@ -245,13 +223,13 @@ action_ptr make_inflict(act::action_t& act, target_t& user, identified_set_t& id
 action_ptr make_reserve2(act::action_t& act, target_t& user, identified_set_t& identified,
                          use_context_t& use, const info::skillinf_t& row,
                          const info::skillinf_t* base_row) {
-    return build<reserve_t<2>>(act, user, identified, use, row, base_row);
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_reserve3(act::action_t& act, target_t& user, identified_set_t& identified,
                          use_context_t& use, const info::skillinf_t& row,
                          const info::skillinf_t* base_row) {
-    return build<reserve_t<3>>(act, user, identified, use, row, base_row);
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_add_trap_eff(act::action_t& act, target_t& user, identified_set_t& identified,
@@ -263,7 +241,7 @@ action_ptr make_add_trap_eff(act::action_t& act, target_t& user, identified_set_
 action_ptr make_nothing(act::action_t& act, target_t& user, identified_set_t& identified,
                         use_context_t& use, const info::skillinf_t& row,
                         const info::skillinf_t* base_row) {
-    return build<nothing_t>(act, user, identified, use, row, base_row);
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_t& identified,

@@ -47,6 +47,10 @@ constexpr std::int32_t next_floor = static_cast<std::int32_t>(0x80000001u);
 // user faces).
 constexpr std::int32_t first_strike = 0x22000100;
 constexpr std::int32_t first_reach = 1000;
+// The player's reserve skill: one kind-89 row (reservation id 0: the
+// skill's own id, one turn), on the same reach.
+constexpr std::int32_t first_reserve = 0x22000D00;
+constexpr std::int32_t first_object_spread = static_cast<std::int32_t>(0x220000FDu);
 
 // Floor 3001: a rest floor of level 11 in stage 0x25100009 whose enemies
 // come from the template row's races (column 0: record 500, weight 1).
@@ -80,10 +84,24 @@ std::vector<first_table_t> first_tables() {
     master.set_i32_at(8, first_strike);
     master.set_i16_at(12, 0);
     master.set_i16_at(14, 100);
+    // The reserve skill, the second learn entry (bytes 20 to 27), from
+    // level 0 up to 100: effect kind 89 at byte 28, id 0 at byte 32, one
+    // turn at byte 36, no motion of its own (0x23ffffff at byte 8).
+    master.set_i32_at(20, first_reserve);
+    master.set_i16_at(24, 0);
+    master.set_i16_at(26, 100);
     const tavrin::info::skillinf_t strike =
         battle_kit::scripted_strike_row(first_strike, first_reach);
+    tavrin::info::skillinf_t reserve{};
+    reserve.set_i32_at(0, first_reserve);
+    reserve.set_i32_at(8, 0x23FFFFFF);
+    reserve.set_i32_at(12, first_reach);
+    reserve.set_i32_at(16, first_object_spread);
+    reserve.set_i32_at(28, 89);
+    reserve.set_i32_at(32, 0);
+    reserve.set_i32_at(36, 1);
     const std::vector<tavrin::info::masterinf_t> masters = {master};
-    const std::vector<tavrin::info::skillinf_t> skills = {strike};
+    const std::vector<tavrin::info::skillinf_t> skills = {strike, reserve};
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
     };
@@ -322,6 +340,110 @@ std::string first_exit_facade_report() {
     }
     report.insert(report.find("true\n4\t"), timeline);
     return report;
+}
+
+// first_reserve.lua: the player alone at script (2, 2), grid (4, 4), facing
+// 2; three turns of "use-skill 0x22000D00 2; wait; wait".
+battle_kit::scripted_run_t first_reserve_run() {
+    battle_kit::scripted_run_t options;
+    options.commands = "use-skill 0x22000D00 2; wait; wait";
+    options.turns = 3;
+    return options;
+}
+
+// The start is first_exit's without the exit. At frame 183 the command
+// phase opens the use step of the reserve skill: the act counter is 8 when
+// the step opens (as for first_exit's walk) and the use's own entry takes
+// it to 9, which stamps the step's orders.
+// - The act (action_t): the skill 0x22000D00 (570428672) toward direction
+//   2, its motion its own id (word 8 0x23ffffff); its spread is the
+//   object-centre one, which may run without targets and finds none here
+//   (no floor object): no subject, the aim the user's footprint. Its one
+//   row, kind 89 with id 0 and one turn, creates the reservation {kind 3,
+//   serial 0x20000001, id 0x22000D00 (bit 23 clear already), turns 2 x 1 +
+//   1 = 3, return cell (4, 4)} and parks the player: its footprint becomes
+//   [-100, -100, -99, -99), which the act's user record takes as its `to`
+//   (its facing 2 as the act's direction). The global step alone changes
+//   the act: grade stays 0, no result display. The other fields are those
+//   of first.golden's acts (options 3, camera 1, no warp, no motion serial).
+// - Its one suborder (scope_so): the follow-ups find the player moved; its
+//   step processing runs the view scope at the parked cell, which lies off
+//   the floor (index -1, no room): with no scope yet one is made with the
+//   sight radius 2 (the default of a floor sight below 3) as its id, live,
+//   unkeyed (flag 0).
+// - At the step's end the reservation timers count the record down by 2
+//   (its unit is in the unit map without a kind-28 state): 3 -> 1. The
+//   step counts a step and a turn (turnend_t 1, 1).
+// The second step (act 15: the per-turn flow's three calls, the turn's
+// opening, the finish's call and the step, as between first_turns.golden's
+// steps) is a wait: one still_t. At its end the countdown goes 1 -> -1,
+// so the reservation fires: the player is placed back at its return cell
+// (4, 4), free, keeping its facing 2, and one imm_move_t keyed to the
+// acting player (the viewer) moves its actor there. The third step (act
+// 21) is a plain wait; no reservation is left. Nothing takes frames on the
+// recording facade (no motion record, the moves immediate), so every
+// moment after 183 comes at once, as in first_exit, and the run ends after
+// three turns in frame 184 with the player back where it started; no
+// enemy, no candidate list shuffled (placement generator unstepped), four
+// turn ends (turn 4, seen 4), no result (-1).
+std::string first_reserve_report() {
+    return std::string(
+               "621805577\n"
+               "true\n"
+               "true\n"
+               "true\n"
+               "hand-back 1: after 184 frames\n") +
+           first_start +
+           "  screen: command 1: use-skill 0x22000D00 2\n"
+           "  screen: step 1 use 0x22000D00\n"
+           "  order: action_t key=- keys=- A=- B=- mode=- act=9 system=set player=536870913 "
+           "player_cell=[4,4,5,5) skill=570428672 value=0 options=3 user={id=536870913 rec=10 "
+           "sides=1 silenced=0 hidden=0 fixing=0 commandable=0 free=0 cell=[4,4,5,5) "
+           "to=[-100,-100,-99,-99) voices=[] spare=[] state=0 cause=0 offset=nan defeat=0 hp=null "
+           "extra=0 carried=0 repeat=0} dir=2 creator_flag=0 passive_flag=0 passive_values=[] "
+           "killer=null absorbed=0 subjects=[] movers=[] struck=0 supported=0 defeats=0 "
+           "speaker=0 valets=[] others=[] warp=null motion=570428672 aim=[4,4,5,5) "
+           "move_info=null scatter=null grade=0 flag=0 suborders=1 extra_hold=0 marked=0 "
+           "preloads=null spare=0 camera=1 mark_at_user=0 popups=null effect_extras=[] "
+           "motion_serial=0 result_display=0 side_flag=0 position_flag=0 position_byte=0 "
+           "flagged_kind=0 reflection_logged=[] reflected=0 event_codes=[] appeared_kinds=null "
+           "area_cells=0 act=9\n"
+           "  order:   scope_so unit=2 scope=live flag=0 act=9\n"
+           "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=9\n"
+           "  screen: booster 0.1\n"
+           "  screen: quick save\n"
+           "  screen: turn end 2,2\n"
+           "  screen: slot battle.dp_decay\n"
+           "  screen: pending save\n"
+           "  screen: command 2: wait\n"
+           "  screen: step 2 wait -1\n"
+           "  order: still_t key=- keys=- A=- B=- mode=- unit=536870913 direction=-1 "
+           "run_in_place=0 act=15\n"
+           "  order: imm_move_t key=536870913 keys=[] A=0 B=1 mode=1 unit=536870913 cell_x=4 "
+           "cell_y=4 direction=2 act=15\n"
+           "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=15\n"
+           "  screen: booster 0.1\n"
+           "  screen: quick save\n"
+           "  screen: turn end 3,3\n"
+           "  screen: slot battle.dp_decay\n"
+           "  screen: pending save\n"
+           "  screen: command 3: wait\n"
+           "  screen: step 3 wait -1\n"
+           "  order: still_t key=- keys=- A=- B=- mode=- unit=536870913 direction=-1 "
+           "run_in_place=0 act=21\n"
+           "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=21\n"
+           "  screen: booster 0.1\n"
+           "  screen: quick save\n"
+           "  screen: turn end 4,4\n"
+           "  screen: slot battle.dp_decay\n"
+           "  screen: pending save\n"
+           "  screen: end after 3 turns\n" +
+           first_grid + unit_lines(0x20000001, 10, "4,4", 2, "30", 0x00000001, false) +
+           battle_kit::derived_state_lines(first_values, 4, -1, 4, 0, 0, 4) +
+           "true\n"
+           "0\n"
+           "after the battle\n"
+           "script: ok\n";
 }
 
 std::string first_script(const std::string& name) {
@@ -813,6 +935,16 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_EQ(run("first.lua", first_kill_commands), report);
 }
 
+TEST_F(FirstBattle, TheReserveSkillParksThePlayerUntilItsReservationRunsOut) {
+    const std::string report = battle_kit::run_scripted_battle(
+        "first_reserve.lua", first_script("first_reserve.lua"), first_reserve_run());
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_EQ(report, first_reserve_report());
+    EXPECT_EQ(battle_kit::run_scripted_battle(
+                  "first_reserve.lua", first_script("first_reserve.lua"), first_reserve_run()),
+              report);
+}
+
 // gametool battle run reads the committed scripts and tables.
 TEST(FirstBattleFiles, TheCommittedTablesAreTheKitsOwn) {
     const auto folder = testing_support::test_source_dir() / "battle" / "scripts" / "first";
@@ -831,6 +963,8 @@ TEST(FirstBattleFiles, TheCommittedTablesAreTheKitsOwn) {
     testing_support::check_committed_file(scripts / "first_exit_facade.golden",
                                           bytes(first_exit_facade_report()),
                                           "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(scripts / "first_reserve.golden",
+                                          bytes(first_reserve_report()), "BATTLE_WRITE_FIXTURES");
 }
 
 }  // namespace

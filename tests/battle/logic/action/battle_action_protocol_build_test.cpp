@@ -17,6 +17,7 @@
 #include "battle/logic/action/arrivals/arrival_actions.h"
 #include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
+#include "battle/logic/action/forget_reserve/plain_actions.h"
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "gamedata/bttext_message.h"
@@ -354,18 +355,30 @@ TEST_F(ActionBuilding, TheBuildersMakeTheirClassesWithTheSameArguments) {
     using builder_t = logic::action_ptr (*)(act::action_t&, logic::target_t&,
                                             logic::identified_set_t&, logic::use_context_t&,
                                             const info::skillinf_t&, const info::skillinf_t*);
-    const std::pair<builder_t, const char*> builders[] = {
-        {logic::make_inflict, "inflict_t"},     {logic::make_reserve2, "reserve_t<2>"},
-        {logic::make_reserve3, "reserve_t<3>"}, {logic::make_add_trap_eff, "add_trap_eff_t"},
-        {logic::make_nothing, "nothing_t"},     {logic::make_scatter_foot, "scatter_foot_t"},
+    // The families' builders answer for their row's kind; the others make
+    // their class whatever the row.
+    const info::skillinf_t row88 = effect_row(88), row89 = effect_row(89), row91 = effect_row(91);
+    struct case_t {
+        builder_t builder;
+        const char* name;
+        const info::skillinf_t* row;
     };
-    for (const auto& [builder, name] : builders) {
+    const case_t builders[] = {
+        {logic::make_inflict, "inflict_t", &row},
+        {logic::make_reserve2, "reserve_t<2>", &row88},
+        {logic::make_reserve3, "reserve_t<3>", &row89},
+        {logic::make_add_trap_eff, "add_trap_eff_t", &row},
+        {logic::make_nothing, "nothing_t", &row91},
+        {logic::make_scatter_foot, "scatter_foot_t", &row},
+    };
+    for (const auto& [builder, name, built_row] : builders) {
+        SCOPED_TRACE(name);
         const logic::action_ptr action =
-            builder(*act_, *user_target_, identified_, *use_, row, &base);
+            builder(*act_, *user_target_, identified_, *use_, *built_row, &base);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(class_name(*action), name);
         EXPECT_EQ(action->base_row, &base);
-        EXPECT_EQ(action->row, &row);
+        EXPECT_EQ(action->row, built_row);
     }
     const logic::action_ptr foot =
         logic::make_scatter_foot(*act_, *user_target_, identified_, *use_, row, nullptr);
