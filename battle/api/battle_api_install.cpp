@@ -16,6 +16,7 @@
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
 #include "battle/logic/action/arrivals/arrival_actions.h"
+#include "battle/logic/action/calls/call_actions.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
@@ -68,6 +69,7 @@ void install_action_families(root_t& root) {
     logic::install_condition_actions(root);
     logic::install_vitals_actions(root);
     logic::install_field_state_actions(root);
+    logic::install_call_actions(root);
 }
 
 void install_battle_script_functions() {
