@@ -3,7 +3,7 @@
 # tests/battle/logic/action/execute/battle_act_scenarios_test.cpp, and a
 # second run prints the same bytes.
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/logic/action/execute/fixtures> -P battle_act.cmake
-foreach(scenario attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector)
+foreach(scenario attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector e-summon y-summon z-summon bomb foot)
   foreach(run first second)
     execute_process(COMMAND ${GAMETOOL} battle act ${scenario} --program-folder ${FOLDER}
                     RESULT_VARIABLE code OUTPUT_VARIABLE out_${run} ERROR_VARIABLE err)

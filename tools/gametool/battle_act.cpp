@@ -54,10 +54,12 @@ const verb_t& battle_act_verb() {
     static const verb_t verb{
         "act", "SCENARIO [--program-folder DIR]",
         "carries out one act of a kit scenario (attack, kill, no-target, confusion, hud, perform, "
-        "perform-kill, perform-special, condition, refresh, alert-trap, darkness, detector) on the "
-        "kit's two-room floor with the unit, skill, condition, passive and text tables of DIR, and "
-        "prints the order dump and the end state (units by serial: record, cell, facing, HP; the "
-        "floor states for the floor-state scenarios)",
+        "perform-kill, perform-special, condition, refresh, alert-trap, darkness, detector, "
+        "e-summon, y-summon, z-summon, bomb, foot) on the kit's two-room floor with the unit, "
+        "skill, condition, passive, floor and text tables of DIR, and prints the order dump and "
+        "the end state (units by serial: record, cell, facing, HP; the floor states for the "
+        "floor-state scenarios; the floor objects, appeared kinds, placement list and placement "
+        "stream for the calls)",
         battle_act};
     return verb;
 }
