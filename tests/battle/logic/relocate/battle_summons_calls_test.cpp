@@ -250,6 +250,33 @@ TEST_F(SummonsCall, TheNewUnitsAreIntroducedAndStartAsHavingActed) {
     }
 }
 
+// With a sight scope of 1 around the player at (4, 4), the units the
+// player does not perceive enter hidden (mode 4) with their perception
+// token; those within sight enter as the call says (mode 1).
+TEST_F(SummonsCall, UnitsOutOfThePlayersSightEnterKeptHiddenWithTheirToken) {
+    auto p = player(4, 4);
+    logic::pc_of(*p)->scope = std::make_shared<std::uint32_t>(1u);
+    auto caller = enemy(3, 5);
+    e_row(called_id, 16, 5, 1.0f, 2);
+    const std::uint32_t before = last_serial();
+    ASSERT_TRUE(compute<logic::e_summon_t>(caller, p));
+    std::size_t hidden = 0;
+    for (const auto& s : act_->suborders) {
+        if (const auto* e = dynamic_cast<const act::add_actor_t*>(s.get())) {
+            EXPECT_GT(e->serial, before);
+            if (e->entry_mode == 4) {
+                ++hidden;
+                EXPECT_NE(e->visibility.lock(), nullptr);
+            } else {
+                EXPECT_EQ(e->entry_mode, 1);
+                EXPECT_EQ(e->visibility.lock(), nullptr);
+            }
+        }
+    }
+    // Every ring cell lies 2 or 3 away: none within a sight of 1.
+    EXPECT_EQ(hidden, 16u);
+}
+
 TEST_F(SummonsCall, TheCallBringsFloorEnemiesAndMarksAUseForAnObject) {
     auto p = player(4, 4);
     auto caller = enemy(3, 5);
