@@ -15,6 +15,9 @@
 #include "battle/logic/geometry.h"
 #include "gamedata/drops.h"
 #include "gamedata/dungeon_streams.h"
+#include "gamedata/gamedata_test_util.h"
+#include "gamedata/passives.h"
+#include "gamedata/tables.h"
 #include "summons_board.h"
 
 namespace battle_summons_rings {
@@ -200,6 +203,38 @@ TEST_F(SummonsRingAction, TheUseClearsTheCalledByteAndStepsThePlannerOnce) {
     tavrin::Xorshift::xorshift_t<64> once(planner_seed);
     once.next();
     EXPECT_EQ(logic::ai_of(*caller)->stream[3], once);
+}
+
+TEST_F(SummonsRingAction, EachPlacedUnitIsGrantedTheRowsConditions) {
+    constexpr std::int32_t granted_id = 0x24000003;
+    tavrin::info::conditioninf_t condition{};
+    condition.set_i32_at(0, granted_id);
+    for (std::size_t at = 24; at < 48; at += 2) {
+        condition.set_i16_at(at, 3);
+    }
+    gamedata_test::write_table(battle_.tree, "btCondition",
+                               std::vector<tavrin::info::conditioninf_t>{condition});
+    // The group's row of the passive table (kind 200, as a condition group).
+    tavrin::info::passiveinf_t group_row{};
+    group_row.set_i32_at(0, granted_id);
+    group_row.set_i32_at(12, 200);
+    battle_.passives({group_row});
+    tavrin::info::invalidate_tables();
+    template_row({called_id}, {});
+    auto p = player(1, 7);
+    auto caller = enemy(4, 4, caller_id, 1, 0);
+    y_row(2, 1);
+    row_.set_i32_at(44, granted_id);
+    row_.set_i32_at(40, 1);
+    const std::uint32_t before = last_serial();
+    ASSERT_TRUE(compute<logic::y_summon_t>(caller, p));
+    const auto made = made_since(before);
+    ASSERT_EQ(made.size(), 2u);
+    for (const auto& u : made) {
+        EXPECT_TRUE(u->has_group(granted_id));
+        EXPECT_EQ(action_->subject_for(*u).hit(), 2);
+    }
+    tavrin::info::invalidate_tables();
 }
 
 TEST_F(SummonsRingAction, APlayerUserCallsNothingAndCountsNothing) {
