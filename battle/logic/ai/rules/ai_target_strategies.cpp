@@ -154,12 +154,11 @@ std::int32_t rate_effect_row(unit::unit_t& acting, const info::skillinf_t& row,
     if (kind == strategy_memo_only_kind) {
         function = &strategy_zero_rating;
     } else if (kind == strategy_scatter_kind) {
-        // The scatter evaluation belongs to the scatter action; until it
-        // exists only a code the option rating memoised counts.
-        if (target.unit == nullptr || !cache.contains(target.unit->serial)) {
-            return row_skipped;
+        // A code the option rating memoised, else the scatter's own test.
+        if (target.unit != nullptr && cache.contains(target.unit->serial)) {
+            return cache[target.unit->serial];
         }
-        return cache[target.unit->serial];
+        function = &scatter_foot_usability;
     }
     if (function == nullptr) {
         return row_skipped;
