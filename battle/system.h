@@ -552,6 +552,15 @@ public:
                                        double room_chance);
     race_distributer_t& ensure_race_distributer();
     race_pick_t pick_race();
+    // A random enemy of the floor's weighted race list: {its weight, its
+    // unit record (null when the race has none)}; {0, null} without a draw
+    // for an empty list. One draw of the race generator, walked as
+    // pick_race walks, without the variant.
+    struct floor_enemy_t {
+        double weight = 0.0;
+        const info::unitinf_t* record = nullptr;
+    };
+    floor_enemy_t random_floor_enemy();
     race_pick_t pick_variant(std::int32_t id);
     void note_appear_time(unit::unit_t& unit);
     void show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold);
@@ -617,6 +626,9 @@ public:
 
     std::shared_ptr<main_t> ensure_screen();
     void refresh_step();
+    // The cell indices of the floor's rooms, ascending and distinct, when
+    // `rooms` is set; the other selections have no caller yet and are
+    // refused with a log line (nothing selected). Empty without a floor.
     std::vector<std::int32_t> list_floor_cells(bool a, bool b, bool c, bool rooms, bool e);
     const std::vector<std::int32_t>& kind1015_cells();
 

@@ -209,11 +209,30 @@ bool in_relocation_map(const dungeon2_state_t& dungeon2, std::int32_t id) {
 }
 
 // The field choice: the record's layout names no field; these are the
-// per-floor byte and value (flag D, value K), the saved floor id (value J)
+// per-floor byte and values (flag D, values K and G), the saved floor id (value J)
 // and the scheduled turn (value C), all saved in the dungeon document.
 void clear_floor_fields(dungeon_state_t& dungeon) {
     dungeon.flag_d = false;
     dungeon.value_k = 0;
+    dungeon.value_g = 0;
+}
+
+// Value G is otherwise unused; its saved default (-2147483648) is replaced
+// by the first floor change, before any summon can read it.
+std::int32_t ring_summon_uses(const dungeon_state_t& dungeon) {
+    return dungeon.value_g;
+}
+
+void set_ring_summon_uses(dungeon_state_t& dungeon, std::int32_t uses) {
+    dungeon.value_g = uses;
+}
+
+bool called_companion(const dungeon_state_t& dungeon) {
+    return dungeon.flag_d;
+}
+
+void set_called_companion(dungeon_state_t& dungeon, bool called) {
+    dungeon.flag_d = called;
 }
 
 void set_saved_floor_id(dungeon_state_t& dungeon, std::int32_t floor_id) {

@@ -160,6 +160,13 @@ granter_pair_t hug_granter(const dungeon_state_t& dungeon);
 // The record's per-floor fields: a byte and a 32-bit value that a floor
 // change clears.
 void clear_floor_fields(dungeon_state_t& dungeon);
+// The ring summon's use counter (value G, saved; a floor change sets it
+// to 0) and the called-companion byte (flag D, which the floor change
+// clears).
+std::int32_t ring_summon_uses(const dungeon_state_t& dungeon);
+void set_ring_summon_uses(dungeon_state_t& dungeon, std::int32_t uses);
+bool called_companion(const dungeon_state_t& dungeon);
+void set_called_companion(dungeon_state_t& dungeon, bool called);
 // The floor id kept when a normal floor turns into a monster floor.
 void set_saved_floor_id(dungeon_state_t& dungeon, std::int32_t floor_id);
 std::int32_t saved_floor_id(const dungeon_state_t& dungeon);

@@ -166,6 +166,12 @@ double para_number_at(const tdl::node_t& entry, std::string_view key, std::int32
     return number_of(*value, number) ? number : def;
 }
 
+std::int32_t para_deliverable_count(const tdl::node_t& entry) {
+    const tdl::node_t* deliverable = member(entry, "deliverable");
+    const tdl::array_t* sets = deliverable != nullptr ? deliverable->array() : nullptr;
+    return sets != nullptr ? static_cast<std::int32_t>(sets->size()) : 0;
+}
+
 weighted_ids_t para_deliverable(const tdl::node_t& entry, std::int32_t index, bool divide) {
     weighted_ids_t result;
     const tdl::node_t* deliverable = member(entry, "deliverable");

@@ -83,6 +83,8 @@ double para_number_at(const tdl::node_t& entry, std::string_view key, std::int32
 // that would make it overflow (or that division brought to 0) is left out.
 // Empty when "deliverable" is not an array or no candidate set is found.
 weighted_ids_t para_deliverable(const tdl::node_t& entry, std::int32_t index, bool divide);
+// The number of elements of "deliverable"; 0 when it is not an array.
+std::int32_t para_deliverable_count(const tdl::node_t& entry);
 
 // The deliverable candidates at `index` without division, each id replaced
 // by its unit record; ids without a record are left out with their weight.

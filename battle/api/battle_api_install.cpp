@@ -16,6 +16,7 @@
 #include "battle/interface/actor.h"
 #include "battle/interface/port_makers.h"
 #include "battle/logic/action/arrivals/arrival_actions.h"
+#include "battle/logic/action/calls/call_actions.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/action/forget_reserve/battle_logic_action_forget_reserve_install.h"
@@ -70,6 +71,7 @@ void install_action_families(root_t& root) {
     logic::install_vitals_actions(root);
     logic::install_field_state_actions(root);
     logic::install_forget_reserve_actions(root);
+    logic::install_call_actions(root);
 }
 
 void install_battle_script_functions() {

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/log.h"
 #include "battle/interface/values.h"
 #include "battle/logic/occupancy.h"
 #include "battle/logic/random.h"
@@ -68,6 +69,26 @@ bool cell_given(horizontal_t<std::int32_t> cell) {
 }
 
 }  // namespace
+
+std::vector<std::int32_t> system_t::list_floor_cells(bool a, bool b, bool c, bool rooms, bool e) {
+    if (a || b || c || e) {
+        LogPrintfW(
+            u"error: battle: list_floor_cells: only the room selection is known (flags "
+            u"%d %d %d %d %d)",
+            a ? 1 : 0, b ? 1 : 0, c ? 1 : 0, rooms ? 1 : 0, e ? 1 : 0);
+        return {};
+    }
+    const stratum::implement_t* grid = floor != nullptr ? floor->implementation() : nullptr;
+    std::vector<std::int32_t> cells;
+    if (grid == nullptr || !rooms) {
+        return cells;
+    }
+    for (std::int32_t r = 0; r < grid->room_count(); ++r) {
+        append_rect(*grid, grid->room_rect(r), cells);
+    }
+    sort_unique(cells);
+    return cells;
+}
 
 std::vector<std::int32_t> system_t::placement_candidates(std::int32_t margin,
                                                          bool exclude_player_room,

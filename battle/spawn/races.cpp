@@ -77,6 +77,22 @@ race_pick_t system_t::pick_race() {
     return pick_variant(race);
 }
 
+system_t::floor_enemy_t system_t::random_floor_enemy() {
+    race_distributer_t& races = ensure_race_distributer();
+    if (races.entries.empty()) {
+        return {};
+    }
+    const double u = races.generator.uniform_real();
+    double r = races.range.low + u * (races.range.high - races.range.low);
+    for (const distributer_entry_t& entry : races.entries) {
+        if (r < entry.weight) {
+            return {entry.weight, info::find_unitinf(entry.payload)};
+        }
+        r -= entry.weight;
+    }
+    return {};
+}
+
 race_pick_t system_t::pick_variant(std::int32_t id) {
     // 1.
     const info::unitinf_t* record = info::find_unitinf(id);

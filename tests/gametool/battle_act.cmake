@@ -7,7 +7,8 @@
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/logic/action/execute/fixtures> -P battle_act.cmake
 if(NOT DEFINED SCENARIOS)
   set(SCENARIOS attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector
-                motion-step motion-damage motion-effect motion-singly motion-warp motion-rise motion-fall)
+                motion-step motion-damage motion-effect motion-singly motion-warp motion-rise motion-fall
+                e-summon y-summon z-summon bomb foot)
 endif()
 foreach(scenario IN LISTS SCENARIOS)
   foreach(run first second)

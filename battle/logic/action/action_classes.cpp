@@ -8,10 +8,6 @@ const std::uint8_t* row_parameters(const info::skillinf_t& row) {
     return row.bytes + 32;
 }
 
-base_call_t::~base_call_t() = default;
-
-scatter_any_t::~scatter_any_t() = default;
-
 add_trap_b_t::~add_trap_b_t() = default;
 
 drop_or_unequip_t::~drop_or_unequip_t() = default;
@@ -33,10 +29,6 @@ auto_capture_t::~auto_capture_t() = default;
 // them: the global steps take no effect, the hit tests answer a hit (as an
 // action without a hit test counts).
 
-bool scatter_any_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 warp_t::~warp_t() = default;
 bool warp_t::is_hit(target_t&) {
     return true;
@@ -49,8 +41,6 @@ capture_t::~capture_t() = default;
 bool capture_t::is_hit(target_t&) {
     return true;
 }
-
-call_t::~call_t() = default;
 
 refine_t::~refine_t() = default;
 bool refine_t::global_before_compute(target_list_t&) {
@@ -108,9 +98,6 @@ bool steal_t::is_hit(target_t&) {
     return true;
 }
 
-e_summon_t::~e_summon_t() = default;
-
-take_bomb_t::~take_bomb_t() = default;
 
 swap_t::~swap_t() = default;
 
@@ -154,10 +141,6 @@ bool unequip_t::is_hit(target_t&) {
     return true;
 }
 
-y_summon_t::~y_summon_t() = default;
-
-z_summon_t::~z_summon_t() = default;
-
 sweets_t::~sweets_t() = default;
 bool sweets_t::global_before_compute(target_list_t&) {
     return false;
@@ -168,5 +151,4 @@ bool add_trap_eff_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-scatter_foot_t::~scatter_foot_t() = default;
 }  // namespace tavrin::battle::logic

@@ -28,30 +28,7 @@ namespace tavrin::battle::logic {
 // The parameter block of an effect row: bytes 32 to 71.
 const std::uint8_t* row_parameters(const info::skillinf_t& row);
 
-struct cell_xy_t {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
 // ---- Intermediate bases.
-
-// The summon and call family.
-class base_call_t : public action_t {
-public:
-    using action_t::action_t;
-    ~base_call_t() override;
-};
-
-// The scatter family: the whole placement happens in the global step.
-class scatter_any_t : public base_call_t, public has_global_before_compute_t {
-public:
-    using base_call_t::base_call_t;
-    ~scatter_any_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-
-    // The row's parameter block (bytes 32 to 71 of the row).
-    const std::uint8_t* params = row_parameters(*row);
-};
 
 // The trap placements of kinds 63, 66 and 90; no global step of its own.
 class add_trap_b_t : public action_t, public has_global_before_compute_t {
@@ -109,13 +86,6 @@ public:
     using action_t::action_t;
     ~capture_t() override;
     bool is_hit(target_t& target) override;
-};
-
-// Kind 13.
-class call_t : public base_call_t {
-public:
-    using base_call_t::base_call_t;
-    ~call_t() override;
 };
 
 // Kind 14.
@@ -230,28 +200,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-// Kind 41.
-class e_summon_t : public base_call_t {
-public:
-    using base_call_t::base_call_t;
-    ~e_summon_t() override;
-
-    // The row's parameter block (bytes 32 to 71 of the row).
-    const std::uint8_t* params = row_parameters(*row);
-};
-
-// Kind 45.
-class take_bomb_t : public scatter_any_t {
-public:
-    using scatter_any_t::scatter_any_t;
-    ~take_bomb_t() override;
-
-    // The working fields of the scatter: a second parameter pointer, the
-    // bombs made by this use and the presentation handle of the whole use.
-    const std::uint8_t* second_params = nullptr;
-    std::vector<std::shared_ptr<unit::unit_t>> bombs;
-    std::shared_ptr<std::int32_t> handle;
-};
 
 // Kind 49.
 class swap_t : public action_t {
@@ -326,26 +274,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-// Kind 73.
-class y_summon_t : public base_call_t {
-public:
-    using base_call_t::base_call_t;
-    ~y_summon_t() override;
-
-    // The row's parameter block (bytes 32 to 71 of the row).
-    const std::uint8_t* params = row_parameters(*row);
-};
-
-// Kind 77.
-class z_summon_t : public base_call_t {
-public:
-    using base_call_t::base_call_t;
-    ~z_summon_t() override;
-
-    // The row's parameter block (bytes 32 to 71 of the row).
-    const std::uint8_t* params = row_parameters(*row);
-};
-
 // Kind 78.
 class sweets_t : public action_t, public has_global_before_compute_t {
 public:
@@ -360,27 +288,6 @@ public:
     using add_trap_b_t::add_trap_b_t;
     ~add_trap_eff_t() override;
     bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 93.
-class scatter_foot_t : public scatter_any_t {
-public:
-    using scatter_any_t::scatter_any_t;
-    ~scatter_foot_t() override;
-
-    const std::uint8_t* second_params = nullptr;
-    // The floor objects placed, each with its presentation handle.
-    std::vector<std::pair<std::shared_ptr<unit::object_t>, std::shared_ptr<std::int32_t>>> placed;
-    std::shared_ptr<std::int32_t> handle;
-    // 3 for the floor-object record 1014, else 0.
-    std::int32_t effect_layer = 0;
-    // 1 for the floor-object record 1014.
-    std::uint8_t merge = 0;
-    // The cells of existing objects of the same kind.
-    std::vector<cell_xy_t> merge_cells;
-    // {effect number, the user's unit record id, the user's side bytes};
-    // empty when the row has no effect.
-    std::shared_ptr<std::tuple<std::int32_t, gameid::UNIT_ID, std::uint32_t>> effect;
 };
 
 // ---- The implicit actions (built by the act, not by make_action).

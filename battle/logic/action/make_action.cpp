@@ -145,8 +145,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<warp_t>(act, user, identified, use, row, base_row);
         case 11:
             return build<capture_t>(act, user, identified, use, row, base_row);
-        case 13:
-            return build<call_t>(act, user, identified, use, row, base_row);
         case 14:
             return build<refine_t>(act, user, identified, use, row, base_row);
         case 15:
@@ -175,10 +173,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<appraise_t>(act, user, identified, use, row, base_row);
         case 37:
             return build<steal_t>(act, user, identified, use, row, base_row);
-        case 41:
-            return build<e_summon_t>(act, user, identified, use, row, base_row);
-        case 45:
-            return build<take_bomb_t>(act, user, identified, use, row, base_row);
         case 49:
             return build<swap_t>(act, user, identified, use, row, base_row);
         case 51:
@@ -197,10 +191,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<drop_equip_t>(act, user, identified, use, row, base_row);
         case 70:
             return build<unequip_t>(act, user, identified, use, row, base_row);
-        case 73:
-            return build<y_summon_t>(act, user, identified, use, row, base_row);
-        case 77:
-            return build<z_summon_t>(act, user, identified, use, row, base_row);
         case 78:
             return build<sweets_t>(act, user, identified, use, row, base_row);
         case 90:
@@ -247,14 +237,7 @@ action_ptr make_nothing(act::action_t& act, target_t& user, identified_set_t& id
 action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_t& identified,
                              use_context_t& use, const info::skillinf_t& row,
                              const info::skillinf_t* base_row) {
-    auto action = std::make_unique<scatter_foot_t>(act, user, identified, use, row, base_row);
-    // The first parameter names the floor-object record the scatter lays;
-    // record 1014 is laid on its own layer and merged with its neighbours.
-    const bool passable = row.i32_at(32) == scatter_foot_record;
-    action->second_params = row.bytes + 32;
-    action->effect_layer = passable ? 3 : 0;
-    action->merge = passable ? 1 : 0;
-    return action;
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_bad_condition(act::action_t& act, target_t& user, identified_set_t& identified,

@@ -55,9 +55,9 @@ action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& ide
                        const info::skillinf_t* base_row);
 
 // The builders of the classes of kinds 28, 88, 89, 90, 91 and 93. Kinds
-// 28, 88, 89 and 91 (like the implicit builders below) are their families'
-// classes: built by the builders installed in the user's system's root for
-// the row's kind, else logged once and a plain action stands in.
+// 28, 88, 89, 91 and 93 (like the implicit builders below) are their
+// families' classes: built by the builders installed in the user's system's
+// root for the row's kind, else logged once and a plain action stands in.
 action_ptr make_inflict(act::action_t& act, target_t& user, identified_set_t& identified,
                         use_context_t& use, const info::skillinf_t& row,
                         const info::skillinf_t* base_row);
@@ -77,7 +77,8 @@ action_ptr make_scatter_foot(act::action_t& act, target_t& user, identified_set_
                              use_context_t& use, const info::skillinf_t& row,
                              const info::skillinf_t* base_row);
 
-// The floor-object record whose scatter is laid on its own layer.
+// The floor-object record whose scatter is laid on its own layer and merged
+// with those already lying (battle/logic/action/calls/scatter.h).
 inline constexpr std::int32_t scatter_foot_record = 1014;
 
 // The implicit actions' builders, called by the act with its synthetic rows:

@@ -281,7 +281,9 @@ public:
     std::int32_t chase_count = 0;
     std::int32_t wander_count = 0;
     std::int32_t search_count = 0;
-    std::int32_t counter_e = 0;
+    // The summons made by the unit (kind 41 reads it to walk its candidate
+    // lists); saved.
+    std::int32_t summon_count = 0;
     std::int32_t word_unsaved = 0;
     // Saved as a pair {state, value}.
     struct step_memory_t {

@@ -209,7 +209,7 @@ void ai_t::serialize(tdl::writer_t& w) const {
     w.put_int(chase_count);
     w.put_int(wander_count);
     w.put_bool(alerted);
-    w.put_int(counter_e);
+    w.put_int(summon_count);
     w.put_int(search_count);
     w.put_bool(flag_f);
     w.put_bool(flag_g);
@@ -305,7 +305,7 @@ std::unique_ptr<ai_t> read_ai(const tdl::node_t& record, double clock_seconds) {
     in.read(ai->chase_count);
     in.read(ai->wander_count);
     in.read(ai->alerted);
-    in.read(ai->counter_e);
+    in.read(ai->summon_count);
     in.read(ai->search_count);
     in.read(ai->flag_f);
     in.read(ai->flag_g);

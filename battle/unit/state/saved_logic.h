@@ -12,7 +12,7 @@
 // stream[0], stream[1], recent_entries, recent_cells, stream[2],
 // extra_stream (or null), flag_d, moved_b, flag_b, last_skill,
 // entrance_steps, wait_count, chase_count, wander_count, alerted,
-// counter_e, search_count, flag_f, flag_g, standing, step_memory (null or
+// summon_count, search_count, flag_f, flag_g, standing, step_memory (null or
 // [state, int]), word_p, flag_h, word_r, word_s, skill_stream (or null),
 // stream[3], turn_a, hiding, word_v, special_cells (null when empty),
 // turn_b, mark_id, stamp, remembered_cell, word_t, word_u, set_enabled,

@@ -1,6 +1,7 @@
 #include "battle/kit/act_scenarios.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -24,11 +25,14 @@
 #include "battle/logic/action/execute/execute_act.h"
 #include "battle/logic/action/relocation.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/motion/sequences.h"
 #include "battle/party/factories.h"
 #include "battle/system.h"
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/lower.h"
+#include "battle/unit/lower_list.h"
 #include "core/advancer.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
@@ -79,6 +83,19 @@ constexpr std::int32_t scenario_motion_first = 0x22000B01;
 // second, end}.
 constexpr std::int32_t scenario_effect = 7;
 constexpr std::uint32_t scenario_trap_serial = 0x30000001;
+// The calls: the summon around the party (kind 41), the ring summon (73),
+// the escort summon (77) and the two scatters (45, 93); the units they
+// bring (620 called, 720 bombs) and the floor object 1014. The ring
+// summon's unit is named by the floor table's template row.
+constexpr std::int32_t scenario_e_summon = 0x22000C00;
+constexpr std::int32_t scenario_y_summon = 0x22000C01;
+constexpr std::int32_t scenario_z_summon = 0x22000C02;
+constexpr std::int32_t scenario_bomb_skill = 0x22000C03;
+constexpr std::int32_t scenario_foot_skill = 0x22000C04;
+constexpr std::int32_t scenario_called = 620;
+constexpr std::int32_t scenario_bomb = 720;
+constexpr std::int32_t scenario_foot = 1014;
+constexpr std::uint32_t scenario_placement_seed = 0x2468ACE1u;
 
 tavrin::info::skillinf_t scenario_row(std::int32_t id, std::int32_t kind,
                                       std::int32_t motion = 0x23FFFFFF) {
@@ -159,6 +176,24 @@ std::int32_t motion_scenario_skill(const std::string& name) {
                : scenario_motion_first + static_cast<std::int32_t>(at - names.begin());
 }
 
+// A call row of `kind`: the int32 parameters at 32 to 48 and the reals at
+// 52 and 56.
+tavrin::info::skillinf_t scenario_call_row(std::int32_t id, std::int32_t kind,
+                                           std::array<std::int32_t, 5> ints, float f52, float f56) {
+    tavrin::info::skillinf_t row = scenario_row(id, kind);
+    for (std::size_t i = 0; i < ints.size(); ++i) {
+        row.set_i32_at(32 + 4 * i, ints[i]);
+    }
+    row.set_f32_at(52, f52);
+    row.set_f32_at(56, f56);
+    return row;
+}
+
+bool is_call_scenario(const std::string& name) {
+    return name == "e-summon" || name == "y-summon" || name == "z-summon" || name == "bomb" ||
+           name == "foot";
+}
+
 bool is_state_scenario(const std::string& name) {
     return name == "alert-trap" || name == "darkness" || name == "detector";
 }
@@ -213,6 +248,42 @@ void append_performed_trace(std::ostringstream& out, system_harness_t& rig,
     append_performed_lines(out, recorder, system, orders, "facade");
 }
 
+// What the calls leave: the floor objects, the act's appeared kinds and
+// placement list, and the placement generator.
+void print_call_results(std::ostringstream& out, tavrin::battle::system_t& system,
+                        system_harness_t& rig, const tavrin::battle::act::action_t* act) {
+    if (system.lowers != nullptr) {
+        for (const auto& entry : system.lowers->entries()) {
+            if (entry.object != nullptr) {
+                out << "object 0x" << std::hex << entry.object->serial << std::dec << " record "
+                    << (entry.object->record != nullptr ? entry.object->record->id() : 0) << " at "
+                    << entry.object->x << "," << entry.object->y << "\n";
+            }
+        }
+    }
+    if (act != nullptr && act->appeared_kinds != nullptr) {
+        out << "appeared";
+        for (const std::int32_t kind : *act->appeared_kinds) {
+            out << " " << kind;
+        }
+        out << "\n";
+    }
+    if (const auto* list =
+            act != nullptr
+                ? dynamic_cast<const tavrin::battle::act::scatter_record_t*>(act->scatter.get())
+                : nullptr) {
+        out << "placement from " << dump_double(list->source_x) << ","
+            << dump_double(list->source_y) << "\n";
+        for (const auto& e : list->entries) {
+            out << "placement kind " << static_cast<int>(e.kind) << " unit 0x" << std::hex << e.unit
+                << std::dec << " to " << e.to_x << "," << e.to_y << " moment " << e.moment
+                << " effect " << (e.effect != nullptr ? e.effect->effect_id : 0) << " hold "
+                << (e.hold != nullptr ? "set" : "none") << "\n";
+        }
+    }
+    out << "placement stream " << rig.game.dungeon_record.generator(11) << "\n";
+}
+
 void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) {
     for (const auto& [id, u] : system.units) {
         out << "unit 0x" << std::hex << id << std::dec << " record " << u->record_id() << " at "
@@ -224,10 +295,11 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    std::vector<std::string> names = {"attack",    "kill",    "no-target",    "confusion",
-                                      "hud",       "perform", "perform-kill", "perform-special",
-                                      "condition", "refresh", "alert-trap",   "darkness",
-                                      "detector"};
+    std::vector<std::string> names = {"attack",    "kill",     "no-target",    "confusion",
+                                      "hud",       "perform",  "perform-kill", "perform-special",
+                                      "condition", "refresh",  "alert-trap",   "darkness",
+                                      "detector",  "e-summon", "y-summon",     "z-summon",
+                                      "bomb",      "foot"};
     names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
     return names;
 }
@@ -237,7 +309,18 @@ std::vector<tavrin::info::unitinf_t> act_scenario_units() {
             unit_row({.id = scenario_enemy, .bases = {30, 1, 1, 1}}),
             unit_row({.id = scenario_weak, .bases = {1, 1, 1, 1}}),
             unit_row({.id = scenario_mirror, .bases = {30, 1, 1, 1}}),
-            unit_row({.id = scenario_trap, .kind = 4})};
+            unit_row({.id = scenario_trap, .kind = 4}),
+            unit_row({.id = scenario_called, .kind = 1, .bases = {10, 1, 1, 1}}),
+            unit_row({.id = scenario_bomb, .kind = 1, .bases = {5, 1, 1, 1}}),
+            unit_row({.id = scenario_foot})};
+}
+
+std::vector<tavrin::info::floorinf_t> act_scenario_floors() {
+    // The template row: its first slot names the ring summon's unit.
+    tavrin::info::floorinf_t slots{};
+    slots.set_i32_at(0, static_cast<std::int32_t>(0x80000000u));
+    slots.set_weight(0, static_cast<float>(scenario_called));
+    return {slots};
 }
 
 std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
@@ -245,22 +328,29 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
     cleanse.set_i32_at(32, scenario_unset);
     cleanse.set_i32_at(36, 1);
     cleanse.set_i32_at(40, 1);
-    return {scenario_row(scenario_strike, 2),
-            scenario_row(scenario_wave, 3),
-            scenario_row(scenario_special, 2, 0x23000005),
-            scenario_condition_row(scenario_slow, 0.5f),
-            scenario_condition_row(scenario_poison, 100.0f),
-            cleanse,
-            scenario_state_row(scenario_alert, 31, 5, 2, scenario_unset, 1.5f),
-            scenario_state_row(scenario_dark, 72, 0, 0, scenario_unset, 0.5f),
-            scenario_state_row(scenario_detect, 16, 0x16, 0x7FFFFFFF, scenario_unset, 0.0f),
-            scenario_row(scenario_motion_first, 2),
-            scenario_row(scenario_motion_first + 1, 2),
-            scenario_row(scenario_motion_first + 2, 2),
-            scenario_row(scenario_motion_first + 3, 2),
-            scenario_row(scenario_motion_first + 4, 2),
-            scenario_row(scenario_motion_first + 5, 2),
-            scenario_row(scenario_motion_first + 6, 2)};
+    return {
+        scenario_row(scenario_strike, 2), scenario_row(scenario_wave, 3),
+        scenario_row(scenario_special, 2, 0x23000005), scenario_condition_row(scenario_slow, 0.5f),
+        scenario_condition_row(scenario_poison, 100.0f), cleanse,
+        scenario_state_row(scenario_alert, 31, 5, 2, scenario_unset, 1.5f),
+        scenario_state_row(scenario_dark, 72, 0, 0, scenario_unset, 0.5f),
+        scenario_state_row(scenario_detect, 16, 0x16, 0x7FFFFFFF, scenario_unset, 0.0f),
+        // Two units of 620 at level 3 x 1.0, the ring at 1 around the
+        // party, no usability limit.
+        scenario_call_row(scenario_e_summon, 41, {scenario_called, 3, 2, 0x7FFFFFFF, 1}, 1.0f,
+                          0.0f),
+        // Three units from the template's first slot, no conditions.
+        scenario_call_row(scenario_y_summon, 73, {3, 1, 0, 0, scenario_unset}, 0.0f, 0.0f),
+        // Two escorts of 620 (byte 36), ceiling 5 (byte 37), key 94.
+        scenario_call_row(scenario_z_summon, 77, {scenario_called, 0x0502, 0, 0, 0}, 0.0f, 0.0f),
+        // Two bombs, the buckets from distance 1.
+        scenario_call_row(scenario_bomb_skill, 45, {scenario_bomb, 2, 2, 0, 1}, 0.0f, 0.0f),
+        // Two objects of 1014 with effect 9.
+        scenario_call_row(scenario_foot_skill, 93, {scenario_foot, 2, 2, 0, 1}, 9.0f, 0.0f),
+         scenario_row(scenario_motion_first, 2), scenario_row(scenario_motion_first + 1, 2),
+         scenario_row(scenario_motion_first + 2, 2), scenario_row(scenario_motion_first + 3, 2),
+         scenario_row(scenario_motion_first + 4, 2), scenario_row(scenario_motion_first + 5, 2),
+         scenario_row(scenario_motion_first + 6, 2)};
 }
 
 std::vector<std::uint8_t> act_scenario_motions() {
@@ -370,6 +460,8 @@ std::string run_act_scenario(const std::string& name) {
     system.floor = floor;
 
     auto hero = make_scenario_unit(system, scenario_hero, 2, 2, true);
+    system.register_in_party_chain(hero);
+    std::shared_ptr<unit::unit_t> user = hero;
     std::shared_ptr<unit::unit_t> target;
     const std::int32_t motion_skill = motion_scenario_skill(name);
     if (name == "attack" || name == "hud" || name == "perform" || name == "perform-special" ||
@@ -388,6 +480,20 @@ std::string run_act_scenario(const std::string& name) {
                                    *tavrin::info::find_conditioninf(scenario_sores), 0,
                                    logic::unset_turns, 0);
         }
+    }
+    if (is_call_scenario(name)) {
+        tavrin::data::placement_stream(rig.game.dungeon_for_change())
+            .store(tavrin::Xorshift::xorshift_t<32>(scenario_placement_seed));
+    }
+    if (name == "e-summon" || name == "y-summon" || name == "z-summon") {
+        // An enemy at (3, 2) facing the hero calls; the escort summon's
+        // caller is a strong one (foe bit 1).
+        user = make_scenario_unit(system, scenario_enemy, 3, 2, false);
+        user->dir = 6;
+        if (name == "z-summon") {
+            user->side.foe = 0x03;
+        }
+        target = hero;
     }
     const bool confused = name == "confusion";
     if (confused) {
@@ -411,6 +517,16 @@ std::string run_act_scenario(const std::string& name) {
     } else if (motion_skill != 0) {
         skill_id = motion_skill;
         rig.kit.recorder.effect_moments[scenario_effect] = {0.1, 0.3, 0.4, 0.9};
+    } else if (name == "e-summon") {
+        skill_id = scenario_e_summon;
+    } else if (name == "y-summon") {
+        skill_id = scenario_y_summon;
+    } else if (name == "z-summon") {
+        skill_id = scenario_z_summon;
+    } else if (name == "bomb") {
+        skill_id = scenario_bomb_skill;
+    } else if (name == "foot") {
+        skill_id = scenario_foot_skill;
     }
     if (tavrin::info::find_skillinf(skill_id) == nullptr) {
         return "error: the skill table holds no scenario skill (the scenario data is read "
@@ -427,7 +543,7 @@ std::string run_act_scenario(const std::string& name) {
     use.announce_key = -1;
     tavrin::battle::act::order_list_t orders;
     std::shared_ptr<tavrin::battle::act::action_t> act;
-    logic::act_inputs_t in(orders, act, hero, use);
+    logic::act_inputs_t in(orders, act, user, use);
     logic::use_flags_t flags;
     flags.confused = confused;
     in.use_flags = &flags;
@@ -461,6 +577,9 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (is_state_scenario(name)) {
         print_floor_states(out, system.floor_settings);
+    }
+    if (is_call_scenario(name)) {
+        print_call_results(out, system, rig, act.get());
     }
     if (name == "hud" && target != nullptr) {
         append_hud_trace(out, rig.kit.recorder, system, *hero, *target);

@@ -30,12 +30,19 @@
 //              the attack with a row (0x22000B01 to 0x22000B07) whose
 //              btMotion record holds that motion part kind, presented by
 //              the performer with the facade's trace
+//   e-summon   an enemy (500) at (3, 2) summons two units (620) around the
+//              party (the placement stream seeded)
+//   y-summon   the enemy puts three units of the template row on its ring
+//   z-summon   a strong enemy brings two escorts (620) away from the hero
+//   bomb       the hero scatters two bombs (720) over its room
+//   foot       the hero scatters two floor objects (1014) with effect 9
 // The floor-state scenarios also print the floor states after the act.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gamedata/floor_records.h"
 #include "gamedata/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
@@ -47,6 +54,8 @@ std::vector<tavrin::info::unitinf_t> act_scenario_units();
 std::vector<tavrin::info::skillinf_t> act_scenario_skills();
 std::vector<tavrin::info::conditioninf_t> act_scenario_conditions();
 std::vector<tavrin::info::passiveinf_t> act_scenario_passives();
+// The scenarios' "btFloorOrbelle" rows: the template row alone.
+std::vector<tavrin::info::floorinf_t> act_scenario_floors();
 // The bytes of the scenarios' "btText" file: the alert's and the
 // detector's texts.
 std::vector<std::uint8_t> act_scenario_texts();

@@ -6,6 +6,8 @@
 
 #include "battle/floor_settings.h"
 #include "battle/logic/action/attack.h"
+#include "battle/logic/action/calls/call_actions.h"
+#include "battle/logic/action/calls/scatter.h"
 #include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/conditions/refresh.h"
@@ -54,19 +56,13 @@ std::int32_t strategy_zero_rating(unit::unit_t&, unit::unit_t&, const info::skil
 }
 
 // Each action's test joins this table beside its class, in kind order.
-constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_test},
-                                                           {3, &repair_worth},
-                                                           {4, &condition_usefulness},
-                                                           {5, &refresh_usefulness},
-                                                           {9, &curse_worth},
-                                                           {16, &strategy_detector_test},
-                                                           {29, &forget_item_rating},
-                                                           {31, &alert_rating},
-                                                           {52, &dealert_rating},
-                                                           {56, &loss_rating},
-                                                           {61, &copy_conditions_usefulness},
-                                                           {81, &anacoustic_rating},
-                                                           {82, &deanacoustic_rating}};
+constexpr ai_usability_row_t strategy_usability_table[] = {
+    {2, &strategy_attack_test}, {3, &repair_worth},        {4, &condition_usefulness},
+    {5, &refresh_usefulness},   {9, &curse_worth},         {16, &strategy_detector_test},
+    {29, &forget_item_rating},  {31, &alert_rating},       {41, &e_summon_usability},
+    {45, &take_bomb_usability}, {52, &dealert_rating},     {56, &loss_rating},
+    {61, &copy_conditions_usefulness}, {73, &y_summon_usability}, {77, &z_summon_usability},
+    {81, &anacoustic_rating},   {82, &deanacoustic_rating}};
 
 constexpr std::int32_t strategy_memo_only_kind = 63;
 constexpr std::int32_t strategy_scatter_kind = 93;
@@ -159,12 +155,11 @@ std::int32_t rate_effect_row(unit::unit_t& acting, const info::skillinf_t& row,
     if (kind == strategy_memo_only_kind) {
         function = &strategy_zero_rating;
     } else if (kind == strategy_scatter_kind) {
-        // The scatter evaluation belongs to the scatter action; until it
-        // exists only a code the option rating memoised counts.
-        if (target.unit == nullptr || !cache.contains(target.unit->serial)) {
-            return row_skipped;
+        // A code the option rating memoised, else the scatter's own test.
+        if (target.unit != nullptr && cache.contains(target.unit->serial)) {
+            return cache[target.unit->serial];
         }
-        return cache[target.unit->serial];
+        function = &scatter_foot_usability;
     }
     if (function == nullptr) {
         return row_skipped;

@@ -43,8 +43,8 @@ rating_function_t ai_usability_test(std::int32_t kind);
 // bit 4 and byte 86 lacks bit 5. Otherwise through rate_target_cached with
 // user value 0 (3 for a target the row's mask does not match): the kinds
 // with a usability test by their test; 63 the memoised code or 0; 93 the
-// memoised code, skipped while there is none (its scatter evaluation
-// belongs to the scatter action); any other kind skipped.
+// memoised code, else the scatter's test (scatter_foot_usability); any
+// other kind skipped.
 std::int32_t rate_effect_row(unit::unit_t& acting, const info::skillinf_t& row,
                              const rated_target_t& target, rating_cache_t& cache);
 

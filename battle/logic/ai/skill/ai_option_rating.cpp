@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "battle/logic/action/calls/scatter.h"
 #include "battle/unit/side.h"
 #include "battle/unit/unit.h"
 #include "tlib/skill_record.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::int32_t rating_memo_kind = 63;
 constexpr std::int32_t rating_steal_kind = 37;
+constexpr std::int32_t rating_scatter_kind = 93;
 
 std::int32_t rating_zero(unit::unit_t&, unit::unit_t&, const info::skillinf_t&, std::int32_t) {
     return 0;
@@ -22,6 +24,9 @@ std::int32_t rating_zero(unit::unit_t&, unit::unit_t&, const info::skillinf_t&, 
 rating_function_t option_rating_function(std::int32_t kind) {
     if (kind == rating_memo_kind) {
         return &rating_zero;
+    }
+    if (kind == rating_scatter_kind) {
+        return &scatter_foot_usability;
     }
     return ai_usability_test(kind);
 }

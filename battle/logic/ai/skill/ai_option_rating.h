@@ -23,9 +23,8 @@ class unit_t;
 namespace tavrin::battle::logic {
 
 // The rating function of an effect kind: the action's usability test for
-// the kinds that have one, 0 for kind 63; null for the kinds not rated
-// (kind 93's scatter evaluation belongs to the scatter action, which has
-// none yet).
+// the kinds that have one, 0 for kind 63, the scatter's test for kind 93;
+// null for the kinds not rated.
 rating_function_t option_rating_function(std::int32_t kind);
 
 // Rates `options` with each non-null row of `rows` in order (see above);

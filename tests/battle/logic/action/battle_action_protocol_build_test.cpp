@@ -15,6 +15,8 @@
 #include "action_board.h"
 #include "battle/logic/action/action_classes.h"
 #include "battle/logic/action/arrivals/arrival_actions.h"
+#include "battle/logic/action/calls/call_actions.h"
+#include "battle/logic/action/calls/scatter.h"
 #include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/plain_actions.h"
@@ -351,6 +353,9 @@ TEST_F(ActionBuilding, TheClassesHoldWhatTheirConstructionSets) {
 
 TEST_F(ActionBuilding, TheBuildersMakeTheirClassesWithTheSameArguments) {
     const info::skillinf_t row = effect_row(28);
+    // The families' builders answer their own kinds: the scatter's row is
+    // of kind 93.
+    const info::skillinf_t foot_row = effect_row(93);
     const info::skillinf_t base = effect_row(1);
     using builder_t = logic::action_ptr (*)(act::action_t&, logic::target_t&,
                                             logic::identified_set_t&, logic::use_context_t&,
@@ -358,30 +363,30 @@ TEST_F(ActionBuilding, TheBuildersMakeTheirClassesWithTheSameArguments) {
     // The families' builders answer for their row's kind; the others make
     // their class whatever the row.
     const info::skillinf_t row88 = effect_row(88), row89 = effect_row(89), row91 = effect_row(91);
-    struct case_t {
+    struct built_t {
         builder_t builder;
         const char* name;
         const info::skillinf_t* row;
     };
-    const case_t builders[] = {
+    const built_t builders[] = {
         {logic::make_inflict, "inflict_t", &row},
         {logic::make_reserve2, "reserve_t<2>", &row88},
         {logic::make_reserve3, "reserve_t<3>", &row89},
         {logic::make_add_trap_eff, "add_trap_eff_t", &row},
         {logic::make_nothing, "nothing_t", &row91},
-        {logic::make_scatter_foot, "scatter_foot_t", &row},
+        {logic::make_scatter_foot, "scatter_foot_t", &foot_row},
     };
-    for (const auto& [builder, name, built_row] : builders) {
-        SCOPED_TRACE(name);
+    for (const built_t& b : builders) {
+        SCOPED_TRACE(b.name);
         const logic::action_ptr action =
-            builder(*act_, *user_target_, identified_, *use_, *built_row, &base);
+            b.builder(*act_, *user_target_, identified_, *use_, *b.row, &base);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(class_name(*action), name);
+        EXPECT_EQ(class_name(*action), b.name);
         EXPECT_EQ(action->base_row, &base);
-        EXPECT_EQ(action->row, built_row);
+        EXPECT_EQ(action->row, b.row);
     }
     const logic::action_ptr foot =
-        logic::make_scatter_foot(*act_, *user_target_, identified_, *use_, row, nullptr);
+        logic::make_scatter_foot(*act_, *user_target_, identified_, *use_, foot_row, nullptr);
     const auto& scatter = dynamic_cast<const logic::scatter_foot_t&>(*foot);
     EXPECT_EQ(scatter.effect_layer, 0);
     EXPECT_EQ(scatter.merge, 0);

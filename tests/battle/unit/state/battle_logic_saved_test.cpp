@@ -75,7 +75,7 @@ void fill(logic::ai_t& ai) {
     ai.chase_count = 4;
     ai.wander_count = -6;
     ai.alerted = ai.flag_f = ai.flag_g = ai.flag_h = true;
-    ai.counter_e = 13;
+    ai.summon_count = 13;
     ai.search_count = 8;
     ai.standing = 1;
     ai.step_memory = std::make_unique<logic::ai_t::step_memory_t>();
@@ -150,7 +150,7 @@ TEST(SavedLogic, AnAiStateComesBackFieldByFieldAtClockZero) {
     EXPECT_EQ(r.wait_count, 2);
     EXPECT_EQ(r.chase_count, 4);
     EXPECT_EQ(r.wander_count, -6);
-    EXPECT_EQ(r.counter_e, 13);
+    EXPECT_EQ(r.summon_count, 13);
     EXPECT_EQ(r.search_count, 8);
     EXPECT_EQ(r.standing, 1);
     ASSERT_NE(r.step_memory, nullptr);

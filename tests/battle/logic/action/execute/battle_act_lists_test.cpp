@@ -19,6 +19,7 @@
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
 #include "battle/logic/action/action_classes.h"
+#include "battle/logic/action/calls/scatter.h"
 #include "battle/logic/action/defeat/defeat_support.h"
 #include "battle/logic/action/execute/act_callbacks.h"
 #include "battle/logic/action/execute/act_lists.h"

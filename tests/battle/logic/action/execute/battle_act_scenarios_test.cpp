@@ -39,6 +39,7 @@ protected:
         gamedata_test::write_table(tree_, "btSkill", battle_kit::act_scenario_skills());
         gamedata_test::write_table(tree_, "btCondition", battle_kit::act_scenario_conditions());
         gamedata_test::write_table(tree_, "btPassive", battle_kit::act_scenario_passives());
+        gamedata_test::write_table(tree_, "btFloorOrbelle", battle_kit::act_scenario_floors());
         gamedata_test::write_data(tree_, "btText", battle_kit::act_scenario_texts());
         gamedata_test::write_data(tree_, "btMotion", battle_kit::act_scenario_motions());
         tavrin::info::invalidate_tables();
@@ -462,6 +463,60 @@ TEST_F(ActScenarios, TheDetectorNamesItsThreeKinds) {
     EXPECT_TRUE(has_line(report, "detection combined 22 base2 22 modifiers 0"));
 }
 
+// The enemy (3, 2) summons two units of 620 around the party: the hero at
+// (2, 2) is the only anchor (also a chain member: once). The ring at 1 and
+// 2 gives eight cells the unit can stand on (the enemy's cell and the walls
+// are left out), by row and column: (1,1) f3, (2,1) f4, (3,1) f5, (1,2) f2,
+// (4,2) f6, (1,3) f1, (2,3) f0, (3,3) f7. The placement generator
+// (0x2468ACE1) shuffles them in place: seven draws, each accepted at once
+// (i = 1: state 258348923, r = 129174461, j = 1; ...), leaving (1,1) f3 and
+// (2,1) f4 in front, so the two units stand there facing back at the hero;
+// the stored state is the seventh, 80414534.
+TEST_F(ActScenarios, TheSummonAroundThePartyTakesTheShuffledRingCells) {
+    const std::string report = battle_kit::run_act_scenario("e-summon");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    EXPECT_TRUE(has_line(report, "unit 0x20000003 record 620 at 1,1 dir 3 hp 10"));
+    EXPECT_TRUE(has_line(report, "unit 0x20000004 record 620 at 2,1 dir 4 hp 10"));
+    EXPECT_TRUE(has_line(report, "placement stream 80414534"));
+    EXPECT_NE(report.find("entry_mode=1 "), std::string::npos);
+}
+
+// The enemy faces west: its ring starts with the west cell (the hero's, so
+// the search goes on to (1, 2)), then south-west (negative side) before
+// north-west. Each unit faces away from the enemy.
+TEST_F(ActScenarios, TheRingSummonFillsTheFrontOfTheEnemy) {
+    const std::string report = battle_kit::run_act_scenario("y-summon");
+    EXPECT_TRUE(has_line(report, "unit 0x20000003 record 620 at 1,2 dir 6 hp 10"));
+    EXPECT_TRUE(has_line(report, "unit 0x20000004 record 620 at 2,3 dir 5 hp 10"));
+    EXPECT_TRUE(has_line(report, "unit 0x20000005 record 620 at 2,1 dir 7 hp 10"));
+    EXPECT_TRUE(has_line(report, "placement stream 610839777"));
+}
+
+// The strong enemy (foe 3) counts itself: n = min(5 - 1, 2) = 2. The cells
+// within 2 of it less those next to the hero leave column 4 of the room
+// and the corridor: the escorts stand at (4, 1) and (4, 3).
+TEST_F(ActScenarios, TheEscortsStandAwayFromTheHero) {
+    const std::string report = battle_kit::run_act_scenario("z-summon");
+    EXPECT_TRUE(has_line(report, "unit 0x20000003 record 620 at 4,1 dir 0 hp 10"));
+    EXPECT_TRUE(has_line(report, "unit 0x20000004 record 620 at 4,3 dir 1 hp 10"));
+    EXPECT_NE(report.find("entry_mode=5 "), std::string::npos);
+}
+
+// The scatters step the placement generator once (258348923) and make
+// their draws on the copy; the pieces are kept apart by their grown areas.
+TEST_F(ActScenarios, TheScattersLayTheirPiecesApart) {
+    const std::string bombs = battle_kit::run_act_scenario("bomb");
+    EXPECT_TRUE(has_line(bombs, "placement from 2,2"));
+    EXPECT_TRUE(
+        has_line(bombs, "placement kind 0 unit 0x20000002 to 1,3 moment 0 effect 0 hold set"));
+    EXPECT_TRUE(has_line(bombs, "placement stream 258348923"));
+    const std::string foot = battle_kit::run_act_scenario("foot");
+    EXPECT_TRUE(has_line(foot, "object 0x20000002 record 1014 at 1,1"));
+    EXPECT_TRUE(has_line(foot, "placement kind 1 unit 0x0 to 1,1 moment 2 effect 9 hold set"));
+    EXPECT_TRUE(has_line(foot, "  discard_object_t<2> moment=2 object=live"));
+    EXPECT_TRUE(has_line(foot, "placement stream 258348923"));
+}
+
 TEST_F(ActScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
     for (const std::string& name : battle_kit::act_scenario_names()) {
         const std::string report = battle_kit::run_act_scenario(name);
@@ -496,6 +551,12 @@ TEST(ActScenarioTables, TheCommittedTablesAreTheKitsOwn) {
         tavrin::fld::write_table_file(
             tavrin::fld::file_version_t::fld1,
             std::span<const tavrin::info::passiveinf_t>(battle_kit::act_scenario_passives())),
+        "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(
+        fixture_folder() / "data" / "btFloorOrbelle.dat",
+        tavrin::fld::write_table_file(
+            tavrin::fld::file_version_t::fld1,
+            std::span<const tavrin::info::floorinf_t>(battle_kit::act_scenario_floors())),
         "BATTLE_WRITE_FIXTURES");
     testing_support::check_committed_file(fixture_folder() / "data" / "btText.dat",
                                           battle_kit::act_scenario_texts(),

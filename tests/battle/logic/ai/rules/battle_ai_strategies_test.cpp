@@ -130,9 +130,10 @@ TEST_F(Strategies, MemoOnlyKindsReadTheOptionRatingsCodes) {
     EXPECT_EQ(logic::rate_effect_row(*acting, memo_only, held, cache), 0);
     cache[target->serial] = 2;
     EXPECT_EQ(logic::rate_effect_row(*acting, memo_only, held, cache), 2);
-    // Kind 93: skipped until the option rating memoised a code.
+    // Kind 93: the scatter's own test until the option rating memoised a
+    // code (no floor object of record 0, limit 0: usable).
     logic::rating_cache_t scatter_cache;
-    EXPECT_EQ(logic::rate_effect_row(*acting, scatter, held, scatter_cache), logic::row_skipped);
+    EXPECT_EQ(logic::rate_effect_row(*acting, scatter, held, scatter_cache), 0);
     scatter_cache[target->serial] = 1;
     EXPECT_EQ(logic::rate_effect_row(*acting, scatter, held, scatter_cache), 1);
     // Kind 16: 0 while word 32 adds a detection bit, 2 once base word 2

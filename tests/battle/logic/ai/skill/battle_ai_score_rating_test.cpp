@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/score_scenarios.h"
+#include "battle/logic/action/calls/scatter.h"
 #include "battle/logic/ai/skill/ai_option_rating.h"
 #include "battle/unit/unit.h"
 #include "gamedata/gamedata_test_util.h"
@@ -73,7 +74,7 @@ TEST_F(OptionRating, NoTakingRowRatesNothing) {
 TEST(OptionRatingFunctions, KindSixtyThreeRatesZeroAndUnbuiltKindsHaveNone) {
     EXPECT_NE(logic::option_rating_function(63), nullptr);
     EXPECT_NE(logic::option_rating_function(2), nullptr);
-    EXPECT_EQ(logic::option_rating_function(93), nullptr);
+    EXPECT_EQ(logic::option_rating_function(93), &logic::scatter_foot_usability);
     EXPECT_EQ(logic::option_rating_function(1), nullptr);
 }
 
