@@ -98,7 +98,6 @@ bool steal_t::is_hit(target_t&) {
     return true;
 }
 
-
 swap_t::~swap_t() = default;
 
 walk_t::~walk_t() = default;

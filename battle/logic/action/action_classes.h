@@ -200,7 +200,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-
 // Kind 49.
 class swap_t : public action_t {
 public:

@@ -347,10 +347,10 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
         scenario_call_row(scenario_bomb_skill, 45, {scenario_bomb, 2, 2, 0, 1}, 0.0f, 0.0f),
         // Two objects of 1014 with effect 9.
         scenario_call_row(scenario_foot_skill, 93, {scenario_foot, 2, 2, 0, 1}, 9.0f, 0.0f),
-         scenario_row(scenario_motion_first, 2), scenario_row(scenario_motion_first + 1, 2),
-         scenario_row(scenario_motion_first + 2, 2), scenario_row(scenario_motion_first + 3, 2),
-         scenario_row(scenario_motion_first + 4, 2), scenario_row(scenario_motion_first + 5, 2),
-         scenario_row(scenario_motion_first + 6, 2)};
+        scenario_row(scenario_motion_first, 2), scenario_row(scenario_motion_first + 1, 2),
+        scenario_row(scenario_motion_first + 2, 2), scenario_row(scenario_motion_first + 3, 2),
+        scenario_row(scenario_motion_first + 4, 2), scenario_row(scenario_motion_first + 5, 2),
+        scenario_row(scenario_motion_first + 6, 2)};
 }
 
 std::vector<std::uint8_t> act_scenario_motions() {
