@@ -380,19 +380,32 @@ battle_kit::scripted_run_t first_reserve_run() {
 // so the reservation fires: the player is placed back at its return cell
 // (4, 4), free, keeping its facing 2, and one imm_move_t keyed to the
 // acting player (the viewer) moves its actor there. The third step (act
-// 21) is a plain wait; no reservation is left. Nothing takes frames on the
-// recording facade (no motion record, the moves immediate), so every
-// moment after 183 comes at once, as in first_exit, and the run ends after
-// three turns in frame 184 with the player back where it started; no
-// enemy, no candidate list shuffled (placement generator unstepped), four
-// turn ends (turn 4, seen 4), no result (-1).
+// 21) is a plain wait; no reservation is left. The run's player gives each
+// command once the step before it has played in the sub container:
+// - step 1: the act plays the kit's "ATTACK0" timing (the skill's own
+//   motion has no record): the user's unit wait ends at all_end, 59 frames
+//   after the act's first nodes in frame 183 (the scope at the follow,
+//   0.75 s), the performer's closing call 0.15 s (9 frames) later in frame
+//   251; the step's closing moments (turn end 2, its pending save, then the
+//   quick save its finish asked for, taken at the first moment after it)
+//   take frames 252 to 254: command 2 in frame 255;
+// - steps 2 and 3 (the waits): the still order's 0.275 s, 17 frames each;
+//   turn ends 3 and 4 have no order in the main container, so the command
+//   phase opens at the turn end's own moment and, the step before having
+//   changed the battle with no quick save since, writes the suspend save,
+//   which drops the next frame's time: command 3 in frame 273, and the run
+//   ends after three turns in frame 291.
+// The player is back where it started; no enemy, no candidate list
+// shuffled (placement generator unstepped), four turn ends (turn 4, seen
+// 4), no result (-1). No DP-bound companion and no deviltry table: the turn
+// ends' DP decay changes nothing and records no line.
 std::string first_reserve_report() {
     return std::string(
                "621805577\n"
                "true\n"
                "true\n"
                "true\n"
-               "hand-back 1: after 184 frames\n") +
+               "hand-back 1: after 291 frames\n") +
            first_start +
            "  screen: command 1: use-skill 0x22000D00 2\n"
            "  screen: step 1 use 0x22000D00\n"
@@ -413,8 +426,8 @@ std::string first_reserve_report() {
            "  screen: booster 0.1\n"
            "  screen: quick save\n"
            "  screen: turn end 2,2\n"
-           "  screen: slot battle.dp_decay\n"
            "  screen: pending save\n"
+           "  screen: quick save\n"
            "  screen: command 2: wait\n"
            "  screen: step 2 wait -1\n"
            "  order: still_t key=- keys=- A=- B=- mode=- unit=536870913 direction=-1 "
@@ -423,20 +436,18 @@ std::string first_reserve_report() {
            "cell_y=4 direction=2 act=15\n"
            "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=15\n"
            "  screen: booster 0.1\n"
-           "  screen: quick save\n"
            "  screen: turn end 3,3\n"
-           "  screen: slot battle.dp_decay\n"
            "  screen: pending save\n"
+           "  screen: suspend save\n"
            "  screen: command 3: wait\n"
            "  screen: step 3 wait -1\n"
            "  order: still_t key=- keys=- A=- B=- mode=- unit=536870913 direction=-1 "
            "run_in_place=0 act=21\n"
            "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=21\n"
            "  screen: booster 0.1\n"
-           "  screen: quick save\n"
            "  screen: turn end 4,4\n"
-           "  screen: slot battle.dp_decay\n"
            "  screen: pending save\n"
+           "  screen: suspend save\n"
            "  screen: end after 3 turns\n" +
            first_grid + unit_lines(0x20000001, 10, "4,4", 2, "30", 0x00000001, false) +
            battle_kit::derived_state_lines(first_values, 4, -1, 4, 0, 0, 4) +
