@@ -544,25 +544,46 @@ std::int32_t io_t::area_query(const data::item_t* floor_item, bool* keep_menu, c
 
 // ---- previews
 
-bool io_t::preview_throw(std::int32_t index, std::int32_t mode) {
+namespace {
+
+// What both throw previews look at: the thrown effect of bag entry `index`
+// under release `mode` and whether the entry restricts throws; nothing when
+// such a throw could not start.
+struct throw_preview_t {
+    const info::skillinf_t* effect = nullptr;
+    bool restricted = false;
+};
+
+std::optional<throw_preview_t> throw_preview_of(std::int32_t index, std::int32_t mode,
+                                                const unit::player_unit_t* pc, game_link_t* link) {
     const std::optional<std::int32_t> release_id = release_skill_id(mode);
-    const std::shared_ptr<unit::player_unit_t> pc = player();
-    game_link_t* link = game();
     if (!release_id.has_value() || info::find_skillinf(*release_id) == nullptr || pc == nullptr ||
         link == nullptr) {
-        return false;
+        return std::nullopt;
     }
     const data::item_t* entry = entry_at(link->bag(), index);
     if (entry == nullptr || link->bag().can_erase(static_cast<std::size_t>(index)) != 0) {
-        return false;
+        return std::nullopt;
     }
     const info::skillinf_t* effect =
         thrown_effect_skill(entry->id, pc->has_passive(stronger_throw_passive));
     if (effect == nullptr) {
+        return std::nullopt;
+    }
+    return throw_preview_t{
+        effect, entry->info != nullptr && (entry->info->flags_d() & throw_restricted_bit) != 0};
+}
+
+}  // namespace
+
+bool io_t::preview_throw(std::int32_t index, std::int32_t mode) {
+    const std::shared_ptr<unit::player_unit_t> pc = player();
+    const std::optional<throw_preview_t> subject = throw_preview_of(index, mode, pc.get(), game());
+    if (!subject.has_value()) {
         return false;
     }
-    const bool restricted =
-        entry->info != nullptr && (entry->info->flags_d() & throw_restricted_bit) != 0;
+    const info::skillinf_t* effect = subject->effect;
+    const bool restricted = subject->restricted;
     if ((effect->flags_f() & harmless_throw_bit) != 0 && !restricted) {
         return true;
     }
@@ -600,24 +621,13 @@ bool io_t::preview_throw(std::int32_t index, std::int32_t mode) {
 }
 
 bool io_t::preview_throw2(std::int32_t index, std::int32_t mode) {
-    const std::optional<std::int32_t> release_id = release_skill_id(mode);
     const std::shared_ptr<unit::player_unit_t> pc = player();
-    game_link_t* link = game();
-    if (!release_id.has_value() || info::find_skillinf(*release_id) == nullptr || pc == nullptr ||
-        link == nullptr) {
+    const std::optional<throw_preview_t> subject = throw_preview_of(index, mode, pc.get(), game());
+    if (!subject.has_value()) {
         return false;
     }
-    const data::item_t* entry = entry_at(link->bag(), index);
-    if (entry == nullptr || link->bag().can_erase(static_cast<std::size_t>(index)) != 0) {
-        return false;
-    }
-    const info::skillinf_t* effect =
-        thrown_effect_skill(entry->id, pc->has_passive(stronger_throw_passive));
-    if (effect == nullptr) {
-        return false;
-    }
-    const bool restricted =
-        entry->info != nullptr && (entry->info->flags_d() & throw_restricted_bit) != 0;
+    const info::skillinf_t* effect = subject->effect;
+    const bool restricted = subject->restricted;
     const logic::skill_outcome_t preview = logic::preview_skill_outcome(*effect, *pc, pc->dir);
     const bool seen_only = pc->has_passive(seen_only_passive);
     const bool harmful = (effect->flags_f() & harmless_throw_bit) == 0 || restricted;

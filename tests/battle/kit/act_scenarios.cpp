@@ -16,6 +16,7 @@
 #include "battle/kit/act_hud_scenario.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
+#include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/recorder.h"
 #include "battle/kit/system_harness.h"
@@ -410,25 +411,15 @@ std::vector<tavrin::info::passiveinf_t> act_scenario_passives() {
 }
 
 std::vector<std::uint8_t> act_scenario_texts() {
-    const std::vector<std::pair<std::int32_t, std::vector<std::pair<std::int32_t, std::string>>>>
-        groups = {{0,
-                   {{303, "%s and %s"},
-                    {304, "%s, %s"},
-                    {305, "%s and %s"},
-                    {306, "monsters"},
-                    {307, "items"},
-                    {309, "stairs"}}},
-                  {2, {{148, "The alarm rings!"}, {292, "You sense <str>."}}}};
-    tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
-    for (const auto& [group, entries] : groups) {
-        w.put_string(std::to_string(group).c_str());
-        auto scope = w.begin_object();
-        for (const auto& [key, text] : entries) {
-            w.put_string(std::to_string(key).c_str());
-            w.put_string(text.c_str(), static_cast<int>(text.size()));
-        }
-    }
-    return w.finish();
+    const texts_t groups = {{0,
+                             {{303, "%s and %s"},
+                              {304, "%s, %s"},
+                              {305, "%s and %s"},
+                              {306, "monsters"},
+                              {307, "items"},
+                              {309, "stairs"}}},
+                            {2, {{148, "The alarm rings!"}, {292, "You sense <str>."}}}};
+    return text_table_bytes(groups);
 }
 
 std::string run_act_scenario(const std::string& name) {

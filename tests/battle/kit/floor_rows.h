@@ -92,6 +92,20 @@ inline tavrin::stratum::fieldinf_t field_row(const field_spec_t& spec) {
 // Battle texts: group -> key -> text (UTF-8).
 using texts_t = std::map<std::int32_t, std::map<std::int32_t, std::string>>;
 
+// The bytes of a "btText" table of `groups` (group -> key -> text).
+inline std::vector<std::uint8_t> text_table_bytes(const texts_t& groups) {
+    tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
+    for (const auto& [group, entries] : groups) {
+        w.put_string(std::to_string(group).c_str());
+        auto scope = w.begin_object();
+        for (const auto& [key, text] : entries) {
+            w.put_string(std::to_string(key).c_str());
+            w.put_string(text.c_str(), static_cast<int>(text.size()));
+        }
+    }
+    return w.finish();
+}
+
 class floor_data_t {
 public:
     explicit floor_data_t(const file_testing::FileTree& tree) : tree_(tree) {}
@@ -117,16 +131,7 @@ public:
         tavrin::stratum::field_table.invalidate();
     }
     void texts(const texts_t& groups) const {
-        tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
-        for (const auto& [group, entries] : groups) {
-            w.put_string(std::to_string(group).c_str());
-            auto scope = w.begin_object();
-            for (const auto& [key, text] : entries) {
-                w.put_string(std::to_string(key).c_str());
-                w.put_string(text.c_str(), static_cast<int>(text.size()));
-            }
-        }
-        gamedata_test::write_data(tree_, "btText", w.finish());
+        gamedata_test::write_data(tree_, "btText", text_table_bytes(groups));
         tavrin::bttext::reset();
     }
     void config(const gamedata_test::cells_t& cells) const {

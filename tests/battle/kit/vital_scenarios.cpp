@@ -9,6 +9,7 @@
 #include "battle/hooks.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
+#include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
@@ -232,35 +233,25 @@ std::vector<tavrin::info::deviltryinf_t> vital_scenario_devils() {
 }
 
 std::vector<std::uint8_t> vital_scenario_texts() {
-    const std::vector<std::pair<std::int32_t, std::vector<std::pair<std::int32_t, std::string>>>>
-        groups = {{1,
-                   {{vs_hero, "Hero"},
-                    {vs_enemy, "Slime"},
-                    {vs_ghoul, "Ghoul"},
-                    {vs_mimic, "Mimic"},
-                    {vs_companion, "Pixie"},
-                    {vs_learned, "Flare"},
-                    {vs_sword, "Sword"},
-                    {vs_shield, "Shield"}}},
-                  {2,
-                   {{3, "<unit> levels up"},
-                    {4, "<unit> fell a level"},
-                    {5, "<unit> learns <skill>"},
-                    {14, "<unit> loses <num> HP"},
-                    {16, "<unit> recovers <num> HP"},
-                    {20, "<unit> gains <num> EXP"},
-                    {86, "<item> is cursed"},
-                    {182, "<unit> defeated: <num> EXP"}}}};
-    tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
-    for (const auto& [group, entries] : groups) {
-        w.put_string(std::to_string(group).c_str());
-        auto scope = w.begin_object();
-        for (const auto& [key, text] : entries) {
-            w.put_string(std::to_string(key).c_str());
-            w.put_string(text.c_str(), static_cast<int>(text.size()));
-        }
-    }
-    return w.finish();
+    const texts_t groups = {{1,
+                             {{vs_hero, "Hero"},
+                              {vs_enemy, "Slime"},
+                              {vs_ghoul, "Ghoul"},
+                              {vs_mimic, "Mimic"},
+                              {vs_companion, "Pixie"},
+                              {vs_learned, "Flare"},
+                              {vs_sword, "Sword"},
+                              {vs_shield, "Shield"}}},
+                            {2,
+                             {{3, "<unit> levels up"},
+                              {4, "<unit> fell a level"},
+                              {5, "<unit> learns <skill>"},
+                              {14, "<unit> loses <num> HP"},
+                              {16, "<unit> recovers <num> HP"},
+                              {20, "<unit> gains <num> EXP"},
+                              {86, "<item> is cursed"},
+                              {182, "<unit> defeated: <num> EXP"}}}};
+    return text_table_bytes(groups);
 }
 
 std::string run_vital_scenario(const std::string& name) {

@@ -39,6 +39,8 @@ class lower_t;
 
 namespace tavrin::battle::logic {
 
+class ai_t;
+
 class base_call_t : public action_t {
 public:
     using action_t::action_t;
@@ -57,6 +59,11 @@ public:
     // act's appeared kinds; it joins the moved list.
     bool introduce_units(const std::vector<std::shared_ptr<unit::unit_t>>& units, bool keep_state,
                          std::int32_t appear, bool hidden, const std::shared_ptr<void>& handle);
+
+    // The opening test, then the decision state of a computer-controlled
+    // user of a battle with its game; null when any is missing (such a user
+    // summons nothing, draws nothing and counts nothing).
+    ai_t* summoner_ai(act::subject_t& subject, target_t& target);
 
     // The introduction of placed floor objects: a discard_object_t<3> per
     // object holding its handle, and its record id among the appeared

@@ -204,20 +204,29 @@ bool call_t::compute(act::subject_t& subject, target_t& target) {
     return true;
 }
 
+ai_t* base_call_t::summoner_ai(act::subject_t& subject, target_t& target) {
+    if (!opening_test(subject, target) || system == nullptr || act == nullptr ||
+        system->game() == nullptr) {
+        return nullptr;
+    }
+    unit::unit_t* caller = user != nullptr ? user->unit : nullptr;
+    if (caller == nullptr || dynamic_cast<unit::npc_unit_t*>(caller) == nullptr) {
+        return nullptr;
+    }
+    return ai_of(*caller);
+}
+
 e_summon_t::~e_summon_t() = default;
 
 bool e_summon_t::compute(act::subject_t& subject, target_t& target) {
     // 1. Mended: a user without a decision state (not computer-controlled)
     // summons nothing and counts nothing.
-    if (!opening_test(subject, target) || system == nullptr || act == nullptr ||
-        system->game() == nullptr) {
+    ai_t* summoner = summoner_ai(subject, target);
+    if (summoner == nullptr) {
         return false;
     }
-    unit::unit_t* caller = user != nullptr ? user->unit : nullptr;
-    if (caller == nullptr || dynamic_cast<unit::npc_unit_t*>(caller) == nullptr) {
-        return false;
-    }
-    ai_t& ai = *ai_of(*caller);
+    ai_t& ai = *summoner;
+    unit::unit_t* caller = user->unit;
     // 2.
     const std::vector<const info::unitinf_t*> wanted = summon_wanted(*system, *row, ai);
     // 3.

@@ -163,15 +163,12 @@ y_summon_t::~y_summon_t() = default;
 bool y_summon_t::compute(act::subject_t& subject, target_t& target) {
     // 1. Mended: a user without a decision state summons nothing, draws
     // nothing and leaves the counter alone.
-    if (!opening_test(subject, target) || system == nullptr || act == nullptr ||
-        system->game() == nullptr) {
+    ai_t* summoner = summoner_ai(subject, target);
+    if (summoner == nullptr) {
         return false;
     }
-    unit::unit_t* caller = user != nullptr ? user->unit : nullptr;
-    if (caller == nullptr || dynamic_cast<unit::npc_unit_t*>(caller) == nullptr) {
-        return false;
-    }
-    ai_t& ai = *ai_of(*caller);
+    ai_t& ai = *summoner;
+    unit::unit_t* caller = user->unit;
     // 2.
     data::dungeon_state_t& dungeon = system->game()->dungeon_for_change();
     data::set_ring_summon_uses(
