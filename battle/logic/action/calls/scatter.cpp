@@ -264,7 +264,8 @@ void take_bomb_t::finish() {
 
 std::vector<scatter_cell_t> take_bomb_t::avoid(scatter_buckets_t& buckets) {
     std::vector<scatter_cell_t> out;
-    for (const auto& [serial, u] : system->units) {
+    for (const auto& entry : system->units) {
+        const auto& u = entry.second;
         if (u == nullptr || u->raw_hp() < 1.0) {
             continue;
         }
