@@ -29,14 +29,6 @@ data::status_state_t& loaded_status() {
     return status;
 }
 
-// The bag entry at `index`, or null.
-data::item_t* bag_entry(data::item_list_t& bag, std::int32_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= bag.entries.size()) {
-        return nullptr;
-    }
-    return &bag.entries[static_cast<std::size_t>(index)];
-}
-
 // The kind of the item's own skill row, or 0 without one.
 std::int32_t item_skill_kind(const data::item_t& entry) {
     const info::skillinf_t* row = info::find_skillinf(entry.id);
@@ -108,7 +100,7 @@ basic_string_t<char16_t> camp_io_t::description_text(std::int32_t id, const info
 }
 
 bool camp_io_t::is_usable(std::int32_t index) {
-    data::item_t* entry = bag_entry(data::item_bag().get(), index);
+    data::item_t* entry = data::entry_at(data::item_bag().get(), index);
     if (entry == nullptr || entry->info == nullptr || entry->is_unique()) {
         return false;
     }
@@ -128,7 +120,7 @@ bool camp_io_t::is_usable(std::int32_t index) {
 
 std::int32_t camp_io_t::use_item(std::int32_t index, node_t*, const data::item_t* target,
                                  const data::item_t* target_entry) {
-    data::item_t* entry = bag_entry(data::item_bag().get(), index);
+    data::item_t* entry = data::entry_at(data::item_bag().get(), index);
     if (entry == nullptr || entry->info == nullptr || entry->is_unique() || target == nullptr ||
         target_entry == nullptr) {
         return result::refused;
@@ -166,7 +158,7 @@ std::int32_t camp_io_t::equip_item(const equip_request_t* request, node_t*) {
 std::int32_t camp_io_t::unequip_item(const equip_request_t* request) {
     // The index is checked although callers ask can_unequip first: out of
     // range, nothing changes.
-    if (request == nullptr || bag_entry(data::item_bag().get(), request->index) == nullptr) {
+    if (request == nullptr || data::entry_at(data::item_bag().get(), request->index) == nullptr) {
         return result::refused;
     }
     data::item_list_t& bag = data::item_bag().get_mutable();

@@ -35,14 +35,6 @@ std::array<std::int32_t, 4> truncated_sum(const info::stat_block_t& a, const inf
     return out;
 }
 
-// The entry at `index` of the list, or null.
-item_t* entry_at(item_list_t& list, std::int32_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= list.entries.size()) {
-        return nullptr;
-    }
-    return &list.entries[static_cast<std::size_t>(index)];
-}
-
 bool in_range(const item_list_t& list, std::int32_t index) {
     return index >= 0 && static_cast<std::size_t>(index) < list.entries.size();
 }
@@ -269,6 +261,17 @@ bool io_t::can_unequip(const camp::equip_request_t* request, bool cursed) {
         return false;
     }
     return accepted(bag.can_unequip(static_cast<std::size_t>(request->index)), cursed);
+}
+
+item_t* entry_at(item_list_t& list, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= list.entries.size()) {
+        return nullptr;
+    }
+    return &list.entries[static_cast<std::size_t>(index)];
+}
+
+const item_t* entry_at(const item_list_t& list, std::int32_t index) {
+    return entry_at(const_cast<item_list_t&>(list), index);
 }
 
 }  // namespace tavrin::data

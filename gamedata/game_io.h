@@ -315,4 +315,9 @@ public:
     virtual bool unit_has_passive107(std::int32_t unit) = 0;
 };
 
+// The entry at `index` of `list`, or null for a negative index or one past
+// the end.
+item_t* entry_at(item_list_t& list, std::int32_t index);
+const item_t* entry_at(const item_list_t& list, std::int32_t index);
+
 }  // namespace tavrin::data

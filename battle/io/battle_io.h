@@ -56,6 +56,9 @@ struct io_options_t {
 
 // Release modes of a throw and their system action skills.
 std::optional<std::int32_t> release_skill_id(std::int32_t mode);
+// An entry the player may let go of: it has an info record and is not a
+// cursed unique piece that is worn.
+bool is_releasable(const data::item_t& entry);
 // The thrown-effect skill of an item id: the skill id chosen from its unit
 // record, replaced by id + 0x30 when `passive128` and that row exists, and
 // by 0x10000030 when the chosen id has no row. Null only when even that row

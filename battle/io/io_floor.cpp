@@ -71,18 +71,6 @@ std::int32_t current_player_id(game_link_t* link) {
     return link != nullptr && link->int_value_count() > 0 ? link->int_value(0) : 0;
 }
 
-const data::item_t* bag_entry_at(const data::item_list_t& bag, std::int32_t index) {
-    // A negative index is refused like one past the end.
-    if (index < 0 || static_cast<std::size_t>(index) >= bag.entries.size()) {
-        return nullptr;
-    }
-    return &bag.entries[static_cast<std::size_t>(index)];
-}
-
-bool releasable(const data::item_t& entry) {
-    return entry.info != nullptr && !(entry.is_unique() && entry.is_cursed() && entry.owner != 0);
-}
-
 // The log stamp of a menu line: the act counter with the line's kind and
 // the menu flags above it.
 std::uint64_t menu_log_stamp(const system_t& system, std::int32_t kind) {
@@ -342,7 +330,7 @@ std::int32_t io_t::finish_equip(std::int32_t unit, std::int32_t result, const da
 std::int32_t io_t::equip_item(const camp::equip_request_t* request, camp::node_t* ctx) {
     game_link_t* link = game();
     if (request == nullptr || link == nullptr ||
-        bag_entry_at(link->bag(), request->index) == nullptr) {
+        data::entry_at(link->bag(), request->index) == nullptr) {
         return camp::result::refused;
     }
     const std::int32_t remembered = equip_message_key();
@@ -372,7 +360,7 @@ std::int32_t io_t::log_item_event(std::int32_t unit, const data::item_t* floor_i
 std::int32_t io_t::unequip_item(const camp::equip_request_t* request) {
     game_link_t* link = game();
     if (request == nullptr || link == nullptr ||
-        bag_entry_at(link->bag(), request->index) == nullptr) {
+        data::entry_at(link->bag(), request->index) == nullptr) {
         return camp::result::refused;
     }
     data::item_t& entry = link->bag_for_change().entries[static_cast<std::size_t>(request->index)];
@@ -418,8 +406,8 @@ void io_t::auto_identify() {
 bool io_t::can_put_item(std::int32_t index) {
     game_link_t* link = game();
     const std::shared_ptr<unit::player_unit_t> pc = player();
-    const data::item_t* entry = link != nullptr ? bag_entry_at(link->bag(), index) : nullptr;
-    if (entry == nullptr || !releasable(*entry) || pc == nullptr) {
+    const data::item_t* entry = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
+    if (entry == nullptr || !is_releasable(*entry) || pc == nullptr) {
         return false;
     }
     const logic::placement_query_t query{0, entry->info->kind(), 1, entry->id, &system_};
@@ -430,8 +418,8 @@ bool io_t::can_put_item(std::int32_t index) {
 std::int32_t io_t::drop_item(std::int32_t index, bool* keep_menu) {
     game_link_t* link = game();
     const std::shared_ptr<unit::player_unit_t> pc = player();
-    const data::item_t* found = link != nullptr ? bag_entry_at(link->bag(), index) : nullptr;
-    if (found == nullptr || !releasable(*found) || pc == nullptr) {
+    const data::item_t* found = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
+    if (found == nullptr || !is_releasable(*found) || pc == nullptr) {
         return camp::result::refused;
     }
     const logic::placement_query_t query{0, found->info->kind(), 1, found->id, &system_};
@@ -489,7 +477,7 @@ bool io_t::can_throw(const data::item_t* entry) {
 std::int32_t io_t::discard_item(const data::item_t* floor_item, bool* keep_menu,
                                 std::int32_t index) {
     game_link_t* link = game();
-    const data::item_t* found = link != nullptr ? bag_entry_at(link->bag(), index) : nullptr;
+    const data::item_t* found = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
     // An entry without an info record could not be put down: refused before
     // anything changes.
     if (floor_item == nullptr || found == nullptr || found->info == nullptr ||

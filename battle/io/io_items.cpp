@@ -74,20 +74,6 @@ constexpr std::int32_t appraised_all_key = 260;
 constexpr std::int32_t split_placement = 1;
 constexpr std::int32_t thrown_placement = 6;
 
-const data::item_t* entry_at(const data::item_list_t& bag, std::int32_t index) {
-    // A negative index is refused like one past the end.
-    if (index < 0 || static_cast<std::size_t>(index) >= bag.entries.size()) {
-        return nullptr;
-    }
-    return &bag.entries[static_cast<std::size_t>(index)];
-}
-
-// An entry the player may let go of: it has an info record and is not a
-// cursed unique piece that is worn.
-bool is_releasable(const data::item_t& entry) {
-    return entry.info != nullptr && !(entry.is_unique() && entry.is_cursed() && entry.owner != 0);
-}
-
 bool is_throwable(const info::unitinf_t* record) {
     return record != nullptr && (record->flags_a() & throwable_bit) != 0;
 }
@@ -136,6 +122,10 @@ void attach_identification(logic::use_context_t& use, system_t& system,
 }
 
 }  // namespace
+
+bool is_releasable(const data::item_t& entry) {
+    return entry.info != nullptr && !(entry.is_unique() && entry.is_cursed() && entry.owner != 0);
+}
 
 std::optional<std::int32_t> release_skill_id(std::int32_t mode) {
     switch (mode) {
@@ -216,7 +206,7 @@ std::vector<std::u16string> identification_lines(const identified_set_t& set) {
 
 std::int32_t io_t::usable_count(std::int32_t index) {
     game_link_t* link = game();
-    const data::item_t* entry = link != nullptr ? entry_at(link->bag(), index) : nullptr;
+    const data::item_t* entry = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
     if (entry == nullptr || entry->info == nullptr || entry->kind() < 6 || entry->kind() > 10) {
         return 0;
     }
@@ -245,7 +235,7 @@ bool io_t::can_afford_item(const data::item_t* entry) {
 
 bool io_t::can_use_item(std::int32_t index, bool strict) {
     game_link_t* link = game();
-    const data::item_t* entry = link != nullptr ? entry_at(link->bag(), index) : nullptr;
+    const data::item_t* entry = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
     if (entry == nullptr || !is_releasable(*entry) || !is_throwable(entry->info)) {
         return false;
     }
@@ -266,7 +256,7 @@ bool io_t::item_usable_by_player(const data::item_t* entry) {
 
 bool io_t::is_droppable(std::int32_t index) {
     game_link_t* link = game();
-    const data::item_t* entry = link != nullptr ? entry_at(link->bag(), index) : nullptr;
+    const data::item_t* entry = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
     return entry != nullptr && is_releasable(*entry);
 }
 
@@ -341,7 +331,7 @@ std::int32_t io_t::run_item_use(logic::use_context_t& use, const data::item_t& u
 std::int32_t io_t::use_item(std::int32_t index, camp::node_t* ctx, const data::item_t* target,
                             const data::item_t* target_entry) {
     game_link_t* link = game();
-    const data::item_t* entry = link != nullptr ? entry_at(link->bag(), index) : nullptr;
+    const data::item_t* entry = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
     if (entry == nullptr) {
         return camp::result::refused;
     }
@@ -385,7 +375,7 @@ std::int32_t io_t::use_skill_ex(const info::skillinf_t* skill, std::int32_t unit
 
 std::int32_t io_t::use_item_on_unit(std::int32_t index, std::int32_t target, camp::node_t* ctx) {
     game_link_t* link = game();
-    const data::item_t* entry = link != nullptr ? entry_at(link->bag(), index) : nullptr;
+    const data::item_t* entry = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
     const std::shared_ptr<unit::player_unit_t> pc = player();
     if (entry == nullptr || pc == nullptr) {
         return camp::result::refused;
@@ -418,7 +408,7 @@ std::int32_t io_t::use_skill_item_ex(const data::item_t* floor_item, std::int32_
 std::int32_t io_t::use_bag_item(const info::skillinf_t* skill, std::int32_t index,
                                 camp::node_t* ctx) {
     game_link_t* link = game();
-    const data::item_t* entry = link != nullptr ? entry_at(link->bag(), index) : nullptr;
+    const data::item_t* entry = link != nullptr ? data::entry_at(link->bag(), index) : nullptr;
     const std::shared_ptr<unit::player_unit_t> pc = player();
     if (skill == nullptr || entry == nullptr || pc == nullptr) {
         return camp::result::refused;
@@ -449,7 +439,7 @@ std::int32_t io_t::use_reserved_item(std::int32_t index, camp::node_t* ctx, std:
     if (release == nullptr || pc == nullptr || link == nullptr) {
         return camp::result::refused;
     }
-    const data::item_t* entry = entry_at(link->bag(), index);
+    const data::item_t* entry = data::entry_at(link->bag(), index);
     if (entry == nullptr || link->bag().can_erase(static_cast<std::size_t>(index)) != 0 ||
         entry->info == nullptr || !is_throwable(entry->info)) {
         return camp::result::refused;
@@ -561,7 +551,7 @@ std::optional<throw_preview_t> throw_preview_of(std::int32_t index, std::int32_t
         link == nullptr) {
         return std::nullopt;
     }
-    const data::item_t* entry = entry_at(link->bag(), index);
+    const data::item_t* entry = data::entry_at(link->bag(), index);
     if (entry == nullptr || link->bag().can_erase(static_cast<std::size_t>(index)) != 0) {
         return std::nullopt;
     }
