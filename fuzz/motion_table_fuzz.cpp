@@ -4,6 +4,7 @@
 // read back).
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "battle/motion/dump.h"
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [key, motion] : table.motions) {
         if (find_motion(table, key.id, key.variant) != &motion)
             __builtin_trap();
-        (void)find_motion(table, key.id, key.variant + 1);
+        const int other = key.variant == std::numeric_limits<int>::max() ? key.variant - 1 : key.variant + 1;
+        (void)find_motion(table, key.id, other);
     }
     (void)dump_motion_table(table);
     return 0;
