@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [key, motion] : table.motions) {
         if (find_motion(table, key.id, key.variant) != &motion)
             __builtin_trap();
-        const int other = key.variant == std::numeric_limits<int>::max() ? key.variant - 1 : key.variant + 1;
+        const int other =
+            key.variant == std::numeric_limits<int>::max() ? key.variant - 1 : key.variant + 1;
         (void)find_motion(table, key.id, other);
     }
     (void)dump_motion_table(table);
