@@ -29,14 +29,6 @@ auto_capture_t::~auto_capture_t() = default;
 // them: the global steps take no effect, the hit tests answer a hit (as an
 // action without a hit test counts).
 
-warp_t::~warp_t() = default;
-bool warp_t::is_hit(target_t&) {
-    return true;
-}
-bool warp_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 capture_t::~capture_t() = default;
 bool capture_t::is_hit(target_t&) {
     return true;

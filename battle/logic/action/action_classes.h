@@ -71,15 +71,6 @@ public:
     const std::uint8_t* params = row_parameters(*row);
 };
 
-// Kind 7.
-class warp_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~warp_t() override;
-    bool is_hit(target_t& target) override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 11.
 class capture_t : public action_t, public has_is_hit_t {
 public:

@@ -141,8 +141,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
     switch (row.kind()) {
         case 2:
             return build<attack_t>(act, user, identified, use, row, base_row);
-        case 7:
-            return build<warp_t>(act, user, identified, use, row, base_row);
         case 11:
             return build<capture_t>(act, user, identified, use, row, base_row);
         case 14:
