@@ -139,6 +139,7 @@ void install_battle_script_functions() {
     logic::install_step_routine_hooks(hooks);
     // Fired reservations, releases, DP departures and companion commands.
     logic::install_relocation_hooks(hooks);
+    logic::install_warp_capture_hooks(hooks);
     // The action performer presents every act.
     act::install_perform_hooks(hooks);
     // The attack's counter conditions.

@@ -15,6 +15,7 @@
 #include "battle/logic/action/forget_reserve/forgetting.h"
 #include "battle/logic/action/vitals/level_actions.h"
 #include "battle/logic/action/vitals/vital_actions.h"
+#include "battle/logic/action/warp_capture/steal_take.h"
 #include "battle/logic/action/warp_capture/warp.h"
 #include "battle/logic/ai/rules/ai_skill_rules.h"
 #include "battle/logic/geometry.h"
@@ -66,11 +67,13 @@ constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_
                                                            {16, &strategy_detector_test},
                                                            {29, &forget_item_rating},
                                                            {31, &alert_rating},
+                                                           {37, &steal_worth},
                                                            {41, &e_summon_usability},
                                                            {45, &take_bomb_usability},
                                                            {52, &dealert_rating},
                                                            {56, &loss_rating},
                                                            {61, &copy_conditions_usefulness},
+                                                           {62, &take_worth},
                                                            {73, &y_summon_usability},
                                                            {77, &z_summon_usability},
                                                            {81, &anacoustic_rating},
