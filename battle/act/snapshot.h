@@ -126,8 +126,10 @@ struct crash_record_t {
     // cause of its fall.
     std::int32_t state = 0;
     std::int32_t cause = 0;
-    std::uint8_t flag = 0;
-    std::uint8_t not_flag = 1;
+    // The unit cannot be pushed (a wall or a fixed unit stopped the
+    // flight), and its negation.
+    std::uint8_t wall = 0;
+    std::uint8_t not_wall = 1;
     std::uint8_t flag2 = 0;
 };
 

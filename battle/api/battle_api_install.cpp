@@ -23,6 +23,7 @@
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
+#include "battle/logic/action/warp_capture/battle_logic_action_warp_capture_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
@@ -72,6 +73,7 @@ void install_action_families(root_t& root) {
     logic::install_field_state_actions(root);
     logic::install_forget_reserve_actions(root);
     logic::install_call_actions(root);
+    logic::install_warp_capture_actions(root);
 }
 
 void install_battle_script_functions() {
@@ -137,6 +139,7 @@ void install_battle_script_functions() {
     logic::install_step_routine_hooks(hooks);
     // Fired reservations, releases, DP departures and companion commands.
     logic::install_relocation_hooks(hooks);
+    logic::install_warp_capture_hooks(hooks);
     // The action performer presents every act.
     act::install_perform_hooks(hooks);
     // The attack's counter conditions.

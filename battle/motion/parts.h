@@ -5,8 +5,9 @@
 // the entry's flags word. Until a kind's presentation is built, it keeps the
 // base perform: one trace line naming the part and its time, nothing pushed.
 // The presentations live beside the readers: sound_parts.cpp,
-// hitmark_part.cpp, parts_strike.cpp (step, damage) and parts_effects.cpp
-// (effect, single effect, warp, rise, fall).
+// hitmark_part.cpp, parts_strike.cpp (step, damage), blow_part.cpp
+// (knock-back) and parts_effects.cpp (effect, single effect, warp, rise,
+// fall).
 //
 // User-interface thread only.
 
@@ -187,6 +188,19 @@ public:
     static constexpr std::int32_t kType = 16;
     explicit blow_t(part_args_t& args);
     void describe(std::string& out) const override;
+    bool needs_prepare() const override { return true; }
+    // Times every pile-up entry of every subject (duration, fraction,
+    // crash_delay, launch_delay, seconds after the part's time) and
+    // lengthens `finish` and `all_end` by the subjects' summed flight
+    // times.
+    void prepare(stage_t& stage, action_t& act, double time, timing_t& timing) const override;
+    // Each subject flies from its cell to its end cell (a glide, or a bump
+    // 0.9 cells on into a fixed or unmoved partner and back), or only turns
+    // when it neither moved nor met a partner; its pile-up entries follow at
+    // their launch delays with the hit sound "sb005". A subject hidden when
+    // taken is shown while its flights run and 0.5 s longer.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     double cell_time = 0.0;
     bool face = false;

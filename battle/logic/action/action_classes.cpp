@@ -10,8 +10,6 @@ const std::uint8_t* row_parameters(const info::skillinf_t& row) {
 
 add_trap_b_t::~add_trap_b_t() = default;
 
-drop_or_unequip_t::~drop_or_unequip_t() = default;
-
 // The global step that marks no outcome (the inflicting action's is with
 // its family).
 bool attack_t::marks_outcome() const {
@@ -28,14 +26,6 @@ auto_capture_t::~auto_capture_t() = default;
 // ---- Until a family's rules arrive, its steps answer as an action without
 // them: the global steps take no effect, the hit tests answer a hit (as an
 // action without a hit test counts).
-
-warp_t::~warp_t() = default;
-bool warp_t::is_hit(target_t&) {
-    return true;
-}
-bool warp_t::global_before_compute(target_list_t&) {
-    return false;
-}
 
 capture_t::~capture_t() = default;
 bool capture_t::is_hit(target_t&) {
@@ -88,16 +78,6 @@ bool add_zone_t::is_hit(target_t&) {
     return true;
 }
 
-appraise_t::~appraise_t() = default;
-bool appraise_t::is_hit(target_t&) {
-    return true;
-}
-
-steal_t::~steal_t() = default;
-bool steal_t::is_hit(target_t&) {
-    return true;
-}
-
 swap_t::~swap_t() = default;
 
 walk_t::~walk_t() = default;
@@ -110,11 +90,6 @@ bool add_trap_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-take_t::~take_t() = default;
-bool take_t::is_hit(target_t&) {
-    return true;
-}
-
 add_trap_fr_t::~add_trap_fr_t() = default;
 bool add_trap_fr_t::global_before_compute(target_list_t&) {
     return false;
@@ -125,19 +100,6 @@ usage_rate_t::~usage_rate_t() = default;
 add_trap_ex_t::~add_trap_ex_t() = default;
 bool add_trap_ex_t::global_before_compute(target_list_t&) {
     return false;
-}
-
-drop_equip_t::~drop_equip_t() = default;
-bool drop_equip_t::is_hit(target_t&) {
-    return true;
-}
-bool drop_equip_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-unequip_t::~unequip_t() = default;
-bool unequip_t::is_hit(target_t&) {
-    return true;
 }
 
 sweets_t::~sweets_t() = default;

@@ -37,13 +37,6 @@ public:
     ~add_trap_b_t() override;
 };
 
-// Dropping and taking off equipment.
-class drop_or_unequip_t : public action_t {
-public:
-    using action_t::action_t;
-    ~drop_or_unequip_t() override;
-};
-
 // ---- The classes by kind.
 
 // Kind 2.
@@ -69,15 +62,6 @@ public:
 
     // The row's parameter block (bytes 32 to 71 of the row).
     const std::uint8_t* params = row_parameters(*row);
-};
-
-// Kind 7.
-class warp_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~warp_t() override;
-    bool is_hit(target_t& target) override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // Kind 11.
@@ -184,22 +168,6 @@ public:
     const char16_t* zone_colour = bttext::trap_colour;
 };
 
-// Kind 36.
-class appraise_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~appraise_t() override;
-    bool is_hit(target_t& target) override;
-};
-
-// Kind 37.
-class steal_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~steal_t() override;
-    bool is_hit(target_t& target) override;
-};
-
 // Kind 49.
 class swap_t : public action_t {
 public:
@@ -223,14 +191,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 62.
-class take_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~take_t() override;
-    bool is_hit(target_t& target) override;
-};
-
 // Kind 63.
 class add_trap_fr_t : public add_trap_b_t {
 public:
@@ -252,25 +212,6 @@ public:
     using add_trap_b_t::add_trap_b_t;
     ~add_trap_ex_t() override;
     bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 68.
-class drop_equip_t : public drop_or_unequip_t,
-                     public has_is_hit_t,
-                     public has_global_before_compute_t {
-public:
-    using drop_or_unequip_t::drop_or_unequip_t;
-    ~drop_equip_t() override;
-    bool is_hit(target_t& target) override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 70.
-class unequip_t : public drop_or_unequip_t, public has_is_hit_t {
-public:
-    using drop_or_unequip_t::drop_or_unequip_t;
-    ~unequip_t() override;
-    bool is_hit(target_t& target) override;
 };
 
 // Kind 78.

@@ -141,8 +141,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
     switch (row.kind()) {
         case 2:
             return build<attack_t>(act, user, identified, use, row, base_row);
-        case 7:
-            return build<warp_t>(act, user, identified, use, row, base_row);
         case 11:
             return build<capture_t>(act, user, identified, use, row, base_row);
         case 14:
@@ -169,28 +167,18 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<sacrifice_t>(act, user, identified, use, row, base_row);
         case 35:
             return build<add_zone_t>(act, user, identified, use, row, base_row);
-        case 36:
-            return build<appraise_t>(act, user, identified, use, row, base_row);
-        case 37:
-            return build<steal_t>(act, user, identified, use, row, base_row);
         case 49:
             return build<swap_t>(act, user, identified, use, row, base_row);
         case 51:
             return build<walk_t>(act, user, identified, use, row, base_row);
         case 59:
             return build<add_trap_t>(act, user, identified, use, row, base_row);
-        case 62:
-            return build<take_t>(act, user, identified, use, row, base_row);
         case 63:
             return build<add_trap_fr_t>(act, user, identified, use, row, base_row);
         case 65:
             return build<usage_rate_t>(act, user, identified, use, row, base_row);
         case 66:
             return build<add_trap_ex_t>(act, user, identified, use, row, base_row);
-        case 68:
-            return build<drop_equip_t>(act, user, identified, use, row, base_row);
-        case 70:
-            return build<unequip_t>(act, user, identified, use, row, base_row);
         case 78:
             return build<sweets_t>(act, user, identified, use, row, base_row);
         case 90:

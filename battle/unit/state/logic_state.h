@@ -285,6 +285,11 @@ public:
     // lists); saved.
     std::int32_t summon_count = 0;
     std::int32_t word_unsaved = 0;
+    // The coming decisions during which the unit keeps to its escape
+    // behaviour (a thief that got away with something). Not saved.
+    std::int32_t escape_turns = 0;
+    // Something was stolen from the unit. Not saved.
+    bool robbed = false;
     // Saved as a pair {state, value}.
     struct step_memory_t {
         stream_t state{default_step_state};

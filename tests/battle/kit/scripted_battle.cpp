@@ -31,6 +31,7 @@
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
+#include "battle/logic/action/warp_capture/battle_logic_action_warp_capture_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
 #include "battle/logic/ai/valet/battle_logic_ai_valet_install.h"
@@ -573,6 +574,8 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.valet_release.Clear();
     hooks.enemy_release.Clear();
     tavrin::battle::logic::install_relocation_hooks(hooks);
+    hooks.process_reservations.Clear();
+    tavrin::battle::logic::install_warp_capture_hooks(hooks);
     // The darkness check's orders and the detected kinds' names are the
     // program's too.
     hooks.push_show_dark.Clear();

@@ -1,0 +1,21 @@
+#pragma once
+
+// The moving and taking actions' one installation: the builders of their
+// action classes and the reservations' slot.
+
+namespace tavrin::battle {
+struct battle_hooks_t;
+struct root_t;
+}  // namespace tavrin::battle
+
+namespace tavrin::battle::logic {
+
+// Adds the builder of kinds 7, 37 and 62 to the root's action builders.
+void install_warp_capture_actions(root_t& root);
+
+// Fills, when empty, the processing of the second dungeon record's
+// reservations (all, or those of the given unit serials) onto an act or
+// into an order list.
+void install_warp_capture_hooks(battle_hooks_t& hooks);
+
+}  // namespace tavrin::battle::logic
