@@ -453,9 +453,9 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     }
     if (const std::shared_ptr<unit::player_unit_t> player = get_player();
         player != nullptr && player->has_passive(156)) {
-        const std::int32_t bogey_id = player->member_id == 10   ? 20
-                                      : player->member_id == 20 ? 10
-                                                                : 0;
+        const std::int32_t player_id =
+            player->origin_record != nullptr ? player->origin_record->id() : 0;
+        const std::int32_t bogey_id = player_id == 10 ? 20 : player_id == 20 ? 10 : 0;
         if (bogey_id != 0) {
             spawn_bogey(bogey_id, hide_option_t{0, 0}, nullptr, 2);
         }

@@ -31,7 +31,7 @@ protected:
     }
     // A battle made for the restore on the same kit.
     tavrin::battle::system_t& fresh() {
-        floor_ = battle.system().floor;
+        floor_ = battle.rig.system().floor;
         battle.rig.shared().reset();
         tavrin::battle::system_t& made = battle.rig.make(false);
         made.floor = floor_;

@@ -15,12 +15,15 @@
 #include "battle/party/factories.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
+#include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "gamedata/passive_table.h"
 #include "gamedata/reserve.h"
+#include "gamedata/small_records.h"
 #include "save_fixture.h"
 #include "tlib/info_tables.h"
 
@@ -42,7 +45,7 @@ protected:
     // A battle made for the restore; its serials start far from the saved
     // ones, so that a kept serial would show.
     system_t& fresh() {
-        floor_ = battle.system().floor;
+        floor_ = battle.rig.system().floor;
         battle.rig.shared().reset();
         system_t& made = battle.rig.make(false);
         made.floor = floor_;
@@ -184,6 +187,44 @@ TEST_F(Restore, CompanionsWithEqualKeysComeBackInRisingOrder) {
         orders.push_back(key.order);
     }
     EXPECT_EQ(orders, (std::vector<std::uint32_t>{3, 4}));
+}
+
+TEST_F(Restore, APlayerWithTheBogeyPassiveBringsTheOtherPlayer) {
+    static tavrin::info::passiveinf_t bogey_row{};
+    bogey_row.set_i32_at(12, 156);
+    struct case_t {
+        std::int32_t player;
+        std::int32_t bogey;
+    };
+    for (const case_t c : {case_t{10, 20}, case_t{20, 10}, case_t{30, 0}}) {
+        battle.rig.game.player_table->clear();
+        bogey_row.set_i32_at(0, c.player);
+        battle.rig.game.player_table->insert(
+            {tavrin::info::passive_kind(156), {{c.player, 0, &bogey_row}, 1u}});
+        const document_t doc(write_object([&](writer_t& w) {
+            w.put_string("units");
+            auto list = w.begin_array();
+            auto record = w.begin_object();
+            w.put_string("race");
+            w.put_int(c.player);
+            w.put_string("type");
+            w.put_uint(1);
+            w.put_string("x");
+            w.put_int(2);
+            w.put_string("z");
+            w.put_int(2);
+        }));
+        system_t& restored = fresh();
+        ASSERT_TRUE(restored.restore(doc.root, 0.0));
+        ASSERT_NE(restored.get_player(), nullptr);
+        EXPECT_TRUE(restored.get_player()->has_passive(156));
+        if (c.bogey == 0) {
+            EXPECT_EQ(restored.bogey, nullptr) << "player " << c.player;
+        } else {
+            ASSERT_NE(restored.bogey, nullptr) << "player " << c.player;
+            EXPECT_EQ(restored.bogey->origin_record->id(), c.bogey);
+        }
+    }
 }
 
 TEST_F(Restore, ARecordWithoutAUnitRowIsDropped) {
