@@ -12,6 +12,7 @@
 
 #include "base/log.h"
 #include "battle/game_link.h"
+#include "battle/interface/actor_callbacks.h"
 #include "battle/interface/hud_callbacks.h"
 #include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
@@ -19,11 +20,13 @@
 #include "battle/save/unit_restore.h"
 #include "battle/stratum_desc.h"
 #include "battle/system.h"
+#include "battle/unit/hug.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "core/driver.h"
 #include "field/floor/floor.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/lazy_ids.h"
@@ -438,11 +441,12 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     }
     // 22: every unit's actor; the units of the stack bit are stacked again.
     std::vector<unit_ptr> stacked;
+    std::map<std::uint32_t, actor_node_t> actor_chains;
     for (const auto& [serial, unit] : units) {
         if (unit == nullptr) {
             continue;
         }
-        attach_unit_actor(*unit, false);
+        actor_chains[unit->serial] = attach_unit_actor(*unit, false).chain;
         if ((unit->side.foe & unit::side_t::foe_grade2) != 0) {
             stacked.push_back(unit);
         }
@@ -450,6 +454,29 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     for (const unit_ptr& unit : stacked) {
         note_appear_time(*unit);
         unit_stack.push_back(unit);
+    }
+    // 23: each restored hug shown again once both actors stand: behind the
+    // chain of the actor that has one, behind both when both have one.
+    if (Interface::interface_t* shown = interface_view) {
+        for (const auto& [serial, unit] : units) {
+            const std::shared_ptr<unit::hug_t> hug = unit != nullptr ? unit->hug : nullptr;
+            const unit_ptr held = hug != nullptr ? hug->held_unit() : nullptr;
+            if (held == nullptr) {
+                continue;
+            }
+            const actor_node_t node = Interface::make_begin_hug_callback(
+                shown->state(), static_cast<Interface::unit_t>(unit->serial),
+                static_cast<Interface::unit_t>(held->serial), false);
+            const actor_node_t holder_chain = actor_chains[unit->serial];
+            const actor_node_t held_chain = actor_chains[held->serial];
+            if (holder_chain != nullptr && held_chain != nullptr) {
+                holder_chain->push(driver::make_stopper(held_chain))->push(node);
+            } else if (holder_chain != nullptr || held_chain != nullptr) {
+                (holder_chain != nullptr ? holder_chain : held_chain)->push(node);
+            } else {
+                shown->container()->push(node);
+            }
+        }
     }
     if (const std::shared_ptr<unit::player_unit_t> player = get_player();
         player != nullptr && player->has_passive(156)) {
@@ -466,6 +493,23 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
                 attach_lower_actor(*entry.object, false);
             }
         }
+    }
+    // 26. The stopped world's effect lives in the state's slot.
+    if (interface_view != nullptr && floor_settings.world_stop != nullptr) {
+        world_stop_state_t& stop = *floor_settings.world_stop;
+        if (stop.effect == nullptr) {
+            stop.effect = std::make_shared<std::shared_ptr<void>>();
+        }
+        interface_view->container()->push(
+            interface_view->the_world([slot = std::weak_ptr<std::shared_ptr<void>>(stop.effect)](
+                                          const std::shared_ptr<void>& effect) {
+                if (effect == nullptr) {
+                    return;
+                }
+                if (const auto kept = slot.lock()) {
+                    *kept = effect;
+                }
+            }));
     }
     // 27, 28.
     Interface::interface_t* facade = interface_view;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -245,6 +246,64 @@ TEST_F(Restore, ARecordWithoutAUnitRowIsDropped) {
     system_t& restored = fresh();
     ASSERT_TRUE(restored.restore(doc.root, 0.0));
     EXPECT_EQ(restored.units.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The restore's presentation, step by step: the actors of the units in
+// serial order (the player, then the enemy it holds), the hug shown once
+// both stand, the TP gauge, the player's set-up (a battle made for the
+// restore has it pending: cockpit, floor flags, DP, gauges), the loss, and
+// the darkness at the larger of its two values, not truncated.
+TEST_F(Restore, ThePresentationFollowsTheRestoreSteps) {
+    auto player = battle.player(2, 2);
+    auto enemy = battle.enemy(3, 2, 500);
+    unit::begin_hug(player, enemy);
+    battle.system().floor_settings.darkness = std::make_unique<tavrin::battle::darkness_state_t>(
+        tavrin::battle::darkness_state_t{0.2f, 0.6f});
+    battle.system().floor_settings.loss = std::make_unique<tavrin::battle::loss_state_t>();
+    const document_t doc(save());
+    player.reset();
+    enemy.reset();
+    system_t& restored = fresh();
+    const std::size_t from = battle.rig.kit.recorder.lines.size();
+    ASSERT_TRUE(restored.restore(doc.root, 0.0));
+    std::vector<std::string> built;
+    for (std::size_t i = from; i < battle.rig.kit.recorder.lines.size(); ++i) {
+        const std::string& line = battle.rig.kit.recorder.lines[i];
+        if (line.rfind("build ", 0) == 0) {
+            built.push_back(line.substr(6));
+        }
+    }
+    // The counter starts at 0x100: the player is 0x20000100, the enemy
+    // 0x20000101.
+    const std::vector<std::string> expected = {
+        // 22: the player's actor, footer and the three models of its record.
+        "create_actor(536871168)",
+        "set_footer_gauge(536871168, \"\", 0, 100, 100)",
+        "attach_model(536871168, 0, 0)",
+        "attach_model(536871168, 1, 0)",
+        "attach_model(536871168, 2, 0)",
+        // 22: the enemy's actor and footer.
+        "create_actor(536871169)",
+        "set_footer_gauge(536871169, \"\", 0, 30, 30)",
+        // 23: the hug, behind both actors.
+        "begin_hug(536871168, 536871169, false)",
+        // 27: the TP gauge (no passive pairs).
+        "set_tp(1, 1, 536871168, false)",
+        // 28: the player's set-up, the loss, the darkness.
+        "setup_cockpit(536871168, 10, 1, 100, 100, 0, 0, 1, 1, 0)",
+        "show_floor_flags(0)",
+        "show_dungeon_flag(true)",
+        "set_dp(0, true)",
+        "refresh_gauges()",
+        "show_loss(true, true)",
+        "dark(0.6000000238418579, 1)",
+    };
+    EXPECT_EQ(built, expected);
+    EXPECT_FALSE(restored.player_setup_pending);
 }
 
 }  // namespace
