@@ -439,6 +439,11 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
             serial = found != old_to_new.end() ? found->second : 0;
         }
     }
+    // 21. The floor's races, whose weights are due again, preloaded.
+    // (ensure_race_distributer clears the flag and preloads while it is set.)
+    if (race_pending) {
+        ensure_race_distributer();
+    }
     // 22: every unit's actor; the units of the stack bit are stacked again.
     std::vector<unit_ptr> stacked;
     std::map<std::uint32_t, actor_node_t> actor_chains;
