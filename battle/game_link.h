@@ -54,6 +54,9 @@ public:
     virtual void clear_battle_document() = 0;
     // Whether a load kept a saved battle document (not empty).
     virtual bool has_battle_document() = 0;
+    // The saved battle document that a load kept, taken out (the kept copy
+    // is empty afterwards); empty when there is none.
+    virtual std::vector<std::uint8_t> take_battle_document() = 0;
     // The latest result becomes "no result"; equipment-derived data is
     // dropped.
     virtual void reset_latest_result() = 0;
@@ -171,6 +174,8 @@ public:
     // The latest-result record ("result") for a change; its saved form is
     // dropped.
     virtual data::latest_result_t& latest_result_for_change() = 0;
+    // The latest-result record for reading (the battle's save writes it).
+    virtual const data::latest_result_t& latest_result_view() = 0;
     // The best experience kept for companion `id` ("bexp"); 0 without one.
     virtual std::int32_t best_exp(std::int32_t id) = 0;
     // Companion `id`'s youriki ("vyriki") plus `delta`, clamped by the game

@@ -75,6 +75,11 @@ class has_push_t;
 class node_t;
 }  // namespace tavrin::driver
 
+namespace tavrin::tdl {
+class node_t;
+class writer_t;
+}  // namespace tavrin::tdl
+
 namespace tavrin::data {
 struct item_t;
 }
@@ -431,6 +436,17 @@ public:
     const info::floorinf_t* floor_record() const;
     // Clears the four offset floor records.
     void reset_floor_values() { clear_floor_options(); }
+
+    // ---- The saved battle (battle/save).
+
+    // Appends the battle's document (battle/save/battle_document.h) to the
+    // object open in `writer`; true.
+    bool serialize(tdl::writer_t& writer);
+    // Rebuilds the battle from a parsed document root (an object) on a
+    // battle just made for the restore; the logic states' streams are
+    // scrambled with `clock_seconds`. False, changing nothing, once units
+    // exist (a second restore would make every unit twice).
+    bool restore(const tdl::node_t& root, double clock_seconds);
 
     // ---- Stage rank (battle/floor/stage_rank.cpp).
 
@@ -937,6 +953,8 @@ public:
     std::int32_t script_rank_cache = 0;
     // Set by the initialisation step.
     bool initialised = false;
+    // Set by the first restore; a second one is refused.
+    bool restored = false;
 
     // ---- The script's switches for this battle (not saved).
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -534,6 +535,137 @@ void AsciiFloorSeeds() {
              "#1......................2#\n##......................##\n"
              "##########################\n"));
     Put("ascii_floor", "double_returns", Text("#####\r\r\n#1.2#\r\r\n#####\r\r\n"));
+}
+
+// Battle documents written by hand: an empty root, one that holds every
+// member with odd values (a short seed block, an infinite factor, a bad
+// marker, a self-hug, a unit record without a row, a floor object off the
+// floor), and a root that is an array.
+void BattleDocumentSeeds() {
+    using tavrin::tdl::writer_t;
+    writer_t empty = writer_t::open_object();
+    Put("battle_document", "empty", empty.finish());
+    writer_t full = writer_t::open_object();
+    full.put_string("turn");
+    {
+        auto turn = full.begin_array();
+        full.put_uint(3);
+        full.put_uint(1);
+        full.put_bool(false);
+    }
+    full.put_string("general");
+    {
+        auto general = full.begin_array();
+        full.put_uint(0xFFFFFFFFu);
+        for (int i = 0; i < 6; ++i) {
+            full.put_int(i);
+        }
+        full.put_bool(true);
+    }
+    full.put_string("gacnd");
+    {
+        auto columns = full.begin_array();
+        {
+            auto ids = full.begin_array();
+            full.put_int(4);
+            full.put_int(5);
+        }
+        auto flags = full.begin_array();
+        full.put_uint(0x10);
+    }
+    full.put_string("alert");
+    {
+        auto alert = full.begin_array();
+        full.put_int(2);
+        full.put_float(2.0f);
+    }
+    full.put_string("anacoustic");
+    {
+        auto alert = full.begin_array();
+        full.put_int(1);
+        full.put_double(std::numeric_limits<double>::infinity());
+        full.put_int(3);
+    }
+    full.put_string("hi");
+    {
+        auto queue = full.begin_array();
+        full.put_int(0x20000001);
+        full.put_int(0);
+        full.put_int(0x20000077);
+    }
+    full.put_string("dkfh");
+    {
+        auto dark = full.begin_array();
+        full.put_float(0.6f);
+        full.put_string("dark");
+    }
+    full.put_string("seeds");
+    const std::uint8_t short_block[15] = {1, 2, 3};
+    full.put_binary(short_block, short_block + 15);
+    full.put_string("renemy");
+    {
+        auto races = full.begin_array();
+        full.put_uint64(0x0123456789ABCDEFull);
+    }
+    full.put_string("stratum");
+    {
+        auto desc = full.begin_object();
+        full.put_string("type");
+        full.put_int(9);
+    }
+    full.put_string("marker");
+    const std::uint8_t bad_marker[3] = {0xFF, 0x01, 0x02};
+    full.put_binary(bad_marker, bad_marker + 3);
+    full.put_string("units");
+    {
+        auto list = full.begin_array();
+        {
+            auto record = full.begin_object();
+            full.put_string("unit");
+            full.put_int(0x20000001);
+            full.put_string("race");
+            full.put_int(10);
+            full.put_string("type");
+            full.put_uint(1);
+            full.put_string("dir");
+            full.put_int(9);
+            full.put_string("hug2");
+            auto hug = full.begin_array();
+            full.put_int(0x20000001);
+            full.put_int(0x20000001);
+            full.put_int(12);
+        }
+        {
+            auto record = full.begin_object();
+            full.put_string("race");
+            full.put_int(4242);
+            full.put_string("type");
+            full.put_uint(2);
+            full.put_string("valet");
+            auto tail = full.begin_array();
+            full.put_uint(3);
+        }
+        auto record = full.begin_object();
+        full.put_string("type");
+        full.put_uint(0x100);
+        full.put_string("npc");
+        full.put_binary(bad_marker, bad_marker + 3);
+    }
+    full.put_string("lowers");
+    {
+        auto list = full.begin_array();
+        auto record = full.begin_object();
+        full.put_string("race");
+        full.put_int(600);
+        full.put_string("x");
+        full.put_int(-1);
+        full.put_string("rem");
+        full.put_int(2);
+    }
+    Put("battle_document", "every_member", full.finish());
+    writer_t array = writer_t::open_array();
+    array.put_int(1);
+    Put("battle_document", "array_root", array.finish());
 }
 
 void StratumDescSeeds() {
@@ -1570,6 +1702,7 @@ int main(int argc, char** argv) {
     ValetTailSeeds();
     LogicStateSeeds();
     StratumDescSeeds();
+    BattleDocumentSeeds();
     AsciiFloorSeeds();
     SavedSectionSeeds();
     ItemListSeeds();

@@ -35,6 +35,7 @@
 #include "battle/party/life_cycle.h"
 #include "battle/rewards/rewards.h"
 #include "battle/root.h"
+#include "battle/save/battle_save.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
 #include "gamedata/api/script_bindings.h"
@@ -84,6 +85,8 @@ void install_battle_script_functions() {
     // actor record.
     battle_hooks_t& hooks = program_root().hooks;
     install_action_families(program_root());
+    // The save writer's port onto the battle's own document.
+    install_battle_save();
     if (!hooks.unit_actor_init) {
         hooks.unit_actor_init.Set(
             [](system_t& system, unit::unit_t& unit) { return system.make_unit_actor_init(unit); });

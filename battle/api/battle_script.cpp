@@ -5,9 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "base/text_convert.h"
 #include "base/trans_code.h"
 #include "battle/floor/floor_identity.h"
@@ -18,6 +21,7 @@
 #include "battle/party_service/party.h"
 #include "battle/party_service/populate.h"
 #include "battle/root.h"
+#include "battle/save/battle_save.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -154,6 +158,33 @@ void initialized_body(binding_call_t& call) {
 void has_restore_body(binding_call_t& call) {
     battle_env_t* env = env_of(call);
     call.return_boolean(env != nullptr && env->game.has_battle_document());
+}
+
+// A loaded game's battle: the kept document is taken out whatever happens;
+// a battle that cannot be made, or a document whose root is no object,
+// leaves no battle. The restore's own answer does not change the result.
+void restore_data_body(binding_call_t& call) {
+    battle_env_t* env = env_of(call);
+    if (env == nullptr || !env->game.has_battle_document()) {
+        call.return_boolean(false);
+        return;
+    }
+    const std::vector<std::uint8_t> bytes = env->game.take_battle_document();
+    if (!initialize_battle(*env, false, false)) {
+        release_battle(*env);
+        call.return_boolean(false);
+        return;
+    }
+    const tdl::node_t root = parse_battle_document(bytes);
+    system_t* system = system_of(env->holder);
+    if (system == nullptr || !root.is_object()) {
+        LogPrintf("battle: the saved battle's document holds no object; no battle was restored");
+        release_battle(*env);
+        call.return_boolean(false);
+        return;
+    }
+    system->restore(root, GetHighResolutionTime());
+    call.return_boolean(true);
 }
 
 void run_body(binding_call_t& call) {
@@ -584,6 +615,7 @@ constexpr function_row_t kBattleFunctions[] = {
     {"_BTL_Initialize", "b", kBoolean, initialize_body, kRun},
     {"BTL_Initialized", "", kNone, initialized_body, kRun},
     {"BTL_HasRestore", "", kBoolean, has_restore_body, kRun},
+    {"BTL_RestoreData", "", kBoolean, restore_data_body, kRun},
     {"_BTL_LoadStratum", "b", kBoolean, load_stratum_body, kRun},
     {"_BTL_LoadRawStratum", "nsb", kBoolean, load_raw_stratum_body, kRun},
     {"BTL_GetRoomSizeX", "", kNumber, get_room_size_x_body, kRun},

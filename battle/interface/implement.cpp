@@ -72,7 +72,7 @@ implement_t::~implement_t() {
     player_actor.reset();
     camera_.reset();
     actors_.reset();
-    marked_units.clear();
+    marked_units.storage().clear();
     hud_.reset();
     main_container_.reset();
     sub_container_.reset();

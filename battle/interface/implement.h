@@ -38,6 +38,7 @@
 #include "battle/interface/values.h"
 #include "core/advancer.h"
 #include "core/pre_shared.h"
+#include "gamedata/lazy_ids.h"
 
 namespace tavrin::core {
 class core_t;
@@ -118,8 +119,10 @@ private:
     tavrin::driver::container_t* main_ = nullptr;
 
 public:
-    // Units whose markers stay shown; saved with the battle.
-    std::set<unit_t> marked_units;
+    // The unit ids whose markers stay shown, with the id-set document the
+    // battle's save writes under "marker": a change through get_for_change
+    // makes the document stale, and blob() writes it again only then.
+    tavrin::data::lazy_set_t marked_units{u"marker"};
     // Flag bits that the actors' markers and footers read; 0 at first.
     std::int32_t display_flags = 0;
     // The sight switch the actors' marker drawing reads (true: unlimited

@@ -2,6 +2,8 @@
 
 #include "battle/party/battle_party_install.h"
 
+#include <utility>
+
 #include "app/settings.h"
 #include "app/window_ports.h"
 #include "base/log.h"
@@ -52,6 +54,9 @@ public:
     std::size_t entered_player_count() const override { return data::entered_players().size(); }
     void clear_battle_document() override { data::saved_state().battle_blob.clear(); }
     bool has_battle_document() override { return !data::saved_state().battle_blob.empty(); }
+    std::vector<std::uint8_t> take_battle_document() override {
+        return std::exchange(data::saved_state().battle_blob, {});
+    }
     void reset_latest_result() override { data::reset_latest_result(); }
     std::string saved_label() override { return SaveLoad().SavedLabel(); }
     void touch_dungeon_record() override { data::dungeon_state_for_change(); }
@@ -144,6 +149,7 @@ public:
     data::latest_result_t& latest_result_for_change() override {
         return data::latest_result_for_change();
     }
+    const data::latest_result_t& latest_result_view() override { return data::latest_result(); }
     std::int32_t best_exp(std::int32_t id) override { return data::valet_best_exp(id); }
     std::int32_t add_valet_youriki(std::int32_t id, std::int32_t delta) override {
         return data::add_valet_youriki(id, delta);

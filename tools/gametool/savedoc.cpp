@@ -32,7 +32,8 @@ const topic_t& savedoc_topic() {
         {{"print", "FILE [--codepage N]",
           "print each member of the document in order: \"inf\" and \"dung2\" as they stand, "
           "each section's blob decoded (the status record's valet states and the dungeon "
-          "record's claims too); FILE is a save file (\"save\\save%03d.dat\") or a bare "
+          "record's claims, the battle's \"marker\" and each enemy's \"npc\" too); FILE is a save "
+          "file (\"save\\save%03d.dat\") or a bare "
           "document; texts pass through code page N (1252 by default)",
           print}},
         "print"};
@@ -68,8 +69,45 @@ std::span<const std::uint8_t> binary_of(const tavrin::tdl::node_t& node) {
     return {range.first, range.second};
 }
 
-// The nested blobs: the valet states of "status", the claims of "dungeon".
+// The nested blobs of the battle's document: the marked units and each
+// enemy's state image.
+void print_battle_nested(const tavrin::tdl::node_t& root, std::ostream& out) {
+    const tavrin::tdl::object_t* members = root.object();
+    if (members == nullptr) {
+        return;
+    }
+    if (const auto marker = members->find(tavrin::tdl::object_t::key_type("marker"));
+        marker != members->end()) {
+        tavrin::tdl::node_t marked;
+        out << "  marker: " << decoded(binary_of(marker->second), marked) << "\n";
+    }
+    const auto units = members->find(tavrin::tdl::object_t::key_type("units"));
+    if (units == members->end() || units->second.array() == nullptr) {
+        return;
+    }
+    for (const tavrin::tdl::node_t& unit : *units->second.array()) {
+        const tavrin::tdl::object_t* record = unit.object();
+        if (record == nullptr) {
+            continue;
+        }
+        const auto npc = record->find(tavrin::tdl::object_t::key_type("npc"));
+        if (npc == record->end()) {
+            continue;
+        }
+        const auto serial = record->find(tavrin::tdl::object_t::key_type("unit"));
+        tavrin::tdl::node_t image;
+        out << "  npc " << (serial != record->end() ? dumped(serial->second) : std::string("?"))
+            << ": " << decoded(binary_of(npc->second), image) << "\n";
+    }
+}
+
+// The nested blobs: the valet states of "status", the claims of "dungeon",
+// the battle's markers and enemy images.
 void print_nested(const std::string& key, const tavrin::tdl::node_t& root, std::ostream& out) {
+    if (key == "battle") {
+        print_battle_nested(root, out);
+        return;
+    }
     const tavrin::tdl::array_t* elements = root.array();
     if (elements == nullptr) {
         return;

@@ -43,6 +43,9 @@ public:
 
     // ---- overrides
 
+    // The unit's saved record (battle/unit/kinds/saved_unit.h); companions
+    // and enemies add their own member after it.
+    void serialize(tdl::writer_t& writer) const override;
     // Not is_in_special_state.
     bool is_targetable() const override;
     // A copy, in order, of the AI state's recent_entries (made on first

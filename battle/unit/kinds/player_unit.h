@@ -32,6 +32,9 @@ public:
 
     // ---- object_t
 
+    // The unit's saved record (battle/unit/kinds/saved_unit.h); nothing of
+    // its own: its numbers live in the game data.
+    void serialize(tdl::writer_t& writer) const override;
     // Registers the player's controller (the battle's hook), then the
     // object_t step.
     Interface::interface_t* attach_actor() override;

@@ -133,6 +133,7 @@ TEST(BattleScriptRows, TheNamesFollowTheScriptApisOrderWithTheirArgumentsAndResu
         {"_BTL_Initialize", "b", kind::boolean},
         {"BTL_Initialized", "", kind::none},
         {"BTL_HasRestore", "", kind::boolean},
+        {"BTL_RestoreData", "", kind::boolean},
         {"_BTL_LoadStratum", "b", kind::boolean},
         {"_BTL_LoadRawStratum", "nsb", kind::boolean},
         {"BTL_GetRoomSizeX", "", kind::number},

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/game_link.h"
@@ -49,6 +50,9 @@ public:
         battle_document.clear();
     }
     bool has_battle_document() override { return !battle_document.empty(); }
+    std::vector<std::uint8_t> take_battle_document() override {
+        return std::exchange(battle_document, {});
+    }
     void reset_latest_result() override { ++result_resets; }
     std::string saved_label() override { return label; }
     void touch_dungeon_record() override { ++dungeon_touches; }
@@ -121,6 +125,7 @@ public:
         ++result_changes;
         return latest_result;
     }
+    const tavrin::data::latest_result_t& latest_result_view() override { return latest_result; }
     std::int32_t best_exp(std::int32_t id) override {
         const auto found = best_exps.find(id);
         return found != best_exps.end() ? found->second : 0;
