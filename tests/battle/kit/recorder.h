@@ -60,8 +60,8 @@ public:
     // unit}; all 0 (none alive) by default.
     struct companion_fixture_t {
         std::int32_t race = 0;
-        std::uint32_t unit = 0;
-        std::uint32_t accompanied = 0;
+        std::int32_t unit = 0;
+        std::int32_t accompanied = 0;
     };
     companion_fixture_t companion;
 };

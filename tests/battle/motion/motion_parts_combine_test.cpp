@@ -90,7 +90,8 @@ TEST_F(MotionPartsCombine, WithoutPlacementBothLeaveAfterTheRelease) {
     EXPECT_EQ(Only(lines, "build "),
               (strings{combine_, "turn(1, 2, false, false)", "turn(1, 3, false, false)", dynamic_,
                        "erase_actor(1)", "erase_actor(2)"}));
-    EXPECT_DOUBLE_EQ(RanAt(lines, combine_), kFrame);
+    // On the holder's base, which has finished: at once.
+    EXPECT_DOUBLE_EQ(RanAt(lines, combine_), 0.0);
     EXPECT_NEAR(RanAt(lines, "turn(1, 3, false, false)"), 1.0 - 0.5333333333333333, kFrame + 1e-9);
     EXPECT_NEAR(RanAt(lines, dynamic_), 0.25, kFrame + 1e-9);
     const double erased = RanAt(lines, "erase_actor(1)");

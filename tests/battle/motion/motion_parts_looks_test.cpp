@@ -121,8 +121,9 @@ TEST_F(MotionPartsLooks, TheScaleGrowsWaitsAndShrinks) {
         const std::string shrink = battle_kit::call_text("scale_actor", 1u, 1.0f, row.t_out);
         const strings lines = Perform(part, *act, 0.0, timing, 160);
         EXPECT_EQ(Only(lines, "build "), (strings{grow, shrink})) << row.duration;
+        // Queued on a finished node, the grow starts at once.
         const double grown = ran_at(lines, grow);
-        EXPECT_DOUBLE_EQ(grown, kFrame) << row.duration;
+        EXPECT_DOUBLE_EQ(grown, 0.0) << row.duration;
         // The wait runs from the grow's frame; a wait ends in the step its
         // time is reached.
         EXPECT_NEAR(ran_at(lines, shrink), grown + row.back_at, kFrame + 1e-9) << row.duration;

@@ -136,8 +136,9 @@ TEST_F(MotionPartsUserMove, TheCameraFollowsThePlayersMove) {
                                              floor_point_t{5.0f, 2.0f}, kNanF)}));
     const strings ran = Only(lines, "t=");
     ASSERT_EQ(ran.size(), 5u) << testing::PrintToString(lines);
-    EXPECT_EQ(ran[0], "0.015625 follow(1)");
-    EXPECT_EQ(ran[1], "0.015625 " + move_line(1, {5, 2}, 0.5));
+    // Pushed on a finished node, the follow starts at once (t = 0).
+    EXPECT_EQ(ran[0], "0 follow(1)");
+    EXPECT_EQ(ran[1], "0 " + move_line(1, {5, 2}, 0.5));
     EXPECT_EQ(ran[2], "0.5 end " + move_line(1, {5, 2}, 0.5));
     EXPECT_EQ(ran[3], "0.5 reset_follow()");
 }
@@ -204,16 +205,20 @@ TEST_F(MotionPartsRecipro, ThePointComesFromTheTargetAndOffsets) {
     }
 }
 
-// All times 0: the command ends in the step that starts it. A skipped act
-// sends no one.
+// All times 0: the command is over after the first frame (the actor is
+// back on its cell, no longer busy); with times 0.25 it still runs. A
+// skipped act sends no one.
 TEST_F(MotionPartsRecipro, ZeroTimesEndAtOnceAndSkipSendsNoOne) {
     auto part = Part<recipro_t>();
     auto act = ActOn({});
     timing_t timing;
-    const strings lines = Perform(*part, *act, 0.0, timing, 2);
-    const std::string call = battle_kit::call_text("recipro", 1u, grid_cell_t{2, 2},
-                                                   floor_point_t{2.0f, 2.0f}, 0.0, 0.0, 0.0);
-    EXPECT_EQ(Only(lines, "t="), (strings{"0.015625 " + call, "0.015625 end " + call}));
+    Perform(*part, *act, 0.0, timing, 1);
+    EXPECT_FALSE(F().is_actor_busy(1));
+    part->back_end = 0.25;
+    Perform(*part, *act, 0.0, timing, 1);
+    EXPECT_TRUE(F().is_actor_busy(1));
+    Frames(16);
+    EXPECT_FALSE(F().is_actor_busy(1));
     EXPECT_TRUE(Perform(*part, *act, 0.0, timing, 2, true).empty());
 }
 
