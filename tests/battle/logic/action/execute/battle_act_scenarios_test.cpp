@@ -387,24 +387,22 @@ TEST_F(ActScenarios, TheFallScenarioDropsTheHeroBack) {
 // height 1.5.
 TEST_F(ActScenarios, TheMoveScenarioMovesThePlayerWithTheCamera) {
     const std::string report = battle_kit::run_act_scenario("motion-move");
-    EXPECT_TRUE(has_in_order(report, {"build follow(536870913)",
-                                      "build move2(536870913, (2, 2), -1, 1, true, 1.5)",
-                                      "build reset_follow()",
-                                      "build look_at_position(536870913, (2, 2), nan)",
-                                      "t=0.015625 follow(536870913)",
-                                      "t=0.015625 move2(536870913, (2, 2), -1, 1, true, 1.5)",
-                                      "t=1 end move2(536870913, (2, 2), -1, 1, true, 1.5)",
-                                      "t=1 reset_follow()",
-                                      "t=1 look_at_position(536870913, (2, 2), nan)"}));
+    EXPECT_TRUE(has_in_order(
+        report,
+        {"build follow(536870913)", "build move2(536870913, (2, 2), -1, 1, true, 1.5)",
+         "build reset_follow()", "build look_at_position(536870913, (2, 2), nan)",
+         "t=0.015625 follow(536870913)", "t=0.015625 move2(536870913, (2, 2), -1, 1, true, 1.5)",
+         "t=1 end move2(536870913, (2, 2), -1, 1, true, 1.5)", "t=1 reset_follow()",
+         "t=1 look_at_position(536870913, (2, 2), nan)"}));
 }
 
 // [30, 2, 0.5, 0.5]: a jump of 0.5 s up to 2 that stops at the top; the
 // command ends when 0.5 s passed (frames 1 to 32).
 TEST_F(ActScenarios, TheTossScenarioJumpsTheHero) {
     const std::string report = battle_kit::run_act_scenario("motion-toss");
-    EXPECT_TRUE(has_in_order(report, {"build toss(536870913, 2, 0.5, 0.5)",
-                                      "t=0.015625 toss(536870913, 2, 0.5, 0.5)",
-                                      "t=0.5 end toss(536870913, 2, 0.5, 0.5)"}));
+    EXPECT_TRUE(has_in_order(
+        report, {"build toss(536870913, 2, 0.5, 0.5)", "t=0.015625 toss(536870913, 2, 0.5, 0.5)",
+                 "t=0.5 end toss(536870913, 2, 0.5, 0.5)"}));
 }
 
 // [20, 1, 0.25, 0.5, 0.75, 0.5, -0.5]: target 1 is the aim's centre, the
@@ -440,20 +438,20 @@ TEST_F(ActScenarios, TheAlphaScenarioFadesTheChosenUnits) {
 // 1 over 0.5 s.
 TEST_F(ActScenarios, TheScaleScenarioGrowsAndShrinksTheHero) {
     const std::string report = battle_kit::run_act_scenario("motion-scale");
-    EXPECT_TRUE(has_in_order(report, {"build scale_actor(536870913, 2, 0.5)",
-                                      "build scale_actor(536870913, 1, 0.5)",
-                                      "t=0.015625 scale_actor(536870913, 2, 0.5)",
-                                      "t=1.5 scale_actor(536870913, 1, 0.5)"}));
+    EXPECT_TRUE(has_in_order(
+        report,
+        {"build scale_actor(536870913, 2, 0.5)", "build scale_actor(536870913, 1, 0.5)",
+         "t=0.015625 scale_actor(536870913, 2, 0.5)", "t=1.5 scale_actor(536870913, 1, 0.5)"}));
 }
 
 // [24]: darkness 1 - 0.5 for 0 s, removed in the first frame; [24, 0.25,
 // 1.0]: 0.75 for 1 s (frames 1 to 64), then removed.
 TEST_F(ActScenarios, TheDarkScenarioDarkensAndClears) {
     const std::string report = battle_kit::run_act_scenario("motion-dark");
-    EXPECT_TRUE(has_in_order(report, {"build dark(0.5, 0)", "build dark(0, 0)",
-                                      "build dark(0.75, 0)", "build dark(0, 0)",
-                                      "t=0.015625 dark(0.5, 0)", "t=0.015625 dark(0.75, 0)",
-                                      "t=0.015625 dark(0, 0)", "t=1 dark(0, 0)"}));
+    EXPECT_TRUE(has_in_order(
+        report, {"build dark(0.5, 0)", "build dark(0, 0)", "build dark(0.75, 0)",
+                 "build dark(0, 0)", "t=0.015625 dark(0.5, 0)", "t=0.015625 dark(0.75, 0)",
+                 "t=0.015625 dark(0, 0)", "t=1 dark(0, 0)"}));
 }
 
 // [19]: the strike's row does not collect valets (byte 81 bit 0x10
@@ -467,17 +465,17 @@ TEST_F(ActScenarios, TheValetsScenarioFlashesNoOne) {
 // the camera bit: the camera stops following and looks at its to_cell.
 TEST_F(ActScenarios, TheRegardScenarioLooksAtThePlayerTarget) {
     const std::string report = battle_kit::run_act_scenario("motion-regard");
-    EXPECT_TRUE(has_in_order(report, {"build reset_follow()",
-                                      "build look_at_rect(536870913, [2, 2, 3, 3), nan)",
-                                      "t=0.015625 look_at_rect(536870913, [2, 2, 3, 3), nan)"}));
+    EXPECT_TRUE(has_in_order(
+        report, {"build reset_follow()", "build look_at_rect(536870913, [2, 2, 3, 3), nan)",
+                 "t=0.015625 look_at_rect(536870913, [2, 2, 3, 3), nan)"}));
 }
 
 // [23, 1] at start: the music callback's mode 0; [23, 2] at impact (0):
 // mode 1; [23, 7]: nothing.
 TEST_F(ActScenarios, TheMusicScenarioFadesAndStops) {
     const std::string report = battle_kit::run_act_scenario("motion-music");
-    EXPECT_TRUE(has_in_order(report, {"build bgm(0)", "build bgm(1)", "t=0.015625 bgm(0)",
-                                      "t=0.015625 bgm(1)"}));
+    EXPECT_TRUE(has_in_order(
+        report, {"build bgm(0)", "build bgm(1)", "t=0.015625 bgm(0)", "t=0.015625 bgm(1)"}));
     EXPECT_EQ(report.find("bgm(7)"), std::string::npos);
     EXPECT_EQ(report.find("bgm(2)"), std::string::npos);
 }
@@ -505,23 +503,27 @@ TEST_F(ActScenarios, TheBogeyScenarioPausesTheHerosCompanions) {
 // read as it stands ("cheer"; only the motion name is upper-cased).
 TEST_F(ActScenarios, TheSupportScenarioShowsASatellite) {
     const std::string report = battle_kit::run_act_scenario("motion-support");
-    EXPECT_TRUE(has_in_order(
-        report, {"build satellite(5, (-27.604969024658203, 0, 0.1975247859954834), "
-                 "2.4434609413146973, \"cheer\", {3, true}, 1.5, 0.25, 0.5)"}));
+    EXPECT_TRUE(
+        has_in_order(report, {"build satellite(5, (-27.604969024658203, 0, 0.1975247859954834), "
+                              "2.4434609413146973, \"cheer\", {3, true}, 1.5, 0.25, 0.5)"}));
 }
 
 // NaN durations from the data: the scale's wait (NaN - NaN), the
-// darkness's, the held motion's and the bogey pause's waits, the support's
-// satellite, the toss and the reciprocation all end in the first frame;
-// the act's closing waits end as in the other scenarios.
+// darkness's, the held motion's and the bogey pause's waits end in the
+// first frame, the satellite gets its NaN times, and the toss and the
+// reciprocation (NaN times) are over in it too: the hero's actor is idle
+// again in the first frame, and the act closes as the other scenarios do.
 TEST_F(ActScenarios, TheNanScenarioStallsNoWait) {
     const std::string report = battle_kit::run_act_scenario("motion-nan");
     EXPECT_TRUE(has_in_order(
-        report, {"t=0.015625 scale_actor(536870913, 2, nan)",
-                 "t=0.015625 dark(0.5, 0)", "t=0.015625 pause_bogey(536870913, live, 1)",
-                 "t=0.015625 toss(536870913, 1, nan, 1)",
-                 "t=0.015625 end toss(536870913, 1, nan, 1)",
-                 "t=0.015625 scale_actor(536870913, 1, nan)", "t=0.015625 dark(0, 0)"}));
+        report,
+        {"build satellite(5, (-27.604969024658203, 0, 0.1975247859954834), 2.4434609413146973, "
+         "\"fire\", {3, true}, nan, nan, nan)",
+         "t=0.015625 scale_actor(536870913, 2, nan)", "t=0.015625 dark(0.5, 0)",
+         "t=0.015625 pause_bogey(536870913, live, 1)", "t=0.015625 toss(536870913, 1, nan, 1)",
+         "t=0.015625 recipro(536870913, (2, 2), (2, 2), nan, nan, nan)",
+         "t=0.015625 scale_actor(536870913, 1, nan)", "t=0.015625 dark(0, 0)",
+         "t=0.015625 end unit_wait(536870913, live)", "t=0.40625 call(none)"}));
 }
 
 TEST_F(ActScenarios, TheResistedSlowAndTheReflectedPoison) {
