@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scene.h"
 #include "motion_parts_fixture.h"
 
 namespace motion_parts_looks_testing {
@@ -48,6 +49,35 @@ TEST_F(MotionPartsLooks, TheDefaultShake) {
     timing_t timing;
     EXPECT_EQ(Only(Perform(*part, *act, 0.0, timing), "build "),
               strings{battle_kit::call_text("shake", 0.5f, 0.5)});
+}
+
+// The shake's entry joins the 3D scene's shake list when it runs; the
+// scene's updates let it die out linearly (0.5 x (1 - 0.25 / 0.5) after a
+// quarter second) and drop it once its time is up. Of two shakes the
+// screen follows the stronger.
+TEST_F(MotionPartsLooks, TheShakeJoinsTheScenesShakeList) {
+    tavrin::core::scene_t& scene = F().scene()->implement().scene();
+    scene.shakes.clear();
+    auto part = Part<shake_t>();
+    auto act = ActOn({});
+    timing_t timing;
+    Perform(*part, *act, 0.0, timing);
+    ASSERT_EQ(scene.shakes.size(), 1u);
+    EXPECT_EQ(scene.shakes[0].amplitude, 0.5f);
+    EXPECT_EQ(scene.shakes[0].duration, 0.5);
+    Frames(16);
+    ASSERT_EQ(scene.shakes.size(), 1u);
+    EXPECT_NEAR(scene.shakes[0].current, 0.25f, 1e-6f);
+    EXPECT_NEAR(scene.current.shake, 0.25f, 1e-6f);
+    part->amplitude = 0.2f;
+    part->duration = 1.0;
+    Perform(*part, *act, 0.0, timing, 8);
+    ASSERT_EQ(scene.shakes.size(), 2u);
+    // 0.5 x (1 - 0.375 / 0.5) = 0.125 against 0.2 x (1 - 0.125) = 0.175.
+    EXPECT_NEAR(scene.current.shake, 0.175f, 1e-6f);
+    Frames(9);
+    ASSERT_EQ(scene.shakes.size(), 1u);
+    scene.shakes.clear();
 }
 
 // The unit groups of the option bits: none set fades every unit; 21 the
