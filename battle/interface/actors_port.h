@@ -95,6 +95,8 @@ public:
                                     shared_handle kept, double time) = 0;
     virtual node_ptr play_motion(unit_t unit, std::int32_t motion, weak_handle completion,
                                  shared_handle kept, bool option) = 0;
+    // The motion for `length` seconds; the node ends with it.
+    virtual node_ptr play_motion_for(unit_t unit, std::int32_t motion, double length) = 0;
 
     // Motion commands.
     virtual node_ptr run(unit_t unit, grid_cell_t to, double time_per_cell) = 0;

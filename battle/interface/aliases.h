@@ -45,6 +45,11 @@ inline node_ptr make_place_actor_at_callback(implement_t* state, unit_t unit, fl
                                              float height) {
     return make_place_actor_at_point_callback(state, unit, point, height);
 }
+// Places the unit's actor on `cell`, `third` above the floor.
+inline node_ptr make_set_actor_cell_callback(implement_t* state, unit_t unit, grid_cell_t cell,
+                                             float third) {
+    return make_place_actor_at_height_callback(state, unit, cell, third);
+}
 inline node_ptr make_scale_callback(implement_t* state, unit_t unit, float scale, double seconds) {
     return make_scale_actor_callback(state, unit, scale, seconds);
 }

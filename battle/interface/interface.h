@@ -206,6 +206,8 @@ public:
     node_ptr play_motion(unit_t unit, std::int32_t motion) {
         return play_motion(unit, motion, {}, {}, false);
     }
+    // Plays the motion for `length` seconds, then lets it end.
+    node_ptr play_motion_for(unit_t unit, std::int32_t motion, double length);
 
     // ---- Actor motion commands.
 

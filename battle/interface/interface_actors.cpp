@@ -238,6 +238,10 @@ node_ptr interface_t::pop_signed_mark_between(grid_rect_t from, grid_rect_t to, 
                      unit, value, zero);
 }
 
+node_ptr interface_t::play_motion_for(unit_t unit, std::int32_t motion, double length) {
+    return call_port(impl_, impl_->actors(), &actors_port_t::play_motion_for, unit, motion, length);
+}
+
 double interface_t::motion_time_of(unit_t unit, std::int32_t motion) {
     return motion_time(unit, motion_of(motion).name);
 }

@@ -6,8 +6,10 @@
 // base perform: one trace line naming the part and its time, nothing pushed.
 // The presentations live beside the readers: sound_parts.cpp,
 // hitmark_part.cpp, parts_strike.cpp (step, damage), blow_part.cpp
-// (knock-back) and parts_effects.cpp (effect, single effect, warp, rise,
-// fall).
+// (knock-back), parts_effects.cpp (effect, single effect, warp, rise, fall),
+// parts_moves.cpp (user move, toss, reciprocation), parts_looks.cpp (shake,
+// alpha, scale, dark, valets' flash) and parts_around.cpp (end of regard,
+// music, held motion, bogey pause, support).
 //
 // User-interface thread only.
 
@@ -138,6 +140,9 @@ public:
     static constexpr std::int32_t kType = 9;
     explicit shake_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // Shakes the screen: `amplitude` dying out linearly over `duration`.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     float amplitude = 0.5f;
     double duration = 0.5;
@@ -162,6 +167,15 @@ public:
     explicit user_move_t(part_args_t& args);
     void describe(std::string& out) const override;
     bool needs_prepare() const override { return true; }
+    // Inserts the move of the user from its cell to its to_cell as the
+    // ready pose (0.1 s per cell; nothing when it stays).
+    void prepare(stage_t& stage, action_t& act, double time, timing_t& timing) const override;
+    // Nothing on `skip`. The movers, then the user, move to their to_cells
+    // on the first node, ending at min(anchor moment + `delay`, all_end)
+    // (at least at the part's time); the camera follows the player's move
+    // and then looks at where it ends.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t anchor = 1;
     double delay = 0.0;
@@ -227,6 +241,10 @@ public:
     static constexpr std::int32_t kType = 18;
     explicit alpha_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // A timed fade of the acting unit and of the targets of the chosen
+    // groups, each queued on the second node.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     double alpha = 0.0;
     double end = 0.0;
@@ -244,6 +262,9 @@ public:
     static constexpr std::int32_t kType = 19;
     explicit valets_flash_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // Single effect 11 on every valet of the act, in order.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
     bool is_valets_flash() const override { return true; }
 };
 
@@ -253,6 +274,11 @@ public:
     static constexpr std::int32_t kType = 20;
     explicit recipro_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // Nothing on `skip`. The user goes to the point (the aim's centre for
+    // target 1, else its to_cell's origin, plus the offsets that are not
+    // NaN) and back to its cell.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t target = 0;
     double go_end = 0.0;
@@ -268,6 +294,11 @@ public:
     static constexpr std::int32_t kType = 21;
     explicit scale_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // The acting unit and the targets of the chosen groups scale to
+    // `scale` and back to 1 (a negative grow or shrink is a share of
+    // `duration`).
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     float scale = 0.0f;
     double duration = 0.0;
@@ -285,6 +316,10 @@ public:
     static constexpr std::int32_t kType = 22;
     explicit end_regard_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // The camera stops following and looks at the first target that is the
+    // player; nothing without one.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 };
 
 // Type id 23.
@@ -293,6 +328,10 @@ public:
     static constexpr std::int32_t kType = 23;
     explicit resume_music_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // Mode 1 keeps the battle music number and fades the music out; 2
+    // stops it; any other mode does nothing.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t mode = 0;
 };
@@ -303,6 +342,9 @@ public:
     static constexpr std::int32_t kType = 24;
     explicit dark_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // Darkness request 0 at 1 - `brightness` for `duration`, then removed.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     double brightness = 0.5;
     double duration = 0.0;
@@ -314,6 +356,11 @@ public:
     static constexpr std::int32_t kType = 25;
     explicit support_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // The live companion of race r (`race`, or the act's speaker for 2)
+    // turns and plays `motion` for `length`; without one a satellite of
+    // race r shows beside the acting unit. Nothing for race 0.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t race = 0;
     basic_string_t<char> motion = "FIRE";
@@ -329,6 +376,10 @@ public:
     static constexpr std::int32_t kType = 26;
     explicit passive_anime_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // Holds motion `motion` of the acting unit for `duration`; nothing for
+    // motion 0.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     std::int32_t motion = 0;
     double duration = 0.0;
@@ -340,6 +391,9 @@ public:
     static constexpr std::int32_t kType = 27;
     explicit pause_bogey_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // Pauses the acting unit's companion connections for `duration`.
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     double duration = 2.2250738585072014e-308;
 };
@@ -377,6 +431,9 @@ public:
     static constexpr std::int32_t kType = 30;
     explicit toss_t(part_args_t& args);
     void describe(std::string& out) const override;
+    // The acting unit jumps in place (the skip flag is ignored).
+    void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time, timing_t& timing,
+                 const motion_t& motion, bool skip) const override;
 
     float height = 1.0f;
     double duration = 1.0;

@@ -8,6 +8,8 @@
 if(NOT DEFINED SCENARIOS)
   set(SCENARIOS attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector
                 motion-step motion-damage motion-effect motion-singly motion-warp motion-rise motion-fall
+                motion-move motion-toss motion-recipro motion-shake motion-alpha motion-scale motion-dark
+                motion-valets motion-regard motion-music motion-held motion-bogey motion-support motion-nan
                 e-summon y-summon z-summon bomb foot)
 endif()
 foreach(scenario IN LISTS SCENARIOS)

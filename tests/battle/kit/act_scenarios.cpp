@@ -80,6 +80,9 @@ constexpr std::int32_t scenario_trap = 600;
 // The motion scenarios: one attack row per motion part kind (kind 2, no
 // motion of its own, so the row's id names its btMotion record).
 constexpr std::int32_t scenario_motion_first = 0x22000B01;
+// The scenarios of the moving, looks and surrounding parts: rows from
+// 0x22001300 on, in the order of around_scenario_names.
+constexpr std::int32_t scenario_around_first = 0x22001300;
 // The table effect of the effect scenario and its moments {travel, hit,
 // second, end}.
 constexpr std::int32_t scenario_effect = 7;
@@ -168,13 +171,27 @@ const std::vector<std::string>& motion_scenario_names() {
     return names;
 }
 
+// The scenarios of the move, looks and surrounding parts: "motion-move"
+// plays 0x22001300, "motion-toss" 0x22001301 and so on.
+const std::vector<std::string>& around_scenario_names() {
+    static const std::vector<std::string> names = {
+        "motion-move",  "motion-toss",  "motion-recipro", "motion-shake",  "motion-alpha",
+        "motion-scale", "motion-dark",  "motion-valets",  "motion-regard", "motion-music",
+        "motion-held",  "motion-bogey", "motion-support", "motion-nan"};
+    return names;
+}
+
 // The skill row of a motion scenario; 0 for another name.
 std::int32_t motion_scenario_skill(const std::string& name) {
     const auto& names = motion_scenario_names();
     const auto at = std::find(names.begin(), names.end(), name);
-    return at == names.end()
+    if (at != names.end())
+        return scenario_motion_first + static_cast<std::int32_t>(at - names.begin());
+    const auto& around = around_scenario_names();
+    const auto other = std::find(around.begin(), around.end(), name);
+    return other == around.end()
                ? 0
-               : scenario_motion_first + static_cast<std::int32_t>(at - names.begin());
+               : scenario_around_first + static_cast<std::int32_t>(other - around.begin());
 }
 
 // A call row of `kind`: the int32 parameters at 32 to 48 and the reals at
@@ -302,6 +319,7 @@ std::vector<std::string> act_scenario_names() {
                                       "detector",  "e-summon", "y-summon",     "z-summon",
                                       "bomb",      "foot"};
     names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
+    names.insert(names.end(), around_scenario_names().begin(), around_scenario_names().end());
     return names;
 }
 
@@ -329,7 +347,7 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
     cleanse.set_i32_at(32, scenario_unset);
     cleanse.set_i32_at(36, 1);
     cleanse.set_i32_at(40, 1);
-    return {
+    std::vector<tavrin::info::skillinf_t> rows = {
         scenario_row(scenario_strike, 2), scenario_row(scenario_wave, 3),
         scenario_row(scenario_special, 2, 0x23000005), scenario_condition_row(scenario_slow, 0.5f),
         scenario_condition_row(scenario_poison, 100.0f), cleanse,
@@ -352,6 +370,9 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
         scenario_row(scenario_motion_first + 2, 2), scenario_row(scenario_motion_first + 3, 2),
         scenario_row(scenario_motion_first + 4, 2), scenario_row(scenario_motion_first + 5, 2),
         scenario_row(scenario_motion_first + 6, 2)};
+    for (std::size_t k = 0; k < around_scenario_names().size(); ++k)
+        rows.push_back(scenario_row(scenario_around_first + static_cast<std::int32_t>(k), 2));
+    return rows;
 }
 
 std::vector<std::uint8_t> act_scenario_motions() {
@@ -360,6 +381,8 @@ std::vector<std::uint8_t> act_scenario_motions() {
     struct entry_t {
         std::uint32_t flags;
         std::vector<double> args;
+        // A text written after the first argument (the support part's).
+        const char* text = nullptr;
     };
     const std::vector<std::vector<entry_t>> motions = {
         // step: the hero lunges at start; the struck enemy (option bits 22
@@ -380,20 +403,71 @@ std::vector<std::uint8_t> act_scenario_motions() {
         // fall: the hero dropped back onto its cell at start.
         {{0x200, {0.0}}, {29, {}}},
     };
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // The records of around_scenario_names. The act's moments are all 0
+    // (no actors): [0x100, 1.0] and [0x80] make the record's own time 1.0,
+    // so finish, result and all_end become 1.0; [0x200] times the parts
+    // at start (0).
+    const std::vector<std::vector<entry_t>> around = {
+        // move: anchor 5 (all_end 1.0), no delay, height 1.5, trail.
+        {{0x100, {1.0}}, {0x80, {}}, {0x200, {0.0}}, {14, {5, 0.0, 1.5, 1}}},
+        // toss: height 2, 0.5 s, span 0.5.
+        {{0x200, {0.0}}, {30, {2.0, 0.5, 0.5}}},
+        // recipro: to the aim's centre moved by (0.5, -0.5), 0.25/0.5/0.75.
+        {{0x200, {0.0}}, {20, {1, 0.25, 0.5, 0.75, 0.5, -0.5}}},
+        // shake: the default, then 0.25 over 1 s.
+        {{0x200, {0.0}}, {9, {}}, {9, {0.25, 1.0}}},
+        // alpha: every unit to 0.5 (no option bits), then the struck
+        // group (bits 22 and 16) to 0.25 with all times 0.
+        {{0x200, {0.0}}, {18, {0.5, 1.0, 0.25, 0.25}}, {0x410012, {0.25}}},
+        // scale: the hero (bit 21) to 2 over 0.25 x 2, back over the same.
+        {{0x200, {0.0}}, {0x200015, {2.0, 2.0, -0.25, -0.25}}},
+        // dark: the default, then brightness 0.25 for 1 s.
+        {{0x200, {0.0}}, {24, {}}, {24, {0.25, 1.0}}},
+        // valets' flash: the act has no valets.
+        {{0x200, {0.0}}, {19, {}}},
+        // end of regard: the enemy strikes the hero, the player.
+        {{0x200, {0.0}}, {22, {}}},
+        // music: mode 1 at start, mode 2 and mode 7 at impact.
+        {{0x200, {0.0}}, {23, {1}}, {0x400, {0.0}}, {23, {2}}, {23, {7}}},
+        // held motion 8 for 0.5 s.
+        {{0x200, {0.0}}, {26, {8, 0.5}}},
+        // the bogey pause's default.
+        {{0x200, {0.0}}, {27, {}}},
+        // support of race 5: no companion, a satellite "CHEER" for 1.5 s.
+        {{0x200, {0.0}}, {25, {5, 1.5, 0.25, 0.5}, "cheer"}},
+        // NaN durations from data: no wait stalls the act.
+        {{0x200, {0.0}},
+         {0x200015, {2.0, nan, nan, nan}},
+         {24, {0.5, nan}},
+         {26, {8, nan}},
+         {27, {nan}},
+         {25, {5, nan, nan, nan}, "fire"},
+         {30, {1.0, nan, 1.0}},
+         {20, {0, nan, nan, nan}}},
+    };
     tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
-    for (std::size_t k = 0; k < motions.size(); ++k) {
-        w.put_string(std::to_string(scenario_motion_first + static_cast<std::int32_t>(k)).c_str());
-        auto variants = w.begin_object();
-        w.put_string("0");
-        auto motion = w.begin_array();
-        w.put_string("attack0");
-        for (const entry_t& e : motions[k]) {
-            auto entry = w.begin_array();
-            w.put_uint(e.flags);
-            for (const double arg : e.args)
-                w.put_double(arg);
+    const auto put_records = [&w](std::int32_t first,
+                                  const std::vector<std::vector<entry_t>>& list) {
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            w.put_string(std::to_string(first + static_cast<std::int32_t>(k)).c_str());
+            auto variants = w.begin_object();
+            w.put_string("0");
+            auto motion = w.begin_array();
+            w.put_string("attack0");
+            for (const entry_t& e : list[k]) {
+                auto entry = w.begin_array();
+                w.put_uint(e.flags);
+                for (std::size_t a = 0; a < e.args.size(); ++a) {
+                    w.put_double(e.args[a]);
+                    if (a == 0 && e.text != nullptr)
+                        w.put_string(e.text);
+                }
+            }
         }
-    }
+    };
+    put_records(scenario_motion_first, motions);
+    put_records(scenario_around_first, around);
     return w.finish();
 }
 
@@ -484,6 +558,12 @@ std::string run_act_scenario(const std::string& name) {
         if (name == "z-summon") {
             user->side.foe = 0x03;
         }
+        target = hero;
+    }
+    if (name == "motion-regard") {
+        // The enemy at (3, 2), facing the hero, strikes the player.
+        user = target;
+        user->dir = 6;
         target = hero;
     }
     const bool confused = name == "confusion";

@@ -30,6 +30,12 @@
 //              the attack with a row (0x22000B01 to 0x22000B07) whose
 //              btMotion record holds that motion part kind, presented by
 //              the performer with the facade's trace
+//   motion-move, motion-toss, motion-recipro, motion-shake, motion-alpha,
+//   motion-scale, motion-dark, motion-valets, motion-regard, motion-music,
+//   motion-held, motion-bogey, motion-support
+//              the same with rows 0x22001300 to 0x2200130C, one part kind
+//              each (in motion-regard the enemy strikes the hero)
+//   motion-nan the same with row 0x2200130D: parts whose durations are NaN
 //   e-summon   an enemy (500) at (3, 2) summons two units (620) around the
 //              party (the placement stream seeded)
 //   y-summon   the enemy puts three units of the template row on its ring

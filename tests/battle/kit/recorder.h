@@ -53,6 +53,17 @@ public:
     // The handles show_actor and hide_actor were handed, in call order (a
     // fade applies while its handle lives).
     std::vector<std::weak_ptr<const void>> fade_completions;
+    // The pause tokens of the companion pauses, in call order (a
+    // connection stays paused while its token lives).
+    std::vector<std::weak_ptr<const void>> pause_tokens;
+    // The live companion find_companion answers: {race, unit, accompanied
+    // unit}; all 0 (none alive) by default.
+    struct companion_fixture_t {
+        std::int32_t race = 0;
+        std::int32_t unit = 0;
+        std::int32_t accompanied = 0;
+    };
+    companion_fixture_t companion;
 };
 
 // A number as the trace writes it: the shortest form that reads back as the

@@ -151,6 +151,7 @@ node_ptr recording_actors_t::set_actor_key(unit_t unit, std::int32_t key, bool o
 }
 
 node_ptr recording_actors_t::pause_bogey(unit_t unit, weak_handle watched) {
+    recorder_.pause_tokens.push_back(watched);
     return moment(call_text("pause_bogey", unit, watched), {unit});
 }
 
@@ -242,6 +243,10 @@ node_ptr recording_actors_t::play_motion(unit_t unit, std::int32_t motion, weak_
     const double seconds = motion_time(unit, motion_of(motion).name);
     recorder_.motion_completions.push_back(completion);
     return span(call_text("play_motion", unit, motion, completion, kept, option), {unit}, seconds);
+}
+
+node_ptr recording_actors_t::play_motion_for(unit_t unit, std::int32_t motion, double length) {
+    return span(call_text("play_motion_for", unit, motion, length), {unit}, length);
 }
 
 // ---------------------------------------------------------------- motion commands
@@ -363,7 +368,8 @@ node_ptr recording_actors_t::actor_height(unit_t unit, float height) {
 }
 
 node_ptr recording_actors_t::scale_actor(unit_t unit, float scale, double seconds) {
-    return span(call_text("scale_actor", unit, scale, seconds), {unit}, seconds);
+    // An actor callback: the actor scales on its own, the node ends at once.
+    return moment(call_text("scale_actor", unit, scale, seconds), {unit});
 }
 
 node_ptr recording_actors_t::fade_actor(unit_t unit, bool in, bool at_once) {
@@ -404,6 +410,7 @@ node_ptr recording_actors_t::face_angle(unit_t unit, float yaw, bool lean, bool 
 }
 
 node_ptr recording_actors_t::pause_bogey_which(unit_t unit, weak_handle pause, std::int32_t which) {
+    recorder_.pause_tokens.push_back(pause);
     return moment(call_text("pause_bogey", unit, pause, which), {unit});
 }
 

@@ -44,7 +44,11 @@ public:
     extent_t actor_extent(unit_t, float) override { return {0.0f, 0.0f}; }
     double motion_time(unit_t unit, const tavrin::basic_string_t<char>& name) override;
     motion_points_t motion_points(unit_t unit, const tavrin::basic_string_t<char>& name) override;
-    companion_t find_companion() override { return {}; }
+    // The recorder's companion fixture (none by default).
+    companion_t find_companion() override {
+        return {recorder_.companion.race, recorder_.companion.unit,
+                recorder_.companion.accompanied};
+    }
     // Noted as "locater(unit, index)"; a unit with an actor answers the
     // recorder's fixed attachment point, one without nothing.
     std::function<void(D3DXVECTOR3&)> locater(unit_t unit, std::int32_t index) override;
@@ -87,6 +91,7 @@ public:
                             double time) override;
     node_ptr play_motion(unit_t unit, std::int32_t motion, weak_handle completion,
                          shared_handle kept, bool option) override;
+    node_ptr play_motion_for(unit_t unit, std::int32_t motion, double length) override;
 
     node_ptr run(unit_t unit, grid_cell_t to, double time_per_cell) override;
     node_ptr fly(unit_t unit, grid_cell_t to, double time) override;

@@ -1,6 +1,8 @@
 #include "battle/kit/recording_camera.h"
 
+#include "battle/interface/implement.h"
 #include "battle/kit/call_text.h"
+#include "core/scene.h"
 
 namespace battle_kit {
 
@@ -71,7 +73,13 @@ node_ptr recording_camera_t::camera_lens(float lens0, float lens1, float paired0
 }
 
 node_ptr recording_camera_t::shake(float strength, double duration) {
-    return moment(call_text("shake", strength, duration));
+    // The entry {current, start, elapsed, duration}; the scene's update
+    // lets it die out.
+    implement_t* state = &state_;
+    return moment(call_text("shake", strength, duration), {}, [state, strength, duration] {
+        if (tavrin::core::has_3d_t* scene = state->scene())
+            scene->implement().scene().shakes.push_back({strength, strength, 0.0, duration});
+    });
 }
 
 node_ptr recording_camera_t::light(std::shared_ptr<const void> key, const D3DLIGHT9& light,

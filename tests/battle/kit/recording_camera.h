@@ -1,7 +1,8 @@
 #pragma once
 
 // The kit's camera port: every cell is on screen, the follow update does
-// nothing, and every operation answers a recorded node that ends at once.
+// nothing, and every operation answers a recorded node that ends at once. A
+// shake adds its entry to the 3D scene's shake list when it runs.
 
 #include "battle/interface/camera_port.h"
 #include "battle/kit/recording_base.h"
@@ -11,7 +12,7 @@ namespace battle_kit {
 class recording_camera_t : public camera_port_t, private recording_base_t {
 public:
     recording_camera_t(implement_t& state, recorder_t& recorder)
-        : recording_base_t(state, recorder) {}
+        : recording_base_t(state, recorder), state_(state) {}
 
     bool on_screen(grid_cell_t cell) override;
     void update_follow() override;
@@ -33,6 +34,9 @@ public:
     node_ptr shake(float strength, double duration) override;
     node_ptr light(std::shared_ptr<const void> key, const D3DLIGHT9& light, double fade_in,
                    double fade_out) override;
+
+private:
+    implement_t& state_;
 };
 
 }  // namespace battle_kit

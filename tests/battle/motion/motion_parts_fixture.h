@@ -62,6 +62,7 @@ protected:
                     int frames = 0, bool skip = false) {
         H().recorder().lines.clear();
         H().recorder().motion_completions.clear();
+        H().recorder().pause_tokens.clear();
         H().recorder().now = 0.0;
         {
             stage_t stage(F());

@@ -382,8 +382,8 @@ TEST_F(MotionTableWalks, PreparingAppliesTheMotionsOwnTime) {
 // perform: the part with its fields and its time.
 TEST_F(MotionTableWalks, AnUnbuiltKindTracesItsPerform) {
     json source = json::object();
-    source["1"]["0"] = json::array(
-        {nullptr, json::array({0x400, 0.25}), json::array({9, 0.25}), json::array({0x10009, 1.5})});
+    source["1"]["0"] = json::array({nullptr, json::array({0x400, 0.25}), json::array({16, 0.25}),
+                                    json::array({0x10010, 1.5})});
     const motion_table_t table = TableOf(source);
     const motion_t* motion = find_motion(table, 1, 0);
     ASSERT_NE(motion, nullptr);
@@ -398,8 +398,9 @@ TEST_F(MotionTableWalks, AnUnbuiltKindTracesItsPerform) {
     file_testing::LogLines log;
     perform_motion_parts({&first, &second}, stage, act, timing, *motion, false);
     const strings lines = log.Lines();
-    ASSERT_EQ(lines.size(), 1u) << "the graded shake is not played at grade 1";
-    EXPECT_NE(lines[0].find("trace: motion part shake_t amplitude=0.25 duration=0.5 at 0.75 s"),
+    ASSERT_EQ(lines.size(), 1u) << "the graded blow is not played at grade 1";
+    EXPECT_NE(lines[0].find("trace: motion part blow_t cell_time=0.25 face=false cube_root=false "
+                            "bump=0.9 impact_pause=0.15 at 0.75 s"),
               std::string::npos)
         << lines[0];
 }

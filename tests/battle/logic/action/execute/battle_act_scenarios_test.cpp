@@ -375,6 +375,157 @@ TEST_F(ActScenarios, TheFallScenarioDropsTheHeroBack) {
                  "t=1.53125 play_singly(41, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])"}));
 }
 
+// The scenarios of rows 0x22001300 on: the same attack (in motion-regard
+// the enemy's on the hero), the parts at start (0) on the base nodes.
+
+// [0x100, 1.0] and [0x80] make the record's own time 1.0: finish, result
+// and all_end become 1.0. [14, 5, 0, 1.5, 1]: anchor 5 is all_end, so the
+// move takes min(1.0 + 0, 1.0) - 0 = 1.0 s; the hero is the player: the
+// camera follows it, and when the move ends (frames 1 to 64) stops and
+// looks at its to_cell's centre (2, 2). The hero stays on its cell: no
+// ready pose, the move goes to (2, 2); only the hero has the trail and
+// height 1.5.
+TEST_F(ActScenarios, TheMoveScenarioMovesThePlayerWithTheCamera) {
+    const std::string report = battle_kit::run_act_scenario("motion-move");
+    EXPECT_TRUE(has_in_order(
+        report,
+        {"build follow(536870913)", "build move2(536870913, (2, 2), -1, 1, true, 1.5)",
+         "build reset_follow()", "build look_at_position(536870913, (2, 2), nan)",
+         "t=0.015625 follow(536870913)", "t=0.015625 move2(536870913, (2, 2), -1, 1, true, 1.5)",
+         "t=1 end move2(536870913, (2, 2), -1, 1, true, 1.5)", "t=1 reset_follow()",
+         "t=1 look_at_position(536870913, (2, 2), nan)"}));
+}
+
+// [30, 2, 0.5, 0.5]: a jump of 0.5 s up to 2 that stops at the top; the
+// command ends when 0.5 s passed (frames 1 to 32).
+TEST_F(ActScenarios, TheTossScenarioJumpsTheHero) {
+    const std::string report = battle_kit::run_act_scenario("motion-toss");
+    EXPECT_TRUE(has_in_order(
+        report, {"build toss(536870913, 2, 0.5, 0.5)", "t=0.015625 toss(536870913, 2, 0.5, 0.5)",
+                 "t=0.5 end toss(536870913, 2, 0.5, 0.5)"}));
+}
+
+// [20, 1, 0.25, 0.5, 0.75, 0.5, -0.5]: target 1 is the aim's centre, the
+// hero's cell [2, 2, 3, 3): (2, 2) + (0.5, -0.5) = (2.5, 1.5); back on its
+// cell at 0.75 s (frames 1 to 48).
+TEST_F(ActScenarios, TheReciproScenarioSendsTheHeroAndBack) {
+    const std::string report = battle_kit::run_act_scenario("motion-recipro");
+    EXPECT_TRUE(has_in_order(
+        report, {"build recipro(536870913, (2, 2), (2.5, 1.5), 0.25, 0.5, 0.75)",
+                 "t=0.015625 recipro(536870913, (2, 2), (2.5, 1.5), 0.25, 0.5, 0.75)",
+                 "t=0.75 end recipro(536870913, (2, 2), (2.5, 1.5), 0.25, 0.5, 0.75)"}));
+}
+
+// [9]: 0.5 over 0.5 s; [9, 0.25, 1.0]: 0.25 over 1 s.
+TEST_F(ActScenarios, TheShakeScenarioShakesTwice) {
+    const std::string report = battle_kit::run_act_scenario("motion-shake");
+    EXPECT_TRUE(has_in_order(report, {"build shake(0.5, 0.5)", "build shake(0.25, 1)",
+                                      "t=0.015625 shake(0.5, 0.5)", "t=0.015625 shake(0.25, 1)"}));
+}
+
+// [18, 0.5, 1, 0.25, 0.25] without option bits fades the hero and the
+// struck enemy; [0x410012, 0.25] (bits 22 and 16) the struck enemy only.
+TEST_F(ActScenarios, TheAlphaScenarioFadesTheChosenUnits) {
+    const std::string report = battle_kit::run_act_scenario("motion-alpha");
+    EXPECT_TRUE(has_in_order(report, {"build alpha(536870913, 0.5, 1, 0.25, 0.25)",
+                                      "build alpha(536870914, 0.5, 1, 0.25, 0.25)",
+                                      "build alpha(536870914, 0.25, 0, 0, 0)"}));
+    EXPECT_EQ(report.find("build alpha(536870913, 0.25"), std::string::npos);
+}
+
+// [0x200015, 2, 2, -0.25, -0.25]: the hero (bit 21) grows to 2 over
+// 0.25 x 2 = 0.5 s, waits 2 - 0.5 = 1.5 s (frames 1 to 96) and shrinks to
+// 1 over 0.5 s.
+TEST_F(ActScenarios, TheScaleScenarioGrowsAndShrinksTheHero) {
+    const std::string report = battle_kit::run_act_scenario("motion-scale");
+    EXPECT_TRUE(has_in_order(
+        report,
+        {"build scale_actor(536870913, 2, 0.5)", "build scale_actor(536870913, 1, 0.5)",
+         "t=0.015625 scale_actor(536870913, 2, 0.5)", "t=1.5 scale_actor(536870913, 1, 0.5)"}));
+}
+
+// [24]: darkness 1 - 0.5 for 0 s, removed in the first frame; [24, 0.25,
+// 1.0]: 0.75 for 1 s (frames 1 to 64), then removed.
+TEST_F(ActScenarios, TheDarkScenarioDarkensAndClears) {
+    const std::string report = battle_kit::run_act_scenario("motion-dark");
+    EXPECT_TRUE(has_in_order(
+        report, {"build dark(0.5, 0)", "build dark(0, 0)", "build dark(0.75, 0)",
+                 "build dark(0, 0)", "t=0.015625 dark(0.5, 0)", "t=0.015625 dark(0.75, 0)",
+                 "t=0.015625 dark(0, 0)", "t=1 dark(0, 0)"}));
+}
+
+// [19]: the strike's row does not collect valets (byte 81 bit 0x10
+// clear): nothing flashes.
+TEST_F(ActScenarios, TheValetsScenarioFlashesNoOne) {
+    const std::string report = battle_kit::run_act_scenario("motion-valets");
+    EXPECT_EQ(report.find("singly_on_actor"), std::string::npos);
+}
+
+// [22]: the enemy (536870914) strikes the hero, the first target with
+// the camera bit: the camera stops following and looks at its to_cell.
+TEST_F(ActScenarios, TheRegardScenarioLooksAtThePlayerTarget) {
+    const std::string report = battle_kit::run_act_scenario("motion-regard");
+    EXPECT_TRUE(has_in_order(
+        report, {"build reset_follow()", "build look_at_rect(536870913, [2, 2, 3, 3), nan)",
+                 "t=0.015625 look_at_rect(536870913, [2, 2, 3, 3), nan)"}));
+}
+
+// [23, 1] at start: the music callback's mode 0; [23, 2] at impact (0):
+// mode 1; [23, 7]: nothing.
+TEST_F(ActScenarios, TheMusicScenarioFadesAndStops) {
+    const std::string report = battle_kit::run_act_scenario("motion-music");
+    EXPECT_TRUE(has_in_order(
+        report, {"build bgm(0)", "build bgm(1)", "t=0.015625 bgm(0)", "t=0.015625 bgm(1)"}));
+    EXPECT_EQ(report.find("bgm(7)"), std::string::npos);
+    EXPECT_EQ(report.find("bgm(2)"), std::string::npos);
+}
+
+// [26, 8, 0.5]: motion 8 of the hero under a token (live when built).
+TEST_F(ActScenarios, TheHeldScenarioHoldsTheHerosMotion) {
+    const std::string report = battle_kit::run_act_scenario("motion-held");
+    EXPECT_TRUE(has_in_order(report, {"build play_motion(536870913, 8, live, null, false)",
+                                      "t=0.015625 play_motion(536870913, 8, live, null, false)"}));
+}
+
+// [27]: the hero's companion connections, first list.
+TEST_F(ActScenarios, TheBogeyScenarioPausesTheHerosCompanions) {
+    const std::string report = battle_kit::run_act_scenario("motion-bogey");
+    EXPECT_TRUE(has_in_order(report, {"build pause_bogey(536870913, live, 1)",
+                                      "t=0.015625 pause_bogey(536870913, live, 1)"}));
+}
+
+// [25, 5, "cheer", 1.5, 0.25, 0.5]: no companion lives: a satellite of
+// race 5. The hero faces 4: a = 4 x 6.2831855 x 0.125 = 3.1415927 (float).
+// Its to_cell's centre (2, 2) on the 14 x 5 floor is the world point
+// ((2 - 7) x 5, 0, ((5 - 1 - 2) - 2.5) x 5) = (-25, 0, -2.5); the offset
+// 3.75 along a + 2.3736477 = 5.5152407: x 3.75 sin = -2.604969, z 3.75 cos
+// = 2.6975248; the satellite faces a - 0.6981317 = 2.4434609. The text is
+// read as it stands ("cheer"; only the motion name is upper-cased).
+TEST_F(ActScenarios, TheSupportScenarioShowsASatellite) {
+    const std::string report = battle_kit::run_act_scenario("motion-support");
+    EXPECT_TRUE(
+        has_in_order(report, {"build satellite(5, (-27.604969024658203, 0, 0.1975247859954834), "
+                              "2.4434609413146973, \"cheer\", {3, true}, 1.5, 0.25, 0.5)"}));
+}
+
+// NaN durations from the data: the scale's wait (NaN - NaN), the
+// darkness's, the held motion's and the bogey pause's waits end in the
+// first frame, the satellite gets its NaN times, and the toss and the
+// reciprocation (NaN times) are over in it too: the hero's actor is idle
+// again in the first frame, and the act closes as the other scenarios do.
+TEST_F(ActScenarios, TheNanScenarioStallsNoWait) {
+    const std::string report = battle_kit::run_act_scenario("motion-nan");
+    EXPECT_TRUE(has_in_order(
+        report,
+        {"build satellite(5, (-27.604969024658203, 0, 0.1975247859954834), 2.4434609413146973, "
+         "\"fire\", {3, true}, nan, nan, nan)",
+         "t=0.015625 scale_actor(536870913, 2, nan)", "t=0.015625 dark(0.5, 0)",
+         "t=0.015625 pause_bogey(536870913, live, 1)", "t=0.015625 toss(536870913, 1, nan, 1)",
+         "t=0.015625 recipro(536870913, (2, 2), (2, 2), nan, nan, nan)",
+         "t=0.015625 scale_actor(536870913, 1, nan)", "t=0.015625 dark(0, 0)",
+         "t=0.015625 end unit_wait(536870913, live)", "t=0.40625 call(none)"}));
+}
+
 TEST_F(ActScenarios, TheResistedSlowAndTheReflectedPoison) {
     // Row 1, the slow (r0 0.5) on the mirror enemy (foe byte 1, class 1):
     // its kind-3 row gives a resistance of 0.5 (real 2 of the class), not
