@@ -76,10 +76,9 @@ public:
     virtual bool is_valets_flash() const { return false; }
     virtual bool needs_prepare() const { return false; }
     virtual void prepare(stage_t& stage, action_t& act, double time, timing_t& timing) const;
-    // Presents the part at `time` of the act. A kind whose presentation is
-    // not built yet writes one trace line naming the part and its time.
+    // Presents the part at `time` of the act.
     virtual void perform(part_nodes_t nodes, stage_t& stage, action_t& act, double time,
-                         timing_t& timing, const motion_t& motion, bool skip) const;
+                         timing_t& timing, const motion_t& motion, bool skip) const = 0;
     // Writes the kind's class name and its fields, "name field=value ...".
     virtual void describe(std::string& out) const;
 };

@@ -64,22 +64,7 @@ void field_text(std::string& out, const char* name, const basic_string_t<char16_
     out += '"';
 }
 
-// The kinds whose presentation is not built yet leave one line each time
-// they would present: which part, at which time of the act.
-void trace_part_perform(const part_t& part, double time, bool skip) {
-    const std::string text = describe_part(part);
-    char when[64];
-    const auto result = std::to_chars(when, when + sizeof when, time);
-    LogPrintf("trace: motion part %s at %s s%s", text.c_str(),
-              std::string(when, result.ptr).c_str(), skip ? " (skipped)" : "");
-}
-
 }  // namespace
-
-void part_t::perform(part_nodes_t, stage_t&, action_t&, double time, timing_t&, const motion_t&,
-                     bool skip) const {
-    trace_part_perform(*this, time, skip);
-}
 
 step_t::step_t(part_args_t& args) {
     height = args.read_float(height);

@@ -2,14 +2,13 @@
 
 // The 25 motion part kinds. Each reads its fields from its part entry in
 // the order listed (part.h gives the conversions); option bits are bits of
-// the entry's flags word. Until a kind's presentation is built, it keeps the
-// base perform: one trace line naming the part and its time, nothing pushed.
-// The presentations live beside the readers: sound_parts.cpp,
-// hitmark_part.cpp, parts_strike.cpp (step, damage), blow_part.cpp
-// (knock-back), parts_effects.cpp (effect, single effect, warp, rise, fall),
-// parts_moves.cpp (user move, toss, reciprocation), parts_looks.cpp (shake,
-// alpha, scale, dark, valets' flash) and parts_around.cpp (end of regard,
-// music, held motion, bogey pause, support).
+// the entry's flags word. The presentations live beside the readers:
+// sound_parts.cpp, hitmark_part.cpp, parts_strike.cpp (step, damage),
+// blow_part.cpp (knock-back), parts_effects.cpp (effect, single effect,
+// warp, rise, fall), parts_moves.cpp (user move, toss, reciprocation),
+// parts_looks.cpp (shake, alpha, scale, dark, valets' flash) and
+// parts_around.cpp (end of regard, music, held motion, bogey pause,
+// support).
 //
 // User-interface thread only.
 

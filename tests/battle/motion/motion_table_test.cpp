@@ -378,31 +378,4 @@ TEST_F(MotionTableWalks, PreparingAppliesTheMotionsOwnTime) {
     EXPECT_EQ(timing.all_end, 2.0);
 }
 
-// A kind whose presentation is not built yet writes one trace line per
-// perform: the part with its fields and its time.
-TEST_F(MotionTableWalks, AnUnbuiltKindTracesItsPerform) {
-    json source = json::object();
-    source["1"]["0"] = json::array({nullptr, json::array({0x400, 0.25}), json::array({16, 0.25}),
-                                    json::array({0x10010, 1.5})});
-    const motion_table_t table = TableOf(source);
-    const motion_t* motion = find_motion(table, 1, 0);
-    ASSERT_NE(motion, nullptr);
-    const auto user = Unit(1, 0, 1, 0, 0);
-    action_t act(*user, act_testing::skill_with(1), action_t::creation_t{});
-    act.result_grade = 1;
-    timing_t timing;
-    timing.impact = 0.5;
-    tavrin::Interface::timeline_t first{{}, &F(), F().container()};
-    tavrin::Interface::timeline_t second{{}, &F(), F().container()};
-    stage_t stage(F());
-    file_testing::LogLines log;
-    perform_motion_parts({&first, &second}, stage, act, timing, *motion, false);
-    const strings lines = log.Lines();
-    ASSERT_EQ(lines.size(), 1u) << "the graded blow is not played at grade 1";
-    EXPECT_NE(lines[0].find("trace: motion part blow_t cell_time=0.25 face=false cube_root=false "
-                            "bump=0.9 impact_pause=0.15 at 0.75 s"),
-              std::string::npos)
-        << lines[0];
-}
-
 }  // namespace motion_table_testing
