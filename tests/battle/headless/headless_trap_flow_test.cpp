@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "battle/act/action.h"
+#include "battle/act/order.h"
 #include "battle/headless/headless_screen.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
@@ -23,7 +26,9 @@
 #include "gamedata/bttext.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/saved_state.h"
+#include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
+#include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 
 namespace {
@@ -70,12 +75,13 @@ protected:
         tavrin::data::reset_latest_result();
     }
 
-    // Lays a trap of `c` under the player at (2, 2) and runs its flow with
-    // one stepped line in the batch.
-    headless::trap_flow_result_t spring(const trap_case_t& c) {
+    // Lays a trap of `c` (its own skill `skill` at byte 24) under the player
+    // at (2, 2) and runs its flow with one stepped line in the batch.
+    headless::trap_flow_result_t spring(const trap_case_t& c, std::int32_t skill = 0) {
         tavrin::info::unitinf_t row =
             battle_kit::unit_row({.id = flow_trap_id, .kind = c.category});
         row.set_i32_at(20, c.kind);
+        row.set_i32_at(24, skill);
         row.set_u8_at(71, c.flags);
         battle_.unit_records({battle_kit::unit_row({.id = 10}), row});
         player_ = battle_.player(2, 2);
@@ -170,6 +176,36 @@ TEST_F(HeadlessTrapFlow, APitLeavesTheFloorWithItsDestination) {
     EXPECT_EQ(trace_[trace_.size() - 2], "exit question " + flow_serial + ": yes");
     EXPECT_EQ(trace_.back(),
               "leave floor " + std::to_string(static_cast<std::int32_t>(0x80000003u)));
+}
+
+// A trap's own skill (byte 24) plays first as an act of the player, its
+// presentation; the trap's act proper is the skill row of the record's id,
+// which this trap lacks.
+TEST_F(HeadlessTrapFlow, ItsOwnSkillPlaysAsThePlayersActBeforeItsAct) {
+    constexpr std::int32_t shown_skill = 0x22001602;
+    tavrin::info::skillinf_t row{};
+    row.set_i32_at(0, shown_skill);
+    row.set_i32_at(8, 0x23FFFFFF);
+    row.set_i32_at(28, 2);
+    const std::vector<tavrin::info::skillinf_t> rows = {row};
+    gamedata_test::write_data(
+        battle_.tree, "btSkill",
+        tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows)));
+    tavrin::info::skill_table.invalidate();
+    std::vector<std::int32_t> played;
+    script_.orders = [&played](const battle::act::order_list_t& orders, std::uint64_t) {
+        for (const auto& order : orders) {
+            if (const auto* act = dynamic_cast<const battle::act::action_t*>(order.get())) {
+                played.push_back(act->skill.i32_at(0));
+            }
+        }
+    };
+    spring({"shown", 3, 1, 0x00, false, true, true, {}, {}}, shown_skill);
+    tavrin::info::skill_table.invalidate();
+    EXPECT_EQ(played, std::vector<std::int32_t>{shown_skill});
+    EXPECT_EQ(trace_, (std::vector<std::string>{
+                          "trap " + flow_serial + " kind 1 skill " + std::to_string(shown_skill),
+                          "trap act " + flow_serial + ": no skill"}));
 }
 
 }  // namespace
