@@ -312,11 +312,14 @@ void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
         return;
     }
     const auto objects = system_.lowers->objects_in_rect(area);
-    // The items stepped on, the largest category first: they are taken
-    // from the back.
+    // The items and traps stepped on, the largest category first: they are
+    // taken from the back. An exit asks its question at once (below).
     pending_items.clear();
     for (const auto& object : objects) {
-        if (dynamic_cast<unit::litem_t*>(object.get()) != nullptr) {
+        const auto* trap = dynamic_cast<const unit::ltrap_t*>(object.get());
+        const bool exit = trap != nullptr && trap->record != nullptr &&
+                          trap->record->i32_at(trap_kind_offset) == exit_trap_kind;
+        if ((trap != nullptr && !exit) || dynamic_cast<unit::litem_t*>(object.get()) != nullptr) {
             pending_items.push_back(object);
         }
     }
@@ -335,10 +338,10 @@ void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
             continue;
         }
         if (trap->record->i32_at(trap_kind_offset) == exit_trap_kind) {
+            pending_items.clear();
             exit_query(*trap);
             return;
         }
-        note("trap flow " + std::to_string(trap->serial) + ": -1");
     }
 }
 

@@ -19,9 +19,11 @@
 //
 // An exit trap under the player asks its question; the headless screen
 // answers yes, and leave_floor ends the floor with {4, destination}.
-// The per-turn flow picks up the items collected under the player (their
-// log lines, then a wait of 0.5 s). Screen services not built yet (the
-// other trap flows, the per-step routine) answer -1 and leave one trace
+// The per-turn flow takes the objects collected under the player one by
+// one: items are picked up, other traps spring (trigger_trap: their
+// skill's act, their disposal, the pit's question); each object's log
+// lines follow, then a wait of 0.5 s. Screen services not built yet (the
+// menu's trap flow, the per-step routine) answer -1 and leave one trace
 // line.
 //
 // Every event leaves one line in the screen's trace ("screen made", "quick
@@ -100,6 +102,15 @@ struct screen_script_t {
     // Whether the battle's own process is on top of the process stack; empty:
     // it always is (a run puts no script process above the battle).
     std::function<bool()> battle_on_top;
+};
+
+// What a trap's flow hands the per-turn flow: whether the step must start
+// again from the collection (the trap's act moved the player), and the
+// node after which the object's log lines go (none: the command
+// container).
+struct trap_flow_result_t {
+    bool restart = false;
+    std::shared_ptr<driver::node_t> chain;
 };
 
 // A pending area: a footprint whose floor objects the per-turn flow
@@ -199,6 +210,26 @@ public:
     void exit_query(unit::ltrap_t& trap);
     void leave_floor(std::int32_t destination);
 
+    // ---- Traps under the player (battle/headless/screen_trap.cpp).
+
+    // The flow of a trap the player met (`not_stepped`: reached without
+    // stepping on it). Kinds 5 and 7 do nothing. A hidden trap of category
+    // 4 met without a step only names itself (group 128 in place of its
+    // stepped lines `lines`). Otherwise: the skill's act on the player as
+    // its presentation, the result mark (13 for an exit or pit flagged by
+    // byte 71 bit 2), the singly animation, the disposal by byte 71 (bit 1
+    // removes the trap, else bit 0 reveals it), then by kind: 1 the trap's
+    // act (run_trap_act; a negative answer asks for a restart), 4 the act
+    // and then as 3, 2 to 4 the floor's question (answered yes).
+    trap_flow_result_t trigger_trap(unit::ltrap_t& trap, unit::player_unit_t& player,
+                                    std::vector<std::u16string>& lines, bool not_stepped);
+    // The trap's act: the skill whose id is the trap record's id, used by
+    // the player on behalf of the trap (its serial and record the use's
+    // source, `shown` its hit tests); the orders are reported and
+    // performed. The act's answer (-1 the player left its cell, 1 done, 0
+    // nothing, and 0 without such a skill).
+    std::int32_t run_trap_act(unit::ltrap_t& trap, unit::player_unit_t& player, bool shown);
+
     // ---- Items under the player (battle/headless/screen_pick_up.cpp).
 
     // The pick-up of a floor item by the player: into the bag (unless it
@@ -211,9 +242,10 @@ public:
     // (-1 when refused).
     bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
                       std::shared_ptr<driver::node_t>& chain, std::int32_t& index);
-    // One item of the collected list: its stepped lines and, unless the
-    // skip key is held (or the script switched the pick-up off), its
-    // pick-up; the lines go to the battle log. False when the list is done.
+    // One object of the collected list: its stepped lines and, for an item
+    // unless the skip key is held (or the script switched the pick-up off),
+    // its pick-up, for a trap its flow; the lines go to the battle log.
+    // False when the list is done.
     bool process_next_item();
     // The flush of one object's log batch: every line a battle-log entry
     // keyed `serial`, each after the previous one, the first after `after`
@@ -226,8 +258,8 @@ public:
     // counts as the held skip key).
     bool picks_up() const { return script_.pick_up; }
 
-    // The items the last collection found under the player, taken from the
-    // back (the smallest category first).
+    // The items and traps the last collection found under the player,
+    // taken from the back (the smallest category first).
     std::vector<std::weak_ptr<unit::lower_t>> pending_items;
 
     // Menus and message boxes the screen opened; while one lives it is busy.
@@ -277,6 +309,11 @@ private:
     bool ended_ = false;
     bool phase_was_open_ = false;
 };
+
+// Appends every text of battle-text group `group` (keys 0 up to its count)
+// with the object tag replaced by `object`.
+void add_object_lines(std::int32_t group, const unit::lower_t& object,
+                      std::vector<std::u16string>& out);
 
 // The pick-up of the items in a unit's footprint while the rules move it:
 // nothing when another object there blocks (one without bit 3 of byte 71),

@@ -33,6 +33,9 @@ namespace {
 
 constexpr std::int32_t picked_group = 9;
 constexpr std::int32_t stepped_item_group = 114;
+// The stepped-on lines of traps (categories 3 to 5 and 12), of category 4.
+constexpr std::int32_t stepped_trap_group = 115;
+constexpr std::int32_t stepped_trap_group_4 = 116;
 // Byte 71 bit 3: an object the flows pass over.
 constexpr std::uint8_t passed_over = 0x08;
 // Byte 68 bit 6: equipment, whose arrival in the bag is announced.
@@ -54,10 +57,10 @@ bool take_into_bag(system_t& system, const data::item_t& item, std::int32_t& ind
     return true;
 }
 
-// Every text of `group` (keys 0 up to its count) with the object tag
-// replaced by `object`.
-void group_lines(std::int32_t group, const unit::lower_t& object,
-                 std::vector<std::u16string>& out) {
+}  // namespace
+
+void add_object_lines(std::int32_t group, const unit::lower_t& object,
+                      std::vector<std::u16string>& out) {
     const bttext::group_t* texts = bttext::find_group(group);
     if (texts == nullptr) {
         return;
@@ -73,6 +76,8 @@ void group_lines(std::int32_t group, const unit::lower_t& object,
         out.emplace_back(message.text());
     }
 }
+
+namespace {
 
 std::int32_t cell_of(const system_t& system, const h_rect_t<std::int32_t>& area) {
     const stratum::implement_t* grid =
@@ -114,7 +119,7 @@ bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16st
     note("pick up " + std::to_string(item.serial) + ": bag");
     // 3.
     lines.clear();
-    group_lines(picked_group, item, lines);
+    add_object_lines(picked_group, item, lines);
     return true;
 }
 
@@ -135,25 +140,52 @@ bool headless_screen_t::process_next_item() {
             pending_items.clear();
             return false;
         }
+        if (object->record == nullptr || (object->record->u8_at(71) & passed_over) != 0) {
+            continue;
+        }
         auto* item = dynamic_cast<unit::litem_t*>(object.get());
-        if (item == nullptr || object->record == nullptr ||
-            (object->record->u8_at(71) & passed_over) != 0) {
+        auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
+        if (item == nullptr && trap == nullptr) {
+            continue;
+        }
+        const std::int32_t category = object->record->kind();
+        // A trap springs only while the floor lets traps spring, or when it
+        // is of category 3.
+        if (trap != nullptr && system_.floor_settings.counter != 0 && category != 3) {
             continue;
         }
         // The object's log batch: stamped with the act counter as it is now.
         const std::uint64_t batch_serial = system_.globals->kept.act_serial;
         std::vector<std::u16string> lines;
-        const std::int32_t category = object->record->kind();
-        if (category >= 6 && category <= 11) {
-            group_lines(stepped_item_group, *object, lines);
+        if ((category >= 3 && category <= 5) || category == 12) {
+            add_object_lines(category == 4 ? stepped_trap_group_4 : stepped_trap_group, *object,
+                             lines);
+        } else if (category >= 6 && category <= 11) {
+            add_object_lines(stepped_item_group, *object, lines);
         }
         std::shared_ptr<driver::node_t> chain;
-        if (!script_.pick_up || core::skip_key_down()) {
+        bool restart = false;
+        if (trap != nullptr) {
+            // The collected areas are the player's own steps: every trap
+            // here was stepped on.
+            const trap_flow_result_t flow = trigger_trap(*trap, *player, lines, false);
+            chain = flow.chain;
+            restart = flow.restart;
+        } else if (!script_.pick_up || core::skip_key_down()) {
             note("pick up " + std::to_string(item->serial) + ": skipped");
         } else {
             pick_up_item(*item, lines, chain);
         }
+        if (ended()) {
+            return false;
+        }
         flush_floor_log(lines, batch_serial, chain);
+        if (restart) {
+            // The trap's act moved the player off its cell: the flow starts
+            // again from the collection.
+            pending_items.clear();
+            turn_phase = 0;
+        }
         return true;
     }
     return false;
