@@ -53,11 +53,15 @@ std::vector<battle_kit::script_table_t> menu_tables() {
     const std::vector<tavrin::info::unitinf_t> units = {
         battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
         battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}}), herb};
-    const std::vector<tavrin::info::skillinf_t> skills = {
-        battle_kit::scripted_strike_row(menu_herb, menu_reach),
-        battle_kit::scripted_strike_row(menu_release, menu_reach),
-        battle_kit::scripted_strike_row(menu_thrown, menu_reach),
-        battle_kit::scripted_strike_row(menu_strike, menu_reach)};
+    const tavrin::info::skillinf_t herb_use =
+        battle_kit::scripted_strike_row(menu_herb, menu_reach);
+    const tavrin::info::skillinf_t release =
+        battle_kit::scripted_strike_row(menu_release, menu_reach);
+    const tavrin::info::skillinf_t thrown =
+        battle_kit::scripted_strike_row(menu_thrown, menu_reach);
+    const tavrin::info::skillinf_t strike =
+        battle_kit::scripted_strike_row(menu_strike, menu_reach);
+    const std::vector<tavrin::info::skillinf_t> skills = {herb_use, release, thrown, strike};
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
     };
