@@ -78,68 +78,43 @@ public:
     virtual bool has_prepared_use() const = 0;
 
     // ---- The services the game-data interface hands its acts to (camp menus
-    // opened over the battle). A screen that cannot carry one out answers
-    // "no act" (false, or a pick-up not done); the menu node is handed on,
-    // never read here.
+    // opened over the battle). Every screen answers each of them; one that
+    // cannot carry a service out answers "no act" (false, or a pick-up not
+    // done). The menu node is handed on, never read here.
 
     // Runs the prepared use as the player's act (the menu closes first).
     virtual bool start_use(unit::player_unit_t& player, camp::node_t* menu,
-                           logic::use_context_t& use) {
-        static_cast<void>(player), static_cast<void>(menu), static_cast<void>(use);
-        return false;
-    }
+                           logic::use_context_t& use) = 0;
     // Starts the player's basic attack; `mode` is the pending mode flag.
-    virtual bool start_attack(unit::player_unit_t& player, bool mode, camp::node_t* menu) {
-        static_cast<void>(player), static_cast<void>(mode), static_cast<void>(menu);
-        return false;
-    }
+    virtual bool start_attack(unit::player_unit_t& player, bool mode, camp::node_t* menu) = 0;
     // Runs a use aimed at a unit chosen in the menu as the player's act.
     virtual bool start_targeted_use(unit::player_unit_t& player, bool mode, camp::node_t* menu,
-                                    logic::use_context_t& use) {
-        static_cast<void>(player), static_cast<void>(mode), static_cast<void>(menu);
-        static_cast<void>(use);
-        return false;
-    }
+                                    logic::use_context_t& use) = 0;
     // Puts `item` into the bag and takes it off the floor, recording its
     // orders into `orders`.
     virtual screen_pick_up_t pick_up_step(unit::litem_t& item, unit::player_unit_t& player,
-                                          act::order_list_t& orders) {
-        static_cast<void>(item), static_cast<void>(player), static_cast<void>(orders);
-        return {};
-    }
+                                          act::order_list_t& orders) = 0;
     // Works the trap under the player; true when an act was recorded into
     // `orders`.
     virtual bool trap_flow(unit::ltrap_t& trap, unit::player_unit_t& player,
-                           act::order_list_t& orders) {
-        static_cast<void>(trap), static_cast<void>(player), static_cast<void>(orders);
-        return false;
-    }
+                           act::order_list_t& orders) = 0;
     // Plays `orders` now, followed by a wait when `wait` is set.
-    virtual void play_orders(act::order_list_t& orders, bool wait) {
-        static_cast<void>(orders), static_cast<void>(wait);
-    }
+    virtual void play_orders(act::order_list_t& orders, bool wait) = 0;
     // The routine that ends a step the menus took without an act: the
     // player, its controller mode flag, the menu node, the step word and
     // whether the step's ending motion may play.
     virtual void per_step_routine(unit::player_unit_t& player, bool mode, camp::node_t* menu,
-                                  std::int32_t word, bool ending_motion) {
-        static_cast<void>(player), static_cast<void>(mode), static_cast<void>(menu);
-        static_cast<void>(word), static_cast<void>(ending_motion);
-    }
+                                  std::int32_t word, bool ending_motion) = 0;
     // Attaches to `use` the completion step of a sub-menu (kind 6: one chosen
     // item, kind 3: two chosen items; `entries` are copies of them), which
     // records the result's presentation when the act ends.
     virtual void add_completion_step(logic::use_context_t& use, std::int32_t kind,
-                                     const std::vector<data::item_t>& entries) {
-        static_cast<void>(use), static_cast<void>(kind), static_cast<void>(entries);
-    }
+                                     const std::vector<data::item_t>& entries) = 0;
     // Shows a notice box with `text` (`notice` is passed through to the box)
     // and adds it to the screen's node list.
-    virtual void show_notice(std::u16string_view text, const camp::notice_t* notice) {
-        static_cast<void>(text), static_cast<void>(notice);
-    }
+    virtual void show_notice(std::u16string_view text, const camp::notice_t* notice) = 0;
     // Opens the manual window for the option menu's node.
-    virtual void show_manual(camp::node_t* menu) { static_cast<void>(menu); }
+    virtual void show_manual(camp::node_t* menu) = 0;
 
     // Set after an attack was started from a menu.
     bool menu_attack = false;

@@ -11,6 +11,7 @@
 #include "battle/floor/floor_identity.h"
 #include "battle/game_link.h"
 #include "battle/globals.h"
+#include "battle/hooks.h"
 #include "battle/interface/interface.h"
 #include "battle/io/battle_io.h"
 #include "battle/logic/action/eligibility.h"
@@ -32,7 +33,9 @@
 #include "gamedata/item_name.h"
 #include "gamedata/small_records.h"
 #include "gamedata/status_record.h"
+#include "gamedata/unit_stats.h"
 #include "tlib/info_tables.h"
+#include "tlib/tdl_numeric.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle {
@@ -237,10 +240,24 @@ std::int32_t io_t::equip_message_key() {
     if (pc == nullptr) {
         return 0;
     }
+    // The rows' three condition slots name items the player must wear (a
+    // positive id), must not wear (a negative one) or nothing (0).
+    data::equipment_pattern_t worn{};
+    if (game_link_t* link = game()) {
+        const std::int32_t owner = pc->origin_record != nullptr ? pc->origin_record->id() : 0;
+        worn = data::equipment_pattern(link->bag(), owner);
+    }
     for (const std::int32_t kind : {equip_message_kind, equip_message_fallback_kind}) {
         for (const auto& [row, count] : pc->passives_of(kind)) {
-            if (row != nullptr && row->parameter(0) != 0) {
-                return row->parameter(0);
+            if (row == nullptr) {
+                continue;
+            }
+            // The value as an integer: NaN is 0, out-of-range values saturate.
+            const std::int32_t key = tdl::truncate_to<std::int32_t>(row->value_1());
+            const data::equipment_pattern_t condition{row->parameter(0), row->parameter(1),
+                                                      row->parameter(2)};
+            if (key != 0 && data::pattern3_matches(worn, condition)) {
+                return key;
             }
         }
     }
@@ -257,6 +274,12 @@ void io_t::refresh_after_equipment(bool animate) {
         return;
     }
     pc->clear_caches();
+    // The player refresh: what the player's passives decide on the floor
+    // (its terrain presence, its step and the floor's combined flags) is
+    // worked out again and shown at once, as after a placement.
+    if (system_.hooks() != nullptr && system_.hooks()->player_placed) {
+        system_.hooks()->player_placed(*pc);
+    }
     if (Interface::interface_t* facade = system_.interface_view) {
         facade->container()->push(facade->set_pc_hp(pc->raw_hp(), pc->max_hp(), !animate));
     }

@@ -94,18 +94,29 @@ void consume_item(system_t& system, act::action_t& order, const use_context_t& u
     if (order.consumed_items == nullptr) {
         order.consumed_items = std::make_unique<std::vector<std::shared_ptr<data::item_t>>>();
     }
-    // 2.
+    // 2. The entry holding the used item: the use's private copy when it
+    // carries one, else an entry of the item the use names (a bag use
+    // carries only its index and the item id). One piece of it is taken:
+    // a stack loses one, a single piece or a unique item leaves the bag.
     if (use.bag_index != use_context_t::no_bag_index) {
-        if (system.game() == nullptr || use.item == nullptr) {
+        if (system.game() == nullptr) {
             return;
         }
-        const data::item_t& used = *use.item;
-        std::optional<data::item_t> taken = take_inventory_entry(
-            system.game()->bag_for_change().entries, use.bag_index,
-            [&used](const data::item_t& entry) { return entry.same_as(used); });
-        if (taken.has_value()) {
-            order.consumed_items->push_back(std::make_shared<data::item_t>(*taken));
+        data::item_list_t& bag = system.game()->bag_for_change();
+        const std::optional<std::size_t> found =
+            find_inventory_entry(bag.entries, use.bag_index, [&use](const data::item_t& entry) {
+                return use.item != nullptr ? entry.same_as(*use.item)
+                                           : entry.id != 0 && entry.id == use.item_id;
+            });
+        if (!found.has_value()) {
+            return;
         }
+        data::item_t piece = bag.entries[*found];
+        if (!piece.is_unique()) {
+            piece.stack = std::min(piece.stack, 1);
+        }
+        bag.erase_one(*found, false);
+        order.consumed_items->push_back(std::make_shared<data::item_t>(piece));
         return;
     }
     // 3.
@@ -126,8 +137,8 @@ void consume_item(system_t& system, act::action_t& order, const use_context_t& u
 
 }  // namespace
 
-std::optional<data::item_t> take_inventory_entry(
-    std::vector<data::item_t>& entries, std::int32_t start,
+std::optional<std::size_t> find_inventory_entry(
+    const std::vector<data::item_t>& entries, std::int32_t start,
     const std::function<bool(const data::item_t&)>& holds) {
     if (entries.empty()) {
         return std::nullopt;
@@ -142,12 +153,9 @@ std::optional<data::item_t> take_inventory_entry(
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = pass == 0 ? first : 0; i < n; ++i) {
-            if (kept(entries[i]) || !holds(entries[i])) {
-                continue;
+            if (!kept(entries[i]) && holds(entries[i])) {
+                return i;
             }
-            data::item_t taken = entries[i];
-            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-            return taken;
         }
     }
     return std::nullopt;

@@ -55,12 +55,12 @@ struct cost_voice_t {
 };
 
 // The inventory search of an item use: the entries from `start` to the end,
-// then from the first to the end; the first entry `holds` accepts is
-// removed and returned. An entry whose flags have bits 0 and 5 and whose
-// count word is not 0 is passed over. A start at or past the end (or
-// negative) starts at 0. Nothing for an empty list.
-std::optional<data::item_t> take_inventory_entry(
-    std::vector<data::item_t>& entries, std::int32_t start,
+// then from the first to the end; the position of the first entry `holds`
+// accepts. An entry whose flags have bits 0 and 5 and whose count word is
+// not 0 is passed over. A start at or past the end (or negative) starts at
+// 0. Nothing for an empty list.
+std::optional<std::size_t> find_inventory_entry(
+    const std::vector<data::item_t>& entries, std::int32_t start,
     const std::function<bool(const data::item_t&)>& holds);
 
 // Act flags: bits 0 and 2 together defer the costs of a first act.
@@ -70,9 +70,9 @@ inline constexpr std::uint32_t deferred_cost_flags = 0x05;
 // (byte 86 bit 6 of the alternate row, or the first, without several
 // targets; or both deferral bits of `act_flags`), the companion's fullness,
 // the use marks (made even when the gate holds), and the player
-// character's MP, DP and fullness, then the player's item consumption (the
-// bag entry holding the used item, or a piece of the floor item, into the
-// act's consumed-item list). The voices are returned in order.
+// character's MP, DP and fullness, then the player's item consumption (one
+// piece of the bag entry holding the used item, or of the floor item, into
+// the act's consumed-item list). The voices are returned in order.
 std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& order,
                                            unit::unit_t& user, const use_context_t& use,
                                            std::uint32_t act_flags);

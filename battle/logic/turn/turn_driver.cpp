@@ -228,6 +228,11 @@ struct driver_t {
                 if (flick == flick_weapon_follow && context.actor != nullptr) {
                     flick_weapon(orders(), *context.actor);
                 }
+            } else {
+                // The actor did not act: the act order of a use that did not
+                // happen is never played, so it is no act action of the step
+                // (what the step reports goes out as orders of its own).
+                context.act.reset();
             }
             const moved_units_t moved = collect_moved_units(context.snapshot, system());
             if (!moved.empty()) {

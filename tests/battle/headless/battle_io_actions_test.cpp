@@ -12,7 +12,9 @@
 
 #include "base/math/random.h"
 #include "battle/headless/battle_io_fixture.h"
+#include "battle/kit/passive_rows.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/passive_table.h"
 #include "gamedata/random_helpers.h"
 
 namespace {
@@ -190,6 +192,12 @@ protected:
         piece.flags |= tavrin::data::item_cursed;
         bag().entries = {piece};
     }
+    // How many player refreshes the harness recorded since `from`.
+    std::ptrdiff_t placement_refreshes(std::size_t from) const {
+        const std::vector<std::string>& calls = battle_.rig.hook_calls;
+        return std::count(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(),
+                          "player_placed " + std::to_string(player_->serial));
+    }
     std::vector<std::string> logged(std::size_t from) const {
         std::vector<std::string> out;
         for (const std::string& line : built_ops("log", from)) {
@@ -202,8 +210,11 @@ protected:
 TEST_F(BattleIoEquip, ACursedPieceOnThePlayerLogsTheCurseAndPlaysItsMotion) {
     battle::io_t io(system(), screen_);
     const std::size_t from = battle_.rig.kit.recorder.lines.size();
+    const std::size_t hooks_from = battle_.rig.hook_calls.size();
     const camp::equip_request_t request{10, 0};
     EXPECT_EQ(io.equip_item(&request, nullptr), camp::result::accepted);
+    // The aftermath refreshes the player once, as after a placement.
+    EXPECT_EQ(placement_refreshes(hooks_from), 1);
     const auto lines = logged(from);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("wear"), std::string::npos);
@@ -234,14 +245,66 @@ TEST_F(BattleIoEquip, Passive107KeepsTheCurseOff) {
     EXPECT_EQ(screen_.routines[0], "-1 motion");
 }
 
+// The equip message: the value of the first kind-58 row (else kind 59)
+// whose three condition slots hold against what the player wears, logged
+// when it is new after the wear.
+TEST_F(BattleIoEquip, TheEquipMessageFollowsTheRowsConditions) {
+    texts(
+        {{2,
+          {{126, "wear <item>"}, {140, "armed"}, {141, "bare"}, {142, "steady"}, {143, "never"}}}});
+    bag().entries[0].flags &= ~tavrin::data::item_cursed;
+    struct message_case_t {
+        const char* name;
+        std::vector<battle_kit::passive_row_t> rows;
+        std::vector<std::string> texts;
+    };
+    const std::vector<message_case_t> cases = {
+        // Unarmed the second row holds (141); wearing the sword the first
+        // (140): a new key, logged.
+        {"new key",
+         {{.kind = 58, .value = sword, .r1 = 140.0f}, {.kind = 58, .value = -sword, .r1 = 141.0f}},
+         {"wear", "armed"}},
+        // A row of value 0 never counts; kind 59 answers the same key before
+        // and after: nothing more.
+        {"same key", {{.kind = 58, .r1 = 0.0f}, {.kind = 59, .r1 = 142.0f}}, {"wear"}},
+        // A condition on another slot's item (the herb, never worn) fails
+        // before and after: no key.
+        {"no key", {{.kind = 58, .p1 = herb, .r1 = 143.0f}}, {"wear"}},
+    };
+    for (const message_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        bag().entries[0].owner = 0;
+        const tavrin::data::passive_table_ptr table = player_->own_passives();
+        ASSERT_NE(table, nullptr);
+        const tavrin::data::passive_table_t before = *table;
+        battle_kit::passive_rows_t rows;
+        for (const battle_kit::passive_row_t& row : c.rows) {
+            rows.give(*player_, {row});
+        }
+        battle::io_t io(system(), screen_);
+        const std::size_t from = battle_.rig.kit.recorder.lines.size();
+        const camp::equip_request_t request{10, 0};
+        EXPECT_EQ(io.equip_item(&request, nullptr), camp::result::accepted);
+        const auto lines = logged(from);
+        ASSERT_EQ(lines.size(), c.texts.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_NE(lines[i].find(c.texts[i]), std::string::npos) << lines[i];
+        }
+        *table = before;
+        player_->clear_caches();
+    }
+}
+
 TEST_F(BattleIoEquip, UnequippingLogsTheRemoval) {
     bag().entries[0].flags &= ~tavrin::data::item_cursed;
     bag().entries[0].owner = 10;
     battle::io_t io(system(), screen_);
     const std::size_t from = battle_.rig.kit.recorder.lines.size();
+    const std::size_t hooks_from = battle_.rig.hook_calls.size();
     const camp::equip_request_t request{10, 0};
     EXPECT_EQ(io.unequip_item(&request), camp::result::done);
     EXPECT_EQ(bag().entries[0].owner, 0);
+    EXPECT_EQ(placement_refreshes(hooks_from), 1);
     const auto lines = logged(from);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("off"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,9 +86,33 @@ public:
                           std::int32_t word, bool ending_motion) override {
         routines.push_back(std::to_string(word) + (ending_motion ? " motion" : " still"));
     }
+    // The flows it does not run answer "no act" and leave a line in `calls`.
+    battle::screen_pick_up_t pick_up_step(battle::unit::litem_t& item, battle::unit::player_unit_t&,
+                                          battle::act::order_list_t&) override {
+        calls.push_back("pick up " + std::to_string(item.serial));
+        return {};
+    }
+    bool trap_flow(battle::unit::ltrap_t& trap, battle::unit::player_unit_t&,
+                   battle::act::order_list_t&) override {
+        calls.push_back("trap " + std::to_string(trap.serial));
+        return false;
+    }
+    void play_orders(battle::act::order_list_t&, bool wait) override {
+        calls.push_back(wait ? "play wait" : "play");
+    }
+    void add_completion_step(battle::logic::use_context_t&, std::int32_t kind,
+                             const std::vector<item_t>& entries) override {
+        calls.push_back("completion " + std::to_string(kind) + " " +
+                        std::to_string(entries.size()));
+    }
+    void show_notice(std::u16string_view text, const tavrin::camp::notice_t*) override {
+        calls.push_back("notice " + std::to_string(text.size()));
+    }
+    void show_manual(tavrin::camp::node_t*) override { calls.push_back("manual"); }
 
     std::vector<handed_use_t> uses;
     std::vector<std::string> routines;
+    std::vector<std::string> calls;
     int attacks = 0;
 
 private:

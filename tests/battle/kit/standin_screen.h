@@ -2,11 +2,17 @@
 
 // A battle screen that only answers the system's two questions, for tests
 // of the rules that ask them: whether it waits for the player and whether
-// it holds a prepared use. It takes no input.
+// it holds a prepared use. It takes no input, and the game-data interface's
+// services get "no act" from it: it starts no use or attack, picks nothing
+// up, works no trap and plays nothing; each call is counted in `services`.
 //
 //   auto screen = std::make_shared<battle_kit::standin_screen_t>();
 //   system.screen = screen;
 //   screen->idle = true;
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "battle/screen_port.h"
 
@@ -18,8 +24,49 @@ public:
     bool has_prepared_use() const override { return prepared; }
     void input(tavrin::inputter::state_t&) override {}
 
+    bool start_use(tavrin::battle::unit::player_unit_t&, tavrin::camp::node_t*,
+                   tavrin::battle::logic::use_context_t&) override {
+        return no_act();
+    }
+    bool start_attack(tavrin::battle::unit::player_unit_t&, bool, tavrin::camp::node_t*) override {
+        return no_act();
+    }
+    bool start_targeted_use(tavrin::battle::unit::player_unit_t&, bool, tavrin::camp::node_t*,
+                            tavrin::battle::logic::use_context_t&) override {
+        return no_act();
+    }
+    tavrin::battle::screen_pick_up_t pick_up_step(tavrin::battle::unit::litem_t&,
+                                                  tavrin::battle::unit::player_unit_t&,
+                                                  tavrin::battle::act::order_list_t&) override {
+        no_act();
+        return {};
+    }
+    bool trap_flow(tavrin::battle::unit::ltrap_t&, tavrin::battle::unit::player_unit_t&,
+                   tavrin::battle::act::order_list_t&) override {
+        return no_act();
+    }
+    void play_orders(tavrin::battle::act::order_list_t&, bool) override { no_act(); }
+    void per_step_routine(tavrin::battle::unit::player_unit_t&, bool, tavrin::camp::node_t*,
+                          std::int32_t, bool) override {
+        no_act();
+    }
+    void add_completion_step(tavrin::battle::logic::use_context_t&, std::int32_t,
+                             const std::vector<tavrin::data::item_t>&) override {
+        no_act();
+    }
+    void show_notice(std::u16string_view, const tavrin::camp::notice_t*) override { no_act(); }
+    void show_manual(tavrin::camp::node_t*) override { no_act(); }
+
     bool idle = false;
     bool prepared = false;
+    // How many service calls got "no act".
+    std::int32_t services = 0;
+
+private:
+    bool no_act() {
+        ++services;
+        return false;
+    }
 };
 
 }  // namespace battle_kit

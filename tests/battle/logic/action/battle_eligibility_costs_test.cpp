@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "action_board.h"
+#include "battle/act/action.h"
 #include "battle/act/show_consumed.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/passive_rows.h"
@@ -24,6 +27,8 @@
 #include "gamedata/config.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/dungeon_streams.h"
+#include "gamedata/item_entry.h"
+#include "gamedata/item_list.h"
 #include "gamedata/passives.h"
 #include "gamedata/small_records.h"
 #include "gamedata/status_record.h"
@@ -85,33 +90,32 @@ TEST(InventorySearch, FromTheIndexThenFromTheStart) {
         std::int32_t start;
         std::int32_t take;
         bool found;
-        std::size_t left;
-    } cases[] = {{1, 3, true, 3},
-                 {2, 1, true, 3},
-                 {3, 2, true, 3},
+        std::size_t at;
+    } cases[] = {{1, 3, true, 2},
+                 {2, 1, true, 0},
+                 {3, 2, true, 1},
                  // At or past the end, or negative: from 0.
-                 {4, 1, true, 3},
-                 {100, 1, true, 3},
-                 {-1, 1, true, 3},
-                 {0, 9, false, 4}};
+                 {4, 1, true, 0},
+                 {100, 1, true, 0},
+                 {-1, 1, true, 0},
+                 {0, 9, false, 0}};
+    const auto entries = inventory({1, 2, 3, 4});
     for (const auto& c : cases) {
-        auto entries = inventory({1, 2, 3, 4});
-        const auto taken = logic::take_inventory_entry(entries, c.start, wanted(c.take));
-        EXPECT_EQ(taken.has_value(), c.found) << c.start << " " << c.take;
-        EXPECT_EQ(entries.size(), c.left);
-        if (taken.has_value()) {
-            EXPECT_EQ(taken->stack, c.take);
+        const auto found = logic::find_inventory_entry(entries, c.start, wanted(c.take));
+        EXPECT_EQ(found.has_value(), c.found) << c.start << " " << c.take;
+        if (found.has_value()) {
+            EXPECT_EQ(*found, c.at) << c.start << " " << c.take;
         }
     }
-    std::vector<data::item_t> empty;
-    EXPECT_FALSE(logic::take_inventory_entry(empty, 0, wanted(1)).has_value());
+    // From the index on first: of two equal entries the later one.
+    const auto twins = inventory({2, 1, 2});
+    EXPECT_EQ(logic::find_inventory_entry(twins, 1, wanted(2)), std::optional<std::size_t>(2));
+    const std::vector<data::item_t> empty;
+    EXPECT_FALSE(logic::find_inventory_entry(empty, 0, wanted(1)).has_value());
     // Flags bits 0 and 5 with a count: passed over, the search goes on.
-    auto entries = inventory({5, 5});
-    entries[0].flags = 0x21;
-    const auto taken = logic::take_inventory_entry(entries, 0, wanted(5));
-    ASSERT_TRUE(taken.has_value());
-    EXPECT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].flags, 0x21u);
+    auto kept = inventory({5, 5});
+    kept[0].flags = 0x21;
+    EXPECT_EQ(logic::find_inventory_entry(kept, 0, wanted(5)), std::optional<std::size_t>(1));
 }
 
 class Costs : public action_board::Board {
@@ -254,6 +258,54 @@ TEST_F(Costs, FreeMpStillPaysFullness) {
     EXPECT_EQ(status().fullness, 40);
     EXPECT_EQ(shown->current.mp, act::show_consumed_t::unset_int);
     battle().difficulty = nullptr;
+}
+
+// A bag use takes one piece of the entry holding its item, searched from its
+// index on, and records that piece as consumed.
+TEST_F(Costs, ABagUseTakesOnePieceOfItsEntry) {
+    constexpr std::int32_t herb = 0x03000011;
+    constexpr std::int32_t seed = 0x03000012;
+    const auto piece = [](std::int32_t id, std::int32_t stack) {
+        data::item_t entry;
+        entry.id = id;
+        entry.stack = stack;
+        return entry;
+    };
+    const struct {
+        const char* name;
+        std::vector<data::item_t> bag;
+        std::int32_t index;
+        std::vector<std::pair<std::int32_t, std::int32_t>> left;
+        bool consumed;
+    } cases[] = {
+        {"a stack loses one", {piece(herb, 3)}, 0, {{herb, 2}}, true},
+        {"the last piece leaves", {piece(seed, 2), piece(herb, 1)}, 1, {{seed, 2}}, true},
+        // The index names a seed now: the search goes on to the herb.
+        {"found past the index", {piece(seed, 2), piece(herb, 2)}, 0, {{seed, 2}, {herb, 1}}, true},
+        {"no entry holds it", {piece(seed, 2)}, 0, {{seed, 2}}, false},
+    };
+    auto unit = player();
+    info::skillinf_t row = cost_row(0);
+    row.set_i32_at(0, herb);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig_.game.bag_list.entries = c.bag;
+        start_act(std::static_pointer_cast<tavrin::battle::unit::unit_t>(unit->shared_unit()), row);
+        use_ = std::make_unique<logic::use_context_t>(c.index, row, 0);
+        logic::settle_act_costs(battle(), *act_, *unit, *use_, 0);
+        std::vector<std::pair<std::int32_t, std::int32_t>> left;
+        for (const data::item_t& entry : rig_.game.bag_list.entries) {
+            left.emplace_back(entry.id, entry.stack);
+        }
+        EXPECT_EQ(left, c.left);
+        ASSERT_NE(act_->consumed_items, nullptr);
+        ASSERT_EQ(act_->consumed_items->size(), c.consumed ? 1u : 0u);
+        if (c.consumed) {
+            EXPECT_EQ(act_->consumed_items->front()->id, herb);
+            EXPECT_EQ(act_->consumed_items->front()->stack, 1);
+        }
+        globals().kept.current_act_serial += 1;
+    }
 }
 
 TEST_F(Costs, CompanionPaysTheSharedFullnessAndMarksItsEntry) {
