@@ -226,6 +226,7 @@ void dungeon_state_t::set_defaults() {
     value_k = 0;
     music_number = 0;
     extra.reset();
+    companion_command.reset();
     real_value = 0.0;
     value_l = 0;
     fullness_bonus = 0;

@@ -20,6 +20,7 @@
 
 #include "base/math/random.h"
 #include "gamedata/lazy_section.h"
+#include "gamedata/level_exp.h"
 #include "gamedata/reserve.h"
 
 namespace tavrin::data {
@@ -54,6 +55,22 @@ struct pair_value_t {
     friend bool operator==(const pair_value_t&, const pair_value_t&) = default;
 };
 
+// A companion command the script side leaves for the battle: the next
+// computer unit's step calls a companion drawn from the call id's unit list
+// (the replaced unit id's entries left out) onto the cell (an x of
+// 0x80000000 lets the spawn choose the cell), with the level record.
+struct companion_command_record_t {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t word = 0;
+    level_exp_t level;
+    std::int32_t replaced_id = 0;
+    std::int32_t call_id = 0;
+
+    friend bool operator==(const companion_command_record_t&,
+                           const companion_command_record_t&) = default;
+};
+
 struct dungeon_state_t {
     std::uint32_t value_a = 0;
     std::int32_t value_b = 4;
@@ -74,6 +91,9 @@ struct dungeon_state_t {
     std::int32_t value_k = 0;
     std::int32_t music_number = 0;
     std::unique_ptr<std::array<std::int32_t, 8>> extra;
+    // The pending companion command, or none. Not saved: the document's
+    // element 31 stays null, so stored documents of every age read alike.
+    std::unique_ptr<companion_command_record_t> companion_command;
     double real_value = 0.0;
     std::int32_t value_l = 0;  // not saved
     std::int32_t fullness_bonus = 0;

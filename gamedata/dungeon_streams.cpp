@@ -275,11 +275,12 @@ void add_reward(dungeon2_state_t& dungeon2, std::int32_t id, std::int32_t cell) 
     dungeon2.queue.push_back(static_cast<std::uint32_t>(cell));
 }
 
-void add_counted_reward(dungeon_state_t& dungeon, std::int32_t count, std::int32_t cell) {
+void add_counted_reward(const dungeon_state_t& dungeon, dungeon2_state_t& dungeon2,
+                        std::int32_t count, std::int32_t cell) {
     // Mended: the key wraps as unsigned arithmetic instead of overflowing.
     const auto key = static_cast<std::int32_t>(static_cast<std::uint32_t>(dungeon.value_j) +
                                                static_cast<std::uint32_t>(count));
-    dungeon.pair_map[key] = {static_cast<std::uint32_t>(cell), count};
+    dungeon2.step_map[key] = {static_cast<std::uint32_t>(cell), count};
 }
 
 void set_drop_counter(dungeon_state_t& dungeon, std::int32_t value) {

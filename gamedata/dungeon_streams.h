@@ -176,11 +176,13 @@ std::int32_t scheduled_turn(const dungeon_state_t& dungeon);
 
 // The defeat rewards. The reward list of the second record is its queue,
 // read in pairs {reward id, cell index}; the counted reward map is the
-// first record's pair map, keyed by the running base (value J) plus the
-// count, holding {cell index, count}; the drop counter of a reward object
-// is the first record's value I.
+// second record's step map, keyed by the running base (the first record's
+// value J) plus the count, holding {cell index, count}; the drop counter of
+// a reward object is the first record's value I. The first record's pair
+// map holds the companions' saved places alone.
 void add_reward(dungeon2_state_t& dungeon2, std::int32_t id, std::int32_t cell);
-void add_counted_reward(dungeon_state_t& dungeon, std::int32_t count, std::int32_t cell);
+void add_counted_reward(const dungeon_state_t& dungeon, dungeon2_state_t& dungeon2,
+                        std::int32_t count, std::int32_t cell);
 void set_drop_counter(dungeon_state_t& dungeon, std::int32_t value);
 std::int32_t drop_counter(const dungeon_state_t& dungeon);
 

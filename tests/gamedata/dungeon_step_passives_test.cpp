@@ -42,4 +42,22 @@ TEST_F(DungeonStepPassives, CompanionUseMarksInTheSameMapHoldNoPassive) {
     EXPECT_EQ(*mark, (tavrin::data::use_place_t{45, 3}));
 }
 
+// The defeat's counted rewards go to the second record (key: the running
+// base, value J, plus the count, wrapping); the first record's pair map,
+// the companions' saved places, is left alone.
+TEST(DungeonCountedRewards, ACountedRewardLandsInTheSecondRecordOnly) {
+    tavrin::data::dungeon_state_t dungeon;
+    tavrin::data::dungeon2_state_t dungeon2;
+    dungeon.value_j = 40;
+    dungeon.pair_map[10] = {30, 2};
+    tavrin::data::add_counted_reward(dungeon, dungeon2, 3, 77);
+    EXPECT_EQ(dungeon2.step_map.at(43), (tavrin::data::pair_value_t{77, 3}));
+    EXPECT_EQ(dungeon.pair_map.size(), 1u);
+    EXPECT_EQ(dungeon.pair_map.at(10), (tavrin::data::pair_value_t{30, 2}));
+    dungeon.value_j = 0x7FFFFFFF;
+    tavrin::data::add_counted_reward(dungeon, dungeon2, 2, 5);
+    EXPECT_EQ(dungeon2.step_map.at(static_cast<std::int32_t>(0x80000001u)),
+              (tavrin::data::pair_value_t{5, 2}));
+}
+
 }  // namespace dungeon_step_passives

@@ -156,6 +156,37 @@ TEST_F(Records, ClaimMapReadsBooleansAndSignedStates) {
     EXPECT_EQ(claims.blob(), back.finish());
 }
 
+// The pending companion command lives in memory only: the document keeps
+// element 31 null with or without one, a load leaves none, and the
+// defaults clear it.
+TEST_F(Records, ThePendingCompanionCommandIsNeverSaved) {
+    set_seeds(9, 8, 7, 6);
+    dungeon_state_t& d = dungeon_state_for_change();
+    const bytes_t without = d.blob();
+    d.companion_command = std::make_unique<tavrin::data::companion_command_record_t>();
+    d.companion_command->x = 3;
+    d.companion_command->call_id = 0x7123;
+    d.parts.blob_valid = 0;
+    const bytes_t with = d.blob();
+    EXPECT_EQ(with, without);
+    const std::uint8_t* cursor = with.data();
+    const tavrin::tdl::node_t root =
+        tavrin::tdl::parse_tree(cursor, with.data() + with.size(), false);
+    ASSERT_TRUE(root.is_array());
+    ASSERT_EQ(root.array()->size(), 53u);
+    EXPECT_TRUE((*root.array())[31].is_scalar());
+    EXPECT_EQ(tavrin::tdl::type_of(*(*root.array())[31].value()), tavrin::tdl::type_t::null);
+
+    drop_dungeon_records();
+    dungeon_state_t& loaded = dungeon_state();
+    loaded.parts.set_blob(with);
+    loaded.ensure_loaded();
+    EXPECT_EQ(loaded.companion_command, nullptr);
+    loaded.companion_command = std::make_unique<tavrin::data::companion_command_record_t>();
+    loaded.set_defaults();
+    EXPECT_EQ(loaded.companion_command, nullptr);
+}
+
 TEST_F(Records, DungeonDocumentRoundTripsAndMovesG4AndG5ByTheClock) {
     set_seeds(9, 8, 7, 6);
     dungeon_state_t& d = dungeon_state_for_change();

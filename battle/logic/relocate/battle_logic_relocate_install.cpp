@@ -3,13 +3,16 @@
 #include <memory>
 #include <vector>
 
+#include "battle/game_link.h"
 #include "battle/hooks.h"
+#include "battle/logic/relocate/arrivals.h"
 #include "battle/logic/relocate/departures.h"
 #include "battle/logic/relocate/parking.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/unit.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/reserve.h"
 
 namespace tavrin::battle::logic {
@@ -18,6 +21,26 @@ namespace {
 
 std::weak_ptr<unit::unit_t> relocate_handle(unit::unit_t* unit) {
     return unit != nullptr ? unit->shared_unit() : nullptr;
+}
+
+// The pending companion command of the dungeon record, taken out (the
+// record marked changed) and carried out with no source actor: its orders
+// are unkeyed. The command is gone afterwards whether a companion came or
+// not.
+std::shared_ptr<unit::unit_t> relocate_companion_command(system_t& system,
+                                                         act::order_list_t& orders) {
+    game_link_t* game = system.game();
+    if (game == nullptr || game->dungeon().companion_command == nullptr) {
+        return nullptr;
+    }
+    const std::unique_ptr<data::companion_command_record_t> pending =
+        std::move(game->dungeon_for_change().companion_command);
+    companion_command_t command;
+    command.cell = {pending->x, pending->y};
+    command.level = &pending->level;
+    command.replaced_id = pending->replaced_id;
+    command.call_id = pending->call_id;
+    return emit_companion_command(system, orders, command, nullptr);
 }
 
 }  // namespace
@@ -49,6 +72,9 @@ void install_relocation_hooks(battle_hooks_t& hooks) {
             [](unit::enemy_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer) {
                 return enemy_release_orders(orders, unit, unit, viewer);
             });
+    }
+    if (!hooks.companion_command) {
+        hooks.companion_command.Set(relocate_companion_command);
     }
     // The DP decay's departures at the player's turn end: the viewer (the
     // player whose turn ends) keys them; without one each unit keys its own.

@@ -14,6 +14,7 @@
 #include "battle/floor_settings.h"
 #include "battle/hooks.h"
 #include "battle/kit/act_hud_scenario.h"
+#include "battle/kit/companion_scenarios.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
@@ -499,6 +500,9 @@ std::vector<std::uint8_t> act_scenario_texts() {
 std::string run_act_scenario(const std::string& name) {
     if (is_vital_scenario(name)) {
         return run_vital_scenario(name);
+    }
+    if (is_companion_scenario(name)) {
+        return run_companion_scenario(name);
     }
     const auto names = act_scenario_names();
     if (std::find(names.begin(), names.end(), name) == names.end()) {

@@ -677,6 +677,22 @@ void add_hud_printers(printers_t& p) {
     add_order<ba::scope_t>(p, "scope_t", [](const ba::scope_t& o, fields_t& f) {
         f.i("scope_id", o.scope_id).handle("scope", o.scope).b("flag", o.flag);
     });
+    // A companion's cockpit entry, as an order (a called companion) and as
+    // an act's suborder (a summon).
+    const auto cockpit = [](const ba::valet_cockpit_t& c, fields_t& f) {
+        f.i("valet", c.valet)
+            .i("valet_key", c.valet_key)
+            .i("level", c.level)
+            .d("hp", c.hp)
+            .d("hp_max", c.hp_max)
+            .raw("order", "{" + dump_int(c.order.key) + " " + (c.order.flag ? "1" : "0") + "}");
+    };
+    add_order<ba::add_valet_cockpit_t>(
+        p, "add_valet_cockpit_t",
+        [cockpit](const ba::add_valet_cockpit_t& o, fields_t& f) { cockpit(o.cockpit, f); });
+    add_suborder<ba::add_valet_cockpit_so>(
+        p, "add_valet_cockpit_so",
+        [cockpit](const ba::add_valet_cockpit_so& s, fields_t& f) { cockpit(s.cockpit, f); });
     add_suborder<ba::show_hp_t>(p, "show_hp_t", [](const ba::show_hp_t& s, fields_t& f) {
         f.i("id", s.id)
             .i("role", s.role)

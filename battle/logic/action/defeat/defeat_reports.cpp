@@ -494,7 +494,7 @@ void grant_act_kill_rewards(system_t& system, act::action_t& act, unit::unit_t* 
                 system.floor_state != nullptr ? system.floor_state->width : 0;
             const std::int32_t cell =
                 (rect.y0 + (rect.y1 - rect.y0) / 2) * width + rect.x0 + (rect.x1 - rect.x0) / 2;
-            data::add_counted_reward(game->dungeon_for_change(), count, cell);
+            data::add_counted_reward(game->dungeon(), game->dungeon2_for_change(), count, cell);
         }
         grant_valet_youriki(system, enemy, 1, rewards);
         grant_money(system, enemy, rewards);

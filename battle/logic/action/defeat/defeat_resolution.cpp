@@ -498,7 +498,7 @@ void append_floor_reward(system_t& system, unit::unit_t& defeated) {
     }
     const std::int32_t count = hooks->reward_count ? hooks->reward_count(system, roll) : 0;
     if (count > 0) {
-        data::add_counted_reward(game->dungeon_for_change(), count, cell);
+        data::add_counted_reward(game->dungeon(), game->dungeon2_for_change(), count, cell);
     }
 }
 

@@ -13,9 +13,16 @@
 #include "battle/act/order.h"
 #include "battle/act/snapshot.h"
 #include "battle/act/timed_suborders.h"
+#include "battle/hooks.h"
 #include "battle/logic/relocate/arrivals.h"
+#include "battle/logic/relocate/battle_logic_relocate_install.h"
 #include "battle/logic/relocate/departures.h"
 #include "gamedata/bttext.h"
+#include "gamedata/dungeon_record.h"
+#include "gamedata/gamedata_test_util.h"
+#include "gamedata/params.h"
+#include "gamedata/saved_state.h"
+#include "gamedata/valets.h"
 #include "relocate_board.h"
 #include "tlib/tdl_writer.h"
 
@@ -250,6 +257,103 @@ TEST_F(Arrivals, AnEmptyCategoryChangesNothingNotEvenTheStream) {
     EXPECT_TRUE(orders.empty());
     EXPECT_EQ(dungeon.generator(17), before);
     EXPECT_EQ(battle_.rig.game.dungeon_changes, changes);
+}
+
+// The pending companion command of the dungeon record, carried out by the
+// filled hook slot: call id 0x7123 lists 300 (weight 2) and 302 (weight
+// 1); the command replaces 300, so 302 is the one candidate left.
+class PendingCommand : public Arrivals {
+protected:
+    void SetUp() override {
+        Arrivals::SetUp();
+        tavrin::data::saved_state().dvalet.reset();
+        auto w = tavrin::tdl::writer_t::open_object();
+        w.put_string("28963");
+        {
+            auto entry = w.begin_object();
+            w.put_string("deliverable");
+            auto sets = w.begin_array();
+            auto set = w.begin_object();
+            w.put_string("2");
+            w.put_int(relocate_board::valet_id);
+            w.put_string("1");
+            w.put_int(relocate_board::summoned_valet_id);
+        }
+        gamedata_test::write_data(battle_.tree, "btParam", w.finish());
+        tavrin::info::reset_para();
+        tavrin::battle::logic::install_relocation_hooks(hooks_);
+    }
+    void TearDown() override {
+        tavrin::info::reset_para();
+        tavrin::data::saved_state().dvalet.reset();
+        Arrivals::TearDown();
+    }
+    void leave_command(std::int32_t x, std::int32_t y) {
+        auto command = std::make_unique<tavrin::data::companion_command_record_t>();
+        command->x = x;
+        command->y = y;
+        command->level = {4, 4, 0};
+        command->replaced_id = relocate_board::valet_id;
+        command->call_id = 0x7123;
+        battle_.rig.game.dungeon_record.companion_command = std::move(command);
+    }
+
+    tavrin::battle::battle_hooks_t hooks_;
+};
+
+TEST_F(PendingCommand, NoPendingCommandYieldsNobodyAndLeavesTheRecord) {
+    player(3, 3);
+    const int changes = battle_.rig.game.dungeon_changes;
+    act::order_list_t orders;
+    EXPECT_EQ(hooks_.companion_command(system(), orders), nullptr);
+    EXPECT_TRUE(orders.empty());
+    EXPECT_EQ(battle_.rig.game.dungeon_changes, changes);
+}
+
+TEST_F(PendingCommand, TheCommandIsTakenOutAndItsCompanionAppearsOnItsCell) {
+    player(3, 3);
+    leave_command(6, 2);
+    auto& dungeon = battle_.rig.game.dungeon_record;
+    tavrin::Xorshift::xorshift_t<32> stepped(dungeon.generator(17));
+    stepped.next();
+    act::order_list_t orders;
+    const std::shared_ptr<unit::unit_t> made = hooks_.companion_command(system(), orders);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->member_id, relocate_board::summoned_valet_id);
+    EXPECT_EQ(made->footprint, (tavrin::h_rect_t<std::int32_t>{6, 2, 7, 3}));
+    EXPECT_EQ(dungeon.companion_command, nullptr);
+    EXPECT_EQ(dungeon.generator(17), stepped.state());
+    // The companion's record takes the command's level (its unit record
+    // has the summoned flag).
+    ASSERT_NE(tavrin::data::peek_valet(relocate_board::summoned_valet_id), nullptr);
+    EXPECT_EQ(tavrin::data::peek_valet(relocate_board::summoned_valet_id)->level,
+              (tavrin::data::level_exp_t{4, 4, 0}));
+    // Unkeyed: the discard, the effect 35, the cockpit entry and the line.
+    const std::vector<std::string> lines = dump(orders);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("discard_t key=0 keys=[] A=0 B=0 mode=0 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("singly_od key=0 keys=[] A=0 B=0 mode=0 ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("add_valet_cockpit_t key=0 keys=[] A=0 B=0 mode=0 ", 0), 0u)
+        << lines[2];
+    EXPECT_NE(lines[1].find(" singly_id=35 subject={"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(" valet_key=302 "), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].rfind("log_t ", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("t248 "), std::string::npos) << lines[3];
+    // Taken out: a second step finds no command.
+    act::order_list_t again;
+    EXPECT_EQ(hooks_.companion_command(system(), again), nullptr);
+    EXPECT_TRUE(again.empty());
+}
+
+TEST_F(PendingCommand, ACommandWhoseCompanionCannotComeIsStillTakenOut) {
+    player(3, 3);
+    // 302 is present already: the draw is made, nobody joins.
+    valet(5, 5, 4, relocate_board::summoned_valet_id, relocate_board::summoned_valet_id);
+    leave_command(6, 2);
+    act::order_list_t orders;
+    EXPECT_EQ(hooks_.companion_command(system(), orders), nullptr);
+    EXPECT_TRUE(orders.empty());
+    EXPECT_EQ(battle_.rig.game.dungeon_record.companion_command, nullptr);
 }
 
 }  // namespace

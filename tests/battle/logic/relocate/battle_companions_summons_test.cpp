@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/math/random.h"
 #include "battle/act/action.h"
 #include "battle/act/snapshot.h"
 #include "battle/act/timed_suborders.h"
@@ -18,6 +21,9 @@
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_state.h"
 #include "gamedata/drops.h"
+#include "gamedata/saved_state.h"
+#include "gamedata/valet_sections.h"
+#include "gamedata/valets.h"
 #include "relocate_board.h"
 
 namespace {
@@ -184,6 +190,125 @@ TEST_F(Summons, AFormationAppliesThePlannedPlaceAndStampsTheCompanions) {
     ASSERT_NE(logic::log_of(*v), nullptr);
     EXPECT_EQ(logic::log_of(*v)->placed_turn, 7);
     EXPECT_TRUE(battle_.rig.game.dungeon_record.flag_c);
+}
+
+// The random summon of kind 71 on companion records of the process: the
+// family of 310 to 312 (byte 74 bit 3) and the plain companions 300 and
+// 301; 302 has the summoned flag, so its record's unavailable byte is set.
+class RandomSummons : public Summons {
+protected:
+    void SetUp() override {
+        tavrin::data::saved_state().dvalet.reset();
+        battle_.units(
+            {{.id = relocate_board::player_id, .bases = {50, 5, 5, 5}},
+             {.id = relocate_board::valet_id, .bases = {30, 1, 1, 1}},
+             {.id = relocate_board::second_valet_id, .bases = {30, 1, 1, 1}},
+             {.id = relocate_board::summoned_valet_id, .bases = {30, 1, 1, 1}, .flags_73 = 0x04},
+             {.id = 310, .bases = {30, 1, 1, 1}, .flags_74 = 0x08},
+             {.id = 311, .bases = {30, 1, 1, 1}, .flags_74 = 0x08},
+             {.id = 312, .bases = {30, 1, 1, 1}, .flags_74 = 0x08}});
+    }
+    void TearDown() override {
+        tavrin::data::saved_state().dvalet.reset();
+        Summons::TearDown();
+    }
+    static void records(const std::vector<std::int32_t>& ids) {
+        for (const std::int32_t id : ids) {
+            tavrin::data::valets_for_change()[id] = tavrin::data::make_valet_record(id);
+        }
+    }
+    // Runs a kind-71 summon of up to `wanted` companions by `user`.
+    bool r_summon(const std::shared_ptr<unit::unit_t>& user, std::int32_t wanted) {
+        prepare(user, 71, 0);
+        row_.set_i32_at(32, wanted);
+        logic::r_summon_t action(*act_, *user_target_, identified_, *use_, row_, nullptr);
+        return action.global_before_compute(targets_);
+    }
+    std::vector<std::int32_t> joined() const {
+        std::vector<std::int32_t> ids;
+        for (const auto& t : targets_) {
+            ids.push_back(t->unit != nullptr ? t->unit->member_id : 0);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::uint32_t stream() { return battle_.rig.game.dungeon_record.generator(17); }
+};
+
+// One step of the companion stream (x ^= x << 13, x ^= x >> 17, x ^= x << 5).
+std::uint32_t one_step(std::uint32_t x) {
+    tavrin::Xorshift::xorshift_t<32> g(x);
+    g.next();
+    return g.state();
+}
+
+struct random_summon_case_t {
+    const char* name;
+    std::vector<std::int32_t> records;
+    std::int32_t wanted;
+    bool answer;
+    // The companions outside the family that join, ascending, and how many
+    // of the family 310 to 312 join.
+    std::vector<std::int32_t> plain;
+    std::size_t family;
+    // Whether the stored stream steps (once).
+    bool stepped;
+};
+
+std::ostream& operator<<(std::ostream& out, const random_summon_case_t& c) {
+    return out << c.name;
+}
+
+class RandomSummonCases : public RandomSummons,
+                          public testing::WithParamInterface<random_summon_case_t> {};
+
+TEST_P(RandomSummonCases, TheCandidatesJoinUpToTheRowsNumberOneFamilyMemberAtMost) {
+    const random_summon_case_t& c = GetParam();
+    records(c.records);
+    auto p = player(4, 4);
+    const std::uint32_t before = stream();
+    EXPECT_EQ(r_summon(p, c.wanted), c.answer);
+    std::vector<std::int32_t> plain;
+    std::size_t family = 0;
+    for (const std::int32_t id : joined()) {
+        if (id >= 310 && id <= 312) {
+            ++family;
+        } else {
+            plain.push_back(id);
+        }
+    }
+    EXPECT_EQ(plain, c.plain);
+    EXPECT_EQ(family, c.family);
+    // However many draws the copy made, the stored stream steps once.
+    EXPECT_EQ(stream(), c.stepped ? one_step(before) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RandomSummonCases,
+    testing::Values(
+        // N above the candidates: every candidate is tried once.
+        random_summon_case_t{
+            "more_wanted_than_candidates", {300, 301}, 5, true, {300, 301}, 0, true},
+        // The family gives one member, drawn before the shuffle; 300 stays
+        // a candidate beside it.
+        random_summon_case_t{"one_per_family", {300, 310, 311, 312}, 5, true, {300}, 1, true},
+        // A lone member first brings its family's 310 (the records are
+        // brought up to date): one of the two joins.
+        random_summon_case_t{"family_of_one", {311}, 1, true, {}, 1, true},
+        // 302's record is unavailable (its unit has the summoned flag).
+        random_summon_case_t{"unavailable_only", {302}, 3, false, {}, 0, false},
+        // N of 0 calls nobody; the draws were made all the same.
+        random_summon_case_t{"none_wanted", {300}, 0, false, {}, 0, true}),
+    [](const testing::TestParamInfo<random_summon_case_t>& info) { return info.param.name; });
+
+TEST_F(RandomSummons, PresentCompanionsStayAndAreNotCalledAgain) {
+    records({300, 301});
+    auto p = player(4, 4);
+    auto v = valet(5, 5);
+    ASSERT_TRUE(r_summon(p, 3));
+    EXPECT_EQ(joined(), (std::vector<std::int32_t>{301}));
+    EXPECT_EQ(system().units.count(v->serial), 1u);
+    EXPECT_TRUE(battle_.rig.game.dungeon_record.flag_d);
 }
 
 }  // namespace
