@@ -57,6 +57,10 @@ constexpr std::int32_t scenario_enemy = 500;
 constexpr std::int32_t scenario_weak = 501;
 // An enemy that resists the slow and turns the poison back.
 constexpr std::int32_t scenario_mirror = 502;
+// A weak enemy whose fall slows every unit of record 500 (a kind-125 row).
+constexpr std::int32_t scenario_cursed = 503;
+// A weak enemy of the kind whose defeat sounds and flashes first.
+constexpr std::int32_t scenario_flasher = 1011;
 // An attack row (kind 2) and a plain row of kind 3.
 constexpr std::int32_t scenario_strike = 0x22000100;
 constexpr std::int32_t scenario_wave = 0x22000200;
@@ -296,11 +300,12 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    std::vector<std::string> names = {"attack",    "kill",     "no-target",    "confusion",
-                                      "hud",       "perform",  "perform-kill", "perform-special",
-                                      "condition", "refresh",  "alert-trap",   "darkness",
-                                      "detector",  "e-summon", "y-summon",     "z-summon",
-                                      "bomb",      "foot"};
+    std::vector<std::string> names = {
+        "attack",    "kill",     "no-target",    "confusion",
+        "hud",       "perform",  "perform-kill", "perform-special",
+        "condition", "refresh",  "alert-trap",   "darkness",
+        "detector",  "e-summon", "y-summon",     "z-summon",
+        "bomb",      "foot",     "death-curse",  "perform-defeat-1011"};
     names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
     return names;
 }
@@ -310,6 +315,8 @@ std::vector<tavrin::info::unitinf_t> act_scenario_units() {
             unit_row({.id = scenario_enemy, .bases = {30, 1, 1, 1}}),
             unit_row({.id = scenario_weak, .bases = {1, 1, 1, 1}}),
             unit_row({.id = scenario_mirror, .bases = {30, 1, 1, 1}}),
+            unit_row({.id = scenario_cursed, .bases = {1, 1, 1, 1}}),
+            unit_row({.id = scenario_flasher, .bases = {1, 1, 1, 1}}),
             unit_row({.id = scenario_trap, .kind = 4}),
             unit_row({.id = scenario_called, .kind = 1, .bases = {10, 1, 1, 1}}),
             unit_row({.id = scenario_bomb, .kind = 1, .bases = {5, 1, 1, 1}}),
@@ -405,6 +412,7 @@ std::vector<tavrin::info::conditioninf_t> act_scenario_conditions() {
 std::vector<tavrin::info::passiveinf_t> act_scenario_passives() {
     return {scenario_passive(scenario_mirror, 3, scenario_slow, 0, 0.5f, 0),
             scenario_passive(scenario_mirror, 101, 0, 0, 0.0f, 0),
+            scenario_passive(scenario_cursed, 125, scenario_enemy, scenario_slow, 0.0f, 0),
             scenario_passive(scenario_poison, 200, 0, 0, 0.0f, 0),
             scenario_passive(scenario_sores, 200, 0, 0, 0.0f, 0x01),
             scenario_passive(scenario_slow, 200, 0, 0, 0.0f, 0)};
@@ -417,8 +425,14 @@ std::vector<std::uint8_t> act_scenario_texts() {
                               {305, "%s and %s"},
                               {306, "monsters"},
                               {307, "items"},
-                              {309, "stairs"}}},
-                            {2, {{148, "The alarm rings!"}, {292, "You sense <str>."}}}};
+                              {309, "stairs"},
+                              {322, "sd011"}}},
+                            {1, {{scenario_hero, "Hero"}, {scenario_enemy, "Slime"}}},
+                            {2,
+                             {{20, "<unit> gains <num>."},
+                              {148, "The alarm rings!"},
+                              {234, "<unit> feels a curse."},
+                              {292, "You sense <str>."}}}};
     return text_table_bytes(groups);
 }
 
@@ -460,6 +474,12 @@ std::string run_act_scenario(const std::string& name) {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill" || name == "perform-kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
+    } else if (name == "perform-defeat-1011") {
+        target = make_scenario_unit(system, scenario_flasher, 3, 2, false);
+    } else if (name == "death-curse") {
+        // The bystander of record 500 the cursed enemy's fall slows.
+        make_scenario_unit(system, scenario_enemy, 4, 1, false);
+        target = make_scenario_unit(system, scenario_cursed, 3, 2, false);
     } else if (name == "condition") {
         target = make_scenario_unit(system, scenario_mirror, 3, 2, false);
         tavrin::data::condition_1_stream(rig.game.dungeon_for_change())

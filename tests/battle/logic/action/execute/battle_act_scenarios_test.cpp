@@ -78,6 +78,45 @@ TEST_F(ActScenarios, TheKillRemovesTheWeakEnemy) {
     EXPECT_EQ(report.find("unit 0x20000002"), std::string::npos);
 }
 
+// The hit that kills names the hero its killer, so the fall is registered
+// and the defeat resolved into the act, cause 0 (a plain kill: no flags, no
+// own-rule skill or record). Experience: record 501 awards 0 (byte 60) at
+// level 1 on a floor of reference level 0, diff 1: |0| + 1 = 1; no
+// difficulty record, factor 1; the player's share (cell 21 missing, 0.5)
+// is int(0.5) = 0, raised to 1: text 20 "Hero gains 1." in the hero's
+// colour. The act's own kill rewards (defeat value 1, below 2) add no
+// second experience line, and the enemy carries no money or items.
+TEST_F(ActScenarios, TheKillCreditsTheHeroWithItsExperience) {
+    const std::string report = battle_kit::run_act_scenario("kill");
+    EXPECT_NE(report.find(" suborders=1 "), std::string::npos);
+    EXPECT_TRUE(has_line(report,
+                         "  show_log_t<8> moment=8 act=1 text=\"[80ffff]Hero[] gains 1.\" "
+                         "suppress=null log_owner=gone"))
+        << report;
+}
+
+// A defeated kind-125 unit: the cursed enemy (503, HP 1) falls to the
+// hero's strike like the weak one and gains the hero 1 point (as above);
+// then its death passive slows every unit of record 500: the bystander at
+// (4, 1) has no resistance, so the slow is granted with no granter. Its
+// report is the header, text 234 with the bystander's name in the enemy
+// colour, no condition line (the slow has no text), and the condition
+// update with its empty kind-32 and kind-95 lists. The bystander keeps its
+// 30 HP and holds the slow.
+TEST_F(ActScenarios, TheCursedEnemysFallSlowsTheUnitsItNames) {
+    const std::string report = battle_kit::run_act_scenario("death-curse");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    const std::string tail = " suppress=null log_owner=gone";
+    const std::string lines =
+        "  show_log_t<8> moment=8 act=1 text=\"[80ffff]Hero[] gains 1.\"" + tail +
+        "\n  show_log_t<8> moment=8 act=1 text=\"[ff8000]Slime[] feels a curse.\"" + tail +
+        "\n  actor_condition_so unit=536870914 at_finish=1 at_end=1 added=[] removed=[]\n";
+    EXPECT_NE(report.find(lines), std::string::npos) << report;
+    EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 4,1 dir 4 hp 30"));
+    EXPECT_EQ(report.find("unit 0x20000003"), std::string::npos);
+    EXPECT_TRUE(has_line(report, "conditions 0x20000002 0x24000003"));
+}
+
 TEST_F(ActScenarios, TheNoTargetUseHappensWithoutSubjects) {
     // no_target 1 makes the use allowed empty: it happens (result 1), has no
     // per-target record and its area is the hero's footprint.
@@ -234,12 +273,20 @@ TEST_F(ActScenarios, TheSpecialActIsPresentedWithoutTurnAndWithItsLeadSound) {
 // served after it (the harness's script host finds no label), so the wait
 // ends in the second frame's advance and "dead" runs then (t=0.03125, two
 // frames of 1/64 s). The user's row does not speak (byte 70), so no
-// enemy-down voice.
+// enemy-down voice. The defeat resolved into the act (the hero's
+// experience line, a moment-8 suborder) is performed before the defeats
+// (phase 25): built before text 112, run at `all_end` (0) + 1/30 s, in
+// the third frame (3/64 s is the first frame time not below 1/30).
 TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
     const std::string report = battle_kit::run_act_scenario("perform-kill");
     const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade t=0.046875 log_unless(null, 1, \"[80ffff]Hero[] gains 1.\", "
+                          "gone)\n"),
+              std::string::npos)
+        << facade;
     EXPECT_NE(facade.find("facade build animate_footer_hp(536870914, 1, 1, 0)\n"
                           "facade build pop_signed_mark([3, 2, 4, 3), 536870914, -1, false)\n"
+                          "facade build log_unless(null, 1, \"[80ffff]Hero[] gains 1.\", gone)\n"
                           "facade build log(1, \"\")\n"
                           "facade build play_motion(536870914, 7, live, null, false)\n"
                           "facade build keep_with_actor(536870914, live)\n"
