@@ -40,6 +40,7 @@
 #include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
+#include "gamedata/result_record.h"
 #include "gamedata/small_records.h"
 #include "gamedata/tables.h"
 #include "tlib/info_tables.h"
@@ -300,12 +301,27 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    std::vector<std::string> names = {
-        "attack",    "kill",     "no-target",    "confusion",
-        "hud",       "perform",  "perform-kill", "perform-special",
-        "condition", "refresh",  "alert-trap",   "darkness",
-        "detector",  "e-summon", "y-summon",     "z-summon",
-        "bomb",      "foot",     "death-curse",  "perform-defeat-1011"};
+    std::vector<std::string> names = {"attack",
+                                      "kill",
+                                      "no-target",
+                                      "confusion",
+                                      "hud",
+                                      "perform",
+                                      "perform-kill",
+                                      "perform-special",
+                                      "condition",
+                                      "refresh",
+                                      "alert-trap",
+                                      "darkness",
+                                      "detector",
+                                      "e-summon",
+                                      "y-summon",
+                                      "z-summon",
+                                      "bomb",
+                                      "foot",
+                                      "death-curse",
+                                      "perform-defeat-1011",
+                                      "perform-party-defeat"};
     names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
     return names;
 }
@@ -430,6 +446,7 @@ std::vector<std::uint8_t> act_scenario_texts() {
                             {1, {{scenario_hero, "Hero"}, {scenario_enemy, "Slime"}}},
                             {2,
                              {{20, "<unit> gains <num>."},
+                              {110, "<unit> is down."},
                               {148, "The alarm rings!"},
                               {234, "<unit> feels a curse."},
                               {292, "You sense <str>."}}}};
@@ -495,6 +512,13 @@ std::string run_act_scenario(const std::string& name) {
     if (is_call_scenario(name)) {
         tavrin::data::placement_stream(rig.game.dungeon_for_change())
             .store(tavrin::Xorshift::xorshift_t<32>(scenario_placement_seed));
+    }
+    if (name == "perform-party-defeat") {
+        // The enemy at (3, 2) facing the hero strikes the hero's last point.
+        user = make_scenario_unit(system, scenario_enemy, 3, 2, false);
+        user->dir = 6;
+        target = hero;
+        rig.game.status_record.hp = 1.0;
     }
     if (name == "e-summon" || name == "y-summon" || name == "z-summon") {
         // An enemy at (3, 2) facing the hero calls; the escort summon's
@@ -588,6 +612,11 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (is_state_scenario(name)) {
         print_floor_states(out, system.floor_settings);
+    }
+    if (name == "perform-party-defeat") {
+        const tavrin::data::latest_result_t& latest = rig.game.latest_result;
+        out << "latest result " << latest.result << " value " << latest.value << " flags 0x"
+            << std::hex << latest.flags << std::dec << " boss " << latest.boss_alive << "\n";
     }
     if (is_call_scenario(name)) {
         print_call_results(out, system, rig, act.get());

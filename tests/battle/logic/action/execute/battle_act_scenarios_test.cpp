@@ -304,6 +304,43 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
         << facade;
 }
 
+// The party defeat: the enemy (536870914 at (3, 2), facing 6) strikes the
+// hero's last point (HP 1 -> 0 of 50). The hit names the enemy the killer,
+// so the fall is registered as the player's defeat: the latest result
+// becomes 3, with the killer's sides (enemy byte bit 0x01 -> flag 0x04),
+// its kind 500 as the value and no boss alive (no unit with enemy bit
+// 0x02); the hero leaves the unit map. Presented: no framing (the user is
+// neither on the player side nor flagged, the skill has no byte 82 bit
+// 0x04, and the stage has no pending camera to close), the turn with the
+// first flag true (not on the player side), "ATTACK0" in mode 3, the hero's
+// HP shown (gauge 0 of 50, the footer from 1 to 0), then in the first
+// pass of the defeats text 110 after F with the hero's name in the party
+// colour, the DEAD motion (7) behind G kept by the actor, and no
+// perform_defeat (no dead, no "kill" event); the user is an enemy, so no
+// warp stop callback and no enemy-down voice.
+TEST_F(ActScenarios, ThePartyDefeatKeepsTheDeadPoseWithoutADefeatChain) {
+    const std::string report = battle_kit::run_act_scenario("perform-party-defeat");
+    EXPECT_TRUE(has_line(report, "latest result 3 value 500 flags 0x4 boss 0"));
+    EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 3,2 dir 6 hp 30"));
+    EXPECT_EQ(report.find("unit 0x20000001"), std::string::npos);
+    const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade build turn(536870914, 6, true, false)\n"
+                          "facade build play_animation(536870914, \"ATTACK0\", false, 3, 1, null, "
+                          "0)\n"
+                          "facade build set_pc_hp(0, 50, false)\n"
+                          "facade build animate_footer_hp(536870913, 1, 50, 0)\n"
+                          "facade build pop_signed_mark([2, 2, 3, 3), 536870913, -1, false)\n"
+                          "facade build log(1, \"[80ffff]Hero[] is down.\")\n"
+                          "facade build play_motion(536870913, 7, live, null, false)\n"
+                          "facade build keep_with_actor(536870913, live)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_EQ(facade.find("look_at"), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("dead("), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("call("), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("speak("), std::string::npos) << facade;
+}
+
 // The facade lines of `report` that `lines` names, each found in order.
 ::testing::AssertionResult has_in_order(const std::string& report,
                                         const std::vector<std::string>& lines) {
