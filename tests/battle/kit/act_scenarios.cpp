@@ -13,6 +13,7 @@
 #include "battle/emit/effect_dispatch.h"
 #include "battle/floor_settings.h"
 #include "battle/hooks.h"
+#include "battle/interface/warp_record.h"
 #include "battle/kit/act_hud_scenario.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
@@ -34,6 +35,7 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "battle/unit/warping.h"
 #include "core/advancer.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
@@ -321,7 +323,8 @@ std::vector<std::string> act_scenario_names() {
                                       "foot",
                                       "death-curse",
                                       "perform-defeat-1011",
-                                      "perform-party-defeat"};
+                                      "perform-party-defeat",
+                                      "perform-warp"};
     names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
     return names;
 }
@@ -487,7 +490,7 @@ std::string run_act_scenario(const std::string& name) {
     std::shared_ptr<unit::unit_t> target;
     const std::int32_t motion_skill = motion_scenario_skill(name);
     if (name == "attack" || name == "hud" || name == "perform" || name == "perform-special" ||
-        motion_skill != 0) {
+        name == "perform-warp" || motion_skill != 0) {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill" || name == "perform-kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
@@ -583,6 +586,10 @@ std::string run_act_scenario(const std::string& name) {
     flags.confused = confused;
     in.use_flags = &flags;
     in.given_target = target;
+    if (name == "perform-warp") {
+        // The hero's strike as a warping act: the act carries a warp record.
+        in.warping = std::make_shared<logic::warping_t>(logic::warping_t::home_t{2, 2, 4});
+    }
     in.no_target = target == nullptr ? 1 : 0;
     const std::int32_t result = logic::execute_act(in);
 
@@ -626,6 +633,9 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (name.rfind("perform", 0) == 0 || motion_skill != 0) {
         append_performed_trace(out, rig, system, orders);
+    }
+    if (name == "perform-warp" && act != nullptr && act->warp != nullptr) {
+        out << "warp serial " << act->warp->serial << "\n";
     }
     rig.shared().reset();
     return out.str();

@@ -341,6 +341,28 @@ TEST_F(ActScenarios, ThePartyDefeatKeepsTheDeadPoseWithoutADefeatChain) {
     EXPECT_EQ(facade.find("speak("), std::string::npos) << facade;
 }
 
+// The warp act: the hero's strike of "perform" (HP 30 -> 29) made as a
+// warping act, so the act carries a warp record. The performer takes the
+// battle's warp serial (0 at the battle's start) plus one: 1. The facade's
+// warp hold is opened after the framing and before the turn (phases 8, 9,
+// 10). The warp stop of the hero (player side, motion "ATTACK0") stands at
+// `rejoin` + 0.005 = 0.005 instead of max(`all_end`, `rejoin` + 0.4) = 0.4:
+// its callback runs in the first frame, not the 26th. (The warp watch at
+// max(`result` + 0.1, `all_end` - 0.5) and the release at `all_end` are
+// the facade's own callbacks, not traced.)
+TEST_F(ActScenarios, TheWarpActHoldsTheHeroAndStopsAtTheRejoin) {
+    const std::string report = battle_kit::run_act_scenario("perform-warp");
+    EXPECT_TRUE(has_line(report, "warp serial 1"));
+    const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade build look_at_rect(0, [2, 2, 3, 3), nan)\n"
+                          "facade build warp(536870913, live, live)\n"
+                          "facade build turn(536870913, 4, false, false)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.015625 call(none)\n"), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("t=0.40625"), std::string::npos) << facade;
+}
+
 // The facade lines of `report` that `lines` names, each found in order.
 ::testing::AssertionResult has_in_order(const std::string& report,
                                         const std::vector<std::string>& lines) {
