@@ -304,6 +304,32 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
         << facade;
 }
 
+// The kill of "perform-kill" on a unit of kind 1011: after F (the
+// `follow` wait, 0) and text 112, the sound the group-0 text 322 names
+// ("sd011") at the volume of cell 161 (missing: 1.0), 0.1 s later single
+// effect 45 at the unit's cell, beside the defeat chain that follows F as
+// before. The sound runs in the first frame; the 0.1 s wait counts from
+// that frame, so the effect runs in the seventh (7/64 s is the first frame
+// time not below 0.1).
+TEST_F(ActScenarios, TheKind1011DefeatSoundsAndFlashesBeforeItsChain) {
+    const std::string report = battle_kit::run_act_scenario("perform-defeat-1011");
+    const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade build log(1, \"\")\n"
+                          "facade build se(\"sd011\", 1)\n"
+                          "facade build play_singly(45, [3, 2, 4, 3), [536870914], [[3, 2, 4, "
+                          "3)])\n"
+                          "facade build play_motion(536870914, 7, live, null, false)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.015625 se(\"sd011\", 1)\n"), std::string::npos) << facade;
+    EXPECT_NE(facade.find("facade t=0.109375 play_singly(45, [3, 2, 4, 3), [536870914], [[3, 2, 4, "
+                          "3)])\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.03125 dead(536870914, false)\n"), std::string::npos)
+        << facade;
+}
+
 // The party defeat: the enemy (536870914 at (3, 2), facing 6) strikes the
 // hero's last point (HP 1 -> 0 of 50). The hit names the enemy the killer,
 // so the fall is registered as the player's defeat: the latest result
