@@ -9,7 +9,7 @@ if(NOT DEFINED SCENARIOS)
   set(SCENARIOS attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector
                 motion-step motion-damage motion-effect motion-singly motion-warp motion-rise motion-fall
                 e-summon y-summon z-summon bomb foot death-curse perform-defeat-1011 perform-party-defeat
-                perform-warp)
+                perform-warp perform-approach)
 endif()
 foreach(scenario IN LISTS SCENARIOS)
   foreach(run first second)

@@ -61,14 +61,14 @@ const verb_t& battle_act_verb() {
         "perform-kill, perform-special, condition, refresh, alert-trap, darkness, detector, "
         "motion-step, motion-damage, motion-effect, motion-singly, motion-warp, motion-rise, "
         "motion-fall, e-summon, y-summon, z-summon, bomb, foot, death-curse, perform-defeat-1011, "
-        "perform-party-defeat, perform-warp; the vital scenarios heal, drain-kill, curse-one, "
-        "turn-end with tables of their own) on the kit's two-room floor with the unit, skill, "
-        "condition, passive, level, learn, deviltry, floor, text and motion tables of DIR, and "
-        "prints the order dump and the end state (units by serial: record, cell, facing, HP; the "
-        "floor states for the floor-state scenarios; the facade's trace for the scenarios the "
-        "performer presents; the floor objects, appeared kinds, placement list and placement "
-        "stream for the calls; level, bag, generator and DP for the vital ones; the latest result "
-        "for the party defeat)",
+        "perform-party-defeat, perform-warp, perform-approach; the vital scenarios heal, "
+        "drain-kill, curse-one, turn-end with tables of their own) on the kit's two-room floor "
+        "with the unit, skill, condition, passive, level, learn, deviltry, floor, text and motion "
+        "tables of DIR, and prints the order dump and the end state (units by serial: record, "
+        "cell, facing, HP; the floor states for the floor-state scenarios; the facade's trace for "
+        "the scenarios the performer presents; the floor objects, appeared kinds, placement list "
+        "and placement stream for the calls; level, bag, generator and DP for the vital ones; the "
+        "latest result for the party defeat)",
         battle_act};
     return verb;
 }

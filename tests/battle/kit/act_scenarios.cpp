@@ -87,6 +87,11 @@ constexpr std::int32_t scenario_trap = 600;
 // The motion scenarios: one attack row per motion part kind (kind 2, no
 // motion of its own, so the row's id names its btMotion record).
 constexpr std::int32_t scenario_motion_first = 0x22000B01;
+// The approached act: an attack row whose motion flashes single effect 9
+// on the hero at start, and the approach motion every kind runs to its
+// target with.
+constexpr std::int32_t scenario_approach = 0x22001200;
+constexpr std::int32_t scenario_approach_motion = 0x23000003;
 // The table effect of the effect scenario and its moments {travel, hit,
 // second, end}.
 constexpr std::int32_t scenario_effect = 7;
@@ -324,7 +329,8 @@ std::vector<std::string> act_scenario_names() {
                                       "death-curse",
                                       "perform-defeat-1011",
                                       "perform-party-defeat",
-                                      "perform-warp"};
+                                      "perform-warp",
+                                      "perform-approach"};
     names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
     return names;
 }
@@ -377,7 +383,7 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
         scenario_row(scenario_motion_first, 2), scenario_row(scenario_motion_first + 1, 2),
         scenario_row(scenario_motion_first + 2, 2), scenario_row(scenario_motion_first + 3, 2),
         scenario_row(scenario_motion_first + 4, 2), scenario_row(scenario_motion_first + 5, 2),
-        scenario_row(scenario_motion_first + 6, 2)};
+        scenario_row(scenario_motion_first + 6, 2), scenario_row(scenario_approach, 2)};
 }
 
 std::vector<std::uint8_t> act_scenario_motions() {
@@ -414,6 +420,22 @@ std::vector<std::uint8_t> act_scenario_motions() {
         auto motion = w.begin_array();
         w.put_string("attack0");
         for (const entry_t& e : motions[k]) {
+            auto entry = w.begin_array();
+            w.put_uint(e.flags);
+            for (const double arg : e.args)
+                w.put_double(arg);
+        }
+    }
+    // The approached act's own motion and the approach ("run0", no entries).
+    const std::vector<std::pair<std::int32_t, std::vector<entry_t>>> approach = {
+        {scenario_approach, {{0x200, {0.0}}, {17, {9}}}}, {scenario_approach_motion, {}}};
+    for (const auto& [id, entries] : approach) {
+        w.put_string(std::to_string(id).c_str());
+        auto variants = w.begin_object();
+        w.put_string("0");
+        auto motion = w.begin_array();
+        w.put_string(id == scenario_approach ? "attack0" : "run0");
+        for (const entry_t& e : entries) {
             auto entry = w.begin_array();
             w.put_uint(e.flags);
             for (const double arg : e.args)
@@ -490,7 +512,7 @@ std::string run_act_scenario(const std::string& name) {
     std::shared_ptr<unit::unit_t> target;
     const std::int32_t motion_skill = motion_scenario_skill(name);
     if (name == "attack" || name == "hud" || name == "perform" || name == "perform-special" ||
-        name == "perform-warp" || motion_skill != 0) {
+        name == "perform-warp" || name == "perform-approach" || motion_skill != 0) {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill" || name == "perform-kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
@@ -565,6 +587,8 @@ std::string run_act_scenario(const std::string& name) {
         skill_id = scenario_bomb_skill;
     } else if (name == "foot") {
         skill_id = scenario_foot_skill;
+    } else if (name == "perform-approach") {
+        skill_id = scenario_approach;
     }
     if (tavrin::info::find_skillinf(skill_id) == nullptr) {
         return "error: the skill table holds no scenario skill (the scenario data is read "
@@ -630,6 +654,20 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (name == "hud" && target != nullptr) {
         append_hud_trace(out, rig.kit.recorder, system, *hero, *target);
+    }
+    if (name == "perform-approach" && act != nullptr) {
+        // The hero ran one cell to its target and stays there (count 0):
+        // the approach record's lead, the main record's parts unprepared.
+        auto move = std::make_unique<tavrin::battle::act::move_info_t>();
+        move->user = act->user.id;
+        move->distance = 1.0f;
+        move->first = {2, 2};
+        move->second = {2, 2};
+        move->third = {2, 2};
+        move->speed = 1.0f;
+        move->ratio = 1.0;
+        move->count = 0;
+        act->move_info = std::move(move);
     }
     if (name.rfind("perform", 0) == 0 || motion_skill != 0) {
         append_performed_trace(out, rig, system, orders);

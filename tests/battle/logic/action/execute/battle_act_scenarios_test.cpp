@@ -403,6 +403,48 @@ TEST_F(ActScenarios, TheWarpActHoldsTheHeroAndStopsAtTheRejoin) {
     return ::testing::AssertionSuccess();
 }
 
+// The approached act with count 0: the hero's strike (0x22001200, HP 30 ->
+// 29) with a move information record of distance 1, speed 1, no height,
+// staying on (2, 2). The approach record 0x23000003 (variant 0, "run0")
+// is found: lead_length = max(0, 1 - 1)^(2/3) x 1 + 0.17 = 0.17 from
+// lead_start 0; start, impact, result and follow 0.17; finish = all_end =
+// 0.17 + 2.220446049250313e-16 = 0.17000000000000023; the main record's
+// parts are not prepared (count 0). Played: "RUN0" in mode 3 for all_end;
+// no announcing effect (a move record); the lead voice (kind 5) at
+// lead_start; the move sequence at lead_start: height 3, hold, the flight
+// over 0.17 s (ends in frame 11: 11/64 is the first frame time not below
+// 0.17), subside 1.0 s from that frame (ends in frame 74, 1.15625), then
+// the hero placed on its third cell. The main record's single effect 9
+// (anchor start) is still performed at its time, start = 0.17: frame 11,
+// with the target's HP. The unit waits end at all_end (frame 11); result
+// (one step above 0.17) is not above all_end, so there is no result wait;
+// the warp stop stands at max(all_end, rejoin + 0.4) = 0.4 (frame 26).
+TEST_F(ActScenarios, TheApproachedActWithCountZeroPlaysItsPartsUnprepared) {
+    const std::string report = battle_kit::run_act_scenario("perform-approach");
+    EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 3,2 dir 6 hp 29"));
+    EXPECT_TRUE(has_in_order(
+        report,
+        {"t=0.015625 play_animation(536870913, \"RUN0\", false, 3, 1, null, "
+         "0.17000000000000023)",
+         "t=0.015625 show_result(10, 5, {})", "t=0.015625 actor_height(536870913, 3)",
+         "t=0.015625 hold_actor(536870913, live)", "t=0.015625 fly(536870913, (2, 2), 0.17)",
+         "t=0.171875 play_singly(9, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+         "t=0.171875 animate_footer_hp(536870914, 0, 30, 29)",
+         "t=0.171875 end unit_wait(536870913, live)", "t=0.171875 subside(536870913, 1)",
+         "t=0.40625 call(none)", "t=1.15625 end subside(536870913, 1)",
+         "t=1.15625 place_actor(536870913, (2, 2))"}));
+    EXPECT_EQ(report.find("singly(10"), std::string::npos);
+    EXPECT_EQ(report.find("singly(11"), std::string::npos);
+    // Two unit waits (the user's and the subject's), no third for a result
+    // wait.
+    const std::string facade = facade_part(report);
+    std::size_t waits = 0;
+    for (std::size_t at = facade.find("build unit_wait("); at != std::string::npos;
+         at = facade.find("build unit_wait(", at + 1))
+        ++waits;
+    EXPECT_EQ(waits, 2u) << facade;
+}
+
 // The motion scenarios: the attack of the hero (536870913 at (2, 2),
 // facing 4, kind 10, a player) on the enemy (536870914 at (3, 2)), struck
 // with grade 2, presented by the performer with the btMotion record of its
