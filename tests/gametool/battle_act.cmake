@@ -10,7 +10,8 @@ if(NOT DEFINED SCENARIOS)
                 motion-step motion-damage motion-effect motion-singly motion-warp motion-rise motion-fall
                 motion-move motion-toss motion-recipro motion-shake motion-alpha motion-scale motion-dark
                 motion-valets motion-regard motion-music motion-held motion-bogey motion-support motion-nan
-                e-summon y-summon z-summon bomb foot)
+                e-summon y-summon z-summon bomb foot death-curse perform-defeat-1011 perform-party-defeat
+                perform-warp perform-approach)
 endif()
 foreach(scenario IN LISTS SCENARIOS)
   foreach(run first second)

@@ -64,8 +64,9 @@ const verb_t& battle_act_verb() {
         "motion-step, motion-damage, motion-effect, motion-singly, motion-warp, motion-rise, "
         "motion-fall, motion-move, motion-toss, motion-recipro, motion-shake, motion-alpha, "
         "motion-scale, motion-dark, motion-valets, motion-regard, motion-music, motion-held, "
-        "motion-bogey, motion-support, motion-nan, e-summon, y-summon, z-summon, bomb, foot; the "
-        "vital scenarios heal, drain-kill, curse-one, turn-end and the companion scenarios "
+        "motion-bogey, motion-support, motion-nan, e-summon, y-summon, z-summon, bomb, foot, "
+        "death-curse, perform-defeat-1011, perform-party-defeat, perform-warp, perform-approach; "
+        "the vital scenarios heal, drain-kill, curse-one, turn-end and the companion scenarios "
         "summon, s-summon, r-summon, repos-valet with tables of their own) on the kit's two-room "
         "floor "
         "with the unit, skill, condition, passive, level, learn, deviltry, floor, text and motion "
@@ -73,7 +74,8 @@ const verb_t& battle_act_verb() {
         "cell, facing, HP; the floor states for the floor-state scenarios; the facade's trace for "
         "the scenarios the performer presents; the floor objects, appeared kinds, placement list "
         "and placement stream for the calls; level, bag, generator and DP for the vital ones; the "
-        "companion stream, saved places and companion records for the companion ones)",
+        "companion stream, saved places and companion records for the companion ones; the latest "
+        "result for the party defeat)",
         battle_act};
     return verb;
 }

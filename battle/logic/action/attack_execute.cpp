@@ -543,6 +543,7 @@ void exe_counter_skills(attack_t& action, const damage_application_t& rq) {
                 double new_hp = old_hp - damage;
                 set_status_value(u, value_kind::hp, new_hp);
                 exe_record_hp(act.user, u, new_hp, -damage, old_hp);
+                u.note_killer(d);
                 if (exe_is_npc(d.unit)) {
                     ai_of(*d.unit)->sides_hit |= u.unit->side.word();
                 }
@@ -705,6 +706,7 @@ bool apply_damage(attack_t& action, const damage_application_t& rq) {
     // 3.
     set_status_value(d, value_kind::hp, left);
     exe_record_hp(snapshot, d, left, -rq.damage, rq.defender_hp);
+    d.note_killer(a);
     // 4.
     if (rq.damage > 0.0 && exe_is_npc(a.unit)) {
         ai_of(*a.unit)->sides_hit |= d.unit->side.word();

@@ -66,6 +66,12 @@ bool target_t::is_down() const {
     return unit == nullptr || unit->raw_hp() < 1.0;
 }
 
+void target_t::note_killer(const target_t& by) {
+    if (killer == 0 && unit != nullptr && by.unit != nullptr && is_down()) {
+        killer = by.unit->serial;
+    }
+}
+
 bool target_t::refresh() {
     if (unit == nullptr || !unit->put_hp(unit->raw_hp(), false, max_hp)) {
         return false;

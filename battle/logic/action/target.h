@@ -100,6 +100,10 @@ public:
     // A one-cell unit on a trap of kind 5; cached for the footprint origin it
     // was computed at.
     bool on_safe_trap();
+    // Credits the unit's fall to `by`'s unit: once per act, when an HP
+    // change has just left the unit below 1 HP (the first killing change
+    // names the killer). The act's defeat registration reads `killer`.
+    void note_killer(const target_t& by);
 
     // ---- Fields, in order.
 

@@ -13,6 +13,7 @@
 #include "battle/emit/effect_dispatch.h"
 #include "battle/floor_settings.h"
 #include "battle/hooks.h"
+#include "battle/interface/warp_record.h"
 #include "battle/kit/act_hud_scenario.h"
 #include "battle/kit/companion_scenarios.h"
 #include "battle/kit/floor_battle.h"
@@ -35,12 +36,14 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
+#include "battle/unit/warping.h"
 #include "core/advancer.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
+#include "gamedata/result_record.h"
 #include "gamedata/small_records.h"
 #include "gamedata/tables.h"
 #include "tlib/info_tables.h"
@@ -58,6 +61,10 @@ constexpr std::int32_t scenario_enemy = 500;
 constexpr std::int32_t scenario_weak = 501;
 // An enemy that resists the slow and turns the poison back.
 constexpr std::int32_t scenario_mirror = 502;
+// A weak enemy whose fall slows every unit of record 500 (a kind-125 row).
+constexpr std::int32_t scenario_cursed = 503;
+// A weak enemy of the kind whose defeat sounds and flashes first.
+constexpr std::int32_t scenario_flasher = 1011;
 // An attack row (kind 2) and a plain row of kind 3.
 constexpr std::int32_t scenario_strike = 0x22000100;
 constexpr std::int32_t scenario_wave = 0x22000200;
@@ -84,6 +91,11 @@ constexpr std::int32_t scenario_motion_first = 0x22000B01;
 // The scenarios of the moving, looks and surrounding parts: rows from
 // 0x22001300 on, in the order of around_scenario_names.
 constexpr std::int32_t scenario_around_first = 0x22001300;
+// The approached act: an attack row whose motion flashes single effect 9
+// on the hero at start, and the approach motion every kind runs to its
+// target with.
+constexpr std::int32_t scenario_approach = 0x22001200;
+constexpr std::int32_t scenario_approach_motion = 0x23000003;
 // The table effect of the effect scenario and its moments {travel, hit,
 // second, end}.
 constexpr std::int32_t scenario_effect = 7;
@@ -314,11 +326,29 @@ void print_end_state(std::ostringstream& out, tavrin::battle::system_t& system) 
 }  // namespace
 
 std::vector<std::string> act_scenario_names() {
-    std::vector<std::string> names = {"attack",    "kill",     "no-target",    "confusion",
-                                      "hud",       "perform",  "perform-kill", "perform-special",
-                                      "condition", "refresh",  "alert-trap",   "darkness",
-                                      "detector",  "e-summon", "y-summon",     "z-summon",
-                                      "bomb",      "foot"};
+    std::vector<std::string> names = {"attack",
+                                      "kill",
+                                      "no-target",
+                                      "confusion",
+                                      "hud",
+                                      "perform",
+                                      "perform-kill",
+                                      "perform-special",
+                                      "condition",
+                                      "refresh",
+                                      "alert-trap",
+                                      "darkness",
+                                      "detector",
+                                      "e-summon",
+                                      "y-summon",
+                                      "z-summon",
+                                      "bomb",
+                                      "foot",
+                                      "death-curse",
+                                      "perform-defeat-1011",
+                                      "perform-party-defeat",
+                                      "perform-warp",
+                                      "perform-approach"};
     names.insert(names.end(), motion_scenario_names().begin(), motion_scenario_names().end());
     names.insert(names.end(), around_scenario_names().begin(), around_scenario_names().end());
     return names;
@@ -329,6 +359,8 @@ std::vector<tavrin::info::unitinf_t> act_scenario_units() {
             unit_row({.id = scenario_enemy, .bases = {30, 1, 1, 1}}),
             unit_row({.id = scenario_weak, .bases = {1, 1, 1, 1}}),
             unit_row({.id = scenario_mirror, .bases = {30, 1, 1, 1}}),
+            unit_row({.id = scenario_cursed, .bases = {1, 1, 1, 1}}),
+            unit_row({.id = scenario_flasher, .bases = {1, 1, 1, 1}}),
             unit_row({.id = scenario_trap, .kind = 4}),
             unit_row({.id = scenario_called, .kind = 1, .bases = {10, 1, 1, 1}}),
             unit_row({.id = scenario_bomb, .kind = 1, .bases = {5, 1, 1, 1}}),
@@ -370,7 +402,7 @@ std::vector<tavrin::info::skillinf_t> act_scenario_skills() {
         scenario_row(scenario_motion_first, 2), scenario_row(scenario_motion_first + 1, 2),
         scenario_row(scenario_motion_first + 2, 2), scenario_row(scenario_motion_first + 3, 2),
         scenario_row(scenario_motion_first + 4, 2), scenario_row(scenario_motion_first + 5, 2),
-        scenario_row(scenario_motion_first + 6, 2)};
+        scenario_row(scenario_motion_first + 6, 2), scenario_row(scenario_approach, 2)};
     for (std::size_t k = 0; k < around_scenario_names().size(); ++k)
         rows.push_back(scenario_row(scenario_around_first + static_cast<std::int32_t>(k), 2));
     return rows;
@@ -448,27 +480,30 @@ std::vector<std::uint8_t> act_scenario_motions() {
          {20, {0, nan, nan, nan}}},
     };
     tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
-    const auto put_records = [&w](std::int32_t first,
-                                  const std::vector<std::vector<entry_t>>& list) {
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            w.put_string(std::to_string(first + static_cast<std::int32_t>(k)).c_str());
-            auto variants = w.begin_object();
-            w.put_string("0");
-            auto motion = w.begin_array();
-            w.put_string("attack0");
-            for (const entry_t& e : list[k]) {
-                auto entry = w.begin_array();
-                w.put_uint(e.flags);
-                for (std::size_t a = 0; a < e.args.size(); ++a) {
-                    w.put_double(e.args[a]);
-                    if (a == 0 && e.text != nullptr)
-                        w.put_string(e.text);
-                }
+    const auto put_record = [&w](std::int32_t id, const char* name,
+                                 const std::vector<entry_t>& entries) {
+        w.put_string(std::to_string(id).c_str());
+        auto variants = w.begin_object();
+        w.put_string("0");
+        auto motion = w.begin_array();
+        w.put_string(name);
+        for (const entry_t& e : entries) {
+            auto entry = w.begin_array();
+            w.put_uint(e.flags);
+            for (std::size_t a = 0; a < e.args.size(); ++a) {
+                w.put_double(e.args[a]);
+                if (a == 0 && e.text != nullptr)
+                    w.put_string(e.text);
             }
         }
     };
-    put_records(scenario_motion_first, motions);
-    put_records(scenario_around_first, around);
+    for (std::size_t k = 0; k < motions.size(); ++k)
+        put_record(scenario_motion_first + static_cast<std::int32_t>(k), "attack0", motions[k]);
+    // The approached act's own motion and the approach ("run0", no entries).
+    put_record(scenario_approach, "attack0", {{0x200, {0.0}}, {17, {9}}});
+    for (std::size_t k = 0; k < around.size(); ++k)
+        put_record(scenario_around_first + static_cast<std::int32_t>(k), "attack0", around[k]);
+    put_record(scenario_approach_motion, "run0", {});
     return w.finish();
 }
 
@@ -480,6 +515,7 @@ std::vector<tavrin::info::conditioninf_t> act_scenario_conditions() {
 std::vector<tavrin::info::passiveinf_t> act_scenario_passives() {
     return {scenario_passive(scenario_mirror, 3, scenario_slow, 0, 0.5f, 0),
             scenario_passive(scenario_mirror, 101, 0, 0, 0.0f, 0),
+            scenario_passive(scenario_cursed, 125, scenario_enemy, scenario_slow, 0.0f, 0),
             scenario_passive(scenario_poison, 200, 0, 0, 0.0f, 0),
             scenario_passive(scenario_sores, 200, 0, 0, 0.0f, 0x01),
             scenario_passive(scenario_slow, 200, 0, 0, 0.0f, 0)};
@@ -492,8 +528,15 @@ std::vector<std::uint8_t> act_scenario_texts() {
                               {305, "%s and %s"},
                               {306, "monsters"},
                               {307, "items"},
-                              {309, "stairs"}}},
-                            {2, {{148, "The alarm rings!"}, {292, "You sense <str>."}}}};
+                              {309, "stairs"},
+                              {322, "sd011"}}},
+                            {1, {{scenario_hero, "Hero"}, {scenario_enemy, "Slime"}}},
+                            {2,
+                             {{20, "<unit> gains <num>."},
+                              {110, "<unit> is down."},
+                              {148, "The alarm rings!"},
+                              {234, "<unit> feels a curse."},
+                              {292, "You sense <str>."}}}};
     return text_table_bytes(groups);
 }
 
@@ -534,10 +577,16 @@ std::string run_act_scenario(const std::string& name) {
     std::shared_ptr<unit::unit_t> target;
     const std::int32_t motion_skill = motion_scenario_skill(name);
     if (name == "attack" || name == "hud" || name == "perform" || name == "perform-special" ||
-        motion_skill != 0) {
+        name == "perform-warp" || name == "perform-approach" || motion_skill != 0) {
         target = make_scenario_unit(system, scenario_enemy, 3, 2, false);
     } else if (name == "kill" || name == "perform-kill") {
         target = make_scenario_unit(system, scenario_weak, 3, 2, false);
+    } else if (name == "perform-defeat-1011") {
+        target = make_scenario_unit(system, scenario_flasher, 3, 2, false);
+    } else if (name == "death-curse") {
+        // The bystander of record 500 the cursed enemy's fall slows.
+        make_scenario_unit(system, scenario_enemy, 4, 1, false);
+        target = make_scenario_unit(system, scenario_cursed, 3, 2, false);
     } else if (name == "condition") {
         target = make_scenario_unit(system, scenario_mirror, 3, 2, false);
         tavrin::data::condition_1_stream(rig.game.dungeon_for_change())
@@ -553,6 +602,13 @@ std::string run_act_scenario(const std::string& name) {
     if (is_call_scenario(name)) {
         tavrin::data::placement_stream(rig.game.dungeon_for_change())
             .store(tavrin::Xorshift::xorshift_t<32>(scenario_placement_seed));
+    }
+    if (name == "perform-party-defeat") {
+        // The enemy at (3, 2) facing the hero strikes the hero's last point.
+        user = make_scenario_unit(system, scenario_enemy, 3, 2, false);
+        user->dir = 6;
+        target = hero;
+        rig.game.status_record.hp = 1.0;
     }
     if (name == "e-summon" || name == "y-summon" || name == "z-summon") {
         // An enemy at (3, 2) facing the hero calls; the escort summon's
@@ -602,6 +658,8 @@ std::string run_act_scenario(const std::string& name) {
         skill_id = scenario_bomb_skill;
     } else if (name == "foot") {
         skill_id = scenario_foot_skill;
+    } else if (name == "perform-approach") {
+        skill_id = scenario_approach;
     }
     if (tavrin::info::find_skillinf(skill_id) == nullptr) {
         return "error: the skill table holds no scenario skill (the scenario data is read "
@@ -623,6 +681,10 @@ std::string run_act_scenario(const std::string& name) {
     flags.confused = confused;
     in.use_flags = &flags;
     in.given_target = target;
+    if (name == "perform-warp") {
+        // The hero's strike as a warping act: the act carries a warp record.
+        in.warping = std::make_shared<logic::warping_t>(logic::warping_t::home_t{2, 2, 4});
+    }
     in.no_target = target == nullptr ? 1 : 0;
     const std::int32_t result = logic::execute_act(in);
 
@@ -653,14 +715,36 @@ std::string run_act_scenario(const std::string& name) {
     if (is_state_scenario(name)) {
         print_floor_states(out, system.floor_settings);
     }
+    if (name == "perform-party-defeat") {
+        const tavrin::data::latest_result_t& latest = rig.game.latest_result;
+        out << "latest result " << latest.result << " value " << latest.value << " flags 0x"
+            << std::hex << latest.flags << std::dec << " boss " << latest.boss_alive << "\n";
+    }
     if (is_call_scenario(name)) {
         print_call_results(out, system, rig, act.get());
     }
     if (name == "hud" && target != nullptr) {
         append_hud_trace(out, rig.kit.recorder, system, *hero, *target);
     }
+    if (name == "perform-approach" && act != nullptr) {
+        // The hero ran one cell to its target and stays there (count 0):
+        // the approach record's lead, the main record's parts unprepared.
+        auto move = std::make_unique<tavrin::battle::act::move_info_t>();
+        move->user = act->user.id;
+        move->distance = 1.0f;
+        move->first = {2, 2};
+        move->second = {2, 2};
+        move->third = {2, 2};
+        move->speed = 1.0f;
+        move->ratio = 1.0;
+        move->count = 0;
+        act->move_info = std::move(move);
+    }
     if (name.rfind("perform", 0) == 0 || motion_skill != 0) {
         append_performed_trace(out, rig, system, orders);
+    }
+    if (name == "perform-warp" && act != nullptr && act->warp != nullptr) {
+        out << "warp serial " << act->warp->serial << "\n";
     }
     rig.shared().reset();
     return out.str();

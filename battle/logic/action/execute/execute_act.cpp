@@ -583,9 +583,22 @@ void act_runner_t::effect_phase() {
     act_->subjects.reserve(3 * contexts_.size() + 10);
     // 32-34.
     if (system_ != nullptr) {
-        target_phase_t phase{*system_, *act_,      actions_,      contexts_, *user_context_,
-                             use_,     recorder_,  on_sanctuary_, free,      act_done,
-                             1,        passive116, passive130};
+        target_phase_t phase{*system_,
+                             *act_,
+                             actions_,
+                             contexts_,
+                             *user_context_,
+                             use_,
+                             recorder_,
+                             on_sanctuary_,
+                             free,
+                             act_done,
+                             1,
+                             passive116,
+                             passive130,
+                             [this, &defeats](target_t& context) {
+                                 return handle_act_death(defeats, *act_, context, use_);
+                             }};
         run_target_phase(phase);
         phase_result_ = phase.result;
         hit_mode_ = phase.hit_mode;

@@ -558,7 +558,13 @@ void phase_runner_t::complete(current_t& c) {
         }
         // The handle keeps the unit alive while its handler runs.
         const std::shared_ptr<unit::unit_t> held = c.unit.shared_unit();
-        p_.system.units.erase(c.unit.serial);
+        // The registered fall takes the unit out of the serial map; its cause
+        // selects the defeat text the act shows.
+        if (p_.fall && p_.fall(c.context)) {
+            record(c).cause = c.context.defeat_cause;
+        } else {
+            p_.system.units.erase(c.unit.serial);
+        }
         hand_over_defeated(p_.system, p_.act, user(), c.unit, record(c).state);
     }
 }

@@ -14,6 +14,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct target_phase_t {
     // The passive-116 and passive-130 group lists in force (empty: none).
     group_list_t passive116;
     group_list_t passive130;
+    // Registers the fall of a defeated target (its context): the unit leaves
+    // the serial map and its defeat is resolved and reported into the act.
+    // Answers false when it registered nothing (no killer was credited);
+    // the phase then only takes the unit out of the serial map.
+    std::function<bool(target_t&)> fall;
 };
 
 // Runs the phase over every target context, then the steps after the last.

@@ -213,6 +213,42 @@ TEST_F(AttackExecution, AKnockOutUnitHittingItselfDiesAndKeepsItsHp) {
     EXPECT_EQ(user_->raw_hp_value, 5.0);
 }
 
+// The HP change that takes a unit below 1 names its killer, which the
+// act's defeat registration reads: the user deals 49, so a defender of 100
+// stands (nobody named) and one of 30 falls (the user named); a later
+// lethal change of the same act keeps the first killer; a knock-out unit
+// kept at 1 names nobody; a reflected hit names the reflecting defender as
+// the user's killer.
+TEST_F(AttackExecution, TheLethalChangeNamesItsKiller) {
+    auto standing = plain(0x20000002, side_of(0, 0x01), rec_defender, 2, 1);
+    EXPECT_TRUE(hit(standing, {}));
+    EXPECT_EQ(standing->raw_hp_value, 51.0);
+    EXPECT_EQ(target_of(standing).killer, 0u);
+
+    auto falling = plain(0x20000003, side_of(0, 0x01), rec_defender, 3, 1);
+    falling->raw_hp_value = 30.0;
+    EXPECT_TRUE(hit(falling, {}, false));
+    EXPECT_LT(falling->raw_hp_value, 1.0);
+    EXPECT_EQ(target_of(falling).killer, 0x20000001u);
+    target_of(falling).killer = 0x20000009u;
+    hit(falling, {}, false);
+    EXPECT_EQ(target_of(falling).killer, 0x20000009u);
+
+    auto knocked = npc(0x20000004, side_of(0, 0x01), rec_knock_out, 4, 1);
+    knocked->raw_hp_value = 30.0;
+    EXPECT_TRUE(hit(knocked, {}, false));
+    EXPECT_EQ(knocked->raw_hp_value, 1.0);
+    EXPECT_EQ(target_of(knocked).killer, 0u);
+
+    auto mirror = plain(0x20000005, side_of(0, 0x01), rec_defender, 5, 1);
+    give(*mirror, {.kind = 101});
+    user_->raw_hp_value = 30.0;
+    EXPECT_TRUE(hit(mirror, {.flags_a = 0x20}));
+    EXPECT_LT(user_->raw_hp_value, 1.0);
+    EXPECT_EQ(user_target_->killer, 0x20000005u);
+    EXPECT_EQ(target_of(mirror).killer, 0u);
+}
+
 TEST_F(AttackExecution, CodeFifteenOnlyWhenTheHpCrossesTwentyPercent) {
     struct case_t {
         double hp;

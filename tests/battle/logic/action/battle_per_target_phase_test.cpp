@@ -252,6 +252,7 @@ protected:
                 1,
                 1,
                 {},
+                {},
                 {}};
     }
     void run(bool on_sanctuary = false) {

@@ -78,6 +78,45 @@ TEST_F(ActScenarios, TheKillRemovesTheWeakEnemy) {
     EXPECT_EQ(report.find("unit 0x20000002"), std::string::npos);
 }
 
+// The hit that kills names the hero its killer, so the fall is registered
+// and the defeat resolved into the act, cause 0 (a plain kill: no flags, no
+// own-rule skill or record). Experience: record 501 awards 0 (byte 60) at
+// level 1 on a floor of reference level 0, diff 1: |0| + 1 = 1; no
+// difficulty record, factor 1; the player's share (cell 21 missing, 0.5)
+// is int(0.5) = 0, raised to 1: text 20 "Hero gains 1." in the hero's
+// colour. The act's own kill rewards (defeat value 1, below 2) add no
+// second experience line, and the enemy carries no money or items.
+TEST_F(ActScenarios, TheKillCreditsTheHeroWithItsExperience) {
+    const std::string report = battle_kit::run_act_scenario("kill");
+    EXPECT_NE(report.find(" suborders=1 "), std::string::npos);
+    EXPECT_TRUE(has_line(report,
+                         "  show_log_t<8> moment=8 act=1 text=\"[80ffff]Hero[] gains 1.\" "
+                         "suppress=null log_owner=gone"))
+        << report;
+}
+
+// A defeated kind-125 unit: the cursed enemy (503, HP 1) falls to the
+// hero's strike like the weak one and gains the hero 1 point (as above);
+// then its death passive slows every unit of record 500: the bystander at
+// (4, 1) has no resistance, so the slow is granted with no granter. Its
+// report is the header, text 234 with the bystander's name in the enemy
+// colour, no condition line (the slow has no text), and the condition
+// update with its empty kind-32 and kind-95 lists. The bystander keeps its
+// 30 HP and holds the slow.
+TEST_F(ActScenarios, TheCursedEnemysFallSlowsTheUnitsItNames) {
+    const std::string report = battle_kit::run_act_scenario("death-curse");
+    EXPECT_TRUE(has_line(report, "result 1"));
+    const std::string tail = " suppress=null log_owner=gone";
+    const std::string lines =
+        "  show_log_t<8> moment=8 act=1 text=\"[80ffff]Hero[] gains 1.\"" + tail +
+        "\n  show_log_t<8> moment=8 act=1 text=\"[ff8000]Slime[] feels a curse.\"" + tail +
+        "\n  actor_condition_so unit=536870914 at_finish=1 at_end=1 added=[] removed=[]\n";
+    EXPECT_NE(report.find(lines), std::string::npos) << report;
+    EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 4,1 dir 4 hp 30"));
+    EXPECT_EQ(report.find("unit 0x20000003"), std::string::npos);
+    EXPECT_TRUE(has_line(report, "conditions 0x20000002 0x24000003"));
+}
+
 TEST_F(ActScenarios, TheNoTargetUseHappensWithoutSubjects) {
     // no_target 1 makes the use allowed empty: it happens (result 1), has no
     // per-target record and its area is the hero's footprint.
@@ -234,12 +273,20 @@ TEST_F(ActScenarios, TheSpecialActIsPresentedWithoutTurnAndWithItsLeadSound) {
 // served after it (the harness's script host finds no label), so the wait
 // ends in the second frame's advance and "dead" runs then (t=0.03125, two
 // frames of 1/64 s). The user's row does not speak (byte 70), so no
-// enemy-down voice.
+// enemy-down voice. The defeat resolved into the act (the hero's
+// experience line, a moment-8 suborder) is performed before the defeats
+// (phase 25): built before text 112, run at `all_end` (0) + 1/30 s, in
+// the third frame (3/64 s is the first frame time not below 1/30).
 TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
     const std::string report = battle_kit::run_act_scenario("perform-kill");
     const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade t=0.046875 log_unless(null, 1, \"[80ffff]Hero[] gains 1.\", "
+                          "gone)\n"),
+              std::string::npos)
+        << facade;
     EXPECT_NE(facade.find("facade build animate_footer_hp(536870914, 1, 1, 0)\n"
                           "facade build pop_signed_mark([3, 2, 4, 3), 536870914, -1, false)\n"
+                          "facade build log_unless(null, 1, \"[80ffff]Hero[] gains 1.\", gone)\n"
                           "facade build log(1, \"\")\n"
                           "facade build play_motion(536870914, 7, live, null, false)\n"
                           "facade build keep_with_actor(536870914, live)\n"
@@ -257,6 +304,91 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
         << facade;
 }
 
+// The kill of "perform-kill" on a unit of kind 1011: after F (the
+// `follow` wait, 0) and text 112, the sound the group-0 text 322 names
+// ("sd011") at the volume of cell 161 (missing: 1.0), 0.1 s later single
+// effect 45 at the unit's cell, beside the defeat chain that follows F as
+// before. The sound runs in the first frame; the 0.1 s wait counts from
+// that frame, so the effect runs in the seventh (7/64 s is the first frame
+// time not below 0.1).
+TEST_F(ActScenarios, TheKind1011DefeatSoundsAndFlashesBeforeItsChain) {
+    const std::string report = battle_kit::run_act_scenario("perform-defeat-1011");
+    const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade build log(1, \"\")\n"
+                          "facade build se(\"sd011\", 1)\n"
+                          "facade build play_singly(45, [3, 2, 4, 3), [536870914], [[3, 2, 4, "
+                          "3)])\n"
+                          "facade build play_motion(536870914, 7, live, null, false)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.015625 se(\"sd011\", 1)\n"), std::string::npos) << facade;
+    EXPECT_NE(facade.find("facade t=0.109375 play_singly(45, [3, 2, 4, 3), [536870914], [[3, 2, 4, "
+                          "3)])\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.03125 dead(536870914, false)\n"), std::string::npos)
+        << facade;
+}
+
+// The party defeat: the enemy (536870914 at (3, 2), facing 6) strikes the
+// hero's last point (HP 1 -> 0 of 50). The hit names the enemy the killer,
+// so the fall is registered as the player's defeat: the latest result
+// becomes 3, with the killer's sides (enemy byte bit 0x01 -> flag 0x04),
+// its kind 500 as the value and no boss alive (no unit with enemy bit
+// 0x02); the hero leaves the unit map. Presented: no framing (the user is
+// neither on the player side nor flagged, the skill has no byte 82 bit
+// 0x04, and the stage has no pending camera to close), the turn with the
+// first flag true (not on the player side), "ATTACK0" in mode 3, the hero's
+// HP shown (gauge 0 of 50, the footer from 1 to 0), then in the first
+// pass of the defeats text 110 after F with the hero's name in the party
+// colour, the DEAD motion (7) behind G kept by the actor, and no
+// perform_defeat (no dead, no "kill" event); the user is an enemy, so no
+// warp stop callback and no enemy-down voice.
+TEST_F(ActScenarios, ThePartyDefeatKeepsTheDeadPoseWithoutADefeatChain) {
+    const std::string report = battle_kit::run_act_scenario("perform-party-defeat");
+    EXPECT_TRUE(has_line(report, "latest result 3 value 500 flags 0x4 boss 0"));
+    EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 3,2 dir 6 hp 30"));
+    EXPECT_EQ(report.find("unit 0x20000001"), std::string::npos);
+    const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade build turn(536870914, 6, true, false)\n"
+                          "facade build play_animation(536870914, \"ATTACK0\", false, 3, 1, null, "
+                          "0)\n"
+                          "facade build set_pc_hp(0, 50, false)\n"
+                          "facade build animate_footer_hp(536870913, 1, 50, 0)\n"
+                          "facade build pop_signed_mark([2, 2, 3, 3), 536870913, -1, false)\n"
+                          "facade build log(1, \"[80ffff]Hero[] is down.\")\n"
+                          "facade build play_motion(536870913, 7, live, null, false)\n"
+                          "facade build keep_with_actor(536870913, live)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_EQ(facade.find("look_at"), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("dead("), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("call("), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("speak("), std::string::npos) << facade;
+}
+
+// The warp act: the hero's strike of "perform" (HP 30 -> 29) made as a
+// warping act, so the act carries a warp record. The performer takes the
+// battle's warp serial (0 at the battle's start) plus one: 1. The facade's
+// warp hold is opened after the framing and before the turn (phases 8, 9,
+// 10). The warp stop of the hero (player side, motion "ATTACK0") stands at
+// `rejoin` + 0.005 = 0.005 instead of max(`all_end`, `rejoin` + 0.4) = 0.4:
+// its callback runs in the first frame, not the 26th. (The warp watch at
+// max(`result` + 0.1, `all_end` - 0.5) and the release at `all_end` are
+// the facade's own callbacks, not traced.)
+TEST_F(ActScenarios, TheWarpActHoldsTheHeroAndStopsAtTheRejoin) {
+    const std::string report = battle_kit::run_act_scenario("perform-warp");
+    EXPECT_TRUE(has_line(report, "warp serial 1"));
+    const std::string facade = facade_part(report);
+    EXPECT_NE(facade.find("facade build look_at_rect(0, [2, 2, 3, 3), nan)\n"
+                          "facade build warp(536870913, live, live)\n"
+                          "facade build turn(536870913, 4, false, false)\n"),
+              std::string::npos)
+        << facade;
+    EXPECT_NE(facade.find("facade t=0.015625 call(none)\n"), std::string::npos) << facade;
+    EXPECT_EQ(facade.find("t=0.40625"), std::string::npos) << facade;
+}
+
 // The facade lines of `report` that `lines` names, each found in order.
 ::testing::AssertionResult has_in_order(const std::string& report,
                                         const std::vector<std::string>& lines) {
@@ -269,6 +401,48 @@ TEST_F(ActScenarios, TheKillIsPresentedWithItsDefeat) {
         at = found + line.size();
     }
     return ::testing::AssertionSuccess();
+}
+
+// The approached act with count 0: the hero's strike (0x22001200, HP 30 ->
+// 29) with a move information record of distance 1, speed 1, no height,
+// staying on (2, 2). The approach record 0x23000003 (variant 0, "run0")
+// is found: lead_length = max(0, 1 - 1)^(2/3) x 1 + 0.17 = 0.17 from
+// lead_start 0; start, impact, result and follow 0.17; finish = all_end =
+// 0.17 + 2.220446049250313e-16 = 0.17000000000000023; the main record's
+// parts are not prepared (count 0). Played: "RUN0" in mode 3 for all_end;
+// no announcing effect (a move record); the lead voice (kind 5) at
+// lead_start; the move sequence at lead_start: height 3, hold, the flight
+// over 0.17 s (ends in frame 11: 11/64 is the first frame time not below
+// 0.17), subside 1.0 s from that frame (ends in frame 74, 1.15625), then
+// the hero placed on its third cell. The main record's single effect 9
+// (anchor start) is still performed at its time, start = 0.17: frame 11,
+// with the target's HP. The unit waits end at all_end (frame 11); result
+// (one step above 0.17) is not above all_end, so there is no result wait;
+// the warp stop stands at max(all_end, rejoin + 0.4) = 0.4 (frame 26).
+TEST_F(ActScenarios, TheApproachedActWithCountZeroPlaysItsPartsUnprepared) {
+    const std::string report = battle_kit::run_act_scenario("perform-approach");
+    EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 3,2 dir 6 hp 29"));
+    EXPECT_TRUE(has_in_order(
+        report,
+        {"t=0.015625 play_animation(536870913, \"RUN0\", false, 3, 1, null, "
+         "0.17000000000000023)",
+         "t=0.015625 show_result(10, 5, {})", "t=0.015625 actor_height(536870913, 3)",
+         "t=0.015625 hold_actor(536870913, live)", "t=0.015625 fly(536870913, (2, 2), 0.17)",
+         "t=0.171875 play_singly(9, [2, 2, 3, 3), [536870913], [[2, 2, 3, 3)])",
+         "t=0.171875 animate_footer_hp(536870914, 0, 30, 29)",
+         "t=0.171875 end unit_wait(536870913, live)", "t=0.171875 subside(536870913, 1)",
+         "t=0.40625 call(none)", "t=1.15625 end subside(536870913, 1)",
+         "t=1.15625 place_actor(536870913, (2, 2))"}));
+    EXPECT_EQ(report.find("singly(10"), std::string::npos);
+    EXPECT_EQ(report.find("singly(11"), std::string::npos);
+    // Two unit waits (the user's and the subject's), no third for a result
+    // wait.
+    const std::string facade = facade_part(report);
+    std::size_t waits = 0;
+    for (std::size_t at = facade.find("build unit_wait("); at != std::string::npos;
+         at = facade.find("build unit_wait(", at + 1))
+        ++waits;
+    EXPECT_EQ(waits, 2u) << facade;
 }
 
 // The motion scenarios: the attack of the hero (536870913 at (2, 2),
