@@ -12,6 +12,7 @@
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/random.h"
@@ -229,27 +230,9 @@ std::string setup_report() {
         // The player's turn end has no DP decay: no DP-bound companion is
         // in the battle, so the DP stays and no order is made.
         "  screen: pending save\n"
-        "  screen: end result 3\n"
+        "  screen: end result 3\n" +
         // The floor's one room and the arena 5 + 4 cells wide, 5 + 5 high.
-        "  grid: ---------------------------------\n"
-        "  grid: room: 1\n"
-        "  grid: rink: 1\n"
-        "  grid: \n"
-        "  grid: 001   \n"
-        "  grid:       \n"
-        "  grid: \n"
-        "  grid: ---------------------------------\n"
-        "  grid: grid        (9,10)\n"
-        "  grid:         #########\n"
-        "  grid:         #########\n"
-        "  grid:         ##00000##\n"
-        "  grid:         ##00000##\n"
-        "  grid:         ##00000##\n"
-        "  grid:         ##00000##\n"
-        "  grid:         ##00000##\n"
-        "  grid:         #########\n"
-        "  grid:         #########\n"
-        "  grid:         #########\n"
+        std::string(battle_kit::first_battle_grid) +
         // Serials from 0x20000000 | 1 in order: the player (ally byte 1)
         // at grid (4, 4) with its level-1 HP 30, then the enemy (foe byte
         // 1, no mutant without a reservation, HP 8) facing the default

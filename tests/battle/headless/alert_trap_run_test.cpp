@@ -29,7 +29,6 @@
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tlib/tdl_writer.h"
 #include "tlib/unit_record.h"
 
 namespace alert_trap_run {
@@ -81,26 +80,18 @@ std::vector<battle_kit::script_table_t> alarm_tables() {
     // The battle texts: the trap's name (group 1 by id), the alert's start
     // and end lines (group 2, keys 148 and 149) and the stepped-on line of
     // traps (group 115).
-    tavrin::tdl::writer_t texts = tavrin::tdl::writer_t::open_object();
-    const auto group = [&texts](const char* number,
-                                const std::vector<std::pair<std::int32_t, std::string>>& rows) {
-        texts.put_string(number);
-        auto scope = texts.begin_object();
-        for (const auto& [key, text] : rows) {
-            texts.put_string(std::to_string(key).c_str());
-            texts.put_string(text.c_str(), static_cast<int>(text.size()));
-        }
+    const battle_kit::texts_t texts = {
+        {1, {{alarm, "Alarm"}}},
+        {2, {{148, "The alarm rings!"}, {149, "The alarm stops."}}},
+        {115, {{0, "You step on <trap>."}}},
     };
-    group("1", {{alarm, "Alarm"}});
-    group("2", {{148, "The alarm rings!"}, {149, "The alarm stops."}});
-    group("115", {{0, "You step on <trap>."}});
     return {{"btFloorOrbelle", battle_kit::committed_script_table("first", "btFloorOrbelle")},
             {"btField", battle_kit::committed_script_table("first", "btField")},
             {"btRange", battle_kit::committed_script_table("first", "btRange")},
             {"btMaster", table(masters)},
             {"btSkill", table(skills)},
             {"btUnit", table(units)},
-            {"btText", texts.finish()}};
+            {"btText", battle_kit::text_table_bytes(texts)}};
 }
 
 // The run as worked out by hand (below).
@@ -148,28 +139,6 @@ TEST_F(AlertTrapRun, TheCommittedTablesAreTheTestsOwn) {
                                               file.bytes, "BATTLE_WRITE_FIXTURES");
     }
 }
-
-// The one room spans grid cells 2 to 6 on both axes (the arena 9 x 10).
-constexpr char alarm_grid[] =
-    "  grid: ---------------------------------\n"
-    "  grid: room: 1\n"
-    "  grid: rink: 1\n"
-    "  grid: \n"
-    "  grid: 001   \n"
-    "  grid:       \n"
-    "  grid: \n"
-    "  grid: ---------------------------------\n"
-    "  grid: grid        (9,10)\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n";
 
 // The run, worked out by hand.
 //
@@ -285,7 +254,7 @@ std::string alarm_report() {
         "  screen: pending save\n"
         "  screen: suspend save\n"
         "  screen: end after 3 turns\n";
-    r += alarm_grid;
+    r += battle_kit::first_battle_grid;
     char unit[160];
     std::snprintf(unit, sizeof unit,
                   "  state: unit 0x20000002 record 10 at 5,4 dir 2 hp 30 side 0x00000001 seed "

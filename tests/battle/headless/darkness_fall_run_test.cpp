@@ -92,28 +92,6 @@ std::vector<battle_kit::script_table_t> dusk_tables() {
 // Integer variables 0 to 12 as the battle is made: the first battle's.
 const std::vector<std::int32_t> dusk_values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
 
-// The one room spans grid cells 2 to 6 on both axes (the arena 9 x 10).
-constexpr char dusk_grid[] =
-    "  grid: ---------------------------------\n"
-    "  grid: room: 1\n"
-    "  grid: rink: 1\n"
-    "  grid: \n"
-    "  grid: 001   \n"
-    "  grid:       \n"
-    "  grid: \n"
-    "  grid: ---------------------------------\n"
-    "  grid: grid        (9,10)\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n";
-
 // The run, worked out by hand.
 //
 // The start is alert_trap.lua's with the caster in place of the alarm: the
@@ -240,7 +218,7 @@ std::string dusk_report() {
         "  screen: suspend save\n"
         "  screen: script label kill\n"
         "  screen: end after 2 turns\n";
-    r += dusk_grid;
+    r += battle_kit::first_battle_grid;
     char unit[160];
     std::snprintf(unit, sizeof unit,
                   "  state: unit 0x20000002 record 10 at 4,4 dir 2 hp 30 side 0x00000001 seed "

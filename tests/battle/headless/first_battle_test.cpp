@@ -116,29 +116,6 @@ std::vector<first_table_t> first_tables() {
 // seed words 1 to 4.
 const std::vector<std::int32_t> first_values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
 
-// The one room spans grid cells 2 to 6 on both axes (the arena 9 x 10);
-// the player placed at its centre (4, 4) faces 4.
-constexpr char first_grid[] =
-    "  grid: ---------------------------------\n"
-    "  grid: room: 1\n"
-    "  grid: rink: 1\n"
-    "  grid: \n"
-    "  grid: 001   \n"
-    "  grid:       \n"
-    "  grid: \n"
-    "  grid: ---------------------------------\n"
-    "  grid: grid        (9,10)\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n";
-
 // The two initial enemies' cells beside a player at (4, 4): one candidate
 // list for both, the ring of 16 cells around the player's footprint grown
 // by 1 (the widest margin leaving at least 10 room cells), none covered by
@@ -242,7 +219,7 @@ std::string first_result_report() {
                "true\n"
                "true\n"
                "hand-back 1: after 183 frames\n") +
-           first_start + "  screen: end result 3\n" + first_grid +
+           first_start + "  screen: end result 3\n" + battle_kit::first_battle_grid +
            // Serials from 0x20000000 | 1: the player (HP 30 at level 1), the
            // enemies (foe byte 1, HP 8), all facing 4.
            unit_lines(0x20000001, 10, "4,4", 4, "30", 0x00000001, false) +
@@ -299,7 +276,8 @@ std::string first_exit_report() {
            "  screen: quick save\n"
            "  screen: exit question 536870913: yes\n"
            "  screen: leave floor -2147483647\n" +
-           first_grid + unit_lines(0x20000002, 10, "5,4", 2, "30", 0x00000001, false) +
+           battle_kit::first_battle_grid +
+           unit_lines(0x20000002, 10, "5,4", 2, "30", 0x00000001, false) +
            battle_kit::derived_state_lines(first_values, 1, 4, 2, -2147483647, 1, 1) +
            "true\n"
            "4\t-2147483647\n"
@@ -449,7 +427,8 @@ std::string first_reserve_report() {
            "  screen: pending save\n"
            "  screen: suspend save\n"
            "  screen: end after 3 turns\n" +
-           first_grid + unit_lines(0x20000001, 10, "4,4", 2, "30", 0x00000001, false) +
+           battle_kit::first_battle_grid +
+           unit_lines(0x20000001, 10, "4,4", 2, "30", 0x00000001, false) +
            battle_kit::derived_state_lines(first_values, 4, -1, 4, 0, 0, 4) +
            "true\n"
            "0\n"

@@ -45,27 +45,6 @@ const gamedata_test::cells_t hunger_cells = {{3, 21}, {4, 21}, {111, 40}};
 // kit's seed words): the player's random state is the first battle's.
 const std::vector<std::int32_t> hunger_values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
 
-constexpr char hunger_grid[] =
-    "  grid: ---------------------------------\n"
-    "  grid: room: 1\n"
-    "  grid: rink: 1\n"
-    "  grid: \n"
-    "  grid: 001   \n"
-    "  grid:       \n"
-    "  grid: \n"
-    "  grid: ---------------------------------\n"
-    "  grid: grid        (9,10)\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         ##00000##\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n"
-    "  grid:         #########\n";
-
 std::string hunger_step(std::int32_t n) {
     const std::string act = std::to_string(6 * n + 2);
     return "  screen: command " + std::to_string(n) + ": wait\n  screen: step " +
@@ -191,7 +170,7 @@ std::string hunger_report() {
     r += hunger_turn_end(9) + pending + suspend + hunger_step(9);
     r += hunger_turn_end(10) + hunger_tp(10, 17) + pending + quick + hunger_step(10);
     r += hunger_turn_end(11) + pending + suspend + "  screen: end after 10 turns\n";
-    r += hunger_grid;
+    r += battle_kit::first_battle_grid;
     char unit[160];
     std::snprintf(unit, sizeof unit,
                   "  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 30 side 0x00000001 seed "

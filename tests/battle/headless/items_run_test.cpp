@@ -30,7 +30,6 @@
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
-#include "tlib/tdl_writer.h"
 #include "tlib/unit_record.h"
 
 namespace items_run {
@@ -109,21 +108,12 @@ std::vector<battle_kit::script_table_t> items_tables() {
     // pick-up under a moved player (group 2, keys 9 and 114), the
     // stepped-on line of items (group 114) and the picked-up line of the
     // screen's flow (group 9).
-    tavrin::tdl::writer_t texts = tavrin::tdl::writer_t::open_object();
-    const auto group = [&texts](const char* number,
-                                const std::vector<std::pair<std::int32_t, std::string>>& rows) {
-        texts.put_string(number);
-        auto scope = texts.begin_object();
-        for (const auto& [key, text] : rows) {
-            texts.put_string(std::to_string(key).c_str());
-            texts.put_string(text.c_str(), static_cast<int>(text.size()));
-        }
+    const battle_kit::texts_t texts = {
+        {1, {{herb, "Herb"}, {seed, "Seed"}, {bread, "Bread"}, {ring, "Ring"}, {snare, "Snare"}}},
+        {2, {{9, "<item> goes along"}, {114, "<item> is left lying"}}},
+        {9, {{0, "<item> goes into the bag"}}},
+        {114, {{0, "Something lies here: <item>"}}},
     };
-    group("1",
-          {{herb, "Herb"}, {seed, "Seed"}, {bread, "Bread"}, {ring, "Ring"}, {snare, "Snare"}});
-    group("2", {{9, "<item> goes along"}, {114, "<item> is left lying"}});
-    group("9", {{0, "<item> goes into the bag"}});
-    group("114", {{0, "Something lies here: <item>"}});
     return {{"btFloorOrbelle", table(floors)},
             {"btField", battle_kit::committed_script_table("first", "btField")},
             {"btRange", battle_kit::committed_script_table("first", "btRange")},
@@ -132,7 +122,7 @@ std::vector<battle_kit::script_table_t> items_tables() {
             {"btUnit", table(units)},
             {"btDroppednormal", table(rank)},
             {"btDropped", table(dungeon)},
-            {"btText", texts.finish()}};
+            {"btText", battle_kit::text_table_bytes(texts)}};
 }
 
 // ---- The draws, worked out apart from the rules' code: the 64-bit

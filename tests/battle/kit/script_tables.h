@@ -52,6 +52,29 @@ inline void forget_script_tables() {
     tavrin::stratum::field_table.invalidate();
 }
 
+// The grid dump of the first battle's floor as a scripted run prints it:
+// the one room spans grid cells 2 to 6 on both axes (the arena 9 x 10).
+inline constexpr char first_battle_grid[] =
+    "  grid: ---------------------------------\n"
+    "  grid: room: 1\n"
+    "  grid: rink: 1\n"
+    "  grid: \n"
+    "  grid: 001   \n"
+    "  grid:       \n"
+    "  grid: \n"
+    "  grid: ---------------------------------\n"
+    "  grid: grid        (9,10)\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         ##00000##\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n"
+    "  grid:         #########\n";
+
 // The scripted battles' plain strike: skill `id` of effect kind 2 (an
 // attack) on range row `reach`, no motion (word 8 0x23FFFFFF), factors
 // 1, 0, 1, no element (-1) and reflectable (row flags A bit 5).
