@@ -108,13 +108,11 @@ protected:
     ~AlertTrapRun() override { battle_kit::forget_script_tables(); }
 
     std::string run() {
-        std::ifstream file(battle_kit::battle_scripts_dir() / "alert_trap.lua", std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
         battle_kit::scripted_run_t options;
         options.commands = "walk 2; wait; wait";
         options.turns = 3;
-        return battle_kit::run_scripted_battle("alert_trap.lua", text.str(), options);
+        return battle_kit::run_scripted_battle(
+            "alert_trap.lua", battle_kit::battle_script_text("alert_trap.lua"), options);
     }
 
     file_testing::FileTree tree_;

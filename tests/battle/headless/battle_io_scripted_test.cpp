@@ -81,14 +81,12 @@ protected:
     ~BattleIoScripted() override { battle_kit::forget_script_tables(); }
 
     std::string run(const std::string& commands, std::int64_t turns) {
-        std::ifstream file(battle_kit::battle_scripts_dir() / "menu.lua", std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
         battle_kit::scripted_run_t options;
         options.commands = commands;
         options.turns = turns;
         options.dump_floor = true;
-        return battle_kit::run_scripted_battle("menu.lua", text.str(), options);
+        return battle_kit::run_scripted_battle("menu.lua",
+                                               battle_kit::battle_script_text("menu.lua"), options);
     }
 
     file_testing::FileTree tree_;

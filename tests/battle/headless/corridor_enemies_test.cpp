@@ -77,10 +77,7 @@ std::vector<corridor_enemies_table_t> corridor_enemies_tables() {
 }
 
 std::string corridor_enemies_script() {
-    std::ifstream file(battle_kit::battle_scripts_dir() / "corridor_enemies.lua", std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return battle_kit::battle_script_text("corridor_enemies.lua");
 }
 
 // The player waits once, walks west out of room 0 through its doorway (20,

@@ -244,14 +244,11 @@ protected:
     ~DarknessFallRun() override { battle_kit::forget_script_tables(); }
 
     std::string run() {
-        std::ifstream file(battle_kit::battle_scripts_dir() / "darkness_fall.lua",
-                           std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
         battle_kit::scripted_run_t options;
         options.commands = "wait; use-skill 0x22000100 2";
         options.turns = 2;
-        return battle_kit::run_scripted_battle("darkness_fall.lua", text.str(), options);
+        return battle_kit::run_scripted_battle(
+            "darkness_fall.lua", battle_kit::battle_script_text("darkness_fall.lua"), options);
     }
 
     file_testing::FileTree tree_;

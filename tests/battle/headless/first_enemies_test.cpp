@@ -106,10 +106,7 @@ std::vector<enemies_table_t> enemies_tables() {
 }
 
 std::string first_script() {
-    std::ifstream file(battle_kit::battle_scripts_dir() / "first.lua", std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return battle_kit::battle_script_text("first.lua");
 }
 
 class FirstEnemies : public testing::Test {

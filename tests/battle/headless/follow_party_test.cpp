@@ -73,10 +73,7 @@ std::vector<follow_table_t> follow_tables() {
 }
 
 std::string follow_script() {
-    std::ifstream file(battle_kit::battle_scripts_dir() / "follow.lua", std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return battle_kit::battle_script_text("follow.lua");
 }
 
 // Eight steps west (two in room 0, then through the doorway (20, 17) into

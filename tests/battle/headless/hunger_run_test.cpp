@@ -203,10 +203,8 @@ protected:
     ~HungerRun() override { battle_kit::forget_script_tables(); }
 
     std::string run() {
-        std::ifstream file(battle_kit::battle_scripts_dir() / "hunger.lua", std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return battle_kit::run_scripted_battle("hunger.lua", text.str(),
+        return battle_kit::run_scripted_battle("hunger.lua",
+                                               battle_kit::battle_script_text("hunger.lua"),
                                                {hunger_commands, false, 0, 10});
     }
 

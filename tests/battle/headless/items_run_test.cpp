@@ -290,14 +290,12 @@ protected:
     ~ItemsRun() override { battle_kit::forget_script_tables(); }
 
     std::string run(const std::string& commands, std::int64_t turns) {
-        std::ifstream file(battle_kit::battle_scripts_dir() / "items.lua", std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
         battle_kit::scripted_run_t options;
         options.commands = commands;
         options.turns = turns;
         options.dump_floor = true;
-        return battle_kit::run_scripted_battle("items.lua", text.str(), options);
+        return battle_kit::run_scripted_battle(
+            "items.lua", battle_kit::battle_script_text("items.lua"), options);
     }
 
     file_testing::FileTree tree_;

@@ -37,6 +37,13 @@ inline std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& pa
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The text of the committed battle script `name`; empty when it cannot be
+// read.
+inline std::string battle_script_text(const std::string& name) {
+    const std::vector<std::uint8_t> bytes = read_file_bytes(battle_scripts_dir() / name);
+    return {bytes.begin(), bytes.end()};
+}
+
 // The committed table `name` of the battle folder `folder`'s data folder.
 inline std::vector<std::uint8_t> committed_script_table(const std::string& folder,
                                                         const std::string& name) {

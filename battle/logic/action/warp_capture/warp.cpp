@@ -351,7 +351,7 @@ bool warp_t::compute(act::subject_t& subject, target_t& target) {
                 const unit::unit_t& other = *found->second;
                 const free_cell_t cell =
                     find_adjacent_free_cell({other.x, other.y}, facing, query, 0,
-                                            anchored ? &anchor : nullptr, can_occupy_query);
+                                            anchored ? &anchor : nullptr, &can_occupy_query);
                 if (cell.found) {
                     warp_unit_to(subject, target, cell.cell);
                     return true;
