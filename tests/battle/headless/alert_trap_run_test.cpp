@@ -20,6 +20,7 @@
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
@@ -99,25 +100,14 @@ std::string alarm_report();
 
 class AlertTrapRun : public testing::Test {
 protected:
-    AlertTrapRun() : data_(tree_) {
-        for (const battle_kit::script_table_t& file : alarm_tables()) {
-            gamedata_test::write_data(tree_, file.name, file.bytes);
-        }
-        battle_kit::forget_script_tables();
-    }
-    ~AlertTrapRun() override { battle_kit::forget_script_tables(); }
-
     std::string run() {
         battle_kit::scripted_run_t options;
         options.commands = "walk 2; wait; wait";
         options.turns = 3;
-        return battle_kit::run_scripted_battle(
-            "alert_trap.lua", battle_kit::battle_script_text("alert_trap.lua"), options);
+        return tables_.run("alert_trap.lua", options);
     }
 
-    file_testing::FileTree tree_;
-    battle_kit::floor_data_t data_;
-    battle_kit::empty_field_t field_;
+    battle_kit::script_table_run_t tables_{alarm_tables()};
 };
 
 TEST_F(AlertTrapRun, ThePlayerSteppingOnTheAlarmStartsAnAlertThatEndsTwoStepsLater) {

@@ -14,6 +14,7 @@
 
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
@@ -72,26 +73,15 @@ std::vector<battle_kit::script_table_t> menu_tables() {
 
 class BattleIoScripted : public testing::Test {
 protected:
-    BattleIoScripted() : data_(tree_) {
-        for (const battle_kit::script_table_t& file : menu_tables()) {
-            gamedata_test::write_data(tree_, file.name, file.bytes);
-        }
-        battle_kit::forget_script_tables();
-    }
-    ~BattleIoScripted() override { battle_kit::forget_script_tables(); }
-
     std::string run(const std::string& commands, std::int64_t turns) {
         battle_kit::scripted_run_t options;
         options.commands = commands;
         options.turns = turns;
         options.dump_floor = true;
-        return battle_kit::run_scripted_battle("menu.lua",
-                                               battle_kit::battle_script_text("menu.lua"), options);
+        return tables_.run("menu.lua", options);
     }
 
-    file_testing::FileTree tree_;
-    battle_kit::floor_data_t data_;
-    battle_kit::empty_field_t field_;
+    battle_kit::script_table_run_t tables_{menu_tables()};
 };
 
 // The lines of `text` from the first line starting with `from` up to the

@@ -22,6 +22,7 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
@@ -235,25 +236,14 @@ std::string dusk_report() {
 
 class DarknessFallRun : public testing::Test {
 protected:
-    DarknessFallRun() : data_(tree_) {
-        for (const battle_kit::script_table_t& file : dusk_tables()) {
-            gamedata_test::write_data(tree_, file.name, file.bytes);
-        }
-        battle_kit::forget_script_tables();
-    }
-    ~DarknessFallRun() override { battle_kit::forget_script_tables(); }
-
     std::string run() {
         battle_kit::scripted_run_t options;
         options.commands = "wait; use-skill 0x22000100 2";
         options.turns = 2;
-        return battle_kit::run_scripted_battle(
-            "darkness_fall.lua", battle_kit::battle_script_text("darkness_fall.lua"), options);
+        return tables_.run("darkness_fall.lua", options);
     }
 
-    file_testing::FileTree tree_;
-    battle_kit::floor_data_t data_;
-    battle_kit::empty_field_t field_;
+    battle_kit::script_table_run_t tables_{dusk_tables()};
 };
 
 TEST_F(DarknessFallRun, TheCastersFallTakesItsDarknessAway) {

@@ -19,6 +19,7 @@
 
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
@@ -280,27 +281,17 @@ std::string items_generator_words() {
 
 class ItemsRun : public testing::Test {
 protected:
-    ItemsRun() : data_(tree_) {
-        for (const battle_kit::script_table_t& file : items_tables()) {
-            gamedata_test::write_data(tree_, file.name, file.bytes);
-        }
-        battle_kit::forget_script_tables();
-        tavrin::bttext::reset();
-    }
-    ~ItemsRun() override { battle_kit::forget_script_tables(); }
+    ItemsRun() { tavrin::bttext::reset(); }
 
     std::string run(const std::string& commands, std::int64_t turns) {
         battle_kit::scripted_run_t options;
         options.commands = commands;
         options.turns = turns;
         options.dump_floor = true;
-        return battle_kit::run_scripted_battle(
-            "items.lua", battle_kit::battle_script_text("items.lua"), options);
+        return tables_.run("items.lua", options);
     }
 
-    file_testing::FileTree tree_;
-    battle_kit::floor_data_t data_;
-    battle_kit::empty_field_t field_;
+    battle_kit::script_table_run_t tables_{items_tables()};
 };
 
 // The player walks east onto the ring: the move's pick-up under the moved
