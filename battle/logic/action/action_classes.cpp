@@ -57,7 +57,6 @@ bool dash_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-
 combine_t::~combine_t() = default;
 
 oust_t::~oust_t() = default;
