@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/act/snapshot.h"
+#include "battle/unit/hug.h"
 #include "knockback_board.h"
 
 namespace battle_knockback_action {
@@ -32,6 +33,35 @@ TEST_F(Knockback, AMissedTargetIsNeitherPushedNorLogged) {
     EXPECT_EQ(target->x, 5);
     EXPECT_TRUE(board_.lines().empty());
     EXPECT_EQ(board_.subject_of(*target).after_direction, -1);
+}
+
+TEST(KnockbackSkips, FixedImmovableAndStrandedTargetsStayUnlogged) {
+    struct case_t {
+        const char* name;
+        std::int32_t id;
+        bool stranded;
+    };
+    const case_t cases[] = {
+        {"a fixed unit", rock_id, false},
+        {"passive kind 136", stone_id, false},
+        {"a hug whose holder is gone", slime_id, true},
+    };
+    for (const case_t& c : cases) {
+        board_t board;
+        auto user = board.enemy({4, 2});
+        auto target = board.enemy({5, 2}, c.id);
+        std::shared_ptr<unit::hug_t> orphan;
+        if (c.stranded) {
+            orphan = std::make_shared<unit::hug_t>();
+            target->hugged_by = orphan;
+        }
+        board.make(user, knockback_row(2));
+        board.target(target);
+        board.run();
+        EXPECT_EQ(target->x, 5) << c.name;
+        EXPECT_TRUE(board.lines().empty()) << c.name;
+        EXPECT_EQ(board.subject_of(*target).after_direction, -1) << c.name;
+    }
 }
 
 TEST_F(Knockback, IntoAWallTheTargetCrashesForItsShareOfMaxHp) {
