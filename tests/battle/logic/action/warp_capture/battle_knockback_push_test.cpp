@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/logic/action/knockback/push.h"
+#include "battle/logic/ai/rules/ai_target_strategies.h"
 #include "battle/unit/hug.h"
 #include "knockback_board.h"
 
@@ -213,6 +214,8 @@ TEST(KnockbackLosesReach, OnlyACompanionUserAsksAndTheBoardIsRestored) {
     EXPECT_FALSE(logic::knockback_loses_reach(*user, *target, row));
     EXPECT_EQ(target->x, 5);
     EXPECT_EQ(logic::knockback_usability(*user, *target, row, 0), 0);
+    // The planner asks it for kind 21.
+    EXPECT_EQ(logic::ai_usability_test(21), &logic::knockback_usability);
 }
 
 }  // namespace battle_knockback_push
