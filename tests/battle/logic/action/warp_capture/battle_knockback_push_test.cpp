@@ -218,4 +218,30 @@ TEST(KnockbackLosesReach, OnlyACompanionUserAsksAndTheBoardIsRestored) {
     EXPECT_EQ(logic::ai_usability_test(21), &logic::knockback_usability);
 }
 
+TEST(KnockbackLosesReach, APushOutOfThePlayersReachCountsAndIsPutBack) {
+    board_t board;
+    auto hero = board.player({1, 1});
+    auto aide = board.companion({4, 2});
+    auto target = board.enemy({5, 2});
+    ASSERT_TRUE(aide->has_passive(131));
+    const info::skillinf_t row = knockback_row(2);
+    // Without a basic attack record the player's reach is not asked.
+    EXPECT_FALSE(logic::knockback_loses_reach(*aide, *target, row));
+    EXPECT_EQ(target->x, 5);
+    // A basic attack whose area (no range table) reaches no cell: the
+    // target pushed to (7, 2) is out of it.
+    info::skillinf_t attack{};
+    attack.set_i32_at(0, 0x22001B01);
+    (void)hero->basic_attack();
+    hero->basic_attack_record =
+        std::make_unique<unit::basic_attack_t>(unit::basic_attack_t{0x22001B01, &attack, 0});
+    EXPECT_TRUE(logic::knockback_loses_reach(*aide, *target, row));
+    EXPECT_EQ(target->footprint, (rect_t{5, 2, 6, 3})) << "put back";
+    EXPECT_EQ(logic::knockback_usability(*aide, *target, row, 0), 2);
+    // A push that moves nothing (a wall at once) loses nothing.
+    auto cornered = board.enemy({8, 3});
+    auto pusher = board.companion({7, 3});
+    EXPECT_FALSE(logic::knockback_loses_reach(*pusher, *cornered, row));
+}
+
 }  // namespace battle_knockback_push

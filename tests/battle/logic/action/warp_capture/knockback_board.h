@@ -19,9 +19,12 @@
 #include "battle/logic/action/knockback/knockback.h"
 #include "battle/logic/action/target.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/party/factories.h"
 #include "battle/system.h"
+#include "battle/unit/init_record.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "battle/unit/kinds/valet_unit.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
@@ -35,6 +38,9 @@ using cell_t = tavrin::horizontal_t<std::int32_t>;
 using rect_t = tavrin::h_rect_t<std::int32_t>;
 
 inline constexpr std::int32_t hero_id = 10;
+// A companion with passive kind 131 (a party rule the planner's dry run
+// cares about).
+inline constexpr std::int32_t aide_id = 20;
 inline constexpr std::int32_t slime_id = 500;
 // A fixed unit (bit 1 of byte 70).
 inline constexpr std::int32_t rock_id = 501;
@@ -73,6 +79,7 @@ public:
     board_t() {
         battle_.unit_records({
             battle_kit::unit_row({.id = hero_id, .kind = 1, .bases = {50, 5, 5, 5}}),
+            battle_kit::unit_row({.id = aide_id, .kind = 1, .bases = {30, 4, 4, 4}}),
             battle_kit::unit_row({.id = slime_id, .kind = 1, .bases = {250, 1, 1, 1}}),
             battle_kit::unit_row(
                 {.id = rock_id, .kind = 1, .bases = {100, 1, 1, 1}, .flags_70 = 0x02}),
@@ -82,13 +89,15 @@ public:
             battle_kit::unit_row({.id = stone_id, .kind = 1, .bases = {100, 1, 1, 1}}),
             battle_kit::unit_row({.id = tough_id, .kind = 1, .bases = {250, 1, 1, 1}}),
         });
-        battle_.passives({battle_kit::passive_row({.carrier = stone_id, .kind = 136}),
+        battle_.passives({battle_kit::passive_row({.carrier = aide_id, .kind = 131}),
+                          battle_kit::passive_row({.carrier = stone_id, .kind = 136}),
                           battle_kit::passive_row({.carrier = tough_id, .kind = 7, .r1 = 0.5f}),
                           battle_kit::passive_row({.carrier = tough_id, .kind = 7, .r1 = 1.5f}),
                           battle_kit::passive_row({.carrier = tough_id, .kind = 7, .r1 = -0.25f}),
                           battle_kit::passive_row({.carrier = tough_id, .kind = 7, .r1 = -0.75f})});
         texts_.texts({{1,
                        {{hero_id, "Hero"},
+                        {aide_id, "Aide"},
                         {slime_id, "Slime"},
                         {rock_id, "Rock"},
                         {loud_id, "Loud"},
@@ -123,6 +132,20 @@ public:
     std::shared_ptr<unit::player_unit_t> player(cell_t cell) {
         auto made = battle_.player(cell.x, cell.y, hero_id);
         made->set_hp(50.0, false);
+        return made;
+    }
+
+    std::shared_ptr<unit::unit_t> companion(cell_t cell) {
+        unit::side_t side;
+        side.ally = unit::side_t::ally_valet;
+        unit::valet_init_record_t init;
+        unit::make_init_record(init, &system(), *system().serial_counter,
+                               info::find_unitinf(aide_id), {cell.x, cell.y}, 2, side,
+                               system().seeds, nullptr);
+        auto made = tavrin::battle::make_valet_unit(init);
+        system().add_unit(made);
+        system().register_in_party_chain(made);
+        made->set_hp(30.0, false);
         return made;
     }
 
