@@ -212,6 +212,33 @@ TEST_F(Knockback, TurnFacesEveryTargetWithASubjectTheOtherWay) {
     EXPECT_EQ(board_.subject_of(*missed).after_direction, 5);
 }
 
+TEST_F(Knockback, AHeldTargetsHolderLosesTheHugGroupAndABrokenGroupIsShown) {
+    auto user = board_.enemy({2, 2});
+    auto target = board_.enemy({1, 2});
+    auto holder = board_.enemy({1, 3});
+    holder->hug = std::make_shared<unit::hug_t>();
+    unit::take_part(holder->hug->holder_serial, holder->hug->holder, holder);
+    unit::take_part(holder->hug->held_serial, holder->hug->held, target);
+    target->hugged_by = holder->hug;
+    board_.hold_group(*holder, 0x24000007);
+    // A group that any hit breaks by itself.
+    board_.hold_group(*target, 0x24000019);
+    ASSERT_TRUE(holder->has_group(0x24000007));
+    board_.make(user, knockback_row(1));
+    board_.target(target);
+    board_.run();
+    EXPECT_FALSE(holder->has_group(0x24000007)) << "the hug's end is reported";
+    EXPECT_FALSE(target->has_group(0x24000019)) << "broken by the crash";
+    std::size_t shown = 0;
+    for (const std::string& line : battle_kit::dump_act(*board_.act_).lines) {
+        if (line.find("actor_condition_so unit=" + std::to_string(target->serial) +
+                      " at_finish=1") != std::string::npos) {
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 1u);
+}
+
 TEST(CrashDamage, RoundsHalvesToEvenAndStaysInRange) {
     struct case_t {
         double max_hp;

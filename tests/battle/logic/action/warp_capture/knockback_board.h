@@ -25,6 +25,7 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
+#include "gamedata/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
@@ -147,6 +148,17 @@ public:
         system().register_in_party_chain(made);
         made->set_hp(30.0, false);
         return made;
+    }
+
+    // The unit holds passive group `group` (one row of kind 1).
+    void hold_group(unit::unit_t& unit, std::int32_t group) {
+        const info::passiveinf_t& row = passives_.make({.carrier = group, .kind = 1});
+        tavrin::data::condition_entry_t entry;
+        entry.id = group;
+        entry.passive = &row;
+        entry.key = 1;
+        unit.granted_passives()->insert(entry);
+        unit.clear_caches();
     }
 
     logic::knockback_t& make(const std::shared_ptr<unit::unit_t>& user,
