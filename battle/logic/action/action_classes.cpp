@@ -57,9 +57,6 @@ bool dash_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-knockback_t::~knockback_t() = default;
-void knockback_t::global_after_compute(target_list_t&, std::int32_t) {}
-
 combine_t::~combine_t() = default;
 
 oust_t::~oust_t() = default;

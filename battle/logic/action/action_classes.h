@@ -112,14 +112,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 21.
-class knockback_t : public action_t, public has_global_after_compute_t {
-public:
-    using action_t::action_t;
-    ~knockback_t() override;
-    void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-};
-
 // Kind 22.
 class combine_t : public action_t {
 public:

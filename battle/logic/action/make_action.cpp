@@ -153,8 +153,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<remove_t>(act, user, identified, use, row, base_row);
         case 20:
             return build<dash_t>(act, user, identified, use, row, base_row);
-        case 21:
-            return build<knockback_t>(act, user, identified, use, row, base_row);
         case 22:
             return build<combine_t>(act, user, identified, use, row, base_row);
         case 23:
