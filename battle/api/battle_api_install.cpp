@@ -23,6 +23,7 @@
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
+#include "battle/logic/action/traps_zones/battle_logic_action_traps_zones_install.h"
 #include "battle/logic/action/warp_capture/battle_logic_action_warp_capture_install.h"
 #include "battle/logic/ai/battle_logic_ai_install.h"
 #include "battle/logic/ai/enemy/battle_logic_ai_enemy_install.h"
@@ -75,6 +76,7 @@ void install_action_families(root_t& root) {
     logic::install_forget_reserve_actions(root);
     logic::install_call_actions(root);
     logic::install_warp_capture_actions(root);
+    logic::install_traps_zones_actions(root);
 }
 
 void install_battle_script_functions() {
