@@ -98,7 +98,8 @@ bool add_trap_t::global_before_compute(target_list_t&) {
             if (ring < 0 || !is_open_cell(grid, x, y)) {
                 continue;
             }
-            if (system->lowers != nullptr && system->lowers->any_in_rect({cx, cy, cx + 1, cy + 1})) {
+            if (system->lowers != nullptr &&
+                system->lowers->any_in_rect({cx, cy, cx + 1, cy + 1})) {
                 continue;
             }
             rings[static_cast<std::size_t>(ring)].push_back({cx, cy});

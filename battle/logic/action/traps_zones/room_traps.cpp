@@ -67,8 +67,7 @@ void room_place_from_back(system_t& system, const info::unitinf_t* record,
     const std::int32_t width = grid != nullptr ? grid->width() : 0;
     const std::int32_t height = grid != nullptr ? grid->height() : 0;
     for (std::int32_t placed = 0; placed < count && !cells.empty(); ++placed) {
-        place_trap(system, record, trap_cell_of(cells.back(), width, height), reveal, handle,
-                   true);
+        place_trap(system, record, trap_cell_of(cells.back(), width, height), reveal, handle, true);
         cells.pop_back();
     }
 }
@@ -165,9 +164,8 @@ bool add_trap_ex_t::global_before_compute(target_list_t&) {
         return false;
     }
     // 2. The counter is raised whether or not a list is found.
-    const tdl::node_t& para =
-        info::find_para(static_cast<std::int32_t>(static_cast<std::uint32_t>(row->id()) &
-                                                  ~room_para_flag));
+    const tdl::node_t& para = info::find_para(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(row->id()) & ~room_para_flag));
     const info::unit_candidates_t candidates = info::drop_candidates(para, ai->trap_count);
     ai->trap_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(ai->trap_count) + 1u);
     if (candidates.entries.empty()) {

@@ -93,8 +93,8 @@ std::int32_t usage_rate_usability(unit::unit_t& acting, unit::unit_t&, const inf
     }
     // 2.
     const std::int32_t id = row.i32_at(32) != 0 ? row.i32_at(32) : row.id();
-    const tdl::node_t& para =
-        info::find_para(static_cast<std::int32_t>(static_cast<std::uint32_t>(id) & ~usage_para_flag));
+    const tdl::node_t& para = info::find_para(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(id) & ~usage_para_flag));
     const tdl::node_t* usage = usage_member(para, "usage-rate");
     if (usage == nullptr || !usage->is_object()) {
         return usability_worth;
@@ -124,8 +124,8 @@ std::int32_t usage_rate_usability(unit::unit_t& acting, unit::unit_t&, const inf
     const double a =
         usage_value(*usage, "distance", 1.0, [&acting] { return player_distance(acting); });
     // 6.
-    const double b =
-        usage_value(*usage, "friendly-unit", 0.0, [&acting] { return friendly_unit_count(acting); });
+    const double b = usage_value(*usage, "friendly-unit", 0.0,
+                                 [&acting] { return friendly_unit_count(acting); });
     if (b > 0.0 && chance_from_state(b * a)) {
         return usability_worth;
     }

@@ -66,8 +66,8 @@ std::u16string zone_blocker_name(const unit::lower_t& object, const char16_t* zo
     }
     const auto id_kind = static_cast<std::uint32_t>(object.record->id()) >> 24;
     if (id_kind == 1) {
-        const bool safe = object.record->kind() == zone_trap_kind &&
-                          object.record->i32_at(20) == zone_safe_trap;
+        const bool safe =
+            object.record->kind() == zone_trap_kind && object.record->i32_at(20) == zone_safe_trap;
         return std::u16string(safe && zone_colour != nullptr ? zone_colour : bttext::trap_colour) +
                name;
     }
@@ -103,7 +103,8 @@ bool add_zone_t::compute(act::subject_t& subject, target_t& target) {
         if (const info::unitinf_t* record = info::find_unitinf(row->i32_at(32))) {
             handle = std::make_shared<std::int32_t>(0);
             const horizontal_t<std::int32_t> origin{self.footprint.x0, self.footprint.y0};
-            placed = system->add_floor_object(record, origin, 0, 0, handle, false).object != nullptr;
+            placed =
+                system->add_floor_object(record, origin, 0, 0, handle, false).object != nullptr;
         }
     }
     // 2.
