@@ -79,7 +79,8 @@ inline void put_i16(info::skillinf_t& row, std::size_t at, std::int16_t value) {
     std::memcpy(row.bytes + at, &value, sizeof value);
 }
 
-// The reference of the Part's random walk, worked step by step.
+// A reference of the rules' random walk (64-bit xorshift, shifts 13, 7,
+// 17), written out step by step to work expected draws out by hand.
 struct reference_t {
     std::uint64_t s;
     std::uint32_t next() {
@@ -93,7 +94,7 @@ struct reference_t {
         const double b = next();
         return (a + b * 4294967296.0) / 18446744073709551616.0;
     }
-    // j uniform in [0, i] by the Part's rejection.
+    // j uniform in [0, n) by the rules' rejection of biased outputs.
     std::uint32_t below(std::uint32_t n) {
         for (;;) {
             const std::uint32_t r = next();
