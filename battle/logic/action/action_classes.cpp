@@ -8,8 +8,6 @@ const std::uint8_t* row_parameters(const info::skillinf_t& row) {
     return row.bytes + 32;
 }
 
-add_trap_b_t::~add_trap_b_t() = default;
-
 // The global step that marks no outcome (the inflicting action's is with
 // its family).
 bool attack_t::marks_outcome() const {
@@ -70,11 +68,6 @@ drop_items_t::~drop_items_t() = default;
 
 sacrifice_t::~sacrifice_t() = default;
 
-add_zone_t::~add_zone_t() = default;
-bool add_zone_t::is_hit(target_t&) {
-    return true;
-}
-
 swap_t::~swap_t() = default;
 
 walk_t::~walk_t() = default;
@@ -82,30 +75,10 @@ bool walk_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-add_trap_t::~add_trap_t() = default;
-bool add_trap_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-add_trap_fr_t::~add_trap_fr_t() = default;
-bool add_trap_fr_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 usage_rate_t::~usage_rate_t() = default;
-
-add_trap_ex_t::~add_trap_ex_t() = default;
-bool add_trap_ex_t::global_before_compute(target_list_t&) {
-    return false;
-}
 
 sweets_t::~sweets_t() = default;
 bool sweets_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-add_trap_eff_t::~add_trap_eff_t() = default;
-bool add_trap_eff_t::global_before_compute(target_list_t&) {
     return false;
 }
 

@@ -28,15 +28,6 @@ namespace tavrin::battle::logic {
 // The parameter block of an effect row: bytes 32 to 71.
 const std::uint8_t* row_parameters(const info::skillinf_t& row);
 
-// ---- Intermediate bases.
-
-// The trap placements of kinds 63, 66 and 90; no global step of its own.
-class add_trap_b_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~add_trap_b_t() override;
-};
-
 // ---- The classes by kind.
 
 // Kind 2.
@@ -148,18 +139,6 @@ public:
     ~sacrifice_t() override;
 };
 
-// Kind 35.
-class add_zone_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~add_zone_t() override;
-    bool is_hit(target_t& target) override;
-
-    // Both the trap colour "[40ff40]".
-    const char16_t* colour = bttext::trap_colour;
-    const char16_t* zone_colour = bttext::trap_colour;
-};
-
 // Kind 49.
 class swap_t : public action_t {
 public:
@@ -175,22 +154,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 59.
-class add_trap_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~add_trap_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 63.
-class add_trap_fr_t : public add_trap_b_t {
-public:
-    using add_trap_b_t::add_trap_b_t;
-    ~add_trap_fr_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 65.
 class usage_rate_t : public action_t {
 public:
@@ -198,27 +161,11 @@ public:
     ~usage_rate_t() override;
 };
 
-// Kind 66.
-class add_trap_ex_t : public add_trap_b_t {
-public:
-    using add_trap_b_t::add_trap_b_t;
-    ~add_trap_ex_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 78.
 class sweets_t : public action_t, public has_global_before_compute_t {
 public:
     using action_t::action_t;
     ~sweets_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 90.
-class add_trap_eff_t : public add_trap_b_t {
-public:
-    using add_trap_b_t::add_trap_b_t;
-    ~add_trap_eff_t() override;
     bool global_before_compute(target_list_t& targets) override;
 };
 

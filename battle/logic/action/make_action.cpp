@@ -163,24 +163,14 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<drop_items_t>(act, user, identified, use, row, base_row);
         case 34:
             return build<sacrifice_t>(act, user, identified, use, row, base_row);
-        case 35:
-            return build<add_zone_t>(act, user, identified, use, row, base_row);
         case 49:
             return build<swap_t>(act, user, identified, use, row, base_row);
         case 51:
             return build<walk_t>(act, user, identified, use, row, base_row);
-        case 59:
-            return build<add_trap_t>(act, user, identified, use, row, base_row);
-        case 63:
-            return build<add_trap_fr_t>(act, user, identified, use, row, base_row);
         case 65:
             return build<usage_rate_t>(act, user, identified, use, row, base_row);
-        case 66:
-            return build<add_trap_ex_t>(act, user, identified, use, row, base_row);
         case 78:
             return build<sweets_t>(act, user, identified, use, row, base_row);
-        case 90:
-            return make_add_trap_eff(act, user, identified, use, row, base_row);
         case 93:
             return make_scatter_foot(act, user, identified, use, row, base_row);
         default:
@@ -211,7 +201,7 @@ action_ptr make_reserve3(act::action_t& act, target_t& user, identified_set_t& i
 action_ptr make_add_trap_eff(act::action_t& act, target_t& user, identified_set_t& identified,
                              use_context_t& use, const info::skillinf_t& row,
                              const info::skillinf_t* base_row) {
-    return build<add_trap_eff_t>(act, user, identified, use, row, base_row);
+    return build_family_action(act, user, identified, use, row, base_row);
 }
 
 action_ptr make_nothing(act::action_t& act, target_t& user, identified_set_t& identified,

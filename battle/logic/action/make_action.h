@@ -54,10 +54,9 @@ action_ptr make_action(act::action_t& act, target_t& user, identified_set_t& ide
                        use_context_t& use, const info::skillinf_t& row,
                        const info::skillinf_t* base_row);
 
-// The builders of the classes of kinds 28, 88, 89, 90, 91 and 93. Kinds
-// 28, 88, 89, 91 and 93 (like the implicit builders below) are their
-// families' classes: built by the builders installed in the user's system's
-// root for the row's kind, else logged once and a plain action stands in.
+// The builders of the classes of kinds 28, 88, 89, 90, 91 and 93, all
+// their families' classes (like the implicit builders below): built by the builders installed in
+// the user's system's root for the row's kind, else logged once and a plain action stands in.
 action_ptr make_inflict(act::action_t& act, target_t& user, identified_set_t& identified,
                         use_context_t& use, const info::skillinf_t& row,
                         const info::skillinf_t* base_row);

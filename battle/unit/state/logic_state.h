@@ -284,6 +284,10 @@ public:
     // The summons made by the unit (kind 41 reads it to walk its candidate
     // lists); saved.
     std::int32_t summon_count = 0;
+    // The trap placements made by the unit (kind 66 reads it to walk its
+    // candidate lists). Not saved: the saved record keeps its format, so a
+    // reloaded unit starts its lists again.
+    std::int32_t trap_count = 0;
     std::int32_t word_unsaved = 0;
     // The coming decisions during which the unit keeps to its escape
     // behaviour (a thief that got away with something). Not saved.

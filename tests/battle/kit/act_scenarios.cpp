@@ -23,6 +23,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/recorder.h"
 #include "battle/kit/system_harness.h"
+#include "battle/kit/trap_scenarios.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/kit/vital_scenarios.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
@@ -544,6 +545,9 @@ std::vector<std::uint8_t> act_scenario_texts() {
 std::string run_act_scenario(const std::string& name) {
     if (is_vital_scenario(name)) {
         return run_vital_scenario(name);
+    }
+    if (is_trap_scenario(name)) {
+        return run_trap_scenario(name);
     }
     if (is_companion_scenario(name)) {
         return run_companion_scenario(name);

@@ -14,6 +14,7 @@
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/forgetting.h"
 #include "battle/logic/action/knockback/push.h"
+#include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/action/vitals/level_actions.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "battle/logic/action/warp_capture/steal_take.h"
@@ -74,8 +75,10 @@ constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_
                                                            {45, &take_bomb_usability},
                                                            {52, &dealert_rating},
                                                            {56, &loss_rating},
+                                                           {59, &ring_trap_usability},
                                                            {61, &copy_conditions_usefulness},
                                                            {62, &take_worth},
+                                                           {65, &usage_rate_usability},
                                                            {73, &y_summon_usability},
                                                            {77, &z_summon_usability},
                                                            {81, &anacoustic_rating},

@@ -21,6 +21,7 @@
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/plain_actions.h"
 #include "battle/logic/action/make_action.h"
+#include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/action/vitals/item_hits.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "gamedata/bttext_message.h"
@@ -361,9 +362,9 @@ TEST_F(ActionBuilding, TheBuildersMakeTheirClassesWithTheSameArguments) {
     using builder_t = logic::action_ptr (*)(act::action_t&, logic::target_t&,
                                             logic::identified_set_t&, logic::use_context_t&,
                                             const info::skillinf_t&, const info::skillinf_t*);
-    // The families' builders answer for their row's kind; the others make
-    // their class whatever the row.
-    const info::skillinf_t row88 = effect_row(88), row89 = effect_row(89), row91 = effect_row(91);
+    // The families' builders answer for their row's kind.
+    const info::skillinf_t row88 = effect_row(88), row89 = effect_row(89), row90 = effect_row(90),
+                           row91 = effect_row(91);
     struct built_t {
         builder_t builder;
         const char* name;
@@ -373,7 +374,7 @@ TEST_F(ActionBuilding, TheBuildersMakeTheirClassesWithTheSameArguments) {
         {logic::make_inflict, "inflict_t", &row},
         {logic::make_reserve2, "reserve_t<2>", &row88},
         {logic::make_reserve3, "reserve_t<3>", &row89},
-        {logic::make_add_trap_eff, "add_trap_eff_t", &row},
+        {logic::make_add_trap_eff, "add_trap_eff_t", &row90},
         {logic::make_nothing, "nothing_t", &row91},
         {logic::make_scatter_foot, "scatter_foot_t", &foot_row},
     };

@@ -11,6 +11,7 @@
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
+#include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/ai/rules/ai_target_strategies.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -159,6 +160,9 @@ TEST_F(Strategies, TheUsabilityTableHoldsTheAttackVitalConditionAndDetectorTests
     EXPECT_EQ(logic::ai_usability_test(56), &logic::loss_rating);
     EXPECT_EQ(logic::ai_usability_test(81), &logic::anacoustic_rating);
     EXPECT_EQ(logic::ai_usability_test(82), &logic::deanacoustic_rating);
+    // The ring traps' and the usage rate's tests beside the trap actions.
+    EXPECT_EQ(logic::ai_usability_test(59), &logic::ring_trap_usability);
+    EXPECT_EQ(logic::ai_usability_test(65), &logic::usage_rate_usability);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_LT(rows[i - 1].kind, rows[i].kind);
