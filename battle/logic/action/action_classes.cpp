@@ -52,15 +52,8 @@ bool remove_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-dash_t::~dash_t() = default;
-bool dash_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 knockback_t::~knockback_t() = default;
 void knockback_t::global_after_compute(target_list_t&, std::int32_t) {}
-
-combine_t::~combine_t() = default;
 
 oust_t::~oust_t() = default;
 bool oust_t::is_hit(target_t&) {
@@ -76,13 +69,6 @@ sacrifice_t::~sacrifice_t() = default;
 add_zone_t::~add_zone_t() = default;
 bool add_zone_t::is_hit(target_t&) {
     return true;
-}
-
-swap_t::~swap_t() = default;
-
-walk_t::~walk_t() = default;
-bool walk_t::global_before_compute(target_list_t&) {
-    return false;
 }
 
 add_trap_t::~add_trap_t() = default;

@@ -104,27 +104,12 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 20.
-class dash_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~dash_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 21.
 class knockback_t : public action_t, public has_global_after_compute_t {
 public:
     using action_t::action_t;
     ~knockback_t() override;
     void global_after_compute(target_list_t& targets, std::int32_t pass_level) override;
-};
-
-// Kind 22.
-class combine_t : public action_t {
-public:
-    using action_t::action_t;
-    ~combine_t() override;
 };
 
 // Kind 23.
@@ -166,21 +151,6 @@ public:
     // Both the trap colour "[40ff40]".
     const char16_t* colour = bttext::trap_colour;
     const char16_t* zone_colour = bttext::trap_colour;
-};
-
-// Kind 49.
-class swap_t : public action_t {
-public:
-    using action_t::action_t;
-    ~swap_t() override;
-};
-
-// Kind 51.
-class walk_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~walk_t() override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // Kind 59.

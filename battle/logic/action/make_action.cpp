@@ -151,12 +151,8 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<cremation_t>(act, user, identified, use, row, base_row);
         case 19:
             return build<remove_t>(act, user, identified, use, row, base_row);
-        case 20:
-            return build<dash_t>(act, user, identified, use, row, base_row);
         case 21:
             return build<knockback_t>(act, user, identified, use, row, base_row);
-        case 22:
-            return build<combine_t>(act, user, identified, use, row, base_row);
         case 23:
             return build<oust_t>(act, user, identified, use, row, base_row);
         case 24:
@@ -167,10 +163,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<sacrifice_t>(act, user, identified, use, row, base_row);
         case 35:
             return build<add_zone_t>(act, user, identified, use, row, base_row);
-        case 49:
-            return build<swap_t>(act, user, identified, use, row, base_row);
-        case 51:
-            return build<walk_t>(act, user, identified, use, row, base_row);
         case 59:
             return build<add_trap_t>(act, user, identified, use, row, base_row);
         case 63:

@@ -13,6 +13,8 @@
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/forgetting.h"
+#include "battle/logic/action/movement/combine.h"
+#include "battle/logic/action/movement/swap.h"
 #include "battle/logic/action/vitals/level_actions.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "battle/logic/action/warp_capture/steal_take.h"
@@ -65,11 +67,13 @@ constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_
                                                            {7, &warp_worth},
                                                            {9, &curse_worth},
                                                            {16, &strategy_detector_test},
+                                                           {22, &combine_worth},
                                                            {29, &forget_item_rating},
                                                            {31, &alert_rating},
                                                            {37, &steal_worth},
                                                            {41, &e_summon_usability},
                                                            {45, &take_bomb_usability},
+                                                           {49, &swap_worth},
                                                            {52, &dealert_rating},
                                                            {56, &loss_rating},
                                                            {61, &copy_conditions_usefulness},
