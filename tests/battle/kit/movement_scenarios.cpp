@@ -185,7 +185,7 @@ std::string run_movement_scenario(const std::string& name) {
         user = ms_make(system, ms_imp, spawn ? 10 : 9, 2, 6);
         auto partner = ms_make(system, ms_imp, spawn ? 12 : 10, 2, 6);
         user->set_hp(25.5, false);
-        partner->set_hp(17.9, false);
+        partner->set_hp(17.5, false);
         target = user;
         skill_id = spawn ? ms_spawn : ms_gather;
     }

@@ -180,7 +180,7 @@ TEST(Combine, SpawnReplacesBothUnitsWithOneOfTheSummedHp) {
     EXPECT_EQ(made->raw_hp(), 42.0);
     const std::vector<std::string> hp = board.dumped("show_hp_t");
     ASSERT_EQ(hp.size(), 1u);
-    EXPECT_NE(hp[0].find("id=" + std::to_string(made->serial)), std::string::npos) << hp[0];
+    EXPECT_NE(hp[0].find("valet=" + std::to_string(made->serial)), std::string::npos) << hp[0];
     EXPECT_NE(hp[0].find("hp=42"), std::string::npos) << hp[0];
     const std::vector<const act::combine_t*> orders = combine_orders(*board.act);
     ASSERT_EQ(orders.size(), 1u);

@@ -88,7 +88,7 @@ TEST_F(MovementScenarios, TheSwapExchangesTheDiagonalPair) {
     EXPECT_TRUE(has_line(report, "unit 0x20000002 record 500 at 2,2 dir 7 hp 20")) << report;
 }
 
-// The imp (serial 2, HP 25.5) and its partner (serial 3, HP 17.9) become
+// The imp (serial 2, HP 25.5) and its partner (serial 3, HP 17.5) become
 // an ogre (serial 4) on (10, 2) facing 6 with raw HP 25 + 17 = 42; the
 // partner's combine order looks west (6) at the target.
 TEST_F(MovementScenarios, TheSpawnReplacesThePairByOneOgre) {
@@ -107,7 +107,7 @@ TEST_F(MovementScenarios, TheSpawnReplacesThePairByOneOgre) {
 // facing 6.
 TEST_F(MovementScenarios, TheGatherPlacesThePartnerAheadOfTheTarget) {
     const std::string report = battle_kit::run_movement_scenario("combine-gather");
-    EXPECT_TRUE(has_line(report, "unit 0x20000003 record 530 at 12,2 dir 2 hp 17.9")) << report;
+    EXPECT_TRUE(has_line(report, "unit 0x20000003 record 530 at 12,2 dir 2 hp 17.5")) << report;
     EXPECT_NE(report.find("held=0 placement=(12,2,2,9,2,6)"), std::string::npos) << report;
 }
 
