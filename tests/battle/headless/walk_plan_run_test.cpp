@@ -26,7 +26,8 @@ namespace walk_plan_run {
 
 // The walk: effect kind 51, two cells.
 constexpr std::int32_t plan_walk = 0x22001C10;
-constexpr std::int32_t plan_reach = 1000;
+constexpr std::int32_t plan_party_cells = static_cast<std::int32_t>(0x220000F8u);
+constexpr std::int32_t plan_all_open = static_cast<std::int32_t>(0x220000F0u);
 
 std::vector<battle_kit::script_table_t> plan_tables() {
     const std::vector<tavrin::info::unitinf_t> units = {
@@ -41,9 +42,12 @@ std::vector<battle_kit::script_table_t> plan_tables() {
     tavrin::info::skillinf_t walk{};
     walk.set_i32_at(0, plan_walk);
     walk.set_i32_at(8, 0x23FFFFFF);
-    walk.set_i32_at(12, plan_reach);
+    // The party's cells are its targets (byte 84 bit 4: the user's side).
+    walk.set_i32_at(12, plan_party_cells);
+    walk.set_i32_at(16, plan_all_open);
     walk.set_i32_at(28, 51);
     walk.set_i32_at(32, 2);
+    walk.set_u8_at(84, 0x10);
     const std::vector<tavrin::info::skillinf_t> skills = {walk};
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
