@@ -26,8 +26,9 @@ namespace walk_plan_run {
 
 // The walk: effect kind 51, two cells.
 constexpr std::int32_t plan_walk = 0x22001C10;
-constexpr std::int32_t plan_party_cells = static_cast<std::int32_t>(0x220000F8u);
-constexpr std::int32_t plan_all_open = static_cast<std::int32_t>(0x220000F0u);
+// Aimed at the player's cell (and the party's), one placement per target.
+constexpr std::int32_t plan_player_cells = static_cast<std::int32_t>(0x220000FAu);
+constexpr std::int32_t plan_per_target = static_cast<std::int32_t>(0x220000F1u);
 
 std::vector<battle_kit::script_table_t> plan_tables() {
     const std::vector<tavrin::info::unitinf_t> units = {
@@ -42,9 +43,9 @@ std::vector<battle_kit::script_table_t> plan_tables() {
     tavrin::info::skillinf_t walk{};
     walk.set_i32_at(0, plan_walk);
     walk.set_i32_at(8, 0x23FFFFFF);
-    // The party's cells are its targets (byte 84 bit 4: the user's side).
-    walk.set_i32_at(12, plan_party_cells);
-    walk.set_i32_at(16, plan_all_open);
+    // The player itself is its target (byte 84 bit 4: the user's side).
+    walk.set_i32_at(12, plan_player_cells);
+    walk.set_i32_at(16, plan_per_target);
     walk.set_i32_at(28, 51);
     walk.set_i32_at(32, 2);
     walk.set_u8_at(84, 0x10);
