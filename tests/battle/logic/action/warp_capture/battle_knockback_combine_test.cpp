@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/passive_rows.h"
 #include "battle/logic/action/movement/combine.h"
 #include "battle/logic/action/warp_capture/movement_board.h"
 #include "battle/motion/combine.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/gamedata_test_util.h"
+#include "gamedata/small_records.h"
 
 namespace battle_knockback_combine {
 
@@ -196,6 +199,35 @@ TEST(Combine, SpawnReplacesBothUnitsWithOneOfTheSummedHp) {
               (std::vector<std::string>{"[ff8000]King[] joins King"}));
     EXPECT_EQ(board.lines("show_log_t<6>"), (std::vector<std::string>{"[ff8000]Ogre[] appears"}));
     EXPECT_EQ(logic::ai_of(*king)->combine_counter, -1);
+}
+
+// The members' condition groups go to the spawned unit (the hug group
+// would not), which shows its new conditions.
+TEST(Combine, SpawnHandsTheMembersConditionsToTheNewUnit) {
+    constexpr std::int32_t cheer = 0x24000021;
+    board_t board;
+    info::conditioninf_t condition{};
+    condition.set_i32_at(0, cheer);
+    gamedata_test::write_table(board.battle.tree, "btCondition",
+                               std::vector<info::conditioninf_t>{condition});
+    board.battle.passives({battle_kit::passive_row({.carrier = cheer, .kind = 200})});
+    auto king = board.enemy({3, 3}, king_id, 2);
+    auto partner = board.enemy({6, 3}, king_id);
+    ASSERT_NE(info::find_conditioninf(cheer), nullptr);
+    ASSERT_TRUE(partner->add_passive_group(info::find_conditioninf(cheer), 2.0).changed);
+    board.make<logic::combine_t>(king, combine_row(1, king_id, ogre_id));
+    ASSERT_TRUE(board.run(king));
+    std::shared_ptr<unit::unit_t> made;
+    for (const auto& [serial, candidate] : board.system().units) {
+        if (candidate != nullptr && candidate->record_id() == ogre_id) {
+            made = candidate;
+        }
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->has_group(cheer));
+    const std::vector<std::string> shown = board.dumped("actor_condition_so");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("unit=" + std::to_string(made->serial)), std::string::npos) << shown[0];
 }
 
 TEST(Combine, AMissedOrFixedTargetDoesNotCombine) {
