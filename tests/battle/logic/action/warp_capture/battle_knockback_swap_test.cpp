@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "battle/logic/action/movement/movement_shared.h"
 #include "battle/logic/action/movement/swap.h"
 #include "battle/logic/action/warp_capture/movement_board.h"
+#include "battle/unit/hug.h"
 
 namespace battle_knockback_swap {
 
@@ -179,6 +181,36 @@ TEST(Swap, APlaceTheTargetCannotStandOnMakesTheSwapWorthless) {
     EXPECT_EQ(placement.target_cell, (cell_t{7, 4}));
     EXPECT_FALSE(placement.ok);
     EXPECT_EQ(logic::swap_worth(*user, *other, effect_row(49, 0), 0), 2);
+}
+
+TEST(Swap, AStrandedHugOnEitherSideRefusesThePair) {
+    board_t board;
+    auto user = board.enemy({3, 3});
+    auto other = board.enemy({4, 3});
+    ASSERT_TRUE(logic::can_swap(*user, *other));
+    // A hug whose held unit is gone.
+    other->hug = std::make_shared<unit::hug_t>();
+    EXPECT_TRUE(logic::has_stranded_hug(*other));
+    EXPECT_FALSE(logic::can_swap(*user, *other));
+    other->hug.reset();
+    user->hug = std::make_shared<unit::hug_t>();
+    EXPECT_FALSE(logic::can_swap(*user, *other));
+}
+
+// The push line's direction between footprint centres: the eight
+// neighbours clockwise from north, a 2x2 footprint's centre at its
+// top-left cell (x0 + ((x1 - 1) - x0) / 2), and -1 for equal centres.
+TEST(Swap, TheLineDirectionFollowsTheCentres) {
+    using rect_t = tavrin::h_rect_t<std::int32_t>;
+    const rect_t from{5, 5, 6, 6};
+    const cell_t steps[] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    for (std::int32_t d = 0; d < 8; ++d) {
+        const cell_t s = steps[d];
+        EXPECT_EQ(logic::line_direction(from, {5 + s.x, 5 + s.y, 6 + s.x, 6 + s.y}), d) << d;
+    }
+    EXPECT_EQ(logic::line_direction(from, from), -1);
+    EXPECT_EQ(logic::line_direction(from, rect_t{5, 5, 7, 7}), 3) << "centre (5.5, 5.5)";
+    EXPECT_EQ(logic::line_direction(from, rect_t{7, 6, 8, 7}), 3) << "atan2(1, 2): sector 2.59";
 }
 
 }  // namespace battle_knockback_swap
