@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/passive_rows.h"
 #include "battle/logic/action/movement/movement_shared.h"
 #include "battle/logic/action/movement/swap.h"
 #include "battle/logic/action/warp_capture/movement_board.h"
 #include "battle/unit/hug.h"
+#include "gamedata/gamedata_test_util.h"
+#include "gamedata/small_records.h"
 
 namespace battle_knockback_swap {
 
@@ -181,6 +184,28 @@ TEST(Swap, APlaceTheTargetCannotStandOnMakesTheSwapWorthless) {
     EXPECT_EQ(placement.target_cell, (cell_t{7, 4}));
     EXPECT_FALSE(placement.ok);
     EXPECT_EQ(logic::swap_worth(*user, *other, effect_row(49, 0), 0), 2);
+}
+
+// The target held in a hug: its holder loses its own rows of the hug
+// group, which the act reports, before the target moves.
+TEST(Swap, TheTargetsHugEndsBeforeItMoves) {
+    constexpr std::int32_t hug_group = 0x24000007;
+    board_t board;
+    info::conditioninf_t condition{};
+    condition.set_i32_at(0, hug_group);
+    gamedata_test::write_table(board.battle.tree, "btCondition",
+                               std::vector<info::conditioninf_t>{condition});
+    board.battle.passives({battle_kit::passive_row({.carrier = hug_group, .kind = 200})});
+    auto hero = board.player({3, 3}, 2);
+    auto other = board.enemy({4, 3});
+    auto holder = board.enemy({5, 3});
+    ASSERT_NE(unit::begin_hug(holder, other), nullptr);
+    ASSERT_TRUE(holder->add_passive_group(info::find_conditioninf(hug_group), 1.0).changed);
+    board.make<logic::swap_t>(hero, effect_row(49, 0));
+    ASSERT_TRUE(board.run(other));
+    EXPECT_FALSE(holder->has_group(hug_group));
+    EXPECT_EQ(origin_of(*other), (cell_t{3, 3}));
+    EXPECT_EQ(origin_of(*hero), (cell_t{4, 3}));
 }
 
 TEST(Swap, AStrandedHugOnEitherSideRefusesThePair) {
