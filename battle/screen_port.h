@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "base/ports.h"
 #include "core/inputter.h"
 #include "core/suicider.h"
@@ -44,7 +45,8 @@ class order_list_t;
 
 namespace tavrin::battle::logic {
 struct use_context_t;
-}
+struct walk_plan_t;
+}  // namespace tavrin::battle::logic
 
 namespace tavrin::battle::unit {
 class litem_t;
@@ -55,6 +57,13 @@ class player_unit_t;
 namespace tavrin::battle {
 
 class system_t;
+
+// A footprint a unit passed over during an act (the dash fills the list
+// cell by cell) and its flag.
+struct passed_footprint_t {
+    h_rect_t<std::int32_t> footprint{};
+    bool flag = false;
+};
 
 // What the screen's pick-up step reports: the bag index of the entry that
 // took the item and whether the pick-up took place.
@@ -127,6 +136,13 @@ public:
     // one): while one of them lives the screen does not skip ahead. The
     // screen drops the expired ones.
     std::vector<std::weak_ptr<std::int32_t>> blockers;
+
+    // The footprints units passed over during the acts, in order (the dash
+    // appends one per cell it passes).
+    std::vector<passed_footprint_t> passed_footprints;
+    // The player's walk plan that the act routine handed on (null: none).
+    // The screen walks it one step per screen step and drops it at its end.
+    std::shared_ptr<logic::walk_plan_t> walk_plan;
 };
 
 class screen_port_t {

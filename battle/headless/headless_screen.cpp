@@ -269,6 +269,9 @@ void headless_screen_t::take_command() {
         end_screen();
         return;
     }
+    if (script_.steps < script_.step_limit && walk_plan_step(*player)) {
+        return;
+    }
     if (script_.taken >= script_.commands.size() && script_.turn_limit <= 0) {
         fail("the commands ran out after " + std::to_string(script_.taken) +
              " while the battle is undecided");

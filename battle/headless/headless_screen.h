@@ -14,7 +14,8 @@
 //     question box can be shown), the win event and the end by a result;
 //   - the per-turn flow's end of turn and its finish;
 //   - one command of its list at each moment the command phase is open,
-//     through the step paths; a run whose list is used up while the battle
+//     through the step paths, or while a walk plan is active, the plan's
+//     next step in place of a command; a run whose list is used up while the battle
 //     is undecided stops with an error, and so does a run past its step cap.
 //
 // An exit trap under the player asks its question; the headless screen
@@ -198,6 +199,12 @@ public:
                            logic::use_context_t& use);
     void open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
                          std::uint8_t option);
+
+    // One step of the player's walk plan (walk_plan of the screen), in the
+    // player's facing, in place of a command; the plan ends when its steps
+    // are used up or a step leaves the player where it stood. False when
+    // no plan is active.
+    bool walk_plan_step(unit::player_unit_t& player);
 
     // ---- The per-turn flow: one call of its phase machine, and the end
     // of the player's turn (phase 2).

@@ -10,11 +10,13 @@
 #include "battle/io/battle_io.h"
 #include "battle/logic/act_handlers.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/logic/action/walk_plan.h"
 #include "battle/logic/turn/step_entries.h"
 #include "battle/logic/turn/turn_driver.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/kinds/player_unit.h"
+#include "field/floor/direction.h"
 #include "gamedata/item_list.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
@@ -144,6 +146,48 @@ void headless_screen_t::open_plain_step(act::order_list_t& orders, unit::player_
                                : logic::run_turn(system_, logic::act_handler{}, mode, option != 0);
     note("step " + std::to_string(script_.steps + 1) + " plain " + std::to_string(option));
     finish_step(orders, 5);
+}
+
+bool headless_screen_t::walk_plan_step(unit::player_unit_t& player) {
+    const std::shared_ptr<logic::walk_plan_t> plan = walk_plan;
+    if (plan == nullptr) {
+        return false;
+    }
+    if (plan->active == 0 || plan->steps <= 0) {
+        walk_plan.reset();
+        return false;
+    }
+    // The companions the walk swaps with make way first: each that stands
+    // on the player's next cell goes to the cell the plan gave it.
+    const std::int32_t direction = player.dir;
+    const horizontal_t<std::int32_t> step = stratum::direction_offset(direction);
+    const horizontal_t<std::int32_t> next{player.x + step.x, player.y + step.y};
+    for (const auto& [serial, cell] : plan->displaced) {
+        const auto found = system_.units.find(serial);
+        if (found == system_.units.end() || found->second == nullptr) {
+            continue;
+        }
+        unit::unit_t& companion = *found->second;
+        const h_rect_t<std::int32_t>& f = companion.footprint;
+        if (f.x0 <= next.x && next.x < f.x1 && f.y0 <= next.y && next.y < f.y1) {
+            companion.footprint = {cell.x, cell.y, cell.x + companion.size,
+                                   cell.y + companion.size};
+        }
+    }
+    const horizontal_t<std::int32_t> before{player.x, player.y};
+    --plan->steps;
+    note("walk plan step, " + std::to_string(plan->steps) + " left");
+    act::order_list_t orders;
+    last_step_time = GetHighResolutionTime();
+    open_move_step(orders, player, logic::pc_kind27_flag(player), direction);
+    // A step that did not move the player ends the walk as well.
+    if (plan->steps <= 0 || (player.x == before.x && player.y == before.y)) {
+        plan->active = 0;
+        if (walk_plan == plan) {
+            walk_plan.reset();
+        }
+    }
+    return true;
 }
 
 void headless_screen_t::run_command(const screen_command_t& command, unit::player_unit_t& player) {

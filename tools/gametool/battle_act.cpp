@@ -8,6 +8,7 @@
 #include "battle/kit/act_scenarios.h"
 #include "battle/kit/companion_scenarios.h"
 #include "battle/kit/knockback_scenarios.h"
+#include "battle/kit/movement_scenarios.h"
 #include "battle/kit/trap_scenarios.h"
 #include "battle/kit/vital_scenarios.h"
 #include "command.h"
@@ -40,7 +41,7 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
         for (const auto& names :
              {battle_kit::act_scenario_names(), battle_kit::vital_scenario_names(),
               battle_kit::companion_scenario_names(), battle_kit::knockback_scenario_names(),
-              battle_kit::trap_scenario_names()}) {
+              battle_kit::trap_scenario_names(), battle_kit::movement_scenario_names()}) {
             for (const std::string& name : names) {
                 err << separator << name;
                 separator = ", ";
@@ -70,8 +71,9 @@ const verb_t& battle_act_verb() {
         "motion-bogey, motion-support, motion-nan, e-summon, y-summon, z-summon, bomb, foot, "
         "death-curse, perform-defeat-1011, perform-party-defeat, perform-warp, perform-approach; "
         "the vital scenarios heal, drain-kill, curse-one, turn-end and the companion scenarios "
-        "summon, s-summon, r-summon, repos-valet, the knock-back scenario knockback-chain and the "
-        "trap scenario ring-trap with tables of their own) on the kit's two-room "
+        "summon, s-summon, r-summon, repos-valet, the knock-back scenario knockback-chain, the "
+        "trap scenario ring-trap and the moving scenarios dash-through, swap, combine-spawn, "
+        "combine-gather with tables of their own) on the kit's two-room "
         "floor "
         "with the unit, skill, condition, passive, level, learn, deviltry, floor, text and motion "
         "tables of DIR, and prints the order dump and the end state (units by serial: record, "

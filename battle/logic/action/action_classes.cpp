@@ -50,12 +50,6 @@ bool remove_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-dash_t::~dash_t() = default;
-bool dash_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-combine_t::~combine_t() = default;
 
 oust_t::~oust_t() = default;
 bool oust_t::is_hit(target_t&) {
@@ -68,11 +62,6 @@ drop_items_t::~drop_items_t() = default;
 
 sacrifice_t::~sacrifice_t() = default;
 
-swap_t::~swap_t() = default;
-
-walk_t::~walk_t() = default;
-bool walk_t::global_before_compute(target_list_t&) {
-    return false;
 }
 
 usage_rate_t::~usage_rate_t() = default;

@@ -95,19 +95,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 20.
-class dash_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~dash_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 22.
-class combine_t : public action_t {
-public:
-    using action_t::action_t;
-    ~combine_t() override;
 };
 
 // Kind 23.
@@ -139,19 +126,6 @@ public:
     ~sacrifice_t() override;
 };
 
-// Kind 49.
-class swap_t : public action_t {
-public:
-    using action_t::action_t;
-    ~swap_t() override;
-};
-
-// Kind 51.
-class walk_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~walk_t() override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // Kind 65.

@@ -151,10 +151,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<cremation_t>(act, user, identified, use, row, base_row);
         case 19:
             return build<remove_t>(act, user, identified, use, row, base_row);
-        case 20:
-            return build<dash_t>(act, user, identified, use, row, base_row);
-        case 22:
-            return build<combine_t>(act, user, identified, use, row, base_row);
         case 23:
             return build<oust_t>(act, user, identified, use, row, base_row);
         case 24:
@@ -163,10 +159,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<drop_items_t>(act, user, identified, use, row, base_row);
         case 34:
             return build<sacrifice_t>(act, user, identified, use, row, base_row);
-        case 49:
-            return build<swap_t>(act, user, identified, use, row, base_row);
-        case 51:
-            return build<walk_t>(act, user, identified, use, row, base_row);
         case 65:
             return build<usage_rate_t>(act, user, identified, use, row, base_row);
         case 78:

@@ -86,14 +86,15 @@ void emit_del_unit_actors(const data::reserve_t<2>& reservation, act::order_list
     }
 }
 
-void end_hug_in_act(act::action_t& act, unit::unit_t& unit, std::int32_t timing) {
+void end_hug_in_act(act::action_t& act, unit::unit_t& unit, std::int32_t timing,
+                    std::uint8_t key_offset) {
     if (!parking_in_hug(unit)) {
         return;
     }
     group_list_t before;
     if (parking_erase_hug_group(unit, before)) {
-        act::report_effect_suborders(act, unit, before, group_list_of(unit), excluded_groups_t{}, 0,
-                                     timing);
+        act::report_effect_suborders(act, unit, before, group_list_of(unit), excluded_groups_t{},
+                                     key_offset, timing);
     }
 }
 

@@ -77,11 +77,13 @@ void emit_del_unit_actors(const data::reserve_t<2>& reservation, act::order_list
 // The one removal of the hug group 0x24000007 from a unit's own passives,
 // for a unit that holds a hug or is held by a hug whose holder is set.
 // When something was removed, the change is reported into the act with
-// key offset 0 and `timing` as the ended texts' default timing (5: the
-// hug-ended text is not recorded). The dispatcher releases the hug and puts
-// the partner down. Warp, capture, knock-back and swap call this with
-// their own timing.
-void end_hug_in_act(act::action_t& act, unit::unit_t& unit, std::int32_t timing = 5);
+// `key_offset` (0 for all but the combine, which reports with 1) and
+// `timing` as the ended texts' default timing (5: the hug-ended text is not
+// recorded). The dispatcher releases the hug and puts the partner down.
+// Warp, capture, knock-back, swap and combine call this with their own
+// timing.
+void end_hug_in_act(act::action_t& act, unit::unit_t& unit, std::int32_t timing = 5,
+                    std::uint8_t key_offset = 0);
 // The order form: reported with `viewer` (may be gone), key offset 0 and
 // ended variant 0.
 void end_hug_in_orders(act::order_list_t& orders, unit::unit_t& unit,

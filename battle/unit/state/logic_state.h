@@ -326,6 +326,12 @@ public:
     // stealthy unit; not saved, so a faded unit reloaded from a save may
     // fade in a turn early.
     std::int32_t last_near_turn = 0;
+    // The combine skill's state: the unit's weight in the spawn-mode chance,
+    // the turns it waited (negative: the skill is spent) and the battle turn
+    // at which the count last rose. Not saved.
+    std::int32_t combine_points = 0;
+    std::int32_t combine_counter = 0;
+    std::int32_t combine_turn = 0;
     std::shared_ptr<pick_memory_t> pick_memory;
     side_step_t side_step;
     back_step_t back_step;

@@ -17,6 +17,7 @@
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/fixed_clock.h"
 #include "battle/kit/test_unit.h"
+#include "battle/logic/action/walk_plan.h"
 #include "battle/root.h"
 #include "battle/system.h"
 #include "core/driver.h"
@@ -286,6 +287,44 @@ TEST_F(HeadlessReadiness, TheCommandStageWritesTheSuspendSaveOnceAfterAStep) {
     screen->input(moment);
     EXPECT_EQ(script_.taken, 1u);
     EXPECT_EQ(lines_.at(2), "command 1: wait");
+}
+
+// A walk plan the act routine handed to the screen takes the command
+// moment: one move step in the player's facing per moment, no command
+// taken; once its steps are used up the commands come again.
+TEST_F(HeadlessReadiness, AnActiveWalkPlanStepsInPlaceOfTheCommands) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    std::string error;
+    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto plan = std::make_shared<tavrin::battle::logic::walk_plan_t>();
+    plan->steps = 1;
+    plan->active = 1;
+    screen->walk_plan = plan;
+    make_player_due();
+    tavrin::inputter::state_t moment;
+    for (int i = 0; i < 4 && script_.taken == 0; ++i) {
+        make_player_due();
+        screen->input(moment);
+    }
+    const auto step = std::find(lines_.begin(), lines_.end(), "walk plan step, 0 left");
+    ASSERT_NE(step, lines_.end());
+    EXPECT_LT(step, std::find(lines_.begin(), lines_.end(), "command 1: wait"))
+        << "the plan's step comes before the first command";
+    EXPECT_EQ(screen->walk_plan, nullptr) << "the last step ends the plan";
+    EXPECT_EQ(plan->active, 0);
+}
+
+TEST_F(HeadlessReadiness, AnInactiveWalkPlanIsDroppedAndTheCommandTaken) {
+    battle_kit::fixed_clock_t clock(1.0);
+    add_player(3, 3);
+    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto player = current()->get_player();
+    ASSERT_NE(player, nullptr);
+    screen->walk_plan = std::make_shared<tavrin::battle::logic::walk_plan_t>();
+    EXPECT_FALSE(screen->walk_plan_step(*player));
+    EXPECT_EQ(screen->walk_plan, nullptr);
 }
 
 // The end of the player's turn ages the facade's timed entries by one turn

@@ -70,10 +70,11 @@ std::vector<std::uint8_t> act_scenario_texts();
 std::vector<std::uint8_t> act_scenario_motions();
 
 // The dump of the scenario, or "" for an unknown name. The tables must be
-// in the program folder. The vital scenarios (battle/kit/vital_scenarios.h)
-// the companion scenarios (battle/kit/companion_scenarios.h) and the
-// knock-back scenario (battle/kit/knockback_scenarios.h) run here too, on
-// their own tables.
+// in the program folder. The vital scenarios (battle/kit/vital_scenarios.h),
+// the companion scenarios (battle/kit/companion_scenarios.h), the trap
+// scenario (battle/kit/trap_scenarios.h), the knock-back scenario
+// (battle/kit/knockback_scenarios.h) and the moving scenarios
+// (battle/kit/movement_scenarios.h) run here too, on their own tables.
 std::string run_act_scenario(const std::string& name);
 
 }  // namespace battle_kit

@@ -25,6 +25,7 @@
 #include "battle/act/view/view_orders.h"
 #include "battle/act/voice_orders.h"
 #include "battle/interface/warp_record.h"
+#include "battle/motion/combine.h"
 
 namespace battle_kit {
 
@@ -486,6 +487,24 @@ void add_actor_suborder_printers(printers_t& p) {
                                            .raw("cell", cell(s.cell))
                                            .b("keep_regard", s.keep_regard);
                                    });
+    add_suborder<ba::combine_t>(p, "combine_t", [](const ba::combine_t& s, fields_t& f) {
+        f.i("unit", s.unit)
+            .i("style", s.style)
+            .i("first_direction", s.first_direction)
+            .i("second_direction", s.second_direction)
+            .i("partner", s.partner)
+            .i("kept", s.kept)
+            .i("extra", s.extra)
+            .b("held", s.held != nullptr);
+        if (s.placement != nullptr) {
+            const ba::combine_placement_t& at = *s.placement;
+            f.raw("placement", "(" + std::to_string(at.unit_x) + "," + std::to_string(at.unit_y) +
+                                   "," + std::to_string(at.unit_direction) + "," +
+                                   std::to_string(at.partner_x) + "," +
+                                   std::to_string(at.partner_y) + "," +
+                                   std::to_string(at.partner_direction) + ")");
+        }
+    });
     add_suborder<ba::erase_actor_t>(
         p, "erase_actor_t", [](const ba::erase_actor_t& s, fields_t& f) {
             f.i("unit", s.unit).d("fade_time", s.fade_time).b("late", s.late);

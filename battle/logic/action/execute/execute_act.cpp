@@ -26,12 +26,14 @@
 #include "battle/logic/action/phase/target_phase.h"
 #include "battle/logic/action/relocation.h"
 #include "battle/logic/action/use_context.h"
+#include "battle/logic/action/walk_plan.h"
 #include "battle/logic/dir8.h"
 #include "battle/logic/floor_view.h"
 #include "battle/logic/geometry.h"
 #include "battle/logic/passive_visitors.h"
 #include "battle/outcome/outcome.h"
 #include "battle/outcome/skill_seed.h"
+#include "battle/screen_port.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/kinds/player_unit.h"
@@ -608,6 +610,13 @@ void act_runner_t::effect_phase() {
         act_->push_suborder(std::move(suborder));
     }
     use_.pending_suborders.clear();
+    // The user's walk plan goes on to the battle screen, which walks it
+    // step by step; without a screen it ends with the act.
+    if (user_context_->walk_plan != nullptr && system_ != nullptr) {
+        if (const std::shared_ptr<main_t> screen = system_->screen.lock()) {
+            screen->walk_plan = std::shared_ptr<walk_plan_t>(std::move(user_context_->walk_plan));
+        }
+    }
     // 36.
     if (act_->follow_up != 0 && in_.result_out != nullptr) {
         *in_.result_out = follow_up_value(use_, *act_, *user_context_, contexts_);

@@ -14,6 +14,8 @@
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/forgetting.h"
 #include "battle/logic/action/knockback/push.h"
+#include "battle/logic/action/movement/combine.h"
+#include "battle/logic/action/movement/swap.h"
 #include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/action/vitals/level_actions.h"
 #include "battle/logic/action/vitals/vital_actions.h"
@@ -68,11 +70,13 @@ constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_
                                                            {9, &curse_worth},
                                                            {16, &strategy_detector_test},
                                                            {21, &knockback_usability},
+                                                           {22, &combine_worth},
                                                            {29, &forget_item_rating},
                                                            {31, &alert_rating},
                                                            {37, &steal_worth},
                                                            {41, &e_summon_usability},
                                                            {45, &take_bomb_usability},
+                                                           {49, &swap_worth},
                                                            {52, &dealert_rating},
                                                            {56, &loss_rating},
                                                            {59, &ring_trap_usability},

@@ -11,6 +11,8 @@
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
+#include "battle/logic/action/movement/combine.h"
+#include "battle/logic/action/movement/swap.h"
 #include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/ai/rules/ai_target_strategies.h"
 #include "battle/system.h"
@@ -163,6 +165,9 @@ TEST_F(Strategies, TheUsabilityTableHoldsTheAttackVitalConditionAndDetectorTests
     // The ring traps' and the usage rate's tests beside the trap actions.
     EXPECT_EQ(logic::ai_usability_test(59), &logic::ring_trap_usability);
     EXPECT_EQ(logic::ai_usability_test(65), &logic::usage_rate_usability);
+    // The combine's and the swap's tests.
+    EXPECT_EQ(logic::ai_usability_test(22), &logic::combine_worth);
+    EXPECT_EQ(logic::ai_usability_test(49), &logic::swap_worth);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_LT(rows[i - 1].kind, rows[i].kind);

@@ -1,0 +1,87 @@
+#include "battle/logic/action/movement/movement_shared.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "battle/act/action.h"
+#include "battle/chain_walk.h"
+#include "battle/system.h"
+#include "battle/unit/hug.h"
+#include "battle/unit/text_tags.h"
+#include "battle/unit/unit.h"
+#include "field/floor/grid.h"
+#include "gamedata/bttext.h"
+#include "gamedata/bttext_message.h"
+#include "tlib/skill_record.h"
+#include "tlib/tdl_numeric.h"
+
+namespace tavrin::battle::logic {
+
+namespace {
+
+constexpr std::int32_t movement_refusal_key = 228;
+
+}  // namespace
+
+bool has_stranded_hug(const unit::unit_t& unit) {
+    if (unit.hug != nullptr && unit.hug->held_unit() == nullptr) {
+        return true;
+    }
+    const std::shared_ptr<unit::hug_t> holding = unit.hugged_by.lock();
+    return holding != nullptr && holding->holder_unit() == nullptr;
+}
+
+void add_stranded_refusal(act::action_t& act, const unit::unit_t& user,
+                          const info::skillinf_t& row) {
+    bttext::message_t message(bttext::plain_text(movement_refusal_key, 0));
+    replace_unit_tag(message, user);
+    message.set_skill(row.i32_at(0));
+    std::u16string text = message.str();
+    if (!text.empty()) {
+        act.add_show_log3_moved(act::log_text_t(text));
+    }
+}
+
+std::int32_t line_direction(const h_rect_t<std::int32_t>& from, const h_rect_t<std::int32_t>& to) {
+    const stratum::point_t a = stratum::rect_center(from);
+    const stratum::point_t b = stratum::rect_center(to);
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    if (dx == 0.0f && dy == 0.0f) {
+        return -1;
+    }
+    constexpr float tau = 2.0f * std::numbers::pi_v<float>;
+    float angle = std::atan2(dy, dx) + std::numbers::pi_v<float> / 2.0f;
+    angle = std::fmod(angle, tau);
+    if (angle < 0.0f) {
+        angle += tau;
+    }
+    const float sector = angle * 8.0f / tau;
+    const std::int32_t rounded = tdl::truncate_to<std::int32_t>(std::floor(sector + 0.5f));
+    return ((rounded % 8) + 8) % 8;
+}
+
+std::vector<std::shared_ptr<unit::unit_t>> chain_units(system_t& system) {
+    std::vector<std::shared_ptr<unit::unit_t>> units;
+    chain_walk::walk(system, false, [&units](unit::unit_t& member) {
+        if (std::shared_ptr<unit::unit_t> handle = member.shared_unit()) {
+            units.push_back(std::move(handle));
+        }
+        return false;
+    });
+    return units;
+}
+
+void move_origin(unit::unit_t& unit, horizontal_t<std::int32_t> cell) {
+    unit.footprint = {cell.x, cell.y, cell.x + unit.size, cell.y + unit.size};
+}
+
+std::int64_t chebyshev_span(horizontal_t<std::int32_t> a, horizontal_t<std::int32_t> b) {
+    const std::int64_t dx = std::int64_t{a.x} - std::int64_t{b.x};
+    const std::int64_t dy = std::int64_t{a.y} - std::int64_t{b.y};
+    return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+}
+
+}  // namespace tavrin::battle::logic
