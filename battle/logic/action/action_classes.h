@@ -95,8 +95,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-};
-
 // Kind 23.
 class oust_t : public action_t, public has_is_hit_t {
 public:

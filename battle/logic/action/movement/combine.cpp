@@ -272,7 +272,7 @@ bool combine_t::compute(act::subject_t& subject, target_t& target) {
             combine_parked, combine_parked, -1, joined->x, joined->y, joined->dir});
         for (std::size_t i = 1; i < members.size(); ++i) {
             unit::unit_t& member = *members[i];
-            const std::int32_t dir = line_direction(joined->footprint, member.footprint);
+            const std::int32_t dir = push_direction(joined->footprint, member.footprint);
             const combine_cell_t origin{member.x, member.y};
             move_origin(member, {combine_parked, combine_parked});
             const combine_cell_t step = stratum::direction_offset(dir);
@@ -303,7 +303,7 @@ bool combine_t::compute(act::subject_t& subject, target_t& target) {
         const std::int32_t word = offset < combine_words_end ? row->i32_at(offset) : 0;
         act->push_suborder(std::make_unique<act::combine_t>(
             static_cast<gameid::UNIT_ID>(partner.serial), combine_initial_id(partner),
-            line_direction(partner.footprint, joined->footprint), joined->dir,
+            push_direction(partner.footprint, joined->footprint), joined->dir,
             static_cast<gameid::UNIT_ID>(joined->serial), combine_initial_id(*joined), word,
             std::move(token), std::move(placement)));
     }

@@ -1,21 +1,16 @@
 #include "battle/logic/action/movement/movement_shared.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <string>
 
 #include "battle/act/action.h"
 #include "battle/chain_walk.h"
 #include "battle/system.h"
-#include "battle/unit/hug.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "field/floor/grid.h"
 #include "gamedata/bttext.h"
 #include "gamedata/bttext_message.h"
 #include "tlib/skill_record.h"
-#include "tlib/tdl_numeric.h"
 
 namespace tavrin::battle::logic {
 
@@ -24,14 +19,6 @@ namespace {
 constexpr std::int32_t movement_refusal_key = 228;
 
 }  // namespace
-
-bool has_stranded_hug(const unit::unit_t& unit) {
-    if (unit.hug != nullptr && unit.hug->held_unit() == nullptr) {
-        return true;
-    }
-    const std::shared_ptr<unit::hug_t> holding = unit.hugged_by.lock();
-    return holding != nullptr && holding->holder_unit() == nullptr;
-}
 
 void add_stranded_refusal(act::action_t& act, const unit::unit_t& user,
                           const info::skillinf_t& row) {
@@ -42,25 +29,6 @@ void add_stranded_refusal(act::action_t& act, const unit::unit_t& user,
     if (!text.empty()) {
         act.add_show_log3_moved(act::log_text_t(text));
     }
-}
-
-std::int32_t line_direction(const h_rect_t<std::int32_t>& from, const h_rect_t<std::int32_t>& to) {
-    const stratum::point_t a = stratum::rect_center(from);
-    const stratum::point_t b = stratum::rect_center(to);
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    if (dx == 0.0f && dy == 0.0f) {
-        return -1;
-    }
-    constexpr float tau = 2.0f * std::numbers::pi_v<float>;
-    float angle = std::atan2(dy, dx) + std::numbers::pi_v<float> / 2.0f;
-    angle = std::fmod(angle, tau);
-    if (angle < 0.0f) {
-        angle += tau;
-    }
-    const float sector = angle * 8.0f / tau;
-    const std::int32_t rounded = tdl::truncate_to<std::int32_t>(std::floor(sector + 0.5f));
-    return ((rounded % 8) + 8) % 8;
 }
 
 std::vector<std::shared_ptr<unit::unit_t>> chain_units(system_t& system) {

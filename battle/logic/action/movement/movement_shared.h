@@ -1,14 +1,16 @@
 #pragma once
 
-// What the moving actions share: the stranded hug, the refusal line of the
-// dash and the walk, the 8-way direction of the push line between two
-// footprints, the party chain's live units and a unit's move to an origin.
+// What the moving actions share: the refusal line of the dash and the walk,
+// the party chain's live units and a unit's move to an origin. The stranded
+// hug and the push line's direction are the knock-back's
+// (battle/logic/action/knockback/push.h).
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "base/math/horizontal.h"
+#include "battle/logic/action/knockback/push.h"
 
 namespace tavrin::info {
 struct skillinf_t;
@@ -28,23 +30,12 @@ class unit_t;
 
 namespace tavrin::battle::logic {
 
-// The unit holds a hug whose held unit is gone, or is held by a live hug
-// whose holder is gone. Such a unit takes no part in a push, a dash, a
-// walk or a swap.
-bool has_stranded_hug(const unit::unit_t& unit);
-
 // The refusal of the dash and the walk for a user with a stranded hug:
 // battle text 228 of group 2 with "<unit>" the user's name coloured by its
 // side and "<skill>" the name of the row's skill (byte 0), appended to the
 // act as a show_log_t<3>. Nothing when the text is empty.
 void add_stranded_refusal(act::action_t& act, const unit::unit_t& user,
                           const info::skillinf_t& row);
-
-// The direction from the centre of `from` to the centre of `to` by the push
-// line's rule: the angle atan2(dy, dx) + pi / 2 wrapped into [0, 2 pi),
-// times 8 / (2 pi), rounded with halves upward, modulo 8; -1 when the
-// centres coincide. Single precision throughout.
-std::int32_t line_direction(const h_rect_t<std::int32_t>& from, const h_rect_t<std::int32_t>& to);
 
 // The live units of the battle's party chain (its listener set), in chain
 // order. The chain is not pruned.

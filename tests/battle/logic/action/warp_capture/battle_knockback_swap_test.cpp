@@ -231,11 +231,11 @@ TEST(Swap, TheLineDirectionFollowsTheCentres) {
     const cell_t steps[] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
     for (std::int32_t d = 0; d < 8; ++d) {
         const cell_t s = steps[d];
-        EXPECT_EQ(logic::line_direction(from, {5 + s.x, 5 + s.y, 6 + s.x, 6 + s.y}), d) << d;
+        EXPECT_EQ(logic::push_direction(from, {5 + s.x, 5 + s.y, 6 + s.x, 6 + s.y}), d) << d;
     }
-    EXPECT_EQ(logic::line_direction(from, from), -1);
-    EXPECT_EQ(logic::line_direction(from, rect_t{5, 5, 7, 7}), 3) << "centre (5.5, 5.5)";
-    EXPECT_EQ(logic::line_direction(from, rect_t{7, 6, 8, 7}), 3) << "atan2(1, 2): sector 2.59";
+    EXPECT_EQ(logic::push_direction(from, from), -1);
+    EXPECT_EQ(logic::push_direction(from, rect_t{5, 5, 7, 7}), 3) << "centre (5.5, 5.5)";
+    EXPECT_EQ(logic::push_direction(from, rect_t{7, 6, 8, 7}), 3) << "atan2(1, 2): sector 2.59";
 }
 
 }  // namespace battle_knockback_swap
