@@ -42,16 +42,6 @@ bool append_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-cremation_t::~cremation_t() = default;
-bool cremation_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-remove_t::~remove_t() = default;
-bool remove_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 dash_t::~dash_t() = default;
 bool dash_t::global_before_compute(target_list_t&) {
     return false;
@@ -68,10 +58,6 @@ bool oust_t::is_hit(target_t&) {
 }
 
 mutant_t::~mutant_t() = default;
-
-drop_items_t::~drop_items_t() = default;
-
-sacrifice_t::~sacrifice_t() = default;
 
 add_zone_t::~add_zone_t() = default;
 bool add_zone_t::is_hit(target_t&) {

@@ -147,10 +147,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<refine_t>(act, user, identified, use, row, base_row);
         case 15:
             return build<append_t>(act, user, identified, use, row, base_row);
-        case 18:
-            return build<cremation_t>(act, user, identified, use, row, base_row);
-        case 19:
-            return build<remove_t>(act, user, identified, use, row, base_row);
         case 20:
             return build<dash_t>(act, user, identified, use, row, base_row);
         case 21:
@@ -161,10 +157,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<oust_t>(act, user, identified, use, row, base_row);
         case 24:
             return build<mutant_t>(act, user, identified, use, row, base_row);
-        case 32:
-            return build<drop_items_t>(act, user, identified, use, row, base_row);
-        case 34:
-            return build<sacrifice_t>(act, user, identified, use, row, base_row);
         case 35:
             return build<add_zone_t>(act, user, identified, use, row, base_row);
         case 49:

@@ -11,6 +11,7 @@
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
+#include "battle/logic/action/item_loss/item_loss_actions.h"
 #include "battle/logic/ai/rules/ai_target_strategies.h"
 #include "battle/system.h"
 #include "battle/unit/hug.h"
@@ -159,6 +160,7 @@ TEST_F(Strategies, TheUsabilityTableHoldsTheAttackVitalConditionAndDetectorTests
     EXPECT_EQ(logic::ai_usability_test(56), &logic::loss_rating);
     EXPECT_EQ(logic::ai_usability_test(81), &logic::anacoustic_rating);
     EXPECT_EQ(logic::ai_usability_test(82), &logic::deanacoustic_rating);
+    EXPECT_EQ(logic::ai_usability_test(32), &logic::drop_items_usability);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_LT(rows[i - 1].kind, rows[i].kind);
