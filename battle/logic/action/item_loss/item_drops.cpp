@@ -100,12 +100,16 @@ void break_fragile(system_t& system, game_link_t& game, std::vector<dropped_item
 drop_items_t::~drop_items_t() = default;
 
 std::int32_t drop_items_t::count_draw(std::uint32_t span) {
-    if (count_state == nullptr) {
-        LogPrintfW(u"error: battle: the item drop has no count generator; the lowest count holds");
-        return 0;
-    }
     // The full range comes back as a raw output, read unsigned.
-    return RandomRange({0, static_cast<std::int32_t>(span)}, *count_state);
+    const RandomRangePair range{0, static_cast<std::int32_t>(span)};
+    if (count_state != nullptr) {
+        return RandomRange(range, *count_state);
+    }
+    if (shared_count != nullptr) {
+        return shared_count(range);
+    }
+    LogPrintfW(u"error: battle: the item drop has no count generator; the lowest count holds");
+    return 0;
 }
 
 bool drop_items_t::compute(act::subject_t& subject, target_t& target) {

@@ -100,13 +100,15 @@ public:
     // something was dropped.
     bool compute(act::subject_t& subject, target_t& target) override;
 
-    // A uniform integer in [0, span] from `count_state`: the count's draw
-    // beyond the lowest. Without a state: 0 (logged once).
-    virtual std::int32_t count_draw(std::uint32_t span);
+    // The count's draw beyond the lowest: a uniform integer in [0, span]
+    // (RandomRange) from `count_state`, else through `shared_count`; 0
+    // (logged) without either.
+    std::int32_t count_draw(std::uint32_t span);
 
-    // The xorshift128 state of the count draw; the builder hands in the
-    // process-wide one, tests their own.
+    // A test's own xorshift128 state for the count draw.
     RandomState128* count_state = nullptr;
+    // The draw on the process-wide state, which the builder hands in.
+    std::int32_t (*shared_count)(const RandomRangePair& range) = nullptr;
 };
 
 // Dropping and taking off equipment. Row words: 32 the slot mask (bit 0

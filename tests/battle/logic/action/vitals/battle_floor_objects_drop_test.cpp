@@ -155,6 +155,20 @@ TEST_F(Drop, TheCountTakesTheFirstOfTheShuffledOrder) {
     EXPECT_EQ(bag().entries.size(), ids.size() - static_cast<std::size_t>(count));
 }
 
+TEST_F(Drop, TheProgramsScatterDrawsItsCountFromTheSharedState) {
+    auto player = hero(2, 2);
+    start(player, loss_row(32, 1, 3, 0));
+    auto& built = build_as<logic::drop_items_t>();
+    EXPECT_EQ(built.count_state, nullptr);
+    ASSERT_NE(built.shared_count, nullptr);
+    const RandomState128 before = GetGlobalXorShift128();
+    const std::int32_t drawn = built.count_draw(2);
+    EXPECT_GE(drawn, 0);
+    EXPECT_LE(drawn, 2);
+    EXPECT_NE(GetGlobalXorShift128(), before);
+    SetGlobalXorShift128(before);
+}
+
 TEST_F(Drop, FragileStacksBreakByTheDrawnCount) {
     struct case_t {
         std::int32_t cell;  // the only non-zero break weight: 229 one, 230 two, 231 three
