@@ -132,6 +132,24 @@ TEST_F(Burn, ASelfOnlyRowBurnsAtMostOnce) {
     EXPECT_EQ(bag_text(), strings{std::to_string(scroll_id) + ":4"});
 }
 
+TEST_F(Burn, AnEvenChanceWithoutSecondChancesBurnsAtMostOnce) {
+    auto player = hero(2, 2);
+    std::int32_t burnt_at_all = 0;
+    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+        dungeon().g[critical] = 0x9E3779B9u * seed;
+        bag().entries = {stack_of(scroll_id, 4)};
+        start(player, loss_row(18, 0, 0, 0, 0.5f, 0.0f, 0.0f));
+        target_of(player);
+        EXPECT_TRUE(run_global(build_as<logic::cremation_t>()));
+        ASSERT_EQ(bag().entries.size(), 1u);
+        EXPECT_GE(bag().entries[0].stack, 3) << seed;
+        burnt_at_all += 4 - bag().entries[0].stack;
+    }
+    // Both outcomes occur over the seeds.
+    EXPECT_GT(burnt_at_all, 0);
+    EXPECT_LT(burnt_at_all, 16);
+}
+
 class Clear : public Board {};
 
 TEST_F(Clear, FlagsZeroClearOnlyKindsOutsideThreeToTwelve) {
