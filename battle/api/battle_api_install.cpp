@@ -22,6 +22,7 @@
 #include "battle/logic/action/forget_reserve/battle_logic_action_forget_reserve_install.h"
 #include "battle/logic/action/knockback/battle_logic_action_knockback_install.h"
 #include "battle/logic/action/movement/battle_logic_action_movement_install.h"
+#include "battle/logic/action/item_loss/battle_logic_action_item_loss_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/traps_zones/battle_logic_action_traps_zones_install.h"
 #include "battle/logic/action/triggers.h"
@@ -81,6 +82,7 @@ void install_action_families(root_t& root) {
     logic::install_knockback_actions(root);
     logic::install_traps_zones_actions(root);
     logic::install_movement_actions(root);
+    logic::install_item_loss_actions(root);
 }
 
 void install_battle_script_functions() {

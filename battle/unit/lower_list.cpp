@@ -111,6 +111,27 @@ std::vector<std::uint32_t> lower_list_t::erase_record(std::int32_t record_id) {
     return serials;
 }
 
+std::vector<std::uint32_t> lower_list_t::erase_where(const lower_test_t& test) {
+    refresh();
+    std::vector<std::uint32_t> serials;
+    std::vector<const unit::lower_t*> chosen;
+    const std::vector<entry_t> standing = entries_;
+    for (const entry_t& entry : standing) {
+        if (entry.object != nullptr && test(*entry.object)) {
+            serials.push_back(entry.object->serial);
+            chosen.push_back(entry.object.get());
+        }
+    }
+    std::erase_if(entries_, [&chosen](const entry_t& entry) {
+        return entry.object == nullptr ||
+               std::find(chosen.begin(), chosen.end(), entry.object.get()) != chosen.end();
+    });
+    if (!serials.empty()) {
+        touch();
+    }
+    return serials;
+}
+
 lower_list_t::range_t lower_list_t::cell_range(std::int32_t cell) const {
     const entry_t key{cell, nullptr};
     const auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), key, by_cell);

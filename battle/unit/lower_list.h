@@ -66,6 +66,10 @@ public:
     // latter's serials in list order. The list is touched only when some
     // serial was collected (erasing empty entries alone is no change).
     std::vector<std::uint32_t> erase_record(std::int32_t record_id);
+    // The same for the objects `test` accepts. The list is refreshed first
+    // and the test asked about every object, in list order, before anything
+    // is erased, so it may query the list as it stands.
+    std::vector<std::uint32_t> erase_where(const lower_test_t& test);
 
     // The objects on the rectangle's cells. One cell: its objects in list
     // order. Larger: those collect_in_rect gathers, each once, by serial.

@@ -40,29 +40,12 @@ bool append_t::global_before_compute(target_list_t&) {
     return false;
 }
 
-cremation_t::~cremation_t() = default;
-bool cremation_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-remove_t::~remove_t() = default;
-bool remove_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-
 oust_t::~oust_t() = default;
 bool oust_t::is_hit(target_t&) {
     return true;
 }
 
 mutant_t::~mutant_t() = default;
-
-drop_items_t::~drop_items_t() = default;
-
-sacrifice_t::~sacrifice_t() = default;
-
-}
 
 usage_rate_t::~usage_rate_t() = default;
 

@@ -79,22 +79,6 @@ public:
     bool global_before_compute(target_list_t& targets) override;
 };
 
-// Kind 18.
-class cremation_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~cremation_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 19.
-class remove_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~remove_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 23.
 class oust_t : public action_t, public has_is_hit_t {
 public:
@@ -108,22 +92,6 @@ class mutant_t : public action_t {
 public:
     using action_t::action_t;
     ~mutant_t() override;
-};
-
-// Kind 32.
-class drop_items_t : public action_t {
-public:
-    using action_t::action_t;
-    ~drop_items_t() override;
-};
-
-// Kind 34.
-class sacrifice_t : public action_t {
-public:
-    using action_t::action_t;
-    ~sacrifice_t() override;
-};
-
 };
 
 // Kind 65.

@@ -147,18 +147,10 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<refine_t>(act, user, identified, use, row, base_row);
         case 15:
             return build<append_t>(act, user, identified, use, row, base_row);
-        case 18:
-            return build<cremation_t>(act, user, identified, use, row, base_row);
-        case 19:
-            return build<remove_t>(act, user, identified, use, row, base_row);
         case 23:
             return build<oust_t>(act, user, identified, use, row, base_row);
         case 24:
             return build<mutant_t>(act, user, identified, use, row, base_row);
-        case 32:
-            return build<drop_items_t>(act, user, identified, use, row, base_row);
-        case 34:
-            return build<sacrifice_t>(act, user, identified, use, row, base_row);
         case 65:
             return build<usage_rate_t>(act, user, identified, use, row, base_row);
         case 78:

@@ -19,17 +19,19 @@ constexpr std::int32_t safe_trap_kind = 5;
 
 }  // namespace
 
+bool is_safe_trap(const unit::lower_t& object) {
+    const auto* trap = dynamic_cast<const unit::ltrap_t*>(&object);
+    return trap != nullptr && trap->record != nullptr && trap->record->i32_at(20) == safe_trap_kind;
+}
+
 bool safe_trap_at(const unit::unit_t& unit) {
     if (unit.system == nullptr || unit.system->lowers == nullptr) {
         return false;
     }
     const h_rect_t<std::int32_t> cell{unit.footprint.x0, unit.footprint.y0, unit.footprint.x0 + 1,
                                       unit.footprint.y0 + 1};
-    return unit.system->lowers->find_in_area(cell, [](unit::lower_t& object) {
-        const auto* trap = dynamic_cast<const unit::ltrap_t*>(&object);
-        return trap != nullptr && trap->record != nullptr &&
-               trap->record->i32_at(20) == safe_trap_kind;
-    });
+    return unit.system->lowers->find_in_area(
+        cell, [](unit::lower_t& object) { return is_safe_trap(object); });
 }
 
 target_t::target_t(std::shared_ptr<unit::unit_t> handle)

@@ -22,7 +22,8 @@ struct passiveinf_t;
 
 namespace tavrin::battle::unit {
 class unit_t;
-}
+class lower_t;
+}  // namespace tavrin::battle::unit
 
 namespace tavrin::battle::logic {
 
@@ -68,6 +69,8 @@ struct pending_reaction_t {
     std::int32_t partner_id = 0;
 };
 
+// Whether the floor object is a trap whose trap record has kind 5 (word 20).
+bool is_safe_trap(const unit::lower_t& object);
 // Whether a trap of kind 5 lies on the cell of `unit`'s footprint origin:
 // the floor-object search behind target_t::on_safe_trap.
 bool safe_trap_at(const unit::unit_t& unit);

@@ -20,6 +20,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/knockback_scenarios.h"
+#include "battle/kit/loss_scenarios.h"
 #include "battle/kit/movement_scenarios.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/recorder.h"
@@ -558,6 +559,9 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (is_movement_scenario(name)) {
         return run_movement_scenario(name);
+    }
+    if (is_loss_scenario(name)) {
+        return run_loss_scenario(name);
     }
     const auto names = act_scenario_names();
     if (std::find(names.begin(), names.end(), name) == names.end()) {

@@ -26,6 +26,7 @@
 #include "battle/act/voice_orders.h"
 #include "battle/interface/warp_record.h"
 #include "battle/motion/combine.h"
+#include "battle/motion/sequences.h"
 
 namespace battle_kit {
 
@@ -626,6 +627,11 @@ void add_gauge_printers(printers_t& p) {
         p, "flash_unit_t", [](const ba::flash_unit_t& o, fields_t& f) { f.i("target", o.target); });
     add_suborder<ba::show_dp_t>(p, "show_dp_t",
                                 [](const ba::show_dp_t& s, fields_t& f) { f.i("dp", s.dp); });
+    const auto burn = [](const ba::burn_item_t<0>& s, fields_t& f) {
+        f.i("unit", s.unit).i("x", s.item.x).i("y", s.item.y).i("item", s.second_kind);
+    };
+    add_suborder<ba::burn_item_t<3>>(p, "burn_item_t<3>", burn);
+    add_suborder<ba::burn_item_t<6>>(p, "burn_item_t<6>", burn);
     add_suborder<ba::show_levelup_t>(p, "show_levelup_t",
                                      [](const ba::show_levelup_t& s, fields_t& f) {
                                          f.i("role", s.role)
@@ -1013,6 +1019,33 @@ order_dump_t dump_orders(const tavrin::battle::act::order_list_t& orders) {
 order_dump_t dump_act(const tavrin::battle::act::action_t& act) {
     order_dump_t out;
     order_dump_detail::dump_one(act, out);
+    return out;
+}
+
+std::vector<std::string> dump_scatter(const tavrin::battle::act::action_t& act) {
+    using order_dump_detail::fields_t;
+    std::vector<std::string> out;
+    const auto* record =
+        dynamic_cast<const tavrin::battle::act::scatter_record_t*>(act.scatter.get());
+    if (record == nullptr) {
+        return out;
+    }
+    out.push_back(fields_t("scatter")
+                      .d("source_x", record->source_x)
+                      .d("source_y", record->source_y)
+                      .rect("rect", record->source_rect)
+                      .str());
+    for (const auto& e : record->entries) {
+        out.push_back(fields_t("  entry")
+                          .i("unit", e.unit)
+                          .i("kind", e.kind)
+                          .i("to_x", e.to_x)
+                          .i("to_y", e.to_y)
+                          .i("outcome", e.outcome)
+                          .raw("text", fields_t::text(e.text))
+                          .handle("hold", e.hold)
+                          .str());
+    }
     return out;
 }
 

@@ -40,6 +40,9 @@ struct order_dump_t {
 order_dump_t dump_orders(const tavrin::battle::act::order_list_t& orders);
 // The lines of one act (its own line and its suborders).
 order_dump_t dump_act(const tavrin::battle::act::action_t& act);
+// The act's scatter record: a "scatter" line with its source, then one
+// "  entry" line per flight, in order; empty without a record.
+std::vector<std::string> dump_scatter(const tavrin::battle::act::action_t& act);
 
 // The text forms the printers share.
 std::string dump_int(std::int64_t value);

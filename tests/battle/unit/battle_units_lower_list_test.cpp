@@ -125,6 +125,27 @@ TEST_F(LowerList, ErasingBySerialRemovesEveryEntryOfTheObject) {
     EXPECT_EQ(list_.entries()[0].object->serial, unit::serial_of(2));
 }
 
+TEST_F(LowerList, ErasingWhereTheTestHoldsAsksAboutEveryObjectFirst) {
+    add(3, 2, 0);
+    add(1, 0, 0);
+    add(2, 1, 0);
+    const std::uint32_t counter = list_.change_counter();
+    // The test queries the list while it asks: every object is still there.
+    const std::vector<std::uint32_t> erased = list_.erase_where([this](unit::lower_t& o) {
+        offered_.push_back(static_cast<std::uint32_t>(list_.entries().size()));
+        return o.serial != unit::serial_of(2);
+    });
+    EXPECT_EQ(offered_, (std::vector<std::uint32_t>{3, 3, 3}));
+    // In list order (by cell), the others keep theirs.
+    EXPECT_EQ(erased, (std::vector<std::uint32_t>{unit::serial_of(1), unit::serial_of(3)}));
+    ASSERT_EQ(list_.entries().size(), 1u);
+    EXPECT_EQ(list_.entries()[0].object->serial, unit::serial_of(2));
+    EXPECT_EQ(list_.change_counter(), counter + 1);
+    // Nothing accepted: the counter stays.
+    EXPECT_TRUE(list_.erase_where([](unit::lower_t&) { return false; }).empty());
+    EXPECT_EQ(list_.change_counter(), counter + 1);
+}
+
 TEST_F(LowerList, RectanglesWalkRowByRowAndCellsInListOrder) {
     add(5, 2, 1);
     add(1, 1, 1);

@@ -28,8 +28,6 @@ void install_vitals_actions(root_t& root) {
         build_kind_as<level_t>(request, 8);
         build_kind_as<curse_t>(request, 9);
         build_kind_as<appraise_t>(request, 36);
-        build_kind_as<drop_equip_t>(request, 68);
-        build_kind_as<unequip_t>(request, 70);
         build_kind_as<down_mtg_t>(request, 26);
         build_kind_as<add_tp_t>(request, 58);
         build_kind_as<decurse_t>(request, 79);

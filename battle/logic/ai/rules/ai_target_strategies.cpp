@@ -13,6 +13,7 @@
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/forgetting.h"
+#include "battle/logic/action/item_loss/item_loss_actions.h"
 #include "battle/logic/action/knockback/push.h"
 #include "battle/logic/action/movement/combine.h"
 #include "battle/logic/action/movement/swap.h"
@@ -62,31 +63,33 @@ std::int32_t strategy_zero_rating(unit::unit_t&, unit::unit_t&, const info::skil
 }
 
 // Each action's test joins this table beside its class, in kind order.
-constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_test},
-                                                           {3, &repair_worth},
-                                                           {4, &condition_usefulness},
-                                                           {5, &refresh_usefulness},
-                                                           {7, &warp_worth},
-                                                           {9, &curse_worth},
-                                                           {16, &strategy_detector_test},
-                                                           {21, &knockback_usability},
-                                                           {22, &combine_worth},
-                                                           {29, &forget_item_rating},
-                                                           {31, &alert_rating},
-                                                           {37, &steal_worth},
-                                                           {41, &e_summon_usability},
-                                                           {45, &take_bomb_usability},
-                                                           {49, &swap_worth},
-                                                           {52, &dealert_rating},
-                                                           {56, &loss_rating},
-                                                           {59, &ring_trap_usability},
-                                                           {61, &copy_conditions_usefulness},
-                                                           {62, &take_worth},
-                                                           {65, &usage_rate_usability},
-                                                           {73, &y_summon_usability},
-                                                           {77, &z_summon_usability},
-                                                           {81, &anacoustic_rating},
-                                                           {82, &deanacoustic_rating}};
+constexpr ai_usability_row_t strategy_usability_table[] = {
+    {2, &strategy_attack_test},
+    {3, &repair_worth},
+    {4, &condition_usefulness},
+    {5, &refresh_usefulness},
+    {7, &warp_worth},
+    {9, &curse_worth},
+    {16, &strategy_detector_test},
+    {21, &knockback_usability},
+    {22, &combine_worth},
+    {29, &forget_item_rating},
+    {31, &alert_rating},
+    {32, &drop_items_usability},
+    {37, &steal_worth},
+    {41, &e_summon_usability},
+    {45, &take_bomb_usability},
+    {49, &swap_worth},
+    {52, &dealert_rating},
+    {56, &loss_rating},
+    {59, &ring_trap_usability},
+    {61, &copy_conditions_usefulness},
+    {62, &take_worth},
+    {65, &usage_rate_usability},
+    {73, &y_summon_usability},
+    {77, &z_summon_usability},
+    {81, &anacoustic_rating},
+    {82, &deanacoustic_rating}};
 
 constexpr std::int32_t strategy_memo_only_kind = 63;
 constexpr std::int32_t strategy_scatter_kind = 93;

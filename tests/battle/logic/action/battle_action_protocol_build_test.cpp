@@ -20,6 +20,7 @@
 #include "battle/logic/action/conditions/condition_action.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/plain_actions.h"
+#include "battle/logic/action/item_loss/item_loss_actions.h"
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/action/vitals/item_hits.h"

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "battle/logic/action/item_loss/item_loss_actions.h"
 #include "battle/logic/action/vitals/item_hits.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/item_list.h"
@@ -115,10 +116,10 @@ TEST_F(ItemHits, TheEquipmentTestAsksTheNamedSlots) {
     bag().entries = {worn_blade()};
     // Parameter 0 names no slot.
     auto& none = make<logic::unequip_t>(hero, vital_row(70, 0, 0, 0, 1.0f));
-    EXPECT_EQ(none.hit_code(target_of(hero), none), 1);
+    EXPECT_EQ(none.hit_code(target_of(hero)), 1);
     // Slot 0 holds the worn blade.
     auto& weapon = make<logic::unequip_t>(hero, vital_row(70, 1, 0, 0, 1.0f));
-    EXPECT_EQ(weapon.hit_code(target_of(hero), weapon), 0);
+    EXPECT_EQ(weapon.hit_code(target_of(hero)), 0);
     auto& drop = make<logic::drop_equip_t>(hero, vital_row(68, 1, 0, 0, 1.0f));
     EXPECT_TRUE(drop.is_hit(target_of(hero)));
     // Slot 1 holds nothing.
@@ -127,7 +128,7 @@ TEST_F(ItemHits, TheEquipmentTestAsksTheNamedSlots) {
     // An enemy is never asked.
     auto slime = plain(0x20000020, side_of(0, 1), rec_enemy);
     auto& enemy_test = make<logic::unequip_t>(hero, vital_row(70, 7, 0, 0, 1.0f));
-    EXPECT_EQ(enemy_test.hit_code(target_of(slime), enemy_test), 1);
+    EXPECT_EQ(enemy_test.hit_code(target_of(slime)), 1);
 }
 
 }  // namespace battle_items_hits

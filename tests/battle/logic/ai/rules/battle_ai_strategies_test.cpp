@@ -11,6 +11,7 @@
 #include "battle/logic/action/conditions/derived_conditions.h"
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
+#include "battle/logic/action/item_loss/item_loss_actions.h"
 #include "battle/logic/action/movement/combine.h"
 #include "battle/logic/action/movement/swap.h"
 #include "battle/logic/action/traps_zones/trap_zone_actions.h"
@@ -168,6 +169,7 @@ TEST_F(Strategies, TheUsabilityTableHoldsTheAttackVitalConditionAndDetectorTests
     // The combine's and the swap's tests.
     EXPECT_EQ(logic::ai_usability_test(22), &logic::combine_worth);
     EXPECT_EQ(logic::ai_usability_test(49), &logic::swap_worth);
+    EXPECT_EQ(logic::ai_usability_test(32), &logic::drop_items_usability);
     const auto rows = logic::ai_usability_rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_LT(rows[i - 1].kind, rows[i].kind);
