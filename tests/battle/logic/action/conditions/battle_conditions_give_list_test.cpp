@@ -34,16 +34,16 @@ constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
 class GiveList : public Board {
 protected:
     GiveList() {
-        Tables({Condition({.id = plain, .lo = 3, .hi = 3}),
-                Condition({.id = sleep, .lo = 3, .hi = 3}),
-                Condition({.id = renewable, .lo = 3, .hi = 3, .flags_51 = 0x01}),
-                Condition({.id = watched, .lo = 3, .hi = 3})},
-               {// Two rows for this skill (3 + 4) and one for another skill.
-                carrier_row(bonus_carrier, 111, skill_id, 3),
-                carrier_row(bonus_carrier, 111, skill_id, 4),
-                carrier_row(bonus_carrier, 111, other_skill, 100),
-                carrier_row(big_bonus_carrier, 111, skill_id, int_max),
-                carrier_row(big_bonus_carrier, 111, skill_id, int_max)});
+        Tables(
+            {Condition({.id = plain, .lo = 3, .hi = 3}), Condition({.id = sleep, .lo = 3, .hi = 3}),
+             Condition({.id = renewable, .lo = 3, .hi = 3, .flags_51 = 0x01}),
+             Condition({.id = watched, .lo = 3, .hi = 3})},
+            {// Two rows for this skill (3 + 4) and one for another skill.
+             carrier_row(bonus_carrier, 111, skill_id, 3),
+             carrier_row(bonus_carrier, 111, skill_id, 4),
+             carrier_row(bonus_carrier, 111, other_skill, 100),
+             carrier_row(big_bonus_carrier, 111, skill_id, int_max),
+             carrier_row(big_bonus_carrier, 111, skill_id, int_max)});
     }
 
     // A certain kind-4 row of `condition` lasting `turns` for every class.
