@@ -6,9 +6,11 @@
 
 #include "battle/kit/game_seeder.h"
 #include "gamedata/dungeon_record.h"
+#include "gamedata/player_sections.h"
 #include "gamedata/save_document.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/status_record.h"
+#include "gamedata/valet_sections.h"
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
 #include "platform/codepage.h"
@@ -37,8 +39,9 @@ void copy_second_record(const tavrin::data::dungeon2_state_t& from,
     }
 }
 
-// The kit's records into the process's saved game data: the sections as
-// changed, the status and dungeon records as the blobs their writers make.
+// The kit's records into the process's saved game data: the variables,
+// bag, latest result, kill set, companions and the player's level record
+// as changed sections, the status and dungeon records as the blobs their writers make.
 void put_kit_records(game_seeder_t& game) {
     tavrin::data::saved_state_t& state = tavrin::data::saved_state();
     state.ivalue.get_for_change() = game.ints;
@@ -46,6 +49,8 @@ void put_kit_records(game_seeder_t& game) {
     state.result.get_for_change() = game.latest_result;
     state.kill.get_for_change() = {game.kill_set.begin(), game.kill_set.end()};
     state.avalet.get_for_change() = {game.active_valets.begin(), game.active_valets.end()};
+    state.dvalet.get_for_change() = game.valet_records;
+    state.pc.get_for_change() = game.level_record;
     {
         tavrin::tdl::writer_t writer = tavrin::tdl::writer_t::open_array();
         tavrin::data::write_status(game.status_record, writer);
@@ -72,6 +77,8 @@ void take_kit_records(game_seeder_t& game) {
     game.kill_set = {kills.begin(), kills.end()};
     const auto& active = state.avalet.get();
     game.active_valets = {active.begin(), active.end()};
+    game.valet_records = state.dvalet.get();
+    game.level_record = state.pc.get();
     game.status_record.parts.set_blob(tavrin::data::status_state().parts.blob);
     game.status_record.ensure_loaded();
     game.dungeon_record.parts.set_blob(tavrin::data::dungeon_state().parts.blob);

@@ -51,10 +51,10 @@ struct scripted_run_t {
     // snapshot it takes is written as a save file to `save_file`
     // (battle/kit/kit_save.h) and the run goes on.
     std::int64_t save_at = 0;
-    std::string save_file;
+    std::string save_file{};
     // Not empty: before the script runs the save is loaded and the run's
     // game data taken from it (the battle it kept for BTL_RestoreData).
-    std::string load_file;
+    std::string load_file{};
     // Commands counted as taken before the run starts (a resumed run skips
     // those the saved run took).
     std::int64_t skip = 0;

@@ -257,4 +257,14 @@ TEST_F(RestoreRun, ALaterClockMovesTheStreamsByTheLoadsCounts) {
     EXPECT_NE(g_before[4], 0u);
 }
 
+TEST_F(RestoreRun, ASaveThatCannotBeReadStopsTheRunBeforeItsScript) {
+    battle_kit::scripted_run_t options = Options(restore_run_turns);
+    options.load_file = save_file_;
+    EXPECT_EQ(tables_.run("resume.lua", options),
+              "error: the save " + save_file_ + " cannot be read\n");
+    folder_.write("battle.sav", "not a save");
+    EXPECT_EQ(tables_.run("resume.lua", options),
+              "error: the save " + save_file_ + " cannot be read\n");
+}
+
 }  // namespace
