@@ -452,9 +452,9 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
             continue;
         }
         actor_chains[unit->serial] = attach_unit_actor(*unit, false).chain;
-        // 22.3: the camera looks at a unit of the player's side. (Its
-        // placement on the unit's cell before that is the scene camera's,
-        // which the restore does not drive.)
+        // The camera looks at a unit of the player's side. (Placing the
+        // scene camera on its cell first is the 3D scene's own step, which
+        // the restore does not drive.)
         if ((unit->side.ally & unit::side_t::ally_player) != 0 && interface_view != nullptr) {
             interface_view->container()->push(
                 interface_view->regard(static_cast<Interface::unit_t>(unit->serial)));
