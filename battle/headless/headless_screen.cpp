@@ -263,6 +263,9 @@ void headless_screen_t::take_command() {
     if (presentation_playing()) {
         return;
     }
+    if (script_.hold_command && script_.hold_command()) {
+        return;
+    }
     if (script_.turn_limit > 0 && static_cast<std::int64_t>(script_.taken) >= script_.turn_limit) {
         script_.turns_done = true;
         note("end after " + std::to_string(script_.turn_limit) + " turns");

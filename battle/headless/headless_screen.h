@@ -103,6 +103,10 @@ struct screen_script_t {
     // Whether the battle's own process is on top of the process stack; empty:
     // it always is (a run puts no script process above the battle).
     std::function<bool()> battle_on_top;
+    // Asked at the command stage before each command is taken; true holds
+    // the command back to the next moment (a run asks for a save there).
+    // May be empty.
+    std::function<bool()> hold_command;
 };
 
 // What a trap's flow hands the per-turn flow: whether the step must start

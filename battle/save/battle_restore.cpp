@@ -452,6 +452,13 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
             continue;
         }
         actor_chains[unit->serial] = attach_unit_actor(*unit, false).chain;
+        // The camera looks at a unit of the player's side. (Placing the
+        // scene camera on its cell first is the 3D scene's own step, which
+        // the restore does not drive.)
+        if ((unit->side.ally & unit::side_t::ally_player) != 0 && interface_view != nullptr) {
+            interface_view->container()->push(
+                interface_view->regard(static_cast<Interface::unit_t>(unit->serial)));
+        }
         if ((unit->side.foe & unit::side_t::foe_grade2) != 0) {
             stacked.push_back(unit);
         }

@@ -3,10 +3,12 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/kit/scripted_battle.h"
@@ -20,10 +22,26 @@ namespace {
 
 constexpr const char* kRunCommand = "gametool battle run";
 
+// A positive whole number option; false (the message on `err`) for
+// anything else.
+bool positive_option(const parsed_arguments& parsed, const std::string& name, std::int64_t& count,
+                     std::ostream& err) {
+    const std::string text = parsed.option(name);
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (failure != std::errc() || end != text.data() + text.size() || count < 1) {
+        err << kRunCommand << ": " << name << " wants a positive whole number, not \"" << text
+            << "\"\n";
+        return false;
+    }
+    return true;
+}
+
 int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args, {"--program-folder", "--commands", "--turns", "--dump"}, kRunCommand,
-                         parsed, err, {"--facade"})) {
+    if (!parse_arguments(args,
+                         {"--program-folder", "--commands", "--turns", "--dump", "--save-at",
+                          "--save-file", "--load", "--skip", "--clock"},
+                         kRunCommand, parsed, err, {"--facade", "--seeded-generators"})) {
         return 2;
     }
     if (parsed.positional.size() != 1) {
@@ -51,17 +69,32 @@ int battle_run(const std::vector<std::string>& args, std::ostream& out, std::ost
     run.commands = parsed.option("--commands");
     run.facade = parsed.flag("--facade");
     run.dump_floor = parsed.options.contains("--dump");
-    if (parsed.options.contains("--turns")) {
-        const std::string& turns = parsed.option("--turns");
-        std::int64_t count = 0;
-        const auto [end, failure] =
-            std::from_chars(turns.data(), turns.data() + turns.size(), count);
-        if (failure != std::errc() || end != turns.data() + turns.size() || count < 1) {
-            err << kRunCommand << ": --turns wants a positive whole number, not \"" << turns
+    run.seeded_generators = parsed.flag("--seeded-generators");
+    for (const auto& [name, field] :
+         {std::pair{"--turns", &run.turns}, std::pair{"--save-at", &run.save_at},
+          std::pair{"--skip", &run.skip}}) {
+        if (parsed.options.contains(name) && !positive_option(parsed, name, *field, err)) {
+            return 2;
+        }
+    }
+    if (run.save_at > 0) {
+        run.save_file = parsed.option("--save-file", "battle.sav");
+    } else if (parsed.options.contains("--save-file")) {
+        err << kRunCommand << ": --save-file needs --save-at\n";
+        return 2;
+    }
+    run.load_file = parsed.option("--load");
+    if (parsed.options.contains("--clock")) {
+        const std::string text = parsed.option("--clock");
+        char* end = nullptr;
+        const double seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !(seconds >= 0.0) ||
+            seconds > 1.0e6) {
+            err << kRunCommand << ": --clock wants seconds from 0 to 1000000, not \"" << text
                 << "\"\n";
             return 2;
         }
-        run.turns = count;
+        run.start_seconds = seconds;
     }
     const std::string report = battle_kit::run_scripted_battle(path, text.str(), run);
     out << report;
@@ -74,7 +107,8 @@ const verb_t& battle_run_verb() {
     static const verb_t verb{
         "run",
         "SCRIPT.lua [--commands \"C1;C2;...\"] [--turns N] [--facade] [--dump floor] "
-        "[--program-folder DIR]",
+        "[--save-at N [--save-file FILE]] [--load FILE] [--skip N] [--clock SECONDS] "
+        "[--seeded-generators] [--program-folder DIR]",
         "runs the Lua script with the battle's script functions on the battle test kit (floor "
         "variables 6 to 11 fixed: entry word 1, floor 3001, seed words 1,2,3,4; the tables of "
         "DIR; player 10 entered); _BTL_Run runs the battle with the headless screen, which "
@@ -90,7 +124,15 @@ const verb_t& battle_run_verb() {
         "unless the battle ends earlier; prints the script's lines and \"script: ok\", or the "
         "script's error or the "
         "run's \"error:\" line (exit 1: commands used up while the battle is undecided, more "
-        "than 10000 steps, a node that never ends, a malformed command)",
+        "than 10000 steps, a node that never ends, a malformed command, a save that cannot be "
+        "written or loaded). --save-at N: once N commands were taken the screen asks for the "
+        "quick save before the next one; its snapshot, taken through the save flow, is written "
+        "as a save file to FILE (default battle.sav; \"screen: save written\") and the run goes "
+        "on. --load FILE: the run's game data come from the save (the kept battle comes back "
+        "with BTL_RestoreData); --skip N counts N commands as taken already (a resumed run "
+        "skips those its save took); --clock SECONDS: the clock's reading when the script "
+        "starts (the load and the restore move random states by it; default 0); "
+        "--seeded-generators: the dungeon record's generators start drawn from the seed words",
         battle_run};
     return verb;
 }

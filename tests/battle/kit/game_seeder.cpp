@@ -25,6 +25,9 @@ void game_seeder_t::take_snapshot(const std::optional<std::u16string>& title,
                : std::string("-")) +
         "|" + (label ? *label : std::string("-")) + "|" + (write_now ? "1" : "0") + "|" +
         (overwrite ? "1" : "0") + "|" + std::to_string(kind));
+    if (on_snapshot) {
+        on_snapshot(title, label, kind);
+    }
 }
 
 void game_seeder_t::set_seed_variables(std::int32_t entry_word, std::int32_t floor_id,

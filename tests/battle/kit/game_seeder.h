@@ -11,6 +11,7 @@
 //   game.difficulty_value = 3;
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -201,6 +202,11 @@ public:
     // Each snapshot taken, as "title|label|now|overwrite|kind" (a missing
     // title or label as "-").
     std::vector<std::string> snapshots;
+    // Called with every snapshot after it is recorded (a run that saves
+    // writes one); may be empty.
+    std::function<void(const std::optional<std::u16string>& title,
+                       const std::optional<std::string>& label, std::int32_t kind)>
+        on_snapshot;
 };
 
 }  // namespace battle_kit

@@ -26,6 +26,7 @@
 #include "battle/interface/interface.h"
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/floor_dump.h"
+#include "battle/kit/kit_save.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/system_harness.h"
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
@@ -52,10 +53,12 @@
 #include "core/process_body.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
+#include "gamedata/dungeon_record.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/item_list.h"
 #include "gamedata/party.h"
 #include "gamedata/passives.h"
+#include "gamedata/save_document.h"
 #include "gamedata/saved_state.h"
 #include "gamedata/valet_sections.h"
 #include "tlib/floor_cells.h"
@@ -104,6 +107,9 @@ public:
     run_clock_t& operator=(const run_clock_t&) = delete;
 
     void advance() { *ticks_ += frame_ticks; }
+    void advance_seconds(double seconds) {
+        *ticks_ += static_cast<std::int64_t>(std::llround(seconds * 1000000.0));
+    }
 
 private:
     std::shared_ptr<std::int64_t> ticks_ = std::make_shared<std::int64_t>(0);
@@ -133,6 +139,20 @@ battle::system_setup_t run_system_setup(system_harness_t& rig) {
     return setup;
 }
 
+// The save writer's battle: the run's, while its process holds one.
+class run_document_port_t final : public tavrin::data::battle_document_port_t {
+public:
+    explicit run_document_port_t(tavrin::process::stepping::process_t& holder) : holder_(holder) {}
+    bool battle_exists() override { return battle::system_of(holder_) != nullptr; }
+    bool serialize(tavrin::tdl::writer_t& writer) override {
+        battle::system_t* system = battle::system_of(holder_);
+        return system != nullptr && system->serialize(writer);
+    }
+
+private:
+    tavrin::process::stepping::process_t& holder_;
+};
+
 struct run_t {
     run_floor_size_t floor_size;
     run_clock_t clock;
@@ -146,6 +166,14 @@ struct run_t {
     // The run's battle screen, installed for the run's life.
     headless::headless_screen_port_t screen_port{env, screen};
     PortInstallation<battle::screen_port_t> screen_installed{screen_port};
+    run_document_port_t document_port{holder};
+    PortInstallation<tavrin::data::battle_document_port_t> document_installed{document_port};
+    // The save the run writes: asked once `save_at` commands were taken,
+    // written with the quick save's snapshot.
+    std::size_t save_at = 0;
+    std::string save_file;
+    bool save_asked = false;
+    bool saved = false;
     std::vector<std::string> events;
     std::ostringstream out;
     bool facade = false;
@@ -511,6 +539,53 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     };
     run->rig.game.set_seed_variables(fixed_entry_word, fixed_floor, fixed_words);
     run->rig.game.entered_ids = {party_player};
+    if (options.seeded_generators) {
+        RandomState128 seeds{};
+        for (std::size_t i = 0; i < fixed_words.size(); ++i) {
+            seeds[i] = static_cast<std::uint32_t>(fixed_words[i]);
+        }
+        for (std::uint32_t& state : run->rig.game.dungeon_record.g) {
+            state = tavrin::data::next_derived_seed(seeds);
+        }
+    }
+    run->clock.advance_seconds(options.start_seconds);
+    if (!options.load_file.empty()) {
+        std::string load_error;
+        if (!load_kit_game(options.load_file, run->rig.game, load_error)) {
+            return "error: " + load_error + "\n";
+        }
+    }
+    if (options.skip > 0) {
+        run->screen.taken = static_cast<std::size_t>(options.skip);
+    }
+    if (options.save_at > 0) {
+        run->save_at = static_cast<std::size_t>(options.save_at);
+        run->save_file = options.save_file;
+        // The command after the save point waits for the quick save the
+        // screen takes at its next moment.
+        run->screen.hold_command = [&run = *run] {
+            if (run.save_asked || run.screen.taken != run.save_at) {
+                return false;
+            }
+            run.save_asked = true;
+            run.rig.root.globals.kept.quick_save_pending = true;
+            run.screen.trace("save asked");
+            return true;
+        };
+        run->rig.game.on_snapshot = [&run = *run](const std::optional<std::u16string>& title,
+                                                  const std::optional<std::string>&, std::int32_t) {
+            if (!run.save_asked || run.saved) {
+                return;
+            }
+            run.saved = true;
+            std::string save_error;
+            if (save_kit_game(run.rig.game, run.save_file, title, save_error)) {
+                run.screen.trace("save written");
+            } else {
+                run.error = "error: " + save_error;
+            }
+        };
+    }
     run->rig.fill_hooks();
     // The units decide as the program's do: the AI library's dispatch by
     // class in the decision slot, and the decisions of enemies, companions

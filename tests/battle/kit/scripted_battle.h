@@ -46,8 +46,30 @@ struct scripted_run_t {
     // Print the floor objects and the bag (battle/kit/floor_dump.h) when a
     // run starts and at each hand-back.
     bool dump_floor = false;
+    // With a positive count the screen holds the next command back once
+    // so many commands were taken and asks for the quick save; the
+    // snapshot it takes is written as a save file to `save_file`
+    // (battle/kit/kit_save.h) and the run goes on.
+    std::int64_t save_at = 0;
+    std::string save_file{};
+    // Not empty: before the script runs the save is loaded and the run's
+    // game data taken from it (the battle it kept for BTL_RestoreData).
+    std::string load_file{};
+    // Commands counted as taken before the run starts (a resumed run skips
+    // those the saved run took).
+    std::int64_t skip = 0;
+    // The clock's reading when the script starts (seconds; the load and
+    // the restore read it).
+    double start_seconds = 0.0;
+    // The dungeon record's generators G1 to G30 start drawn from the seed
+    // words (as the game data's defaults draw them) instead of 0.
+    bool seeded_generators = false;
 };
 
+// A run that saves reports "screen: save written" once the file is there;
+// one whose save fails stops with an "error:" line, and a load that fails
+// gives only that line.
+//
 // The report: the script's printed lines and the hand-backs, then
 // "script: ok", "script: error MESSAGE" or the run's "error: ..." line.
 std::string run_scripted_battle(const std::string& chunk_name, const std::string& script,

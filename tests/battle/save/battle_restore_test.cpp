@@ -286,7 +286,9 @@ TEST_F(Restore, ThePresentationFollowsTheRestoreSteps) {
         "attach_model(536871168, 0, 0)",
         "attach_model(536871168, 1, 0)",
         "attach_model(536871168, 2, 0)",
-        // 22: the enemy's actor and footer.
+        // 22: a unit of the player's side: the camera looks at it.
+        "follow(536871168)",
+        // 22: the enemy's actor and footer (no look: not the player's side).
         "create_actor(536871169)",
         "set_footer_gauge(536871169, \"\", 0, 30, 30)",
         // 23: the hug, behind both actors.
