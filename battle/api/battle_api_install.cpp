@@ -20,6 +20,7 @@
 #include "battle/logic/action/conditions/battle_logic_action_conditions_install.h"
 #include "battle/logic/action/field_states/battle_logic_action_field_states_install.h"
 #include "battle/logic/action/forget_reserve/battle_logic_action_forget_reserve_install.h"
+#include "battle/logic/action/item_changes/battle_logic_action_item_changes_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/triggers.h"
 #include "battle/logic/action/vitals/battle_logic_action_vitals_install.h"
@@ -75,6 +76,7 @@ void install_action_families(root_t& root) {
     logic::install_forget_reserve_actions(root);
     logic::install_call_actions(root);
     logic::install_warp_capture_actions(root);
+    logic::install_item_changes_actions(root);
 }
 
 void install_battle_script_functions() {

@@ -32,16 +32,6 @@ bool capture_t::is_hit(target_t&) {
     return true;
 }
 
-refine_t::~refine_t() = default;
-bool refine_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-append_t::~append_t() = default;
-bool append_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
 cremation_t::~cremation_t() = default;
 bool cremation_t::global_before_compute(target_list_t&) {
     return false;
@@ -61,11 +51,6 @@ knockback_t::~knockback_t() = default;
 void knockback_t::global_after_compute(target_list_t&, std::int32_t) {}
 
 combine_t::~combine_t() = default;
-
-oust_t::~oust_t() = default;
-bool oust_t::is_hit(target_t&) {
-    return true;
-}
 
 mutant_t::~mutant_t() = default;
 
@@ -99,11 +84,6 @@ usage_rate_t::~usage_rate_t() = default;
 
 add_trap_ex_t::~add_trap_ex_t() = default;
 bool add_trap_ex_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-sweets_t::~sweets_t() = default;
-bool sweets_t::global_before_compute(target_list_t&) {
     return false;
 }
 

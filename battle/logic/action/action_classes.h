@@ -72,22 +72,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-// Kind 14.
-class refine_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~refine_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 15.
-class append_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~append_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
 // Kind 18.
 class cremation_t : public action_t, public has_global_before_compute_t {
 public:
@@ -125,14 +109,6 @@ class combine_t : public action_t {
 public:
     using action_t::action_t;
     ~combine_t() override;
-};
-
-// Kind 23.
-class oust_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~oust_t() override;
-    bool is_hit(target_t& target) override;
 };
 
 // Kind 24.
@@ -211,14 +187,6 @@ class add_trap_ex_t : public add_trap_b_t {
 public:
     using add_trap_b_t::add_trap_b_t;
     ~add_trap_ex_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 78.
-class sweets_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~sweets_t() override;
     bool global_before_compute(target_list_t& targets) override;
 };
 

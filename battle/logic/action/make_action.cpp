@@ -143,10 +143,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<attack_t>(act, user, identified, use, row, base_row);
         case 11:
             return build<capture_t>(act, user, identified, use, row, base_row);
-        case 14:
-            return build<refine_t>(act, user, identified, use, row, base_row);
-        case 15:
-            return build<append_t>(act, user, identified, use, row, base_row);
         case 18:
             return build<cremation_t>(act, user, identified, use, row, base_row);
         case 19:
@@ -157,8 +153,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<knockback_t>(act, user, identified, use, row, base_row);
         case 22:
             return build<combine_t>(act, user, identified, use, row, base_row);
-        case 23:
-            return build<oust_t>(act, user, identified, use, row, base_row);
         case 24:
             return build<mutant_t>(act, user, identified, use, row, base_row);
         case 32:
@@ -179,8 +173,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<usage_rate_t>(act, user, identified, use, row, base_row);
         case 66:
             return build<add_trap_ex_t>(act, user, identified, use, row, base_row);
-        case 78:
-            return build<sweets_t>(act, user, identified, use, row, base_row);
         case 90:
             return make_add_trap_eff(act, user, identified, use, row, base_row);
         case 93:

@@ -27,7 +27,6 @@ void install_vitals_actions(root_t& root) {
         build_kind_as<repair_t>(request, 3);
         build_kind_as<level_t>(request, 8);
         build_kind_as<curse_t>(request, 9);
-        build_kind_as<appraise_t>(request, 36);
         build_kind_as<drop_equip_t>(request, 68);
         build_kind_as<unequip_t>(request, 70);
         build_kind_as<down_mtg_t>(request, 26);

@@ -1,11 +1,12 @@
 #pragma once
 
-// The appraisal (kind 36) and the equipment family (the base of dropping
-// and taking off equipment, kinds 68 and 70) with their own hit tests,
-// beside the curse's: gates on the target and the bag, then the hit cache
-// and the shared roll (battle/logic/action/vitals/hit_roll.h). Gate answers
-// are never cached. Their effects come with their families; until then
-// compute answers as the base does.
+// The equipment family (the base of dropping and taking off equipment,
+// kinds 68 and 70) with its own hit tests, beside the curse's: gates on the
+// target and the bag, then the hit cache and the shared roll
+// (battle/logic/action/vitals/hit_roll.h). Gate answers are never cached.
+// Their effects come with their families; until then compute answers as
+// the base does. The appraisal's test is its class's
+// (battle/logic/action/item_changes/appraise.h).
 //
 // User-interface thread only.
 
@@ -14,21 +15,6 @@
 #include "battle/logic/action/action.h"
 
 namespace tavrin::battle::logic {
-
-// Kind 36.
-class appraise_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~appraise_t() override;
-    // hit_code(target) == 0.
-    bool is_hit(target_t& target) override;
-
-    // 1 for a down or object-like unit; with a rate, 1 when the bag holds
-    // nothing to appraise (the scan stops at an empty entry, an entry
-    // forced unidentified, or an unidentified one whose record is not known
-    // by default); else the cache, then the roll.
-    std::int32_t hit_code(target_t& target);
-};
 
 // Dropping and taking off equipment.
 class drop_or_unequip_t : public action_t {

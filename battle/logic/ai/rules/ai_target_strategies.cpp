@@ -13,6 +13,7 @@
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/forgetting.h"
+#include "battle/logic/action/item_changes/oust.h"
 #include "battle/logic/action/vitals/level_actions.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "battle/logic/action/warp_capture/steal_take.h"
@@ -65,6 +66,7 @@ constexpr ai_usability_row_t strategy_usability_table[] = {{2, &strategy_attack_
                                                            {7, &warp_worth},
                                                            {9, &curse_worth},
                                                            {16, &strategy_detector_test},
+                                                           {23, &oust_worth},
                                                            {29, &forget_item_rating},
                                                            {31, &alert_rating},
                                                            {37, &steal_worth},

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "battle/logic/action/item_changes/appraise.h"
 #include "battle/logic/action/vitals/item_hits.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/item_list.h"
