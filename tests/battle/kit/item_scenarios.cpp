@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "battle/emit/effect_dispatch.h"
@@ -157,10 +158,10 @@ bool is_item_scenario(const std::string& name) {
 
 std::vector<tavrin::info::unitinf_t> item_scenario_units() {
     return {unit_row({.id = ics_hero, .bases = {50, 5, 5, 5}}),
-            unit_row({.id = ics_thief, .bases = {30, 1, 1, 1}}),
-            unit_row({.id = ics_knight, .bases = {30, 1, 1, 1}}),
-            unit_row({.id = ics_herb, .kind = 6}),
-            unit_row({.id = ics_scroll, .kind = 6}),
+            // Byte 75 bit 0: every group's flag word counts for the icons.
+            unit_row({.id = ics_thief, .bases = {30, 1, 1, 1}, .flags_75 = 0x01}),
+            unit_row({.id = ics_knight, .bases = {30, 1, 1, 1}, .flags_75 = 0x01}),
+            unit_row({.id = ics_herb, .kind = 6}), unit_row({.id = ics_scroll, .kind = 6}),
             unit_row({.id = ics_gem, .kind = 6}),
             unit_row({.id = ics_toffee, .kind = 6, .flags_74 = 0x02}),
             unit_row({.id = ics_fudge, .kind = 6, .flags_74 = 0x02}),
@@ -185,12 +186,17 @@ std::vector<tavrin::info::passiveinf_t> item_scenario_passives() {
 }
 
 std::vector<tavrin::info::conditioninf_t> item_scenario_conditions() {
+    // Byte 50 bit 6: transferable. Ward's byte 52 bit 6 (bit 22 of the
+    // flag word) shows the first passive icon, so its move is seen in both
+    // units' reports though it has no name.
     std::vector<tavrin::info::conditioninf_t> rows;
-    for (const auto& [group, flags] : std::vector<std::pair<std::int32_t, std::uint8_t>>{
-             {ics_haste, 0x40}, {ics_ward, 0x40}, {ics_root, 0x00}}) {
+    for (const auto& [group, flags, icons] :
+         std::vector<std::tuple<std::int32_t, std::uint8_t, std::uint8_t>>{
+             {ics_haste, 0x40, 0x00}, {ics_ward, 0x40, 0x40}, {ics_root, 0x00, 0x00}}) {
         tavrin::info::conditioninf_t c{};
         c.set_i32_at(0, group);
         c.set_u8_at(50, flags);
+        c.set_u8_at(52, icons);
         rows.push_back(c);
     }
     return rows;

@@ -8,8 +8,8 @@
 // written by the tests and committed:
 //
 //   oust          the thief (510) at (5, 2) ousts the knight (511) at
-//                 (6, 2): two transferable groups move (one named), one
-//                 stays
+//                 (6, 2): two transferable groups move (one named, the
+//                 other showing a passive icon), one stays
 //   appraise-one  the hero (10) appraises one item (rate 0.5, the
 //                 item-choice generator seeded): two unidentified scrolls
 //                 of one id and an unidentified gem are the candidates

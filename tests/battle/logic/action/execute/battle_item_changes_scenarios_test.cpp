@@ -63,14 +63,21 @@ protected:
 // ascending order: Haste has a group-1 name, so one line of key 141 (the
 // thief's friendly byte is 0), "<col>" = "Haste" uncoloured, "<unit>" =
 // the knight in the enemy colour; Ward has none: no line, but it is
-// reported. The line is the act's first moment-4 line.
+// reported: both records have byte 75 bit 0 (every group's flag word
+// counts for the passive icons) and Ward's word has bit 22, so the thief's
+// report (first) turns icon kind 2 on and the knight's turns it off. No
+// other suborder: no ended text exists for these groups (and Haste is
+// excluded from both reports).
 TEST_F(ItemScenarios, TheThiefTakesTheKnightsTransferableGroups) {
     const std::string report = battle_kit::run_item_scenario("oust");
     EXPECT_TRUE(has_line(report, "result 1"));
-    EXPECT_TRUE(has_line(report,
-                         "  show_log_t<4> moment=4 act=1 text=\"Haste was taken from "
-                         "[ff8000]Knight[]\" suppress=null log_owner=gone"));
-    EXPECT_EQ(report.find("show_log_t<4>"), report.rfind("show_log_t<4>"));
+    EXPECT_NE(report.find(" suborders=3 "), std::string::npos);
+    const std::string suborders = report.substr(report.find("\n  ") + 1);
+    EXPECT_EQ(suborders.substr(0, suborders.find("unit 0x")),
+              "  show_log_t<4> moment=4 act=1 text=\"Haste was taken from [ff8000]Knight[]\" "
+              "suppress=null log_owner=gone\n"
+              "  set_pasive_so unit=536870914 passive=2 first_flag=1 second_flag=0\n"
+              "  set_pasive_so unit=536870915 passive=2 first_flag=0 second_flag=0\n");
     EXPECT_TRUE(has_line(report, "groups 0x20000002 0x24001a01 0x24001a02"));
     EXPECT_TRUE(has_line(report, "groups 0x20000003 0x24001a03"));
 }
