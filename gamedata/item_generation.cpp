@@ -522,11 +522,21 @@ void identify_item_kind(std::int32_t id) {
                      [id](const data::item_t& entry) { return entry.id == id; })) {
         return;
     }
-    for (data::item_t& entry : data::item_bag().get_mutable().entries) {
+    identify_item_kind(data::item_bag().get_mutable(), id);
+}
+
+bool identify_item_kind(data::item_list_t& list, std::int32_t id) {
+    bool found = false;
+    if (id == 0) {
+        return found;
+    }
+    for (data::item_t& entry : list.entries) {
         if (entry.id == id) {
             data::mark_identified(entry);
+            found = true;
         }
     }
+    return found;
 }
 
 }  // namespace tavrin::battle

@@ -19,6 +19,10 @@
 #include "base/math/math_helpers.h"
 
 namespace tavrin::data {
+class item_list_t;
+}  // namespace tavrin::data
+
+namespace tavrin::data {
 
 // Append ids with a meaning of their own.
 inline constexpr std::int32_t append_extra = 19;
@@ -39,5 +43,8 @@ namespace tavrin::battle {
 // cleared. The battle calls it with dungeon_state_t::claim whenever an item
 // kind becomes known.
 void identify_item_kind(std::int32_t id);
+// The same on a given list (its saved form is the caller's to drop); true
+// when some entry had the id.
+bool identify_item_kind(data::item_list_t& list, std::int32_t id);
 
 }  // namespace tavrin::battle

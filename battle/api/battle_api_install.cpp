@@ -23,6 +23,7 @@
 #include "battle/logic/action/knockback/battle_logic_action_knockback_install.h"
 #include "battle/logic/action/movement/battle_logic_action_movement_install.h"
 #include "battle/logic/action/item_loss/battle_logic_action_item_loss_install.h"
+#include "battle/logic/action/item_changes/battle_logic_action_item_changes_install.h"
 #include "battle/logic/action/phase/hit_reactions.h"
 #include "battle/logic/action/traps_zones/battle_logic_action_traps_zones_install.h"
 #include "battle/logic/action/triggers.h"
@@ -83,6 +84,7 @@ void install_action_families(root_t& root) {
     logic::install_traps_zones_actions(root);
     logic::install_movement_actions(root);
     logic::install_item_loss_actions(root);
+    logic::install_item_changes_actions(root);
 }
 
 void install_battle_script_functions() {

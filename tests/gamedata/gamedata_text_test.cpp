@@ -374,6 +374,8 @@ TEST_F(BattleTexts, SettersColourTheNamesOfTheirIds) {
          u"<unit> <skill>[ffff40]Potion[]<trap><num><col>"},
         {"by id: item of kind 8", [](auto& m) { m.set_by_id(0x08000001); },
          u"<unit> <skill>[ffff40]Elixir[]<trap><num><col>"},
+        {"by id: item without a name", [](auto& m) { m.set_by_id(0x02000008); },
+         u"<unit> <skill>[ffff40][]<trap><num><col>"},
         {"by id: kind 16", [](auto& m) { m.set_by_id(0x10000001); },
          u"<unit> [ff80ff]Order[]<item><trap><num><col>"},
         {"by id: kind 18", [](auto& m) { m.set_by_id(0x12000001); },

@@ -7,6 +7,7 @@
 
 #include "battle/kit/act_scenarios.h"
 #include "battle/kit/companion_scenarios.h"
+#include "battle/kit/item_scenarios.h"
 #include "battle/kit/knockback_scenarios.h"
 #include "battle/kit/loss_scenarios.h"
 #include "battle/kit/movement_scenarios.h"
@@ -43,7 +44,7 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
              {battle_kit::act_scenario_names(), battle_kit::vital_scenario_names(),
               battle_kit::companion_scenario_names(), battle_kit::knockback_scenario_names(),
               battle_kit::trap_scenario_names(), battle_kit::movement_scenario_names(),
-              battle_kit::loss_scenario_names()}) {
+              battle_kit::loss_scenario_names(), battle_kit::item_scenario_names()}) {
             for (const std::string& name : names) {
                 err << separator << name;
                 separator = ", ";
@@ -72,12 +73,11 @@ const verb_t& battle_act_verb() {
         "motion-scale, motion-dark, motion-valets, motion-regard, motion-music, motion-held, "
         "motion-bogey, motion-support, motion-nan, e-summon, y-summon, z-summon, bomb, foot, "
         "death-curse, perform-defeat-1011, perform-party-defeat, perform-warp, perform-approach; "
-        "the vital scenarios heal, drain-kill, curse-one, turn-end and the companion scenarios "
+        "the vital scenarios heal, drain-kill, curse-one, turn-end, the companion scenarios "
         "summon, s-summon, r-summon, repos-valet, the knock-back scenario knockback-chain, the "
         "trap scenario ring-trap, the moving scenarios dash-through, swap, combine-spawn, "
-        "combine-gather and the item-loss scenarios burn, drop with tables of their own) on the "
-        "kit's two-room "
-        "floor "
+        "combine-gather, the item-loss scenarios burn, drop and the item scenarios oust, "
+        "appraise-one, sweets with tables of their own) on the kit's two-room floor "
         "with the unit, skill, condition, passive, level, learn, deviltry, floor, text and motion "
         "tables of DIR, and prints the order dump and the end state (units by serial: record, "
         "cell, facing, HP; the floor states for the floor-state scenarios; the facade's trace for "
@@ -85,8 +85,8 @@ const verb_t& battle_act_verb() {
         "and placement stream for the calls; level, bag, generator and DP for the vital ones; the "
         "companion stream, saved places and companion records for the companion ones; the floor "
         "objects and the user's decision stream for the trap ones; the scatter record, bag, "
-        "floor items and streams for the item-loss ones; the latest result for the party "
-        "defeat)",
+        "floor items and streams for the item-loss ones; groups, bag, generator and claimed ids "
+        "for the item ones; the latest result for the party defeat)",
         battle_act};
     return verb;
 }

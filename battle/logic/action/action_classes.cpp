@@ -30,28 +30,8 @@ bool capture_t::is_hit(target_t&) {
     return true;
 }
 
-refine_t::~refine_t() = default;
-bool refine_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-append_t::~append_t() = default;
-bool append_t::global_before_compute(target_list_t&) {
-    return false;
-}
-
-oust_t::~oust_t() = default;
-bool oust_t::is_hit(target_t&) {
-    return true;
-}
-
 mutant_t::~mutant_t() = default;
 
 usage_rate_t::~usage_rate_t() = default;
-
-sweets_t::~sweets_t() = default;
-bool sweets_t::global_before_compute(target_list_t&) {
-    return false;
-}
 
 }  // namespace tavrin::battle::logic

@@ -63,30 +63,6 @@ public:
     bool is_hit(target_t& target) override;
 };
 
-// Kind 14.
-class refine_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~refine_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 15.
-class append_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~append_t() override;
-    bool global_before_compute(target_list_t& targets) override;
-};
-
-// Kind 23.
-class oust_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~oust_t() override;
-    bool is_hit(target_t& target) override;
-};
-
 // Kind 24.
 class mutant_t : public action_t {
 public:
@@ -99,14 +75,6 @@ class usage_rate_t : public action_t {
 public:
     using action_t::action_t;
     ~usage_rate_t() override;
-};
-
-// Kind 78.
-class sweets_t : public action_t, public has_global_before_compute_t {
-public:
-    using action_t::action_t;
-    ~sweets_t() override;
-    bool global_before_compute(target_list_t& targets) override;
 };
 
 // ---- The implicit actions (built by the act, not by make_action).

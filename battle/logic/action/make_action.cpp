@@ -143,18 +143,10 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
             return build<attack_t>(act, user, identified, use, row, base_row);
         case 11:
             return build<capture_t>(act, user, identified, use, row, base_row);
-        case 14:
-            return build<refine_t>(act, user, identified, use, row, base_row);
-        case 15:
-            return build<append_t>(act, user, identified, use, row, base_row);
-        case 23:
-            return build<oust_t>(act, user, identified, use, row, base_row);
         case 24:
             return build<mutant_t>(act, user, identified, use, row, base_row);
         case 65:
             return build<usage_rate_t>(act, user, identified, use, row, base_row);
-        case 78:
-            return build<sweets_t>(act, user, identified, use, row, base_row);
         case 93:
             return make_scatter_foot(act, user, identified, use, row, base_row);
         default:

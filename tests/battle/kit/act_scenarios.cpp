@@ -19,6 +19,7 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/item_scenarios.h"
 #include "battle/kit/knockback_scenarios.h"
 #include "battle/kit/loss_scenarios.h"
 #include "battle/kit/movement_scenarios.h"
@@ -562,6 +563,9 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (is_loss_scenario(name)) {
         return run_loss_scenario(name);
+    }
+    if (is_item_scenario(name)) {
+        return run_item_scenario(name);
     }
     const auto names = act_scenario_names();
     if (std::find(names.begin(), names.end(), name) == names.end()) {

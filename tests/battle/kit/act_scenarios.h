@@ -73,8 +73,10 @@ std::vector<std::uint8_t> act_scenario_motions();
 // in the program folder. The vital scenarios (battle/kit/vital_scenarios.h),
 // the companion scenarios (battle/kit/companion_scenarios.h), the trap
 // scenario (battle/kit/trap_scenarios.h), the knock-back scenario
-// (battle/kit/knockback_scenarios.h) and the moving scenarios
-// (battle/kit/movement_scenarios.h) run here too, on their own tables.
+// (battle/kit/knockback_scenarios.h), the moving scenarios
+// (battle/kit/movement_scenarios.h), the item-loss scenarios
+// (battle/kit/loss_scenarios.h) and the item scenarios
+// (battle/kit/item_scenarios.h) run here too, on their own tables.
 std::string run_act_scenario(const std::string& name);
 
 }  // namespace battle_kit

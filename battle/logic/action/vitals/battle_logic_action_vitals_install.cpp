@@ -10,7 +10,6 @@
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/vitals/disguise_growth.h"
 #include "battle/logic/action/vitals/dp_changes.h"
-#include "battle/logic/action/vitals/item_hits.h"
 #include "battle/logic/action/vitals/level_actions.h"
 #include "battle/logic/action/vitals/levelup.h"
 #include "battle/logic/action/vitals/vital_actions.h"
@@ -27,7 +26,6 @@ void install_vitals_actions(root_t& root) {
         build_kind_as<repair_t>(request, 3);
         build_kind_as<level_t>(request, 8);
         build_kind_as<curse_t>(request, 9);
-        build_kind_as<appraise_t>(request, 36);
         build_kind_as<down_mtg_t>(request, 26);
         build_kind_as<add_tp_t>(request, 58);
         build_kind_as<decurse_t>(request, 79);

@@ -11,8 +11,8 @@ struct root_t;
 
 namespace tavrin::battle::logic {
 
-// Adds the builder of kinds 3, 8, 9, 26, 36, 58, 68, 70, 79, 80, 83, 84
-// and 86 to the root's action builders.
+// Adds the builder of kinds 3, 8, 9, 26, 58, 68, 70, 79, 80, 83, 84 and 86
+// to the root's action builders.
 void install_vitals_actions(root_t& root);
 
 // Fills, where they are empty: the DP gain as orders (the defeat's context

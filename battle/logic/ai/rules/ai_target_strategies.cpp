@@ -13,6 +13,7 @@
 #include "battle/logic/action/conditions/refresh.h"
 #include "battle/logic/action/field_states/field_state_actions.h"
 #include "battle/logic/action/forget_reserve/forgetting.h"
+#include "battle/logic/action/item_changes/oust.h"
 #include "battle/logic/action/item_loss/item_loss_actions.h"
 #include "battle/logic/action/knockback/push.h"
 #include "battle/logic/action/movement/combine.h"
@@ -73,6 +74,7 @@ constexpr ai_usability_row_t strategy_usability_table[] = {
     {16, &strategy_detector_test},
     {21, &knockback_usability},
     {22, &combine_worth},
+    {23, &oust_worth},
     {29, &forget_item_rating},
     {31, &alert_rating},
     {32, &drop_items_usability},

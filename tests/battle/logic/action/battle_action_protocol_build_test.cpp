@@ -23,7 +23,6 @@
 #include "battle/logic/action/item_loss/item_loss_actions.h"
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/traps_zones/trap_zone_actions.h"
-#include "battle/logic/action/vitals/item_hits.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/skill_records.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <memory>
 
+#include "battle/logic/action/item_changes/appraise.h"
 #include "battle/logic/action/item_loss/item_loss_actions.h"
-#include "battle/logic/action/vitals/item_hits.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/item_list.h"
 #include "vitals_board.h"
