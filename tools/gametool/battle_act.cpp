@@ -7,6 +7,7 @@
 
 #include "battle/kit/act_scenarios.h"
 #include "battle/kit/companion_scenarios.h"
+#include "battle/kit/item_scenarios.h"
 #include "battle/kit/vital_scenarios.h"
 #include "command.h"
 #include "tools/gametool/battle_verbs.h"
@@ -37,7 +38,7 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
         const char* separator = "";
         for (const auto& names :
              {battle_kit::act_scenario_names(), battle_kit::vital_scenario_names(),
-              battle_kit::companion_scenario_names()}) {
+              battle_kit::companion_scenario_names(), battle_kit::item_scenario_names()}) {
             for (const std::string& name : names) {
                 err << separator << name;
                 separator = ", ";
@@ -67,15 +68,17 @@ const verb_t& battle_act_verb() {
         "motion-bogey, motion-support, motion-nan, e-summon, y-summon, z-summon, bomb, foot, "
         "death-curse, perform-defeat-1011, perform-party-defeat, perform-warp, perform-approach; "
         "the vital scenarios heal, drain-kill, curse-one, turn-end and the companion scenarios "
-        "summon, s-summon, r-summon, repos-valet with tables of their own) on the kit's two-room "
+        "summon, s-summon, r-summon, repos-valet and the item scenarios party-warp, bag-steal, "
+        "capture with tables of their own) on the kit's two-room "
         "floor "
         "with the unit, skill, condition, passive, level, learn, deviltry, floor, text and motion "
         "tables of DIR, and prints the order dump and the end state (units by serial: record, "
         "cell, facing, HP; the floor states for the floor-state scenarios; the facade's trace for "
         "the scenarios the performer presents; the floor objects, appeared kinds, placement list "
         "and placement stream for the calls; level, bag, generator and DP for the vital ones; the "
-        "companion stream, saved places and companion records for the companion ones; the latest "
-        "result for the party defeat)",
+        "companion stream, saved places and companion records for the companion ones; the warp, "
+        "loot and capture streams, bag, carried items, captures and companion records for the "
+        "item ones; the latest result for the party defeat)",
         battle_act};
     return verb;
 }

@@ -19,6 +19,7 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/item_scenarios.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/recorder.h"
 #include "battle/kit/system_harness.h"
@@ -546,6 +547,9 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (is_companion_scenario(name)) {
         return run_companion_scenario(name);
+    }
+    if (is_item_scenario(name)) {
+        return run_item_scenario(name);
     }
     const auto names = act_scenario_names();
     if (std::find(names.begin(), names.end(), name) == names.end()) {

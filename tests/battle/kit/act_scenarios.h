@@ -70,9 +70,9 @@ std::vector<std::uint8_t> act_scenario_texts();
 std::vector<std::uint8_t> act_scenario_motions();
 
 // The dump of the scenario, or "" for an unknown name. The tables must be
-// in the program folder. The vital scenarios (battle/kit/vital_scenarios.h)
-// and the companion scenarios (battle/kit/companion_scenarios.h) run here
-// too, on their own tables.
+// in the program folder. The vital scenarios (battle/kit/vital_scenarios.h),
+// the companion scenarios (battle/kit/companion_scenarios.h) and the item
+// scenarios (battle/kit/item_scenarios.h) run here too, on their own tables.
 std::string run_act_scenario(const std::string& name);
 
 }  // namespace battle_kit

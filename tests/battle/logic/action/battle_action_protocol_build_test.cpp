@@ -23,6 +23,7 @@
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/vitals/item_hits.h"
 #include "battle/logic/action/vitals/vital_actions.h"
+#include "battle/logic/action/warp_capture/capture.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/skill_records.h"
 
