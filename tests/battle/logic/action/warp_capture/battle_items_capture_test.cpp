@@ -74,6 +74,14 @@ info::captureinf_t wolf_capture(std::int32_t threshold, float base, float automa
     return row;
 }
 
+// The companion the wolf becomes starts at level 5 (byte 33).
+info::unitinf_t wolf_valet_row() {
+    info::unitinf_t row =
+        battle_kit::unit_row({.id = wolf_valet_id, .kind = 1, .bases = {20, 1, 1, 1}});
+    row.set_u8_at(33, 5);
+    return row;
+}
+
 class Capture : public testing::Test {
 protected:
     void SetUp() override {
@@ -81,7 +89,7 @@ protected:
             battle_kit::unit_row({.id = hero_id, .kind = 1, .bases = {50, 5, 5, 5}}),
             battle_kit::unit_row({.id = aide_id, .kind = 1, .bases = {30, 4, 4, 4}}),
             battle_kit::unit_row({.id = wolf_id, .kind = 1, .bases = {20, 1, 1, 1}}),
-            battle_kit::unit_row({.id = wolf_valet_id, .kind = 1, .bases = {20, 1, 1, 1}}),
+            wolf_valet_row(),
             battle_kit::unit_row(
                 {.id = bound_id, .kind = 1, .bases = {20, 1, 1, 1}, .flags_73 = 0x04}),
         });
@@ -259,6 +267,27 @@ TEST_F(Capture, TheAlternateTextAnnouncesTheNewCompanion) {
     logic::target_t& target = target_of(enemy);
     ASSERT_TRUE(run(target));
     EXPECT_EQ(lines(), (std::vector<std::string>{"7:[ff8000]Wolf[] joined anew"}));
+}
+
+// Made at the player's level 1, the companion keeps its base level 5 as
+// its best level; the difficulty's rule bit 3 raises it back to that.
+TEST_F(Capture, TheDifficultysRuleRaisesTheNewCompanionToItsBestLevel) {
+    captures(wolf_capture(1, 0.0f, 0.5f));
+    game().add_difficulty(2, 0x08);
+    game().add_difficulty(3, 0x00);
+    auto hero = player();
+    std::int32_t x = 3;
+    for (const std::int32_t difficulty : {2, 3}) {
+        game().difficulty_value = difficulty;
+        game().valet_records.clear();
+        auto enemy = wolf(20.0, x++);
+        capture(hero);
+        logic::target_t& target = target_of(enemy);
+        ASSERT_TRUE(run(target));
+        const data::valet_record_t& record = game().valet_records.at(wolf_valet_id);
+        EXPECT_EQ(record.level.best_level, 5) << difficulty;
+        EXPECT_EQ(record.level.level, difficulty == 2 ? 5 : 1) << difficulty;
+    }
 }
 
 TEST_F(Capture, ALowGradeRefusesWithTheFailureLine) {
