@@ -181,6 +181,21 @@ public:
     // Companion `id`'s youriki ("vyriki") plus `delta`, clamped by the game
     // data; answers the stored value.
     virtual std::int32_t add_valet_youriki(std::int32_t id, std::int32_t delta) = 0;
+
+    // ---- Captures (battle/logic/action/warp_capture/capture.h).
+
+    // The companion made of unit id `id` at `level` when it is none yet
+    // (gamedata/valets.h capture_valet): its record and whether it was made
+    // now; {null, false} without a unit record. A record drops the id's
+    // capture attempts.
+    virtual std::pair<data::valet_record_t*, bool> capture_valet(std::int32_t id,
+                                                                 std::int32_t level) = 0;
+    // Counts one more capture attempt on unit id `id` ("cvalet"; its saved
+    // form is dropped) and answers the new count.
+    virtual std::int32_t count_capture_attempt(std::int32_t id) = 0;
+    // Whether the mode values were set since the program started
+    // (gamedata/drops.h mode_values().mode_set).
+    virtual bool mode_values_set() = 0;
 };
 
 }  // namespace tavrin::battle

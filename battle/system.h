@@ -899,8 +899,11 @@ public:
     std::map<std::int32_t, formation_entry_t> formation;
     // The crushed units' serials; made on first use.
     std::unique_ptr<std::vector<std::int32_t>> crushed;
+    // Captures made in this battle; while the alternate-text flag is set a
+    // new companion is announced with the other text and no automatic
+    // capture happens. The capture switch is drop_switches[4].
     std::int32_t capture_count = 0;
-    bool capture_switch = false;
+    bool capture_alt_text = false;
     // Follow-ups still to run.
     std::deque<std::unique_ptr<reaction_t>> follow_ups;
     // The skills queued by effect kind 86 and the hand-over heap of kind 84.

@@ -148,6 +148,17 @@ struct dungeon2_state_t {
     std::deque<std::uint32_t> queue;
     std::vector<std::uint32_t> work_list;  // not saved
     reservations_t reservations;
+    // The units captured while a battle step ran, in capture order, for the
+    // capture presentation after the step: the captured unit's id and the
+    // cell index of the centre of its footprint. Not saved: the record's
+    // saved array has no element for it, so stored files of every age read
+    // alike.
+    struct capture_entry_t {
+        std::int32_t unit_id = 0;
+        std::int32_t cell = 0;
+        friend bool operator==(const capture_entry_t&, const capture_entry_t&) = default;
+    };
+    std::vector<capture_entry_t> capture_list;
 };
 
 // The inline array of the second dungeon record: read at once from the

@@ -154,6 +154,17 @@ public:
     std::int32_t add_valet_youriki(std::int32_t id, std::int32_t delta) override {
         return data::add_valet_youriki(id, delta);
     }
+    std::pair<data::valet_record_t*, bool> capture_valet(std::int32_t id,
+                                                         std::int32_t level) override {
+        const data::valet_made_t made = data::capture_valet(id, level);
+        return {made.record, made.created};
+    }
+    std::int32_t count_capture_attempt(std::int32_t id) override {
+        std::int32_t& count = data::saved_state().cvalet.get_for_change()[id];
+        count = count < 2147483647 ? count + 1 : count;
+        return count;
+    }
+    bool mode_values_set() override { return data::mode_values().mode_set; }
 
 private:
     static const std::vector<std::int32_t>& data_int_values() { return data::int_values(); }

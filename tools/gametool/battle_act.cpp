@@ -11,6 +11,7 @@
 #include "battle/kit/knockback_scenarios.h"
 #include "battle/kit/loss_scenarios.h"
 #include "battle/kit/movement_scenarios.h"
+#include "battle/kit/taking_scenarios.h"
 #include "battle/kit/trap_scenarios.h"
 #include "battle/kit/vital_scenarios.h"
 #include "command.h"
@@ -44,7 +45,8 @@ int battle_act(const std::vector<std::string>& args, std::ostream& out, std::ost
              {battle_kit::act_scenario_names(), battle_kit::vital_scenario_names(),
               battle_kit::companion_scenario_names(), battle_kit::knockback_scenario_names(),
               battle_kit::trap_scenario_names(), battle_kit::movement_scenario_names(),
-              battle_kit::loss_scenario_names(), battle_kit::item_scenario_names()}) {
+              battle_kit::loss_scenario_names(), battle_kit::item_scenario_names(),
+              battle_kit::taking_scenario_names()}) {
             for (const std::string& name : names) {
                 err << separator << name;
                 separator = ", ";
@@ -76,8 +78,9 @@ const verb_t& battle_act_verb() {
         "the vital scenarios heal, drain-kill, curse-one, turn-end, the companion scenarios "
         "summon, s-summon, r-summon, repos-valet, the knock-back scenario knockback-chain, the "
         "trap scenario ring-trap, the moving scenarios dash-through, swap, combine-spawn, "
-        "combine-gather, the item-loss scenarios burn, drop and the item scenarios oust, "
-        "appraise-one, sweets with tables of their own) on the kit's two-room floor "
+        "combine-gather, the item-loss scenarios burn, drop, the item scenarios oust, "
+        "appraise-one, sweets and the taking scenarios party-warp, bag-steal, capture with "
+        "tables of their own) on the kit's two-room floor "
         "with the unit, skill, condition, passive, level, learn, deviltry, floor, text and motion "
         "tables of DIR, and prints the order dump and the end state (units by serial: record, "
         "cell, facing, HP; the floor states for the floor-state scenarios; the facade's trace for "
@@ -86,7 +89,8 @@ const verb_t& battle_act_verb() {
         "companion stream, saved places and companion records for the companion ones; the floor "
         "objects and the user's decision stream for the trap ones; the scatter record, bag, "
         "floor items and streams for the item-loss ones; groups, bag, generator and claimed ids "
-        "for the item ones; the latest result for the party defeat)",
+        "for the item ones; the warp, loot and capture streams, bag, carried items, captures and "
+        "companion records for the taking ones; the latest result for the party defeat)",
         battle_act};
     return verb;
 }

@@ -55,14 +55,6 @@ public:
     const std::uint8_t* params = row_parameters(*row);
 };
 
-// Kind 11.
-class capture_t : public action_t, public has_is_hit_t {
-public:
-    using action_t::action_t;
-    ~capture_t() override;
-    bool is_hit(target_t& target) override;
-};
-
 // Kind 24.
 class mutant_t : public action_t {
 public:
@@ -75,20 +67,6 @@ class usage_rate_t : public action_t {
 public:
     using action_t::action_t;
     ~usage_rate_t() override;
-};
-
-// ---- The implicit actions (built by the act, not by make_action).
-
-// Synthetic kind 74.
-class auto_capture_t : public action_t {
-public:
-    auto_capture_t(act::action_t& act, target_t& user, identified_set_t& identified,
-                   use_context_t& use, const info::skillinf_t& row,
-                   const info::skillinf_t* base_row, bool forced);
-    ~auto_capture_t() override;
-
-    // The skill has an attack row and the user's friendly byte has bit 0.
-    std::uint8_t forced = 0;
 };
 
 }  // namespace tavrin::battle::logic

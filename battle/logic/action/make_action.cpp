@@ -94,7 +94,7 @@ action_ptr build_from_root(act::action_t& act, target_t& user, identified_set_t&
                            use_context_t& use, const info::skillinf_t& row,
                            const info::skillinf_t* base_row) {
     if (root_t* root = root_of(user); root != nullptr && !root->action_builders.empty()) {
-        action_build_t request{act, user, identified, use, row, base_row, nullptr};
+        action_build_t request{act, user, identified, use, row, base_row, nullptr, false};
         root->action_builders(request);
         return std::move(request.built);
     }
@@ -141,8 +141,6 @@ action_ptr make_own_action(act::action_t& act, target_t& user, identified_set_t&
     switch (row.kind()) {
         case 2:
             return build<attack_t>(act, user, identified, use, row, base_row);
-        case 11:
-            return build<capture_t>(act, user, identified, use, row, base_row);
         case 24:
             return build<mutant_t>(act, user, identified, use, row, base_row);
         case 65:
@@ -207,7 +205,15 @@ action_ptr make_hug_condition(act::action_t& act, target_t& user, identified_set
 action_ptr make_auto_capture(act::action_t& act, target_t& user, identified_set_t& identified,
                              use_context_t& use, const info::skillinf_t& row,
                              const info::skillinf_t* base_row, bool forced) {
-    return std::make_unique<auto_capture_t>(act, user, identified, use, row, base_row, forced);
+    if (root_t* root = root_of(user); root != nullptr && !root->action_builders.empty()) {
+        action_build_t request{act, user, identified, use, row, base_row, nullptr, forced};
+        root->action_builders(request);
+        if (request.built) {
+            return std::move(request.built);
+        }
+    }
+    log_unbuilt_kind(root_of(user), row.kind());
+    return build<action_t>(act, user, identified, use, row, base_row);
 }
 
 const info::skillinf_t& make_synthetic_row(std::int32_t kind) {

@@ -31,6 +31,9 @@ struct action_build_t {
     const info::skillinf_t& row;
     const info::skillinf_t* base_row = nullptr;
     action_ptr built;
+    // The automatic capture's forced flag (make_auto_capture); false for
+    // every other request.
+    bool forced = false;
 };
 
 // Builds the request's action as a T when the row's kind is `kind` and no
@@ -82,7 +85,8 @@ inline constexpr std::int32_t scatter_foot_record = 1014;
 
 // The implicit actions' builders, called by the act with its synthetic rows:
 // the bad conditions (passive 114), the hug conditions (passive 120) and the
-// automatic capture (`forced`: an attack row and ally bit 0 of the user).
+// automatic capture (`forced`: an attack row and ally bit 0 of the user;
+// handed to the builders in the request).
 action_ptr make_bad_condition(act::action_t& act, target_t& user, identified_set_t& identified,
                               use_context_t& use, const info::skillinf_t& row,
                               const info::skillinf_t* base_row);

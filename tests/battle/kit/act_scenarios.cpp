@@ -26,6 +26,7 @@
 #include "battle/kit/order_dump.h"
 #include "battle/kit/recorder.h"
 #include "battle/kit/system_harness.h"
+#include "battle/kit/taking_scenarios.h"
 #include "battle/kit/trap_scenarios.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/kit/vital_scenarios.h"
@@ -563,6 +564,9 @@ std::string run_act_scenario(const std::string& name) {
     }
     if (is_loss_scenario(name)) {
         return run_loss_scenario(name);
+    }
+    if (is_taking_scenario(name)) {
+        return run_taking_scenario(name);
     }
     if (is_item_scenario(name)) {
         return run_item_scenario(name);

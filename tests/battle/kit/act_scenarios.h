@@ -75,8 +75,9 @@ std::vector<std::uint8_t> act_scenario_motions();
 // scenario (battle/kit/trap_scenarios.h), the knock-back scenario
 // (battle/kit/knockback_scenarios.h), the moving scenarios
 // (battle/kit/movement_scenarios.h), the item-loss scenarios
-// (battle/kit/loss_scenarios.h) and the item scenarios
-// (battle/kit/item_scenarios.h) run here too, on their own tables.
+// (battle/kit/loss_scenarios.h), the item scenarios
+// (battle/kit/item_scenarios.h) and the warp, steal and capture scenarios
+// (battle/kit/taking_scenarios.h) run here too, on their own tables.
 std::string run_act_scenario(const std::string& name);
 
 }  // namespace battle_kit

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/text_convert.h"
+#include "gamedata/valets.h"
+#include "tlib/info_tables.h"
 
 namespace battle_kit {
 
@@ -141,4 +143,30 @@ std::int32_t battle_kit::game_seeder_t::add_valet_youriki(std::int32_t id, std::
     youriki_values[id] =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, std::max(youriki_cap, 0)));
     return youriki_values[id];
+}
+
+std::pair<tavrin::data::valet_record_t*, bool> battle_kit::game_seeder_t::capture_valet(
+    std::int32_t id, std::int32_t level) {
+    if (id == 0) {
+        return {nullptr, false};
+    }
+    ++valet_record_changes;
+    if (const auto found = valet_records.find(id); found != valet_records.end()) {
+        capture_attempts.erase(id);
+        return {&found->second, false};
+    }
+    if (tavrin::info::find_unitinf(id) == nullptr) {
+        return {nullptr, false};
+    }
+    tavrin::data::valet_record_t record = tavrin::data::make_valet_record(id);
+    const std::int32_t base = tavrin::data::valet_min_level(id);
+    record.level.set_level(base, valet_cap, false);
+    if (const std::int32_t lowered = std::max(level, 1); lowered < base) {
+        const std::int32_t experience = record.level.experience;
+        record.level.set_level(lowered, valet_cap, true);
+        best_exps[id] = std::max(best_exps[id], experience);
+    }
+    capture_attempts.erase(id);
+    tavrin::data::valet_record_t& stored = valet_records[id] = record;
+    return {&stored, true};
 }

@@ -133,6 +133,16 @@ public:
     }
     // Clamped into 0..youriki_cap.
     std::int32_t add_valet_youriki(std::int32_t id, std::int32_t delta) override;
+    // As the game data's capture_valet, on valet_records, best_exps and
+    // capture_attempts.
+    std::pair<tavrin::data::valet_record_t*, bool> capture_valet(std::int32_t id,
+                                                                 std::int32_t level) override;
+    std::int32_t count_capture_attempt(std::int32_t id) override { return ++capture_attempts[id]; }
+    bool mode_values_set() override { return modes_set; }
+    // The capture attempts by unit id and the mode values' set flag (set:
+    // a kit battle runs after the game data's reset).
+    std::map<std::int32_t, std::int32_t> capture_attempts;
+    bool modes_set = true;
     int kill_changes = 0;
     int result_changes = 0;
     tavrin::data::latest_result_t latest_result;

@@ -17,6 +17,10 @@ namespace tavrin::battle {
 struct root_t;
 }
 
+namespace tavrin::data {
+struct level_exp_t;
+}
+
 namespace tavrin::battle::logic {
 
 // Kind 12: calls the companion whose unit id the use carries; every
@@ -63,6 +67,12 @@ public:
     // Unit serial -> planned place.
     std::map<std::int32_t, valet_place_t> places;
 };
+
+// The companion record of a summoned unit id (made at its base level when
+// it is none yet) takes `level`, the level and experience the summon hands
+// over from its summoner: 1 synced; 0 no record (no unit record); -1 not a
+// DP companion (its unit record lacks bit 2 of byte 73), nothing taken.
+std::int32_t sync_summoned_valet(std::int32_t id, const data::level_exp_t& level);
 
 // Adds the builders of kinds 12, 55, 71 and 75 to the root.
 void install_arrival_actions(root_t& root);

@@ -154,13 +154,6 @@ data::level_exp_t summon_level_source(system_t& system, bool player_source, unit
     return {};
 }
 
-void summon_hand_over_level(std::int32_t id, const data::level_exp_t& source) {
-    const data::valet_made_t made = data::get_or_add_valet(id, 0x7FFFFFFF);
-    if (made.record != nullptr && summon_record_bit(id, 73, summon_flag_73)) {
-        made.record->level.assign(source);
-    }
-}
-
 Xorshift::xorshift_t<32> summon_draw_copy(system_t& system) {
     data::dungeon_state_t& dungeon = system.game()->dungeon_for_change();
     data::dungeon_stream_t stream = data::companion_stream(dungeon);
@@ -181,6 +174,18 @@ void summon_grant(action_t& action, target_t& target, std::int32_t condition,
 }
 
 }  // namespace
+
+std::int32_t sync_summoned_valet(std::int32_t id, const data::level_exp_t& level) {
+    const data::valet_made_t made = data::get_or_add_valet(id, 0x7FFFFFFF);
+    if (made.record == nullptr) {
+        return 0;
+    }
+    if (!summon_record_bit(id, 73, summon_flag_73)) {
+        return -1;
+    }
+    made.record->level.assign(level);
+    return 1;
+}
 
 summon_t::~summon_t() = default;
 
@@ -297,7 +302,7 @@ bool s_summon_t::global_before_compute(target_list_t& targets) {
     // 6.
     const bool player_source = row->parameter(2) != 0;
     unit::unit_t* source = first != nullptr ? first : (user != nullptr ? user->unit : nullptr);
-    summon_hand_over_level(id, summon_level_source(*system, player_source, source));
+    sync_summoned_valet(id, summon_level_source(*system, player_source, source));
     // 7.
     valets_leave_act(*system, *act, present, true);
     // 8.

@@ -10,6 +10,7 @@
 
 #include "battle/hooks.h"
 #include "battle/logic/action/make_action.h"
+#include "battle/logic/action/warp_capture/capture.h"
 #include "battle/logic/action/warp_capture/reservations.h"
 #include "battle/logic/action/warp_capture/steal_take.h"
 #include "battle/logic/action/warp_capture/warp.h"
@@ -20,8 +21,14 @@ namespace tavrin::battle::logic {
 void install_warp_capture_actions(root_t& root) {
     root.action_builders.Add([](action_build_t& request) {
         build_kind_as<warp_t>(request, 7);
+        build_kind_as<capture_t>(request, 11);
         build_kind_as<steal_t>(request, 37);
         build_kind_as<take_t>(request, 62);
+        if (!request.built && request.row.kind() == implicit_auto_capture_kind) {
+            request.built = std::make_unique<auto_capture_t>(
+                request.act, request.user, request.identified, request.use, request.row,
+                request.base_row, request.forced);
+        }
     });
 }
 

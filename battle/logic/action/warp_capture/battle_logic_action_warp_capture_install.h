@@ -10,7 +10,8 @@ struct root_t;
 
 namespace tavrin::battle::logic {
 
-// Adds the builder of kinds 7, 37 and 62 to the root's action builders.
+// Adds the builder of kinds 7, 11, 37 and 62 and of the automatic capture
+// (the act's kind 74) to the root's action builders.
 void install_warp_capture_actions(root_t& root);
 
 // Fills, when empty, the processing of the second dungeon record's

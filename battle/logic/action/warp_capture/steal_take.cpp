@@ -1,6 +1,7 @@
 #include "battle/logic/action/warp_capture/steal_take.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -15,19 +16,25 @@
 #include "battle/logic/action/target.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
+#include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/side.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
+#include "gamedata/battle_link.h"
 #include "gamedata/bttext.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/config.h"
+#include "gamedata/drops.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
+#include "gamedata/floor_records.h"
 #include "gamedata/item_entry.h"
 #include "gamedata/item_list.h"
+#include "gamedata/random_helpers.h"
 #include "gamedata/skill_records.h"
+#include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 
@@ -140,6 +147,104 @@ struct st_candidate_t {
     double weight = 0.0;
     std::size_t position = 0;
 };
+
+// The item types an enemy without loot may yield, drawn uniformly.
+constexpr std::array<std::int32_t, 13> st_drop_types = {
+    0x21000020, 0x21000021, 0x21000022, 0x21000023, 0x21000024, 0x21000030, 0x21000030,
+    0x21000040, 0x21000060, 0x21000061, 0x21000061, 0x21000062, 0x21000062};
+constexpr std::int32_t st_drop_chance_cell = 97;
+constexpr double st_drop_chance_default = 0.1;
+
+// The battle's acquisition generators for the identification and the
+// appends of an item the steal makes.
+class st_acquisition_link_t final : public data::battle_link_t {
+public:
+    explicit st_acquisition_link_t(system_t& system) : system_(system) {}
+    bool battle_running() const override { return true; }
+    generator_set_t* live_generators() override { return &system_.acquisition_generators; }
+
+private:
+    system_t& system_;
+};
+
+// A new entry of `record` as the floor gives it: a stackable item with the
+// record's count and identified as met, equipment with its appends rolled
+// for the floor.
+data::item_t st_floor_item(system_t& system, const info::unitinf_t& record) {
+    data::item_t item(&record, 0);
+    st_acquisition_link_t link(system);
+    const std::int32_t kind = record.kind();
+    const std::int32_t difficulty = system.difficulty != nullptr ? system.difficulty->id() : 0;
+    if (kind >= 7 && kind <= 9) {
+        if (const info::floorinf_t* floor = system.item_floor_record(); floor != nullptr) {
+            item.roll_appends(link, *floor, system.acquisition_generators, difficulty, 0, 0);
+            return item;
+        }
+    } else if (kind >= 6 && kind <= 11) {
+        item.stack = record.i32_at(28);
+    }
+    item.identify(link, system.acquisition_generators, 0, 0);
+    return item;
+}
+
+// The loot of an enemy that carries nothing: a chance on the loot stream
+// (configuration cell 97), then a type from the drop type table and an item
+// of that type from the floor's drop rows by weight, all on that stream.
+data::item_t st_floor_drop(system_t& system, game_link_t& game) {
+    data::dungeon_stream_t stream = data::loot_stream(game.dungeon_for_change());
+    if (!stream.chance(config::get_double(st_drop_chance_cell, st_drop_chance_default))) {
+        return {};
+    }
+    const std::int32_t type = st_drop_types[stream.uniform_below(st_drop_types.size())];
+    const std::int32_t difficulty = system.difficulty != nullptr ? system.difficulty->id() : 0;
+    const info::floorinf_t* floor = system.floor_record();
+    const info::weighted_ids_t drops =
+        info::floor_drop_list(difficulty, floor != nullptr ? floor->level() : 0);
+    std::vector<info::weighted_id_t> rows;
+    double total = 0.0;
+    for (const info::weighted_id_t& entry : drops.entries) {
+        const info::unitinf_t* record = info::find_unitinf(entry.id);
+        if (record != nullptr && record->i32_at(8) == type) {
+            rows.push_back(entry);
+            total += entry.weight;
+        }
+    }
+    std::sort(
+        rows.begin(), rows.end(),
+        [](const info::weighted_id_t& a, const info::weighted_id_t& b) { return a.id < b.id; });
+    if (rows.empty()) {
+        return {};
+    }
+    double r = stream.uniform_real() * total;
+    // As the bag steal's walk: one that passes every row by rounding takes
+    // the last.
+    const info::weighted_id_t* chosen = &rows.back();
+    for (const info::weighted_id_t& row : rows) {
+        if (row.weight > r) {
+            chosen = &row;
+            break;
+        }
+        r -= row.weight;
+    }
+    const info::unitinf_t* record = info::find_unitinf(chosen->id);
+    return record != nullptr ? st_floor_item(system, *record) : data::item_t{};
+}
+
+// An item id of the configuration's weighted value pairs (the four-entry
+// pairs in a dungeon mode), drawn on the battle's rules generator; an entry
+// only for an item record of kind 6 to 11.
+data::item_t st_value_pair_item(system_t& system) {
+    if (system.rules_generator == nullptr) {
+        return {};
+    }
+    const bool four_entry = system.floor_state != nullptr && system.floor_state->dungeon_mode != 0;
+    const std::int32_t id = data::pick_weighted_config_value(*system.rules_generator, four_entry);
+    const info::unitinf_t* record = info::find_unitinf(id);
+    if (record == nullptr || record->kind() < 6 || record->kind() > 11) {
+        return {};
+    }
+    return data::item_t(record, 0);
+}
 
 }  // namespace
 
@@ -336,8 +441,12 @@ bool steal_t::steal_from_bag(target_t& victim) {
         bag.entries.erase(bag.entries.begin() + static_cast<std::ptrdiff_t>(position));
         removed = true;
     }
-    // 6.
+    // 6. What lies under the player is looked at again: with the bag
+    // lighter it may now be picked up.
     if (give_item(victim, stolen, key_stolen_by_enemy)) {
+        if (dynamic_cast<unit::player_unit_t*>(&unit) != nullptr && unit.system != nullptr) {
+            unit.system->player_cell = -1;
+        }
         return true;
     }
     // Mended: a thief that cannot receive the item leaves it where it was.
@@ -369,6 +478,14 @@ bool steal_t::steal_from_enemy(target_t& victim) {
     data::item_t item = enemy.take_carried_item_if([money_only](data::item_t& carried) {
         return carried.info != nullptr && (!money_only || st_type_code(carried) == st_money_type);
     });
+    // 1. An enemy that carries nothing may still yield a floor item.
+    if (item.id == 0 && !money_only && game != nullptr && system != nullptr) {
+        item = st_floor_drop(*system, *game);
+    }
+    // 3.
+    if (item.id == 0 && system != nullptr) {
+        item = st_value_pair_item(*system);
+    }
     // 5.
     if (item.id == 0) {
         return false;

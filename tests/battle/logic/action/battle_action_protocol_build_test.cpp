@@ -24,6 +24,7 @@
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/action/vitals/vital_actions.h"
+#include "battle/logic/action/warp_capture/capture.h"
 #include "gamedata/bttext_message.h"
 #include "gamedata/skill_records.h"
 

@@ -244,6 +244,83 @@ TEST_F(Steal, AStackOfFiveLosesOneToTheThief) {
     EXPECT_GE(logic::ai_of(*thief)->escape_turns, 10);
 }
 
+TEST_F(Steal, ABagStealMakesThePlayersCellBeLookedAtAgain) {
+    auto hero = player();
+    auto thief = enemy();
+    bag().entries = {stack_of(potion_id, 2)};
+    system().player_cell = 12;
+    make<logic::steal_t>(thief, effect(37));
+    logic::target_t& target = target_of(hero);
+    ASSERT_TRUE(run(target));
+    EXPECT_EQ(system().player_cell, -1);
+    // A failed steal leaves it.
+    system().player_cell = 12;
+    bag().entries = {worn(sword_id, true), stack_of(rock_id, 1)};
+    make<logic::steal_t>(thief, effect(37));
+    logic::target_t& again = target_of(hero);
+    EXPECT_FALSE(run(again));
+    EXPECT_EQ(system().player_cell, 12);
+}
+
+// An enemy whose carried item went between the hit test and the steal (to
+// an earlier action of the act) yields an item of the floor or of the
+// configured value pairs.
+TEST_F(Steal, AnEmptiedEnemyThatLosesTheDrawFallsBackOnTheValuePairs) {
+    struct case_t {
+        std::int32_t value;
+        bool stolen;
+    };
+    player();
+    auto aide = companion();
+    auto victim = enemy();
+    for (const case_t c : {case_t{thief_id, false}, case_t{potion_id, true}}) {
+        SCOPED_TRACE(c.value);
+        battle_.config({{128, 1.0}, {129, c.value}});
+        victim->carry_item(stack_of(sword_id, 1));
+        auto& steal = make<logic::steal_t>(aide, effect(37));
+        logic::target_t& target = target_of(victim);
+        ASSERT_TRUE(steal.is_hit(target));
+        victim->take_carried_items();
+        // The configured chance of 0.1 (cell 97 absent) is lost on the loot
+        // stream.
+        data::dungeon_state_t copy;
+        copy.g[loot_generator] = dungeon().g[loot_generator];
+        ASSERT_FALSE(data::loot_stream(copy).chance(0.1));
+        const auto rules_before = system().rules_generator->state();
+        EXPECT_EQ(run(target), c.stolen);
+        EXPECT_EQ(dungeon().g[loot_generator], copy.g[loot_generator]);
+        EXPECT_NE(system().rules_generator->state(), rules_before) << "one value-pair draw";
+        EXPECT_EQ(bag().entries.size(), c.stolen ? 1u : 0u);
+        if (c.stolen) {
+            EXPECT_EQ(bag().entries[0].id, potion_id);
+            EXPECT_TRUE(logic::ai_of(*victim)->robbed);
+            EXPECT_EQ(target.item_taken, 1);
+            EXPECT_EQ(lines().size(), 1u);
+        }
+    }
+}
+
+TEST_F(Steal, AWonDrawWithoutDropRowsOfTheTypeFallsBackToo) {
+    battle_.config({{97, 1.0}, {128, 1.0}, {129, potion_id}});
+    player();
+    auto aide = companion();
+    auto victim = enemy();
+    victim->carry_item(stack_of(sword_id, 1));
+    auto& steal = make<logic::steal_t>(aide, effect(37));
+    logic::target_t& target = target_of(victim);
+    ASSERT_TRUE(steal.is_hit(target));
+    victim->take_carried_items();
+    // A sure chance draws nothing; the type is one draw below 13; the
+    // floor has no drop rows, so nothing more is drawn on the loot stream.
+    data::dungeon_state_t copy;
+    copy.g[loot_generator] = dungeon().g[loot_generator];
+    data::loot_stream(copy).uniform_below(13);
+    ASSERT_TRUE(run(target));
+    EXPECT_EQ(dungeon().g[loot_generator], copy.g[loot_generator]);
+    ASSERT_EQ(bag().entries.size(), 1u);
+    EXPECT_EQ(bag().entries[0].id, potion_id);
+}
+
 TEST_F(Steal, TheDrawWalksTheShuffledWeights) {
     auto hero = player();
     auto thief = enemy();
