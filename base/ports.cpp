@@ -44,6 +44,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "system_menu",
     "debug_overlay",
     "menu_shell",
+    "overlays",
     "battle_screen",
 };
 

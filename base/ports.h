@@ -69,6 +69,8 @@ enum class PortId : int {
     kDebugOverlay,  // "debug_overlay": what the debug overlay takes from the program
     // menu/menu2/
     kMenuShell,  // "menu_shell": the shell's window, pointer, cursor and balloons
+    // field/
+    kOverlays,  // "overlays": the floor's grid overlays as the battle asks for them
     // battle/
     kBattleScreen,  // "battle_screen": the battle screen as the battle system makes it
     kCount,

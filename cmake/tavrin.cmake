@@ -54,6 +54,7 @@ set(TAVRIN_PORT_NAMES
     camp battle_functions                                          # gamedata/api
     field system_menu debug_overlay                                # core
     menu_shell                                                     # menu/menu2
+    overlays                                                       # field
     battle_screen)                                                 # battle
 
 # tavrin_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [PORTS names...])

@@ -44,10 +44,10 @@ public:
     // The kind-145 party bonuses of the best level, flag clear.
     std::vector<info::skill_entry_t> party_bonus_list() override;
     data::party_bonus_table_t party_bonus_table() override;
-    data::condition_table_t player_conditions() override { return {}; }
-    std::vector<std::int32_t> visible_targets(const info::skillinf_t*) override { return {}; }
-    std::vector<std::int32_t> visible_targets2(const info::skillinf_t*,
-                                               const info::skillinf_t*) override {
+    // No floor: no marking.
+    std::shared_ptr<void> player_cell_marker() override { return nullptr; }
+    range_preview_t skill_range_preview(const info::skillinf_t*) override { return {}; }
+    range_preview_t item_range_preview(const info::skillinf_t*, const info::skillinf_t*) override {
         return {};
     }
     basic_string_t<char16_t> description_text(std::int32_t id,

@@ -117,6 +117,15 @@ struct valet_presence_t {
     bool present = false;
 };
 
+// What a range preview of the skill and bag menus shows: the holder keeps
+// the floor markings alive while the menu holds it (null when nothing is
+// shown); `extends_below` tells that the markings reach more than one row
+// below the player.
+struct range_preview_t {
+    std::shared_ptr<void> holder;
+    bool extends_below = false;
+};
+
 // The camp's caption viewer. The camp framework implements it; the camp
 // side of the interface hands captions to it.
 class captions_i {
@@ -182,10 +191,15 @@ public:
     virtual std::vector<info::skill_entry_t> deviltry_list() = 0;
     virtual std::vector<info::skill_entry_t> party_bonus_list() = 0;
     virtual data::party_bonus_table_t party_bonus_table() = 0;
-    virtual data::condition_table_t player_conditions() = 0;
-    virtual std::vector<std::int32_t> visible_targets(const info::skillinf_t* skill) = 0;
-    virtual std::vector<std::int32_t> visible_targets2(const info::skillinf_t* skill,
-                                                       const info::skillinf_t* item_skill) = 0;
+    // The mark over the player's cell; null without a player.
+    virtual std::shared_ptr<void> player_cell_marker() = 0;
+    // The floor markings of `skill` for the skill menu.
+    virtual range_preview_t skill_range_preview(const info::skillinf_t* skill) = 0;
+    // The floor markings of the release skill `skill` of a bag item whose
+    // own skill record is `item_skill` (may be null), with the line arrow of
+    // a line skill.
+    virtual range_preview_t item_range_preview(const info::skillinf_t* skill,
+                                               const info::skillinf_t* item_skill) = 0;
     // The second string of the id's group-1 battle text; null without one.
     virtual basic_string_t<char16_t> description_text(std::int32_t id,
                                                       const info::skillinf_t* skill) = 0;

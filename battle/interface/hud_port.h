@@ -18,7 +18,13 @@
 
 namespace tavrin::Interface {
 
-class arrow_t;
+// The guide arrow's render node, made by the HUD: drawn in arrow_colour
+// (ARGB) from its start to its end point while someone holds it.
+inline constexpr std::uint32_t arrow_colour = 0xFFFF0000u;
+class arrow_t {
+public:
+    virtual ~arrow_t() = default;
+};
 
 class hud_port_t {
 public:

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/string.h"
+#include "battle/io/range_preview.h"
 #include "gamedata/game_io.h"
 
 namespace tavrin::info {
@@ -49,9 +50,11 @@ class main_t;
 class game_link_t;
 
 // What the interface reads outside the battle: the game data's special
-// mode flag (saved with the mode and difficulty). Empty: false.
+// mode flag (saved with the mode and difficulty). Empty: false. The range
+// previews' outcomes; empty: the battle's own computation.
 struct io_options_t {
     std::function<bool()> inf_flag;
+    preview_outcome_fn preview_outcome;
 };
 
 // Release modes of a throw and their system action skills.
@@ -121,13 +124,25 @@ public:
     // Cached in the battle by the player record's best level.
     std::vector<info::skill_entry_t> party_bonus_list() override;
     data::party_bonus_table_t party_bonus_table() override;
-    // The camp's answers.
-    data::condition_table_t player_conditions() override { return {}; }
-    std::vector<std::int32_t> visible_targets(const info::skillinf_t*) override { return {}; }
-    std::vector<std::int32_t> visible_targets2(const info::skillinf_t*,
-                                               const info::skillinf_t*) override {
-        return {};
-    }
+    // Range previews (battle/io/range_preview.h, io_preview.cpp). The
+    // yellow outline over the player's top-left cell; null without a
+    // player or without the overlay port.
+    std::shared_ptr<void> player_cell_marker() override;
+    // The skill's preview with the unseen units hidden; {null, false} for a
+    // null record or without a player.
+    camp::range_preview_t skill_range_preview(const info::skillinf_t* skill) override;
+    // line_marker with the unseen units hidden.
+    camp::range_preview_t item_range_preview(const info::skillinf_t* skill,
+                                             const info::skillinf_t* item_skill) override;
+    // The marks of range_preview_cells through the battle's overlay port.
+    camp::range_preview_t range_preview(const info::skillinf_t& skill,
+                                        const info::skillinf_t* item_skill, bool item_flag,
+                                        const preview_view_t* view);
+    // range_preview with the item flag set, then the line step.
+    camp::range_preview_t line_marker(const info::skillinf_t& skill,
+                                      const info::skillinf_t* item_skill,
+                                      const preview_view_t* view);
+    static void restore_hidden_units(const std::vector<hidden_unit_t>& hidden);
     basic_string_t<char16_t> description_text(std::int32_t id,
                                               const info::skillinf_t* skill) override;
     bool can_use_deviltry(const info::deviltryinf_t* record) override;

@@ -33,6 +33,7 @@ class container_t;
 
 namespace tavrin::stratum {
 
+class overlay_port_t;
 class radar_port_t;
 
 // Lays out a fresh layout map: the generator or an open room.
@@ -124,6 +125,16 @@ public:
     // whole, consistent layout changes nothing: one "error:" log line, false.
     bool restore_layout(std::span<const std::uint8_t> blob);
 
+    // Grid overlays (field/floor/overlay_requests.cpp), made through `port`
+    // unless an earlier overlay of an equal request still lives: then that
+    // one. Equal means the same colour and the same cells in the same order.
+    // The implementation holds only weak references; the caller keeps the
+    // overlay alive.
+    std::shared_ptr<void> grid_lines(overlay_port_t& port);
+    std::shared_ptr<void> cell_outlines(overlay_port_t& port, std::vector<cell_pos_t> cells,
+                                        std::uint32_t colour);
+    std::shared_ptr<void> cell_boxes(overlay_port_t& port, std::vector<cell_pos_t> cells);
+
     // The block map and then the cell grid as text lines, and the same lines
     // written to the log.
     std::vector<std::string> dump_grid_lines();
@@ -132,13 +143,21 @@ public:
 private:
     // Overlay objects of the grid drawing, cached while someone holds them.
     class segment_list_t;
-    class grid_line_t;
     class grid_oblique_t;
-    class raw_grid_pts_t;
-    class raw_grid_box_t;
     class raw_grid_dir_t;
     class grid_dir_t;
     class grid_enclosed_t;
+    // A cached outline or box request and the overlay made for it.
+    struct cell_overlay_t {
+        std::uint32_t colour = 0;
+        std::vector<cell_pos_t> cells;
+        std::weak_ptr<void> overlay;
+    };
+    // The live overlay of an equal request in `cache`, expired entries
+    // removed on the way; null when none.
+    static std::shared_ptr<void> cached_overlay(std::vector<cell_overlay_t>& cache,
+                                                std::uint32_t colour,
+                                                const std::vector<cell_pos_t>& cells);
     struct rect_less {
         bool operator()(const cell_rect_t& a, const cell_rect_t& b) const noexcept;
     };
@@ -176,10 +195,10 @@ private:
     // rays, outlines, boxes, single rays and directed rays, and the frames by
     // rectangle.
     std::shared_ptr<segment_list_t> grid_segments_;
-    std::weak_ptr<grid_line_t> grid_;
+    std::weak_ptr<void> grid_;
     std::vector<std::weak_ptr<grid_oblique_t>> obliques_;
-    std::vector<std::weak_ptr<raw_grid_pts_t>> outlines_;
-    std::vector<std::weak_ptr<raw_grid_box_t>> boxes_;
+    std::vector<cell_overlay_t> outlines_;
+    std::vector<cell_overlay_t> boxes_;
     std::vector<std::weak_ptr<raw_grid_dir_t>> rays_;
     std::vector<std::weak_ptr<grid_dir_t>> directed_rays_;
     std::map<cell_rect_t, std::weak_ptr<grid_enclosed_t>, rect_less> frames_;

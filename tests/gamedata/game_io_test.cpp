@@ -115,9 +115,11 @@ TEST_F(GameIoTest, BattleOnlyActsRefuseAndTouchNoData) {
     EXPECT_TRUE(io_.present_valet_records().empty());
     EXPECT_FALSE(io_.is_unit_present(hero));
     EXPECT_TRUE(io_.deviltry_list().empty());
-    EXPECT_TRUE(io_.player_conditions().empty());
-    EXPECT_TRUE(io_.visible_targets(nullptr).empty());
-    EXPECT_TRUE(io_.visible_targets2(nullptr, nullptr).empty());
+    EXPECT_EQ(io_.player_cell_marker(), nullptr);
+    EXPECT_EQ(io_.skill_range_preview(nullptr).holder, nullptr);
+    EXPECT_FALSE(io_.skill_range_preview(nullptr).extends_below);
+    EXPECT_EQ(io_.item_range_preview(nullptr, nullptr).holder, nullptr);
+    EXPECT_FALSE(io_.item_range_preview(nullptr, nullptr).extends_below);
     EXPECT_FALSE(io_.can_use_deviltry(nullptr));
     EXPECT_TRUE(io_.dungeon_description_text(great_sword).empty());
     EXPECT_FALSE(io_.can_use_skill(nullptr));

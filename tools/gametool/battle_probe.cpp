@@ -9,7 +9,11 @@
 // gametool battle probe score: one skill use of the acting unit of a kit
 // score scenario, with the candidates, the facings tried, the options after
 // each narrowing, the choice, the act's result and the streams after.
+// gametool battle probe preview: the range preview of a kit probe skill for
+// the player on an ASCII floor: the marked cells, the overlays asked for,
+// the line arrow and the floor drawn.
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/outcome_cases.h"
 #include "battle/kit/perception_floors.h"
+#include "battle/kit/preview_probe.h"
 #include "battle/kit/score_scenarios.h"
 #include "battle/logic/ai/approach_shared.h"
 #include "battle/logic/ai/guarded.h"
@@ -327,13 +332,57 @@ int probe_score(const parsed_arguments& parsed, std::ostream& out, std::ostream&
     return 0;
 }
 
+// The preview of the kit's probe skill SKILL for the player facing N on the
+// floor of --floor: at --at X,Y (the first open cell) with an enemy at
+// each --enemy X,Y (several separated by ';'); "preview" alone lists the
+// skills.
+int probe_preview(const parsed_arguments& parsed, std::ostream& out, std::ostream& err) {
+    if (parsed.positional.size() == 1) {
+        for (const std::string& name : battle_kit::preview_probe_skills()) {
+            out << name << "\n";
+        }
+        return 0;
+    }
+    battle_kit::preview_probe_t probe;
+    if (parsed.positional.size() != 2 || !parsed.options.contains("--floor") ||
+        !parse_int32_argument(parsed.option("--dir", "0"), probe.dir)) {
+        return probe_usage_error(err);
+    }
+    probe.skill = parsed.positional[1];
+    if (parsed.options.contains("--at") &&
+        !parse_cell_argument(parsed.option("--at"), probe.player.x, probe.player.y)) {
+        return probe_usage_error(err);
+    }
+    const std::string enemies = parsed.option("--enemy");
+    for (std::size_t at = 0; at < enemies.size();) {
+        const std::size_t end = std::min(enemies.find(';', at), enemies.size());
+        tavrin::horizontal_t<std::int32_t> cell;
+        if (!parse_cell_argument(enemies.substr(at, end - at), cell.x, cell.y)) {
+            return probe_usage_error(err);
+        }
+        probe.enemies.push_back(cell);
+        at = end + 1;
+    }
+    if (!read_map(parsed.option("--floor"), probe.floor)) {
+        err << kProbeCommand << ": cannot read the floor " << parsed.option("--floor") << "\n";
+        return 1;
+    }
+    try {
+        out << battle_kit::run_preview_probe(probe);
+    } catch (const std::exception& e) {
+        err << kProbeCommand << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(
-            args,
-            {"--companions", "--ext", "--program-folder", "--map", "--at", "--range", "--size",
-             "--facing", "--line", "--viewer", "--pass", "--unit", "--target"},
-            kProbeCommand, parsed, err, {"--guarded"})) {
+    if (!parse_arguments(args,
+                         {"--companions", "--ext", "--program-folder", "--map", "--at", "--range",
+                          "--size", "--facing", "--line", "--viewer", "--pass", "--unit",
+                          "--target", "--floor", "--dir", "--enemy"},
+                         kProbeCommand, parsed, err, {"--guarded"})) {
         return 2;
     }
     if (!parsed.positional.empty() && parsed.positional[0] == "area") {
@@ -350,6 +399,9 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     if (!parsed.positional.empty() && parsed.positional[0] == "score") {
         return probe_score(parsed, out, err);
+    }
+    if (!parsed.positional.empty() && parsed.positional[0] == "preview") {
+        return probe_preview(parsed, out, err);
     }
     std::int32_t id = 0;
     std::int32_t size = 0;
@@ -397,7 +449,8 @@ const verb_t& battle_probe_verb() {
         "--at X,Y --range ID [--size S] [--facing F] [--line L] [--program-folder DIR] | "
         "outcome [NAME] | perceive FLOOR --viewer SERIAL [--pass room|sight] | approach FLOOR "
         "--unit SERIAL "
-        "--target X,Y [--guarded] | score [NAME] [--program-folder DIR]",
+        "--target X,Y [--guarded] | score [NAME] [--program-folder DIR] | preview [SKILL] "
+        "--floor FILE [--dir N] [--at X,Y] [--enemy X,Y[;X,Y...]]",
         "look up the skill range table (data\\btRange.dat of DIR) for range ID and a user of "
         "footprint SIZE, with N companions in the party (0) and, with --ext, one range "
         "extension of value E; prints the row found (id, size, option bits in hex) and its "
@@ -422,7 +475,14 @@ const verb_t& battle_probe_verb() {
         "table of DIR: the candidates and facings, each skill selected with its use chance, "
         "the facings tried with their placements and options, the options after each "
         "narrowing, the choice, the act's result, then the unit's facing, last skill and AI "
-        "streams 1 to 3; without NAME, the scenario names",
+        "streams 1 to 3; without NAME, the scenario names. \"preview\": the range preview of the "
+        "battle kit's probe skill SKILL (ring: the skill menu's; throw5, throw6: the bag menu's "
+        "line skills of reach 5 and arc 2.0, reach 6 and arc 0.5) for the player at X,Y (the "
+        "first open cell) facing N (0) on the ASCII floor of FILE, with enemies on the given "
+        "cells: the reach, aim and target cells, the overlays asked for, whether the marks "
+        "extend below, the arrow (world points, arc, colour, and in cells with its length), "
+        "then the floor with P the player, T target, A aim, r reach and E other enemies; "
+        "without SKILL, the skill names",
         probe};
     return verb;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Floors for the battle tests: ASCII floors laid out through a layout
-// callback, and a radar port that records what the floor asks it to paint.
+// callback, a radar port that records what the floor asks it to paint and
+// an overlay port that records the grid overlays asked for.
 //
 // An ASCII floor is a list of equally long rows: '#' a wall (a fresh cell),
 // '.' a passage cell (kind passage, room -1, floor 1), '1' to '9' a cell of
@@ -14,12 +15,14 @@
 // ragged row or another character throws std::invalid_argument.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "battle/kit/recorder.h"
 #include "field/floor/implement.h"
+#include "field/floor/overlay_port.h"
 #include "field/floor/radar_port.h"
 
 namespace battle_kit {
@@ -52,6 +55,39 @@ public:
 
 private:
     recorder_t& recorder_;
+};
+
+// One overlay the floor asked the port for: "grid", "outlines" or "boxes",
+// its colour (the box colour for boxes, 0 for the grid) and its cells.
+struct overlay_request_t {
+    std::string kind;
+    std::uint32_t colour = 0;
+    std::vector<tavrin::stratum::cell_pos_t> cells;
+    friend bool operator==(const overlay_request_t&, const overlay_request_t&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const overlay_request_t& request);
+
+// Keeps every request in `requests` and, with a recorder, notes it as a
+// line "overlay KIND(COLOUR, [(x, y) ...])" (colour in hex). Answers a new
+// token per request: the floor implementation's cache decides when an
+// earlier one is handed out again.
+class recording_overlays_t : public tavrin::stratum::overlay_port_t {
+public:
+    explicit recording_overlays_t(recorder_t* recorder = nullptr) : recorder_(recorder) {}
+
+    std::shared_ptr<void> grid_lines(const tavrin::stratum::implement_t& floor) override;
+    std::shared_ptr<void> cell_outlines(const tavrin::stratum::implement_t& floor,
+                                        std::vector<tavrin::stratum::cell_pos_t> cells,
+                                        std::uint32_t colour) override;
+    std::shared_ptr<void> cell_boxes(const tavrin::stratum::implement_t& floor,
+                                     std::vector<tavrin::stratum::cell_pos_t> cells) override;
+
+    std::vector<overlay_request_t> requests;
+
+private:
+    std::shared_ptr<void> answer(overlay_request_t request);
+
+    recorder_t* recorder_;
 };
 
 }  // namespace battle_kit

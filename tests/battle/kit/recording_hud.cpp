@@ -182,8 +182,9 @@ node_ptr recording_hud_t::capture_pop(std::int32_t actor_id, grid_cell_t cell) {
 }
 
 std::shared_ptr<arrow_t> recording_hud_t::make_arrow(D3DXVECTOR3 from, D3DXVECTOR3 to, float arc) {
-    recorder_.built(call_text("make_arrow", from, to, arc));
-    return nullptr;
+    recorder_.built(call_text("make_arrow", from, to, arc, tavrin::Interface::arrow_colour));
+    arrows.push_back({from, to, arc, tavrin::Interface::arrow_colour});
+    return arrow_tokens ? std::make_shared<arrow_t>() : nullptr;
 }
 
 node_ptr recording_hud_t::call(std::function<void()> function) {

@@ -2,7 +2,10 @@
 
 // The kit's HUD port: every operation answers a recorded node that ends at
 // once; `call` runs its function, `clear_nodes` releases its handles, and
-// the guide arrow is never made.
+// the guide arrow is recorded and made only when a test asks for arrows.
+
+#include <cstdint>
+#include <vector>
 
 #include "battle/interface/hud_port.h"
 #include "battle/kit/recording_base.h"
@@ -59,6 +62,8 @@ public:
     node_ptr youkon_pop(grid_cell_t cell) override;
     node_ptr kotodama_pop(std::uint32_t id, grid_cell_t cell) override;
     node_ptr capture_pop(std::int32_t actor_id, grid_cell_t cell) override;
+    // Notes "make_arrow(FROM, TO, ARC, COLOUR)", keeps the record in
+    // `arrows` and answers null, or a new arrow with `arrow_tokens` set.
     std::shared_ptr<arrow_t> make_arrow(D3DXVECTOR3 from, D3DXVECTOR3 to, float arc) override;
     node_ptr call(std::function<void()> function) override;
     node_ptr block_fast_forward(std::weak_ptr<const void> blocker) override;
@@ -73,6 +78,16 @@ public:
     node_ptr refresh_gauges() override;
     node_ptr set_player_drawer(std::int32_t record_id) override;
     node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) override;
+
+    // One guide arrow asked for, in the presentation's colour.
+    struct arrow_record_t {
+        D3DXVECTOR3 from{};
+        D3DXVECTOR3 to{};
+        float arc = 0.0f;
+        std::uint32_t colour = 0;
+    };
+    std::vector<arrow_record_t> arrows;
+    bool arrow_tokens = false;
 };
 
 }  // namespace battle_kit
