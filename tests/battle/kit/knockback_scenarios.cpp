@@ -11,6 +11,7 @@
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/execute/execute_act.h"
+#include "battle/logic/action/relocation.h"
 #include "battle/logic/action/use_context.h"
 #include "battle/party/factories.h"
 #include "battle/system.h"
