@@ -228,11 +228,10 @@ std::string run_companion_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    for (const std::int32_t id : {cs_summon, cs_s_summon, cs_r_summon, cs_repos}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no companion scenario skill (the scenario data "
-                   "is read from --program-folder)\n";
-        }
+    if (const std::string missing =
+            missing_scenario_skill({cs_summon, cs_s_summon, cs_r_summon, cs_repos}, "companion");
+        !missing.empty()) {
+        return missing;
     }
 
     std::int32_t skill_id = cs_summon;

@@ -230,11 +230,10 @@ std::string run_item_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    for (const std::int32_t id : {ics_oust, ics_appraise, ics_sweets}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no item scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    if (const std::string missing =
+            missing_scenario_skill({ics_oust, ics_appraise, ics_sweets}, "item");
+        !missing.empty()) {
+        return missing;
     }
     // The claims load the dungeon record: loaded first, its generators
     // stay as seeded here.

@@ -117,9 +117,9 @@ std::string run_knockback_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    if (tavrin::info::find_skillinf(ks_skill) == nullptr) {
-        return "error: the skill table holds no knock-back scenario skill (the scenario data is "
-               "read from --program-folder)\n";
+    if (const std::string missing = missing_scenario_skill({ks_skill}, "knock-back");
+        !missing.empty()) {
+        return missing;
     }
 
     auto hero = ks_make(system, ks_hero, 2, 2, 2, true);

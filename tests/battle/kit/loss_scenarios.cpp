@@ -151,11 +151,9 @@ std::string run_loss_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    for (const std::int32_t id : {ls_burn, ls_drop}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no loss scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    if (const std::string missing = missing_scenario_skill({ls_burn, ls_drop}, "loss");
+        !missing.empty()) {
+        return missing;
     }
     tavrin::data::dungeon_state_t& dungeon = rig.game.dungeon_for_change();
     tavrin::data::critical_stream(dungeon).store(

@@ -153,11 +153,10 @@ std::string run_movement_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    for (const std::int32_t id : {ms_dash, ms_swap, ms_spawn, ms_gather}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no moving scenario skill (the scenario data "
-                   "is read from --program-folder)\n";
-        }
+    if (const std::string missing =
+            missing_scenario_skill({ms_dash, ms_swap, ms_spawn, ms_gather}, "moving");
+        !missing.empty()) {
+        return missing;
     }
 
     std::shared_ptr<ms_unit::unit_t> user;

@@ -38,6 +38,16 @@ tavrin::battle::system_t* scenario_rig_t::make_on_two_rooms() {
     return &made;
 }
 
+std::string missing_scenario_skill(std::initializer_list<std::int32_t> ids, std::string_view what) {
+    for (const std::int32_t id : ids) {
+        if (tavrin::info::find_skillinf(id) == nullptr) {
+            return "error: the skill table holds no " + std::string(what) +
+                   " scenario skill (the scenario data is read from --program-folder)\n";
+        }
+    }
+    return {};
+}
+
 std::int32_t run_scenario_act(tavrin::battle::act::order_list_t& orders,
                               std::shared_ptr<tavrin::battle::act::action_t>& act,
                               const scenario_act_t& request) {

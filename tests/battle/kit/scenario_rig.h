@@ -10,9 +10,11 @@
 //   const std::int32_t result = run_scenario_act(orders, act, {.user = ..., .skill_id = ...});
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "battle/act/action.h"
 #include "battle/act/order.h"
@@ -38,6 +40,11 @@ public:
     // null when the floor was not built.
     tavrin::battle::system_t* make_on_two_rooms();
 };
+
+// The error a scenario answers when a skill of `ids` is not in the table
+// (the scenario data is read from --program-folder); empty when all are.
+// `what` names the scenarios ("knock-back").
+std::string missing_scenario_skill(std::initializer_list<std::int32_t> ids, std::string_view what);
 
 // A scenario's answer when its floor was not built.
 inline constexpr const char* scenario_floor_failure = "the floor was not built\n";

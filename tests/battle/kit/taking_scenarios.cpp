@@ -196,11 +196,9 @@ std::string run_taking_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    for (const std::int32_t id : {tk_warp, tk_steal, tk_capture}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no item scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    if (const std::string missing = missing_scenario_skill({tk_warp, tk_steal, tk_capture}, "item");
+        !missing.empty()) {
+        return missing;
     }
 
     auto hero = tk_make(system, tk_hero, 2, 2, 4, tk_unit::side_t::ally_player);

@@ -173,10 +173,9 @@ std::string run_trap_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    const tavrin::info::skillinf_t* skill = tavrin::info::find_skillinf(ts_ring_skill);
-    if (skill == nullptr) {
-        return "error: the skill table holds no trap scenario skill (the scenario data is read "
-               "from --program-folder)\n";
+    if (const std::string missing = missing_scenario_skill({ts_ring_skill}, "trap");
+        !missing.empty()) {
+        return missing;
     }
     ts_make(system, ts_hero, 10, 2, 4, true);
     const std::shared_ptr<ts_unit::unit_t> imp = ts_make(system, ts_imp, 2, 2, 2, false);

@@ -272,11 +272,9 @@ std::string run_vital_scenario(const std::string& name) {
         return scenario_floor_failure;
     }
     tavrin::battle::system_t& system = *made;
-    for (const std::int32_t id : {vs_mend, vs_hex, vs_devil}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no vital scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    if (const std::string missing = missing_scenario_skill({vs_mend, vs_hex, vs_devil}, "vital");
+        !missing.empty()) {
+        return missing;
     }
 
     std::ostringstream out;
