@@ -11,6 +11,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/scenario_rig.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/execute/execute_act.h"
@@ -26,7 +27,6 @@
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/saved_state.h"
@@ -112,9 +112,7 @@ void cs_record(std::int32_t id, std::int32_t level) {
 
 void cs_print(std::ostringstream& out, tavrin::battle::system_t& system, system_harness_t& rig) {
     for (const auto& [serial, u] : system.units) {
-        out << "unit 0x" << std::hex << serial << std::dec << " record " << u->record_id() << " at "
-            << u->footprint.x0 << "," << u->footprint.y0 << " dir " << u->dir << " hp "
-            << dump_double(u->raw_hp());
+        out << scenario_unit_place(serial, *u);
         if (const cs_logic::log_t* state = cs_logic::log_of(*u)) {
             out << " placed_turn " << state->placed_turn;
         }
@@ -215,11 +213,8 @@ std::string run_companion_scenario(const std::string& name) {
     if (!is_companion_scenario(name)) {
         return {};
     }
-    tavrin::info::invalidate_tables();
-    tavrin::bttext::reset();
     tavrin::data::saved_state().dvalet.reset();
-    system_harness_t rig;
-    rig.fill_hooks();
+    scenario_rig_t rig;
     // The departures' release orders are the program's.
     tavrin::battle::battle_hooks_t& hooks = rig.root.hooks;
     hooks.emit_relocation.Clear();
@@ -228,21 +223,15 @@ std::string run_companion_scenario(const std::string& name) {
     hooks.enemy_release.Clear();
     hooks.remove_valets_orders.Clear();
     cs_logic::install_relocation_hooks(hooks);
-    tavrin::battle::system_t& system = rig.make();
-    auto floor = std::make_shared<tavrin::stratum::floor_t>();
-    if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
-        return "the floor was not built\n";
+    tavrin::battle::system_t* made = rig.make_on_two_rooms();
+    if (made == nullptr) {
+        return scenario_floor_failure;
     }
-    const tavrin::stratum::implement_t& grid = *floor->implementation();
-    rig.floor_size = {static_cast<std::uint32_t>(grid.width()),
-                      static_cast<std::uint32_t>(grid.height()),
-                      static_cast<std::uint32_t>(grid.cell_count())};
-    system.floor = floor;
-    for (const std::int32_t id : {cs_summon, cs_s_summon, cs_r_summon, cs_repos}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no companion scenario skill (the scenario data "
-                   "is read from --program-folder)\n";
-        }
+    tavrin::battle::system_t& system = *made;
+    if (const std::string missing =
+            missing_scenario_skill({cs_summon, cs_s_summon, cs_r_summon, cs_repos}, "companion");
+        !missing.empty()) {
+        return missing;
     }
 
     std::int32_t skill_id = cs_summon;
@@ -274,23 +263,16 @@ std::string run_companion_scenario(const std::string& name) {
     tavrin::data::companion_stream(rig.game.dungeon_for_change())
         .store(tavrin::Xorshift::xorshift_t<32>(cs_companion_seed));
 
-    cs_logic::use_context_t use(*tavrin::info::find_skillinf(skill_id), value,
-                                std::weak_ptr<cs_unit::object_t>{}, false);
-    use.announce_key = -1;
     tavrin::battle::act::order_list_t orders;
     std::shared_ptr<tavrin::battle::act::action_t> act;
-    cs_logic::act_inputs_t in(orders, act, hero, use);
-    cs_logic::use_flags_t flags;
-    in.use_flags = &flags;
-    in.no_target = name == "repos-valet" ? 0 : 1;
-    const std::int32_t result = cs_logic::execute_act(in);
+    const std::int32_t result = run_scenario_act(orders, act,
+                                                 {.user = hero,
+                                                  .skill_id = skill_id,
+                                                  .value = value,
+                                                  .no_target = name == "repos-valet" ? 0 : 1});
 
     std::ostringstream out;
-    out << "scenario " << name << "\n";
-    out << "result " << result << "\n";
-    for (const std::string& line : dump_orders(orders).lines) {
-        out << line << "\n";
-    }
+    print_scenario_outcome(out, name, result, orders);
     if (act != nullptr) {
         out << "focus [" << act->act_rect.x0 << "," << act->act_rect.y0 << "," << act->act_rect.x1
             << "," << act->act_rect.y1 << ")\n";

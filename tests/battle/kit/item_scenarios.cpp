@@ -10,6 +10,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/scenario_rig.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/execute/execute_act.h"
@@ -23,7 +24,6 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/item_entry.h"
@@ -102,17 +102,12 @@ std::int32_t ics_act(tavrin::battle::act::order_list_t& orders,
                      const std::shared_ptr<ics_unit::unit_t>& user,
                      const std::shared_ptr<ics_unit::unit_t>& target, std::int32_t skill_id,
                      std::int32_t item_id = 0, std::int32_t bag_index = 0) {
-    ics_logic::use_context_t use(*tavrin::info::find_skillinf(skill_id), 0,
-                                 std::weak_ptr<ics_unit::object_t>{}, false);
-    use.announce_key = -1;
-    use.target_item_id = item_id;
-    use.target_bag_index = bag_index;
-    ics_logic::act_inputs_t in(orders, act, user, use);
-    ics_logic::use_flags_t flags;
-    in.use_flags = &flags;
-    in.given_target = target;
-    in.no_target = 0;
-    return ics_logic::execute_act(in);
+    return run_scenario_act(orders, act,
+                            {.user = user,
+                             .target = target,
+                             .skill_id = skill_id,
+                             .item_id = item_id,
+                             .bag_index = bag_index});
 }
 
 tavrin::data::item_t ics_item(std::int32_t id, std::uint32_t flags, std::int32_t stack) {
@@ -125,8 +120,7 @@ tavrin::data::item_t ics_item(std::int32_t id, std::uint32_t flags, std::int32_t
 
 void ics_print_units(std::ostringstream& out, tavrin::battle::system_t& system) {
     for (const auto& [id, u] : system.units) {
-        out << "unit 0x" << std::hex << id << std::dec << " record " << u->record_id() << " at "
-            << u->footprint.x0 << "," << u->footprint.y0 << "\n";
+        out << scenario_unit_at(id, *u) << "\n";
         const ics_logic::group_list_t groups = ics_logic::group_list_of(*u);
         if (!groups.empty()) {
             out << "groups 0x" << std::hex << id;
@@ -230,25 +224,16 @@ std::string run_item_scenario(const std::string& name) {
     if (!is_item_scenario(name)) {
         return {};
     }
-    tavrin::info::invalidate_tables();
-    tavrin::bttext::reset();
-    system_harness_t rig;
-    rig.fill_hooks();
-    tavrin::battle::system_t& system = rig.make();
-    auto floor = std::make_shared<tavrin::stratum::floor_t>();
-    if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
-        return "the floor was not built\n";
+    scenario_rig_t rig;
+    tavrin::battle::system_t* made = rig.make_on_two_rooms();
+    if (made == nullptr) {
+        return scenario_floor_failure;
     }
-    const tavrin::stratum::implement_t& grid = *floor->implementation();
-    rig.floor_size = {static_cast<std::uint32_t>(grid.width()),
-                      static_cast<std::uint32_t>(grid.height()),
-                      static_cast<std::uint32_t>(grid.cell_count())};
-    system.floor = floor;
-    for (const std::int32_t id : {ics_oust, ics_appraise, ics_sweets}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no item scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    tavrin::battle::system_t& system = *made;
+    if (const std::string missing =
+            missing_scenario_skill({ics_oust, ics_appraise, ics_sweets}, "item");
+        !missing.empty()) {
+        return missing;
     }
     // The claims load the dungeon record: loaded first, its generators
     // stay as seeded here.
@@ -280,9 +265,7 @@ std::string run_item_scenario(const std::string& name) {
         tavrin::data::sweets_stream(dungeon).store(tavrin::Xorshift::xorshift_t<32>(ics_seed));
         out << "result " << ics_act(orders, act, hero, hero, ics_sweets, ics_herb, 1) << "\n";
     }
-    for (const std::string& line : dump_orders(orders).lines) {
-        out << line << "\n";
-    }
+    print_scenario_orders(out, orders);
     ics_print_units(out, system);
     if (name != "oust") {
         ics_print_bag(out, rig);

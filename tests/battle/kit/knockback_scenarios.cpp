@@ -8,6 +8,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/scenario_rig.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/execute/execute_act.h"
@@ -21,7 +22,6 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {
@@ -111,52 +111,29 @@ std::string run_knockback_scenario(const std::string& name) {
     if (!is_knockback_scenario(name)) {
         return {};
     }
-    tavrin::info::invalidate_tables();
-    tavrin::bttext::reset();
-    system_harness_t rig;
-    rig.fill_hooks();
-    tavrin::battle::system_t& system = rig.make();
-    auto floor = std::make_shared<tavrin::stratum::floor_t>();
-    if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
-        return "the floor was not built\n";
+    scenario_rig_t rig;
+    tavrin::battle::system_t* made = rig.make_on_two_rooms();
+    if (made == nullptr) {
+        return scenario_floor_failure;
     }
-    const tavrin::stratum::implement_t& grid = *floor->implementation();
-    rig.floor_size = {static_cast<std::uint32_t>(grid.width()),
-                      static_cast<std::uint32_t>(grid.height()),
-                      static_cast<std::uint32_t>(grid.cell_count())};
-    system.floor = floor;
-    if (tavrin::info::find_skillinf(ks_skill) == nullptr) {
-        return "error: the skill table holds no knock-back scenario skill (the scenario data is "
-               "read from --program-folder)\n";
+    tavrin::battle::system_t& system = *made;
+    if (const std::string missing = missing_scenario_skill({ks_skill}, "knock-back");
+        !missing.empty()) {
+        return missing;
     }
 
     auto hero = ks_make(system, ks_hero, 2, 2, 2, true);
     auto target = ks_make(system, ks_slime, 3, 2, 6, false);
     ks_make(system, ks_loud, 4, 2, 6, false);
 
-    ks_logic::use_context_t use(*tavrin::info::find_skillinf(ks_skill), 0,
-                                std::weak_ptr<ks_unit::object_t>{}, false);
-    use.announce_key = -1;
     tavrin::battle::act::order_list_t orders;
     std::shared_ptr<tavrin::battle::act::action_t> act;
-    ks_logic::act_inputs_t in(orders, act, hero, use);
-    ks_logic::use_flags_t flags;
-    in.use_flags = &flags;
-    in.given_target = target;
-    in.no_target = 0;
-    const std::int32_t result = ks_logic::execute_act(in);
+    const std::int32_t result =
+        run_scenario_act(orders, act, {.user = hero, .target = target, .skill_id = ks_skill});
 
     std::ostringstream out;
-    out << "scenario " << name << "\n";
-    out << "result " << result << "\n";
-    for (const std::string& line : dump_orders(orders).lines) {
-        out << line << "\n";
-    }
-    for (const auto& [serial, u] : system.units) {
-        out << "unit 0x" << std::hex << serial << std::dec << " record " << u->record_id() << " at "
-            << u->footprint.x0 << "," << u->footprint.y0 << " dir " << u->dir << " hp "
-            << dump_double(u->raw_hp()) << "\n";
-    }
+    print_scenario_outcome(out, name, result, orders);
+    print_scenario_units(out, system);
     rig.shared().reset();
     return out.str();
 }

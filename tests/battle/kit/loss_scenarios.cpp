@@ -10,6 +10,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/scenario_rig.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/execute/execute_act.h"
@@ -25,7 +26,6 @@
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/item_entry.h"
@@ -145,25 +145,15 @@ std::string run_loss_scenario(const std::string& name) {
     if (!is_loss_scenario(name)) {
         return {};
     }
-    tavrin::info::invalidate_tables();
-    tavrin::bttext::reset();
-    system_harness_t rig;
-    rig.fill_hooks();
-    tavrin::battle::system_t& system = rig.make();
-    auto floor = std::make_shared<tavrin::stratum::floor_t>();
-    if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
-        return "the floor was not built\n";
+    scenario_rig_t rig;
+    tavrin::battle::system_t* made = rig.make_on_two_rooms();
+    if (made == nullptr) {
+        return scenario_floor_failure;
     }
-    const tavrin::stratum::implement_t& grid = *floor->implementation();
-    rig.floor_size = {static_cast<std::uint32_t>(grid.width()),
-                      static_cast<std::uint32_t>(grid.height()),
-                      static_cast<std::uint32_t>(grid.cell_count())};
-    system.floor = floor;
-    for (const std::int32_t id : {ls_burn, ls_drop}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no loss scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    tavrin::battle::system_t& system = *made;
+    if (const std::string missing = missing_scenario_skill({ls_burn, ls_drop}, "loss");
+        !missing.empty()) {
+        return missing;
     }
     tavrin::data::dungeon_state_t& dungeon = rig.game.dungeon_for_change();
     tavrin::data::critical_stream(dungeon).store(
@@ -185,18 +175,10 @@ std::string run_loss_scenario(const std::string& name) {
     }
     tavrin::battle::act::order_list_t orders;
     std::shared_ptr<tavrin::battle::act::action_t> act;
-    ls_logic::use_context_t use(*tavrin::info::find_skillinf(skill), 0,
-                                std::weak_ptr<ls_unit::object_t>{}, false);
-    use.announce_key = -1;
-    ls_logic::act_inputs_t in(orders, act, enemy, use);
-    ls_logic::use_flags_t flags;
-    in.use_flags = &flags;
-    in.given_target = hero;
-    in.no_target = 0;
-    out << "result " << ls_logic::execute_act(in) << "\n";
-    for (const std::string& line : dump_orders(orders).lines) {
-        out << line << "\n";
-    }
+    out << "result "
+        << run_scenario_act(orders, act, {.user = enemy, .target = hero, .skill_id = skill})
+        << "\n";
+    print_scenario_orders(out, orders);
     if (act != nullptr) {
         for (const std::string& line : dump_scatter(*act)) {
             out << line << "\n";

@@ -9,6 +9,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/scenario_rig.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/execute/execute_act.h"
@@ -25,7 +26,6 @@
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/item_entry.h"
@@ -103,9 +103,7 @@ std::shared_ptr<tk_unit::unit_t> tk_make(tavrin::battle::system_t& system, std::
 
 void tk_print(std::ostringstream& out, tavrin::battle::system_t& system, system_harness_t& rig) {
     for (const auto& [serial, u] : system.units) {
-        out << "unit 0x" << std::hex << serial << std::dec << " record " << u->record_id() << " at "
-            << u->footprint.x0 << "," << u->footprint.y0 << " dir " << u->dir << " hp "
-            << dump_double(u->raw_hp()) << "\n";
+        out << scenario_unit_place(serial, *u) << "\n";
         if (const auto* enemy = dynamic_cast<const tk_unit::enemy_unit_t*>(u.get())) {
             enemy->any_carried_item([&out, serial](const tavrin::data::item_t& item) {
                 out << "carried 0x" << std::hex << serial << " item 0x" << item.id << std::dec
@@ -192,25 +190,15 @@ std::string run_taking_scenario(const std::string& name) {
     if (!is_taking_scenario(name)) {
         return {};
     }
-    tavrin::info::invalidate_tables();
-    tavrin::bttext::reset();
-    system_harness_t rig;
-    rig.fill_hooks();
-    tavrin::battle::system_t& system = rig.make();
-    auto floor = std::make_shared<tavrin::stratum::floor_t>();
-    if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
-        return "the floor was not built\n";
+    scenario_rig_t rig;
+    tavrin::battle::system_t* made = rig.make_on_two_rooms();
+    if (made == nullptr) {
+        return scenario_floor_failure;
     }
-    const tavrin::stratum::implement_t& grid = *floor->implementation();
-    rig.floor_size = {static_cast<std::uint32_t>(grid.width()),
-                      static_cast<std::uint32_t>(grid.height()),
-                      static_cast<std::uint32_t>(grid.cell_count())};
-    system.floor = floor;
-    for (const std::int32_t id : {tk_warp, tk_steal, tk_capture}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no item scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    tavrin::battle::system_t& system = *made;
+    if (const std::string missing = missing_scenario_skill({tk_warp, tk_steal, tk_capture}, "item");
+        !missing.empty()) {
+        return missing;
     }
 
     auto hero = tk_make(system, tk_hero, 2, 2, 4, tk_unit::side_t::ally_player);
@@ -250,24 +238,13 @@ std::string run_taking_scenario(const std::string& name) {
         stream.store(tavrin::Xorshift::xorshift_t<32>(taking_scenario_seed));
     }
 
-    tk_logic::use_context_t use(*tavrin::info::find_skillinf(skill_id), 0,
-                                std::weak_ptr<tk_unit::object_t>{}, false);
-    use.announce_key = -1;
     tavrin::battle::act::order_list_t orders;
     std::shared_ptr<tavrin::battle::act::action_t> act;
-    tk_logic::act_inputs_t in(orders, act, user, use);
-    tk_logic::use_flags_t flags;
-    in.use_flags = &flags;
-    in.given_target = target;
-    in.no_target = 0;
-    const std::int32_t result = tk_logic::execute_act(in);
+    const std::int32_t result =
+        run_scenario_act(orders, act, {.user = user, .target = target, .skill_id = skill_id});
 
     std::ostringstream out;
-    out << "scenario " << name << "\n";
-    out << "result " << result << "\n";
-    for (const std::string& line : dump_orders(orders).lines) {
-        out << line << "\n";
-    }
+    print_scenario_outcome(out, name, result, orders);
     tk_print(out, system, rig);
     rig.shared().reset();
     return out.str();

@@ -10,6 +10,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/scenario_rig.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/execute/execute_act.h"
@@ -27,7 +28,6 @@
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
 #include "gamedata/config.h"
 #include "gamedata/config_table.h"
 #include "tlib/info_tables.h"
@@ -166,47 +166,29 @@ std::string run_trap_scenario(const std::string& name) {
     if (!is_trap_scenario(name)) {
         return {};
     }
-    tavrin::info::invalidate_tables();
-    tavrin::bttext::reset();
     tavrin::config::reset();
-    system_harness_t rig;
-    rig.fill_hooks();
-    tavrin::battle::system_t& system = rig.make();
-    auto floor = std::make_shared<tavrin::stratum::floor_t>();
-    if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
-        return "the floor was not built\n";
+    scenario_rig_t rig;
+    tavrin::battle::system_t* made = rig.make_on_two_rooms();
+    if (made == nullptr) {
+        return scenario_floor_failure;
     }
-    const tavrin::stratum::implement_t& grid = *floor->implementation();
-    rig.floor_size = {static_cast<std::uint32_t>(grid.width()),
-                      static_cast<std::uint32_t>(grid.height()),
-                      static_cast<std::uint32_t>(grid.cell_count())};
-    system.floor = floor;
-    const tavrin::info::skillinf_t* skill = tavrin::info::find_skillinf(ts_ring_skill);
-    if (skill == nullptr) {
-        return "error: the skill table holds no trap scenario skill (the scenario data is read "
-               "from --program-folder)\n";
+    tavrin::battle::system_t& system = *made;
+    if (const std::string missing = missing_scenario_skill({ts_ring_skill}, "trap");
+        !missing.empty()) {
+        return missing;
     }
     ts_make(system, ts_hero, 10, 2, 4, true);
     const std::shared_ptr<ts_unit::unit_t> imp = ts_make(system, ts_imp, 2, 2, 2, false);
     ts_logic::ai_t* ai = ts_logic::ai_of(*imp);
     ai->stream[0] = tavrin::Xorshift::xorshift_t<64>(trap_scenario_decision_seed);
 
-    ts_logic::use_context_t use(*skill, 0, std::weak_ptr<ts_unit::object_t>{}, false);
-    use.announce_key = -1;
     tavrin::battle::act::order_list_t orders;
     std::shared_ptr<tavrin::battle::act::action_t> act;
-    ts_logic::act_inputs_t in(orders, act, imp, use);
-    ts_logic::use_flags_t flags;
-    in.use_flags = &flags;
-    in.no_target = 1;
-    const std::int32_t result = ts_logic::execute_act(in);
+    const std::int32_t result =
+        run_scenario_act(orders, act, {.user = imp, .skill_id = ts_ring_skill, .no_target = 1});
 
     std::ostringstream out;
-    out << "scenario " << name << "\n";
-    out << "result " << result << "\n";
-    for (const std::string& line : dump_orders(orders).lines) {
-        out << line << "\n";
-    }
+    print_scenario_outcome(out, name, result, orders);
     ts_print_objects(out, system);
     out << "decision stream 0x" << std::hex << ai->stream[0].state() << std::dec << "\n";
     rig.shared().reset();

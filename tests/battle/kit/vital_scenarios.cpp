@@ -11,6 +11,7 @@
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/scenario_rig.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/logic/action/defeat/defeat_reports.h"
@@ -30,7 +31,6 @@
 #include "battle/unit/kinds/valet_unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
 #include "gamedata/dungeon_record.h"
 #include "gamedata/dungeon_streams.h"
 #include "gamedata/item_entry.h"
@@ -125,8 +125,7 @@ std::shared_ptr<vs_unit::unit_t> vs_make(tavrin::battle::system_t& system, std::
 
 void vs_print_units(std::ostringstream& out, tavrin::battle::system_t& system) {
     for (const auto& [id, u] : system.units) {
-        out << "unit 0x" << std::hex << id << std::dec << " record " << u->record_id() << " at "
-            << u->footprint.x0 << "," << u->footprint.y0 << " level " << u->level() << " hp "
+        out << scenario_unit_at(id, *u) << " level " << u->level() << " hp "
             << dump_double(u->raw_hp()) << " max " << dump_double(u->max_hp()) << "\n";
         const vs_logic::group_list_t groups = vs_logic::group_list_of(*u);
         if (!groups.empty()) {
@@ -145,15 +144,7 @@ std::int32_t vs_act(tavrin::battle::act::order_list_t& orders,
                     std::shared_ptr<tavrin::battle::act::action_t>& act,
                     const std::shared_ptr<vs_unit::unit_t>& user,
                     const std::shared_ptr<vs_unit::unit_t>& target, std::int32_t skill_id) {
-    vs_logic::use_context_t use(*tavrin::info::find_skillinf(skill_id), 0,
-                                std::weak_ptr<vs_unit::object_t>{}, false);
-    use.announce_key = -1;
-    vs_logic::act_inputs_t in(orders, act, user, use);
-    vs_logic::use_flags_t flags;
-    in.use_flags = &flags;
-    in.given_target = target;
-    in.no_target = 0;
-    return vs_logic::execute_act(in);
+    return run_scenario_act(orders, act, {.user = user, .target = target, .skill_id = skill_id});
 }
 
 }  // namespace
@@ -258,10 +249,7 @@ std::string run_vital_scenario(const std::string& name) {
     if (!is_vital_scenario(name)) {
         return {};
     }
-    tavrin::info::invalidate_tables();
-    tavrin::bttext::reset();
-    system_harness_t rig;
-    rig.fill_hooks();
+    scenario_rig_t rig;
     // The DP changes, the level-up presentation, the disguise and the turn
     // end are the program's.
     tavrin::battle::battle_hooks_t& hooks = rig.root.hooks;
@@ -279,21 +267,14 @@ std::string run_vital_scenario(const std::string& name) {
     tavrin::battle::logic::install_vitals_hooks(hooks);
     tavrin::battle::logic::install_turn_end_hooks(hooks);
     tavrin::battle::logic::install_relocation_hooks(hooks);
-    tavrin::battle::system_t& system = rig.make();
-    auto floor = std::make_shared<tavrin::stratum::floor_t>();
-    if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
-        return "the floor was not built\n";
+    tavrin::battle::system_t* made = rig.make_on_two_rooms();
+    if (made == nullptr) {
+        return scenario_floor_failure;
     }
-    const tavrin::stratum::implement_t& grid = *floor->implementation();
-    rig.floor_size = {static_cast<std::uint32_t>(grid.width()),
-                      static_cast<std::uint32_t>(grid.height()),
-                      static_cast<std::uint32_t>(grid.cell_count())};
-    system.floor = floor;
-    for (const std::int32_t id : {vs_mend, vs_hex, vs_devil}) {
-        if (tavrin::info::find_skillinf(id) == nullptr) {
-            return "error: the skill table holds no vital scenario skill (the scenario data is "
-                   "read from --program-folder)\n";
-        }
+    tavrin::battle::system_t& system = *made;
+    if (const std::string missing = missing_scenario_skill({vs_mend, vs_hex, vs_devil}, "vital");
+        !missing.empty()) {
+        return missing;
     }
 
     std::ostringstream out;
@@ -337,9 +318,7 @@ std::string run_vital_scenario(const std::string& name) {
         out << "player turn end: dp " << dump_double(rig.game.status_record.dp) << "\n";
         vs_logic::enemy_upkeep(*mimic, orders, viewer);
     }
-    for (const std::string& line : dump_orders(orders).lines) {
-        out << line << "\n";
-    }
+    print_scenario_orders(out, orders);
     vs_print_units(out, system);
     if (name == "drain-kill") {
         out << "player level " << rig.game.level_record.level << " best "

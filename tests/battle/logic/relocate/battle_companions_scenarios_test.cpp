@@ -5,19 +5,13 @@
 // BATTLE_WRITE_FIXTURES=1 rewrites the committed files.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "battle/kit/companion_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/gamedata_test_util.h"
-#include "support/committed_fixture.h"
-#include "support/file_tree.h"
-#include "tlib/fld_writer.h"
-#include "tlib/info_tables.h"
+#include "battle/kit/scenario_fixture.h"
 
 namespace battle_companion_scenarios {
 
@@ -30,30 +24,18 @@ bool has_line(const std::string& report, const std::string& line) {
     return report.find(line + "\n") != std::string::npos;
 }
 
-template <class Row>
-std::vector<std::uint8_t> companion_table(const std::vector<Row>& rows) {
-    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                         std::span<const Row>(rows));
+// The scenario's tables, as the tool reads them.
+std::vector<battle_kit::scenario_table_t> companion_tables() {
+    return {battle_kit::scenario_table("btUnit", battle_kit::companion_scenario_units()),
+            battle_kit::scenario_table("btSkill", battle_kit::companion_scenario_skills()),
+            battle_kit::scenario_table("btCondition", battle_kit::companion_scenario_conditions()),
+            battle_kit::scenario_table("btPassive", battle_kit::companion_scenario_passives()),
+            {"btText", battle_kit::companion_scenario_texts()}};
 }
 
 class CompanionScenarios : public testing::Test {
 protected:
-    void SetUp() override {
-        gamedata_test::write_table(tree_, "btUnit", battle_kit::companion_scenario_units());
-        gamedata_test::write_table(tree_, "btSkill", battle_kit::companion_scenario_skills());
-        gamedata_test::write_table(tree_, "btCondition",
-                                   battle_kit::companion_scenario_conditions());
-        gamedata_test::write_table(tree_, "btPassive", battle_kit::companion_scenario_passives());
-        gamedata_test::write_data(tree_, "btText", battle_kit::companion_scenario_texts());
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-    void TearDown() override {
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-
-    file_testing::FileTree tree_;
+    battle_kit::scenario_fixture_t fixture_{companion_tables()};
 };
 
 // Kind 12 with the use's value 601: no game-mode flag; the companion
@@ -144,32 +126,12 @@ TEST_F(CompanionScenarios, TheFormationLinesTheCompanionsUpAlongTheHerosFacing) 
 }
 
 TEST_F(CompanionScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
-    for (const std::string& name : battle_kit::companion_scenario_names()) {
-        const std::string report = battle_kit::run_companion_scenario(name);
-        EXPECT_EQ(battle_kit::run_companion_scenario(name), report) << name;
-        testing_support::check_committed_file(
-            companion_folder() / (name + ".golden"),
-            std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
-    }
-    EXPECT_EQ(battle_kit::run_companion_scenario("attack"), "");
+    battle_kit::check_scenario_goldens(companion_folder(), battle_kit::companion_scenario_names(),
+                                       battle_kit::run_companion_scenario);
 }
 
 TEST(CompanionScenarioTables, TheCommittedTablesAreTheKitsOwn) {
-    const std::filesystem::path data = companion_folder() / "data";
-    testing_support::check_committed_file(data / "btUnit.dat",
-                                          companion_table(battle_kit::companion_scenario_units()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btSkill.dat",
-                                          companion_table(battle_kit::companion_scenario_skills()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(
-        data / "btCondition.dat", companion_table(battle_kit::companion_scenario_conditions()),
-        "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(
-        data / "btPassive.dat", companion_table(battle_kit::companion_scenario_passives()),
-        "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(
-        data / "btText.dat", battle_kit::companion_scenario_texts(), "BATTLE_WRITE_FIXTURES");
+    battle_kit::check_scenario_tables(companion_folder(), companion_tables());
 }
 
 }  // namespace battle_companion_scenarios

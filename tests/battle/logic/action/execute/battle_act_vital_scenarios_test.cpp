@@ -5,19 +5,13 @@
 // BATTLE_WRITE_FIXTURES=1 rewrites the committed files.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/scenario_fixture.h"
 #include "battle/kit/vital_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/gamedata_test_util.h"
-#include "support/committed_fixture.h"
-#include "support/file_tree.h"
-#include "tlib/fld_writer.h"
-#include "tlib/info_tables.h"
 
 namespace battle_act_vital_scenarios {
 
@@ -30,32 +24,21 @@ bool has_line(const std::string& report, const std::string& line) {
     return report.find(line + "\n") != std::string::npos;
 }
 
-template <class Row>
-std::vector<std::uint8_t> vital_table(const std::vector<Row>& rows) {
-    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                         std::span<const Row>(rows));
+// The scenario's tables, as the tool reads them.
+std::vector<battle_kit::scenario_table_t> vital_tables() {
+    return {battle_kit::scenario_table("btUnit", battle_kit::vital_scenario_units()),
+            battle_kit::scenario_table("btSkill", battle_kit::vital_scenario_skills()),
+            battle_kit::scenario_table("btPassive", battle_kit::vital_scenario_passives()),
+            battle_kit::scenario_table("btCondition", battle_kit::vital_scenario_conditions()),
+            battle_kit::scenario_table("btLevel", battle_kit::vital_scenario_levels()),
+            battle_kit::scenario_table("btMaster", battle_kit::vital_scenario_masters()),
+            battle_kit::scenario_table("btDeviltry", battle_kit::vital_scenario_devils()),
+            {"btText", battle_kit::vital_scenario_texts()}};
 }
 
 class VitalScenarios : public testing::Test {
 protected:
-    void SetUp() override {
-        gamedata_test::write_table(tree_, "btUnit", battle_kit::vital_scenario_units());
-        gamedata_test::write_table(tree_, "btSkill", battle_kit::vital_scenario_skills());
-        gamedata_test::write_table(tree_, "btPassive", battle_kit::vital_scenario_passives());
-        gamedata_test::write_table(tree_, "btCondition", battle_kit::vital_scenario_conditions());
-        gamedata_test::write_table(tree_, "btLevel", battle_kit::vital_scenario_levels());
-        gamedata_test::write_table(tree_, "btMaster", battle_kit::vital_scenario_masters());
-        gamedata_test::write_table(tree_, "btDeviltry", battle_kit::vital_scenario_devils());
-        gamedata_test::write_data(tree_, "btText", battle_kit::vital_scenario_texts());
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-    void TearDown() override {
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-
-    file_testing::FileTree tree_;
+    battle_kit::scenario_fixture_t fixture_{vital_tables()};
 };
 
 // The hero (record 10, HP set to 20 of 50) heals the enemy (500, HP set to
@@ -183,41 +166,12 @@ TEST_F(VitalScenarios, TheTurnEndDecaysTheDpAndTheMimicDisguises) {
 }
 
 TEST_F(VitalScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
-    for (const std::string& name : battle_kit::vital_scenario_names()) {
-        const std::string report = battle_kit::run_vital_scenario(name);
-        EXPECT_EQ(battle_kit::run_vital_scenario(name), report) << name;
-        testing_support::check_committed_file(
-            vital_folder() / (name + ".golden"),
-            std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
-    }
-    EXPECT_EQ(battle_kit::run_vital_scenario("attack"), "");
+    battle_kit::check_scenario_goldens(vital_folder(), battle_kit::vital_scenario_names(),
+                                       battle_kit::run_vital_scenario);
 }
 
 TEST(VitalScenarioTables, TheCommittedTablesAreTheKitsOwn) {
-    const std::filesystem::path data = vital_folder() / "data";
-    testing_support::check_committed_file(data / "btUnit.dat",
-                                          vital_table(battle_kit::vital_scenario_units()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btSkill.dat",
-                                          vital_table(battle_kit::vital_scenario_skills()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btPassive.dat",
-                                          vital_table(battle_kit::vital_scenario_passives()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btCondition.dat",
-                                          vital_table(battle_kit::vital_scenario_conditions()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btLevel.dat",
-                                          vital_table(battle_kit::vital_scenario_levels()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btMaster.dat",
-                                          vital_table(battle_kit::vital_scenario_masters()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btDeviltry.dat",
-                                          vital_table(battle_kit::vital_scenario_devils()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btText.dat", battle_kit::vital_scenario_texts(),
-                                          "BATTLE_WRITE_FIXTURES");
+    battle_kit::check_scenario_tables(vital_folder(), vital_tables());
 }
 
 }  // namespace battle_act_vital_scenarios

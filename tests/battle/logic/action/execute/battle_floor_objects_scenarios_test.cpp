@@ -5,19 +5,13 @@
 // BATTLE_WRITE_FIXTURES=1 rewrites the committed files.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "battle/kit/loss_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/gamedata_test_util.h"
-#include "support/committed_fixture.h"
-#include "support/file_tree.h"
-#include "tlib/fld_writer.h"
-#include "tlib/info_tables.h"
+#include "battle/kit/scenario_fixture.h"
 
 namespace battle_floor_objects_scenarios {
 
@@ -30,27 +24,16 @@ bool has_line(const std::string& report, const std::string& line) {
     return report.find(line + "\n") != std::string::npos;
 }
 
-template <class Row>
-std::vector<std::uint8_t> loss_table(const std::vector<Row>& rows) {
-    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                         std::span<const Row>(rows));
+// The scenario's tables, as the tool reads them.
+std::vector<battle_kit::scenario_table_t> loss_tables() {
+    return {battle_kit::scenario_table("btUnit", battle_kit::loss_scenario_units()),
+            battle_kit::scenario_table("btSkill", battle_kit::loss_scenario_skills()),
+            {"btText", battle_kit::loss_scenario_texts()}};
 }
 
 class LossScenarios : public testing::Test {
 protected:
-    void SetUp() override {
-        gamedata_test::write_table(tree_, "btUnit", battle_kit::loss_scenario_units());
-        gamedata_test::write_table(tree_, "btSkill", battle_kit::loss_scenario_skills());
-        gamedata_test::write_data(tree_, "btText", battle_kit::loss_scenario_texts());
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-    void TearDown() override {
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-
-    file_testing::FileTree tree_;
+    battle_kit::scenario_fixture_t fixture_{loss_tables()};
 };
 
 // The enemy (500, serial 0x20000002) burns the hero's items (row
@@ -115,26 +98,12 @@ TEST_F(LossScenarios, TheEnemyScattersTheBagAroundTheHero) {
 }
 
 TEST_F(LossScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
-    for (const std::string& name : battle_kit::loss_scenario_names()) {
-        const std::string report = battle_kit::run_loss_scenario(name);
-        EXPECT_EQ(battle_kit::run_loss_scenario(name), report) << name;
-        testing_support::check_committed_file(
-            loss_folder() / (name + ".golden"),
-            std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
-    }
-    EXPECT_EQ(battle_kit::run_loss_scenario("attack"), "");
+    battle_kit::check_scenario_goldens(loss_folder(), battle_kit::loss_scenario_names(),
+                                       battle_kit::run_loss_scenario);
 }
 
 TEST(LossScenarioTables, TheCommittedTablesAreTheKitsOwn) {
-    const std::filesystem::path data = loss_folder() / "data";
-    testing_support::check_committed_file(data / "btUnit.dat",
-                                          loss_table(battle_kit::loss_scenario_units()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btSkill.dat",
-                                          loss_table(battle_kit::loss_scenario_skills()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btText.dat", battle_kit::loss_scenario_texts(),
-                                          "BATTLE_WRITE_FIXTURES");
+    battle_kit::check_scenario_tables(loss_folder(), loss_tables());
 }
 
 }  // namespace battle_floor_objects_scenarios

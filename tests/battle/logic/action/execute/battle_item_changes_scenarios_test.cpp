@@ -5,19 +5,13 @@
 // BATTLE_WRITE_FIXTURES=1 rewrites the committed files.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "battle/kit/item_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/gamedata_test_util.h"
-#include "support/committed_fixture.h"
-#include "support/file_tree.h"
-#include "tlib/fld_writer.h"
-#include "tlib/info_tables.h"
+#include "battle/kit/scenario_fixture.h"
 
 namespace battle_item_changes_scenarios {
 
@@ -30,29 +24,18 @@ bool has_line(const std::string& report, const std::string& line) {
     return report.find(line + "\n") != std::string::npos;
 }
 
-template <class Row>
-std::vector<std::uint8_t> item_table(const std::vector<Row>& rows) {
-    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                         std::span<const Row>(rows));
+// The scenario's tables, as the tool reads them.
+std::vector<battle_kit::scenario_table_t> item_tables() {
+    return {battle_kit::scenario_table("btUnit", battle_kit::item_scenario_units()),
+            battle_kit::scenario_table("btSkill", battle_kit::item_scenario_skills()),
+            battle_kit::scenario_table("btPassive", battle_kit::item_scenario_passives()),
+            battle_kit::scenario_table("btCondition", battle_kit::item_scenario_conditions()),
+            {"btText", battle_kit::item_scenario_texts()}};
 }
 
 class ItemScenarios : public testing::Test {
 protected:
-    void SetUp() override {
-        gamedata_test::write_table(tree_, "btUnit", battle_kit::item_scenario_units());
-        gamedata_test::write_table(tree_, "btSkill", battle_kit::item_scenario_skills());
-        gamedata_test::write_table(tree_, "btPassive", battle_kit::item_scenario_passives());
-        gamedata_test::write_table(tree_, "btCondition", battle_kit::item_scenario_conditions());
-        gamedata_test::write_data(tree_, "btText", battle_kit::item_scenario_texts());
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-    void TearDown() override {
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-
-    file_testing::FileTree tree_;
+    battle_kit::scenario_fixture_t fixture_{item_tables()};
 };
 
 // The thief (510, serial 0x20000002) ousts the knight (511, 0x20000003),
@@ -134,32 +117,12 @@ TEST_F(ItemScenarios, TheHerbsBecomeToffee) {
 }
 
 TEST_F(ItemScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
-    for (const std::string& name : battle_kit::item_scenario_names()) {
-        const std::string report = battle_kit::run_item_scenario(name);
-        EXPECT_EQ(battle_kit::run_item_scenario(name), report) << name;
-        testing_support::check_committed_file(
-            item_folder() / (name + ".golden"),
-            std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
-    }
-    EXPECT_EQ(battle_kit::run_item_scenario("attack"), "");
+    battle_kit::check_scenario_goldens(item_folder(), battle_kit::item_scenario_names(),
+                                       battle_kit::run_item_scenario);
 }
 
 TEST(ItemScenarioTables, TheCommittedTablesAreTheKitsOwn) {
-    const std::filesystem::path data = item_folder() / "data";
-    testing_support::check_committed_file(data / "btUnit.dat",
-                                          item_table(battle_kit::item_scenario_units()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btSkill.dat",
-                                          item_table(battle_kit::item_scenario_skills()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btPassive.dat",
-                                          item_table(battle_kit::item_scenario_passives()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btCondition.dat",
-                                          item_table(battle_kit::item_scenario_conditions()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btText.dat", battle_kit::item_scenario_texts(),
-                                          "BATTLE_WRITE_FIXTURES");
+    battle_kit::check_scenario_tables(item_folder(), item_tables());
 }
 
 }  // namespace battle_item_changes_scenarios

@@ -5,19 +5,13 @@
 // BATTLE_WRITE_FIXTURES=1 rewrites the committed files.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/scenario_fixture.h"
 #include "battle/kit/taking_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/gamedata_test_util.h"
-#include "support/committed_fixture.h"
-#include "support/file_tree.h"
-#include "tlib/fld_writer.h"
-#include "tlib/info_tables.h"
 
 namespace battle_items_scenarios {
 
@@ -30,12 +24,6 @@ bool has_line(const std::string& report, const std::string& line) {
     return report.find(line + "\n") != std::string::npos;
 }
 
-template <class Row>
-std::vector<std::uint8_t> item_table(const std::vector<Row>& rows) {
-    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                         std::span<const Row>(rows));
-}
-
 // One step of the dungeon record's 32-bit generators: shifts 13 left, 17
 // right, 5 left.
 std::uint32_t xorshift_step(std::uint32_t x) {
@@ -45,25 +33,20 @@ std::uint32_t xorshift_step(std::uint32_t x) {
     return x;
 }
 
+// The scenario's tables, as the tool reads them.
+std::vector<battle_kit::scenario_table_t> item_tables() {
+    return {battle_kit::scenario_table("btUnit", battle_kit::taking_scenario_units()),
+            battle_kit::scenario_table("btSkill", battle_kit::taking_scenario_skills()),
+            battle_kit::scenario_table("btCapture", battle_kit::taking_scenario_captures()),
+            {"btText", battle_kit::taking_scenario_texts()}};
+}
+
 class ItemScenarios : public testing::Test {
 protected:
-    void SetUp() override {
-        gamedata_test::write_table(tree_, "btUnit", battle_kit::taking_scenario_units());
-        gamedata_test::write_table(tree_, "btSkill", battle_kit::taking_scenario_skills());
-        gamedata_test::write_table(tree_, "btCapture", battle_kit::taking_scenario_captures());
-        gamedata_test::write_data(tree_, "btText", battle_kit::taking_scenario_texts());
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-    void TearDown() override {
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-
     // A stream no draw moved.
     static std::string seed() { return std::to_string(battle_kit::taking_scenario_seed); }
 
-    file_testing::FileTree tree_;
+    battle_kit::scenario_fixture_t fixture_{item_tables()};
 };
 
 // Kind 7 with p1 2: the one teleporter (11, 2) is the only candidate, its
@@ -122,29 +105,12 @@ TEST_F(ItemScenarios, TheWolfIsCapturedAtItsThreshold) {
 }
 
 TEST_F(ItemScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
-    for (const std::string& name : battle_kit::taking_scenario_names()) {
-        const std::string report = battle_kit::run_taking_scenario(name);
-        EXPECT_EQ(battle_kit::run_taking_scenario(name), report) << name;
-        testing_support::check_committed_file(
-            item_folder() / (name + ".golden"),
-            std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
-    }
-    EXPECT_EQ(battle_kit::run_taking_scenario("attack"), "");
+    battle_kit::check_scenario_goldens(item_folder(), battle_kit::taking_scenario_names(),
+                                       battle_kit::run_taking_scenario);
 }
 
 TEST(ItemScenarioTables, TheCommittedTablesAreTheKitsOwn) {
-    const std::filesystem::path data = item_folder() / "data";
-    testing_support::check_committed_file(data / "btUnit.dat",
-                                          item_table(battle_kit::taking_scenario_units()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btSkill.dat",
-                                          item_table(battle_kit::taking_scenario_skills()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btCapture.dat",
-                                          item_table(battle_kit::taking_scenario_captures()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btText.dat", battle_kit::taking_scenario_texts(),
-                                          "BATTLE_WRITE_FIXTURES");
+    battle_kit::check_scenario_tables(item_folder(), item_tables());
 }
 
 }  // namespace battle_items_scenarios

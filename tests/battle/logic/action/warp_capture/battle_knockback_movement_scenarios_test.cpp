@@ -5,19 +5,13 @@
 // BATTLE_WRITE_FIXTURES=1 rewrites the committed files.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "battle/kit/movement_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/gamedata_test_util.h"
-#include "support/committed_fixture.h"
-#include "support/file_tree.h"
-#include "tlib/fld_writer.h"
-#include "tlib/info_tables.h"
+#include "battle/kit/scenario_fixture.h"
 
 namespace battle_knockback_movement_scenarios {
 
@@ -30,27 +24,16 @@ bool has_line(const std::string& report, const std::string& line) {
     return report.find(line + "\n") != std::string::npos;
 }
 
-template <class Row>
-std::vector<std::uint8_t> movement_table(const std::vector<Row>& rows) {
-    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                         std::span<const Row>(rows));
+// The scenario's tables, as the tool reads them.
+std::vector<battle_kit::scenario_table_t> movement_tables() {
+    return {battle_kit::scenario_table("btUnit", battle_kit::movement_scenario_units()),
+            battle_kit::scenario_table("btSkill", battle_kit::movement_scenario_skills()),
+            {"btText", battle_kit::movement_scenario_texts()}};
 }
 
 class MovementScenarios : public testing::Test {
 protected:
-    void SetUp() override {
-        gamedata_test::write_table(tree_, "btUnit", battle_kit::movement_scenario_units());
-        gamedata_test::write_table(tree_, "btSkill", battle_kit::movement_scenario_skills());
-        gamedata_test::write_data(tree_, "btText", battle_kit::movement_scenario_texts());
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-    void TearDown() override {
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-
-    file_testing::FileTree tree_;
+    battle_kit::scenario_fixture_t fixture_{movement_tables()};
 };
 
 // The hero (serial 1) at (1, 2) facing east dashes two cells: (2, 2) and
@@ -112,26 +95,12 @@ TEST_F(MovementScenarios, TheGatherPlacesThePartnerAheadOfTheTarget) {
 }
 
 TEST_F(MovementScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
-    for (const std::string& name : battle_kit::movement_scenario_names()) {
-        const std::string report = battle_kit::run_movement_scenario(name);
-        EXPECT_EQ(battle_kit::run_movement_scenario(name), report) << name;
-        testing_support::check_committed_file(
-            movement_folder() / (name + ".golden"),
-            std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
-    }
-    EXPECT_EQ(battle_kit::run_movement_scenario("attack"), "");
+    battle_kit::check_scenario_goldens(movement_folder(), battle_kit::movement_scenario_names(),
+                                       battle_kit::run_movement_scenario);
 }
 
 TEST(MovementScenarioTables, TheCommittedTablesAreTheKitsOwn) {
-    const std::filesystem::path data = movement_folder() / "data";
-    testing_support::check_committed_file(data / "btUnit.dat",
-                                          movement_table(battle_kit::movement_scenario_units()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btSkill.dat",
-                                          movement_table(battle_kit::movement_scenario_skills()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(
-        data / "btText.dat", battle_kit::movement_scenario_texts(), "BATTLE_WRITE_FIXTURES");
+    battle_kit::check_scenario_tables(movement_folder(), movement_tables());
 }
 
 }  // namespace battle_knockback_movement_scenarios

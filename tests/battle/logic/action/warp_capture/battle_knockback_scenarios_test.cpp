@@ -7,30 +7,18 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "battle/kit/knockback_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/gamedata_test_util.h"
-#include "support/committed_fixture.h"
-#include "support/file_tree.h"
-#include "tlib/fld_writer.h"
-#include "tlib/info_tables.h"
+#include "battle/kit/scenario_fixture.h"
 
 namespace battle_knockback_scenarios {
 
 std::filesystem::path knockback_folder() {
     return testing_support::test_source_dir() / "battle" / "logic" / "action" / "warp_capture" /
            "fixtures" / "knockback";
-}
-
-template <class Row>
-std::vector<std::uint8_t> knockback_table(const std::vector<Row>& rows) {
-    return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                         std::span<const Row>(rows));
 }
 
 // The texts of the report's knock-back log lines (moment 6), in order.
@@ -48,21 +36,16 @@ std::vector<std::string> moment6_texts(const std::string& report) {
     return out;
 }
 
+// The scenario's tables, as the tool reads them.
+std::vector<battle_kit::scenario_table_t> knockback_tables() {
+    return {battle_kit::scenario_table("btUnit", battle_kit::knockback_scenario_units()),
+            battle_kit::scenario_table("btSkill", battle_kit::knockback_scenario_skills()),
+            {"btText", battle_kit::knockback_scenario_texts()}};
+}
+
 class KnockbackScenario : public testing::Test {
 protected:
-    void SetUp() override {
-        gamedata_test::write_table(tree_, "btUnit", battle_kit::knockback_scenario_units());
-        gamedata_test::write_table(tree_, "btSkill", battle_kit::knockback_scenario_skills());
-        gamedata_test::write_data(tree_, "btText", battle_kit::knockback_scenario_texts());
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-    void TearDown() override {
-        tavrin::info::invalidate_tables();
-        tavrin::bttext::reset();
-    }
-
-    file_testing::FileTree tree_;
+    battle_kit::scenario_fixture_t fixture_{knockback_tables()};
 };
 
 // The hero at (2, 2) facing east strikes the slime (HP 250) at (3, 2); the
@@ -98,26 +81,12 @@ TEST_F(KnockbackScenario, TheChainIntoTheWallLogsInTheRulesOrder) {
 }
 
 TEST_F(KnockbackScenario, TheReportIsTheCommittedGoldenAndRepeats) {
-    for (const std::string& name : battle_kit::knockback_scenario_names()) {
-        const std::string report = battle_kit::run_knockback_scenario(name);
-        EXPECT_EQ(battle_kit::run_knockback_scenario(name), report) << name;
-        testing_support::check_committed_file(
-            knockback_folder() / (name + ".golden"),
-            std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
-    }
-    EXPECT_EQ(battle_kit::run_knockback_scenario("attack"), "");
+    battle_kit::check_scenario_goldens(knockback_folder(), battle_kit::knockback_scenario_names(),
+                                       battle_kit::run_knockback_scenario);
 }
 
 TEST(KnockbackScenarioTables, TheCommittedTablesAreTheKitsOwn) {
-    const std::filesystem::path data = knockback_folder() / "data";
-    testing_support::check_committed_file(data / "btUnit.dat",
-                                          knockback_table(battle_kit::knockback_scenario_units()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(data / "btSkill.dat",
-                                          knockback_table(battle_kit::knockback_scenario_skills()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(
-        data / "btText.dat", battle_kit::knockback_scenario_texts(), "BATTLE_WRITE_FIXTURES");
+    battle_kit::check_scenario_tables(knockback_folder(), knockback_tables());
 }
 
 }  // namespace battle_knockback_scenarios
