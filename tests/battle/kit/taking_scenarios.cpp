@@ -105,8 +105,10 @@ void tk_print(std::ostringstream& out, tavrin::battle::system_t& system, system_
     for (const auto& [serial, u] : system.units) {
         out << scenario_unit_place(serial, *u) << "\n";
         if (const auto* enemy = dynamic_cast<const tk_unit::enemy_unit_t*>(u.get())) {
-            enemy->any_carried_item([&out, serial](const tavrin::data::item_t& item) {
-                out << "carried 0x" << std::hex << serial << " item 0x" << item.id << std::dec
+            // A named copy: clang 14 refuses a structured binding in a capture.
+            const auto carrier = serial;
+            enemy->any_carried_item([&out, carrier](const tavrin::data::item_t& item) {
+                out << "carried 0x" << std::hex << carrier << " item 0x" << item.id << std::dec
                     << " count " << item.count() << "\n";
                 return false;
             });
