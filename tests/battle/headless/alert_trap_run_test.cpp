@@ -86,13 +86,10 @@ std::vector<battle_kit::script_table_t> alarm_tables() {
         {2, {{148, "The alarm rings!"}, {149, "The alarm stops."}}},
         {115, {{0, "You step on <trap>."}}},
     };
-    return {{"btFloorOrbelle", battle_kit::committed_script_table("first", "btFloorOrbelle")},
-            {"btField", battle_kit::committed_script_table("first", "btField")},
-            {"btRange", battle_kit::committed_script_table("first", "btRange")},
-            {"btMaster", table(masters)},
-            {"btSkill", table(skills)},
-            {"btUnit", table(units)},
-            {"btText", battle_kit::text_table_bytes(texts)}};
+    return battle_kit::with_first_battle_floor({{"btMaster", table(masters)},
+                                                {"btSkill", table(skills)},
+                                                {"btUnit", table(units)},
+                                                {"btText", battle_kit::text_table_bytes(texts)}});
 }
 
 // The run as worked out by hand (below).
@@ -121,11 +118,7 @@ TEST_F(AlertTrapRun, ThePlayerSteppingOnTheAlarmStartsAnAlertThatEndsTwoStepsLat
 
 // gametool battle run reads the committed tables.
 TEST_F(AlertTrapRun, TheCommittedTablesAreTheTestsOwn) {
-    for (const battle_kit::script_table_t& file : alarm_tables()) {
-        testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "alert_trap" /
-                                                  "data" / (std::string(file.name) + ".dat"),
-                                              file.bytes, "BATTLE_WRITE_FIXTURES");
-    }
+    battle_kit::check_committed_script_tables("alert_trap", alarm_tables());
 }
 
 // The run, worked out by hand.

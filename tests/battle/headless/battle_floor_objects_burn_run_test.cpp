@@ -87,13 +87,10 @@ std::vector<battle_kit::script_table_t> pyre_tables() {
         {2, {{91, "<unit>'s <item> burns (<num>)"}}},
         {115, {{0, "You step on <trap>."}}},
     };
-    return {{"btFloorOrbelle", battle_kit::committed_script_table("first", "btFloorOrbelle")},
-            {"btField", battle_kit::committed_script_table("first", "btField")},
-            {"btRange", battle_kit::committed_script_table("first", "btRange")},
-            {"btMaster", table(masters)},
-            {"btSkill", table(skills)},
-            {"btUnit", table(units)},
-            {"btText", battle_kit::text_table_bytes(texts)}};
+    return battle_kit::with_first_battle_floor({{"btMaster", table(masters)},
+                                                {"btSkill", table(skills)},
+                                                {"btUnit", table(units)},
+                                                {"btText", battle_kit::text_table_bytes(texts)}});
 }
 
 // The run as worked out by hand (below).
@@ -122,11 +119,7 @@ TEST_F(BurnTrapRun, ThePlayerSteppingOnTheTrapBurnsOneScroll) {
 
 // gametool battle run reads the committed tables.
 TEST_F(BurnTrapRun, TheCommittedTablesAreTheTestsOwn) {
-    for (const battle_kit::script_table_t& file : pyre_tables()) {
-        testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "burn_trap" /
-                                                  "data" / (std::string(file.name) + ".dat"),
-                                              file.bytes, "BATTLE_WRITE_FIXTURES");
-    }
+    battle_kit::check_committed_script_tables("burn_trap", pyre_tables());
 }
 
 // The run, worked out by hand.

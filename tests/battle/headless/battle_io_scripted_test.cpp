@@ -284,11 +284,7 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
 
 // gametool battle run reads the committed tables.
 TEST_F(BattleIoScripted, TheCommittedTablesAreTheOnesWrittenHere) {
-    for (const battle_kit::script_table_t& file : menu_tables()) {
-        testing_support::check_committed_file(
-            battle_kit::battle_scripts_dir() / "menu" / "data" / (std::string(file.name) + ".dat"),
-            file.bytes, "BATTLE_WRITE_FIXTURES");
-    }
+    battle_kit::check_committed_script_tables("menu", menu_tables());
 }
 
 // A throw of an index outside the bag is refused: the run stops with the

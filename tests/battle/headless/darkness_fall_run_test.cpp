@@ -81,13 +81,10 @@ std::vector<battle_kit::script_table_t> dusk_tables() {
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
     };
-    return {{"btFloorOrbelle", battle_kit::committed_script_table("first", "btFloorOrbelle")},
-            {"btField", battle_kit::committed_script_table("first", "btField")},
-            {"btRange", battle_kit::committed_script_table("first", "btRange")},
-            {"btMaster", table(masters)},
-            {"btSkill", table(skills)},
-            {"btPassive", table(passives)},
-            {"btUnit", table(units)}};
+    return battle_kit::with_first_battle_floor({{"btMaster", table(masters)},
+                                                {"btSkill", table(skills)},
+                                                {"btPassive", table(passives)},
+                                                {"btUnit", table(units)}});
 }
 
 // Integer variables 0 to 12 as the battle is made: the first battle's.
@@ -264,11 +261,7 @@ TEST_F(DarknessFallRun, TheCastersFallTakesItsDarknessAway) {
 
 // gametool battle run reads the committed tables.
 TEST_F(DarknessFallRun, TheCommittedTablesAreTheTestsOwn) {
-    for (const battle_kit::script_table_t& file : dusk_tables()) {
-        testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "darkness_fall" /
-                                                  "data" / (std::string(file.name) + ".dat"),
-                                              file.bytes, "BATTLE_WRITE_FIXTURES");
-    }
+    battle_kit::check_committed_script_tables("darkness_fall", dusk_tables());
 }
 
 }  // namespace darkness_fall_run

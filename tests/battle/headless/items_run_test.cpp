@@ -354,11 +354,7 @@ TEST_F(ItemsRun, WithThePickUpOffTheRingStaysOnTheFloor) {
 
 // gametool battle run reads the committed tables.
 TEST_F(ItemsRun, TheCommittedTablesAreTheOnesWrittenHere) {
-    for (const battle_kit::script_table_t& file : items_tables()) {
-        testing_support::check_committed_file(
-            battle_kit::battle_scripts_dir() / "items" / "data" / (std::string(file.name) + ".dat"),
-            file.bytes, "BATTLE_WRITE_FIXTURES");
-    }
+    battle_kit::check_committed_script_tables("items", items_tables());
 }
 
 }  // namespace items_run

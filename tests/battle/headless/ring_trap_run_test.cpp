@@ -80,16 +80,13 @@ std::vector<battle_kit::script_table_t> ring_tables() {
         {1, {{ring_layer, "Imp"}, {ring_spike, "Spike"}}},
         {2, {{512, "<unit> sets traps around itself."}}},
     };
-    return {{"btFloorOrbelle", battle_kit::committed_script_table("first", "btFloorOrbelle")},
-            {"btField", battle_kit::committed_script_table("first", "btField")},
-            {"btRange", battle_kit::committed_script_table("first", "btRange")},
-            {"btMaster", table(masters)},
-            {"btSkill", table(skills)},
-            {"btUnit", table(units)},
-            {"btText", battle_kit::text_table_bytes(texts)},
-            // Cells 206/207: the spike with weight 1 (208/209 name a pit that
-            // has no record here: skipped).
-            {"btConfig", battle_kit::trap_scenario_config()}};
+    return battle_kit::with_first_battle_floor({{"btMaster", table(masters)},
+                                                {"btSkill", table(skills)},
+                                                {"btUnit", table(units)},
+                                                {"btText", battle_kit::text_table_bytes(texts)},
+                                                // Cells 206/207: the spike with weight 1 (208/209
+                                                // name a pit that has no record here: skipped).
+                                                {"btConfig", battle_kit::trap_scenario_config()}});
 }
 
 class RingTrapRun : public testing::Test {
@@ -150,11 +147,7 @@ TEST_F(RingTrapRun, TheEnemyLaysTwoSpikesAroundItself) {
 
 // gametool battle run reads the committed tables.
 TEST_F(RingTrapRun, TheCommittedTablesAreTheTestsOwn) {
-    for (const battle_kit::script_table_t& file : ring_tables()) {
-        testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "ring_trap" /
-                                                  "data" / (std::string(file.name) + ".dat"),
-                                              file.bytes, "BATTLE_WRITE_FIXTURES");
-    }
+    battle_kit::check_committed_script_tables("ring_trap", ring_tables());
 }
 
 }  // namespace ring_trap_run

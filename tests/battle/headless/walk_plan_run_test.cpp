@@ -53,12 +53,8 @@ std::vector<battle_kit::script_table_t> plan_tables() {
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
     };
-    return {{"btFloorOrbelle", battle_kit::committed_script_table("first", "btFloorOrbelle")},
-            {"btField", battle_kit::committed_script_table("first", "btField")},
-            {"btRange", battle_kit::committed_script_table("first", "btRange")},
-            {"btMaster", table(masters)},
-            {"btSkill", table(skills)},
-            {"btUnit", table(units)}};
+    return battle_kit::with_first_battle_floor(
+        {{"btMaster", table(masters)}, {"btSkill", table(skills)}, {"btUnit", table(units)}});
 }
 
 // The lines the plan leaves, in order: the player (0x20000001) at script
@@ -109,11 +105,7 @@ TEST_F(WalkPlanRun, TheScreenWalksThePlanBeforeTheNextCommand) {
 
 // gametool battle run reads the committed tables.
 TEST_F(WalkPlanRun, TheCommittedTablesAreTheTestsOwn) {
-    for (const battle_kit::script_table_t& file : plan_tables()) {
-        testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "walk_plan" /
-                                                  "data" / (std::string(file.name) + ".dat"),
-                                              file.bytes, "BATTLE_WRITE_FIXTURES");
-    }
+    battle_kit::check_committed_script_tables("walk_plan", plan_tables());
 }
 
 }  // namespace walk_plan_run
