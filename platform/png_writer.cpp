@@ -61,9 +61,9 @@ bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint
     const auto bytes = png_rows(argb, keep_alpha);
     png_image image = png_header(width, height, keep_alpha);
     const std::string native = path.string();
-    const int ok = png_image_write_to_file(&image, native.c_str(), 0, bytes.data(),
-                                           static_cast<png_int_32>(width * (keep_alpha ? 4 : 3)),
-                                           nullptr);
+    const int ok =
+        png_image_write_to_file(&image, native.c_str(), 0, bytes.data(),
+                                static_cast<png_int_32>(width * (keep_alpha ? 4 : 3)), nullptr);
     if (!ok) {
         const std::string why = image.message[0] ? image.message : "cannot write the file";
         png_image_free(&image);

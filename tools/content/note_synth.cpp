@@ -56,7 +56,8 @@ bool synth_notes(std::string_view text, std::vector<std::int16_t>& samples, std:
             if (tone) {
                 const double edge = std::min(
                     {1.0, static_cast<double>(i) / ramp, static_cast<double>(frames - i) / ramp});
-                value = 32767.0 * volume * edge * std::sin(2.0 * std::numbers::pi * hz * i / kNoteRate);
+                value =
+                    32767.0 * volume * edge * std::sin(2.0 * std::numbers::pi * hz * i / kNoteRate);
             }
             samples.push_back(note_sample(value));
         }
@@ -70,9 +71,9 @@ bool synth_notes(std::string_view text, std::vector<std::int16_t>& samples, std:
 
 std::vector<std::uint8_t> mono_wav(const std::vector<std::int16_t>& samples) {
     const PCMWAVEFORMAT format{WAVE_FORMAT_PCM, 1, kNoteRate, kNoteRate * 2, 2, 16};
-    return platform::make_wav(
-        format, std::span(reinterpret_cast<const std::uint8_t*>(samples.data()),
-                          samples.size() * sizeof(std::int16_t)));
+    return platform::make_wav(format,
+                              std::span(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                        samples.size() * sizeof(std::int16_t)));
 }
 
 }  // namespace content

@@ -23,9 +23,9 @@
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 #include "widget/gauges.h"
 #include "widget/image_text.h"
-#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 namespace {
@@ -215,8 +215,8 @@ int run_number(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else if (!(w <= max_side && h <= max_side)) {
         err << "gametool image-text draw: a picture of " << w << " x " << h
             << " pixels cannot be drawn\n";
-    } else if (!screen_kit::open_drawing_device(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
-                                    true, false)) {
+    } else if (!screen_kit::open_drawing_device(static_cast<std::uint32_t>(w),
+                                                static_cast<std::uint32_t>(h), true, false)) {
         err << "gametool image-text draw: no drawing device\n";
     } else {
         SetLogDebuggerOutput(true);

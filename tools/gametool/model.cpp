@@ -134,7 +134,7 @@ double StepOf(int i, int frames, double period) {
 int Draw(const Options& o, std::ostream& out, std::ostream& err) {
     const std::u16string path = ModelPath(o.path);
     if (!screen_kit::open_drawing_device(static_cast<std::uint32_t>(o.frames * o.size),
-                             static_cast<std::uint32_t>(o.size), false, true)) {
+                                         static_cast<std::uint32_t>(o.size), false, true)) {
         err << "gametool model: no drawing device\n";
         return 1;
     }

@@ -84,8 +84,8 @@ int screen_placeholders(const std::vector<std::string>& args, std::ostream& out,
     const std::string& manifest = parsed.positional[0];
     std::ifstream in(manifest, std::ios::binary);
     if (!in) {
-        err << kPlaceholdersCommand << ": cannot read \"" << manifest << "\": "
-            << errno_words(errno) << "\n";
+        err << kPlaceholdersCommand << ": cannot read \"" << manifest
+            << "\": " << errno_words(errno) << "\n";
         return 1;
     }
     std::ostringstream text;
@@ -130,13 +130,9 @@ const topic_registrar effect_registrar(topic_t{
     "the effect runtime and catalogue on the screen kit: traces, shots and cover of effects",
     {}});
 const topic_registrar field_registrar(topic_t{
-    "field",
-    "the 3D field on the screen kit: its text files checked and stages viewed",
-    {}});
+    "field", "the 3D field on the screen kit: its text files checked and stages viewed", {}});
 const topic_registrar puppet_registrar(topic_t{
-    "puppet",
-    "puppets on the screen kit: their definitions dumped and demos shot",
-    {}});
+    "puppet", "puppets on the screen kit: their definitions dumped and demos shot", {}});
 
 }  // namespace
 
@@ -155,8 +151,7 @@ const verb_t& screen_demo_verb() {
 
 const verb_t& screen_placeholders_verb() {
     static const verb_t verb{
-        "placeholders",
-        "MANIFEST OUT.pak [--loose FOLDER]",
+        "placeholders", "MANIFEST OUT.pak [--loose FOLDER]",
         "make the placeholder assets of MANIFEST (one \"KEY KIND SHAPE [OPTION...]\" a line: "
         "pictures of kind 19, tones of kind 8, meshes of kinds 20, 24, 25, 26 and stages of "
         "kind 21) and pack them into OUT.pak; --loose also writes them as files below FOLDER. "

@@ -21,8 +21,8 @@ bool is_driver_option(std::string_view name) {
     return name == "--dt" || name == "--steps" || name == "--seed";
 }
 
-bool set_driver_option(std::string_view name, const std::string& value,
-                       driver_options_t& options, std::string& error) {
+bool set_driver_option(std::string_view name, const std::string& value, driver_options_t& options,
+                       std::string& error) {
     if (name == "--dt") {
         char* end = nullptr;
         const double dt = std::strtod(value.c_str(), &end);

@@ -47,8 +47,8 @@ bool is_driver_option(std::string_view name);
 // in `error`, for an unknown name or a value out of range: --dt a number
 // above 0 and at most 1, --steps a whole number from 0 to 1,000,000,
 // --seed four words as battle floorgen takes them (seed_words.h).
-bool set_driver_option(std::string_view name, const std::string& value,
-                       driver_options_t& options, std::string& error);
+bool set_driver_option(std::string_view name, const std::string& value, driver_options_t& options,
+                       std::string& error);
 
 // One step as the driver ran it.
 struct step_t {

@@ -40,8 +40,8 @@ const std::vector<shape_name_t>& shape_names() {
 }
 
 bool key_character(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
 }
 
 // Letters, digits, '_' and '-' in components joined by single '\'.
@@ -189,8 +189,8 @@ bool parse_placeholder_manifest(std::string_view text, std::vector<placeholder_t
             return a.kind == asset.kind && lower(a.key) == lower(asset.key);
         });
         if (twice != assets.end()) {
-            error = "line " + std::to_string(number) + ": \"" + asset.key +
-                    "\" of kind " + std::to_string(asset.kind) + " is given on line " +
+            error = "line " + std::to_string(number) + ": \"" + asset.key + "\" of kind " +
+                    std::to_string(asset.kind) + " is given on line " +
                     std::to_string(twice->line) + " already";
             return false;
         }

@@ -23,8 +23,8 @@ x_frame_t single(const std::string& name, x_mesh_t mesh) {
 // A unit quad on the ground (x-z plane, facing up) around the origin.
 std::string quad(std::uint32_t colour) {
     x_mesh_t mesh{.name = "Quad", .materials = {{"quad", colour, {}}}};
-    mesh.add_quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f},
-                  {0, 1, 0}, 0);
+    mesh.add_quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0},
+                  0);
     return write_x_text({single("Quad", std::move(mesh))});
 }
 
@@ -62,8 +62,8 @@ std::string arrow(std::uint32_t colour) {
     const float b = 0.15f;
     const x_vector_t tip = {0, 0, 1.0f};
     const x_vector_t corners[4] = {{-b, -b, 0.6f}, {-b, b, 0.6f}, {b, b, 0.6f}, {b, -b, 0.6f}};
-    const x_vector_t normals[4] = {{-0.94f, 0, 0.35f}, {0, 0.94f, 0.35f}, {0.94f, 0, 0.35f},
-                                   {0, -0.94f, 0.35f}};
+    const x_vector_t normals[4] = {
+        {-0.94f, 0, 0.35f}, {0, 0.94f, 0.35f}, {0.94f, 0, 0.35f}, {0, -0.94f, 0.35f}};
     for (int i = 0; i < 4; ++i) {
         const auto first = static_cast<std::uint32_t>(mesh.positions.size());
         mesh.positions.insert(mesh.positions.end(), {corners[i], corners[(i + 1) % 4], tip});
@@ -82,7 +82,8 @@ std::string arrow(std::uint32_t colour) {
 std::string crush(std::uint32_t colour) {
     x_frame_t root;
     root.name = "Crush";
-    static constexpr float kOut[4][2] = {{0.6f, 0.6f}, {-0.6f, 0.6f}, {-0.6f, -0.6f}, {0.6f, -0.6f}};
+    static constexpr float kOut[4][2] = {
+        {0.6f, 0.6f}, {-0.6f, 0.6f}, {-0.6f, -0.6f}, {0.6f, -0.6f}};
     x_animation_t animation{"break", {}};
     for (int i = 0; i < 4; ++i) {
         const std::string name = "Piece" + std::to_string(i);
@@ -91,11 +92,10 @@ std::string crush(std::uint32_t colour) {
         mesh.add_box({-0.5f, y0, -0.5f}, {0.5f, y0 + 0.25f, 0.5f}, 0, 0);
         root.children.push_back(single(name, std::move(mesh)));
         const float fall = -0.25f * static_cast<float>(i) - 0.2f;
-        animation.tracks.push_back(
-            {name,
-             {{0, {0, 0, 0}},
-              {2400, {kOut[i][0] * 0.5f, 0.1f, kOut[i][1] * 0.5f}},
-              {4800, {kOut[i][0], fall, kOut[i][1]}}}});
+        animation.tracks.push_back({name,
+                                    {{0, {0, 0, 0}},
+                                     {2400, {kOut[i][0] * 0.5f, 0.1f, kOut[i][1] * 0.5f}},
+                                     {4800, {kOut[i][0], fall, kOut[i][1]}}}});
     }
     return write_x_text({root}, {animation});
 }

@@ -47,8 +47,9 @@ void block_text(json& steps, std::string_view text, double x, double y, double b
         for (int row = 0; row < kGlyphRows; ++row) {
             for (int column = 0; column < kGlyphColumns; ++column) {
                 if (glyph_block(text[i], column, row))
-                    steps.push_back({{"rect", {left + column * block, y + row * block, block, block}},
-                                     {"color", hex_colour(colour)}});
+                    steps.push_back(
+                        {{"rect", {left + column * block, y + row * block, block, block}},
+                         {"color", hex_colour(colour)}});
             }
         }
     }
@@ -146,8 +147,7 @@ bool make_placeholder_picture(const placeholder_t& asset, std::vector<std::uint8
             for (std::uint32_t i = 0; i < n; ++i) {
                 const double x = (i % columns) * cw;
                 const double y = (i / columns) * ch;
-                steps.push_back(
-                    {{"rect", {x, y, cw, ch}}, {"color", hex_colour(cell_colour(i))}});
+                steps.push_back({{"rect", {x, y, cw, ch}}, {"color", hex_colour(cell_colour(i))}});
                 const std::string index = std::to_string(i);
                 const double block =
                     std::max(1.0, std::floor(std::min((cw - 8) / ((kGlyphColumns + 1) * 2.0),
@@ -164,8 +164,7 @@ bool make_placeholder_picture(const placeholder_t& asset, std::vector<std::uint8
                 for (std::uint32_t digit = 0; digit < 10; ++digit) {
                     const auto cell = digit_cell(digit, row);
                     const char text[] = {static_cast<char>('0' + digit), '\0'};
-                    block_text(steps, text,
-                               cell[0] + (cell[2] - kGlyphColumns * kDigitBlock) / 2.0,
+                    block_text(steps, text, cell[0] + (cell[2] - kGlyphColumns * kDigitBlock) / 2.0,
                                cell[1] + (cell[3] - kGlyphRows * kDigitBlock) / 2.0, kDigitBlock,
                                kDigitRowColours[row]);
                 }

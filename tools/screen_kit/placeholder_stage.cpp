@@ -26,9 +26,8 @@ struct stage_tile_t {
 };
 
 constexpr stage_tile_t kStageTiles[] = {
-    {"05a", false, 0xFF6E8C5Au},   {"05b", false, 0xFF5E7A4Cu},
-    {"14a", true, 0xFF4A3C30u},    {"02a", true, 0xFF8A5A40u},
-    {"bg05a", false, 0xFFB49A6Eu}, {"bg01a", false, 0xFFC8B080u},
+    {"05a", false, 0xFF6E8C5Au}, {"05b", false, 0xFF5E7A4Cu},   {"14a", true, 0xFF4A3C30u},
+    {"02a", true, 0xFF8A5A40u},  {"bg05a", false, 0xFFB49A6Eu}, {"bg01a", false, 0xFFC8B080u},
 };
 
 constexpr char kStageEnvironment[] =
@@ -72,7 +71,8 @@ std::string tile_materials(const stage_tile_t& tile) {
         text += "@material " + material + "_side\n  @blend copy\n  @layer 0\n  @cull ccw\n";
         text += "@material " + material + "_top\n  @blend copy\n  @layer 0\n  @receiver 1\n";
     } else {
-        text += "@material " + material + "\n  @blend copy\n  @layer 0\n  @caster 0\n"
+        text += "@material " + material +
+                "\n  @blend copy\n  @layer 0\n  @caster 0\n"
                 "  @receiver 1\n";
     }
     return text;

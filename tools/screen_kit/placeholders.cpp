@@ -88,8 +88,8 @@ bool make_placeholders(const std::vector<placeholder_t>& assets,
         } else if (asset.shape == placeholder_shape_t::stage) {
             made = make_placeholder_stage(asset, files, why);
         } else {
-            files.push_back({kind_path(asset.kind, asset.key),
-                             text_bytes(make_placeholder_mesh(asset))});
+            files.push_back(
+                {kind_path(asset.kind, asset.key), text_bytes(make_placeholder_mesh(asset))});
         }
         if (!made) {
             error = "line " + std::to_string(asset.line) + ": " + asset.key + ": " + why;

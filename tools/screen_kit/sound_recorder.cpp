@@ -5,10 +5,10 @@
 
 namespace screen_kit {
 
-HRESULT sound_recorder_t::play(const char16_t* path, std::int32_t attenuation,
-                               std::int32_t flags, float factor) {
-    calls_.push_back(sound_call_t{driver_ ? driver_->step() : 0, path ? path : u"", attenuation,
-                                  flags, factor});
+HRESULT sound_recorder_t::play(const char16_t* path, std::int32_t attenuation, std::int32_t flags,
+                               float factor) {
+    calls_.push_back(
+        sound_call_t{driver_ ? driver_->step() : 0, path ? path : u"", attenuation, flags, factor});
     return answer;
 }
 

@@ -29,7 +29,8 @@ class sound_recorder_t {
 public:
     // The PlayFile shape: (path, attenuation in 1/100 dB, buffer flags,
     // gain factor) -> result.
-    using play_function_t = std::function<HRESULT(const char16_t*, std::int32_t, std::int32_t, float)>;
+    using play_function_t =
+        std::function<HRESULT(const char16_t*, std::int32_t, std::int32_t, float)>;
 
     // Calls are stamped with the driver's step count (0 before the first
     // step, and without a driver).

@@ -28,9 +28,9 @@ struct actor_row_t {
     std::int32_t number = 0;
     // At most 31 bytes each in the system code page; the rest of the field
     // is NUL.
-    std::string model;
+    std::string model = {};
     // At most 11 bytes.
-    std::string idle;
+    std::string idle = {};
     float param1 = 0.0f;
     float param2 = 0.0f;
     float scale = 1.0f;

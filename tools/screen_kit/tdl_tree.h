@@ -46,8 +46,7 @@ public:
 
 private:
     friend class tdl_tree_writer_t;
-    std::variant<std::monostate, bool, std::int32_t, double, std::string, array_t, object_t>
-        value_;
+    std::variant<std::monostate, bool, std::int32_t, double, std::string, array_t, object_t> value_;
 };
 
 // The document whose root is `root`, an object or an array; throws

@@ -28,7 +28,8 @@ void write_mesh(const x_mesh_t& mesh, const std::string& indent, std::string& ou
     out += indent + "Mesh " + mesh.name + " {\n";
     out += in + std::to_string(mesh.positions.size()) + ";\n";
     for (std::size_t i = 0; i < mesh.positions.size(); ++i)
-        out += in + vector_text(mesh.positions[i]) + (i + 1 < mesh.positions.size() ? ",\n" : ";\n");
+        out +=
+            in + vector_text(mesh.positions[i]) + (i + 1 < mesh.positions.size() ? ",\n" : ";\n");
     const auto write_faces = [&](const std::string& at) {
         out += at + std::to_string(mesh.faces.size()) + ";\n";
         for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
