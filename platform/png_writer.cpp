@@ -76,6 +76,7 @@ bool write_png(const std::filesystem::path& path, std::uint32_t width, std::uint
 
 bool encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb,
                 bool keep_alpha, std::vector<std::uint8_t>* out, std::string* error) {
+    out->clear();
     if (png_sizes_fail(width, height, argb, error))
         return false;
     const auto bytes = png_rows(argb, keep_alpha);
