@@ -43,6 +43,8 @@ void print_verbs(const topic_t& t, std::ostream& out) {
             << t.default_verb << " [ARGS...])\n";
     }
     out << "\n" << t.summary << "\n\nverbs:\n";
+    if (t.verbs.empty())
+        out << "  (none yet)\n";
     for (const auto& v : t.verbs) {
         out << "  " << v.name << " " << v.usage << "\n      " << v.summary << "\n";
     }
