@@ -67,9 +67,8 @@ basic_string_t<char> upper_traits_t<char>::fold(const basic_string_t<char>& text
         // A lead byte takes its trail byte along unless the text ends there
         // (or a NUL follows), as the code page's character stepping does.
         const int length =
-            platform::is_lead_byte(code_page, byte) && i + 1 < out.size() && out[i + 1] != '\0'
-                ? 2
-                : 1;
+            platform::is_lead_byte(code_page, byte) && i + 1 < out.size() && out[i + 1] != '\0' ? 2
+                                                                                                : 1;
         changed |= upper_one_character(code_page, out.data() + i, length);
         i += static_cast<std::size_t>(length);
     }

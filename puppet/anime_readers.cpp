@@ -165,7 +165,8 @@ void read_pull(definition_t& definition, const upper_string_t& name, const tdl::
     }
     const tdl::converted_t<float> pull =
         tdl::to_float(value.value(), value.end(), value.table().get());
-    fetch_anime(definition, name).pull = pull.ok ? pull.value : std::numeric_limits<float>::quiet_NaN();
+    fetch_anime(definition, name).pull =
+        pull.ok ? pull.value : std::numeric_limits<float>::quiet_NaN();
 }
 
 }  // namespace tavrin::puppet

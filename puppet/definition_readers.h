@@ -68,8 +68,6 @@ private:
     std::unordered_set<basic_string_t<char16_t>> puppets_;
 };
 
-using definition_t = implement_t::definition_t;
-
 // The raw definition of the animation `name`, the animation and its raw
 // definition being created when missing; null for an animation already
 // prepared.
@@ -82,10 +80,8 @@ void read_anime(definition_t& definition, const upper_string_t& name, const tdl:
                 name_pools_t& pools);
 void read_parts(definition_t& definition, const upper_string_t& name, const tdl::node_t& value,
                 name_pools_t& pools);
-void read_lead_time(definition_t& definition, const upper_string_t& name,
-                    const tdl::node_t& value);
-void read_hold_time(definition_t& definition, const upper_string_t& name,
-                    const tdl::node_t& value);
+void read_lead_time(definition_t& definition, const upper_string_t& name, const tdl::node_t& value);
+void read_hold_time(definition_t& definition, const upper_string_t& name, const tdl::node_t& value);
 void read_end_time(definition_t& definition, const upper_string_t& name, const tdl::node_t& value);
 void read_pull(definition_t& definition, const upper_string_t& name, const tdl::node_t& value);
 void build_events(definition_t& definition, const upper_string_t& name, const tdl::node_t& value);

@@ -122,8 +122,8 @@ std::shared_ptr<implement_t::anime_inf_t> make_anime_inf() {
     return inf;
 }
 
-implement_t::definition_t& implement_t::shared_t::definition(
-    std::int32_t kind, const basic_string_t<char16_t>& name) {
+implement_t::definition_t& implement_t::shared_t::definition(std::int32_t kind,
+                                                             const basic_string_t<char16_t>& name) {
     return kinds[kind].try_emplace(name).first->second;
 }
 
@@ -143,9 +143,9 @@ void load_definitions(implement_t::shared_t& store, const system_t& system) {
     if (!buffer) {
         return;
     }
-    load_definitions(store, std::span<const std::uint8_t>(
-                                reinterpret_cast<const std::uint8_t*>(buffer.data()),
-                                buffer.size()));
+    load_definitions(
+        store, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                                             buffer.size()));
 }
 
 void load_definitions(implement_t::shared_t& store, std::span<const std::uint8_t> bytes,

@@ -47,8 +47,7 @@ struct system_t;
 
 // Animation and part names: narrow text upper-cased when made, so that names
 // differing only in letter case are one name.
-using upper_string_t =
-    cased_string::basic_cased_string_t<char, cased_string::upper_traits_t<char>>;
+using upper_string_t = cased_string::basic_cased_string_t<char, cased_string::upper_traits_t<char>>;
 
 // Kind codes the implementation asks for.
 inline constexpr std::int32_t kind_model = 'M';
@@ -139,8 +138,8 @@ struct implement_t::face_anime_t {
 };
 
 // One face of the face table: none, an animated face, or one image name.
-using face_item_t = std::variant<std::monostate, std::unique_ptr<implement_t::face_anime_t>,
-                                 basic_string_t<char>>;
+using face_item_t =
+    std::variant<std::monostate, std::unique_ptr<implement_t::face_anime_t>, basic_string_t<char>>;
 
 // The face table (".f"): item k belongs to face id k; `part` names the
 // texture, as the model's materials list it, whose slot shows the face.
@@ -174,6 +173,8 @@ struct implement_t::definition_t {
     // ".f": the face table, or null.
     std::unique_ptr<face_table_t> faces;
 };
+
+using definition_t = implement_t::definition_t;
 
 // The definitions store: kind code -> puppet name (case-sensitive) ->
 // definition. The store owns the definitions; a definition stays at its

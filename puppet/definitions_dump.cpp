@@ -217,9 +217,8 @@ void dump_definition(std::vector<std::string>& out, std::int32_t kind,
     }
     if (const implement_t::locus_def_t* locus = definition.locus.get()) {
         out.push_back("  .r " + std::to_string(locus->first) + " " + std::to_string(locus->second) +
-                      " texture=" + quoted(dump_utf8(locus->texture)) +
-                      " mode=" + std::to_string(locus->mode) +
-                      " factor=" + dump_number(locus->factor));
+                      " texture=" + quoted(dump_utf8(locus->texture)) + " mode=" +
+                      std::to_string(locus->mode) + " factor=" + dump_number(locus->factor));
     } else {
         out.push_back("  .r null");
     }

@@ -25,9 +25,9 @@ bool has_extension(std::u16string_view path) {
 }  // namespace
 
 std::span<Ref<D3DTexture>>::iterator load_textures(const system_t& system,
-                                                    std::span<const basic_string_t<char16_t>> names,
-                                                    std::span<Ref<D3DTexture>> out,
-                                                    std::u16string_view model_folder) {
+                                                   std::span<const basic_string_t<char16_t>> names,
+                                                   std::span<Ref<D3DTexture>> out,
+                                                   std::u16string_view model_folder) {
     const std::size_t count = std::min(names.size(), out.size());
     for (std::size_t i = 0; i < count; ++i) {
         Ref<D3DTexture>& slot = out[i];
@@ -45,8 +45,7 @@ std::span<Ref<D3DTexture>>::iterator load_textures(const system_t& system,
         const std::int32_t saved_levels = system.texture_mip_levels;
         system.texture_mip_levels = system.mip_map != 0 ? 3 : 1;
         D3DTexture* texture = nullptr;
-        const HRESULT hr =
-            D3D_LoadTexture(path, &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
+        const HRESULT hr = D3D_LoadTexture(path, &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
         system.texture_mip_levels = saved_levels;
         if (hr >= 0) {
             slot = Ref<D3DTexture>::adopt(texture);

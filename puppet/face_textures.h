@@ -21,8 +21,8 @@ struct system_t;
 // "MipMap" option is on and 1 when it is off (the setting is put back after
 // each load). An empty name, and a load that fails, give an empty slot.
 std::span<Ref<D3DTexture>>::iterator load_textures(const system_t& system,
-                                                    std::span<const basic_string_t<char16_t>> names,
-                                                    std::span<Ref<D3DTexture>> out,
-                                                    std::u16string_view model_folder);
+                                                   std::span<const basic_string_t<char16_t>> names,
+                                                   std::span<Ref<D3DTexture>> out,
+                                                   std::u16string_view model_folder);
 
 }  // namespace tavrin::puppet

@@ -67,7 +67,7 @@ basic_string_t<char16_t> to_wide_text(const basic_string_t<char>& text) {
     }
     string_detail::TStringWriter<char16_t> writer(wide);
     TRANS_CODE::Source{0, text.c_str(), static_cast<std::int32_t>(text.size())}.WriteTo(writer,
-                                                                                       false);
+                                                                                        false);
     return wide;
 }
 

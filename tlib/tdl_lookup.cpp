@@ -105,8 +105,8 @@ basic_string_t<char> take_value(array_iterator_t& it, basic_string_t<char>&& def
     // A string whose text cannot be read (a table entry past the table) is
     // no text either.
     char8_t scratch[detail::text_scratch_size];
-    const detail::text_view_t text = detail::text_of(node.value(), node.end(),
-                                                     node.table().get(), scratch);
+    const detail::text_view_t text =
+        detail::text_of(node.value(), node.end(), node.table().get(), scratch);
     if (text.failed || !text.ok) {
         return std::move(def);
     }
