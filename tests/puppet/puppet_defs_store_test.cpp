@@ -105,7 +105,8 @@ TEST(PuppetDefinitionsStore, LettersMAndCapitalMFillOneDefinition) {
     json reversed = json::object();
     reversed["M"] = root["M"];
     reversed["m"] = root["m"];
-    const definition_t* again = Find(StoreOf(reversed), kind_model, u"p");
+    const implement_t::shared_t reversed_store = StoreOf(reversed);
+    const definition_t* again = Find(reversed_store, kind_model, u"p");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->model, 1);
 }
