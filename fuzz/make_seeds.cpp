@@ -353,6 +353,73 @@ void RangeTableSeeds() {
     Put("range_table", "rows", w.finish());
 }
 
+// ---- the puppet definitions: the sample of the puppet tests, the odd keys
+// stored files hold, and a document cut short
+
+void PuppetDefinitionSeeds() {
+    using tavrin::tdl::writer_t;
+    const Bytes sample = ReadSource("tests/puppet/fixtures/btPuppet.dat");
+    Put("puppet_definitions", "sample", sample);
+    Put("puppet_definitions", "sample_cut",
+        Bytes(sample.begin(), sample.begin() + sample.size() / 2));
+    writer_t w = writer_t::open_object();
+    for (const char* letter : {"m", "M", "E", "mm", ""}) {
+        w.put_string(letter);
+        auto kind = w.begin_object();
+        w.put_string("p");
+        auto definition = w.begin_object();
+        w.put_string(".l");
+        w.put_string("frame");
+        w.put_string(".x");
+        w.put_int(1);
+        w.put_string(".xy");
+        {
+            auto parts = w.begin_array();
+            auto part = w.begin_array();
+            w.put_int(static_cast<std::int32_t>(0x8000001Fu));
+            w.put_string("t");
+            w.put_null();
+        }
+        w.put_string("walk");
+        {
+            auto anime = w.begin_object();
+            w.put_string(".L");
+            w.put_double(-0.5);
+            w.put_string(".E");
+            auto events = w.begin_array();
+            for (std::int32_t k = -1; k <= 8; ++k) {
+                auto event = w.begin_array();
+                w.put_int(k);
+                w.put_double(k == 1 ? std::numeric_limits<double>::quiet_NaN() : 0.25);
+                w.put_int(-1);
+                w.put_string("a");
+            }
+        }
+        w.put_string("WALK");
+        {
+            auto parts = w.begin_array();
+            auto part = w.begin_array();
+            w.put_int(10);
+            w.put_int(2);
+            w.put_string("walk");
+        }
+        w.put_string(".f");
+        {
+            auto faces = w.begin_array();
+            w.put_string("face");
+            w.put_null();
+            auto anime = w.begin_array();
+            w.put_string("img");
+            auto steps = w.begin_array();
+            auto step = w.begin_array();
+            w.put_double(0.5);
+            w.put_int(0);
+            w.put_string("x");
+        }
+    }
+    Put("puppet_definitions", "odd_keys", w.finish());
+}
+
 // ---- game-data records
 
 template <std::size_t N>
@@ -1731,5 +1798,6 @@ int main(int argc, char** argv) {
     StaffRollSeeds();
     LayoutBlobSeeds();
     RangeTableSeeds();
+    PuppetDefinitionSeeds();
     return 0;
 }

@@ -1,0 +1,19 @@
+// gametool puppet: the puppets' developer commands.
+
+#include "command.h"
+#include "tools/gametool/puppet_verbs.h"
+
+namespace gametool {
+
+namespace {
+
+const topic_t& puppet_topic() {
+    static const topic_t topic{"puppet", "the puppet definitions", {puppet_dump_verb()}};
+    return topic;
+}
+
+const topic_registrar puppet_registrar(puppet_topic());
+
+}  // namespace
+
+}  // namespace gametool

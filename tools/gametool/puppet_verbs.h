@@ -1,0 +1,13 @@
+#pragma once
+
+// The verbs of "gametool puppet", one source file each, listed by the topic
+// in puppet.cpp.
+
+namespace gametool {
+
+struct verb_t;
+
+// "dump": the puppet definitions "btPuppet" read as the puppets read them.
+const verb_t& puppet_dump_verb();
+
+}  // namespace gametool
