@@ -8,7 +8,9 @@ namespace gametool {
 namespace {
 
 const topic_t& puppet_topic() {
-    static const topic_t topic{"puppet", "the puppet definitions", {puppet_dump_verb()}};
+    static const topic_t topic{"puppet",
+                               "puppets on the screen kit: their definitions dumped and demos shot",
+                               {puppet_dump_verb()}};
     return topic;
 }
 

@@ -131,8 +131,6 @@ const topic_registrar effect_registrar(topic_t{
     {}});
 const topic_registrar field_registrar(topic_t{
     "field", "the 3D field on the screen kit: its text files checked and stages viewed", {}});
-const topic_registrar puppet_registrar(topic_t{
-    "puppet", "puppets on the screen kit: their definitions dumped and demos shot", {}});
 
 }  // namespace
 
