@@ -1124,6 +1124,8 @@ void FieldTextSeeds() {
                          "@light_disable\r\n")));
     Put("field_text", "material_error",
         Prefixed(0, Text("@texture a.bmp\n@layer 2\n@layer 16\n@anime -1 2\n")));
+    // Code page 936: the name ends in a lead byte without its trail byte.
+    Put("field_text", "material_lone_lead_byte", Prefixed(4, Text("@texture a.bmp\x8a@t(\x96")));
     Put("field_text", "environment_items",
         Prefixed(1,
                  Text("@title \"Stage\" 1 2 3 4 5 6 7 8 9 10 11 12 x\n"

@@ -31,9 +31,14 @@ bool SameName(const std::string& a, const char* b, unsigned code_page) {
     std::size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
         if (platform::is_lead_byte(code_page, static_cast<unsigned char>(a[i]))) {
-            if (a[i] != b[i] || i + 1 >= a.size() || a[i + 1] != b[i + 1])
+            // A lead byte at the very end stands alone.
+            if (a[i] != b[i])
                 return false;
-            ++i;
+            if (i + 1 < a.size()) {
+                if (a[i + 1] != b[i + 1])
+                    return false;
+                ++i;
+            }
             continue;
         }
         if (FoldAscii(a[i]) != FoldAscii(b[i]))

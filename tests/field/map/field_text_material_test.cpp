@@ -402,6 +402,11 @@ TEST(MaterialExtend, FindEntryComparesDoubleByteCharactersAsTheyAre) {
     ASSERT_TRUE(loader.Read("@texture \x83\x41.bmp"));
     EXPECT_NE(loader.FindEntry(1, "\x83\x41.BMP"), nullptr);
     EXPECT_EQ(loader.FindEntry(1, "\x83\x61.bmp"), nullptr);
+    // A name ending in a lone lead byte is still found by itself.
+    material_t cut;
+    ASSERT_TRUE(cut.Read("@texture a\x83"));
+    EXPECT_NE(cut.FindEntry(1, "A\x83"), nullptr);
+    EXPECT_EQ(cut.FindEntry(1, "a"), nullptr);
 }
 
 TEST(MaterialExtend, CopiesShareTheTexturesWithAReferenceEach) {
