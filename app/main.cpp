@@ -18,6 +18,7 @@
 #include "battle/party_service/battle_party_service_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
+#include "field/field_install.h"
 #include "gamedata/saves/reset.h"
 #include "menu/menu2/bokeh.h"
 #include "menu/menu2/menu_frame.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     menu2::InstallSystemWindowPorts();
     InstallShellPorts();
     tavrin::core::install_core_ports();
+    tavrin::field::install_field();
     menu2::InstallMenuShellPort();
     LaunchOptions options;
     std::filesystem::path data_folder;

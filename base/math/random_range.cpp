@@ -51,3 +51,9 @@ float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* 
         return std::nextafter(high, low);
     return result;
 }
+
+float RandomFloatRange(const std::pair<float, float>& range, RandomState128& state) {
+    const std::uint32_t w = XorShift128Next(state);
+    const float u = static_cast<float>(static_cast<double>(w)) / 4294967296.0f;
+    return range.first + (range.second - range.first) * u;
+}
