@@ -160,8 +160,10 @@ void implement_t::advance(const advancer::state_t& state) {
     }
     rate = std::min(rate, kMaxSubStepRate);
     const double dt = state.step_time;
-    if (rate > 0 && std::isfinite(dt) && dt > 1.0 / rate) {
-        const double frame = 1.0 / rate;
+    const double frame = rate > 0 ? 1.0 / rate : 0.0;
+    // A step beyond any the mode core hands in (it stops at a fraction of a
+    // second) is not split into billions of sub-steps.
+    if (rate > 0 && dt > frame && dt / frame < 2147483647.0) {
         const auto count =
             std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(dt / frame)));
         const double part = dt / static_cast<double>(count);
