@@ -18,6 +18,7 @@
 #include "battle/party_service/battle_party_service_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
+#include "effect/runtime/effect_runtime_install.h"
 #include "gamedata/api/reset_link.h"
 #include "gamedata/api/script_bindings.h"
 #include "gamedata/api/script_function.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     menu2::InstallSystemWindowPorts();
     InstallShellPorts();
     tavrin::core::install_core_ports();
+    tavrin::effect::install_effect_runtime();
     menu2::InstallMenuShellPort();
     LaunchOptions options;
     std::filesystem::path data_folder;
