@@ -137,7 +137,7 @@ TEST_F(EffectRegistry, AFourthEffectTakesTheFreedSlotOrTheEndByMode) {
 
 TEST_F(EffectRegistry, FreedSlotsAreReusedMostRecentFirst) {
     probe_t* a = new probe_t(runtime, log, "a", 0, 1, 0.0, 1);
-    new probe_t(runtime, log, "b", 0, 1, 0.0, 1);
+    probe_t* b = new probe_t(runtime, log, "b", 0, 1, 0.0, 1);
     probe_t* c = new probe_t(runtime, log, "c", 0, 1, 0.0, 1);
     delete a;
     delete c;
@@ -148,6 +148,10 @@ TEST_F(EffectRegistry, FreedSlotsAreReusedMostRecentFirst) {
     EXPECT_EQ(runtime.effect_count, 4);
     ResetEffectRegistry(runtime);
     EXPECT_EQ(runtime.effect_count, 0);
+    EXPECT_EQ(runtime.EffectLiveCount[0], 1) << "live counts are not touched";
+    delete b;  // registered before the reset: no slot to free now
+    EXPECT_TRUE(runtime.free_slots.empty());
+    EXPECT_EQ(runtime.EffectLiveCount[0], 0);
 }
 
 TEST_F(EffectRegistry, CategoryOneInModeFiveKeepsCreationOrderAcrossHoles) {
