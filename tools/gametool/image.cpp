@@ -19,7 +19,7 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/file_texture.h"
 #include "device/texture/graphic_scene.h"
-#include "gamedata/image_tables.h"
+#include "gamedata/tables/image_tables.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command.h"
-#include "gamedata/api/script_function.h"
+#include "script/gamedata_api/script_function.h"
 #include "version.h"
 
 namespace gametool {

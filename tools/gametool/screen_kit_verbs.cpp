@@ -129,8 +129,6 @@ const topic_registrar effect_registrar(topic_t{
     "effect",
     "the effect runtime and catalogue on the screen kit: traces, shots and cover of effects",
     {}});
-const topic_registrar field_registrar(topic_t{
-    "field", "the 3D field on the screen kit: its text files checked and stages viewed", {}});
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 
 namespace screen_kit {
 

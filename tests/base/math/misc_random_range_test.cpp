@@ -84,6 +84,49 @@ TEST(RandomFloatRangeWith, NeverReachesTheUpperBound) {
     EXPECT_LT(r, 1.0f);
 }
 
+// A state whose next xorshift128 draw is `draw`: with x = 0 the step gives
+// w ^ (w >> 19), which is `draw` for w = draw ^ (draw >> 19).
+RandomState128 StateDrawing(std::uint32_t draw) {
+    return RandomState128{0u, 0u, 0u, draw ^ (draw >> 19)};
+}
+
+TEST(RandomFloatRange, ScalesOneDrawOfTheCallersStateByTwoToTheMinus32) {
+    const RandomState128 global{5u, 6u, 7u, 8u};
+    SetGlobalXorShift128(global);
+    struct Case {
+        std::uint32_t draw;
+        float low, high, expected;
+    };
+    const Case cases[] = {
+        {0u, 1.0f, 3.0f, 1.0f},
+        {0x80000000u, 1.0f, 3.0f, 2.0f},
+        {0x40000000u, -4.0f, 4.0f, -2.0f},
+        // The bounds keep their order: the draw goes down from 5.
+        {0x40000000u, 5.0f, 1.0f, 4.0f},
+        // From 4294967168 up the draw rounds to 2^32 in float: u = 1 gives the
+        // upper bound itself.
+        {4294967168u, 1.0f, 3.0f, 3.0f},
+        {0xFFFFFFFFu, -1.0f, 0.0f, 0.0f},
+        {4294967167u, 0.0f, 1.0f, 0.99999994f},
+    };
+    for (const Case& k : cases) {
+        RandomState128 state = StateDrawing(k.draw);
+        RandomState128 stepped = state;
+        ASSERT_EQ(XorShift128Next(stepped), k.draw);
+        EXPECT_EQ(RandomFloatRange({k.low, k.high}, state), k.expected) << k.draw;
+        EXPECT_EQ(state, stepped) << "exactly one step of the handed state";
+    }
+    EXPECT_EQ(GetGlobalXorShift128(), global);
+}
+
+TEST(RandomFloatRange, EqualBoundsStillTakeTheirDraw) {
+    RandomState128 state{1u, 2u, 3u, 4u};
+    RandomState128 stepped = state;
+    XorShift128Next(stepped);
+    EXPECT_EQ(RandomFloatRange({2.0f, 2.0f}, state), 2.0f);
+    EXPECT_EQ(state, stepped);
+}
+
 TEST(RandomUniformReal, JoinsTwoDrawsOfTheCallersStateLowWordFirst) {
     const RandomState128 global{5u, 6u, 7u, 8u};
     SetGlobalXorShift128(global);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/fld_lookup.h"
 #include "tlib/tdl_reader.h"
