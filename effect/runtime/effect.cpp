@@ -1,11 +1,16 @@
 #include "effect/runtime/effect.h"
 
 #include <bit>
+#include <cstddef>
+#include <tuple>
 
 #include "effect/runtime/registry.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
+
+static_assert(std::tuple_size_v<decltype(runtime_t::EffectLiveCount)> == EFFECT_CATEGORY_COUNT);
+
 namespace {
 
 // Counted only for the categories the table has.
