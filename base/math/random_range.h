@@ -41,3 +41,11 @@ float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* 
 // result high: callers rely on neither bound being excluded. The bounds are
 // taken in the order given and equal bounds still take their draw.
 float RandomFloatRange(const std::pair<float, float>& range, RandomState128& state);
+
+// A double between range.first and range.second from exactly two steps d1, d2
+// of the caller's xorshift128 `state`, never the process-wide one:
+// a + (b - a) * u with u = (d1 + d2 * 2^32) / 2^64, summed in double
+// precision. u is below 1 except where the sum rounds up to 2^64 (d2 all ones
+// and d1 within 2^10 of the top), so callers rely on neither bound being
+// excluded. Equal bounds still take their two draws.
+double RandomUniformReal(const std::pair<double, double>& range, RandomState128& state);
