@@ -50,8 +50,8 @@ bool parse_size(const std::string& text, std::int32_t& width, std::int32_t& heig
 }
 
 std::string seed_text(const RandomState128& seed) {
-    return std::to_string(seed[0]) + "," + std::to_string(seed[1]) + "," +
-           std::to_string(seed[2]) + "," + std::to_string(seed[3]);
+    return std::to_string(seed[0]) + "," + std::to_string(seed[1]) + "," + std::to_string(seed[2]) +
+           "," + std::to_string(seed[3]);
 }
 
 // A tile as "NNx" ("bgNNx" for a passage), "!" after one that did not load.
@@ -127,8 +127,8 @@ void print_border(const stage_report_t& report, std::int32_t width, std::int32_t
                                                  : static_cast<std::size_t>(band.x1 - band.x0) *
                                                        static_cast<std::size_t>(band.y1 - band.y0);
         const std::size_t end = std::min(tokens.size(), next + count);
-        out << band.name << " x " << band.x0 << " to " << band.x1 - 1 << ", y " << band.y0
-            << " to " << band.y1 - 1 << ": "
+        out << band.name << " x " << band.x0 << " to " << band.x1 - 1 << ", y " << band.y0 << " to "
+            << band.y1 - 1 << ": "
             << (end > next ? runs({tokens.begin() + static_cast<std::ptrdiff_t>(next),
                                    tokens.begin() + static_cast<std::ptrdiff_t>(end)})
                            : std::string("none"))
@@ -202,10 +202,9 @@ private:
 
 int view(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args,
-                         {"--open", "--floor-seed", "--stage", "--seed", "--version",
-                          "--program-folder"},
-                         kCommand, parsed, err, {"--print"}))
+    if (!parse_arguments(
+            args, {"--open", "--floor-seed", "--stage", "--seed", "--version", "--program-folder"},
+            kCommand, parsed, err, {"--print"}))
         return 2;
     const bool open = parsed.options.contains("--open");
     const bool generated = parsed.options.contains("--floor-seed");
@@ -254,8 +253,8 @@ int view(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         out << "the open room " << width << "x" << height;
     else
         out << "the floor of seed " << seed_text(floor_seed);
-    out << " (" << implement.width() << "x" << implement.height() << " cells), version "
-        << version << ", seed " << seed_text(seed) << "\n";
+    out << " (" << implement.width() << "x" << implement.height() << " cells), version " << version
+        << ", seed " << seed_text(seed) << "\n";
     out << "variants:";
     for (std::size_t n = 0; n < report.variants.size(); ++n) {
         if (report.variants[n] > 0)

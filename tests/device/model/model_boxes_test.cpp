@@ -65,8 +65,8 @@ D3DMesh* container(std::uint32_t vertices, std::uint32_t options,
 }
 
 TEST_F(ModelTest, ThirtyTwoBitSubsetListsKeepVerticesBeyond65535) {
-    D3DMesh* mesh = container(70001, D3DXMESH_32BIT, {0, 1, 2, 2, 70000, 1, 5, 6, 7},
-                              {0, 0, 1}, {{70000, {9, 8, -7}}, {1, {-1, 0, 0}}});
+    D3DMesh* mesh = container(70001, D3DXMESH_32BIT, {0, 1, 2, 2, 70000, 1, 5, 6, 7}, {0, 0, 1},
+                              {{70000, {9, 8, -7}}, {1, {-1, 0, 0}}});
     ASSERT_TRUE(mesh);
     std::vector<std::uint32_t> indices{42};
     ASSERT_EQ(CollectSubsetIndices(mesh, 0, &indices), D3D_OK);
@@ -113,7 +113,8 @@ TEST_F(ModelTest, AnIndexedBoxNeedsListedVerticesOfTheMesh) {
 }
 
 TEST_F(ModelTest, AMeshBoxIsOfItsPositionsOrOfThemTransformed) {
-    D3DMesh* mesh = container(3, 0, {0, 1, 2}, {0}, {{0, {1, 2, 3}}, {1, {-4, 0, 6}}, {2, {0, -1, 0}}});
+    D3DMesh* mesh =
+        container(3, 0, {0, 1, 2}, {0}, {{0, {1, 2, 3}}, {1, {-4, 0, 6}}, {2, {0, -1, 0}}});
     ASSERT_TRUE(mesh);
     D3DXVECTOR3 low;
     D3DXVECTOR3 high;

@@ -35,8 +35,7 @@ protected:
                     std::strlen(name));
         rows[1].bytes[40] = border;
         const auto file = tavrin::fld::write_table_file(
-            tavrin::fld::file_version_t::fld1,
-            std::span<const tavrin::stratum::fieldinf_t>(rows));
+            tavrin::fld::file_version_t::fld1, std::span<const tavrin::stratum::fieldinf_t>(rows));
         tree_.Write("data/btField.dat", std::string(file.begin(), file.end()));
         tavrin::stratum::field_table.invalidate();
         tavrin::stratum::forget_default_fieldinf();
@@ -46,11 +45,7 @@ protected:
 // Two rooms joined through one passage cell, a corridor of three cells and
 // a dead end; width 13.
 const std::vector<std::string> kPassages = {
-    "#############",
-    "#111.222...3#",
-    "#111#222###3#",
-    "#111#222###3#",
-    "#############",
+    "#############", "#111.222...3#", "#111#222###3#", "#111#222###3#", "#############",
 };
 
 TEST_F(StageLoadBuild, AStageWithoutTileModelsLoadsOnlyItsEnvironment) {
@@ -152,8 +147,8 @@ TEST_F(StageLoadBuild, WithoutTheCrossingPassageEveryFloorCellIsTileFive) {
     const auto cells = tiles_by_cell(report_, stage_tile_t::cell);
     EXPECT_TRUE(tiles_by_cell(report_, stage_tile_t::passage).empty());
     for (const auto& [cell, tile] : cells) {
-        const char c = kPassages[static_cast<std::size_t>(cell.first)]
-                                [static_cast<std::size_t>(cell.second)];
+        const char c =
+            kPassages[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)];
         if (c != '#') {
             EXPECT_EQ(tile.number, 5) << cell.second << "," << cell.first;
         }
@@ -186,8 +181,8 @@ TEST_F(StageLoadBuild, PassageTilesTakeTheirShapeFromTheirNeighbours) {
     // the west end a room, the east a passage: 'b'. (9, 1): both ends
     // passages: 'a'. (10, 1): the east end a room: 'c'.
     const expected_t expected[] = {
-        {4, 1, 'a', true},  {8, 1, 'b', false}, {8, 5, 'a', true},
-        {9, 1, 'a', true},  {10, 1, 'c', false}, {10, 5, 'a', true},
+        {4, 1, 'a', true}, {8, 1, 'b', false},  {8, 5, 'a', true},
+        {9, 1, 'a', true}, {10, 1, 'c', false}, {10, 5, 'a', true},
     };
     ASSERT_EQ(passages.size(), std::size(expected));
     for (std::size_t i = 0; i < passages.size(); ++i) {
@@ -243,10 +238,9 @@ TEST_F(StageLoadBuild, TheFieldRecordsBorderFlagsChooseTheMargins) {
         // The floor of 6 x 7 cells with the margins: the bands and the water.
         const auto [left, top, right, bottom] = c.margins;
         const std::size_t across = 6 + left + right - 2;
-        const std::size_t border = across * static_cast<std::size_t>(top) +
-                                   across * static_cast<std::size_t>(bottom) +
-                                   2 * static_cast<std::size_t>(left) *
-                                       static_cast<std::size_t>(7 + top + bottom - 4);
+        const std::size_t border =
+            across * static_cast<std::size_t>(top) + across * static_cast<std::size_t>(bottom) +
+            2 * static_cast<std::size_t>(left) * static_cast<std::size_t>(7 + top + bottom - 4);
         std::size_t placed = 0;
         for (const stage_tile_t& tile : report_.tiles)
             placed += tile.kind == stage_tile_t::border ? 1 : 0;

@@ -41,8 +41,8 @@ std::int32_t expected_number(std::int32_t x, std::int32_t y) {
 TEST_F(StageLoadKit, TheOpenRoomsTilesFollowTheRulesAndTheSeedsDraws) {
     const RandomState128 seed{1u, 2u, 3u, 4u};
     ASSERT_TRUE(build("test\\test", 2, seed));
-    EXPECT_EQ(report_.variants, (std::array<std::int32_t, 15>{0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0,
-                                                               0, 0, 1}));
+    EXPECT_EQ(report_.variants,
+              (std::array<std::int32_t, 15>{0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
     EXPECT_TRUE(report_.passage_5a);
     EXPECT_TRUE(report_.passage_1a);
     EXPECT_TRUE(report_.water);

@@ -18,8 +18,7 @@ using tavrin::stratum::neighbours_t;
 
 // A cell's surroundings as three rows of three: 'F' floor of a room, 'P'
 // floor of a passage, anything else a wall; the middle is the cell itself.
-neighbours_t around(const std::string& north, const std::string& middle,
-                    const std::string& south) {
+neighbours_t around(const std::string& north, const std::string& middle, const std::string& south) {
     // N, NE, E, SE, S, SW, W, NW.
     const char at[8] = {north[1], north[2], middle[2], south[2],
                         south[1], south[0], middle[0], north[0]};
@@ -38,14 +37,26 @@ struct wall_case_t {
 
 TEST(StageRules, WallTilesFollowTheFloorAround) {
     const wall_case_t cases[] = {
-        {{"###", "#X#", "#F#"}, 2},  {{"#F#", "#X#", "###"}, 8},  {{"###", "FX#", "###"}, 6},
-        {{"###", "#XF", "###"}, 4},  {{"###", "#XF", "#F#"}, 10}, {{"###", "FX#", "#F#"}, 11},
-        {{"#F#", "#XF", "###"}, 12}, {{"#F#", "FX#", "###"}, 13}, {{"#F#", "#X#", "#F#"}, 14},
-        {{"###", "FXF", "###"}, 14}, {{"#F#", "FXF", "###"}, 14}, {{"#F#", "FXF", "#F#"}, 14},
+        {{"###", "#X#", "#F#"}, 2},
+        {{"#F#", "#X#", "###"}, 8},
+        {{"###", "FX#", "###"}, 6},
+        {{"###", "#XF", "###"}, 4},
+        {{"###", "#XF", "#F#"}, 10},
+        {{"###", "FX#", "#F#"}, 11},
+        {{"#F#", "#XF", "###"}, 12},
+        {{"#F#", "FX#", "###"}, 13},
+        {{"#F#", "#X#", "#F#"}, 14},
+        {{"###", "FXF", "###"}, 14},
+        {{"#F#", "FXF", "###"}, 14},
+        {{"#F#", "FXF", "#F#"}, 14},
         // Corners only: the first of south-east, south-west, north-east,
         // north-west.
-        {{"###", "#X#", "##F"}, 1},  {{"###", "#X#", "F##"}, 3},  {{"##F", "#X#", "###"}, 7},
-        {{"F##", "#X#", "###"}, 9},  {{"F##", "#X#", "##F"}, 1},  {{"###", "#X#", "###"}, 14},
+        {{"###", "#X#", "##F"}, 1},
+        {{"###", "#X#", "F##"}, 3},
+        {{"##F", "#X#", "###"}, 7},
+        {{"F##", "#X#", "###"}, 9},
+        {{"F##", "#X#", "##F"}, 1},
+        {{"###", "#X#", "###"}, 14},
         // Sides decide over corners; passages count as floor.
         {{"F#F", "#XP", "FPF"}, 10},
     };
@@ -85,19 +96,28 @@ struct shape_case_t {
 
 TEST(StageRules, PassageShapesFollowTheirOpenSides) {
     const shape_case_t cases[] = {
-        {{"#P#", "PX#", "#P#"}, 4, 'a'}, {{"#P#", "#XP", "#P#"}, 4, 'b'},
-        {{"###", "PXP", "#P#"}, 4, 'c'}, {{"#P#", "PXP", "###"}, 4, 'd'},
-        {{"###", "#XP", "#P#"}, 3, 'a'}, {{"###", "PX#", "#P#"}, 3, 'b'},
-        {{"#P#", "#XP", "###"}, 3, 'c'}, {{"#P#", "PX#", "###"}, 3, 'd'},
+        {{"#P#", "PX#", "#P#"}, 4, 'a'},
+        {{"#P#", "#XP", "#P#"}, 4, 'b'},
+        {{"###", "PXP", "#P#"}, 4, 'c'},
+        {{"#P#", "PXP", "###"}, 4, 'd'},
+        {{"###", "#XP", "#P#"}, 3, 'a'},
+        {{"###", "PX#", "#P#"}, 3, 'b'},
+        {{"#P#", "#XP", "###"}, 3, 'c'},
+        {{"#P#", "PX#", "###"}, 3, 'd'},
         // Straight pieces by their ends (north then south, west then east)
         // continuing as passages: both or neither 'a', only the second 'b',
         // only the first 'c'.
-        {{"#P#", "#X#", "#P#"}, 2, 'a'}, {{"#F#", "#X#", "#F#"}, 2, 'a'},
-        {{"#F#", "#X#", "#P#"}, 2, 'b'}, {{"#P#", "#X#", "#F#"}, 2, 'c'},
-        {{"###", "FXF", "###"}, 1, 'a'}, {{"###", "PXP", "###"}, 1, 'a'},
-        {{"###", "FXP", "###"}, 1, 'b'}, {{"###", "PXF", "###"}, 1, 'c'},
+        {{"#P#", "#X#", "#P#"}, 2, 'a'},
+        {{"#F#", "#X#", "#F#"}, 2, 'a'},
+        {{"#F#", "#X#", "#P#"}, 2, 'b'},
+        {{"#P#", "#X#", "#F#"}, 2, 'c'},
+        {{"###", "FXF", "###"}, 1, 'a'},
+        {{"###", "PXP", "###"}, 1, 'a'},
+        {{"###", "FXP", "###"}, 1, 'b'},
+        {{"###", "PXF", "###"}, 1, 'c'},
         // A crossing, a dead end and a single cell.
-        {{"#P#", "PXP", "#P#"}, 5, 'a'}, {{"###", "PX#", "###"}, 5, 'a'},
+        {{"#P#", "PXP", "#P#"}, 5, 'a'},
+        {{"###", "PX#", "###"}, 5, 'a'},
         {{"###", "#X#", "###"}, 5, 'a'},
     };
     for (const shape_case_t& c : cases) {
