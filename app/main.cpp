@@ -18,6 +18,7 @@
 #include "battle/party_service/battle_party_service_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
+#include "effect/runtime/effect_runtime_install.h"
 #include "field/field_install.h"
 #include "gamedata/saves/reset.h"
 #include "menu/menu2/bokeh.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     InstallShellPorts();
     tavrin::core::install_core_ports();
     tavrin::field::install_field();
+    tavrin::effect::install_effect_runtime();
     menu2::InstallMenuShellPort();
     LaunchOptions options;
     std::filesystem::path data_folder;

@@ -19,12 +19,19 @@
 
 namespace tavrin::puppet {
 
+class puppet_t;
+
 // The base of every event.
 class event_t {
 public:
     event_t(const event_t&) = delete;
     event_t& operator=(const event_t&) = delete;
     virtual ~event_t() = default;
+
+    // Fired once per play when the play reaches the event's time, with the
+    // front object that owns the implement (may be null). What each kind
+    // does lives with its class; the base does nothing.
+    virtual void fire(puppet_t* owner, implement_t& implement) const;
 
 protected:
     event_t() = default;

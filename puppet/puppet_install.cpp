@@ -2,7 +2,8 @@
 // process's file kinds, the shell's "MipMap" option and the device layer's
 // mip-level setting. Its weak store handle lives as long as the process, so
 // a store outlives no puppet and the next puppet after the last one reads
-// the definitions again.
+// the definitions again. No holder maker is installed in it yet: a puppet
+// made in the game logs that once and gets a holder without a resource.
 
 #include "device/common/shell_values.h"
 #include "device/texture/d3d_texture.h"

@@ -9,8 +9,9 @@ namespace {
 
 const topic_t& puppet_topic() {
     static const topic_t topic{"puppet",
-                               "puppets on the screen kit: their definitions dumped and demos shot",
-                               {puppet_dump_verb()}};
+                               "puppets on the screen kit: their definitions built and dumped, and "
+                               "demos shot",
+                               {puppet_build_verb(), puppet_dump_verb()}};
     return topic;
 }
 

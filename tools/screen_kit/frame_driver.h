@@ -2,9 +2,10 @@
 
 // The fixed-step driver of the screen verbs and tests: steps of a fixed
 // time (--dt, 1/60 s by default), so many of them (--steps), and the four
-// presentation words (--seed) that the effect runtime draws from (the
-// process-wide xorshift128 state) and the scene's shake draws from (its own
-// state). While a driver lives, the process clock (base/clock.h) reads the
+// presentation words (--seed): the driver sets the process-wide xorshift128
+// state to them, the effect runtime takes them as its own state (its port's
+// seed_random) and the scene's shake draws from them (its own state). While
+// a driver lives, the process clock (base/clock.h) reads the
 // driver's time through the clock's test source, so that everything timed
 // by the clock sees the steps and nothing sees the wall clock.
 //

@@ -11,7 +11,7 @@
 
 namespace screen_kit {
 
-// The PNG bytes of a picture asset (kind 19). False with the reason.
+// The PNG bytes of a picture asset (kind 19, or a kind-20 image). False with the reason.
 bool make_placeholder_picture(const placeholder_t& asset, std::vector<std::uint8_t>& png,
                               std::string& error);
 

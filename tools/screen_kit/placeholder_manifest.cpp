@@ -20,10 +20,10 @@ struct shape_name_t {
 
 const std::vector<shape_name_t>& shape_names() {
     static const std::vector<shape_name_t> names = {
-        {"disc", placeholder_shape_t::disc, {19}},
-        {"ring", placeholder_shape_t::ring, {19}},
-        {"cross", placeholder_shape_t::cross, {19}},
-        {"streak", placeholder_shape_t::streak, {19}},
+        {"disc", placeholder_shape_t::disc, {19, 20}},
+        {"ring", placeholder_shape_t::ring, {19, 20}},
+        {"cross", placeholder_shape_t::cross, {19, 20}},
+        {"streak", placeholder_shape_t::streak, {19, 20}},
         {"sheet", placeholder_shape_t::sheet, {19}},
         {"atlas", placeholder_shape_t::atlas, {19}},
         {"digits", placeholder_shape_t::digits, {19}},

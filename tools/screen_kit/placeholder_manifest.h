@@ -13,6 +13,8 @@
 //   kind 19 ("bmp\effect\KEY.png"): disc, ring, cross, streak (soft
 //     pictures in the colour), sheet (frames in cells), atlas (cells showing
 //     their index), digits (the 320 x 192 digit sheet), label (block letters)
+//   kind 20 pictures ("mesh\KEY.png", images beside the models such as the
+//     puppets' faces): disc, ring, cross, streak
 //   kind 8 ("sound\KEY.wav", the fallback of ".ogg"): tone (0.1 s, its pitch
 //     from the key)
 //   kinds 20, 24, 25, 26 ("mesh\", "mesh\obj\", "mesh\enemy\",

@@ -18,8 +18,27 @@ std::string upper(std::string text) {
     return text;
 }
 
-// The folder and extension each kind gives a key.
-std::string kind_path(std::int32_t kind, const std::string& key) {
+bool is_picture(placeholder_shape_t shape) {
+    switch (shape) {
+        case placeholder_shape_t::disc:
+        case placeholder_shape_t::ring:
+        case placeholder_shape_t::cross:
+        case placeholder_shape_t::streak:
+        case placeholder_shape_t::sheet:
+        case placeholder_shape_t::atlas:
+        case placeholder_shape_t::digits:
+        case placeholder_shape_t::label:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The folder and extension each kind gives a key; a picture of kind 20 (a
+// face image beside the models) is a PNG file.
+std::string kind_path(std::int32_t kind, const std::string& key, bool picture) {
+    if (kind == 20 && picture)
+        return "mesh\\" + key + ".png";
     switch (kind) {
         case 8:
             // Kind 8's ".ogg" is missing, so its fallback, kind 9, finds this.
@@ -77,19 +96,19 @@ bool make_placeholders(const std::vector<placeholder_t>& assets,
     for (const placeholder_t& asset : assets) {
         std::string why;
         bool made = true;
-        if (asset.kind == 19) {
-            placeholder_file_t file{kind_path(19, asset.key), {}};
+        if (is_picture(asset.shape)) {
+            placeholder_file_t file{kind_path(asset.kind, asset.key, true), {}};
             made = make_placeholder_picture(asset, file.bytes, why);
             files.push_back(std::move(file));
         } else if (asset.kind == 8) {
-            placeholder_file_t file{kind_path(8, asset.key), {}};
+            placeholder_file_t file{kind_path(8, asset.key, false), {}};
             made = make_tone(asset, file.bytes, why);
             files.push_back(std::move(file));
         } else if (asset.shape == placeholder_shape_t::stage) {
             made = make_placeholder_stage(asset, files, why);
         } else {
-            files.push_back(
-                {kind_path(asset.kind, asset.key), text_bytes(make_placeholder_mesh(asset))});
+            files.push_back({kind_path(asset.kind, asset.key, false),
+                             text_bytes(make_placeholder_mesh(asset))});
         }
         if (!made) {
             error = "line " + std::to_string(asset.line) + ": " + asset.key + ": " + why;

@@ -127,6 +127,38 @@ TEST(RandomFloatRange, EqualBoundsStillTakeTheirDraw) {
     EXPECT_EQ(state, stepped);
 }
 
+TEST(RandomUniformReal, JoinsTwoDrawsOfTheCallersStateLowWordFirst) {
+    const RandomState128 global{5u, 6u, 7u, 8u};
+    SetGlobalXorShift128(global);
+    RandomState128 state{1u, 2u, 3u, 4u};
+    RandomState128 stepped = state;
+    const std::uint32_t d1 = XorShift128Next(stepped);
+    const std::uint32_t d2 = XorShift128Next(stepped);
+    const double u =
+        (static_cast<double>(d1) + static_cast<double>(d2) * 4294967296.0) / 18446744073709551616.0;
+    EXPECT_EQ(RandomUniformReal({-2.0, 6.0}, state), -2.0 + 8.0 * u);
+    EXPECT_EQ(state, stepped) << "exactly two steps of the handed state";
+    EXPECT_EQ(GetGlobalXorShift128(), global);
+}
+
+TEST(RandomUniformReal, EqualBoundsGiveTheBoundAfterTwoDraws) {
+    RandomState128 state{9u, 8u, 7u, 6u};
+    RandomState128 stepped = state;
+    XorShift128Next(stepped);
+    XorShift128Next(stepped);
+    EXPECT_EQ(RandomUniformReal({2.5, 2.5}, state), 2.5);
+    EXPECT_EQ(state, stepped);
+}
+
+TEST(RandomUniformReal, TwoTopDrawsRoundUpToTheUpperBound) {
+    // x = 0 makes the first draw w ^ (w >> 19) = 0xFFFFFFFF; y is chosen so
+    // that the second is all ones as well: the sum rounds to 2^64, u = 1.
+    RandomState128 state{0u, 0xF8FF1FE0u, 0u, 0xFFFFE000u};
+    EXPECT_EQ(RandomUniformReal({0.0, 1.0}, state), 1.0);
+    EXPECT_EQ(state[2], 0xFFFFFFFFu);
+    EXPECT_EQ(state[3], 0xFFFFFFFFu);
+}
+
 TEST(Remap, MapsLinearlyWithoutClamping) {
     struct Case {
         float value, a, b, c, d, expected;

@@ -67,6 +67,11 @@ std::pair<std::uint32_t, std::uint32_t> StatedSize(const placeholder_t& a) {
     return size;
 }
 
+bool IsPicture(placeholder_shape_t shape) {
+    return shape == placeholder_shape_t::disc || shape == placeholder_shape_t::ring ||
+           shape == placeholder_shape_t::cross || shape == placeholder_shape_t::streak;
+}
+
 // The stage's model names below "mesh\map\" (kind 21), without extension.
 std::vector<std::string> StageModels(const std::string& key) {
     const std::size_t slash = key.rfind('\\');
@@ -118,8 +123,9 @@ TEST(PlaceholderManifest, RefusesFaultyLinesNamingTheLine) {
     } cases[] = {
         {"ball 19", "line 1: expected \"KEY KIND SHAPE [OPTION...]\""},
         {"ball 19 blob", "line 1: unknown shape \"blob\""},
-        {"ball 8 disc", "line 1: a disc is of kind 19, not \"8\""},
-        {"ball x disc", "line 1: a disc is of kind 19, not \"x\""},
+        {"ball 8 disc", "line 1: a disc is of kind 19, 20, not \"8\""},
+        {"ball x disc", "line 1: a disc is of kind 19, 20, not \"x\""},
+        {"sheet 20 sheet", "line 1: a sheet is of kind 19, not \"20\""},
         {"cube 19 cube", "line 1: a cube is of kind 20, 24, 25, 26, not \"19\""},
         {"ba/ll 19 disc", "line 1: \"ba/ll\" is not a key"},
         {"\\ball 19 disc", "line 1: \"\\ball\" is not a key"},
@@ -150,6 +156,20 @@ TEST(PlaceholderManifest, OneKeyMayServeTwoKinds) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].path, "bmp\\effect\\hit.png");
     EXPECT_EQ(files[1].path, "sound\\hit.wav");
+}
+
+TEST(PlaceholderManifest, PicturesOfKind20AreImagesBesideTheModels) {
+    std::vector<placeholder_t> assets;
+    std::vector<screen_kit::placeholder_file_t> files;
+    std::string error;
+    ASSERT_TRUE(screen_kit::parse_placeholder_manifest("smile 20 disc\nsmile_box 20 cube\n", assets,
+                                                       error));
+    ASSERT_TRUE(screen_kit::make_placeholders(assets, files, error)) << error;
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path, "mesh\\smile.png");
+    EXPECT_EQ(files[1].path, "mesh\\smile_box.x");
+    EXPECT_TRUE(files[0].bytes.size() > 8 && files[0].bytes[1] == 'P' && files[0].bytes[2] == 'N')
+        << "not a PNG file";
 }
 
 TEST(PlaceholderManifest, TwoAssetsWritingOneFileAreRefused) {
@@ -198,7 +218,10 @@ TEST_P(PlaceholderFolder, EveryKeyResolvesThroughItsFileKind) {
     ASSERT_FALSE(tree_.assets().empty());
     for (const placeholder_t& asset : tree_.assets()) {
         std::vector<std::string> names = {asset.key};
-        if (asset.shape == placeholder_shape_t::stage) {
+        if (asset.kind == 20 && IsPicture(asset.shape)) {
+            // An image beside the models is asked for with its extension.
+            names = {asset.key + ".png"};
+        } else if (asset.shape == placeholder_shape_t::stage) {
             names = StageModels(asset.key);
             names.push_back(names.front().substr(0, names.front().rfind('_')) + "_env.txt");
         }
@@ -357,7 +380,8 @@ TEST_F(PlaceholderLoads, EveryModelLoadsWithItsNamedMaterials) {
             for (const std::string& name : StageModels(asset.key))
                 models.emplace_back(name,
                                     CreateFileName(GetReadKindTable(), 21, Wide(name).c_str()));
-        } else if (asset.kind == 20 || asset.kind == 24 || asset.kind == 25 || asset.kind == 26) {
+        } else if ((asset.kind == 20 || asset.kind == 24 || asset.kind == 25 || asset.kind == 26) &&
+                   !IsPicture(asset.shape)) {
             models.emplace_back(
                 asset.key, CreateFileName(GetReadKindTable(), asset.kind, Wide(asset.key).c_str()));
         }
