@@ -1147,6 +1147,15 @@ void LanguageSeeds() {
     english["font"] = {{"message", {{"face", "DejaVu Sans"}, {"height", 18}}}};
     Put("language_file", "lang_en-US_sections", nlohmann::json::to_cbor(english));
     Put("language_file", "not_an_object", nlohmann::json::to_cbor(nlohmann::json::array({1, 2})));
+
+    // The text tables' check reads the numbered sections id by id.
+    nlohmann::json tables = nlohmann::json::parse(source.begin(), source.end());
+    Put("language_texts", "settings_only", nlohmann::json::to_cbor(tables));
+    tables["app"] = {nullptr, "one", nlohmann::json::array(), {"two", "three"}, 4, true};
+    tables["pad_xinput"] = {{"0", "Accept"}, {" 1 ", "Back out"}, {"x", "y"}, {"-2", "z"}};
+    tables["pad_dinput"] = "not a section";
+    tables["saveload"] = {{"62", "past the texts"}, {"6", {{"a", 1}}}};
+    Put("language_texts", "numbered_sections", nlohmann::json::to_cbor(tables));
 }
 
 void TextFileSeeds() {

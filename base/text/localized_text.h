@@ -30,14 +30,17 @@ struct BuiltinTextList {
 };
 
 // The process-wide tables. Adding one takes a value here, its section name
-// and built-in list in the table of base/localized_text_tables.cpp, and the
-// list itself (base/builtin_texts.h).
+// and built-in list in the table of base/text/localized_text_tables.cpp, and
+// the list itself (base/text/builtin_texts.h).
 enum class TextTable : int {
-    system,    // "system": application texts (dialogs, menus, message boxes, options)
-    config,    // "config": headings and values of the settings screens
-    saveload,  // "saveload": save, load, copy, move and delete prompts and labels
+    system,      // "system": application texts (dialogs, menus, message boxes, options)
+    config,      // "config": headings and values of the settings screens
+    saveload,    // "saveload": save, load, copy, move and delete prompts and labels
+    app,         // "app": the game's own option texts (battle switches, item organising)
+    pad_dinput,  // "pad_dinput": names of a DirectInput pad's buttons, by button index
+    pad_xinput,  // "pad_xinput": names of an XInput pad's buttons, by button index
 };
-inline constexpr int kTextTableCount = 3;
+inline constexpr int kTextTableCount = 6;
 
 struct TextTablePair;
 

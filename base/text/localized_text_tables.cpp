@@ -18,6 +18,9 @@ constexpr TextTableDescriptor kTextTables[] = {
     {TextTable::system, "system", &kSystemBuiltinTexts},
     {TextTable::config, "config", &kConfigBuiltinTexts},
     {TextTable::saveload, "saveload", &kSaveLoadBuiltinTexts},
+    {TextTable::app, "app", &kAppBuiltinTexts},
+    {TextTable::pad_dinput, "pad_dinput", &kPadDInputBuiltinTexts},
+    {TextTable::pad_xinput, "pad_xinput", &kPadXInputBuiltinTexts},
 };
 static_assert(std::size(kTextTables) == kTextTableCount);
 

@@ -215,7 +215,3 @@ std::uint32_t GetMouseKeyFlags();
 // The start-up's closing report: "Mouse: ..." and "Keyboard: ..." lines,
 // then the pad (DIApplication::ReportDevices).
 void ReportInputDevices();
-
-// Tests: forgets the loaded pad-button texts, so the next name reads the
-// language document again.
-void ResetPadButtonTablesForTesting();

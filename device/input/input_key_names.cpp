@@ -115,51 +115,13 @@ std::u16string Widen(const std::string& utf8) {
     return std::u16string(Utf8ToWide(reinterpret_cast<const char8_t*>(utf8.c_str())));
 }
 
-// The pad button tables: numbers for DirectInput pads, button names for
-// XInput pads.
-constexpr const char16_t* kDirectInputButtonTexts[] = {
-    u"1",  u"2",  u"3",  u"4",  u"5",  u"6",  u"7",  u"8",  u"9",  u"10",  u"11",
-    u"12", u"13", u"14", u"15", u"16", u"17", u"18", u"19", u"20", nullptr};
-constexpr const char16_t* kXInputButtonTexts[] = {
-    u"[67ff00]A[]", u"[ff4200]B[]", u"[00bdff]X[]",   u"[ffff00]Y[]",   u"LB",  u"RB",
-    u"Back",        u"Start",       u"L.Stick press", u"R.Stick press", nullptr};
-
-struct PadButtonTables {
-    TextTablePair* dinput = nullptr;
-    TextTablePair* xinput = nullptr;
-
-    void build() {
-        dinput = new TextTablePair(
-            "pad_dinput",
-            BuiltinTextList{kDirectInputButtonTexts, std::size(kDirectInputButtonTexts)});
-        xinput = new TextTablePair(
-            "pad_xinput", BuiltinTextList{kXInputButtonTexts, std::size(kXInputButtonTexts)});
-    }
-};
-
-// Built on first use and kept for the run, as the language texts are.
-PadButtonTables& PadButtonTablesSlot() {
-    static PadButtonTables* tables = [] {
-        auto* t = new PadButtonTables;
-        t->build();
-        return t;
-    }();
-    return *tables;
-}
-
+// The pad button names: the "pad_dinput" table while a DirectInput pad is in
+// use, the "pad_xinput" table otherwise.
 TextTablePair& PadButtonTable(bool direct_input) {
-    PadButtonTables& tables = PadButtonTablesSlot();
-    return direct_input ? *tables.dinput : *tables.xinput;
+    return GetTextTablePair(direct_input ? TextTable::pad_dinput : TextTable::pad_xinput);
 }
 
 }  // namespace
-
-void ResetPadButtonTablesForTesting() {
-    PadButtonTables& tables = PadButtonTablesSlot();
-    delete tables.dinput;
-    delete tables.xinput;
-    tables.build();
-}
 
 void EnsureScanCodeMaps() {
     ScanCodeMaps& maps = Maps();

@@ -19,6 +19,7 @@
 #include "script/api/script_api_functions.h"
 #include "script/api/sound_functions.h"
 #include "script/api/system_flags.h"
+#include "script/api/system_queries.h"
 #include "script/api/title_functions.h"
 #include "script/api/usericoninf.h"
 #include "script/api/variables.h"
@@ -209,6 +210,26 @@ constexpr function_row_t kFunctions[] = {
     {"InterruptSkip", "", kNone, interrupt_skip_body, 2},
     // Staff roll.
     {"_BeginStaffroll", "sb", kBoolean, begin_staffroll_body, 2},
+    // System queries and fixed answers.
+    {"IsDebug", "", kBoolean, is_debug_body, 2},
+    {"IsCapture", "", kBoolean, is_capture_body, 2},
+    {"IsLeague", "", kBoolean, is_league_body, 2},
+    {"IsStreaming", "", kBoolean, is_streaming_body, 2},
+    {"_QueryName", "n", kString, query_name_body, 2},
+    {"set_btlskipmode_id", "n", kNone, set_btlskipmode_id_body, 2},
+    {"get_btlskipmode_id", "", kNumber, get_btlskipmode_id_body, 2},
+    {"get_btlskipmode_text", "n", kString, get_btlskipmode_text_body, 2},
+    {"IsSkipBattle", "", kBoolean, is_skip_battle_body, 2},
+    {"IsSkipTrain", "", kBoolean, is_skip_train_body, 2},
+    {"IsEntryRanking", "", kBoolean, is_entry_ranking_body, 2},
+    {"_IsSteam", "", kBoolean, is_steam_body, 2},
+    {"_GetCalvora", "", kNumber, get_calvora_body, 2},
+    {"_GetOrbelle", "", kNumber, get_orbelle_body, 2},
+    {"_GetDimmuth", "", kNumber, get_dimmuth_body, 2},
+    {"_GetFenwake", "", kNumber, get_fenwake_body, 2},
+    {"_GetGorsel", "", kNumber, get_gorsel_body, 2},
+    {"_GetHaskeve", "", kNumber, get_haskeve_body, 2},
+    {"_GetLanguage", "", kString, get_language_body, 2},
 };
 
 struct constant_t {

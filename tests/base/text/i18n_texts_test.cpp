@@ -53,6 +53,65 @@ TEST_F(Texts, WithoutALanguageFileTheBuiltInTextsServe) {
     EXPECT_EQ(GetTextTablePair(TextTable::system).table.state(), -1);
 }
 
+TEST_F(Texts, WithoutALanguageFileTheAppAndPadTablesServeTheirLists) {
+    const struct {
+        TextTable table;
+        std::uint32_t id;
+        const char16_t* text;  // null: none
+    } cases[] = {
+        {TextTable::pad_xinput, 0, u"[67ff00]A[]"},
+        {TextTable::pad_xinput, 9, u"R.Stick press"},
+        {TextTable::pad_xinput, 10, nullptr},
+        {TextTable::pad_dinput, 0, u"1"},
+        {TextTable::pad_dinput, 19, u"20"},
+        {TextTable::pad_dinput, 20, nullptr},
+        {TextTable::app, 17, u"Do Not Organize"},
+        {TextTable::app, 20, u"Auto-Organize"},
+        {TextTable::app, 25, nullptr},
+        {TextTable::app, 26, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char16_t* text = LocalizedTextTable::get(c.table, c.id);
+        EXPECT_EQ(Str(text), Str(c.text)) << static_cast<int>(c.table) << " " << c.id;
+    }
+    for (int table = 0; table < kTextTableCount; ++table) {
+        EXPECT_EQ(LocalizedTextTable::get(static_cast<TextTable>(table), 4294967295u), nullptr)
+            << table;
+        EXPECT_EQ(GetTextTablePair(static_cast<TextTable>(table)).table.state(), -1) << table;
+    }
+}
+
+TEST_F(Texts, TheAppSectionReplacesTextsItHasAndFallsBackForTheRest) {
+    json app = json::array();
+    for (int i = 0; i <= 30; ++i)
+        app.push_back(nullptr);
+    app[17] = "Ne pas ranger";
+    app[19] = json::array();  // does not decode
+    app[30] = "beyond the list";
+    WriteLanguageFile({{"app", app}});
+
+    EXPECT_EQ(Str(LocalizedTextTable::get(TextTable::app, 17)), u"Ne pas ranger");
+    // An explicit null: the built-in text.
+    EXPECT_EQ(Str(LocalizedTextTable::get(TextTable::app, 18)), u"No Organizing in the Dungeon");
+    // An entry that does not decode: the built-in text, and one line however
+    // often it is asked for.
+    const char16_t* show = LocalizedTextTable::get(TextTable::app, 19);
+    EXPECT_EQ(Str(show), u"Show Organize Command");
+    const std::vector<std::u16string> once{
+        u"Error: 'lang_en-US.bin': app: 19: Decode error. (0x8000000b)"};
+    EXPECT_EQ(LogLinesWith(u"Decode error"), once);
+    EXPECT_EQ(LocalizedTextTable::get(TextTable::app, 19), show);
+    EXPECT_EQ(LogLinesWith(u"Decode error"), once);
+    // Beyond the built-in list, the section's own texts only.
+    EXPECT_EQ(Str(LocalizedTextTable::get(TextTable::app, 30)), u"beyond the list");
+    EXPECT_EQ(LocalizedTextTable::get(TextTable::app, 25), nullptr);
+    EXPECT_EQ(LocalizedTextTable::get(TextTable::app, 31), nullptr);
+    // The other tables have no section in this file.
+    EXPECT_EQ(Str(LocalizedTextTable::get(TextTable::pad_xinput, 1)), u"[ff4200]B[]");
+    EXPECT_EQ(GetTextTablePair(TextTable::app).table.state(), 1);
+    EXPECT_EQ(GetTextTablePair(TextTable::pad_xinput).table.state(), -1);
+}
+
 TEST_F(Texts, LookupWritesLinesQueuedBeforeTheLogWasNamed) {
     LocalizedTextTable::get(TextTable::system, 6);  // loads (and logs) beforehand
     SetLogFilePath(u"");

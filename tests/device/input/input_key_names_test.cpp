@@ -16,14 +16,10 @@ namespace {
 
 using nlohmann::json;
 
+// The fixture's fresh text tables include the pad button tables.
 class InputKeyNames : public i18n_testing::TextTableTest {
 protected:
-    void SetUp() override {
-        i18n_testing::TextTableTest::SetUp();
-        ResetPadButtonTablesForTesting();
-    }
     void TearDown() override {
-        ResetPadButtonTablesForTesting();
         DIApplication::Shutdown();
         i18n_testing::TextTableTest::TearDown();
     }

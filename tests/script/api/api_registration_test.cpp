@@ -180,6 +180,25 @@ const std::vector<published_t>& ExpectedFunctions() {
         {"GetTitlePage", "", result_kind::number, 2},
         {"InterruptSkip", "", result_kind::none, 2},
         {"_BeginStaffroll", "sb", result_kind::boolean, 2},
+        {"IsDebug", "", result_kind::boolean, 2},
+        {"IsCapture", "", result_kind::boolean, 2},
+        {"IsLeague", "", result_kind::boolean, 2},
+        {"IsStreaming", "", result_kind::boolean, 2},
+        {"_QueryName", "n", result_kind::string, 2},
+        {"set_btlskipmode_id", "n", result_kind::none, 2},
+        {"get_btlskipmode_id", "", result_kind::number, 2},
+        {"get_btlskipmode_text", "n", result_kind::string, 2},
+        {"IsSkipBattle", "", result_kind::boolean, 2},
+        {"IsSkipTrain", "", result_kind::boolean, 2},
+        {"IsEntryRanking", "", result_kind::boolean, 2},
+        {"_IsSteam", "", result_kind::boolean, 2},
+        {"_GetCalvora", "", result_kind::number, 2},
+        {"_GetOrbelle", "", result_kind::number, 2},
+        {"_GetDimmuth", "", result_kind::number, 2},
+        {"_GetFenwake", "", result_kind::number, 2},
+        {"_GetGorsel", "", result_kind::number, 2},
+        {"_GetHaskeve", "", result_kind::number, 2},
+        {"_GetLanguage", "", result_kind::string, 2},
     };
     return functions;
 }
@@ -377,6 +396,35 @@ const std::vector<std::string> kTitleSceneStaffroll = {
     "_BeginStaffroll",
 };
 
+// The second run's system and online queries, in the published order.
+const std::vector<std::string> kSystemAndOnlineQueries = {
+    "IsDebug",
+    "IsCapture",
+    "IsLeague",
+    "IsStreaming",
+    "IsLogin",
+    "_RequestGameServer",
+    "_EncodeBase64",
+    "_UrlEncode",
+    "_ShowWebSite",
+    "_QueryName",
+    "CheckUpdate",
+    "set_btlskipmode_id",
+    "get_btlskipmode_id",
+    "get_btlskipmode_text",
+    "IsSkipBattle",
+    "IsSkipTrain",
+    "IsEntryRanking",
+    "_IsSteam",
+    "_GetCalvora",
+    "_GetOrbelle",
+    "_GetDimmuth",
+    "_GetFenwake",
+    "_GetGorsel",
+    "_GetHaskeve",
+    "_GetLanguage",
+};
+
 // Checks that the rows of `run` appear in the order of `published`.
 void ExpectRunFollows(int run, const std::vector<std::string>& published) {
     std::size_t next = 0;
@@ -416,8 +464,16 @@ TEST(Registration, ScenarioCommandsFollowThePublishedList) {
     ExpectRunFollows(1, FirstRun());
 }
 
-TEST(Registration, TitleAndStaffRollFunctionsFollowThePublishedList) {
-    ExpectRunFollows(2, kTitleSceneStaffroll);
+// The whole second run: the title screen, the scene manager and the staff
+// roll, then the system and online queries.
+std::vector<std::string> SecondRun() {
+    std::vector<std::string> names = kTitleSceneStaffroll;
+    names.insert(names.end(), kSystemAndOnlineQueries.begin(), kSystemAndOnlineQueries.end());
+    return names;
+}
+
+TEST(Registration, SecondRunFunctionsFollowThePublishedList) {
+    ExpectRunFollows(2, SecondRun());
 }
 
 TEST(Registration, NoNameIsRegisteredTwiceAndKindsAreKnown) {
