@@ -294,7 +294,6 @@ protected:
     static constexpr POINT kLoad{640, 501};
 
     FakeNeighbours services_;
-    testing_support::documents_folder documents_;
     std::unique_ptr<ScenarioMusic> music_;
     RecordingMusic* music_sink_ = nullptr;
     std::unique_ptr<TitleScreen> title_;

@@ -36,8 +36,10 @@
 #include "device/text/d3d_font.h"
 #include "platform/path.h"
 #include "platform/window.h"
+#include "script/backlog/read_records.h"
 #include "script/scenario_reset.h"
 #include "script/state/scenario_state.h"
+#include "support/documents_folder.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 
@@ -89,11 +91,13 @@ inline double DifferingShare(const gfx::Image& a, const gfx::Image& b, int toler
 
 class DemoShellTest : public ::testing::Test {
 protected:
-    // The shell over the demo data in `data`, with this test's folder for
-    // the configuration and the log.
+    // The shell over the demo data in `data`, with this test's folders for
+    // the configuration, the log and the documents (saves, read records).
+    // Every test starts on a fresh profile: no page read yet.
     void OpenShell(const std::filesystem::path& data) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+        GetReadRecords() = ReadRecordStore();
         ResetShellState();
         Settings = DefaultShellSettings();
         LogEnabled = 1;
@@ -178,6 +182,7 @@ protected:
     }
 
     testing_support::temp_dir dir_;
+    testing_support::documents_folder documents_;
     std::int64_t now_us_ = 1000000;
     void* window_ = nullptr;
     bool started_ = false;
