@@ -18,11 +18,9 @@
 #include "battle/party_service/battle_party_service_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
-#include "gamedata/api/reset_link.h"
-#include "gamedata/api/script_bindings.h"
-#include "gamedata/api/script_function.h"
-#include "gamedata/api/status_script.h"
-#include "gamedata/reset.h"
+#include "effect/runtime/effect_runtime_install.h"
+#include "field/field_install.h"
+#include "gamedata/saves/reset.h"
 #include "menu/menu2/bokeh.h"
 #include "menu/menu2/menu_frame.h"
 #include "menu/menu2/menu_ports.h"
@@ -33,6 +31,10 @@
 #include "menu/title/title_script_link.h"
 #include "platform/path.h"
 #include "script/api/script_api.h"
+#include "script/gamedata_api/reset_link.h"
+#include "script/gamedata_api/script_bindings.h"
+#include "script/gamedata_api/script_function.h"
+#include "script/gamedata_api/status_script.h"
 #include "script/host/scenario_link.h"
 #include "version.h"
 
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
     menu2::InstallSystemWindowPorts();
     InstallShellPorts();
     tavrin::core::install_core_ports();
+    tavrin::field::install_field();
+    tavrin::effect::install_effect_runtime();
     menu2::InstallMenuShellPort();
     LaunchOptions options;
     std::filesystem::path data_folder;

@@ -60,7 +60,7 @@ enum class PortId : int {
     // script/api/
     kScenarioMessages,  // "scenario_messages": the message window as the text bindings use it
     kTitle,             // "title": the title screen and the staff roll
-    // gamedata/api/
+    // script/gamedata_api/
     kCamp,             // "camp": the camp's facilities
     kBattleFunctions,  // "battle_functions": the battle's own script functions
     // core/

@@ -25,8 +25,10 @@ public:
         chars[0] = C();
         return {chars, n > 0 ? n : 0};
     }
-    // Keeps the first `count` characters; 0 leaves the empty string.
-    void Commit(int count) override { target_.truncate(count > 0 ? count : 0); }
+    // Keeps the first `count` characters (-1: those before the first NUL);
+    // a count beyond the block keeps the block's length, and 0 (or another
+    // negative count) leaves the empty string.
+    void Commit(int count) override { target_.truncate(count == -1 || count > 0 ? count : 0); }
     void Fail() override { target_.release(); }
 
 private:

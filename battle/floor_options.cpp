@@ -3,8 +3,8 @@
 // floor options until the next floor start or restore clears them.
 
 #include "battle/system.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/floors.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/floors.h"
 
 namespace tavrin::battle {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/math/random.h"
-#include "gamedata/passive_table.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 struct lua_State;
 
@@ -121,7 +121,7 @@ public:
     // ---- Floors, saves and the script (floor loading, the battle's life
     // cycle and its saves).
 
-    // The mode values (gamedata/drops.h): set_dungeon_mode and its reset.
+    // The mode values (gamedata/tables/drops.h): set_dungeon_mode and its reset.
     virtual void set_mode_globals(std::int32_t mode, std::int32_t difficulty,
                                   std::int32_t parameter, bool flag) = 0;
     virtual void reset_mode_globals() = 0;
@@ -157,11 +157,11 @@ public:
 
     // ---- The battle rules' random sources and use marks.
 
-    // The per-key random stream of `key` (gamedata/variables.h
+    // The per-key random stream of `key` (gamedata/state/variables.h
     // random_stream_for with the key as its value) and whether it was made
     // by this call.
     virtual std::pair<data::random_stream_t*, bool> random_stream_for(std::int32_t key) = 0;
-    // The shared 64-bit generator (gamedata/variables.h shared_xorshift).
+    // The shared 64-bit generator (gamedata/state/variables.h shared_xorshift).
     virtual Xorshift::xorshift_t<64>& shared_xorshift() = 0;
     // The second dungeon record for a change (its use marks); made when
     // missing.
@@ -185,7 +185,7 @@ public:
     // ---- Captures (battle/logic/action/warp_capture/capture.h).
 
     // The companion made of unit id `id` at `level` when it is none yet
-    // (gamedata/valets.h capture_valet): its record and whether it was made
+    // (gamedata/party/valets.h capture_valet): its record and whether it was made
     // now; {null, false} without a unit record. A record drops the id's
     // capture attempts.
     virtual std::pair<data::valet_record_t*, bool> capture_valet(std::int32_t id,
@@ -194,7 +194,7 @@ public:
     // form is dropped) and answers the new count.
     virtual std::int32_t count_capture_attempt(std::int32_t id) = 0;
     // Whether the mode values were set since the program started
-    // (gamedata/drops.h mode_values().mode_set).
+    // (gamedata/tables/drops.h mode_values().mode_set).
     virtual bool mode_values_set() = 0;
 };
 

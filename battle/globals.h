@@ -68,7 +68,7 @@ struct item_notice_t {
 // unit record id when its top byte is 0, a unit serial when it is 0x20) and
 // a use (`key`: an item id when its top byte is 2 to 8, an effect row's
 // first word when it is 0x10). The message that matches both fills
-// placeholder `placeholder` (0 to 7, gamedata/bttext_message.h) with `text`
+// placeholder `placeholder` (0 to 7, gamedata/tables/bttext_message.h) with `text`
 // in `colour` (empty: no colour) and drops the entry; an entry met by a
 // message when it is 30 s old or older is dropped unused.
 struct text_substitution_t {
@@ -124,7 +124,7 @@ struct battle_globals_t {
         // (battle/logic/range/range_table.h).
         std::shared_ptr<logic::range_table_t> range_table;
         // The common passive set while some unit holds it, and the game-data
-        // generation (gamedata/reset.h) its rows belong to.
+        // generation (gamedata/saves/reset.h) its rows belong to.
         std::weak_ptr<const common_passive_set_t> common_passives;
         std::uint32_t common_passives_generation = 0;
         // The complete-resistance tables of computer-controlled units, one

@@ -1,6 +1,6 @@
 #include "battle/stratum_desc.h"
 
-#include "gamedata/section_values.h"
+#include "gamedata/sections/section_values.h"
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_writer.h"

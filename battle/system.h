@@ -44,10 +44,10 @@
 #include "core/core.h"
 #include "core/scene.h"
 #include "core/script_calls.h"
-#include "gamedata/battle_link.h"
-#include "gamedata/game_ids.h"
-#include "gamedata/passives.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/common/game_ids.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/tables/battle_link.h"
+#include "gamedata/tables/unit_records.h"
 
 namespace tavrin::info {
 struct droppedinf_t;

@@ -21,7 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/files/file_kinds.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 #include "platform/path.h"
 #include "tlib/tdl_writer.h"
 

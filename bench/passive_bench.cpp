@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gamedata/item_list.h"
-#include "gamedata/reset.h"
-#include "gamedata/save_document.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/variables.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/saves/save_document.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
 
 namespace {
 

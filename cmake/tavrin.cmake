@@ -51,7 +51,7 @@ set(TAVRIN_PORT_NAMES
     scenario_link save_load game_data_reset gallery                # script/host
     history voice layers links snapshot choices frame_menus system_windows dialogs  # script
     scenario_messages title                                        # script/api
-    camp battle_functions                                          # gamedata/api
+    camp battle_functions                                          # script/gamedata_api
     field system_menu debug_overlay                                # core
     menu_shell                                                     # menu/menu2
     overlays                                                       # field

@@ -45,7 +45,7 @@ class no_field_t final : public field_port_t {
 public:
     Ref<CFieldMap> make_map() override { return {}; }
     void detach_model(CModel&) override {}
-    void set_view(const SFieldEnvironment&) override {}
+    void set_view(const SFieldEnvironment&, RandomState128&) override {}
     void apply(const SFieldEnvironment&) override {}
     void render_scene(const SFieldEnvironment&, const RECT&, CFieldMap&) override {}
 };

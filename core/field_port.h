@@ -2,14 +2,16 @@
 
 // What the 3D scene of a mode takes from the dungeon field: the field map
 // that owns the floor's models and draws the field's scene in stages, and
-// the field environment that the scene glides its camera in. The field
+// the field environment that the scene moves its camera in. The field
 // installs one port (base/ports.h); the scene reaches everything of the
 // field through it.
 //
 // User-interface thread only.
 
 #include <cstdint>
+#include <string>
 
+#include "base/math/random.h"
 #include "base/ports.h"
 #include "base/ref.h"
 #include "device/gfx/d3d_records.h"
@@ -18,6 +20,9 @@
 
 class CModel;
 struct ModelRenderContext;
+namespace gfx {
+class Device;
+}
 
 // A field map: intrusively counted, made empty by the field port and filled
 // by the field loader that the scene's caller hands in.
@@ -40,39 +45,96 @@ protected:
     CFieldMap() = default;
 };
 
-// A field environment: camera, projection, fog, lights, ambient, specular
-// switch and shake amplitude; a plain value that the scene copies.
+using SFieldCamera = tavrin::graphic::raw_camera_t;
+using SFieldPerspective = tavrin::graphic::raw_perspective_t;
+
+// The eye of an orbit camera: (0, 0, -distance) turned by the elevation
+// about x, then by the azimuth about y, then moved to the target.
+inline D3DXVECTOR3 GetEye(const SFieldCamera& camera) {
+    return tavrin::graphic::camera_eye(camera);
+}
+
+// The environment of a 3D field: background, sky, camera with its limits
+// and damping, projection, lights, ambient colour, fog, glare and shadow
+// settings. A plain value that the scene copies; the field's text format
+// (field/map/field_extend.h) overwrites it item by item. Angles are radians.
+//
+// The constructor and the damped approaches are the mode core's; Load and
+// the Apply operations belong to the field's text formats and are defined
+// by the library field_map, which a caller of them links.
 struct SFieldEnvironment {
     static constexpr std::int32_t kLights = 8;
-    // The reference frame time of the glides.
+    // The frame time that the approaches' callers hand in.
     static constexpr double kReferenceStep = 1.0 / 60.0;
 
-    struct light_t {
-        D3DLIGHT9 light{};
-        std::int32_t enabled = 0;
-    };
+    // Every field at its default; the projection's aspect is `aspect` (the
+    // game screen's width / height when the record is made).
+    explicit SFieldEnvironment(float aspect);
 
-    tavrin::graphic::raw_camera_t camera{};
-    // Per component of `camera`: at most 1 jumps to the target.
-    tavrin::graphic::raw_camera_t camera_rates{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    tavrin::graphic::raw_perspective_t projection{};
-    tavrin::graphic::raw_perspective_t projection_rates{1.0f, 1.0f, 1.0f, 1.0f};
-    bool fog = false;
-    std::uint32_t fog_colour = 0;
+    std::u16string bg_image;                  // background image name
+    float bg_image_values[2] = {1.0f, 1.0f};  // its scale in x and z
+    std::uint32_t bg_color = 0;               // ARGB
+    std::int32_t bg_form = 0;                 // 0 flat, 1 pipe, 2 sphere, 3 landscape
+    float landscape = 0.0f;                   // the landscape's ground height
+    std::u16string sky;                       // sky texture name
+    // The sky plane's half width, height, half depth and texture repeat.
+    float sky_plane[4] = {1000.0f, 100.0f, 1000.0f, 9.0f};
+    float sky_scroll[2] = {0.0f, 0.0f};          // u, v per second
+    std::int32_t glare_counts[2] = {0, 0};       // directions, steps
+    float glare_values[3] = {0.0f, 0.0f, 0.0f};  // spread, intensity, scene alpha
+    float shake = 0.0f;                          // camera shake amplitude
+    SFieldCamera camera_low;                     // lower camera limits
+    SFieldCamera camera_high;                    // upper camera limits
+    SFieldCamera camera_damping{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // at most 1 snaps
+    float camera_offset[3] = {0.0f, 0.0f, 0.0f};                      // added to the look-at point
+    SFieldPerspective projection_damping{1.0f, 1.0f, 1.0f, 1.0f};
+    SFieldCamera camera;
+    SFieldPerspective projection;
+    std::int32_t light_switches[kLights] = {};
+    D3DLIGHT9 lights[kLights] = {};
+    std::uint32_t ambient = 0xFF000000u;  // ARGB
+    std::int32_t specular = 0;            // the specular switch
+    std::int32_t fog = 0;                 // the fog switch
+    std::uint32_t fog_color = 0;          // ARGB
     float fog_start = 0.0f;
-    float fog_end = 1.0f;
-    light_t lights[kLights];
-    std::uint32_t ambient = 0;
-    bool specular = false;
-    float shake = 0.0f;
+    float fog_end = 0.0f;
+    float fog_reference = 0.0f;  // 0, or the camera distance the fog range is given for
+    float shadow_values[3] = {0.0f, 0.0f, 0.1f};
+    float shadow_density = 0.0f;     // of the shadow map
+    float shadow_depth_bias = 0.0f;  // of the shadow map
+    float light_scale = 1.0f;
 
-    // One glide step of `value` toward `target` with rate `rate` after `t`
-    // seconds: a rate of at most 1 jumps; otherwise, for t > 0, the value
-    // moves by (target - value) / (1 + rate / (t / kReferenceStep)).
-    static float glide(float value, float target, float rate, double t);
-    // The camera and the projection toward their targets, per component.
-    void glide_camera(const tavrin::graphic::raw_camera_t& target, double t);
-    void glide_projection(const tavrin::graphic::raw_perspective_t& target, double t);
+    // One component of a damped approach: with damping d at most 1 (or a
+    // frame time of 0) the value becomes the target and does not count as
+    // moving; otherwise, for elapsed > 0, value += (target - value) /
+    // (d / (elapsed / frame_time) + 1). True while the value stays more than
+    // 0.01 from the target.
+    static bool ApproachValue(float& value, float target, float damping, double elapsed,
+                              double frame_time);
+    // The camera and the projection toward their targets, each component by
+    // ApproachValue with its own damping; a frame time of 0 snaps every
+    // component and gives false. True while any component still moves.
+    bool ApproachCamera(const SFieldCamera& target, double elapsed, double frame_time);
+    bool ApproachPerspective(const SFieldPerspective& target, double elapsed, double frame_time);
+
+    // Defined in field_map. Reads the environment file `path` (language
+    // folders and archives included) over this record; `screen_aspect` is
+    // the aspect a "@perspective" without its own takes. False, with the
+    // record unchanged, when the file does not exist; otherwise true only
+    // when it was read and parsed without error (what was read before an
+    // error stays applied).
+    bool Load(const char16_t* path, float screen_aspect);
+    // Defined in field_map. The view: eye from the camera, look-at point =
+    // target + offset, each coordinate moved by its own draw between -shake
+    // and +shake from `random` (never the process-wide state) when the
+    // shake is not 0; up (0, 1, 0); set through the device owner, which
+    // records the three vectors.
+    void ApplyView(RandomState128& random) const;
+    // Defined in field_map. The lighting, ambient and fog render states of
+    // `device` from the record.
+    void ApplyLights(gfx::Device& device) const;
+    void ApplyAmbient(gfx::Device& device) const;
+    void ApplyFog(gfx::Device& device) const;
 };
 
 namespace tavrin::core {
@@ -99,10 +161,11 @@ public:
     virtual Ref<CFieldMap> make_map() = 0;
     // Clears both layer links of `model` (the field's, not the model's).
     virtual void detach_model(CModel& model) = 0;
-    // Sets view and projection on the device from `environment` (camera,
-    // projection and shake).
-    virtual void set_view(const SFieldEnvironment& environment) = 0;
-    // Applies fog, lights, ambient and the specular switch.
+    // Sets the view on the device from `environment` (camera, look-at
+    // offset and shake); a shaken view draws from `random`, the scene's own
+    // state, never from the process-wide one.
+    virtual void set_view(const SFieldEnvironment& environment, RandomState128& random) = 0;
+    // Applies lights, ambient, fog and the specular switch.
     virtual void apply(const SFieldEnvironment& environment) = 0;
     // Renders the field's scene of `map` in `rectangle`, calling the stage
     // pair at its stages.

@@ -25,34 +25,6 @@ std::int32_t CFieldMap::Release() {
     return left;
 }
 
-float SFieldEnvironment::glide(float value, float target, float rate, double t) {
-    if (rate <= 1.0f)
-        return target;
-    if (!(t > 0.0))
-        return value;
-    return static_cast<float>(value + (static_cast<double>(target) - value) /
-                                          (1.0 + rate / (t / kReferenceStep)));
-}
-
-void SFieldEnvironment::glide_camera(const tavrin::graphic::raw_camera_t& target, double t) {
-    const tavrin::graphic::raw_camera_t& r = camera_rates;
-    camera.target_x = glide(camera.target_x, target.target_x, r.target_x, t);
-    camera.target_y = glide(camera.target_y, target.target_y, r.target_y, t);
-    camera.target_z = glide(camera.target_z, target.target_z, r.target_z, t);
-    camera.yaw = glide(camera.yaw, target.yaw, r.yaw, t);
-    camera.pitch = glide(camera.pitch, target.pitch, r.pitch, t);
-    camera.distance = glide(camera.distance, target.distance, r.distance, t);
-}
-
-void SFieldEnvironment::glide_projection(const tavrin::graphic::raw_perspective_t& target,
-                                         double t) {
-    const tavrin::graphic::raw_perspective_t& r = projection_rates;
-    projection.fov = glide(projection.fov, target.fov, r.fov, t);
-    projection.aspect = glide(projection.aspect, target.aspect, r.aspect, t);
-    projection.near_z = glide(projection.near_z, target.near_z, r.near_z, t);
-    projection.far_z = glide(projection.far_z, target.far_z, r.far_z, t);
-}
-
 namespace tavrin::core {
 
 using tavrin::graphic::raw_camera_t;
@@ -118,7 +90,9 @@ void has_3d_t::set_camera_point_default(const D3DXVECTOR3& point) {
 // --- Scene state -------------------------------------------------------------------
 
 scene_t::scene_t()
-    : target_camera(tavrin::graphic::default_camera()),
+    : loaded(tavrin::graphic::default_perspective()->aspect),
+      current(loaded),
+      target_camera(tavrin::graphic::default_camera()),
       default_camera_rates(
           std::make_shared<raw_camera_t>(raw_camera_t{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f})),
       target_projection(tavrin::graphic::default_perspective()),
@@ -132,15 +106,16 @@ scene_t::scene_t()
 void scene_t::advance(double t) {
     raw_camera_t& camera = current.camera;
     const raw_camera_t target = *target_camera;
+    constexpr double kStep = SFieldEnvironment::kReferenceStep;
     if (!camera_move) {
-        current.glide_camera(target, t);
+        current.ApproachCamera(target, t, kStep);
     } else {
         D3DXVECTOR3 eye = tavrin::graphic::camera_eye(camera);
-        current.glide_camera(target, t);
+        current.ApproachCamera(target, t, kStep);
         camera_move_t& move = *camera_move;
-        eye.x = SFieldEnvironment::glide(eye.x, move.eye.x, move.rates.x, t);
-        eye.y = SFieldEnvironment::glide(eye.y, move.eye.y, move.rates.y, t);
-        eye.z = SFieldEnvironment::glide(eye.z, move.eye.z, move.rates.z, t);
+        SFieldEnvironment::ApproachValue(eye.x, move.eye.x, move.rates.x, t, kStep);
+        SFieldEnvironment::ApproachValue(eye.y, move.eye.y, move.rates.y, t, kStep);
+        SFieldEnvironment::ApproachValue(eye.z, move.eye.z, move.rates.z, t, kStep);
         const bool arrived = std::fabs(eye.x - move.eye.x) <= 0.01f &&
                              std::fabs(eye.y - move.eye.y) <= 0.01f &&
                              std::fabs(eye.z - move.eye.z) <= 0.01f;
@@ -170,7 +145,7 @@ void scene_t::advance(double t) {
             }
         }
     }
-    current.glide_projection(*target_projection, t);
+    current.ApproachPerspective(*target_projection, t, kStep);
 
     if (!shakes.empty()) {
         float largest = 0.0f;
@@ -337,7 +312,7 @@ void has_3d_t::implement_t::set_camera_point(const D3DXVECTOR3& point, const D3D
     target->target_x = point.x;
     target->target_y = point.y;
     target->target_z = point.z;
-    raw_camera_t& r = scene_->current.camera_rates;
+    raw_camera_t& r = scene_->current.camera_damping;
     r.target_x = rates.x;
     r.target_y = rates.y;
     r.target_z = rates.z;
@@ -361,7 +336,7 @@ void has_3d_t::implement_t::move_camera_eye(const raw_camera_t& orientation,
 
 std::int32_t has_3d_t::implement_t::find_free_light() const {
     for (std::int32_t i = 0; i < SFieldEnvironment::kLights; ++i) {
-        if (scene_->current.lights[i].enabled == 0)
+        if (scene_->current.light_switches[i] == 0)
             return i;
     }
     return -1;
@@ -371,7 +346,7 @@ bool has_3d_t::implement_t::set_light(std::int32_t index, const D3DLIGHT9& light
     // Refuses negative indices too: -1 is find_free_light's "none free".
     if (index < 0 || index >= SFieldEnvironment::kLights)
         return false;
-    scene_->current.lights[index].light = light;
+    scene_->current.lights[index] = light;
     return true;
 }
 

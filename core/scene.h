@@ -70,18 +70,26 @@ struct scene_t {
     void advance(double t);
 
     SFieldEnvironment loaded;   // as loaded with the field
-    SFieldEnvironment current;  // the one rendered; glides toward the targets
+    SFieldEnvironment current;  // the one rendered; approaches the targets
     std::shared_ptr<tavrin::graphic::raw_camera_t> target_camera;
     std::unique_ptr<camera_move_t> camera_move;
     std::shared_ptr<tavrin::graphic::raw_camera_t> default_camera_rates;  // all 1.0
     std::shared_ptr<tavrin::graphic::raw_perspective_t> target_projection;
     std::shared_ptr<tavrin::graphic::raw_perspective_t> default_projection_rates;  // all 1.0
     std::vector<shake_t> shakes;
-    // The scene's own random state, swapped in while a shaken view is set so
-    // that shaking leaves the game's random sequence alone; seeded at first
-    // use.
+    // The scene's own random state, which a shaken view draws from (the
+    // field port's set_view), so that shaking leaves the game's random
+    // sequence alone. Seeded from a fresh random identifier at the first
+    // shaken view unless seed_random gave it a seed before.
     RandomState128 random{};
     bool random_seeded = false;
+
+    // Makes `seed` the scene's random state (a battle start, a test), so
+    // that two scenes seeded alike shake alike.
+    void seed_random(const RandomState128& seed) {
+        random = seed;
+        random_seeded = true;
+    }
 };
 
 class has_3d_t {

@@ -78,21 +78,9 @@ private:
 void has_3d_t::implement_t::apply_camera() {
     scene_t& scene = *scene_;
     if (field_port_t* const field_port = field_ready()) {
-        if (scene.current.shake == 0.0f) {
-            field_port->set_view(scene.current);
-        } else {
-            // A shaken view draws random numbers: they come from the scene's
-            // own state so that the game's sequence stays as it was.
-            if (!scene.random_seeded) {
-                FillRandomState128(scene.random);
-                scene.random_seeded = true;
-            }
-            const RandomState128 game = GetGlobalXorShift128();
-            SetGlobalXorShift128(scene.random);
-            field_port->set_view(scene.current);
-            scene.random = GetGlobalXorShift128();
-            SetGlobalXorShift128(game);
-        }
+        if (scene.current.shake != 0.0f && !scene.random_seeded)
+            scene.seed_random(MakeRandomId128());
+        field_port->set_view(scene.current, scene.random);
     }
     const tavrin::graphic::raw_perspective_t& p = scene.current.projection;
     D3D_SetProjection(p.fov, p.aspect, p.near_z, p.far_z);

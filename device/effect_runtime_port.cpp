@@ -28,6 +28,7 @@ public:
     void clear_all() override {}
     double random_real_range(double a, double b) override { return random_real_from_global(a, b); }
     bool input_active() override { return g_DIApplication && InputActivity(*g_DIApplication); }
+    void seed_random(const RandomState128&) override {}
 };
 
 }  // namespace

@@ -10,12 +10,14 @@
 //
 // Absent, there are no effects: nothing moves, draws or is cleared, the
 // mask stays "no mask", random numbers come from the process-wide generator
-// and input activity is read from the input snapshot.
+// (seeding it is not the effects' business) and input activity is read from
+// the input snapshot.
 //
 // User-interface thread only.
 
 #include <cstdint>
 
+#include "base/math/random.h"
 #include "base/ports.h"
 
 namespace tavrin::effect {
@@ -57,6 +59,9 @@ public:
     // The input snapshot reports input activity in this frame (keys,
     // buttons, pointer, wheel or pad).
     virtual bool input_active() = 0;
+    // The xorshift128 state that every effect draws from becomes `seed`
+    // (tests, and the battle at its start, so that reruns present alike).
+    virtual void seed_random(const RandomState128& seed) = 0;
 };
 
 // The step that a mode owning the frame runs: refreshes the view and the

@@ -16,7 +16,7 @@
 #include "battle/save/unit_restore.h"
 #include "battle/system.h"
 #include "fuzz/fuzz_support.h"
-#include "gamedata/section_values.h"
+#include "gamedata/sections/section_values.h"
 #include "tlib/tdl_writer.h"
 
 namespace {

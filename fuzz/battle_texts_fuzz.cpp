@@ -1,4 +1,4 @@
-// Battle texts (gamedata/bttext.h): a store loaded as the game loads it,
+// Battle texts (gamedata/tables/bttext.h): a store loaded as the game loads it,
 // with the input as "data\btText.dat" (the other six files missing), then
 // the texts of the small group numbers in every form, and messages built
 // from them.
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 
 namespace bttext = tavrin::bttext;
 

@@ -1,11 +1,11 @@
-// The battle configuration (gamedata/config.h): a table loaded from
+// The battle configuration (gamedata/tables/config.h): a table loaded from
 // "data\NAME.dat" as the game loads "btConfig", with its checker test, then
 // every cell read every way.
 
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 
 namespace config = tavrin::config;
 

@@ -1,4 +1,4 @@
-// The game-data records (gamedata/unit_records.h, skill_records.h,
+// The game-data records (gamedata/tables/unit_records.h, skill_records.h,
 // small_records.h): the tables loaded from "data\NAME.dat" as the game loads
 // them, then every query built on their records run over what they hold.
 //
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/skill_records.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/tables/skill_records.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/tables/unit_records.h"
 #include "tlib/info_tables.h"
 
 namespace info = tavrin::info;

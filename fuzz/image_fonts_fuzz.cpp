@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/image_tables.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/image_tables.h"
+#include "gamedata/tables/tables.h"
 #include "widget/image_text.h"
 
 namespace info = tavrin::info;

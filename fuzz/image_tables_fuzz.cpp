@@ -1,4 +1,4 @@
-// The image and image-font tables (gamedata/image_tables.h): both tables
+// The image and image-font tables (gamedata/tables/image_tables.h): both tables
 // loaded from "data\NAME.dat" as the game loads them, then every lookup run
 // over what they hold, and the file path of every image record built.
 //
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/image_tables.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/image_tables.h"
+#include "gamedata/tables/tables.h"
 
 namespace info = tavrin::info;
 

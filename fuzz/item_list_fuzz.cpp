@@ -1,4 +1,4 @@
-// The item lists of the saved game state (gamedata/item_list.h): a stored
+// The item lists of the saved game state (gamedata/state/item_list.h): a stored
 // list read on first use, the list rules run over what it holds, and the
 // list serialised again, which must read back to the same document.
 //
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/item_list.h"
-#include "gamedata/item_rules.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/item_rules.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
 

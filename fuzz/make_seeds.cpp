@@ -44,14 +44,14 @@
 #include "field/floor/create_rogue_map.h"
 #include "field/floor/layout_blob.h"
 #include "field/floor/layout_tables.h"
-#include "gamedata/drops.h"
-#include "gamedata/item_list.h"
-#include "gamedata/keycfg.h"
-#include "gamedata/reset.h"
-#include "gamedata/save_document.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/script_variables.h"
-#include "gamedata/variables.h"
+#include "gamedata/common/keycfg.h"
+#include "gamedata/common/script_variables.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/saves/save_document.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
+#include "gamedata/tables/drops.h"
 #include "menu/save/save_image.h"
 #include "menu/save/thumbnail_record.h"
 #include "menu/title/staff_roll.h"
@@ -351,6 +351,73 @@ void RangeTableSeeds() {
         w.put_int(11);
     }
     Put("range_table", "rows", w.finish());
+}
+
+// ---- the puppet definitions: the sample of the puppet tests, the odd keys
+// stored files hold, and a document cut short
+
+void PuppetDefinitionSeeds() {
+    using tavrin::tdl::writer_t;
+    const Bytes sample = ReadSource("tests/puppet/fixtures/btPuppet.dat");
+    Put("puppet_definitions", "sample", sample);
+    Put("puppet_definitions", "sample_cut",
+        Bytes(sample.begin(), sample.begin() + sample.size() / 2));
+    writer_t w = writer_t::open_object();
+    for (const char* letter : {"m", "M", "E", "mm", ""}) {
+        w.put_string(letter);
+        auto kind = w.begin_object();
+        w.put_string("p");
+        auto definition = w.begin_object();
+        w.put_string(".l");
+        w.put_string("frame");
+        w.put_string(".x");
+        w.put_int(1);
+        w.put_string(".xy");
+        {
+            auto parts = w.begin_array();
+            auto part = w.begin_array();
+            w.put_int(static_cast<std::int32_t>(0x8000001Fu));
+            w.put_string("t");
+            w.put_null();
+        }
+        w.put_string("walk");
+        {
+            auto anime = w.begin_object();
+            w.put_string(".L");
+            w.put_double(-0.5);
+            w.put_string(".E");
+            auto events = w.begin_array();
+            for (std::int32_t k = -1; k <= 8; ++k) {
+                auto event = w.begin_array();
+                w.put_int(k);
+                w.put_double(k == 1 ? std::numeric_limits<double>::quiet_NaN() : 0.25);
+                w.put_int(-1);
+                w.put_string("a");
+            }
+        }
+        w.put_string("WALK");
+        {
+            auto parts = w.begin_array();
+            auto part = w.begin_array();
+            w.put_int(10);
+            w.put_int(2);
+            w.put_string("walk");
+        }
+        w.put_string(".f");
+        {
+            auto faces = w.begin_array();
+            w.put_string("face");
+            w.put_null();
+            auto anime = w.begin_array();
+            w.put_string("img");
+            auto steps = w.begin_array();
+            auto step = w.begin_array();
+            w.put_double(0.5);
+            w.put_int(0);
+            w.put_string("x");
+        }
+    }
+    Put("puppet_definitions", "odd_keys", w.finish());
 }
 
 // ---- game-data records
@@ -1110,6 +1177,37 @@ void TextLoaderSeeds() {
         Prefixed(1, Text("\x83\x5c\x83\x8b, \"\x95\x5c\" // \x83\x5c\n7")));
 }
 
+// The field's text formats: byte 0 (bit 0) picks the material extension
+// file (0) or the environment file (1) and code page 1252; 3 picks the
+// environment file in code page 932.
+void FieldTextSeeds() {
+    Put("field_text", "material_blocks",
+        Prefixed(0, Text("// floor materials\r\n@texture floor01.bmp\r\n  @blend add @layer 3\r\n"
+                         "  @trans 2.5 128\r\n@material \"stone wall\" @zenable usew @zwrite only "
+                         "@cull ccw_cw @zbias 20\r\n  @bump b.bmp 128 @normalmap n.bmp 0.5 "
+                         "@multi m.bmp 1 2 @cubemap c.dds\r\n  @scroll 2 0.1 -0.2 8 @anime 4 1.5 "
+                         "@water 0.1 0 @caster 0 @receiver 1 @trace 1 0 1\r\n  @reflect_caster 0 "
+                         "@poket @clip @reflect @effect_only @normal_light @fog_disable "
+                         "@light_disable\r\n")));
+    Put("field_text", "material_error",
+        Prefixed(0, Text("@texture a.bmp\n@layer 2\n@layer 16\n@anime -1 2\n")));
+    // Code page 936: the name ends in a lead byte without its trail byte.
+    Put("field_text", "material_lone_lead_byte", Prefixed(4, Text("@texture a.bmp\x8a@t(\x96")));
+    Put("field_text", "environment_items",
+        Prefixed(1,
+                 Text("@title \"Stage\" 1 2 3 4 5 6 7 8 9 10 11 12 x\n"
+                      "@bg_color 10 20 30 @bg_image bg.png 2 3 @bg_form landscape -1\n"
+                      "@sky sky.dds 0.1 0.2\n@camera 0 5 0 30 40 120 @camera_pos -5 0 -5 5 9 5\n"
+                      "@camera_axis 300 30 @camera_angle 10 80 @camera_zoom 50 300\n"
+                      "@camera_speed 2 2 2 3 3 3 @camera_offset 0 1 0 @perspective 25 1 2000\n"
+                      "@light 255 255 255 0 45 @light_diffuse 200 200 200 @light_specular 1 2 3\n"
+                      "@light_ambient 4 5 6 @light_dir 90 30 @ambient 16 32 48 @specular\n"
+                      "@fog 100 900 64 96 128 @shadow 0.5 0.25 @shadowmap @glare 0.5\n")));
+    Put("field_text", "environment_shift_jis",
+        Prefixed(3, Text("@bg_image \"\x94\x77\x8c\x69.png\" 1 1 @camera_axis 1e30 -1e30 "
+                         "@title \x83\x5c 1 2 3 4 5\n")));
+}
+
 void SettingsSeeds() {
     settings_file::document_t doc;
     auto& main = doc.make_section(u"main");
@@ -1711,6 +1809,7 @@ int main(int argc, char** argv) {
     LanguageSeeds();
     TextFileSeeds();
     TextLoaderSeeds();
+    FieldTextSeeds();
     SettingsSeeds();
     ImageSeeds();
     SoundSeeds();
@@ -1731,5 +1830,6 @@ int main(int argc, char** argv) {
     StaffRollSeeds();
     LayoutBlobSeeds();
     RangeTableSeeds();
+    PuppetDefinitionSeeds();
     return 0;
 }

@@ -1,4 +1,4 @@
-// The parameter document (gamedata/params.h): a table loaded as the game
+// The parameter document (gamedata/tables/params.h): a table loaded as the game
 // loads "btParam", with the input as "data\btParam.dat", then every entry
 // read every way: each of its keys as a number and at several indexes, and
 // its deliverable and drop candidates at several indexes with and without
@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/params.h"
+#include "gamedata/tables/params.h"
 
 namespace info = tavrin::info;
 

@@ -1,4 +1,4 @@
-// The game-data document of a save file (gamedata/save_document.h): loaded,
+// The game-data document of a save file (gamedata/saves/save_document.h): loaded,
 // every section and record read on first use, saved, and the saved document
 // loaded and saved again, which must give the same bytes.
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/reset.h"
-#include "gamedata/save_document.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/saves/save_document.h"
+#include "gamedata/state/saved_state.h"
 
 namespace data = tavrin::data;
 

@@ -4,7 +4,7 @@
 // the loader reads them: the "SCR " variables and the resume entries.
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "menu/save/save_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-// The sections of the saved game state (gamedata/saved_state.h): a stored
+// The sections of the saved game state (gamedata/state/saved_state.h): a stored
 // blob read on first use, changed and serialised again. The first byte picks
 // the section; the rest is its blob.
 
@@ -7,10 +7,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/section_round_trip.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/lazy_ids.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/lazy_ids.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/saved_state.h"
 #include "tlib/tdl_reader.h"
 
 namespace data = tavrin::data;

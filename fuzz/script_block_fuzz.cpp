@@ -1,4 +1,4 @@
-// The script-variable block of a saved game ("SCR ", gamedata/script_variables.h)
+// The script-variable block of a saved game ("SCR ", gamedata/common/script_variables.h)
 // read as a load reads it; a block that reads is written again, and the
 // written block must read back to the same variables.
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "gamedata/saved_state.h"
+#include "gamedata/state/saved_state.h"
 
 namespace fuzz_support {
 

@@ -1,4 +1,4 @@
-// The valet sections of the saved game state (gamedata/valet_sections.h):
+// The valet sections of the saved game state (gamedata/sections/valet_sections.h):
 // a stored valet or build document read on first use, written again, and
 // the valet, build-up, youkon and youriki operations run on what was read.
 // The first byte picks the section; the rest is its blob.
@@ -9,11 +9,11 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/section_round_trip.h"
-#include "gamedata/buildup.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/valets.h"
-#include "gamedata/variables.h"
-#include "gamedata/youriki.h"
+#include "gamedata/party/buildup.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/party/youriki.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
 
 namespace data = tavrin::data;
 

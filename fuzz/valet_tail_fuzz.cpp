@@ -9,7 +9,7 @@
 
 #include "battle/unit/kinds/valet_unit.h"
 #include "fuzz/fuzz_support.h"
-#include "gamedata/section_values.h"
+#include "gamedata/sections/section_values.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"

@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/ds_sound.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/format.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"

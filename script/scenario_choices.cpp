@@ -11,7 +11,7 @@
 #include "device/input/input_devices.h"
 #include "device/sound/sound_by_name.h"
 #include "device/text/d3d_font.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/backlog/read_records.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_call.h"

@@ -6,7 +6,7 @@
 #include "app/shell_hooks.h"
 #include "base/ports.h"
 #include "device/sprite/sprite.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/backlog/backlog.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"

@@ -11,7 +11,7 @@
 #include "base/math/math_helpers.h"
 #include "device/sound/sound_by_name.h"
 #include "device/sprite/sprite.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/win32_input.h"
 #include "script/layers/layer_local.h"
 #include "script/layers/scenario_layers.h"

@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "device/model/d3d_skinning.h"
 #include "device/texture/d3d_image_cache.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/backlog/read_records.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_call.h"

@@ -1,5 +1,8 @@
 #include "tlib/tdl_lookup.h"
 
+#include <limits>
+#include <utility>
+
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_text.h"
 
@@ -73,6 +76,51 @@ std::int32_t next_int(array_iterator_t& it, const std::int32_t& def) {
     }
     const value_ref_t ref(*it.current++);
     return or_default(to_int32(ref.value, ref.end, ref.table), def);
+}
+
+double take_value(array_iterator_t& it, const double& def) {
+    if (it.current == nullptr || it.current >= it.end) {
+        return def;
+    }
+    const value_ref_t ref(*it.current++);
+    return or_default(to_double(ref.value, ref.end, ref.table), def);
+}
+
+std::uint32_t take_value(array_iterator_t& it, const std::uint32_t& def) {
+    if (it.current == nullptr || it.current >= it.end) {
+        return def;
+    }
+    const value_ref_t ref(*it.current++);
+    return or_default(to_uint32(ref.value, ref.end, ref.table, false), def);
+}
+
+basic_string_t<char> take_value(array_iterator_t& it, basic_string_t<char>&& def) {
+    if (it.current == nullptr || it.current >= it.end) {
+        return std::move(def);
+    }
+    const node_t& node = *it.current++;
+    if (!node.is_text()) {
+        return std::move(def);
+    }
+    // A string whose text cannot be read (a table entry past the table) is
+    // no text either.
+    char8_t scratch[detail::text_scratch_size];
+    const detail::text_view_t text =
+        detail::text_of(node.value(), node.end(), node.table().get(), scratch);
+    if (text.failed || !text.ok) {
+        return std::move(def);
+    }
+    return detail::utf8_to_ansi(text.text);
+}
+
+template <>
+double take_value<double>(array_iterator_t& it) {
+    return take_value(it, std::numeric_limits<double>::quiet_NaN());
+}
+
+template <>
+std::int32_t take_value<std::int32_t>(array_iterator_t& it) {
+    return next_int(it, -1);
 }
 
 std::int32_t text_to_int32(std::string_view text) {

@@ -28,6 +28,32 @@ array_iterator_t iterate_array(const node_t& array);
 float next_float(array_iterator_t& it, float def);
 std::int32_t next_int(array_iterator_t& it, const std::int32_t& def);
 
+// The cursor readers of the document loaders, one per result type, all with
+// the rule of next_float and next_int: before the end, the cursor moves one
+// child on and the child's converted value is returned, or the default when
+// the child is not a scalar or does not convert; at the end, the default
+// every time, without moving.
+//   double: to_double; unsigned: to_uint32 (not raw); float and signed: as
+//   next_float and next_int; text: only a string or a string-table entry,
+//   as value_ref_t::get_string gives it (numbers and every other value give
+//   the default, which is moved in).
+// take_value<double> defaults to NaN, take_value<std::int32_t> to -1.
+double take_value(array_iterator_t& it, const double& def);
+std::uint32_t take_value(array_iterator_t& it, const std::uint32_t& def);
+inline float take_value(array_iterator_t& it, float def) {
+    return next_float(it, def);
+}
+inline std::int32_t take_value(array_iterator_t& it, const std::int32_t& def) {
+    return next_int(it, def);
+}
+basic_string_t<char> take_value(array_iterator_t& it, basic_string_t<char>&& def);
+template <class T>
+T take_value(array_iterator_t& it);
+template <>
+double take_value<double>(array_iterator_t& it);
+template <>
+std::int32_t take_value<std::int32_t>(array_iterator_t& it);
+
 // Text read as a number the way the value format reads text numbers, the
 // same in every locale (object keys that name numbers, such as ids and
 // weights): white space and a sign, then the number up to the first

@@ -11,7 +11,7 @@
 #include "device/text/d3d_font.h"
 #include "device/texture/graphic_guards.h"
 #include "device/texture/graphic_scene.h"
-#include "gamedata/image_tables.h"
+#include "gamedata/tables/image_tables.h"
 #include "menu/menu2/menu_font.h"
 
 namespace tavrin::widget {

@@ -9,7 +9,7 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/file_texture.h"
 #include "device/texture/graphic_guards.h"
-#include "gamedata/image_tables.h"
+#include "gamedata/tables/image_tables.h"
 
 namespace tavrin::widget {
 

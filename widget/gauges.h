@@ -10,7 +10,7 @@
 
 #include "base/math/d3dx_math.h"
 #include "core/draw_node.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "widget/boxes.h"
 #include "widget/widget_base.h"
 

@@ -10,7 +10,7 @@
 
 #include "base/math/d3dx_math.h"
 #include "core/draw_node.h"
-#include "gamedata/image_tables.h"
+#include "gamedata/tables/image_tables.h"
 #include "widget/gauges.h"
 #include "widget/widget_base.h"
 

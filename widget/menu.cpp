@@ -20,8 +20,8 @@
 #include "device/text/d3d_font.h"
 #include "device/texture/file_texture.h"
 #include "device/texture/graphic_guards.h"
-#include "gamedata/image_tables.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/image_tables.h"
+#include "gamedata/tables/tables.h"
 #include "menu/menu2/item_label.h"
 #include "menu/menu2/state_scopes.h"
 

@@ -10,7 +10,7 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/file_texture.h"
 #include "device/texture/graphic_guards.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::widget::menu {
 

@@ -27,6 +27,22 @@ bool IsDelimiterAt(unsigned code_page, const char* p, const char* delimiters) {
 
 CTextLoader::~CTextLoader() = default;
 
+CTextLoader::CTextLoader(const CTextLoader& other)
+    : name_(other.name_), file_name_(other.file_name_), text_(other.text_) {}
+
+CTextLoader& CTextLoader::operator=(const CTextLoader& other) {
+    if (this != &other) {
+        name_ = other.name_;
+        file_name_ = other.file_name_;
+        text_ = other.text_;
+        working_ = nullptr;
+        token_ = nullptr;
+        push_back_ = 0;
+        scan_ = nullptr;
+    }
+    return *this;
+}
+
 void CTextLoader::Log(const char16_t* message) {
     LogPrintfW(u"%s", message ? message : u"");
 }

@@ -24,8 +24,6 @@
 class CTextLoader {
 public:
     CTextLoader() = default;
-    CTextLoader(const CTextLoader&) = delete;
-    CTextLoader& operator=(const CTextLoader&) = delete;
 
     // Writes `message` as one log line when logging is enabled; an empty or
     // null message writes an empty line.
@@ -81,6 +79,11 @@ public:
     const std::u16string& FileName() const { return file_name_; }
 
 protected:
+    // A subclass that is copyable copies the name, the file name and the text
+    // read; a copy is never in the middle of a parse (no tokenizer state).
+    CTextLoader(const CTextLoader& other);
+    CTextLoader& operator=(const CTextLoader& other);
+
     // The loader's name in error lines: the subclass's class name.
     std::string name_;
     // The loaded file's path; "*" until a file is loaded.

@@ -51,3 +51,22 @@ float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* 
         return std::nextafter(high, low);
     return result;
 }
+
+float RandomFloatRange(const std::pair<float, float>& range, RandomState128& state) {
+    const std::uint32_t w = XorShift128Next(state);
+    const float u = static_cast<float>(static_cast<double>(w)) / 4294967296.0f;
+    return range.first + (range.second - range.first) * u;
+}
+
+double RandomUniformReal(const std::pair<double, double>& range, RandomState128& state) {
+    // 53 bits of precision need ceil(53 / 32) = 2 draws, the first the low word.
+    double sum = 0.0;
+    double scale = 1.0;
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t d = XorShift128Next(state);
+        sum += static_cast<double>(d) * scale;
+        scale *= 4294967296.0;
+    }
+    const double u = sum / scale;
+    return range.first + (range.second - range.first) * u;
+}

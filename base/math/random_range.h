@@ -33,3 +33,19 @@ float remap(const float& value, const float& a, const float& b, const float& c, 
 // A uniform float in [range.first, range.second) from one step of the
 // caller's 32-bit xorshift state (shifts 13, 17, 5), which is advanced.
 float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* state);
+
+// A float between range.first and range.second from exactly one step w of the
+// caller's xorshift128 `state` (XorShift128Next), never the process-wide one:
+// low + (high - low) * u in single precision, u = float(w) / 2^32. float(w)
+// rounds to the nearest float, so draws from 4294967168 up give u = 1 and the
+// result high: callers rely on neither bound being excluded. The bounds are
+// taken in the order given and equal bounds still take their draw.
+float RandomFloatRange(const std::pair<float, float>& range, RandomState128& state);
+
+// A double between range.first and range.second from exactly two steps d1, d2
+// of the caller's xorshift128 `state`, never the process-wide one:
+// a + (b - a) * u with u = (d1 + d2 * 2^32) / 2^64, summed in double
+// precision. u is below 1 except where the sum rounds up to 2^64 (d2 all ones
+// and d1 within 2^10 of the top), so callers rely on neither bound being
+// excluded. Equal bounds still take their two draws.
+double RandomUniformReal(const std::pair<double, double>& range, RandomState128& state);

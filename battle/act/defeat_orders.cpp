@@ -4,7 +4,7 @@
 
 #include "battle/interface/interface.h"
 #include "battle/interface/waits.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle::act {

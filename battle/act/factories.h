@@ -33,7 +33,7 @@
 #include "battle/act/presence.h"
 #include "battle/act/snapshot.h"
 #include "battle/act/voice_orders.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle {
 struct battle_globals_t;

@@ -19,7 +19,7 @@
 #include "battle/act/order.h"
 #include "battle/act/snapshot.h"
 #include "battle/act/suborder.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle::act {
 

@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "battle/act/order.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle {
 struct battle_globals_t;

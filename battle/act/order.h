@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/noncopyable.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::driver {
 class has_push_t;

@@ -18,7 +18,7 @@
 
 #include "base/math/horizontal.h"
 #include "battle/act/order.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle::unit {
 class unit_t;

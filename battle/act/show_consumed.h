@@ -11,7 +11,7 @@
 
 #include "battle/act/suborder.h"
 #include "battle/interface/values.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle::act {
 

@@ -30,7 +30,7 @@
 
 #include "base/math/horizontal.h"
 #include "battle/act/order.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::info {
 struct unitinf_t;

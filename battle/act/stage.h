@@ -22,7 +22,7 @@
 #include "base/noncopyable.h"
 #include "battle/act/order.h"
 #include "battle/interface/values.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::driver {
 class node_t;

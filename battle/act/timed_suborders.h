@@ -15,7 +15,7 @@
 
 #include "base/string.h"
 #include "battle/act/suborder.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle {
 struct battle_globals_t;

@@ -12,7 +12,7 @@
 
 #include "base/string.h"
 #include "battle/interface/values.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::Interface {
 class interface_t;

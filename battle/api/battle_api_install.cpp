@@ -43,8 +43,8 @@
 #include "battle/save/battle_save.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/api/script_bindings.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
+#include "script/gamedata_api/script_bindings.h"
 #include "script/host/scenario_link.h"
 #include "tlib/skill_record.h"
 

@@ -26,13 +26,13 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "core/process_body.h"
-#include "gamedata/drops.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/floors.h"
-#include "gamedata/item_script.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/tables.h"
-#include "gamedata/valets.h"
+#include "gamedata/items/item_script.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/tables/drops.h"
+#include "gamedata/tables/floors.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::battle {
 namespace {

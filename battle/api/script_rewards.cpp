@@ -10,8 +10,8 @@
 #include "battle/rewards/rewards.h"
 #include "battle/spawn/placement.h"
 #include "battle/system.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_script.h"
+#include "gamedata/items/item_script.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

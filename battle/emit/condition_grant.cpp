@@ -15,12 +15,12 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/conditions.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/small_records.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/conditions.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

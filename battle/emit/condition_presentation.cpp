@@ -8,10 +8,10 @@
 #include "battle/system.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::battle::logic {
 

@@ -17,9 +17,9 @@
 #include "battle/unit/side.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

@@ -10,7 +10,7 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle::logic {
 

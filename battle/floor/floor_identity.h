@@ -3,7 +3,7 @@
 // Which floor the battle is on and how it is called: the set-up of the game
 // mode from a floor, the entry floor of a stage, a floor's terrain value,
 // its display names and the direction in which the player lies as seen
-// from a cell. The floor table is "btFloorOrbelle" (gamedata/floors.h); the
+// from a cell. The floor table is "btFloorOrbelle" (gamedata/tables/floors.h); the
 // names come from the battle texts (group 1 by stage id, group 0 the
 // formats).
 

@@ -5,12 +5,12 @@
 
 #include "battle/game_link.h"
 #include "battle/system.h"
-#include "gamedata/config.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/floors.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/floors.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::battle {
 namespace {

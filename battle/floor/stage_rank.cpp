@@ -11,9 +11,9 @@
 #include "battle/interface/interface.h"
 #include "battle/system.h"
 #include "core/driver.h"
-#include "gamedata/bttext.h"
-#include "gamedata/config.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle {
 namespace {

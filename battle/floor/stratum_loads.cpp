@@ -10,7 +10,7 @@
 #include "core/scene.h"
 #include "field/floor/floor.h"
 #include "field/floor/layout_tables.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle {
 namespace {

@@ -20,7 +20,7 @@
 #include "core/driver.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::headless {

@@ -22,10 +22,10 @@
 #include "core/frame_clock.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::headless {

@@ -19,9 +19,9 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "core/driver.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::headless {

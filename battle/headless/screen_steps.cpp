@@ -17,7 +17,7 @@
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "field/floor/direction.h"
-#include "gamedata/item_list.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -16,8 +16,8 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/text_tags.h"
 #include "core/driver.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 
 namespace tavrin::battle::headless {
 

@@ -38,7 +38,7 @@
 #include "battle/interface/values.h"
 #include "core/advancer.h"
 #include "core/pre_shared.h"
-#include "gamedata/lazy_ids.h"
+#include "gamedata/sections/lazy_ids.h"
 
 namespace tavrin::core {
 class core_t;

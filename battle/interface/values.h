@@ -11,7 +11,7 @@
 #include <map>
 #include <utility>
 
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::Interface {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::Interface {
 

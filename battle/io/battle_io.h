@@ -12,7 +12,7 @@
 //
 // The interface is made for one open menu and never outlives the battle and
 // screen it was made with (it holds them by reference). Its only state of
-// its own is the caption stack. Slots are those of gamedata/game_io.h, in
+// its own is the caption stack. Slots are those of gamedata/io/game_io.h, in
 // its order. User-interface thread only.
 
 #include <cstdint>
@@ -25,7 +25,7 @@
 
 #include "base/string.h"
 #include "battle/io/range_preview.h"
-#include "gamedata/game_io.h"
+#include "gamedata/io/game_io.h"
 
 namespace tavrin::info {
 struct skillinf_t;

@@ -10,8 +10,8 @@
 #include "battle/io/battle_io.h"
 #include "battle/party/battle_party_install.h"
 #include "field/floor/overlay_port.h"
-#include "gamedata/drops.h"
-#include "gamedata/process_data.h"
+#include "gamedata/tables/drops.h"
+#include "gamedata/tables/process_data.h"
 
 namespace tavrin::battle {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's source of the battle's game-data interface: the camp menus
-// hand it to camp::make_io (gamedata/camp_io.h), which takes the battle's
+// hand it to camp::make_io (gamedata/io/camp_io.h), which takes the battle's
 // interface while a battle with a screen runs and the camp's otherwise.
 
 namespace tavrin::camp {

@@ -28,7 +28,7 @@
 #include "battle/logic/range/range_request.h"
 #include "battle/outcome/outcome.h"
 #include "battle/outcome/skill_seed.h"
-#include "gamedata/game_io.h"
+#include "gamedata/io/game_io.h"
 
 namespace tavrin::info {
 struct skillinf_t;

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "battle/unit/unit.h"
-#include "gamedata/config.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

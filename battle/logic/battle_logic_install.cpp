@@ -2,8 +2,8 @@
 
 #include "battle/logic/battle_logic_install.h"
 
-#include "gamedata/drops.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
+#include "gamedata/tables/drops.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle::logic {

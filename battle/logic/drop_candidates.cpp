@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "gamedata/drop_records.h"
-#include "gamedata/drops.h"
+#include "gamedata/tables/drop_records.h"
+#include "gamedata/tables/drops.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

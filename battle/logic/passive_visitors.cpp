@@ -9,10 +9,10 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/random_helpers.h"
-#include "gamedata/saturate.h"
-#include "gamedata/skill_records.h"
+#include "gamedata/common/saturate.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/skill_records.h"
 
 namespace tavrin::battle::logic {
 

@@ -37,9 +37,9 @@
 #include <vector>
 
 #include "base/math/random.h"
-#include "gamedata/game_ids.h"
-#include "gamedata/passives.h"
-#include "gamedata/small_records.h"
+#include "gamedata/common/game_ids.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::data {

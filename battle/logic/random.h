@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "base/math/random.h"
-#include "gamedata/random_helpers.h"
-#include "gamedata/weighted_ids.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/weighted_ids.h"
 
 namespace tavrin::battle::logic {
 
@@ -49,7 +49,7 @@ struct weighted_list_t {
 };
 
 // The payload slot of an entry: `payload`, or the id of the game data's
-// weighted id lists (gamedata/weighted_ids.h).
+// weighted id lists (gamedata/tables/weighted_ids.h).
 template <class Payload>
 Payload& payload_of(weighted_entry_t<Payload>& entry) {
     return entry.payload;
@@ -70,7 +70,7 @@ namespace random_detail {
 template <class Entries>
 using payload_pointer_t = decltype(&payload_of(*std::ranges::begin(std::declval<Entries&>())));
 
-// The walk at x = u x total over the entries (gamedata/random_helpers.h):
+// The walk at x = u x total over the entries (gamedata/state/random_helpers.h):
 // the payload slot of the chosen entry.
 template <class Entries>
 payload_pointer_t<Entries> walk(Entries& entries, double x) {

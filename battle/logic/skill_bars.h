@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "battle/unit/skill_cache.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace tavrin::battle::unit {
 class unit_t;

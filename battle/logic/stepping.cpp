@@ -26,8 +26,8 @@
 #include "battle/unit/unit.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
-#include "gamedata/config.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/config.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "battle/act/suborder.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle::act {
 

@@ -22,9 +22,9 @@
 #include "battle/unit/skill_reach.h"
 #include "battle/unit/unit.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -20,9 +20,9 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
 #include "field/floor/cell.h"
-#include "gamedata/item_list.h"
-#include "gamedata/small_records.h"
-#include "gamedata/unit_stats.h"
+#include "gamedata/items/unit_stats.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

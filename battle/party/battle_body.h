@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "gamedata/battle_link.h"
+#include "gamedata/tables/battle_link.h"
 
 namespace tavrin::process::stepping::detail {
 class process_t;

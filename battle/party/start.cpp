@@ -21,8 +21,8 @@
 #include "core/driver.h"
 #include "core/frame_clock.h"
 #include "field/floor/grid.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/variables.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/variables.h"
 
 namespace tavrin::battle {
 namespace {

@@ -16,7 +16,7 @@
 #include "battle/unit/unit.h"
 #include "core/pre_shared.h"
 #include "device/texture/graphic_scene.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gamedata/battle_port.h"
+#include "gamedata/common/battle_port.h"
 
 namespace tavrin::battle::unit {
 class player_unit_t;

@@ -19,9 +19,9 @@
 #include "battle/unit/side.h"
 #include "battle/unit/unit.h"
 #include "core/driver.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

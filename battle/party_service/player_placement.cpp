@@ -28,7 +28,7 @@
 #include "core/driver.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

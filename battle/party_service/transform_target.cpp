@@ -8,7 +8,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
+#include "gamedata/tables/bttext.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle::logic {

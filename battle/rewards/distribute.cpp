@@ -7,11 +7,11 @@
 
 #include "battle/rewards/rewards.h"
 #include "battle/system.h"
-#include "gamedata/drop_records.h"
-#include "gamedata/drops.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/process_data.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/drop_records.h"
+#include "gamedata/tables/drops.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/process_data.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

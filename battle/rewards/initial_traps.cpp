@@ -12,9 +12,9 @@
 #include "battle/party_service/populate.h"
 #include "battle/rewards/rewards.h"
 #include "battle/system.h"
-#include "gamedata/drops.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/floors.h"
+#include "gamedata/tables/drops.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/floors.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

@@ -5,7 +5,7 @@
 // set.
 
 #include "battle/system.h"
-#include "gamedata/battle_link.h"
+#include "gamedata/tables/battle_link.h"
 
 namespace tavrin::battle {
 

@@ -25,7 +25,7 @@
 
 #include "base/math/horizontal.h"
 #include "battle/logic/random.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 
 namespace tavrin::info {
 struct unitinf_t;
@@ -87,7 +87,7 @@ std::int32_t add_reward_item(system_t& system, horizontal_t<std::int32_t> cell,
 
 // The luck test of a shared tester: a chance test with `p` on the record's
 // generator, forced by its streak {flag, count} the way identification's
-// draws are (gamedata/item_generation.cpp); the streak follows the result.
+// draws are (gamedata/items/item_generation.cpp); the streak follows the result.
 bool luck_test(data::drop_random_record_t& tester, double p);
 
 // The reward hooks of the defeats (reward id, roll and count) and the turn

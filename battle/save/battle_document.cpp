@@ -16,8 +16,8 @@
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "field/floor/layout_blob.h"
-#include "gamedata/lazy_ids.h"
-#include "gamedata/result_record.h"
+#include "gamedata/sections/lazy_ids.h"
+#include "gamedata/state/result_record.h"
 #include "tlib/tdl_writer.h"
 
 namespace tavrin::battle {

@@ -4,7 +4,7 @@
 
 #include "base/log.h"
 #include "battle/save/battle_save.h"
-#include "gamedata/lazy_section.h"
+#include "gamedata/sections/lazy_section.h"
 #include "tlib/tdl_document.h"
 #include "tlib/tdl_reader.h"
 

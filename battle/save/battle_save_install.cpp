@@ -4,7 +4,7 @@
 #include "battle/party/battle_party_install.h"
 #include "battle/save/battle_save.h"
 #include "battle/system.h"
-#include "gamedata/save_document.h"
+#include "gamedata/saves/save_document.h"
 
 namespace tavrin::battle {
 

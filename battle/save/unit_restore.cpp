@@ -10,8 +10,8 @@
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/state/saved_logic.h"
-#include "gamedata/item_list.h"
-#include "gamedata/section_values.h"
+#include "gamedata/sections/section_values.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/tdl_node.h"
 #include "tlib/unit_record.h"
 

@@ -14,8 +14,8 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
 #include "core/driver.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle {

@@ -20,7 +20,7 @@
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "field/floor/rogue_map.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle {

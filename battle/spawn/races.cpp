@@ -8,8 +8,8 @@
 #include "battle/globals.h"
 #include "battle/interface/interface.h"
 #include "battle/system.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

@@ -16,9 +16,9 @@
 #include "battle/unit/unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/config.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/config.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle {

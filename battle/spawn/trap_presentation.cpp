@@ -8,8 +8,8 @@
 #include "battle/act/timed_suborders.h"
 #include "battle/system.h"
 #include "battle/unit/text_tags.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 
 namespace tavrin::battle::logic {
 

@@ -3,8 +3,8 @@
 #include "battle/globals.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/reset.h"
-#include "gamedata/tables.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::battle::unit {
 

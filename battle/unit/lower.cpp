@@ -5,9 +5,9 @@
 #include "base/format.h"
 #include "battle/system.h"
 #include "battle/unit/init_record.h"
-#include "gamedata/item_list.h"
-#include "gamedata/item_name.h"
-#include "gamedata/section_values.h"
+#include "gamedata/items/item_name.h"
+#include "gamedata/sections/section_values.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_writer.h"
 

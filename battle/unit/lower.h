@@ -19,7 +19,7 @@
 #include "battle/unit/init_record.h"
 #include "battle/unit/mixins.h"
 #include "battle/unit/object.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 
 namespace tavrin::tdl {
 class node_t;
@@ -98,7 +98,7 @@ public:
 
     // The lower_t keys, then "item" when the item's id is not 0.
     void serialize(tdl::writer_t& writer) const override;
-    // The item's display names (gamedata/item_name.h): the long form with
+    // The item's display names (gamedata/items/item_name.h): the long form with
     // icon and level, the short form, and the true name without icon.
     wide_text_t name() const override;
     wide_text_t detail_name() const override;

@@ -10,7 +10,7 @@
 #include "battle/interface/implement.h"
 #include "battle/interface/interface.h"
 #include "battle/system.h"
-#include "gamedata/bttext.h"
+#include "gamedata/tables/bttext.h"
 #include "tlib/tdl_writer.h"
 #include "tlib/unit_record.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "gamedata/unit_records.h"
+#include "gamedata/tables/unit_records.h"
 #include "tlib/fld_record.h"
 
 namespace tavrin::info {

@@ -12,7 +12,7 @@
 #include "battle/logic/range/range_table.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -4,7 +4,7 @@
 
 #include "battle/unit/lower.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext_message.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Coloured names of battle objects in battle messages
-// (gamedata/bttext_message.h).
+// (gamedata/tables/bttext_message.h).
 
 namespace tavrin::bttext {
 class message_t;

@@ -52,10 +52,10 @@
 #include "battle/unit/object.h"
 #include "battle/unit/side.h"
 #include "battle/unit/skill_cache.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/passives.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/tables/unit_records.h"
+#include "gamedata/unit_tables/condition_table.h"
 
 namespace tavrin::info {
 struct skillinf_t;
@@ -366,7 +366,7 @@ public:
     mutable bool stats_cached = false;
     // An extra skill entry of the usable-skill table; null at first.
     mutable std::unique_ptr<learn_entry_t> pseudo_skill;
-    // The game-data generation (gamedata/reset.h) the caches were built
+    // The game-data generation (gamedata/saves/reset.h) the caches were built
     // under.
     mutable std::uint32_t cache_generation = 0;
 

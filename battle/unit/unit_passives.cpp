@@ -8,9 +8,9 @@
 
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/conditions.h"
-#include "gamedata/reset.h"
-#include "gamedata/tables.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/unit_tables/conditions.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle::unit {

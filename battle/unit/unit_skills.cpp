@@ -8,7 +8,7 @@
 #include "battle/system.h"
 #include "battle/unit/skill_reach.h"
 #include "battle/unit/unit.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

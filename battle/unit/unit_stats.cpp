@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "battle/unit/unit.h"
-#include "gamedata/config.h"
-#include "gamedata/tables.h"
-#include "gamedata/unit_stats.h"
-#include "gamedata/valets.h"
+#include "gamedata/items/unit_stats.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::battle::unit {
 

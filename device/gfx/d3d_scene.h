@@ -21,6 +21,11 @@ HRESULT D3D_SetProjection(float fov, float aspect, float zNear, float zFar);
 
 // Keeps the three vectors and sets the left-handed look-at view.
 HRESULT D3D_SetCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt, const D3DXVECTOR3* up);
+// The name the field's code knows D3D_SetCamera by.
+inline HRESULT D3D_SetLookAt(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt,
+                             const D3DXVECTOR3* up) {
+    return D3D_SetCamera(eye, lookAt, up);
+}
 
 // Recomputes the owner's derived fields (view direction, unit screen size,
 // viewport matrix, view-projection, scene-to-screen and its inverse) from

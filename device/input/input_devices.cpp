@@ -15,7 +15,7 @@
 #include "device/input/accelerator_keys.h"
 #include "device/input/input_pad_math.h"
 #include "device/input/input_scan_maps.h"
-#include "gamedata/keycfg.h"
+#include "gamedata/common/keycfg.h"
 #include "platform/input_events.h"
 #include "platform/input_pads.h"
 
@@ -45,7 +45,7 @@ DIApplication::~DIApplication() = default;
 
 namespace {
 
-// The key configuration's reads of the input object (gamedata/keycfg.h),
+// The key configuration's reads of the input object (gamedata/common/keycfg.h),
 // installed while the program starts wherever the input object is linked in.
 class KeyConfigInput final : public tavrin::data::key_input_t {
 public:

@@ -16,7 +16,7 @@
 #include "device/sound/ds_sound.h"
 #include "device/sound/sound_levels.h"
 #include "device/sound/sound_volume.h"
-#include "gamedata/voice_lines.h"
+#include "gamedata/tables/voice_lines.h"
 #include "platform/audio_mixer.h"
 
 namespace tavrin::sound {
@@ -138,7 +138,7 @@ void clear_cache() {
 
 namespace {
 
-// The cache's half of the new-game reset (gamedata/voice_lines.h): installed
+// The cache's half of the new-game reset (gamedata/tables/voice_lines.h): installed
 // while the program starts wherever the cache is linked in.
 class CacheReset final : public sound_cache_port_t {
 public:

@@ -114,7 +114,7 @@ private:
 std::size_t cache_size();
 
 namespace detail {
-// The sound cache lock; the new-game reset (gamedata/voice_lines.h) takes it.
+// The sound cache lock; the new-game reset (gamedata/tables/voice_lines.h) takes it.
 CCriticalSection& cache_lock();
 // Empties the cache; the caller holds the cache lock.
 void clear_cache();

@@ -1,13 +1,13 @@
 #pragma once
 
 // Playing battle voice lines: the rows of the voice table "btVoice"
-// (gamedata/voice_lines.h) played by name (device/sound/sound_by_name.h).
+// (gamedata/tables/voice_lines.h) played by name (device/sound/sound_by_name.h).
 // Used from the user-interface thread.
 
 #include <vector>
 
 #include "device/sound/sound_by_name.h"
-#include "gamedata/voice_lines.h"
+#include "gamedata/tables/voice_lines.h"
 
 namespace tavrin::sound {
 

@@ -6,8 +6,8 @@
 #include "base/log.h"
 #include "field/floor/create_rogue_map.h"
 #include "field/floor/floor.h"
-#include "gamedata/config.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::stratum {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The layout tables and the open room: the room table "btRoom" as the floor
-// reads it (gamedata/room_record.h, ordered by id read unsigned), which row
+// reads it (gamedata/tables/room_record.h, ordered by id read unsigned), which row
 // lays out a layout id and the generator's parameters of a row; and the
 // open-room layout, one rectangular room of a x b cells with wall margins of
 // 2 cells left, right and above and 3 below. floor_t::load_layout

@@ -7,7 +7,7 @@
 //   0          272   SaveHeader (208 for a version-5 header)
 //   272        4     u32 N1, the length of the data block
 //   276        N1    data block: the "SCR " block of script variables
-//                    (gamedata/script_variables.h), then the game-data document
+//                    (gamedata/common/script_variables.h), then the game-data document
 //   276 + N1   4     u32 N2, the length of the resume block (0: none)
 //   280 + N1   N2    resume block: u32 1, u32 step count, u32 n, n x 8 bytes
 // The header's first field holds the length of the whole image in a file.

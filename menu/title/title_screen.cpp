@@ -19,7 +19,7 @@
 #include "device/sound/direct_sound.h"
 #include "device/sound/sound_levels.h"
 #include "device/texture/d3d_texture.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "menu/title/title_process.h"
 #include "platform/codepage.h"
 #include "platform/win32_input.h"

@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "base/log.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/window.h"
 #include "script/api/binding_frame.h"
 #include "script/host/scenario_link.h"

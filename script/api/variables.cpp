@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/api/binding_frame.h"
 #include "script/host/scenario_link.h"
 

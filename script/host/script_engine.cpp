@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/files/file_kinds.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/host/bit_libraries.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_api_open.h"

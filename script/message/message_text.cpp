@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "base/text/grapheme.h"
 #include "base/trans_code.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 
 namespace {
 

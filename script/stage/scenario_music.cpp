@@ -9,7 +9,7 @@
 #include "device/sound/ds_sound.h"
 #include "device/sound/music_player.h"
 #include "device/sound/sound_levels.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/layers/scenario_layers.h"
 #include "script/stage/scenario_stands.h"
 #include "script/state/choice_port.h"

@@ -112,6 +112,30 @@ TEST(PictureDraw, TextIsDrawnInItsColourInsideItsRectangle) {
     EXPECT_GT(covered, 40);
 }
 
+TEST(PictureDraw, ARadialFallOffIsStrongestAtItsPeakAndFadesOverItsWidth) {
+    // A soft disc of radius 4.5 around (4.5, 4.5): 1 - d at a pixel's
+    // centre, d in radii; (8, 4) lies 4 / 4.5 out.
+    const content::picture_t disc = Draw(R"({"size": [9, 9], "draw": [
+        {"radial": [4.5, 4.5, 4.5, 4.5], "color": "#FFFFFF"}]})");
+    EXPECT_EQ(At(disc, 4, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(At(disc, 8, 4), 0x1CFFFFFFu);  // round(255 / 9) = 28
+    EXPECT_EQ(At(disc, 0, 0), 0u);
+    // Raised to a power it falls faster: 255 / 81 rounds to 3.
+    const content::picture_t sharp = Draw(R"({"size": [9, 9], "draw": [
+        {"radial": [4.5, 4.5, 4.5, 4.5], "color": "#FFFFFF", "power": 2}]})");
+    EXPECT_EQ(Alpha(At(sharp, 8, 4)), 3u);
+    // A ring peaking at 0.8 of the radius, fading over 0.2: clear in the
+    // middle, 1 - 0.0889 / 0.2 at (8, 4).
+    const content::picture_t ring = Draw(R"({"size": [9, 9], "draw": [
+        {"radial": [4.5, 4.5, 4.5, 4.5], "color": "#FF0000", "peak": 0.8, "width": 0.2}]})");
+    EXPECT_EQ(At(ring, 4, 4), 0u);
+    EXPECT_EQ(At(ring, 8, 4), 0x8EFF0000u);  // round(0.5556 * 255) = 142
+    // Radii apart make an ellipse: 4 columns out is 0.5 of a radius of 8.
+    const content::picture_t streak = Draw(R"({"size": [17, 3], "draw": [
+        {"radial": [8.5, 1.5, 8, 1.5], "color": "#FFFFFF"}]})");
+    EXPECT_EQ(Alpha(At(streak, 12, 1)), 128u);  // round(0.5 * 255)
+}
+
 TEST(PictureDraw, FaultyDescriptionsAreRefusedNamingTheFault) {
     struct Case {
         const char* description;
@@ -137,6 +161,11 @@ TEST(PictureDraw, FaultyDescriptionsAreRefusedNamingTheFault) {
          "at least three"},
         {R"({"size": [5, 5], "draw": [{"text": "A"}]})", "either \"rect\""},
         {R"({"size": [5, 5], "draw": [{"text": 5, "at": [0, 0]}]})", "not a string"},
+        {R"({"size": [5, 5], "draw": [{"radial": [2, 2, 0, 2]}]})", "radii above 0"},
+        {R"({"size": [5, 5], "draw": [{"radial": [2, 2, 2, 2], "peak": 1.5}]})",
+         "\"peak\" is not a number from 0 to 1"},
+        {R"({"size": [5, 5], "draw": [{"radial": [2, 2, 2, 2], "glow": 1}]})",
+         "unknown key \"glow\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The field and the effect runtime as the 3D scene's tests see them: a
-// field whose maps hold nothing, whose view setting draws one number from
-// the game's random state and whose scene rendering calls a fixed list of
+// field whose maps hold nothing, whose shaken view setting draws one number
+// from the random state handed in and whose scene rendering calls a fixed list of
 // stages; and an effect runtime that notes every call with its update mask
 // and 3D-scene flag.
 
@@ -37,9 +37,10 @@ public:
 
     Ref<CFieldMap> make_map() override { return Ref<CFieldMap>::adopt(new fake_map_t(&maps)); }
     void detach_model(CModel&) override { ++detached; }
-    void set_view(const SFieldEnvironment& environment) override {
+    void set_view(const SFieldEnvironment& environment, RandomState128& random) override {
         ++views;
-        XorShift128Next();  // as a shaken view would
+        if (environment.shake != 0.0f)
+            XorShift128Next(random);  // as a shaken view does
         const D3DXVECTOR3 eye = tavrin::graphic::camera_eye(environment.camera);
         const D3DXVECTOR3 at(environment.camera.target_x, environment.camera.target_y,
                              environment.camera.target_z);

@@ -177,7 +177,7 @@ TEST_F(Scene, TheDefaultPointTakesTheFirstThreeDefaultRates) {
     EXPECT_NEAR(Env().camera.target_x, 1.0f, 1e-5f);
     EXPECT_EQ(Env().camera.target_y, 5.0f);
     EXPECT_EQ(Env().camera.target_z, 6.0f);
-    EXPECT_EQ(Env().camera_rates.yaw, 1.0f);  // only the look-at rates change
+    EXPECT_EQ(Env().camera_damping.yaw, 1.0f);  // only the look-at rates change
 }
 
 TEST_F(Scene, AnEyeFlightWithinReachEndsInOneStepWithTheExactOrientation) {
@@ -232,7 +232,7 @@ TEST_F(Scene, AnEyeOnTheLookAtPointKeepsThePreviousOrientation) {
 
 TEST_F(Scene, TheProjectionGlidesTowardItsTarget) {
     Env().projection = tavrin::graphic::raw_perspective_t{1.0f, 1.0f, 1.0f, 100.0f};
-    Env().projection_rates = tavrin::graphic::raw_perspective_t{30.0f, 1.0f, 1.0f, 1.0f};
+    Env().projection_damping = tavrin::graphic::raw_perspective_t{30.0f, 1.0f, 1.0f, 1.0f};
     *Impl().writable_projection() = tavrin::graphic::raw_perspective_t{32.0f, 2.0f, 3.0f, 400.0f};
     State().advance(1.0 / 60);
     EXPECT_NEAR(Env().projection.fov, 2.0f, 1e-5f);
@@ -268,22 +268,37 @@ TEST_F(Scene, AShakeOfNoDurationEndsAtOnceAndOneOfNoAmplitudeStaysStill) {
 
 // --- Advance -----------------------------------------------------------------------
 
-TEST_F(Scene, AShakenViewKeepsTheGamesRandomSequence) {
+TEST_F(Scene, AShakenViewDrawsFromTheScenesOwnStateAlone) {
     const RandomState128 start{1u, 2u, 3u, 4u};
     SetGlobalXorShift128(start);
     Impl().advance(Step(1.0 / 60));
-    EXPECT_NE(GetGlobalXorShift128(), start);  // the still view drew from the game's state
+    EXPECT_FALSE(State().random_seeded);  // a still view draws nothing
 
-    SetGlobalXorShift128(start);
     Env().shake = 0.5f;
     Impl().advance(Step(1.0 / 60));
-    EXPECT_EQ(GetGlobalXorShift128(), start);
     EXPECT_TRUE(State().random_seeded);
     const RandomState128 own = State().random;
     Impl().advance(Step(1.0 / 60));
     EXPECT_NE(State().random, own);  // the scene's own state moved on
     EXPECT_EQ(GetGlobalXorShift128(), start);
     EXPECT_EQ(field_.views, 3);
+}
+
+TEST_F(Scene, TwoScenesSeededAlikeShakeAlike) {
+    const RandomState128 seed{9u, 8u, 7u, 6u};
+    State().seed_random(seed);
+    Env().shake = 0.5f;
+    Impl().advance(Step(1.0 / 60));
+    Impl().advance(Step(1.0 / 60));
+    const RandomState128 after = State().random;
+
+    has_3d_t other;
+    other.implement().scene().seed_random(seed);
+    other.implement().scene().current.shake = 0.5f;
+    other.implement().advance(Step(1.0 / 60));
+    other.implement().advance(Step(1.0 / 60));
+    EXPECT_EQ(other.implement().scene().random, after);
+    EXPECT_NE(after, seed);
 }
 
 TEST_F(Scene, CameraApplicationSetsProjectionWorldAndDefaultViewport) {
@@ -399,17 +414,17 @@ TEST_F(Scene, SetLightRefusesIndicesOutsideTheEightSlots) {
     for (std::int32_t bad : {-1, 8, -2147483647 - 1})
         EXPECT_FALSE(Impl().set_light(bad, light)) << bad;
     EXPECT_TRUE(Impl().set_light(7, light));
-    EXPECT_EQ(Env().lights[7].light.Range, 42.0f);
-    EXPECT_EQ(Env().lights[7].enabled, 0);
+    EXPECT_EQ(Env().lights[7].Range, 42.0f);
+    EXPECT_EQ(Env().light_switches[7], 0);
 }
 
 TEST_F(Scene, FindFreeLightGivesTheFirstDisabledSlotOrMinusOne) {
     EXPECT_EQ(Impl().find_free_light(), 0);
     for (int i = 0; i < 3; ++i)
-        Env().lights[i].enabled = 1;
+        Env().light_switches[i] = 1;
     EXPECT_EQ(Impl().find_free_light(), 3);
-    for (auto& l : Env().lights)
-        l.enabled = 1;
+    for (std::int32_t& on : Env().light_switches)
+        on = 1;
     EXPECT_EQ(Impl().find_free_light(), -1);
     EXPECT_FALSE(Impl().set_light(Impl().find_free_light(), D3DLIGHT9{}));
 }

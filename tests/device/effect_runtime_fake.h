@@ -25,6 +25,7 @@ public:
     void clear_all() override {}
     double random_real_range(double a, double) override { return a; }
     bool input_active() override { return false; }
+    void seed_random(const RandomState128&) override {}
 
 protected:
     std::int32_t mask_ = kNoMask;

@@ -20,7 +20,7 @@
 #include "device/sound/sound_by_name.h"
 #include "device/sound/sound_levels.h"
 #include "device/sound/voice_play.h"
-#include "gamedata/voice_lines.h"
+#include "gamedata/tables/voice_lines.h"
 #include "platform/audio_mixer.h"
 #include "platform/path.h"
 #include "platform/timer_queue.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/battle_bookkeeping.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/common/battle_bookkeeping.h"
+#include "gamedata/state/random_helpers.h"
 #include "item_generation_test_util.h"
 
 namespace {

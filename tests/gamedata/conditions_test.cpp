@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/conditions.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/unit_tables/conditions.h"
 #include "passives_test_util.h"
 
 namespace passives_test {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <map>
 
-#include "gamedata/config.h"
-#include "gamedata/config_table.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/config_table.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/tdl_writer.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "passives_test_util.h"
 
 namespace dungeon_step_passives {

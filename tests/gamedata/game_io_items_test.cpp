@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game_io_test_util.h"
-#include "gamedata/item_rules.h"
+#include "gamedata/state/item_rules.h"
 
 namespace game_io_items_test {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game_io_test_util.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "gamedata/bttext.h"
-#include "gamedata/camp_io.h"
-#include "gamedata/game_io.h"
-#include "gamedata/party.h"
+#include "gamedata/io/camp_io.h"
+#include "gamedata/io/game_io.h"
+#include "gamedata/party/party.h"
+#include "gamedata/tables/bttext.h"
 #include "item_generation_test_util.h"
 #include "tlib/skill_record.h"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/tdl_writer.h"

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/config.h"
-#include "gamedata/floors.h"
-#include "gamedata/script_variables.h"
-#include "gamedata/tables.h"
+#include "gamedata/common/script_variables.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/floors.h"
+#include "gamedata/tables/tables.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 

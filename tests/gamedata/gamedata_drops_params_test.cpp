@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/params.h"
-#include "gamedata/process_data.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/params.h"
+#include "gamedata/tables/process_data.h"
+#include "gamedata/tables/tables.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"

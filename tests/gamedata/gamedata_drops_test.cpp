@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/bttext.h"
-#include "gamedata/drops.h"
-#include "gamedata/script_variables.h"
-#include "gamedata/tables.h"
+#include "gamedata/common/script_variables.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/drops.h"
+#include "gamedata/tables/tables.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"

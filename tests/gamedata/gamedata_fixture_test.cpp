@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/config.h"
-#include "gamedata/drop_records.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/drop_records.h"
 #include "gamedata_test_util.h"
 #include "support/source_tree.h"
 #include "tlib/fld_writer.h"

@@ -1,4 +1,4 @@
-#include "gamedata/keycfg.h"
+#include "gamedata/common/keycfg.h"
 
 #include <gtest/gtest.h>
 

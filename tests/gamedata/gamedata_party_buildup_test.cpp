@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/buildup.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/valets.h"
+#include "gamedata/party/buildup.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/state/saved_state.h"
 #include "gamedata_party_util.h"
 
 namespace gamedata_party_buildup_test {

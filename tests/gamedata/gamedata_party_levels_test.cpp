@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/level_exp.h"
-#include "gamedata/tables.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/tables/tables.h"
 #include "gamedata_party_util.h"
 
 namespace gamedata_party_levels_test {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/party.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/variables.h"
+#include "gamedata/party/party.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
 #include "gamedata_party_util.h"
 #include "tlib/game_values.h"
 

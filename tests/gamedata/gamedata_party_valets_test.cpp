@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/saved_state.h"
-#include "gamedata/valet_sections.h"
-#include "gamedata/valets.h"
-#include "gamedata/youriki.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/party/youriki.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/state/saved_state.h"
 #include "gamedata_party_util.h"
 #include "tlib/tdl_writer.h"
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/saved_state.h"
-#include "gamedata/valets.h"
-#include "gamedata/variables.h"
-#include "gamedata/youriki.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/party/youriki.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
 #include "gamedata_party_util.h"
 
 namespace gamedata_party_youriki_test {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/skill_records.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/skill_records.h"
+#include "gamedata/tables/small_records.h"
 #include "gamedata_records_util.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 #include "gamedata_records_util.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/condition_table.h"
-#include "gamedata/config.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/tables.h"
-#include "gamedata/variables.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/unit_tables/condition_table.h"
 #include "gamedata_test_util.h"
 #include "saved_state_reset.h"
 #include "support/file_tree.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/unit_records.h"
+#include "gamedata/tables/unit_records.h"
 #include "gamedata_records_util.h"
 
 namespace gamedata_records_unit_test {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"

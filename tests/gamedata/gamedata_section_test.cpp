@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/lazy_ids.h"
-#include "gamedata/lazy_section.h"
+#include "gamedata/sections/lazy_ids.h"
+#include "gamedata/sections/lazy_section.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/tdl_writer.h"

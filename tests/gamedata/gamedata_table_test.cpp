@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/config.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/tables.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/fld_lookup.h"

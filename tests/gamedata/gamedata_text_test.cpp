@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 #include "gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/tdl_writer.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/math/random.h"
-#include "gamedata/variables.h"
+#include "gamedata/state/variables.h"
 #include "gamedata_test_util.h"
 #include "platform/codepage.h"
 #include "saved_state_reset.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/dungeon_record.h"
-#include "gamedata/item_list.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/saved_state.h"
 #include "item_generation_test_util.h"
 
 namespace item_identify_test {

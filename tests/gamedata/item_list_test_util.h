@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
-#include "gamedata/item_rules.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/item_rules.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/tables/tables.h"
 #include "gamedata_test_util.h"
 #include "saved_state_reset.h"
 #include "script/host/script_engine.h"

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/drop_records.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/drop_records.h"
+#include "gamedata/tables/floor_records.h"
 #include "support/committed_fixture.h"
 #include "support/source_tree.h"
 #include "tlib/fld_writer.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/item_list.h"
-#include "gamedata/item_name.h"
-#include "gamedata/item_rules.h"
-#include "gamedata/item_script.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/items/item_name.h"
+#include "gamedata/items/item_script.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/item_rules.h"
+#include "gamedata/state/saved_state.h"
 #include "item_generation_test_util.h"
 
 namespace item_script_test {

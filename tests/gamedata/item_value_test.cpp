@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "game_io_test_util.h"
-#include "gamedata/buildup.h"
-#include "gamedata/item_value.h"
+#include "gamedata/items/item_value.h"
+#include "gamedata/party/buildup.h"
 
 namespace {
 

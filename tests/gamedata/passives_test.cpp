@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/conditions.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
-#include "gamedata/party.h"
-#include "gamedata/passives.h"
-#include "gamedata/status_record.h"
-#include "gamedata/variables.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/party/party.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/variables.h"
+#include "gamedata/unit_tables/conditions.h"
 #include "passives_test_util.h"
 
 namespace passives_test {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/passive_table.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/unit_tables/passive_table.h"
 #include "gamedata_test_util.h"
 #include "saved_state_reset.h"
 #include "script/host/script_engine.h"

@@ -4,8 +4,8 @@
 // every section dirty with its reset value, no heap records, no random
 // streams, no hooks, no battle, fresh random identifiers, no script engine.
 
-#include "gamedata/saved_state.h"
-#include "gamedata/variables.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
 
 namespace gamedata_test {
 

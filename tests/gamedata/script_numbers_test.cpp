@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/script_numbers.h"
+#include "gamedata/common/script_numbers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 
 namespace {
 

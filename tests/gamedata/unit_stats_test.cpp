@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/item_list.h"
-#include "gamedata/passives.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/unit_stats.h"
-#include "gamedata/valets.h"
-#include "gamedata/youriki.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/items/unit_stats.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/party/youriki.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/saved_state.h"
 #include "item_generation_test_util.h"
 
 namespace unit_stats_test {

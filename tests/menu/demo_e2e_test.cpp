@@ -34,7 +34,7 @@
 #include "device/gl_device_fixture.h"
 #include "device/sound/music_player.h"
 #include "device/text/d3d_font.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "menu/menu2/menu_input.h"
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"

@@ -31,7 +31,7 @@
 #include "app/window_menu.h"
 #include "base/ports.h"
 #include "device/input/input_devices.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "menu/menu2/grid_item.h"
 #include "menu/menu2/menu_frame.h"
 #include "menu/save/save_flow.h"

@@ -66,4 +66,24 @@ TEST(PngWriter, MismatchedSizesAndUnwritablePathsFail) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "c.png"));
 }
 
+TEST(PngWriter, EncodedBytesAreTheFilesBytes) {
+    testing_support::temp_dir dir;
+    const std::vector<std::uint32_t> pixels = {0xFF102030, 0x80405060, 0x00708090, 0xFFFFFFFF};
+    for (const bool alpha : {true, false}) {
+        const auto path = dir.path() / (alpha ? "rgba.png" : "rgb.png");
+        ASSERT_TRUE(platform::write_png(path, 2, 2, pixels, alpha));
+        std::vector<std::uint8_t> encoded = {1, 2, 3};
+        std::string why;
+        ASSERT_TRUE(platform::encode_png(2, 2, pixels, alpha, &encoded, &why)) << why;
+        const std::string file = dir.read(path.filename().string());
+        EXPECT_EQ(std::string(encoded.begin(), encoded.end()), file) << alpha;
+    }
+    std::vector<std::uint8_t> out = {1};
+    std::string why;
+    EXPECT_FALSE(platform::encode_png(2, 3, pixels, true, &out, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(platform::encode_png(0, 0, {}, true, &out));
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/process.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/link_fixture.h"
 #include "script/message_box.h"
 

@@ -15,7 +15,7 @@
 #include "app/process.h"
 #include "app/settings.h"
 #include "device/effect_runtime_fake.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/host/scenario_link.h"
 #include "script/host_fakes.h"
 #include "script/layers/save_snapshot.h"

@@ -20,7 +20,7 @@
 #include "device/sound/ds_sound.h"
 #include "device/sound/music_player.h"
 #include "device/sound_byname_fixture.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
 #include "script/host/script_run.h"

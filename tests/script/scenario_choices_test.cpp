@@ -12,7 +12,7 @@
 #include "base/ports.h"
 #include "base/text/font_descriptions.h"
 #include "base/text/localized_text.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/frame_menu_fixture.h"
 #include "script/host/script_engine.h"
 #include "script/host/script_engine_testing.h"

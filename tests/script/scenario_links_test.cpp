@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/link_fixture.h"
 #include "script/scenario_page.h"
 #include "script/state/link_port.h"

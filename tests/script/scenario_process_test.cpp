@@ -2,7 +2,7 @@
 
 #include "app/shell_state.h"
 #include "base/log.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/window.h"
 #include "scenario_fixture.h"
 #include "script/host/script_engine.h"

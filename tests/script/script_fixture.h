@@ -13,7 +13,7 @@
 
 #include "base/files/file_kinds.h"
 #include "base/files/localized_path.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/codepage.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"

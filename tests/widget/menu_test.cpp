@@ -15,7 +15,7 @@
 #include "device/input/input_state.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/file_texture.h"
-#include "gamedata/image_tables.h"
+#include "gamedata/tables/image_tables.h"
 #include "menu/menu2/widgets.h"
 #include "widget/menu.h"
 #include "widget_fixture.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "support/committed_fixture.h"
 #include "support/image_fixtures.h"
 #include "support/source_tree.h"

@@ -18,8 +18,8 @@
 #include "device/texture/d3d_image_cache.h"
 #include "device/texture/graphic_scene.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/image_tables.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/image_tables.h"
+#include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"
 

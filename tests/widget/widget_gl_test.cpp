@@ -21,7 +21,7 @@
 #include "device/texture/file_texture.h"
 #include "device/texture/graphic_scene.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/image_tables.h"
+#include "gamedata/tables/image_tables.h"
 #include "menu/menu2/menu_globals.h"
 #include "support/file_tree.h"
 #include "support/image_fixtures.h"

@@ -126,6 +126,37 @@ void draw_polygon(const json& step, canvas_t& canvas) {
     }
 }
 
+// The soft radial fall-off: coverage 1 where the elliptical distance d
+// (1 on the ellipse of radii rx, ry) equals the peak, falling linearly to 0
+// at `width` from it, raised to `power`.
+void draw_radial(const json& step, canvas_t& canvas) {
+    check_keys(step, {"radial", "color", "peak", "width", "power", "alpha"});
+    const std::vector<double> r = numbers_at(step, "radial", 4);
+    if (!(r[2] > 0.0) || !(r[3] > 0.0))
+        throw step_error{"\"radial\" needs radii above 0"};
+    const colour_t c = colour_at(step, "color", {1.0f, 1.0f, 1.0f, 1.0f});
+    const double peak = number_at(step, "peak", 0.0, 0.0, 1.0);
+    const double width = number_at(step, "width", peak < 1.0 ? 1.0 - peak : 1.0, 0.001, 1.0);
+    const double power = number_at(step, "power", 1.0, 0.1, 16.0);
+    const double reach = std::min(peak + width, 1.0 + width);
+    const std::int64_t x0 = std::max<std::int64_t>(0, floor_to_int(r[0] - r[2] * reach));
+    const std::int64_t y0 = std::max<std::int64_t>(0, floor_to_int(r[1] - r[3] * reach));
+    const std::int64_t x1 =
+        std::min<std::int64_t>(canvas.width(), ceil_to_int(r[0] + r[2] * reach));
+    const std::int64_t y1 =
+        std::min<std::int64_t>(canvas.height(), ceil_to_int(r[1] + r[3] * reach));
+    for (std::int64_t y = y0; y < y1; ++y) {
+        const double dy = (static_cast<double>(y) + 0.5 - r[1]) / r[3];
+        for (std::int64_t x = x0; x < x1; ++x) {
+            const double dx = (static_cast<double>(x) + 0.5 - r[0]) / r[2];
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double f = 1.0 - std::abs(d - peak) / width;
+            if (f > 0.0)
+                canvas.blend(x, y, c, static_cast<float>(std::pow(f, power)));
+        }
+    }
+}
+
 void draw_step(const json& step, canvas_t& canvas) {
     if (!step.is_object())
         throw step_error{"a step is not an object"};
@@ -133,16 +164,20 @@ void draw_step(const json& step, canvas_t& canvas) {
         draw_text_step(step, canvas);
         return;
     }
-    const char* kinds[] = {"fill", "rect", "polygon"};
+    const char* kinds[] = {"fill", "rect", "polygon", "radial"};
     const auto count = std::count_if(std::begin(kinds), std::end(kinds),
                                      [&](const char* k) { return step.contains(k); });
     if (count != 1)
-        throw step_error{"a step needs exactly one of \"fill\", \"rect\", \"polygon\", \"text\""};
+        throw step_error{
+            "a step needs exactly one of \"fill\", \"rect\", \"polygon\", \"radial\", "
+            "\"text\""};
     if (step.contains("fill")) {
         check_keys(step, {"fill", "alpha"});
         canvas.fill(colour_at(step, "fill", {}));
     } else if (step.contains("rect")) {
         draw_rect(step, canvas);
+    } else if (step.contains("radial")) {
+        draw_radial(step, canvas);
     } else {
         draw_polygon(step, canvas);
     }

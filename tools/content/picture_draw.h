@@ -24,6 +24,13 @@
 //    are antialiased.
 //  - "polygon": a list of [x, y] corners filled with "color" (even-odd rule,
 //    antialiased).
+//  - "radial": [cx, cy, rx, ry], a soft radial fall-off in "color" (default
+//    white): with d the distance from the centre measured in radii (1 on the
+//    ellipse of radii rx, ry), the colour covers 1 - |d - peak| / width,
+//    raised to "power" (0.1..16, default 1), where that is above 0. "peak"
+//    (0..1, default 0) is where it is strongest, "width" (default 1 - peak,
+//    1 for a peak of 1) how far from there it fades out: peak 0 gives a soft
+//    disc, a peak near 1 with a small width a soft ring.
 //  - "text": one line in "color" (default white), "size" the em height in
 //    pixels (default 12), "face" a font family (default "DejaVu Sans",
 //    matched through the font configuration), "bold" true for a bold face;

@@ -3,7 +3,6 @@
 // read) or, with --mode, a floor holder built by layout mode and layout id
 // from the room table and the battle configuration of the program folder.
 
-#include <charconv>
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
@@ -18,36 +17,13 @@
 #include "field/floor/layout_tables.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/seed_words.h"
 
 namespace gametool {
 
 namespace {
 
 constexpr const char* kCommand = "gametool battle floorgen";
-
-// "A,B,C,D": four unsigned 32-bit words.
-bool parse_seed(const std::string& text, RandomState128& seed) {
-    std::size_t start = 0;
-    for (std::size_t word = 0; word < seed.size(); ++word) {
-        const std::size_t end = word + 1 < seed.size() ? text.find(',', start) : text.size();
-        if (end == std::string::npos || end == start) {
-            return false;
-        }
-        const char* first = text.data() + start;
-        const char* last = text.data() + end;
-        int base = 10;
-        if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
-            first += 2;
-            base = 16;
-        }
-        const auto [ptr, ec] = std::from_chars(first, last, seed[word], base);
-        if (ec != std::errc() || ptr != last) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
 
 int usage_error(std::ostream& err) {
     err << kCommand << ": wrong arguments\nusage: " << kCommand << " "
@@ -126,7 +102,7 @@ int floorgen(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const bool by_mode = parsed.options.contains("--mode");
     RandomState128 seed{};
     if ((!by_mode || parsed.options.contains("--seed")) &&
-        !parse_seed(parsed.option("--seed"), seed)) {
+        !screen_kit::parse_seed_words(parsed.option("--seed"), seed)) {
         return usage_error(err);
     }
     if (!by_mode) {

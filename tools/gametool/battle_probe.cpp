@@ -41,7 +41,7 @@
 #include "battle/unit/unit.h"
 #include "command.h"
 #include "field/floor/floor.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "command.h"
-#include "gamedata/bttext.h"
+#include "gamedata/tables/bttext.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

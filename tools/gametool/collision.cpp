@@ -15,6 +15,7 @@
 #include "device/model/collision_mesh.h"
 #include "platform/path.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 namespace {
@@ -39,7 +40,7 @@ std::string Point(const D3DXVECTOR3& p) {
 
 int Walk(const std::u16string& path, const D3DXVECTOR3& start, float radius,
          const std::vector<D3DXVECTOR3>& legs, std::ostream& out, std::ostream& err) {
-    if (!open_drawing_device(64, 64, false, false)) {
+    if (!screen_kit::open_drawing_device(64, 64, false, false)) {
         err << "gametool collision: no device\n";
         return 1;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "command.h"
-#include "gamedata/drops.h"
+#include "gamedata/tables/drops.h"
 #include "platform/format.h"
 #include "tools/gametool/game_files.h"
 

@@ -12,9 +12,6 @@
 #include "base/error_text.h"
 #include "base/files/file_kinds.h"
 #include "base/files/pak_archive.h"
-#include "device/device_owner.h"
-#include "device/gfx/d3d_application.h"
-#include "device/gfx/gfx.h"
 #include "platform/codepage.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -116,23 +113,6 @@ std::u16string game_path_argument(const std::string& argument) {
     std::u16string path = platform::from_native(argument);
     std::replace(path.begin(), path.end(), u'/', u'\\');
     return path;
-}
-
-bool open_drawing_device(std::uint32_t width, std::uint32_t height, bool alpha, bool depth) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    if (depth) {
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    }
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return D3D_CreateDirect3D(false) && SUCCEEDED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL));
 }
 
 void open_game_files(const std::string& program_folder) {

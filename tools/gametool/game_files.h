@@ -69,11 +69,6 @@ bool code_page_option(const parsed_arguments& parsed, std::string_view command, 
 // '\').
 std::u16string game_path_argument(const std::string& argument);
 
-// Opens the drawing device headless (unless the caller chose a video driver)
-// with a `width` x `height` back buffer, A8R8G8B8 when `alpha`, else
-// X8R8G8B8, and a D24S8 depth buffer when `depth`. False without a device.
-bool open_drawing_device(std::uint32_t width, std::uint32_t height, bool alpha, bool depth);
-
 // Makes `program_folder` (when not empty) the program folder, sets up the
 // file kinds and mounts every packed archive there, waiting for their
 // indexes.

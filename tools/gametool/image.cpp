@@ -19,10 +19,11 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/file_texture.h"
 #include "device/texture/graphic_scene.h"
-#include "gamedata/image_tables.h"
+#include "gamedata/tables/image_tables.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 #include "widget/gauges.h"
 #include "widget/image_text.h"
 
@@ -110,7 +111,7 @@ int image_draw(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 1;
     }
     // The device first: the widget loads its texture on it.
-    if (!open_drawing_device(16, 16, true, false)) {
+    if (!screen_kit::open_drawing_device(16, 16, true, false)) {
         err << "gametool image draw: no drawing device\n";
         delete g_D3DApplication;
         return 1;
@@ -139,7 +140,7 @@ int image_draw(const std::vector<std::string>& args, std::ostream& out, std::ost
             const auto height = static_cast<std::uint32_t>(h + 0.5f);
             // The device's own report stays out of the error stream.
             SetLogDebuggerOutput(false);
-            const bool opened = open_drawing_device(width, height, true, false);
+            const bool opened = screen_kit::open_drawing_device(width, height, true, false);
             SetLogDebuggerOutput(true);
             if (!opened) {
                 err << "gametool image draw: no drawing device\n";
@@ -191,7 +192,7 @@ int run_number(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     const std::string png = parsed.positional[2];
     open_game_files(parsed.option("--program-folder"));
-    if (!open_drawing_device(16, 16, true, false)) {
+    if (!screen_kit::open_drawing_device(16, 16, true, false)) {
         err << "gametool image-text draw: no drawing device\n";
         delete g_D3DApplication;
         return 1;
@@ -214,8 +215,8 @@ int run_number(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else if (!(w <= max_side && h <= max_side)) {
         err << "gametool image-text draw: a picture of " << w << " x " << h
             << " pixels cannot be drawn\n";
-    } else if (!open_drawing_device(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
-                                    true, false)) {
+    } else if (!screen_kit::open_drawing_device(static_cast<std::uint32_t>(w),
+                                                static_cast<std::uint32_t>(h), true, false)) {
         err << "gametool image-text draw: no drawing device\n";
     } else {
         SetLogDebuggerOutput(true);

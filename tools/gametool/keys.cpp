@@ -8,7 +8,7 @@
 #include "base/text_convert.h"
 #include "command.h"
 #include "device/input/input_devices.h"
-#include "gamedata/keycfg.h"
+#include "gamedata/common/keycfg.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {

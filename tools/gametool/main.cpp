@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command.h"
-#include "gamedata/api/script_function.h"
+#include "script/gamedata_api/script_function.h"
 #include "version.h"
 
 namespace gametool {
@@ -43,6 +43,8 @@ void print_verbs(const topic_t& t, std::ostream& out) {
             << t.default_verb << " [ARGS...])\n";
     }
     out << "\n" << t.summary << "\n\nverbs:\n";
+    if (t.verbs.empty())
+        out << "  (none yet)\n";
     for (const auto& v : t.verbs) {
         out << "  " << v.name << " " << v.usage << "\n      " << v.summary << "\n";
     }

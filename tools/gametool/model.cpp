@@ -29,6 +29,7 @@
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 namespace {
@@ -132,8 +133,8 @@ double StepOf(int i, int frames, double period) {
 
 int Draw(const Options& o, std::ostream& out, std::ostream& err) {
     const std::u16string path = ModelPath(o.path);
-    if (!open_drawing_device(static_cast<std::uint32_t>(o.frames * o.size),
-                             static_cast<std::uint32_t>(o.size), false, true)) {
+    if (!screen_kit::open_drawing_device(static_cast<std::uint32_t>(o.frames * o.size),
+                                         static_cast<std::uint32_t>(o.size), false, true)) {
         err << "gametool model: no drawing device\n";
         return 1;
     }
@@ -362,7 +363,7 @@ int run_info(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     open_game_files(parsed.option("--program-folder"));
     int status = 1;
-    if (!open_drawing_device(16, 16, false, true)) {
+    if (!screen_kit::open_drawing_device(16, 16, false, true)) {
         err << "gametool model info: no drawing device\n";
     } else {
         // The loader's failure lines go to standard error.

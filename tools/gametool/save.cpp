@@ -13,7 +13,7 @@
 
 #include "base/text_convert.h"
 #include "command.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
 #include "menu/save/thumbnail_record.h"

@@ -13,7 +13,7 @@
 #include "base/store/zip_block.h"
 #include "base/trans_code.h"
 #include "command.h"
-#include "gamedata/lazy_section.h"
+#include "gamedata/sections/lazy_section.h"
 #include "menu/save/save_image.h"
 #include "platform/codepage.h"
 #include "tlib/tdl_format.h"

@@ -18,6 +18,7 @@
 #include "script/layers/scenario_layers.h"
 #include "script/state/scenario_state.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 namespace {
@@ -175,7 +176,7 @@ int scene_draw(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::vector<std::vector<std::string>> commands = SplitCommands(parsed.positional[0]);
     const std::filesystem::path png = parsed.positional[1];
     open_game_files(parsed.option("--program-folder"));
-    if (!open_drawing_device(1280, 720, false, true)) {
+    if (!screen_kit::open_drawing_device(1280, 720, false, true)) {
         err << "gametool scene draw: no drawing device\n";
         return 1;
     }

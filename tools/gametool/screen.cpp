@@ -1,5 +1,6 @@
 // gametool screen: the game's screen size for a desktop and its display
-// modes; gametool cursor: the cursor table.
+// modes, the screen kit's demos and placeholder assets
+// (tools/gametool/screen_kit_verbs.cpp); gametool cursor: the cursor table.
 
 #include <cerrno>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "command.h"
 #include "platform/codepage.h"
 #include "tools/gametool/game_files.h"
+#include "tools/gametool/screen_verbs.h"
 
 namespace gametool {
 namespace {
@@ -23,11 +25,13 @@ int screen_dump(const std::vector<std::string>& args, std::ostream& out, std::os
 const topic_t& screen_topic() {
     static const topic_t topic{
         "screen",
-        "the game's screen size",
+        "the game's screen size, the screen demos and the placeholder assets",
         {{"choose", "--desktop WxH --modes WxH,WxH,...",
           "print the screen size the game chooses on a desktop of WxH with those display modes "
           "(in the display's order)",
-          choose}}};
+          choose},
+         screen_demo_verb(),
+         screen_placeholders_verb()}};
     return topic;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 namespace {
@@ -28,7 +29,7 @@ int skin_draw(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const std::string png = parsed.positional[0];
     open_game_files(parsed.option("--program-folder"));
     using L = menu2::SSkinPreviewLayout;
-    if (!open_drawing_device(L::width, L::height, false, false)) {
+    if (!screen_kit::open_drawing_device(L::width, L::height, false, false)) {
         err << "gametool skin draw: no drawing device\n";
         delete g_D3DApplication;
         return 1;

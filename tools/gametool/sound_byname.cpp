@@ -28,6 +28,7 @@
 #include "platform/timer_queue.h"
 #include "platform/wav_writer.h"
 #include "sound_verbs.h"
+#include "tools/content/note_synth.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {
@@ -71,16 +72,6 @@ bool WriteMix(const std::string& path, const std::vector<std::int16_t>& samples,
                                std::span(reinterpret_cast<const std::uint8_t*>(samples.data()),
                                          samples.size() * sizeof(std::int16_t)),
                                why);
-}
-
-// A sample value within 16 bits, rounded to the nearest.
-std::int16_t ToSample(double value) {
-    return static_cast<std::int16_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));
-}
-
-// A whole number of frames for `seconds`.
-std::size_t FramesOf(double seconds) {
-    return static_cast<std::size_t>(std::llround(seconds * kRate));
 }
 
 }  // namespace
@@ -158,50 +149,15 @@ int run_sound_synth(const std::vector<std::string>& args, std::ostream& out, std
             << "\n";
         return 1;
     }
-    // Each note fades in and out over 5 ms, so that it starts and ends
-    // without a click.
-    const std::size_t ramp = FramesOf(0.005);
+    std::ostringstream text;
+    text << in.rdbuf();
     std::vector<std::int16_t> samples;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::istringstream words(line);
-        std::string verb;
-        if (!(words >> verb) || verb.starts_with("#")) {
-            continue;
-        }
-        double hz = 0.0;
-        double seconds = 0.0;
-        double volume = 0.0;
-        const bool tone = verb == "tone" && (words >> hz >> seconds >> volume) && hz >= 20.0 &&
-                          hz <= 20000.0 && volume >= 0.0 && volume <= 1.0;
-        const bool rest = verb == "rest" && (words >> seconds);
-        std::string extra;
-        if ((!tone && !rest) || words >> extra || !(seconds > 0.0 && seconds <= 10.0)) {
-            err << args[0] << ":" << number
-                << ": expected \"tone HZ SECONDS VOLUME\" (20..20000 Hz, up to 10 s, volume 0..1) "
-                   "or \"rest SECONDS\"\n";
-            return 1;
-        }
-        const std::size_t frames = FramesOf(seconds);
-        if (samples.size() + frames > FramesOf(60.0)) {
-            err << args[0] << ":" << number << ": longer than 60 seconds\n";
-            return 1;
-        }
-        for (std::size_t i = 0; i < frames; ++i) {
-            double value = 0.0;
-            if (tone) {
-                const double edge = std::min(
-                    {1.0, static_cast<double>(i) / ramp, static_cast<double>(frames - i) / ramp});
-                value = 32767.0 * volume * edge * std::sin(2.0 * M_PI * hz * i / kRate);
-            }
-            samples.push_back(ToSample(value));
-        }
-    }
-    if (samples.empty()) {
-        err << args[0] << ": no notes\n";
+    std::string why;
+    if (!content::synth_notes(text.str(), samples, why)) {
+        err << args[0] << ":" << (why.front() >= '0' && why.front() <= '9' ? "" : " ") << why
+            << "\n";
         return 1;
     }
-    std::string why;
     if (!WriteMix(args[1], samples, 1, &why)) {
         err << "gametool sound synth: " << why << "\n";
         return 1;

@@ -23,6 +23,7 @@
 #include "platform/png_writer.h"
 #include "sprite_verbs.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 namespace {
@@ -82,7 +83,7 @@ StripLayout LayoutOf(const ISprite::SSharedData& data) {
 int DrawStrip(const std::u16string& name, const std::filesystem::path& png, std::ostream& out,
               std::ostream& err) {
     // A first load measures the frames; the textures need a device.
-    if (!open_drawing_device(1, 1, true, false)) {
+    if (!screen_kit::open_drawing_device(1, 1, true, false)) {
         err << "gametool sprite: no drawing device\n";
         delete g_D3DApplication;
         return 1;
@@ -105,7 +106,7 @@ int DrawStrip(const std::u16string& name, const std::filesystem::path& png, std:
     const auto width = static_cast<std::uint32_t>(l.columns * l.cell_width);
     const auto height = static_cast<std::uint32_t>(l.rows * l.cell_height);
     int status = 1;
-    const bool opened = open_drawing_device(width, height, true, false);
+    const bool opened = screen_kit::open_drawing_device(width, height, true, false);
     SetLogDebuggerOutput(true);
     if (!opened || !(sprite = ISprite::Create(name.c_str(), 1))) {
         err << "gametool sprite: no " << width << "x" << height << " drawing surface\n";

@@ -16,6 +16,7 @@
 #include "sprite_verbs.h"
 #include "tools/content/sprite_source.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 
@@ -90,7 +91,7 @@ int run_sprite_info(const std::vector<std::string>& args, std::ostream& out, std
     }
     open_game_files(parsed.option("--program-folder"));
     // The textures load into a device.
-    if (!open_drawing_device(1, 1, true, false)) {
+    if (!screen_kit::open_drawing_device(1, 1, true, false)) {
         err << "gametool sprite info: no drawing device\n";
         delete g_D3DApplication;
         return 1;

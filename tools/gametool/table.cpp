@@ -11,8 +11,8 @@
 
 #include "base/log.h"
 #include "command.h"
-#include "gamedata/tables.h"
-#include "gamedata/voice_lines.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/tables/voice_lines.h"
 #include "tlib/floor_lookups.h"
 #include "tlib/info_tables.h"
 #include "tools/gametool/game_files.h"

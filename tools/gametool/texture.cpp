@@ -20,6 +20,7 @@
 #include "platform/path.h"
 #include "platform/png_writer.h"
 #include "tools/gametool/game_files.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 namespace {
@@ -65,7 +66,7 @@ int DrawTexture(const std::u16string& path, const std::filesystem::path& png, st
             << "\" is missing or not a readable image\n";
         return 1;
     }
-    if (!open_drawing_device(width, height, true, false)) {
+    if (!screen_kit::open_drawing_device(width, height, true, false)) {
         err << "gametool texture draw: no drawing device\n";
         return 1;
     }

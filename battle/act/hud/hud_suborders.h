@@ -18,7 +18,7 @@
 #include "battle/act/snapshot.h"
 #include "battle/act/suborder.h"
 #include "battle/interface/values.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle::act {
 

@@ -12,7 +12,7 @@
 
 #include "battle/act/hud/hud_suborders.h"
 #include "battle/act/order.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle::act {
 

@@ -13,9 +13,9 @@
 #include "battle/interface/aliases.h"
 #include "battle/interface/flow_callbacks.h"
 #include "core/driver.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/config.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::act {

@@ -18,8 +18,8 @@
 
 #include "base/math/horizontal.h"
 #include "battle/unit/object.h"
-#include "gamedata/game_ids.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/common/game_ids.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle {

@@ -10,9 +10,9 @@
 #include "battle/logic/action/use_context.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/skill_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/skill_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

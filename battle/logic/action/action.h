@@ -29,7 +29,7 @@
 
 #include "base/noncopyable.h"
 #include "battle/logic/action/target.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::info {
 struct skillinf_t;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "battle/logic/action/action.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext_message.h"
 
 namespace tavrin::battle::unit {
 class object_t;

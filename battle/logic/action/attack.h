@@ -8,7 +8,7 @@
 // (battle/logic/action/action_classes.h).
 //
 // Chance draws come from the dungeon record's streams
-// (gamedata/dungeon_streams.h): critical_stream, instant_kill_stream,
+// (gamedata/state/dungeon_streams.h): critical_stream, instant_kill_stream,
 // evasion_stream, reflect_stream (through the reflect test), drain_stream,
 // call_stream and break_0_stream / break_1_stream. Saves replay by draw
 // counts, so every draw and every throwaway advance below is part of the

@@ -18,7 +18,7 @@
 // Seals: the value of a kind-25 passive is a bit set of sealed actions
 // (bit 1 moving, 3/4/5 skills by record flags, 7 harmful kinds, 8 items and
 // base-row skills, 9-11 item uses by the item's appearance); see
-// info::skill_sealed (gamedata/skill_records.h).
+// info::skill_sealed (gamedata/tables/skill_records.h).
 //
 // User-interface thread only.
 

@@ -4,7 +4,7 @@
 #include "battle/act/snapshot.h"
 #include "battle/logic/action/make_action.h"
 #include "battle/unit/unit.h"
-#include "gamedata/skill_records.h"
+#include "gamedata/tables/skill_records.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

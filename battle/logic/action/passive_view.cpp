@@ -2,8 +2,8 @@
 
 #include "battle/logic/action/target.h"
 #include "battle/unit/unit.h"
-#include "gamedata/passives.h"
-#include "gamedata/small_records.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "gamedata/passive_table.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace tavrin::info {
 struct skillinf_t;

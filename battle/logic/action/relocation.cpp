@@ -10,9 +10,9 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/warping.h"
-#include "gamedata/config.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/config.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle::logic {

@@ -11,7 +11,7 @@
 #include "battle/unit/hug.h"
 #include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/unit.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

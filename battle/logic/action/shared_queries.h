@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "base/math/horizontal.h"
-#include "gamedata/params.h"
+#include "gamedata/tables/params.h"
 
 namespace tavrin::info {
 struct skillinf_t;

@@ -5,8 +5,8 @@
 #include "battle/logic/treatment.h"
 #include "battle/system.h"
 #include "battle/unit/object.h"
-#include "gamedata/config.h"
-#include "gamedata/saturate.h"
+#include "gamedata/common/saturate.h"
+#include "gamedata/tables/config.h"
 
 namespace tavrin::battle::logic {
 

@@ -12,7 +12,7 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/unit.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/tdl_numeric.h"
 
 namespace tavrin::battle::logic {

@@ -12,11 +12,11 @@
 #include "battle/logic/random.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/passives.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle::logic {

@@ -23,8 +23,8 @@
 #include <memory>
 #include <vector>
 
-#include "gamedata/game_ids.h"
-#include "gamedata/small_records.h"
+#include "gamedata/common/game_ids.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "battle/unit/lower.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

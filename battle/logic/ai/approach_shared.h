@@ -8,7 +8,7 @@
 
 #include "base/math/horizontal.h"
 #include "field/floor/direction.h"
-#include "gamedata/saturate.h"
+#include "gamedata/common/saturate.h"
 
 namespace tavrin::battle::logic {
 

@@ -7,9 +7,9 @@
 #include "battle/system.h"
 #include "battle/unit/side.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
-#include "gamedata/saturate.h"
+#include "gamedata/common/saturate.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
 

@@ -15,7 +15,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

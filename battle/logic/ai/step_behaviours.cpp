@@ -18,9 +18,9 @@
 #include "battle/unit/unit.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"
-#include "gamedata/random_helpers.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/small_records.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gamedata/passive_table.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace tavrin::battle::logic {
 

@@ -9,7 +9,7 @@
 
 #include "base/log.h"
 #include "battle/logic/range/range_request.h"
-#include "gamedata/valets.h"
+#include "gamedata/party/valets.h"
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_document.h"
 #include "tlib/tdl_format.h"

@@ -12,8 +12,8 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
 

@@ -15,9 +15,9 @@
 #include "battle/unit/hug.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/conditions.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/unit_tables/conditions.h"
 
 namespace tavrin::battle::logic {
 

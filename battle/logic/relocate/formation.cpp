@@ -22,7 +22,7 @@
 #include "field/floor/direction.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -15,8 +15,8 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
-#include "gamedata/conditions.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/unit_tables/conditions.h"
 
 namespace tavrin::battle::logic {
 

@@ -29,8 +29,8 @@
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
 
 namespace tavrin::battle::logic {
 namespace {

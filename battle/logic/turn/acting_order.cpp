@@ -18,7 +18,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

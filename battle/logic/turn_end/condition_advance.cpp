@@ -25,12 +25,12 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/text_tags.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/saturate.h"
-#include "gamedata/tables.h"
+#include "gamedata/common/saturate.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/tables.h"
 
 namespace tavrin::battle::logic {
 

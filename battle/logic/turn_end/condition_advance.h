@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "battle/act/order.h"
-#include "gamedata/conditions.h"
+#include "gamedata/unit_tables/conditions.h"
 
 namespace tavrin::battle::unit {
 class lower_t;

@@ -5,8 +5,8 @@
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/standard_act.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/sections/status_record.h"
 
 namespace tavrin::battle::unit {
 

@@ -1,7 +1,7 @@
 #include "battle/unit/kinds/configured_sight.h"
 
 #include "battle/unit/kinds/player_forms.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 
 namespace tavrin::battle::unit {
 

@@ -1,9 +1,9 @@
 #include "battle/unit/kinds/enemy_state.h"
 
-#include "gamedata/item_list.h"
-#include "gamedata/lazy_section.h"
-#include "gamedata/section_values.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/lazy_section.h"
+#include "gamedata/sections/section_values.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 

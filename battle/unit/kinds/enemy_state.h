@@ -28,9 +28,9 @@
 #include <span>
 #include <vector>
 
-#include "gamedata/condition_table.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/level_exp.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/unit_tables/condition_table.h"
 
 namespace tavrin::battle::unit {
 

@@ -5,10 +5,10 @@
 
 #include "battle/game_link.h"
 #include "battle/system.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/item_list.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/unit_stats.h"
+#include "gamedata/items/unit_stats.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::unit {

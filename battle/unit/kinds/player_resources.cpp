@@ -8,13 +8,13 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/player_forms.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "gamedata/config.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/reset.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace tavrin::battle::unit {
 

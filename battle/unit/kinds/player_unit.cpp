@@ -11,8 +11,8 @@
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/standard_act.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/sections/status_record.h"
 
 namespace tavrin::battle::unit {
 

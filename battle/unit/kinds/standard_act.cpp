@@ -5,8 +5,8 @@
 #include "battle/game_link.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/item_list.h"
-#include "gamedata/unit_stats.h"
+#include "gamedata/items/unit_stats.h"
+#include "gamedata/state/item_list.h"
 
 namespace tavrin::battle::unit {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "battle/logic/range/range_request.h"
-#include "gamedata/passive_table.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace tavrin::battle::unit {
 

@@ -1,7 +1,7 @@
 // The companion's part of its saved record: the array under "valet".
 
 #include "battle/unit/kinds/valet_unit.h"
-#include "gamedata/section_values.h"
+#include "gamedata/sections/section_values.h"
 #include "tlib/tdl_writer.h"
 
 namespace tavrin::battle::unit {

@@ -11,11 +11,11 @@
 #include "battle/unit/kinds/configured_sight.h"
 #include "battle/unit/kinds/groups_form.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/reset.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
-#include "gamedata/valet_sections.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/tdl_writer.h"
 
 namespace tavrin::battle::unit {

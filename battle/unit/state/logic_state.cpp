@@ -6,7 +6,7 @@
 #include "battle/system.h"
 #include "battle/unit/state/pick_memory.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
 

@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/section_values.h"
+#include "gamedata/sections/section_values.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_writer.h"
 

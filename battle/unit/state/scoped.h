@@ -24,7 +24,7 @@
 #include <tuple>
 #include <vector>
 
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle::logic {
 

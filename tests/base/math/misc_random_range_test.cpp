@@ -84,6 +84,81 @@ TEST(RandomFloatRangeWith, NeverReachesTheUpperBound) {
     EXPECT_LT(r, 1.0f);
 }
 
+// A state whose next xorshift128 draw is `draw`: with x = 0 the step gives
+// w ^ (w >> 19), which is `draw` for w = draw ^ (draw >> 19).
+RandomState128 StateDrawing(std::uint32_t draw) {
+    return RandomState128{0u, 0u, 0u, draw ^ (draw >> 19)};
+}
+
+TEST(RandomFloatRange, ScalesOneDrawOfTheCallersStateByTwoToTheMinus32) {
+    const RandomState128 global{5u, 6u, 7u, 8u};
+    SetGlobalXorShift128(global);
+    struct Case {
+        std::uint32_t draw;
+        float low, high, expected;
+    };
+    const Case cases[] = {
+        {0u, 1.0f, 3.0f, 1.0f},
+        {0x80000000u, 1.0f, 3.0f, 2.0f},
+        {0x40000000u, -4.0f, 4.0f, -2.0f},
+        // The bounds keep their order: the draw goes down from 5.
+        {0x40000000u, 5.0f, 1.0f, 4.0f},
+        // From 4294967168 up the draw rounds to 2^32 in float: u = 1 gives the
+        // upper bound itself.
+        {4294967168u, 1.0f, 3.0f, 3.0f},
+        {0xFFFFFFFFu, -1.0f, 0.0f, 0.0f},
+        {4294967167u, 0.0f, 1.0f, 0.99999994f},
+    };
+    for (const Case& k : cases) {
+        RandomState128 state = StateDrawing(k.draw);
+        RandomState128 stepped = state;
+        ASSERT_EQ(XorShift128Next(stepped), k.draw);
+        EXPECT_EQ(RandomFloatRange({k.low, k.high}, state), k.expected) << k.draw;
+        EXPECT_EQ(state, stepped) << "exactly one step of the handed state";
+    }
+    EXPECT_EQ(GetGlobalXorShift128(), global);
+}
+
+TEST(RandomFloatRange, EqualBoundsStillTakeTheirDraw) {
+    RandomState128 state{1u, 2u, 3u, 4u};
+    RandomState128 stepped = state;
+    XorShift128Next(stepped);
+    EXPECT_EQ(RandomFloatRange({2.0f, 2.0f}, state), 2.0f);
+    EXPECT_EQ(state, stepped);
+}
+
+TEST(RandomUniformReal, JoinsTwoDrawsOfTheCallersStateLowWordFirst) {
+    const RandomState128 global{5u, 6u, 7u, 8u};
+    SetGlobalXorShift128(global);
+    RandomState128 state{1u, 2u, 3u, 4u};
+    RandomState128 stepped = state;
+    const std::uint32_t d1 = XorShift128Next(stepped);
+    const std::uint32_t d2 = XorShift128Next(stepped);
+    const double u =
+        (static_cast<double>(d1) + static_cast<double>(d2) * 4294967296.0) / 18446744073709551616.0;
+    EXPECT_EQ(RandomUniformReal({-2.0, 6.0}, state), -2.0 + 8.0 * u);
+    EXPECT_EQ(state, stepped) << "exactly two steps of the handed state";
+    EXPECT_EQ(GetGlobalXorShift128(), global);
+}
+
+TEST(RandomUniformReal, EqualBoundsGiveTheBoundAfterTwoDraws) {
+    RandomState128 state{9u, 8u, 7u, 6u};
+    RandomState128 stepped = state;
+    XorShift128Next(stepped);
+    XorShift128Next(stepped);
+    EXPECT_EQ(RandomUniformReal({2.5, 2.5}, state), 2.5);
+    EXPECT_EQ(state, stepped);
+}
+
+TEST(RandomUniformReal, TwoTopDrawsRoundUpToTheUpperBound) {
+    // x = 0 makes the first draw w ^ (w >> 19) = 0xFFFFFFFF; y is chosen so
+    // that the second is all ones as well: the sum rounds to 2^64, u = 1.
+    RandomState128 state{0u, 0xF8FF1FE0u, 0u, 0xFFFFE000u};
+    EXPECT_EQ(RandomUniformReal({0.0, 1.0}, state), 1.0);
+    EXPECT_EQ(state[2], 0xFFFFFFFFu);
+    EXPECT_EQ(state[3], 0xFFFFFFFFu);
+}
+
 TEST(Remap, MapsLinearlyWithoutClamping) {
     struct Case {
         float value, a, b, c, d, expected;

@@ -21,8 +21,8 @@
 #include "battle/unit/hug.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "conditions_fixture.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/skill_record.h"
 
 namespace conditions_testing {

@@ -24,8 +24,8 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 
 namespace conditions_testing {

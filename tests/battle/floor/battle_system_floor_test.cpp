@@ -21,9 +21,9 @@
 #include "battle/stratum_desc.h"
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "gamedata/dungeon_streams.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 
 namespace {

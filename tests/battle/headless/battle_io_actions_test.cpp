@@ -13,9 +13,9 @@
 #include "base/math/random.h"
 #include "battle/headless/battle_io_fixture.h"
 #include "battle/kit/passive_rows.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/passive_table.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "battle/globals.h"
 #include "battle/headless/battle_io_fixture.h"
-#include "gamedata/camp_io.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
-#include "gamedata/tables.h"
+#include "gamedata/io/camp_io.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "battle/logic/random.h"
 #include "battle/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/tables/unit_records.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "support/log_capture.h"

@@ -17,8 +17,8 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "core/driver.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

@@ -22,7 +22,7 @@
 #include "battle/system.h"
 #include "core/driver.h"
 #include "core/inputter.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/saved_state.h"
 
 namespace {
 

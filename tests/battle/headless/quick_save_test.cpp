@@ -20,7 +20,7 @@
 #include "battle/root.h"
 #include "battle/system.h"
 #include "core/core.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/saved_state.h"
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
 #include "support/documents_folder.h"

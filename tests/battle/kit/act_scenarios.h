@@ -48,8 +48,8 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/floor_records.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -14,8 +14,8 @@
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
 
 namespace battle_kit {

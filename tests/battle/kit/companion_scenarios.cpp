@@ -27,10 +27,10 @@
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/valets.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/saved_state.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {

@@ -18,7 +18,7 @@ public:
 
     Ref<CFieldMap> make_map() override { return Ref<CFieldMap>::adopt(new map_t); }
     void detach_model(CModel&) override {}
-    void set_view(const SFieldEnvironment&) override {}
+    void set_view(const SFieldEnvironment&, RandomState128&) override {}
     void apply(const SFieldEnvironment&) override {}
     void render_scene(const SFieldEnvironment&, const RECT&, CFieldMap&) override {}
 

@@ -10,11 +10,11 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/config.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/saved_state_reset.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {

@@ -18,7 +18,7 @@
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/floor_records.h"
 #include "support/file_tree.h"
 #include "tlib/floor_cells.h"
 

@@ -9,8 +9,8 @@
 #include "battle/system.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/unit_record.h"
 
 namespace battle_kit {

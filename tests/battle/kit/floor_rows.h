@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "gamedata/bttext.h"
-#include "gamedata/config.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/floor_records.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/floor_lookups.h"
 #include "tlib/tdl_writer.h"

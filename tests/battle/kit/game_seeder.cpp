@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text_convert.h"
-#include "gamedata/valets.h"
+#include "gamedata/party/valets.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "battle/game_link.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/item_list.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/status_record.h"
-#include "gamedata/valet_sections.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/tables/floor_records.h"
 
 namespace battle_kit {
 

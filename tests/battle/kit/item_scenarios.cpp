@@ -24,10 +24,10 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {

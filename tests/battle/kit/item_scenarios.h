@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "battle/kit/game_seeder.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/player_sections.h"
-#include "gamedata/save_document.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/status_record.h"
-#include "gamedata/valet_sections.h"
+#include "gamedata/saves/save_document.h"
+#include "gamedata/sections/player_sections.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/saved_state.h"
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
 #include "platform/codepage.h"

@@ -26,9 +26,9 @@
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {

@@ -23,9 +23,9 @@
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace battle_kit {

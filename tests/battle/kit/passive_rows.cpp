@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "battle/unit/unit.h"
-#include "gamedata/passive_table.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace battle_kit {
 

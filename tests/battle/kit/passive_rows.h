@@ -11,7 +11,7 @@
 #include <deque>
 #include <initializer_list>
 
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace tavrin::battle::unit {
 class unit_t;

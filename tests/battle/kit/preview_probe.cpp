@@ -24,7 +24,7 @@
 #include "field/floor/floor.h"
 #include "field/floor/grid.h"
 #include "field/floor/implement.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
 #include "tlib/skill_record.h"
 
 namespace battle_kit {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/screen_kit/trace_text.h"
+
 namespace battle_kit {
 
 class recorder_t {
@@ -66,8 +68,7 @@ public:
     companion_fixture_t companion;
 };
 
-// A number as the trace writes it: the shortest form that reads back as the
-// same double ("0.5", "0.625", "1e-05", "nan", "inf").
-std::string number_text(double value);
+// A number as every screen trace writes it (tools/screen_kit/trace_text.h).
+using screen_kit::number_text;
 
 }  // namespace battle_kit

@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/bttext.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/tables/bttext.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"

@@ -10,7 +10,7 @@
 #include "battle/logic/action/use_context.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
+#include "gamedata/tables/bttext.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {

@@ -25,8 +25,8 @@
 #include "battle/unit/unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_kit {
 

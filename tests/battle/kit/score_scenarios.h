@@ -30,7 +30,7 @@
 #include "battle/logic/ai/skill/ai_score.h"
 #include "battle/logic/ai/skill/ai_score_setup.h"
 #include "battle/unit/skill_cache.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

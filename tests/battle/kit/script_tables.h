@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "support/source_tree.h"
 #include "tlib/floor_lookups.h"
 #include "tlib/info_tables.h"

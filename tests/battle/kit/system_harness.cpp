@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "battle/api/action_families.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
 
 #include "battle/act/action.h"
 #include "battle/logic/ai/think.h"
@@ -21,7 +21,7 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
-#include "gamedata/level_exp.h"
+#include "gamedata/sections/level_exp.h"
 
 namespace battle_kit {
 

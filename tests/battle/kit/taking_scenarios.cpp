@@ -26,10 +26,10 @@
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {

@@ -28,8 +28,8 @@
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/config.h"
-#include "gamedata/config_table.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/config_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 

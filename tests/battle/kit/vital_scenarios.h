@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/small_records.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/unit_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

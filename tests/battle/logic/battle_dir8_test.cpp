@@ -8,7 +8,7 @@
 
 #include "base/string.h"
 #include "battle/logic/dir8.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext_message.h"
 
 namespace {
 

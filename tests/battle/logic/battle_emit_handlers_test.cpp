@@ -21,7 +21,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/tables/unit_records.h"
 #include "tlib/skill_record.h"
 
 namespace battle_emit_handlers {

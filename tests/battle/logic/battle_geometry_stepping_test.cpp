@@ -27,7 +27,7 @@
 #include "battle/unit/unit_data_fixture.h"
 #include "field/floor/floor.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/passive_table.h"
+#include "gamedata/unit_tables/passive_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -19,8 +19,8 @@
 #include "battle/unit/skill_cache.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/tables/unit_records.h"
 
 namespace battle_passive_visitors_bars {
 

@@ -25,9 +25,9 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/small_records.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace battle_passive_visitors {

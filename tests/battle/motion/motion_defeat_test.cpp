@@ -15,8 +15,8 @@
 #include "battle/act/dead_orders.h"
 #include "battle/act/defeat_orders.h"
 #include "battle/kit/unit_rows.h"
+#include "gamedata/common/script_variables.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/script_variables.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
 

@@ -21,7 +21,7 @@
 #include "battle/motion/perform.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/root.h"
-#include "gamedata/reset.h"
+#include "gamedata/saves/reset.h"
 #include "support/file_tree.h"
 #include "tools/content/motion_source.h"
 

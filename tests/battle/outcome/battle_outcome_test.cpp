@@ -23,7 +23,7 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "field/floor/floor.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
 namespace battle_kit {

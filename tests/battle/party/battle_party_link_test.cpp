@@ -16,8 +16,8 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/valets.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/state/saved_state.h"
 
 namespace {
 

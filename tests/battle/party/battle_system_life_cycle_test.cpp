@@ -28,9 +28,9 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "core/driver.h"
 #include "core/process_body.h"
-#include "gamedata/dungeon_streams.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/reset.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "support/file_tree.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "battle/unit/hug.h"
 #include "battle/unit/unit_data_fixture.h"
 #include "core/process_body.h"
-#include "gamedata/passives.h"
-#include "gamedata/status_record.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/sections/status_record.h"
 #include "support/file_tree.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_data_fixture.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/floor_records.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/small_records.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/info_tables.h"
 
 namespace initial_enemies_test {

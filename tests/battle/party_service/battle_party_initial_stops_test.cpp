@@ -20,9 +20,9 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/drop_records.h"
-#include "gamedata/floor_records.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/tables/drop_records.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/floor_lookups.h"
 #include "tlib/info_tables.h"
 

@@ -15,9 +15,9 @@
 #include "battle/party_service/populate.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/drop_records.h"
-#include "gamedata/floor_records.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/tables/drop_records.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
 
 namespace party_listing_test {

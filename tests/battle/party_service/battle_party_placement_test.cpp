@@ -20,12 +20,12 @@
 #include "battle/unit/kinds/valet_unit.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/condition_table.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
-#include "gamedata/tables.h"
-#include "gamedata/valet_sections.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/unit_tables/condition_table.h"
 
 namespace party_placement_test {
 

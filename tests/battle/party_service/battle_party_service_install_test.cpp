@@ -6,9 +6,9 @@
 #include "base/ports.h"
 #include "battle/party/battle_party_install.h"
 #include "battle/party_service/battle_party_service_install.h"
-#include "gamedata/battle_port.h"
+#include "gamedata/common/battle_port.h"
 #include "gamedata/saved_state_reset.h"
-#include "gamedata/variables.h"
+#include "gamedata/state/variables.h"
 #include "support/port_swap.h"
 
 namespace party_service_install_test {

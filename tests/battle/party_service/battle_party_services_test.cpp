@@ -20,9 +20,9 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/small_records.h"
-#include "gamedata/valet_sections.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace party_services_test {
 

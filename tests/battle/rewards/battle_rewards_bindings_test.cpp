@@ -9,7 +9,7 @@
 
 #include "battle/api/battle_script.h"
 #include "battle/rewards/rewards.h"
-#include "gamedata/item_script.h"
+#include "gamedata/items/item_script.h"
 #include "rewards_fixture.h"
 
 namespace bindings_test {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/rewards/rewards.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
 #include "rewards_fixture.h"
 
 namespace distribute_test {

@@ -12,9 +12,9 @@
 #include "battle/interface/values.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/rewards/rewards.h"
-#include "gamedata/bttext.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/bttext.h"
 #include "rewards_fixture.h"
 
 namespace drop_test {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/rewards/rewards.h"
-#include "gamedata/result_record.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/result_record.h"
+#include "gamedata/state/saved_state.h"
 #include "rewards_fixture.h"
 
 namespace items_test {

@@ -11,7 +11,7 @@
 
 #include "battle/floor_settings.h"
 #include "battle/system.h"
-#include "gamedata/section_values.h"
+#include "gamedata/sections/section_values.h"
 #include "save_fixture.h"
 #include "tlib/tdl_format.h"
 

@@ -22,9 +22,9 @@
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/passive_table.h"
-#include "gamedata/reserve.h"
-#include "gamedata/small_records.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/passive_table.h"
 #include "save_fixture.h"
 #include "tlib/info_tables.h"
 

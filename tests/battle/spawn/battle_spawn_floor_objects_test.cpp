@@ -14,8 +14,8 @@
 #include "battle/system.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
 
 namespace {

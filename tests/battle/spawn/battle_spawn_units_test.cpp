@@ -26,7 +26,7 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
 
 namespace {

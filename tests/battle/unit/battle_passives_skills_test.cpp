@@ -13,6 +13,7 @@
 #include "battle/kit/unit_rows.h"
 #include "battle/unit/skill_reach.h"
 #include "battle/unit/unit.h"
+#include "gamedata/saves/reset.h"
 #include "unit_data_fixture.h"
 
 namespace battle_passives_skills_test {

@@ -11,7 +11,7 @@
 
 #include "battle/kit/unit_rows.h"
 #include "battle/unit/unit.h"
-#include "gamedata/reset.h"
+#include "gamedata/saves/reset.h"
 #include "unit_data_fixture.h"
 
 namespace battle_passives_test {

@@ -10,7 +10,7 @@
 #include "battle/kit/unit_rows.h"
 #include "battle/unit/complete_resist.h"
 #include "battle/unit/unit.h"
-#include "gamedata/valets.h"
+#include "gamedata/party/valets.h"
 #include "unit_data_fixture.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/unit/lower.h"
-#include "gamedata/bttext.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
 

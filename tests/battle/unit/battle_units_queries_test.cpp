@@ -9,7 +9,7 @@
 
 #include "battle/kit/test_unit.h"
 #include "battle/kit/unit_rows.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 #include "support/file_tree.h"
 
 namespace {

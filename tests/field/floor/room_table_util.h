@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "field/floor/rogue_map.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"
 

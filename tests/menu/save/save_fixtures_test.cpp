@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/store/zip_block.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "menu/save/save_image.h"
 #include "menu/save/thumbnail_record.h"
 #include "platform/local_memory.h"

@@ -20,9 +20,9 @@
 
 #include "base/files/file_kinds.h"
 #include "base/slot_commands.h"
-#include "gamedata/reset.h"
-#include "gamedata/script_variables.h"
-#include "gamedata/variables.h"
+#include "gamedata/common/script_variables.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/state/variables.h"
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
 #include "menu/save/save_menu.h"

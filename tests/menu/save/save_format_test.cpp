@@ -8,7 +8,7 @@
 
 #include "base/lang/language_settings.h"
 #include "base/store/zip_block.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "menu/save/save_format.h"
 #include "menu/save/save_image.h"
 #include "platform/local_memory.h"

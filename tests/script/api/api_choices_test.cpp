@@ -12,7 +12,7 @@
 #include <lua.hpp>
 
 #include "base/ports.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/api/script_api.h"
 #include "script/frame_menu_fixture.h"
 #include "script/host/script_engine.h"

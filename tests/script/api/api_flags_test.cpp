@@ -10,7 +10,7 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "base/log.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/window.h"
 #include "script/api/system_flags.h"
 #include "script/host/scenario_link.h"

@@ -17,7 +17,7 @@
 #include "app/shell_state.h"
 #include "base/text/font_descriptions.h"
 #include "base/trans_code.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/codepage.h"
 #include "script/api/message_functions.h"
 #include "script/api/script_api.h"

@@ -9,7 +9,7 @@
 
 #include "api_fixture.h"
 #include "base/text/font_descriptions.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/api/scenario_messages.h"
 #include "script/api/scenario_text.h"
 #include "script/message/message_text.h"

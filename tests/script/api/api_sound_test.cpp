@@ -19,7 +19,7 @@
 #include "device/sound/music_player.h"
 #include "device/sound/sound_levels.h"
 #include "device/sound_byname_fixture.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/api/script_api.h"
 #include "script/api/sound_functions.h"
 #include "script/lua_eval.h"

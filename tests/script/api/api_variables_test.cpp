@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/host/scenario_link.h"
 #include "script/host_fakes.h"
 

@@ -34,7 +34,7 @@
 #include "device/gl_device_fixture.h"
 #include "device/sprite/sprite.h"
 #include "device/text/d3d_font.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "platform/image.h"
 #include "platform/path.h"
 #include "platform/png_writer.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/files/localized_path.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/host/script_call.h"
 #include "script/host/script_engine.h"
 #include "script/host/script_stack.h"

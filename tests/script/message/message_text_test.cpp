@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/message/message_text.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"

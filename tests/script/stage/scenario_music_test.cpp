@@ -12,7 +12,7 @@
 #include "device/sound/music_player.h"
 #include "device/sound/sound_levels.h"
 #include "device/sound_byname_fixture.h"
-#include "gamedata/script_variables.h"
+#include "gamedata/common/script_variables.h"
 #include "script/layers/scenario_layers.h"
 #include "script/port_fakes.h"
 #include "script/scenario_reset.h"

@@ -11,7 +11,7 @@
 #include "battle/unit/side.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
 

@@ -8,7 +8,7 @@
 #include "battle/system.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

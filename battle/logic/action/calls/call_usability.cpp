@@ -14,9 +14,9 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/drops.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/drops.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -10,8 +10,8 @@
 #include "battle/logic/action/target.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/conditions.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/conditions.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -20,7 +20,7 @@
 #include "battle/act/order.h"
 #include "battle/logic/action/defeat/defeat_resolution.h"
 #include "battle/logic/action/defeat/hp_change.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::info {
 struct skillinf_t;

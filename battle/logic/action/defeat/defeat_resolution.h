@@ -20,8 +20,8 @@
 #include <memory>
 #include <vector>
 
-#include "gamedata/game_ids.h"
-#include "gamedata/level_exp.h"
+#include "gamedata/common/game_ids.h"
+#include "gamedata/sections/level_exp.h"
 
 namespace tavrin::info {
 struct skillinf_t;

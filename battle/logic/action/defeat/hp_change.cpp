@@ -15,9 +15,9 @@
 #include "battle/system.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

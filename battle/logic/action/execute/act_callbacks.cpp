@@ -27,8 +27,8 @@
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

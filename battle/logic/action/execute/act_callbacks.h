@@ -15,7 +15,7 @@
 #include "base/math/horizontal.h"
 #include "base/string.h"
 #include "battle/act/order.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle {
 class system_t;

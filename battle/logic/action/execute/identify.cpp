@@ -10,8 +10,8 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_name.h"
+#include "gamedata/items/item_name.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "battle/act/suborder.h"
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::data {
 struct item_t;

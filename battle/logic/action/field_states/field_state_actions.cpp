@@ -14,8 +14,8 @@
 #include "battle/system.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

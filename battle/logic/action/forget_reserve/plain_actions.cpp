@@ -19,8 +19,8 @@
 #include "battle/text_substitutions.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -13,8 +13,8 @@
 #include "battle/logic/relocate/parking.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

@@ -12,11 +12,11 @@
 #include "battle/unit/side.h"
 #include "battle/unit/text_tags.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/conditions.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/condition_table.h"
+#include "gamedata/unit_tables/conditions.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

@@ -13,9 +13,9 @@
 #include "battle/unit/side.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

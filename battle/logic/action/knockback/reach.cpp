@@ -9,8 +9,8 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/condition_table.h"
 
 namespace tavrin::battle::logic {
 

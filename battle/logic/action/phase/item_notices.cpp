@@ -6,10 +6,10 @@
 #include "base/string.h"
 #include "battle/globals.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_name.h"
-#include "gamedata/skill_records.h"
+#include "gamedata/items/item_name.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/skill_records.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

@@ -8,7 +8,7 @@
 #include "battle/emit/effect_reports.h"
 #include "battle/logic/action/target.h"
 #include "battle/unit/unit.h"
-#include "gamedata/condition_table.h"
+#include "gamedata/unit_tables/condition_table.h"
 
 namespace tavrin::battle::logic {
 

@@ -18,8 +18,8 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/config.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/config.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -6,7 +6,7 @@
 #include "battle/logic/action/target.h"
 #include "battle/spawn/trap_presentation.h"
 #include "battle/system.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
 
 namespace tavrin::battle::logic {
 

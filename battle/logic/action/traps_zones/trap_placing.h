@@ -9,7 +9,7 @@
 
 #include "base/math/horizontal.h"
 #include "base/math/random.h"
-#include "gamedata/params.h"
+#include "gamedata/tables/params.h"
 
 namespace tavrin::battle {
 class system_t;

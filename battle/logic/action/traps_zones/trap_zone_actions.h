@@ -22,7 +22,7 @@
 #include "base/math/horizontal.h"
 #include "base/math/random.h"
 #include "battle/logic/action/action.h"
-#include "gamedata/bttext_message.h"
+#include "gamedata/tables/bttext_message.h"
 
 namespace tavrin::info {
 struct unitinf_t;

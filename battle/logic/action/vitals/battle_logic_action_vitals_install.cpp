@@ -17,7 +17,7 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit.h"
-#include "gamedata/level_exp.h"
+#include "gamedata/sections/level_exp.h"
 
 namespace tavrin::battle::logic {
 

@@ -29,12 +29,12 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
 #include "field/floor/implement.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/random_helpers.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/unit_tables/condition_table.h"
 
 namespace tavrin::battle::logic {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "gamedata/game_ids.h"
+#include "gamedata/common/game_ids.h"
 
 namespace tavrin::info {
 class deviltry_index_t;

@@ -5,8 +5,8 @@
 #include "battle/game_link.h"
 #include "battle/logic/action/action.h"
 #include "battle/system.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
 
 namespace tavrin::battle::logic {
 

@@ -15,11 +15,11 @@
 #include "battle/act/voice_orders.h"
 #include "battle/unit/side.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/passives.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/unit_records.h"
 
 namespace tavrin::battle::logic {
 

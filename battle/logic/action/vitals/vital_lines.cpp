@@ -9,9 +9,9 @@
 #include "battle/act/action.h"
 #include "battle/act/snapshot.h"
 #include "battle/unit/unit.h"
-#include "gamedata/bttext.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/bttext_message.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

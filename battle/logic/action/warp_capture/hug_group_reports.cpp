@@ -7,8 +7,8 @@
 #include "battle/emit/effect_dispatch.h"
 #include "battle/emit/effect_reports.h"
 #include "battle/unit/unit.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/conditions.h"
+#include "gamedata/unit_tables/condition_table.h"
+#include "gamedata/unit_tables/conditions.h"
 
 namespace tavrin::battle::logic {
 

@@ -8,8 +8,8 @@
 #include "battle/game_link.h"
 #include "battle/logic/relocate/parking.h"
 #include "battle/system.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
 

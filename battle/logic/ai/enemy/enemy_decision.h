@@ -9,7 +9,7 @@
 // and every random choice of its own comes from the state's stream 0:
 //   - integers: `uniform_below(n)` of the stream plus the low bound (the
 //     circuit length 10 + 0..20, the circuit jitters -1 + 0..2);
-//   - probabilities: `tavrin::chance` (gamedata/random_helpers.h) with 0.5
+//   - probabilities: `tavrin::chance` (gamedata/state/random_helpers.h) with 0.5
 //     (the circuit's sense, the corridor's chase draw).
 // The pickers it calls (battle/logic/ai/approach.h, guarded.h, the
 // stepping's neighbour routines) draw their shuffles from the same stream.

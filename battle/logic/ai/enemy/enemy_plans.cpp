@@ -16,8 +16,8 @@
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
-#include "gamedata/random_helpers.h"
-#include "gamedata/small_records.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/small_records.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "battle/unit/unit.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle::logic {

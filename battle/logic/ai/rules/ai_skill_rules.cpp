@@ -18,9 +18,9 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
-#include "gamedata/random_helpers.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

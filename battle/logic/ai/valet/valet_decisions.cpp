@@ -37,8 +37,8 @@
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
 #include "field/floor/passage_test.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

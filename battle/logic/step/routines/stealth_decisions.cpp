@@ -12,7 +12,7 @@
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/config.h"
+#include "gamedata/tables/config.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

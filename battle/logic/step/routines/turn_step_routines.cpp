@@ -16,8 +16,8 @@
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/kinds/npc_unit.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
 

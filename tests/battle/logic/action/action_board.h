@@ -21,7 +21,7 @@
 #include "battle/logic/action/use_context.h"
 #include "battle/system.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
 #include "tlib/skill_record.h"
 
 namespace action_board {

@@ -20,8 +20,8 @@
 #include "battle/logic/action/action_classes.h"
 #include "battle/logic/action/attack.h"
 #include "battle/unit/kinds/npc_unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/passive_table.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace attack_board {
 

@@ -25,8 +25,8 @@
 #include "battle/logic/action/traps_zones/trap_zone_actions.h"
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "battle/logic/action/warp_capture/capture.h"
-#include "gamedata/bttext_message.h"
-#include "gamedata/skill_records.h"
+#include "gamedata/tables/bttext_message.h"
+#include "gamedata/tables/skill_records.h"
 
 namespace battle_action_protocol_build {
 

@@ -15,7 +15,7 @@
 #include "battle/logic/action/small_records.h"
 #include "battle/logic/treatment.h"
 #include "battle/unit/lower.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 
 namespace battle_action_protocol_context {
 

@@ -13,7 +13,7 @@
 #include "battle/logic/action/action_classes.h"
 #include "battle/logic/action/make_action.h"
 #include "battle/logic/action/passes.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_action_protocol_passes {
 

@@ -19,7 +19,7 @@
 #include "battle/logic/action/passive_view.h"
 #include "battle/logic/action/status_values.h"
 #include "battle/unit/hug.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
 
 namespace battle_action_protocol_values {
 

@@ -21,8 +21,8 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/unit_tables/condition_table.h"
 
 namespace battle_damage_execution {
 

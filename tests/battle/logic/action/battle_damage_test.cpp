@@ -18,9 +18,9 @@
 #include "battle/party/factories.h"
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/tdl_writer.h"
 
 namespace battle_damage {

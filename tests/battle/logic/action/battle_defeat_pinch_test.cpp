@@ -19,8 +19,8 @@
 #include "battle/logic/action/triggers.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_defeat_pinch {
 

@@ -31,9 +31,9 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower_list.h"
 #include "core/driver.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/result_record.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/result_record.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

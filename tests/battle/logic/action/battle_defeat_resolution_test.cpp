@@ -18,12 +18,12 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/floor_records.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/small_records.h"
-#include "gamedata/tables.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 
 namespace {

@@ -24,14 +24,14 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/unit.h"
 #include "field/floor/grid.h"
-#include "gamedata/config.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
-#include "gamedata/passives.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/small_records.h"
 
 namespace battle_eligibility_costs {
 

@@ -13,10 +13,10 @@
 #include "battle/kit/passive_rows.h"
 #include "battle/logic/action/eligibility.h"
 #include "battle/unit/unit.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
-#include "gamedata/valet_sections.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace battle_eligibility_reasons {
 

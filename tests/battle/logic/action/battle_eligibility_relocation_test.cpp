@@ -15,11 +15,11 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/warping.h"
-#include "gamedata/config.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/unit_records.h"
 
 namespace battle_eligibility_relocation {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "tlib/tdl_convert.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"

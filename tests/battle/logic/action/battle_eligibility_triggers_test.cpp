@@ -15,10 +15,10 @@
 #include "battle/logic/action/triggers.h"
 #include "battle/system.h"
 #include "battle/unit/unit.h"
-#include "gamedata/passives.h"
-#include "gamedata/reset.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/variables.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/state/variables.h"
 
 namespace battle_eligibility_triggers {
 

@@ -16,8 +16,8 @@
 #include "battle/system.h"
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_name.h"
+#include "gamedata/items/item_name.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

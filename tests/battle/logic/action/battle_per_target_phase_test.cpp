@@ -33,10 +33,10 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/unit_tables/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

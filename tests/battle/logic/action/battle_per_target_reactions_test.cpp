@@ -21,8 +21,8 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/unit_tables/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

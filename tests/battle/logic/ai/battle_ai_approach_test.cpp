@@ -25,8 +25,8 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/direction.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_ai_approach {
 

@@ -18,7 +18,7 @@
 #include "battle/unit/hug.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_ai_perception {
 

@@ -18,8 +18,8 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/warping.h"
-#include "gamedata/random_helpers.h"
-#include "gamedata/saved_state.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/state/saved_state.h"
 
 namespace battle_ai_steps {
 

@@ -13,7 +13,7 @@
 #include "battle/logic/relocate/parking.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
 #include "relocate_board.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include "battle/logic/action/use_context.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/drops.h"
-#include "gamedata/saved_state.h"
-#include "gamedata/valet_sections.h"
-#include "gamedata/valets.h"
+#include "gamedata/party/valets.h"
+#include "gamedata/sections/valet_sections.h"
+#include "gamedata/state/saved_state.h"
+#include "gamedata/tables/drops.h"
 #include "relocate_board.h"
 
 namespace {

@@ -13,11 +13,11 @@
 
 #include "battle/logic/action/calls/call_actions.h"
 #include "battle/logic/geometry.h"
-#include "gamedata/drops.h"
-#include "gamedata/dungeon_streams.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/passives.h"
-#include "gamedata/tables.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/tables/drops.h"
+#include "gamedata/tables/tables.h"
 #include "summons_board.h"
 
 namespace battle_summons_rings {

@@ -16,7 +16,7 @@
 #include "battle/logic/geometry.h"
 #include "battle/logic/random.h"
 #include "battle/motion/sequences.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
 #include "summons_board.h"
 
 namespace battle_summons_scatter {

@@ -25,7 +25,7 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_streams.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "relocate_board.h"
 #include "tlib/skill_record.h"
 

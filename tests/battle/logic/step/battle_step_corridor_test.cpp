@@ -19,7 +19,7 @@
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/tables/unit_records.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "support/source_tree.h"

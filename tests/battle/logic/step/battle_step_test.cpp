@@ -28,7 +28,7 @@
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/side.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

@@ -18,7 +18,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
 #include "support/file_tree.h"
 #include "turn_board.h"
 

@@ -26,8 +26,8 @@
 #include "battle/unit/kinds/valet_unit.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -21,7 +21,7 @@
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace turn_end_conditions {
 

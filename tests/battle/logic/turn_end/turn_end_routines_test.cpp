@@ -18,9 +18,9 @@
 #include "battle/logic/turn_end/turn_end_routines.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "tlib/skill_record.h"
 
 namespace turn_end_routines {

@@ -12,9 +12,9 @@
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/state/logic_state.h"
 #include "gamedata/config_cells.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/reset.h"
-#include "gamedata/small_records.h"
+#include "gamedata/saves/reset.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "battle/unit/kinds/kinds_fixture.h"
 #include "battle/unit/kinds/standard_act.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 
 namespace {
 

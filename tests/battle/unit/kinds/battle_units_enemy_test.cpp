@@ -15,10 +15,10 @@
 #include "battle/unit/kinds/kinds_fixture.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/condition_table.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/tables.h"
+#include "gamedata/tables/tables.h"
+#include "gamedata/unit_tables/condition_table.h"
 #include "tlib/skill_record.h"
 
 namespace {

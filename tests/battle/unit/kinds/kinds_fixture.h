@@ -17,7 +17,7 @@
 #include "battle/unit/kinds/bogey_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
 
 namespace kinds_test {
 

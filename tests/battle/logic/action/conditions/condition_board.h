@@ -23,7 +23,7 @@
 #include "battle/logic/action/action.h"
 #include "battle/logic/action/target.h"
 #include "battle/logic/action/use_context.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
 #include "tlib/skill_record.h"
 
 namespace condition_board {

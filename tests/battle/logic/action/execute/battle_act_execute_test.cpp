@@ -28,9 +28,9 @@
 #include "battle/unit/state/logic_state.h"
 #include "battle/unit/unit_data_fixture.h"
 #include "battle/unit/warping.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

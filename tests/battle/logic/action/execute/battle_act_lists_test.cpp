@@ -38,7 +38,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"

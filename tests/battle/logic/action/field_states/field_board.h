@@ -29,7 +29,7 @@
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
 #include "battle/unit/unit_data_fixture.h"
-#include "gamedata/passives.h"
+#include "gamedata/items/passives.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

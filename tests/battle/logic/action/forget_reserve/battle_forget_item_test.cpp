@@ -16,10 +16,10 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "forget_reserve_board.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
 
 namespace battle_forget_item {
 

@@ -19,9 +19,9 @@
 #include "field/floor/implement.h"
 #include "field/floor/rogue_map.h"
 #include "forget_reserve_board.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/floor_records.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/tables/floor_records.h"
 
 namespace battle_forget_map {
 

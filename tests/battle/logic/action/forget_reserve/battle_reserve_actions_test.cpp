@@ -14,8 +14,8 @@
 #include "battle/logic/action/forget_reserve/reserve_actions.h"
 #include "battle/logic/relocate/parking.h"
 #include "forget_reserve_board.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_reserve_actions {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/floor_records.h"
+#include "gamedata/tables/floor_records.h"
 #include "traps_board.h"
 
 namespace battle_floor_objects_room_traps {

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/trap_scenarios.h"
-#include "gamedata/bttext.h"
-#include "gamedata/config.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/config.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"

@@ -37,7 +37,7 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/params.h"
+#include "gamedata/tables/params.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/tdl_writer.h"

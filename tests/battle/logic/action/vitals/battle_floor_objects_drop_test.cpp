@@ -19,7 +19,7 @@
 #include "battle/motion/sequences.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/variables.h"
+#include "gamedata/state/variables.h"
 #include "loss_board.h"
 
 namespace battle_floor_objects_drop {

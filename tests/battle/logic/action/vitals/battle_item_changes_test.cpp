@@ -17,11 +17,11 @@
 #include "battle/logic/action/item_changes/bag_changes.h"
 #include "battle/logic/action/item_changes/oust.h"
 #include "battle/logic/ai/rules/ai_target_strategies.h"
-#include "gamedata/condition_table.h"
-#include "gamedata/dungeon_streams.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
-#include "gamedata/small_records.h"
+#include "gamedata/state/dungeon_streams.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/condition_table.h"
 #include "vitals_board.h"
 
 namespace battle_item_changes {

@@ -9,8 +9,8 @@
 
 #include "battle/logic/action/item_changes/appraise.h"
 #include "battle/logic/action/item_loss/item_loss_actions.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/item_list.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/item_list.h"
 #include "vitals_board.h"
 
 namespace battle_items_hits {

@@ -22,7 +22,7 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace battle_vitals_disguise {
 

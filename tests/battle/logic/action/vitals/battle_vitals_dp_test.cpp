@@ -13,8 +13,8 @@
 #include "battle/act/order.h"
 #include "battle/kit/order_dump.h"
 #include "battle/logic/action/vitals/dp_changes.h"
-#include "gamedata/small_records.h"
-#include "gamedata/status_record.h"
+#include "gamedata/sections/status_record.h"
+#include "gamedata/tables/small_records.h"
 #include "vitals_board.h"
 
 namespace battle_vitals_dp {

@@ -17,7 +17,7 @@
 #include "battle/logic/action/vitals/vital_actions.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/item_entry.h"
+#include "gamedata/state/item_entry.h"
 #include "vitals_board.h"
 
 namespace battle_vitals_levels {

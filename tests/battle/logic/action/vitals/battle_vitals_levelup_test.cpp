@@ -13,8 +13,8 @@
 #include "battle/act/order.h"
 #include "battle/kit/order_dump.h"
 #include "battle/logic/action/vitals/levelup.h"
-#include "gamedata/level_exp.h"
-#include "gamedata/unit_records.h"
+#include "gamedata/sections/level_exp.h"
+#include "gamedata/tables/unit_records.h"
 #include "vitals_board.h"
 
 namespace battle_vitals_levelup {

@@ -25,8 +25,8 @@
 #include "battle/unit/init_record.h"
 #include "battle/unit/kinds/player_resources.h"
 #include "battle/unit/kinds/player_unit.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/passive_table.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace vitals_board {
 

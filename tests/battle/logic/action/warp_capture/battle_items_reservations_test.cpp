@@ -19,8 +19,8 @@
 #include "battle/system.h"
 #include "battle/unit/lower.h"
 #include "battle/unit/lower_list.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -31,7 +31,7 @@
 #include "battle/unit/lower_list.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -17,9 +17,9 @@
 #include "battle/motion/combine.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/small_records.h"
+#include "gamedata/state/dungeon_record.h"
+#include "gamedata/tables/small_records.h"
 
 namespace battle_knockback_combine {
 

@@ -14,7 +14,7 @@
 #include "battle/logic/action/warp_capture/movement_board.h"
 #include "battle/unit/hug.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/small_records.h"
+#include "gamedata/tables/small_records.h"
 
 namespace battle_knockback_swap {
 

@@ -25,7 +25,7 @@
 #include "battle/unit/kinds/enemy_unit.h"
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/kinds/valet_unit.h"
-#include "gamedata/condition_table.h"
+#include "gamedata/unit_tables/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

@@ -25,9 +25,9 @@
 #include "battle/unit/kinds/player_unit.h"
 #include "battle/unit/state/logic_access.h"
 #include "field/floor/direction.h"
-#include "gamedata/bttext.h"
 #include "gamedata/gamedata_test_util.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
+#include "gamedata/tables/bttext.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 

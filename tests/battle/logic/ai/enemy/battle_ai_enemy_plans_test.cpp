@@ -12,8 +12,8 @@
 #include "battle/logic/ai/enemy/enemy_decision.h"
 #include "battle/logic/floor_view.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/item_entry.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/item_entry.h"
+#include "gamedata/state/random_helpers.h"
 
 namespace battle_ai_enemy_plans {
 

@@ -15,7 +15,7 @@
 #include "battle/outcome/outcome.h"
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/random_helpers.h"
+#include "gamedata/state/random_helpers.h"
 #include "rules_board.h"
 
 namespace battle_ai_rules {

@@ -28,8 +28,8 @@
 #include "battle/unit/state/logic_access.h"
 #include "battle/unit/state/logic_state.h"
 #include "field/floor/implement.h"
-#include "gamedata/dungeon_record.h"
 #include "gamedata/gamedata_test_util.h"
+#include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
 

@@ -18,7 +18,7 @@
 #include "battle/logic/step/step_core.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_handlers {
 namespace {

@@ -20,8 +20,8 @@
 #include "battle/logic/turn/follow_ups.h"
 #include "battle/unit/kinds/logic_of.h"
 #include "battle/unit/state/logic_state.h"
-#include "gamedata/dungeon_record.h"
-#include "gamedata/reserve.h"
+#include "gamedata/sections/reserve.h"
+#include "gamedata/state/dungeon_record.h"
 
 namespace battle_turnstep {
 namespace {

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the effect view and camera read from and set on the drawing device:
+// the camera and matrices the device owner keeps, the viewport, render
+// states, and the camera setter. The process's one (over the device owner)
+// is made by effect_runtime_install.cpp; tests hand in their own.
+
+#include <cstdint>
+
+#include "base/math/d3dx_math.h"
+#include "device/gfx/d3d_constants.h"
+
+namespace tavrin::effect {
+
+// The device owner's camera as last set, with its view and projection
+// matrices.
+struct device_camera_t {
+    D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 look_at{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+};
+
+class effect_device_t {
+public:
+    virtual ~effect_device_t() = default;
+
+    // False, with `out` untouched, when there is no device owner.
+    virtual bool camera(device_camera_t& out) = 0;
+    // False, with `out` untouched, when there is no device or the read fails.
+    virtual bool viewport(D3DVIEWPORT9& out) = 0;
+    virtual bool render_state(D3DRENDERSTATETYPE state, std::uint32_t& value) = 0;
+    // Sets the camera (D3D_SetCamera): the owner keeps the three vectors and
+    // the device gets the left-handed look-at view.
+    virtual void set_camera(const D3DXVECTOR3& eye, const D3DXVECTOR3& look_at,
+                            const D3DXVECTOR3& up) = 0;
+};
+
+}  // namespace tavrin::effect

@@ -1,0 +1,60 @@
+#pragma once
+
+// The puppets' owner object: the pieces of the process that every puppet
+// shares, handed to each one (and to whatever reads the definitions) instead
+// of being reached as process-wide values. puppet/puppet_install.cpp builds
+// the process's one system from the process's owners; a test builds its own.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "base/files/file_kinds.h"
+#include "puppet/implement.h"
+
+namespace tavrin::puppet {
+
+class holder_t;
+struct effect_request_t;
+struct load_accelerator_storage_t;
+struct model_holder_request_t;
+struct sprite_holder_request_t;
+
+// The makers of the holders, by kind of resource (puppet/holder.h).
+struct holder_makers_t {
+    std::function<std::unique_ptr<holder_t>(const model_holder_request_t&)> model;
+    std::function<std::unique_ptr<holder_t>(const sprite_holder_request_t&)> sprite;
+    std::function<std::unique_ptr<holder_t>(const effect_request_t&, implement_t&)> effect;
+};
+
+struct system_t {
+    system_t(const ReadKindTable& read_kinds, const std::int32_t& mip_map,
+             std::int32_t& texture_mip_levels)
+        : read_kinds(read_kinds), mip_map(mip_map), texture_mip_levels(texture_mip_levels) {}
+    system_t(const system_t&) = delete;
+    system_t& operator=(const system_t&) = delete;
+
+    // The live definitions store, while some puppet holds it
+    // (implement_t::shared_t::get).
+    std::weak_ptr<implement_t::shared_t> store;
+    // Where "btPuppet" and the face images are looked for.
+    const ReadKindTable& read_kinds;
+    // The "MipMap" option (non-zero: textures get mip levels) and the device
+    // layer's mip-level count for new textures, which face texture loads set
+    // for their own loads.
+    const std::int32_t& mip_map;
+    std::int32_t& texture_mip_levels;
+    // The live load-accelerator storage, while some owner keeps it
+    // (load_accelerator_storage_t::current).
+    std::weak_ptr<load_accelerator_storage_t> accelerator;
+    // What makes the puppets' holders. A maker not installed is logged once
+    // (the flag) and its puppets get holders without a resource.
+    holder_makers_t holder_makers;
+    bool holder_absence_logged = false;
+};
+
+// The process's puppet system, built on first use (safely against
+// concurrent first use) and destroyed at exit (puppet/puppet_install.cpp).
+system_t& process_system();
+
+}  // namespace tavrin::puppet

@@ -1,0 +1,71 @@
+// "gametool screen demo empty --shot out.png": the 3D scene of a mode with
+// no field and no effect, shot after 30 frames, is the frame's clear colour
+// everywhere (a declared flat golden). The tool is run as a user runs it.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "screen/kit/shot_compare.h"
+#include "support/temp_dir.h"
+#include "tools/screen_kit/screen_demo.h"
+
+namespace screen_kit_demo_test {
+
+// Runs the developer tool with `arguments` (already quoted), its output in
+// `output`; the exit status.
+int RunGametool(const std::string& arguments, const std::filesystem::path& output) {
+    const std::string command = "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 \"" TAVRIN_GAMETOOL
+                                "\" " +
+                                arguments + " >\"" + output.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ScreenDemo, TheEmptySceneIsTheClearColourEverywhere) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "out.png";
+    ASSERT_EQ(RunGametool("screen demo empty --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    EXPECT_EQ(Read(dir.path() / "log.txt"),
+              "demo empty: 30 steps of 0.016666666666666666 s, seed "
+              "123456789,362436069,521288629,88675123\nwrote " +
+                  shot_path.string() + " (1280x720)\n");
+    screen_kit::shot_t shot;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    screen_testing::compare_options_t flat;
+    flat.flat_golden = true;
+    const screen_testing::compare_result_t result = screen_testing::compare_shot(
+        shot, screen_testing::flat_shot(1280, 720, screen_kit::kEmptyDemoClearColour),
+        dir.path() / "compared.png", flat);
+    EXPECT_TRUE(result.pass) << result.message;
+    EXPECT_EQ(result.over, 0u);
+}
+
+TEST(ScreenDemo, AnUnknownDemoAndNoStepsAreRefused) {
+    testing_support::temp_dir dir;
+    EXPECT_EQ(RunGametool("screen demo nothing", dir.path() / "log.txt"), 1);
+    EXPECT_EQ(Read(dir.path() / "log.txt"), "gametool screen demo: no demo \"nothing\"\n");
+    EXPECT_EQ(RunGametool("screen demo empty --steps 0", dir.path() / "log.txt"), 1);
+    EXPECT_EQ(Read(dir.path() / "log.txt"),
+              "gametool screen demo: a demo runs at least one step\n");
+    EXPECT_EQ(RunGametool("screen demo empty --steps ten", dir.path() / "log.txt"), 2);
+}
+
+}  // namespace screen_kit_demo_test
