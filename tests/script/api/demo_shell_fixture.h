@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/cursor.h"
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "app/process.h"
@@ -99,6 +100,8 @@ protected:
         setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
         GetReadRecords() = ReadRecordStore();
         ResetShellState();
+        // No glide of the pointer that an earlier test started goes on here.
+        ResetCursorState();
         Settings = DefaultShellSettings();
         LogEnabled = 1;
         SetLogFilePath((dir_.path() / "game.log").u16string());
@@ -153,6 +156,7 @@ protected:
         ResetPortsForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
+        ResetCursorState();  // its textures go with the device
         delete g_D3DApplication;
         D3DApp::SetMainWindow(nullptr);
         platform::window::destroy_window(window_);
