@@ -229,6 +229,37 @@ TEST_P(DemoFullScreen, TheSaveAndLoadWindowsTakeTheSlotDrawnUnderThePointer) {
     EXPECT_TRUE(CProcess::IsTop("Script")) << "the saved game runs";
 }
 
+// The choice's third row, clicked where it is drawn, is the one taken; then
+// the bar's LOG, clicked where it is drawn, opens the history.
+TEST_P(DemoFullScreen, TheChoiceAndTheBarTakeWhatIsDrawnUnderThePointer) {
+    ASSERT_NO_FATAL_FAILURE(ToFullScreen());
+    ASSERT_NO_FATAL_FAILURE(StartTheStoryInFullScreen());
+    for (int i = 0; i < 10 && FrameMenuGlobals().focused == nullptr; ++i)
+        Click(OnTheDisplay(1100.0, 150.0));
+    ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is open";
+    RECT row{};
+    ASSERT_TRUE(FrameMenuGlobals().focused->GetItemRect(&row, 2));
+    const POINT stay = OnTheDisplay((static_cast<double>(row.left) + row.right) / 2.0,
+                                    (static_cast<double>(row.top) + row.bottom) / 2.0);
+    ASSERT_NO_FATAL_FAILURE(ClickWhenThePointerRests(stay));
+    Loop(10);
+    ASSERT_EQ(FrameMenuGlobals().focused, nullptr) << "a row was taken";
+    EXPECT_EQ(GetScriptVar("Result"), 2) << "the row drawn under the pointer";
+    ASSERT_FALSE(GetBacklog().History().empty());
+    EXPECT_NE(GetBacklog().History().back()->lines.at(0).find(u"wick"), std::u16string::npos)
+        << "the page after \"Stay by the lamp\"";
+
+    RECT log{};
+    ASSERT_TRUE(GetButtonRect(kButtonLog, false, &log));
+    const POINT at = OnTheDisplay((static_cast<double>(log.left) + log.right) / 2.0,
+                                  (static_cast<double>(log.top) + log.bottom) / 2.0);
+    PointTo(at);
+    Loop(20);  // the bar fades in under the pointer
+    Click(at);
+    Loop(30);
+    EXPECT_TRUE(History().BacklogShown()) << "LOG opened the history";
+}
+
 INSTANTIATE_TEST_SUITE_P(Displays, DemoFullScreen,
                          ::testing::Values(Display{1600, 1000, 1.25, 0, 50},
                                            Display{1920, 1200, 1.5, 0, 60}));
