@@ -2,10 +2,54 @@
 
 #include "field/field_install.h"
 
+#include <stdexcept>
+
+#include "app/cursor.h"
 #include "app/shell_state.h"
+#include "base/log.h"
+#include "base/ports.h"
+#include "device/gfx/current_device.h"
+#include "device/gfx/d3d_application.h"
+#include "device/model/model_instance.h"
 #include "field/field_owner.h"
+#include "field/map/field_environment.h"
+#include "field/map/field_map.h"
 
 namespace tavrin::field {
+
+namespace {
+
+class program_field_port_t final : public core::field_port_t {
+public:
+    explicit program_field_port_t(owner_t& owner) : owner_(owner) {}
+
+    Ref<::CFieldMap> make_map() override {
+        try {
+            return Ref<::CFieldMap>::adopt(new CFieldMap(owner_.state));
+        } catch (const std::length_error& e) {
+            LogPrintf("error: CFieldMap: %s", e.what());
+            return {};
+        }
+    }
+    void detach_model(CModel& model) override {
+        model.draw_hook = nullptr;
+        model.hook_user = 0;
+    }
+    void set_view(const SFieldEnvironment& environment, RandomState128& random) override {
+        environment.ApplyView(random);
+    }
+    void apply(const SFieldEnvironment& environment) override {
+        if (gfx::Device* device = D3D_CurrentDevice())
+            apply_environment(environment, *device);
+    }
+    // The field scene's rendering comes with the field renderer.
+    void render_scene(const SFieldEnvironment&, const RECT&, ::CFieldMap&) override {}
+
+private:
+    owner_t& owner_;
+};
+
+}  // namespace
 
 owner_t& program_field() {
     static owner_t& owner =
@@ -15,8 +59,27 @@ owner_t& program_field() {
     return owner;
 }
 
+field_device_caps_t program_device_caps() {
+    field_device_caps_t caps;
+    caps.pixel_shader_20 = CanUsePixelShaders();
+    caps.vertex_shader_20 = CanUseVertexShaders();
+    caps.stencil = g_D3DApplication &&
+                   g_D3DApplication->present_parameters.EnableAutoDepthStencil &&
+                   IsStencilFormat(g_D3DApplication->present_parameters.AutoDepthStencilFormat);
+    return caps;
+}
+
+HRESULT prepare_field_subset(CModel* model, D3DFrame*, D3DMesh* mesh, D3DSubsetRecord* record,
+                             ModelRenderContext* context) {
+    return PrepareFieldSubset(model, mesh, record, context, program_device_caps());
+}
+
 void install_field() {
-    program_field();
+    owner_t& owner = program_field();
+    static program_field_port_t port(owner);
+    owner.state.draw_hook = &port.stage;
+    InstallPort<core::field_port_t>(&port);
+    CModel::Pass().prepare = &prepare_field_subset;
 }
 
 }  // namespace tavrin::field

@@ -2,6 +2,15 @@
 
 // Where the field meets the program's process-wide state.
 
+#include "field/map/field_material.h"
+#include "platform/win32_types.h"
+
+class CModel;
+class D3DMesh;
+struct D3DFrame;
+struct D3DSubsetRecord;
+struct ModelRenderContext;
+
 namespace tavrin::field {
 
 struct owner_t;
@@ -10,8 +19,22 @@ struct owner_t;
 // aspect at that time and never destroyed.
 owner_t& program_field();
 
+// What the device owner offers the field's materials now: the shell's
+// shader tests (which honour "ShaderEnable") and a depth buffer with a
+// stencil.
+field_device_caps_t program_device_caps();
+
+// The model layer's preparation hook of the program: every subset of a
+// newly loaded model is prepared as a field material for the device as it
+// is now (program_device_caps).
+HRESULT prepare_field_subset(CModel* model, D3DFrame* frame, D3DMesh* mesh, D3DSubsetRecord* record,
+                             ModelRenderContext* context);
+
 // Installs the field in the program: makes its owner at start-up, so that
-// its environment record has the start-up screen's aspect.
+// its environment record has the start-up screen's aspect; installs the
+// field port (maps of the owner's field state, the environment's view and
+// device states; the field's draw hook is the port's stage pair) and the
+// model layer's preparation hook.
 void install_field();
 
 }  // namespace tavrin::field

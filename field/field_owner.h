@@ -5,6 +5,7 @@
 // the field takes what it needs of it handed in.
 
 #include "core/field_port.h"
+#include "field/map/field_map.h"
 
 namespace tavrin::field {
 
@@ -14,6 +15,9 @@ struct owner_t {
 
     // The environment record that exists from start-up with its defaults.
     SFieldEnvironment environment;
+    // What every field map shares: the list of live maps, the renderer's
+    // features, passes and targets, and the water plane.
+    field_state_t state;
 };
 
 }  // namespace tavrin::field

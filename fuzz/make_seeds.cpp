@@ -1208,6 +1208,59 @@ void FieldTextSeeds() {
                          "@title \x83\x5c 1 2 3 4 5\n")));
 }
 
+// Field maps: byte 0 the device's limits (7: every shader and a stencil),
+// four bytes the material file's length, the material file, then the mesh.
+Bytes FieldMapInput(std::uint8_t limits, std::string_view materials, const Bytes& mesh) {
+    Bytes out{limits};
+    const auto length = static_cast<std::uint32_t>(materials.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    out.insert(out.end(), materials.begin(), materials.end());
+    out.insert(out.end(), mesh.begin(), mesh.end());
+    return out;
+}
+
+// Two textured quads side by side in the materials "pool" and "glass".
+constexpr char kFieldMapMesh[] = R"(xof 0303txt 0032
+Frame Tiles {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
+ Mesh {
+  6;
+  0;0;0;, 0;0;1;, 1;0;1;, 1;0;0;, 2;-1;1;, 2;-1;0;;
+  2;
+  4; 0,1,2,3;,
+  4; 3,2,4,5;;
+  MeshNormals { 1; 0;1;0;; 2; 4; 0,0,0,0;, 4; 0,0,0,0;; }
+  MeshTextureCoords { 6; 0;0;, 1;0;, 1;1;, 0;1;, 1;2;, 0;2;; }
+  MeshMaterialList {
+   2; 2; 0, 1;;
+   Material pool { 0.2;0.4;0.8;0.75;; 8; 0;0;0;; 0;0;0;; TextureFilename { "water07.png"; } }
+   Material glass { 1;1;1;0.5;; 8; 0;0;0;; 0;0;0;; }
+  }
+ }
+}
+)";
+
+void FieldMapSeeds() {
+    const std::string materials =
+        "@material pool\n  @water 0.1 0.5 @reflect @normalmap n.png 1 @multi m.png 2 2\n"
+        "  @anime 3 1 @cubemap c.dds\n@material glass\n  @trans 2 128 @poket\n";
+    Put("field_map", "pool_and_glass", FieldMapInput(7, materials, Text(kFieldMapMesh)));
+    Put("field_map", "pool_and_glass_no_shaders", FieldMapInput(0, materials, Text(kFieldMapMesh)));
+    Put("field_map", "no_material_file", FieldMapInput(3, "", Text(kFieldMapMesh)));
+    XFile reader;
+    reader.RegisterStandardTemplates();
+    std::unique_ptr<XFileDocument> doc;
+    XFileError error;
+    const Bytes text = Text(kFieldMapMesh);
+    Bytes binary;
+    if (SUCCEEDED(reader.Open(text.data(), text.size(), &doc, &error)) && doc &&
+        SUCCEEDED(XWriteBinary(*doc, &binary)))
+        Put("field_map", "pool_and_glass_binary", FieldMapInput(5, materials, binary));
+    else
+        std::fprintf(stderr, "field_map: %s\n", error.text.c_str());
+}
+
 void SettingsSeeds() {
     settings_file::document_t doc;
     auto& main = doc.make_section(u"main");
@@ -1810,6 +1863,7 @@ int main(int argc, char** argv) {
     TextFileSeeds();
     TextLoaderSeeds();
     FieldTextSeeds();
+    FieldMapSeeds();
     SettingsSeeds();
     ImageSeeds();
     SoundSeeds();

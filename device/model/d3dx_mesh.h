@@ -143,6 +143,28 @@ private:
 // vertex. `adjacency` may be null. D3DERR_INVALIDCALL without a normal.
 HRESULT D3DXComputeNormals(D3DXMesh* mesh, const std::uint32_t* adjacency);
 
+// The binormal index that asks for no binormal.
+inline constexpr std::uint32_t kD3DXNoBinormal = 0xFFFFFFFFu;
+// Computes each vertex's tangent (usage TANGENT `tangent_index`) and, unless
+// `binormal_index` is kD3DXNoBinormal, its binormal (BINORMAL
+// `binormal_index`): the directions in which texture coordinate set
+// `texture_stage` grows in u and in v, summed over the vertex's faces, then
+// made unit length at right angles to the vertex normal (NORMAL 0) and the
+// binormal to the tangent as well. A face whose coordinates span no area
+// adds nothing; a vertex left without a direction gets one at right angles
+// to its normal. Texture wrapping (`wrap`) and `adjacency` play no part.
+// D3DERR_INVALIDCALL when an element it reads or writes is missing.
+HRESULT D3DXComputeTangent(D3DXMesh* mesh, std::uint32_t texture_stage, std::uint32_t tangent_index,
+                           std::uint32_t binormal_index, std::uint32_t wrap,
+                           const std::uint32_t* adjacency);
+// The tangent frame of normal-mapped field materials for one mesh with
+// NORMAL 0, TANGENT 0 and BINORMAL 0: D3DXComputeTangent over texture
+// coordinate set 0 (on failure "D3DXComputeTangent: error." is logged and
+// its result returned); then for each vertex, with normal n and tangent t,
+// the binormal slot receives t turned about n by atan2(-n.z, n.x) and the
+// tangent slot -(n x t).
+HRESULT RebuildMeshTangentFrame(D3DXMesh* mesh);
+
 // Reads and writes one vertex element as four floats: FLOAT1-4 (missing
 // components 0, w 1), D3DCOLOR (r, g, b, a in 0..1), UBYTE4 (0..255) and
 // UBYTE4N (0..1), SHORT2/4 and their normalised forms; other types read as

@@ -213,34 +213,7 @@ HRESULT CModel::Load(const char16_t* path, ModelRenderContext* context, const D3
 }
 
 HRESULT CModel::CollectSubsetIndices(D3DMesh* mesh, D3DSubsetRecord* record) {
-    record->indices.clear();
-    D3DXMesh* m = mesh ? mesh->MeshData.pMesh : nullptr;
-    if (!m)
-        return E_FAIL;
-    void* data = nullptr;
-    HRESULT hr = m->LockIndexBuffer(D3DLOCK_READONLY, &data);
-    if (FAILED(hr))
-        return hr;
-    const bool wide = (m->GetOptions() & D3DXMESH_32BIT) != 0;
-    const std::uint32_t faces = m->GetNumFaces();
-    std::vector<std::uint16_t> found;
-    for (const D3DXATTRIBUTERANGE& r : mesh->attribute_table) {
-        if (r.AttribId != record->subset || r.FaceStart > faces)
-            continue;
-        const std::uint32_t end = r.FaceStart + std::min(r.FaceCount, faces - r.FaceStart);
-        for (std::size_t i = std::size_t{r.FaceStart} * 3; i < std::size_t{end} * 3; ++i) {
-            const std::uint32_t v = wide ? static_cast<const std::uint32_t*>(data)[i]
-                                         : static_cast<const std::uint16_t*>(data)[i];
-            // The list holds 16-bit indices; larger ones cannot be listed.
-            if (v <= 0xFFFF)
-                found.push_back(static_cast<std::uint16_t>(v));
-        }
-    }
-    m->UnlockIndexBuffer();
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    record->indices = std::move(found);
-    return D3D_OK;
+    return ::CollectSubsetIndices(mesh, record->subset, &record->indices);
 }
 
 HRESULT CModel::PrepareSubsets(D3DXFRAME* root, ModelRenderContext* context) {
@@ -267,7 +240,7 @@ HRESULT CModel::PrepareSubsets(D3DXFRAME* root, ModelRenderContext* context) {
             const D3DXMATRIX world = FrameTransform(mesh, frame);
             D3DXVECTOR3 lo(FLT_MAX, FLT_MAX, FLT_MAX);
             D3DXVECTOR3 hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-            if (SUCCEEDED(ComputeMeshBox(mesh->MeshData.pMesh, &lo, &hi, &world))) {
+            if (SUCCEEDED(ComputeMeshBoundingBox(mesh->MeshData.pMesh, &world, &lo, &hi))) {
                 D3DXVec3Minimize(&extent.minimum, &extent.minimum, &lo);
                 D3DXVec3Maximize(&extent.maximum, &extent.maximum, &hi);
             }
@@ -279,7 +252,7 @@ HRESULT CModel::PrepareSubsets(D3DXFRAME* root, ModelRenderContext* context) {
             if (record.indices.empty())
                 continue;
             D3DXVECTOR3 lo, hi;
-            if (SUCCEEDED(ComputeSubsetBox(mesh, record, &lo, &hi)))
+            if (SUCCEEDED(ComputeIndexedBoundingBox(mesh, record.indices, &lo, &hi)))
                 record.centre = (lo + hi) * 0.5f;
             if (ModelPrepareHook hook = Pass().prepare) {
                 const HRESULT hr = hook(this, frame, mesh, &record, context);
@@ -359,43 +332,82 @@ HRESULT CModel::AdvanceFrame(D3DXFRAME* root, ModelRenderContext* context) {
     return result;
 }
 
-HRESULT ComputeMeshBox(D3DXMesh* mesh, D3DXVECTOR3* minimum, D3DXVECTOR3* maximum,
-                       const D3DXMATRIX* transform) {
+HRESULT ComputeMeshBoundingBox(D3DXMesh* mesh, const D3DXMATRIX* matrix, D3DXVECTOR3* minimum,
+                               D3DXVECTOR3* maximum) {
     if (!mesh || !minimum || !maximum)
         return D3DERR_INVALIDCALL;
     const int offset = D3D_GetVertexElementOffset(mesh, D3DDECLUSAGE_POSITION, 0);
     if (offset < 0)
         return D3DERR_INVALIDCALL;
     void* data = nullptr;
-    const HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, &data);
+    HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, &data);
     if (FAILED(hr))
         return hr;
     const std::uint32_t stride = mesh->GetNumBytesPerVertex();
-    D3DXVECTOR3 lo(FLT_MAX, FLT_MAX, FLT_MAX);
-    D3DXVECTOR3 hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::uint32_t i = 0; i < mesh->GetNumVertices(); ++i) {
-        D3DXVECTOR3 v;
-        std::memcpy(&v, bytes + std::size_t{i} * stride + offset, sizeof v);
-        if (transform)
-            D3DXVec3TransformCoord(&v, &v, transform);
-        D3DXVec3Minimize(&lo, &lo, &v);
-        D3DXVec3Maximize(&hi, &hi, &v);
+    if (!matrix) {
+        hr = D3DXComputeBoundingBox(reinterpret_cast<const D3DXVECTOR3*>(bytes + offset),
+                                    mesh->GetNumVertices(), stride, minimum, maximum);
+    } else {
+        D3DXVECTOR3 lo(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
+        D3DXVECTOR3 hi(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
+        for (std::uint32_t i = 0; i < mesh->GetNumVertices(); ++i) {
+            D3DXVECTOR3 v;
+            std::memcpy(&v, bytes + std::size_t{i} * stride + offset, sizeof v);
+            D3DXVec3TransformCoord(&v, &v, matrix);
+            D3DXVec3Minimize(&lo, &lo, &v);
+            D3DXVec3Maximize(&hi, &hi, &v);
+        }
+        *minimum = lo;
+        *maximum = hi;
     }
     mesh->UnlockVertexBuffer();
-    *minimum = lo;
-    *maximum = hi;
+    return hr;
+}
+
+HRESULT CollectSubsetIndices(D3DMesh* mesh, std::uint32_t attribute,
+                             std::vector<std::uint32_t>* indices) {
+    if (!indices)
+        return D3DERR_INVALIDCALL;
+    indices->clear();
+    D3DXMesh* m = mesh ? mesh->MeshData.pMesh : nullptr;
+    if (!m)
+        return E_FAIL;
+    void* data = nullptr;
+    const HRESULT hr = m->LockIndexBuffer(D3DLOCK_READONLY, &data);
+    if (FAILED(hr))
+        return hr;
+    const bool wide = (m->GetOptions() & D3DXMESH_32BIT) != 0;
+    const std::uint32_t faces = m->GetNumFaces();
+    std::vector<std::uint32_t> found;
+    for (const D3DXATTRIBUTERANGE& r : mesh->attribute_table) {
+        if (r.AttribId != attribute || r.FaceStart > faces)
+            continue;
+        const std::uint32_t end = r.FaceStart + std::min(r.FaceCount, faces - r.FaceStart);
+        for (std::size_t i = std::size_t{r.FaceStart} * 3; i < std::size_t{end} * 3; ++i)
+            found.push_back(wide ? static_cast<const std::uint32_t*>(data)[i]
+                                 : static_cast<const std::uint16_t*>(data)[i]);
+    }
+    m->UnlockIndexBuffer();
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    *indices = std::move(found);
     return D3D_OK;
 }
 
-HRESULT ComputeSubsetBox(D3DMesh* mesh, const D3DSubsetRecord& record, D3DXVECTOR3* minimum,
-                         D3DXVECTOR3* maximum) {
+HRESULT ComputeIndexedBoundingBox(D3DMesh* mesh, const std::vector<std::uint32_t>& indices,
+                                  D3DXVECTOR3* minimum, D3DXVECTOR3* maximum) {
     D3DXMesh* m = mesh ? mesh->MeshData.pMesh : nullptr;
-    if (!m || !minimum || !maximum || record.indices.empty())
+    if (!m || !minimum || !maximum || indices.empty())
         return E_FAIL;
     const int offset = D3D_GetVertexElementOffset(m, D3DDECLUSAGE_POSITION, 0);
-    if (offset < 0 || record.indices.back() >= m->GetNumVertices())
+    if (offset < 0)
         return E_FAIL;
+    const std::uint32_t count = m->GetNumVertices();
+    for (const std::uint32_t i : indices) {
+        if (i >= count)
+            return E_FAIL;
+    }
     void* data = nullptr;
     const HRESULT hr = m->LockVertexBuffer(D3DLOCK_READONLY, &data);
     if (FAILED(hr))
@@ -404,7 +416,7 @@ HRESULT ComputeSubsetBox(D3DMesh* mesh, const D3DSubsetRecord& record, D3DXVECTO
     D3DXVECTOR3 lo(FLT_MAX, FLT_MAX, FLT_MAX);
     D3DXVECTOR3 hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::uint16_t i : record.indices) {
+    for (const std::uint32_t i : indices) {
         D3DXVECTOR3 v;
         std::memcpy(&v, bytes + std::size_t{i} * stride + offset, sizeof v);
         D3DXVec3Minimize(&lo, &lo, &v);

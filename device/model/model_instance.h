@@ -76,8 +76,9 @@ struct D3DSubsetRecord {
     std::int32_t order = 0;    // inside the layer
     std::uint32_t pass_mask = 0;
     // The distinct vertices the subset's faces use, ascending. A subset
-    // without any is never advanced, collected or drawn.
-    std::vector<std::uint16_t> indices;
+    // without any is never advanced, collected or drawn. 32-bit, so that the
+    // vertices of a 32-bit indexed mesh beyond 65535 are listed too.
+    std::vector<std::uint32_t> indices;
     D3DXVECTOR3 centre;  // the middle of the box of those vertices
     ModelAdvanceCallback advance = nullptr;
     ModelDrawCallback draw = nullptr;
@@ -107,6 +108,9 @@ struct ModelRenderContext {
     ModelRenderContext();
     D3DXMATRIX matrix;  // identity
     std::vector<ModelDrawEntry> entries;
+    // While a model loads with this context: what the preparation hook
+    // works with (the field map's load context); null otherwise.
+    void* preparation = nullptr;
 };
 
 // Draw-entry orderings, both stable: by the record's draw order ascending,
@@ -179,8 +183,8 @@ public:
     static void FreezeLayerOrders(bool frozen);
     static bool LayerOrdersFrozen();
     static const std::array<std::int32_t, kModelLayers>& LayerOrders();
-    // Fills the record's index list with the distinct vertices of the faces
-    // of every attribute range whose id is the record's subset.
+    // The older name of ::CollectSubsetIndices for a record: fills the
+    // record's index list for the record's subset.
     static HRESULT CollectSubsetIndices(D3DMesh* mesh, D3DSubsetRecord* record);
     // The live instances in order of construction.
     static std::vector<CModel*> Instances();
@@ -211,11 +215,33 @@ private:
 // Widens `minimum` and `maximum` by the box of every mesh of the frame tree
 // in world space.
 HRESULT ComputeBoundingBoxMesh(D3DXFRAME* frame, D3DXVECTOR3* minimum, D3DXVECTOR3* maximum);
-// The box of all vertex positions of `mesh`, each transformed by `transform`
-// when given.
-HRESULT ComputeMeshBox(D3DXMesh* mesh, D3DXVECTOR3* minimum, D3DXVECTOR3* maximum,
-                       const D3DXMATRIX* transform);
-// The box of the vertices of `mesh` that `record` lists. E_FAIL for an
-// empty list or an index beyond the mesh.
-HRESULT ComputeSubsetBox(D3DMesh* mesh, const D3DSubsetRecord& record, D3DXVECTOR3* minimum,
-                         D3DXVECTOR3* maximum);
+
+// The box of all vertex positions of `mesh` (the vertex buffer locked
+// read-only): without `matrix` the box of the positions as they are
+// (D3DXComputeBoundingBox); with it the component-wise minimum and maximum
+// of each position transformed by it (D3DXVec3TransformCoord), starting
+// from +3.4028235e38 and -3.4028235e38. D3DERR_INVALIDCALL without a mesh,
+// an output or a position element.
+HRESULT ComputeMeshBoundingBox(D3DXMesh* mesh, const D3DXMATRIX* matrix, D3DXVECTOR3* minimum,
+                               D3DXVECTOR3* maximum);
+// The distinct vertices of the faces of every attribute range of the
+// container's mesh whose id is `attribute`, ascending, each once, read from
+// the index buffer locked read-only (16- or 32-bit indices alike). E_FAIL
+// without a mesh; `indices` is emptied first.
+HRESULT CollectSubsetIndices(D3DMesh* mesh, std::uint32_t attribute,
+                             std::vector<std::uint32_t>* indices);
+// The box of the positions of the listed vertices of the container's mesh,
+// starting from +FLT_MAX and -FLT_MAX. E_FAIL for an empty list or an index
+// beyond the mesh.
+HRESULT ComputeIndexedBoundingBox(D3DMesh* mesh, const std::vector<std::uint32_t>& indices,
+                                  D3DXVECTOR3* minimum, D3DXVECTOR3* maximum);
+
+// The older names of the two boxes.
+inline HRESULT ComputeMeshBox(D3DXMesh* mesh, D3DXVECTOR3* minimum, D3DXVECTOR3* maximum,
+                              const D3DXMATRIX* transform) {
+    return ComputeMeshBoundingBox(mesh, transform, minimum, maximum);
+}
+inline HRESULT ComputeSubsetBox(D3DMesh* mesh, const D3DSubsetRecord& record, D3DXVECTOR3* minimum,
+                                D3DXVECTOR3* maximum) {
+    return ComputeIndexedBoundingBox(mesh, record.indices, minimum, maximum);
+}

@@ -246,7 +246,7 @@ HRESULT ComputeBoundingBoxMesh(D3DXFRAME* root, D3DXVECTOR3* minimum, D3DXVECTOR
         if (!mesh->MeshData.pMesh)
             return true;
         D3DXVECTOR3 lo, hi;
-        const HRESULT hr = ComputeMeshBox(mesh->MeshData.pMesh, &lo, &hi, nullptr);
+        const HRESULT hr = ComputeMeshBoundingBox(mesh->MeshData.pMesh, nullptr, &lo, &hi);
         if (FAILED(hr)) {
             result = hr;
             return true;

@@ -47,7 +47,8 @@ inline void check_keys(const nlohmann::ordered_json& object,
                        std::initializer_list<const char*> keys, const std::string& where) {
     if (!object.is_object())
         throw source_error{where + " is not an object"};
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();
         if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
             throw source_error{where + ": unknown key \"" + excerpt(key) + "\""};
     }

@@ -195,7 +195,8 @@ using platform::hex_digit;
 }  // namespace
 
 void check_keys(const json& step, std::initializer_list<const char*> keys) {
-    for (const auto& [key, value] : step.items()) {
+    for (const auto& item : step.items()) {
+        const std::string& key = item.key();
         if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
             throw step_error{"unknown key \"" + key + "\""};
     }

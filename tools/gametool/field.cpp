@@ -9,7 +9,7 @@ const topic_t& field_topic() {
     static const topic_t topic{
         "field",
         "the 3D field on the screen kit: its text files checked and stages viewed",
-        {field_check_verb()}};
+        {field_check_verb(), field_view_verb()}};
     return topic;
 }
 

@@ -12,5 +12,8 @@ const topic_t& field_topic();
 // "check": a material extension file's entries or an environment file's
 // settings, with the error line the game would log.
 const verb_t& field_check_verb();
+// "view": a floor's stage built as a battle builds it, and the tiles it
+// chose.
+const verb_t& field_view_verb();
 
 }  // namespace gametool

@@ -162,7 +162,7 @@ TEST_F(InstanceTest, TheFirstLoadMeasuresTheExtentAndFillsTheRecords) {
     ASSERT_TRUE(mesh->subset_records);
     const auto& records = mesh->subset_records->records;
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].indices, (std::vector<std::uint16_t>{0, 1, 2, 3}));
+    EXPECT_EQ(records[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(records[1].indices.size(), 4u);
     EXPECT_TRUE(records[2].indices.empty());
     // The centre of a subset is in the mesh's own space.
