@@ -14,7 +14,7 @@
 #include "device/common/shell_values.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
-#include "device/gfx/present_rules.h"
+#include "device/gfx/picture_point.h"
 #include "device/model/d3d_mesh.h"
 #include "device/texture/d3d_surface.h"
 #include "device/texture/d3d_texture.h"
@@ -47,21 +47,6 @@ public:
 
 PointerPort& PointerOf(CursorState& c) {
     return c.pointer ? *c.pointer : ShellPointer();
-}
-
-// A coordinate scaled from one size to another, rounded toward zero.
-std::int32_t Scale(std::int32_t v, std::int32_t to, std::int32_t from) {
-    if (from <= 0 || to <= 0 || to == from)
-        return v;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(v) * to / from);
-}
-
-platform::window::size BackBufferSize() {
-    if (g_D3DApplication && g_D3DApplication->present_parameters.BackBufferWidth != 0) {
-        const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->present_parameters;
-        return {static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight)};
-    }
-    return {Shell.ScreenWidth, Shell.ScreenHeight};
 }
 
 bool DisguiseUp() {
@@ -197,28 +182,14 @@ PointerPort& ShellPointer() {
     return pointer;
 }
 
-namespace {
-// Where the device shows the back buffer in the client area (the present
-// rectangle: scaled with its aspect kept, centred between black margins).
-RECT ShownRect(const platform::window::size& bb) {
-    const platform::window::size cs =
-        Shell.MainWindow ? platform::window::client_size(Shell.MainWindow) : bb;
-    return gfx::PresentRect(bb.width, bb.height, cs.width, cs.height);
-}
-}  // namespace
-
 POINT ClientToBackBuffer(POINT client) {
-    const platform::window::size bb = BackBufferSize();
-    const RECT shown = ShownRect(bb);
-    return POINT{Scale(client.x - shown.left, bb.width, shown.right - shown.left),
-                 Scale(client.y - shown.top, bb.height, shown.bottom - shown.top)};
+    return gfx::WindowToPicture(Shell.MainWindow, client,
+                                gfx::PictureSize{Shell.ScreenWidth, Shell.ScreenHeight});
 }
 
 POINT BackBufferToClient(POINT back_buffer) {
-    const platform::window::size bb = BackBufferSize();
-    const RECT shown = ShownRect(bb);
-    return POINT{shown.left + Scale(back_buffer.x, shown.right - shown.left, bb.width),
-                 shown.top + Scale(back_buffer.y, shown.bottom - shown.top, bb.height)};
+    return gfx::PictureToWindow(Shell.MainWindow, back_buffer,
+                                gfx::PictureSize{Shell.ScreenWidth, Shell.ScreenHeight});
 }
 
 bool GetPointerPosition(POINT* at) {

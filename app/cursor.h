@@ -6,9 +6,10 @@
 // pointer to a target.
 //
 // Pointer positions here are in back-buffer pixels: the window layer's client
-// positions scaled by back-buffer size / client size, which differ when the
-// window shows the back buffer stretched. GetPointerPosition and
-// SetPointerPosition are the one place that converts.
+// positions mapped through the rectangle in which the device shows the back
+// buffer (gfx::WindowToPicture, device/gfx/picture_point.h), which differ
+// when the window shows the back buffer scaled. GetPointerPosition and
+// SetPointerPosition read and move the main window's pointer that way.
 
 #include <cstdint>
 #include <vector>
@@ -68,7 +69,8 @@ void ResetCursorState();
 PointerPort& ShellPointer();
 bool GetPointerPosition(POINT* at);
 void SetPointerPosition(POINT at);
-// Client pixels of the main window to back-buffer pixels and back.
+// Client pixels of the main window to back-buffer pixels and back (the
+// screen size stands for the back buffer while there is no device).
 POINT ClientToBackBuffer(POINT client);
 POINT BackBufferToClient(POINT back_buffer);
 

@@ -269,6 +269,14 @@ std::uint32_t Tracker::Run(WindowMenu& menu, POINT at, bool centred, bool bar, i
                 chosen_ = 0;
                 done = true;
                 break;
+            case WM_CLOSE:
+                // Asked to close (Alt+F4 that a window manager took, the
+                // close box): the choice ends first, so that the question
+                // that follows gets the keys.
+                platform::window::post_message(m.window, m.id, m.wparam, m.lparam);
+                chosen_ = 0;
+                done = true;
+                break;
             case WM_MOUSEMOVE:
                 PointerMoved(BackBufferPoint(m.lparam));
                 break;

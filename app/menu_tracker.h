@@ -13,8 +13,9 @@
 //  - every popup that opens is announced to the window with
 //    WM_INITMENUPOPUP (its menu in wParam), and the whole choice is
 //    bracketed by WM_ENTERMENULOOP and WM_EXITMENULOOP.
-// Other messages are handled as usual meanwhile; the quit message ends the
-// choice (and is posted again for the loop).
+// Other messages are handled as usual meanwhile; the quit message and a
+// request to close the window end the choice (and are posted again, to be
+// handled after it).
 
 #include <cstdint>
 

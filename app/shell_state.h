@@ -52,7 +52,7 @@ struct ShellState {
     // WM_CREATE and after a refused close.
     std::uint8_t ClosingFlag = 0;
     bool ClickActivated = false;   // the next button-down is swallowed
-    bool AltAlone = false;         // Alt is down and no other key went down since
+    bool AltAlone = false;         // Alt is down; no other key nor a close request came since
     bool PopupRequested = false;   // command 41041 is queued for the fullscreen popup
     bool WindowGone = false;       // the window's end ran (hidden, quit posted)
     bool CloseItemGreyed = false;  // the quit question is open: SC_CLOSE is refused

@@ -132,6 +132,11 @@ std::optional<std::intptr_t> FirstHandling(void* window, std::uint32_t message,
             else if ((static_cast<std::uintptr_t>(lparam) & (1u << 30)) == 0)
                 Shell.AltAlone = true;
             return std::nullopt;
+        case WM_CLOSE:
+            // A window manager that takes Alt+F4 asks to close between Alt's
+            // press and release: that Alt went with a key too.
+            Shell.AltAlone = false;
+            return std::nullopt;
         case WM_ACTIVATE:
             Shell.AltAlone = false;
             if (LowWord(wparam) == WA_CLICKACTIVE)

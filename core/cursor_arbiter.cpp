@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/cursor.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "core/core.h"
@@ -18,13 +19,20 @@ constexpr float kNoAnchor = std::numeric_limits<float>::quiet_NaN();
 // The cursor stays hidden while it is closer to the anchor than this.
 constexpr float kShowDistanceSquared = 16.0f;
 
-// The pointer in the main window's client area: where the window system
-// puts it, else where the window's last mouse event put it.
-std::optional<platform::input::point> ClientPointer() {
+// The pointer over the main window's picture (back-buffer pixels): where
+// the window system puts it, else where the window's last mouse event put
+// it.
+std::optional<platform::input::point> PicturePointer() {
     platform::window::point p;
+    std::optional<platform::input::point> client;
     if (platform::window::pointer_position(Shell.MainWindow, &p))
-        return platform::input::point{p.x, p.y};
-    return platform::input::cursor_position(Shell.MainWindow);
+        client = platform::input::point{p.x, p.y};
+    else
+        client = platform::input::cursor_position(Shell.MainWindow);
+    if (!client)
+        return std::nullopt;
+    const POINT at = ClientToBackBuffer(POINT{client->x, client->y});
+    return platform::input::point{at.x, at.y};
 }
 
 }  // namespace
@@ -58,7 +66,7 @@ cursor_position_t cursor_arbiter_t::position() {
         return {cursor.x, cursor.y, cursor.inside};
     }
     cursor_position_t at{kNoAnchor, kNoAnchor, false};
-    if (const auto p = ClientPointer()) {
+    if (const auto p = PicturePointer()) {
         at.x = static_cast<float>(p->x) + 0.5f;
         at.y = static_cast<float>(p->y) + 0.5f;
         const RECT& view = GameViewRect;

@@ -12,7 +12,29 @@ bool video_running() {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
+// The size a test gave display 0 (0 x 0: the window system's).
+display_mode_t& test_display() {
+    static display_mode_t mode;
+    return mode;
+}
+
+bool test_display_set(int display_index) {
+    return display_index == 0 && test_display().width > 0 && test_display().height > 0;
+}
+
 }  // namespace
+
+namespace testing {
+
+void set_primary_display(std::optional<display_mode_t> mode) {
+    test_display() = mode.value_or(display_mode_t{});
+}
+
+bool primary_display_set() {
+    return test_display_set(0);
+}
+
+}  // namespace testing
 
 std::optional<display_dpi_t> display_dpi(int display_index) {
     if (display_index < 0 || !video_running())
@@ -40,6 +62,12 @@ std::optional<int> window_display_index(void* native_window) {
 bool display_mode(int display_index, int mode_index, display_mode_t* out) {
     if (!out || display_index < 0 || mode_index < 0 || !video_running())
         return false;
+    if (test_display_set(display_index)) {
+        if (mode_index != 0)
+            return false;
+        *out = test_display();
+        return true;
+    }
     if (display_index >= SDL_GetNumVideoDisplays())
         return false;
     if (mode_index >= SDL_GetNumDisplayModes(display_index))
@@ -54,6 +82,8 @@ bool display_mode(int display_index, int mode_index, display_mode_t* out) {
 std::optional<display_mode_t> desktop_mode(int display_index) {
     if (display_index < 0 || !video_running() || display_index >= SDL_GetNumVideoDisplays())
         return std::nullopt;
+    if (test_display_set(display_index))
+        return test_display();
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(display_index, &mode) != 0)
         return std::nullopt;
@@ -63,6 +93,8 @@ std::optional<display_mode_t> desktop_mode(int display_index) {
 std::optional<display_rect_t> display_bounds(int display_index) {
     if (display_index < 0 || !video_running() || display_index >= SDL_GetNumVideoDisplays())
         return std::nullopt;
+    if (test_display_set(display_index))
+        return display_rect_t{0, 0, test_display().width, test_display().height};
     SDL_Rect r;
     if (SDL_GetDisplayBounds(display_index, &r) != 0)
         return std::nullopt;

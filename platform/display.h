@@ -54,4 +54,13 @@ std::optional<display_rect_t> display_bounds(int display_index);
 void* monitor_handle(int display_index);
 std::optional<int> monitor_display_index(void* monitor);
 
+namespace testing {
+// Display 0 reports one mode of `mode`'s size as its modes, desktop mode and
+// bounds (at 0, 0), and a window sent to full screen covers it as it does
+// where no window manager runs (headless drivers offer one display size of
+// their own); nullopt gives the window system's displays back.
+void set_primary_display(std::optional<display_mode_t> mode);
+bool primary_display_set();
+}  // namespace testing
+
 }  // namespace platform

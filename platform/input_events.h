@@ -152,6 +152,9 @@ bool push_mouse_button(void* window, int button, bool down, int x, int y);
 // Wheel in notches away from the user (fractions for fine wheels).
 bool push_mouse_wheel(void* window, float notches);
 bool push_focus(void* window, bool gained);
+// The window manager's request to close `window` (its close button, or the
+// Alt+F4 it took for itself).
+bool push_close_request(void* window);
 bool push_keymap_changed();
 
 // Sends a WM_INPUT message for a report made by the test (a short `size`

@@ -104,6 +104,16 @@ bool push_focus(void* window, bool gained) {
     return push(e);
 }
 
+bool push_close_request(void* window) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.timestamp = SDL_GetTicks();
+    e.window.windowID = window_id_of(window);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    return push(e);
+}
+
 bool push_keymap_changed() {
     SDL_Event e;
     SDL_zero(e);

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/display.h"
 #include "platform/input_events.h"
 #include "platform/timer_queue.h"
 #include "platform/win32_input.h"
@@ -43,6 +44,8 @@ struct window_record {
 };
 
 window_record* record_of(void* window);
+std::optional<SDL_Rect> managed_fullscreen_bounds(void* window);
+SDL_Point client_origin(void* window);
 
 struct queue_state {
     std::mutex mutex;  // guards `posted`, `quit` and `quit_code`
@@ -476,6 +479,8 @@ RECT window_rect(void* window) {
     RECT r{0, 0, 0, 0};
     if (!is_window(window))
         return r;
+    if (const auto display = managed_fullscreen_bounds(window))
+        return RECT{display->x, display->y, display->x + display->w, display->y + display->h};
     int x = 0;
     int y = 0;
     int w = 0;
@@ -500,27 +505,20 @@ void move_window(void* window, int x, int y) {
 point client_to_screen(void* window, point p) {
     if (!is_window(window))
         return p;
-    int x = 0;
-    int y = 0;
-    SDL_GetWindowPosition(as_window(window), &x, &y);
-    return {p.x + x, p.y + y};
+    const SDL_Point at = client_origin(window);
+    return {p.x + at.x, p.y + at.y};
 }
 
 point screen_to_client(void* window, point p) {
     if (!is_window(window))
         return p;
-    int x = 0;
-    int y = 0;
-    SDL_GetWindowPosition(as_window(window), &x, &y);
-    return {p.x - x, p.y - y};
+    const SDL_Point at = client_origin(window);
+    return {p.x - at.x, p.y - at.y};
 }
 
 size primary_screen_size() {
-    SDL_DisplayMode mode;
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0 &&
-        mode.w > 0 && mode.h > 0) {
-        return {mode.w, mode.h};
-    }
+    if (const auto mode = platform::desktop_mode(0); mode && mode->width > 0 && mode->height > 0)
+        return {mode->width, mode->height};
     return {1280, 720};
 }
 
@@ -657,6 +655,37 @@ window_record* record_of(void* window) {
     return it == state().windows.end() ? nullptr : &it->second;
 }
 
+// The bounds of the display that holds most of `window`.
+std::optional<SDL_Rect> display_of(void* window) {
+    const int index = SDL_GetWindowDisplayIndex(as_window(window));
+    const auto bounds = platform::display_bounds(index < 0 ? 0 : index);
+    if (!bounds)
+        return std::nullopt;
+    return SDL_Rect{bounds->left, bounds->top, bounds->right - bounds->left,
+                    bounds->bottom - bounds->top};
+}
+
+// The display a window in the window manager's full screen covers. The
+// manager places and sizes it some time after it was asked to, and until
+// then the window system still reports the windowed place; the full-screen
+// window is where it will be, so callers that compare or convert positions
+// meanwhile (a second device reset to move it, the pointer) see its place.
+std::optional<SDL_Rect> managed_fullscreen_bounds(void* window) {
+    const window_record* r = record_of(window);
+    if (!r || !r->fullscreen || r->covering)
+        return std::nullopt;
+    return display_of(window);
+}
+
+// The client area's top-left corner in desktop coordinates.
+SDL_Point client_origin(void* window) {
+    if (const auto display = managed_fullscreen_bounds(window))
+        return SDL_Point{display->x, display->y};
+    SDL_Point at{};
+    SDL_GetWindowPosition(as_window(window), &at.x, &at.y);
+    return at;
+}
+
 void apply_look(void* window, window_record& r) {
     SDL_Window* w = as_window(window);
     r.popup = r.wanted_popup;
@@ -700,20 +729,20 @@ bool set_fullscreen(void* window, bool on) {
         return true;
     if (on) {
         r->fullscreen = true;
-        r->covering = !window_manager_runs(w);
+        r->covering = platform::testing::primary_display_set() || !window_manager_runs(w);
         if (!r->covering)
             return SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
         // No window manager: nobody would resize the window for SDL's full
-        // screen, so the window covers the display itself.
+        // screen, so the window covers the display itself. So it does on the
+        // display a test set up, which the window system does not know.
         SDL_GetWindowPosition(w, &r->restore.x, &r->restore.y);
         SDL_GetWindowSize(w, &r->restore.w, &r->restore.h);
-        SDL_Rect display{};
-        const int index = SDL_GetWindowDisplayIndex(w);
-        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0)
+        const std::optional<SDL_Rect> display = display_of(window);
+        if (!display)
             return false;
         SDL_SetWindowBordered(w, SDL_FALSE);
-        SDL_SetWindowPosition(w, display.x, display.y);
-        SDL_SetWindowSize(w, display.w, display.h);
+        SDL_SetWindowPosition(w, display->x, display->y);
+        SDL_SetWindowSize(w, display->w, display->h);
         return true;
     }
     r->fullscreen = false;

@@ -170,11 +170,14 @@ struct size {
 };
 size client_size(void* window);
 void set_client_size(void* window, int width, int height);
-// The window's outer rectangle in screen coordinates.
+// The window's outer rectangle in screen coordinates; for a window in the
+// window manager's full screen the display it covers, also while the
+// manager has yet to put it there.
 RECT window_rect(void* window);
 void move_window(void* window, int x, int y);
 // Client coordinates of `window` to screen coordinates and back (unchanged
-// for an unknown window).
+// for an unknown window; a full-screen window's client area starts at its
+// display's corner, as for window_rect).
 struct point {
     int x = 0;
     int y = 0;

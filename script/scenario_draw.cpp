@@ -38,7 +38,7 @@ std::int32_t Clamp255(std::int32_t v) {
 }
 
 double FadeFraction(const ScenarioState& s, int n) {
-    return WindowFadeFraction(s.display.fade_time, s.display.state[n] == kDisplayShownCurrent);
+    return SlotFadeFraction(s.display, n);
 }
 
 // Runs `work` with slot `n` as the current slot.
@@ -247,6 +247,7 @@ void ClearScenarioDisplay(bool clear_layers) {
     s.display.state[0] = s.display.state[1] = kDisplayHidden;
     s.page.events.Clear();
     DestroyWindowButtons();
+    ClearModeLatches();
     ReleaseClickWaitIcon();
     s.click_flags = 0;
     ClearFontCache();
@@ -266,6 +267,7 @@ void DrawScenario() {
     Layers().RunPeriodicLayerStep();
     History().DrawBacklog();
     RefreshButtonEnabled();
+    FollowModeLatches();
     SyncModeIndicator();
     if (!d)
         return;

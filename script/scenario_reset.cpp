@@ -128,9 +128,11 @@ void ShutdownScenario() {
         D3D_WaitSkinWorkersIdle();
     s.restart_request = false;
     SystemWindows().ForceCloseSystemWindows();
-    // The bottom of the stack is the program's base only when it is not a
-    // scenario process: the entry script's first process is, and it goes
-    // with the engine below, so the modes above it all end in step 6.
+    // The bottom of the stack stays only when it is not a scenario process.
+    // When it is one (the entry script's first process), it ends with the
+    // script engine below like every scenario process, and the modes left
+    // on the stack all end further down (EndUpperProcesses, the bottom
+    // included).
     const CProcess::Stack& stack = CProcess::GetStack();
     const bool bottom_stays = !stack.empty() && !stack.front()->IsName("Script");
     // 2. The script engine and the display. The scenario processes go with

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/store/registry.h"
 #include "device/common/game_view.h"
+#include "device/gfx/picture_point.h"
 #include "device/input/input_devices.h"
 #include "device/input/input_pad_math.h"
 #include "platform/input_events.h"
@@ -114,18 +115,19 @@ void input_inf_t::update() {
 }
 
 void input_inf_t::cursor_t::update() {
-    const void* window = g_DIApplication ? g_DIApplication->window : nullptr;
-    const std::optional<platform::input::point> at = platform::input::cursor_position(window);
-    if (!at)
+    void* window = g_DIApplication ? g_DIApplication->window : nullptr;
+    const std::optional<platform::input::point> client = platform::input::cursor_position(window);
+    if (!client)
         return;
-    const float nx = static_cast<float>(at->x) + 0.5f;
-    const float ny = static_cast<float>(at->y) + 0.5f;
+    const POINT at = gfx::WindowToPicture(window, POINT{client->x, client->y});
+    const float nx = static_cast<float>(at.x) + 0.5f;
+    const float ny = static_cast<float>(at.y) + 0.5f;
     if (nx == x && ny == y)
         return;
     x = nx;
     y = ny;
     const RECT& view = GameViewRect;
-    inside = at->x >= view.left && at->x < view.right && at->y >= view.top && at->y < view.bottom;
+    inside = at.x >= view.left && at.x < view.right && at.y >= view.top && at.y < view.bottom;
     ++owner_->change_counter;
 }
 

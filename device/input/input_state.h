@@ -62,8 +62,9 @@ struct wheel_t {
 
 class input_inf_t {
 public:
-    // The cursor in client coordinates of the main window (+0.5, the pixel
-    // centre) and whether it lies in the game's view.
+    // The cursor in back-buffer pixels of the main window's picture (+0.5,
+    // the pixel centre; gfx::WindowToPicture) and whether it lies in the
+    // game's view.
     class cursor_t {
     public:
         explicit cursor_t(input_inf_t* owner) : owner_(owner) {}

@@ -1,10 +1,11 @@
 #include "menu/menu2/menu_globals.h"
 
+#include "app/cursor.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/lang/language_settings.h"
 #include "menu/menu2/balloon_maker.h"
-#include "platform/window.h"
+#include "platform/input_events.h"
 #include "script/menus/main_frame.h"
 
 namespace menu2 {
@@ -55,10 +56,12 @@ void ResetMenuGlobalsForTesting() {
 
 bool ShellMenuPort::Pointer(std::int32_t* x, std::int32_t* y) {
     void* window = Shell.MainWindow;
-    if (!window || platform::window::foreground_window() != window)
+    // The active window as the focus events tell it (the window system
+    // knows no focus without a display).
+    if (!window || !platform::input::is_active_window(window))
         return false;
-    platform::window::point p;
-    if (!platform::window::pointer_position(window, &p))
+    POINT p{};
+    if (!GetPointerPosition(&p))
         return false;
     *x = p.x;
     *y = p.y;

@@ -56,7 +56,7 @@ inline constexpr std::int32_t kPointerInactive = static_cast<std::int32_t>(0x800
 struct EventRecord {
     std::int32_t id = -1;  // an Input_ID, or -1 for the pointer-only record
     std::uint32_t flags = 0;
-    std::int32_t x = kPointerInactive;  // client coordinates of the main window
+    std::int32_t x = kPointerInactive;  // back-buffer pixels of the main window's picture
     std::int32_t y = kPointerInactive;
 };
 

@@ -47,7 +47,8 @@ public:
     virtual ~MenuShellPort() = default;
 
     // True when the main window is the active window, with the pointer in
-    // its client coordinates.
+    // the back buffer's pixels (where the menus lie), whatever the scale at
+    // which the window shows the back buffer.
     virtual bool Pointer(std::int32_t* x, std::int32_t* y) = 0;
     // The shell's pointer shape (1 normal, 2 over something that reacts).
     virtual void SetCursorShape(std::int32_t shape) = 0;

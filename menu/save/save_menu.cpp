@@ -124,10 +124,12 @@ void ClearMenuDefaults(SaveMenuPopup& popup) {
 void UpdateSaveMenu(SaveFlow& flow, SaveMenuModel* menu) {
     if (menu)
         flow.menu = menu;
+    // The slot table loads on first use also when no main menu was opened
+    // yet: the save and load windows read it through here.
+    flow.RefreshSaveSlots(false);
     SaveMenuModel* target = flow.menu;
     if (!target)
         return;
-    flow.RefreshSaveSlots(false);
     const SaveSlotTable& table = flow.Table();
     const std::int32_t newest_normal = FindNewestSlot(table, 0, kNormalSlotCount);
     const std::int32_t newest_auto = FindNewestSlot(table, kFirstAutoSaveSlot, kSuspendSlot);

@@ -65,12 +65,12 @@ void SetSaveMenuItem(SaveMenuModel& menu, const SaveSlotTable& table, std::int32
 // with the same command id, no text and no state.
 void ClearMenuDefaults(SaveMenuPopup& popup);
 
-// Brings the menu up to date: the slot table read when not yet loaded, the
-// defaults cleared in the first two popups, every slot's items set (the
-// newest normal slot and the newest autosave marked). A given menu is
-// remembered; null uses the remembered one (nothing without one). The
-// close-bitmap item 41003 is not touched: the system information has no
-// flag for it here.
+// Brings the menu up to date: the slot table read when not yet loaded (also
+// without a menu), the defaults cleared in the first two popups, every
+// slot's items set (the newest normal slot and the newest autosave marked).
+// A given menu is remembered; null uses the remembered one (no menu is
+// touched without one). The close-bitmap item 41003 is not touched: the
+// system information has no flag for it here.
 void UpdateSaveMenu(SaveFlow& flow, SaveMenuModel* menu);
 
 // Copies the model's slot items onto the menu bar's items of the same

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/cursor.h"
 #include "app/main_window.h"
 #include "app/window_menu.h"
 #include "base/any.h"
@@ -42,9 +43,16 @@ std::uint16_t CommandOf(std::uintptr_t wparam) {
 void PostMouseMoveAtCursor(void* window) {
     platform::window::point p;
     if (!platform::window::pointer_position(window, &p)) {
+        // The menus' last pointer is in back-buffer pixels; the message
+        // carries client pixels.
         const CWidgets& widgets = CWidgets::GetInstance();
         p.x = widgets.lastPointerX;
         p.y = widgets.lastPointerY;
+        if (p.x != kPointerInactive && p.y != kPointerInactive) {
+            const POINT client = BackBufferToClient(POINT{p.x, p.y});
+            p.x = client.x;
+            p.y = client.y;
+        }
     }
     const std::intptr_t lparam =
         static_cast<std::intptr_t>((static_cast<std::uint32_t>(p.x) & 0xFFFFu) |

@@ -167,8 +167,16 @@ void TitleScreen::DrawTitleItem(TitleItem& item, int state, float alpha) {
             d->SetTexture(0, nullptr);
             d->SetFVF(kTitleColourFVF);
             SetBlend(d, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+            // The shadow multiplies what lies below by 0.625 times the item's
+            // colour factors. A multiplying blend ignores alpha, so the
+            // item's alpha (its fade and glow) is folded into the factor:
+            // an item drawn at alpha a darkens its shadow by a of that, and
+            // a button fading in brings its shadow in with it instead of a
+            // full-strength shadow on an empty screen. At full alpha it is
+            // the factor as given.
+            const auto shadowed = [a](float factor) { return 1.0f - a * (1.0f - 0.625f * factor); };
             const std::uint32_t colour =
-                Colour(0.625f * look.r, 0.625f * look.g, 0.625f * look.b, look.a);
+                Colour(shadowed(look.r), shadowed(look.g), shadowed(look.b), a);
             DrawBox(d, right, top + shadow, right + shadow, bottom, colour);
             DrawBox(d, left + shadow, bottom, right + shadow, bottom + shadow, colour);
             SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);

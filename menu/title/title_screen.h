@@ -69,7 +69,7 @@ struct TitlePorts {
     std::function<void()> capture_title_layer;
     // Whether the script at `path` defines `label`.
     std::function<bool(const std::u16string& path, const std::string& label)> label_exists;
-    // The pointer in client coordinates; false when it is not over the window.
+    // The pointer in back-buffer pixels; false when it is not over the window.
     std::function<bool(POINT* at)> pointer;
     // Puts the pointer at `at`.
     std::function<void(POINT at)> warp_pointer;
@@ -85,7 +85,7 @@ struct TitlePorts {
     std::function<bool()> menu_holds_keyboard;
     // The input snapshot of this step, with key repeat for the arrows.
     std::function<TitleInput(double seconds)> read_input;
-    // The screen scale and the game area (client pixels).
+    // The screen scale and the game area (back-buffer pixels).
     std::function<double()> screen_scale;
     std::function<RECT()> game_area;
     // The whole back buffer (0, 0, width, height).

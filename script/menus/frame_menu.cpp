@@ -15,6 +15,7 @@
 #include "device/input/input_devices.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_texture.h"
+#include "platform/input_events.h"
 #include "platform/win32_input.h"
 #include "platform/window.h"
 #include "script/menus/main_frame.h"
@@ -429,7 +430,9 @@ bool CMenu::MoveCursor(std::int32_t steps) {
 POINT MenuPointer() {
     POINT at{INT_MIN, INT_MIN};
     void* window = Shell.MainWindow;
-    if (window && platform::window::foreground_window() != window)
+    // The active window as the focus events tell it, as for the system
+    // windows' menus (the window system knows no focus without a display).
+    if (window && !platform::input::is_active_window(window))
         return at;
     POINT p{};
     if (GetPointerPosition(&p))

@@ -86,7 +86,25 @@ double WindowFadeFraction(double fade_time, bool shown) {
     return shown ? f : 1.0 - f;
 }
 
+double SlotFadeFraction(const MessageWindowDisplay& d, int n) {
+    const int slot = n & 1;
+    if (d.state[slot] == kDisplayHidden && d.hidden_at_fade[slot])
+        return 1.0;
+    return WindowFadeFraction(d.fade_time, d.state[slot] == kDisplayShownCurrent);
+}
+
+namespace {
+
+// A fade begins from the slots' states before the change.
+void NoteStatesAtFade(MessageWindowDisplay& d, const std::int32_t (&before)[2]) {
+    for (int i = 0; i < 2; ++i)
+        d.hidden_at_fade[i] = before[i] == kDisplayHidden;
+}
+
+}  // namespace
+
 bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect) {
+    const std::int32_t before[2] = {d.state[0], d.state[1]};
     if (!d.dual) {
         d.state[0] = d.state[1] = kDisplayHidden;
     } else if (d.state[d.current] == kDisplayShownCurrent) {
@@ -99,15 +117,18 @@ bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect) {
     }
     if (at_once)
         return true;
+    NoteStatesAtFade(d, before);
     d.fade_time = WindowFadeSeconds(adv_effect);
     return false;
 }
 
 void ShowMessageWindow(MessageWindowDisplay& d, bool adv_effect) {
+    const std::int32_t before[2] = {d.state[0], d.state[1]};
     for (std::int32_t& s : d.state)
         if (s == kDisplayShownNotCurrent)
             s = d.dual ? kDisplayShownCurrent : kDisplayHidden;
     d.state[d.current] = kDisplayShownCurrent;
+    NoteStatesAtFade(d, before);
     d.fade_time = WindowFadeSeconds(adv_effect);
 }
 
@@ -116,5 +137,9 @@ bool ShowMessageWindowNow(MessageWindowDisplay& d) {
         if (s == kDisplayShownNotCurrent)
             s = d.dual ? kDisplayShownCurrent : kDisplayHidden;
     d.state[d.current] = kDisplayShownCurrent;
+    // At once: a fade that a page left while skipping began in this frame
+    // would otherwise fade the window in (and slide its face in) when the
+    // skip reaches a choice.
+    d.fade_time = 0.0;
     return true;
 }

@@ -61,6 +61,9 @@ struct MessageWindowDisplay {
     std::int32_t current = 0;
     bool dual = false;
     double fade_time = 0.0;  // seconds left of the window fade
+    // The slots that were hidden already when the fade began: they have
+    // nothing to fade out of.
+    bool hidden_at_fade[2] = {true, true};
 };
 
 // The fade time: 0.2 s with "AdvEffectEnable", else 0.
@@ -68,7 +71,14 @@ double WindowFadeSeconds(bool adv_effect);
 // How far a slot's window has faded out: the fade time over 0.2 s for a slot
 // being shown (`shown`), one minus that for one being hidden.
 double WindowFadeFraction(double fade_time, bool shown);
-// Each returns true when the slot planes are to be refreshed at once.
+// The same for slot `n` (0 or 1) of `d`, whose window is drawn with this
+// fraction: a slot that was hidden already when the fade began stays fully
+// out (1), where the fraction alone would show the window of a slot never
+// shown (the upper window in single-window mode) fading out from full.
+double SlotFadeFraction(const MessageWindowDisplay& d, int n);
+// Each returns true when the slot planes are to be refreshed at once. Hide
+// and Show start the fade (unless at once); ShowMessageWindowNow shows the
+// window at once: a fade still running ends.
 bool HideMessageWindow(MessageWindowDisplay& d, bool at_once, bool adv_effect);
 void ShowMessageWindow(MessageWindowDisplay& d, bool adv_effect);
 bool ShowMessageWindowNow(MessageWindowDisplay& d);

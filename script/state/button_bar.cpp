@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "app/process.h"
 #include "app/shell_state.h"
@@ -325,6 +326,27 @@ void RefreshButtonEnabled() {
             continue;
         bar.enabled[i] = enabled;
         UpdateButtonPicture(i);
+    }
+}
+
+void FollowModeLatches() {
+    const ButtonBar& bar = GetButtonBar();
+    const std::pair<int, bool> modes[] = {{kButtonSkip, GetSystemFlag(kFlagMsgSkipFlag)},
+                                          {kButtonAuto, GetSystemFlag(kFlagMsgAutoMode)}};
+    for (const auto& [button, on] : modes) {
+        const bool latched = bar.states[button] == kButtonLatched;
+        if (on && !latched)
+            SetButtonState(button, kButtonLatched);
+        else if (!on && latched)
+            SetButtonState(button, kButtonEnable);
+    }
+}
+
+void ClearModeLatches() {
+    const ButtonBar& bar = GetButtonBar();
+    for (int i : {kButtonSkip, kButtonAuto}) {
+        if (bar.states[i] == kButtonLatched)
+            SetButtonState(i, kButtonEnable);
     }
 }
 

@@ -89,6 +89,15 @@ void PlaceButtonBar();
 bool IsButtonBarUsable();
 bool IsButtonEnabled(int index);
 void RefreshButtonEnabled();
+// SKIP and AUTO show their latched picture exactly while their mode runs:
+// the scenario is skipping (system flag 14), auto mode is on (flag 3). A
+// latch whose mode has ended (a page not read before, a page turned, a
+// choice, a new game) returns to the plain picture; the pointer lights it
+// again when it moves over it.
+void FollowModeLatches();
+// Returns latched buttons to the plain picture, whatever the modes: the
+// scenario display was cleared, and a new window starts unlit.
+void ClearModeLatches();
 // The hovered button, or 8.
 int UpdateButtonHover(POINT point, bool force, bool all);
 int UpdateButtonHoverAtCursor();

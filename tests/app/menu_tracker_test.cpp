@@ -1,5 +1,6 @@
 #include "app/menu_tracker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -192,6 +193,39 @@ TEST_F(MenuBarInTheLoop, AltHeldOnAfterAltF4OpensNoBarWhenItGoesUp) {
     Loop(3);
     EXPECT_EQ(neighbours_.system_menu.quit_requests, 1) << "Alt+F4 asked to quit";
     EXPECT_FALSE(Has(mode.messages, WM_ENTERMENULOOP)) << "no menu bar took the keys";
+}
+
+// A window manager that takes Alt+F4 for itself leaves the game Alt's press,
+// its request to close the window and Alt's release: no key between, yet no
+// Alt alone. The bar does not open; the quit question is asked.
+TEST_F(MenuBarInTheLoop, AltWithACloseRequestBetweenOpensNoBar) {
+    escape_ready_ = [] { return false; };  // only the close may end a choice
+    ListeningMode mode;
+    Key("Left Alt", true, true);
+    ASSERT_TRUE(platform::input::testing::push_close_request(window_));
+    Key("Left Alt", false);
+    Loop(3);
+    EXPECT_EQ(neighbours_.system_menu.quit_requests, 1) << "the close asked to quit";
+    EXPECT_FALSE(Has(mode.messages, WM_ENTERMENULOOP)) << "no menu bar took the keys";
+    EXPECT_FALSE(WindowMenuTracking());
+}
+
+// The request may also come after Alt's release, when the bar has opened
+// already: it ends the bar's choice first and is handled after it.
+TEST_F(MenuBarInTheLoop, ACloseRequestEndsAnOpenBarBeforeItAsks) {
+    escape_ready_ = [] { return false; };
+    ListeningMode mode;
+    Key("Left Alt", true, true);
+    Key("Left Alt", false);
+    ASSERT_TRUE(platform::input::testing::push_close_request(window_));
+    Loop(3);
+    EXPECT_TRUE(Has(mode.messages, WM_ENTERMENULOOP)) << "Alt alone opened the bar";
+    EXPECT_TRUE(Has(mode.messages, WM_EXITMENULOOP)) << "the close ended it";
+    EXPECT_FALSE(WindowMenuTracking());
+    EXPECT_EQ(neighbours_.system_menu.quit_requests, 1) << "and then asked to quit";
+    const auto exited = std::find(mode.messages.begin(), mode.messages.end(), WM_EXITMENULOOP);
+    EXPECT_NE(std::find(exited, mode.messages.end(), WM_CLOSE), mode.messages.end())
+        << "the close is handled after the choice";
 }
 
 TEST_F(MenuBarInTheLoop, AltAloneOpensABarThatIsDrawnOverOpenSystemWindows) {

@@ -24,6 +24,8 @@ struct Page {
     std::string speaker;
     std::string face;
     std::vector<std::string> texts;
+    double number = -1;   // `_page`'s first argument: the page's place in its script
+    bool record = false;  // its third: the page is remembered as read
 };
 
 struct Entry {
@@ -84,7 +86,8 @@ int StandIn(lua_State* L) {
         lua_pushboolean(L, 1);
         return 1;
     } else if (name == "_page") {
-        w.pages.push_back({w.speaker, w.face, w.texts});
+        w.pages.push_back(
+            {w.speaker, w.face, w.texts, luaL_checknumber(L, 1), lua_toboolean(L, 3) != 0});
         w.texts.clear();
         return 0;  // not recorded as a call: the pages are
     } else if (name == "GetVar") {
@@ -486,6 +489,29 @@ TEST_F(DemoScript, TheStoryShowsEveryKindOfText) {
     EXPECT_TRUE(colour);
     EXPECT_TRUE(ruby);
     EXPECT_TRUE(japanese);
+}
+
+// The host remembers the pages read by their numbers, and SKIP stops at the
+// first page not read before: every page asks to be remembered, under a
+// number of its own, the same whichever way the story went.
+TEST_F(DemoScript, EveryPageIsRememberedAsReadUnderANumberOfItsOwn) {
+    std::map<double, std::vector<std::string>> texts_by_number;
+    for (int result = 0; result < 3; ++result) {
+        w_ = World{};
+        w_.jump = [this](const std::string& l) { Jump(l); };
+        PlayStory(result);
+        for (const Page& p : w_.pages) {
+            EXPECT_TRUE(p.record) << p.texts.at(0);
+            EXPECT_GE(p.number, 0) << p.texts.at(0);
+            const auto at = texts_by_number.emplace(p.number, p.texts).first;
+            EXPECT_EQ(at->second, p.texts) << "page " << p.number << " is one page";
+        }
+    }
+    std::set<std::vector<std::string>> pages;
+    for (const auto& entry : texts_by_number)
+        pages.insert(entry.second);
+    EXPECT_EQ(pages.size(), texts_by_number.size()) << "no page under two numbers";
+    EXPECT_EQ(pages.size(), 9u) << "the story's pages";
 }
 
 TEST_F(DemoScript, ThePagesFromTheSavePointRepeatForTheSameChoice) {

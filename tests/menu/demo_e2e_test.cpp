@@ -294,7 +294,6 @@ protected:
     static constexpr POINT kLoad{640, 501};
 
     FakeNeighbours services_;
-    testing_support::documents_folder documents_;
     std::unique_ptr<ScenarioMusic> music_;
     RecordingMusic* music_sink_ = nullptr;
     std::unique_ptr<TitleScreen> title_;
@@ -516,9 +515,12 @@ TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTit
 TEST_F(DemoGameTest, AnUnwritableSaveFolderGivesTheSaveFailureBox) {
     PlayToTheChoice(1);
     ASSERT_FALSE(HasFailure());
-    // A file where the save folder should be: nothing can be written there.
+    // A file where the save folder should be: nothing can be written there
+    // (the folder that holds the record of the pages read so far goes).
+    std::filesystem::remove_all(SaveFolder());
     std::filesystem::create_directories(SaveFolder().parent_path());
     { std::ofstream(SaveFolder()) << "not a folder"; }
+    ASSERT_TRUE(std::filesystem::is_regular_file(SaveFolder()));
     platform::invalidate_path_cache();
     platform::window::post_message(window_, WM_COMMAND, SaveSlotCommandId(1), 0);
     Pump();

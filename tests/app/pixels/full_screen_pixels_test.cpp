@@ -169,8 +169,11 @@ TEST_F(SixteenByTenWindow, ShowsThePictureInItsAspectAndMapsThePointerThroughIt)
     EXPECT_EQ(ClientToBackBuffer(POINT{960, 600}).x, 640);
     EXPECT_EQ(ClientToBackBuffer(POINT{960, 600}).y, 360);
     EXPECT_LT(ClientToBackBuffer(POINT{960, 30}).y, 0) << "the margin is outside the screen";
+    // Back to the first window pixel that shows it (649.5 rounds up), which
+    // reads back as the same point.
     EXPECT_EQ(BackBufferToClient(POINT{640, 433}).x, 960);
-    EXPECT_EQ(BackBufferToClient(POINT{640, 433}).y, 60 + 649);
+    EXPECT_EQ(BackBufferToClient(POINT{640, 433}).y, 60 + 650);
+    EXPECT_EQ(ClientToBackBuffer(BackBufferToClient(POINT{640, 433})).y, 433);
 }
 
 TEST_F(FullScreenPixels, FullScreenFillsTheDisplayInTheAspectAndComesBackToAFramedWindow) {

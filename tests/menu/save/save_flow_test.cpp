@@ -25,6 +25,7 @@
 #include "gamedata/state/variables.h"
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
+#include "menu/save/save_menu.h"
 #include "menu/save/thumbnail_record.h"
 #include "platform/path.h"
 #include "platform/win32_types.h"
@@ -242,6 +243,21 @@ TEST_F(SaveFlowTest, FilledNormalSlotNeedsOverwriteWhileAutoSavesAreWritten) {
     EXPECT_EQ(flow_->Table().slots[3].header.Title(), u"second");
     EXPECT_EQ(flow_->Table().slots[3].time, file_time_);
     EXPECT_EQ(scenario_.thumbnails, (std::vector<std::int32_t>{3, 3}));
+}
+
+// The next run of the game: a fresh flow whose table no main menu has
+// read yet (the player never opened it). The save and load windows bring
+// the menus up to date without a menu; the table is read all the same, so
+// that the saves of the earlier run show in them.
+TEST_F(SaveFlowTest, AFreshRunReadsTheSlotsWithoutAMainMenu) {
+    SaveNormal(1, u"earlier run");
+    auto next_run = MakeFlow(ops_);
+    ASSERT_FALSE(next_run->Table().loaded);
+    UpdateSaveMenu(*next_run, nullptr);
+    EXPECT_TRUE(next_run->Table().loaded);
+    EXPECT_TRUE(next_run->Table().slots[1].valid);
+    EXPECT_EQ(next_run->Table().slots[1].header.Title(), u"earlier run");
+    EXPECT_FALSE(next_run->Table().slots[2].valid);
 }
 
 TEST_F(SaveFlowTest, CommandIdsOutsideTheSlotsAnswer4) {

@@ -150,7 +150,7 @@ TEST_F(SaveMenuTest, ClearingDefaultsEmptiesTheMarkedItems) {
 TEST_F(SaveMenuTest, TheRememberedMenuIsUpdatedWithoutOne) {
     SaveFlow flow(PlainSaveScenario());
     flow.Table().loaded = true;
-    UpdateSaveMenu(flow, nullptr);  // nothing remembered yet: nothing happens
+    UpdateSaveMenu(flow, nullptr);  // nothing remembered yet: no menu is touched
     UpdateSaveMenu(flow, &menu_);
     EXPECT_FALSE(Save(4).is_default);
     flow.Table().slots[4].valid = true;

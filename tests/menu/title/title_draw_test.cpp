@@ -110,6 +110,43 @@ TEST_F(TitleDrawTest, TheDropShadowLiesRightAndBelowAndMultiplies) {
     EXPECT_EQ(Draws().size(), 1u);
 }
 
+// The demo's buttons fade in by their alpha alone: the multiplying shadow
+// darkens by its 0.625 only as far as the button is drawn, nothing while the
+// button is invisible.
+TEST_F(TitleDrawTest, TheShadowFadesInWithItsItem) {
+    Add({One(0, 1)});
+    TitleItem& item = *State().items[0];
+    TitleAnimRecord fade;
+    fade.id = item.id;
+    fade.flags = 1;
+    fade.duration = 1.0f;
+    fade.type = kTitleAnimColour;
+    fade.curve = 1;
+    fade.reverse = 1;  // alpha from 0 to 1 over the second
+    fade.p = {1.0f, 1.0f, 1.0f, 0.0f};
+    struct Case {
+        float elapsed;
+        std::uint32_t shadow;  // the multiplier on each channel
+        std::uint32_t alpha;   // the item's own
+    };
+    // Multiplier 1 - a x (1 - 0.625): a 0 leaves the sea as it is, a 0.5
+    // gives 0.8125 (207), a 1 the full 0.625 (159).
+    for (const Case& c : {Case{0.0f, 0xFF, 0x00}, Case{0.5f, 0xCF, 0x80}, Case{1.0f, 0x9F, 0xFF}}) {
+        SCOPED_TRACE(c.elapsed);
+        fade.elapsed = c.elapsed;
+        item.anims = {fade};
+        recorder_.ClearCalls();
+        screen->DrawTitle();
+        const std::vector<gfx::RecordedCall> draws = Draws();
+        ASSERT_EQ(draws.size(), 3u);
+        ASSERT_EQ(draws[0].fvf, 0x44u) << "the shadow first, the item over it";
+        const D3DCOLOR shadow = draws[0].Vertex(0).diffuse;
+        EXPECT_EQ(shadow & 0xFFFFFFu, c.shadow << 16 | c.shadow << 8 | c.shadow);
+        EXPECT_EQ(draws[1].Vertex(0).diffuse, shadow);
+        EXPECT_EQ(Alpha(draws[2].Vertex(0).diffuse), c.alpha);
+    }
+}
+
 TEST_F(TitleDrawTest, HoverGlowsAndPressedDrawsLastAtFullAlpha) {
     TitleItemRecord a = One(0, 0);
     TitleItemRecord b = One(0, 0);

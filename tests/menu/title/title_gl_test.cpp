@@ -1,5 +1,6 @@
 // A headless picture of a title on the OpenGL back end: an item with a drop
-// shadow and a hovered item glowing, read back and compared with tolerance.
+// shadow, a hovered item glowing and a shadowed item fading in, read back and
+// compared with tolerance.
 
 #include <cmath>
 #include <numbers>
@@ -112,6 +113,58 @@ TEST_F(TitlePicture, AShadowedItemAndAGlowingHoveredItem) {
     EXPECT_NEAR(Red(image.At(46, 30)), 191, 8);
     EXPECT_NEAR(Blue(image.At(46, 30)), 191, 8);
     EXPECT_NEAR(Green(image.At(46, 30)), 191, 8);
+}
+
+// A shadowed item fading in by its alpha: nothing of it, shadow included,
+// at the start; the shadow half as deep as the full one half way; the full
+// 0.625 at the end.
+TEST_F(TitlePicture, AShadowFadesInWithItsItem) {
+    WritePicture("green.png", 0xFF00FF00u);
+    TitleItemRecord shadowed;
+    shadowed.images = {"green.png", "*", "*"};
+    shadowed.style = 1;
+    shadowed.cell_width = 20;
+    shadowed.cell_height = 12;
+    shadowed.offset_x = 4;
+    shadowed.offset_y = 4;
+    shadowed.script = shadowed.label = "*";
+    const std::vector<std::uint8_t> items = WriteTitleItemRecords({shadowed});
+    tree_.Write("data/items.dat", std::string(items.begin(), items.end()));
+    platform::invalidate_path_cache();
+    screen_->InitTitle();
+    screen_->BeginAddTitleItem();
+    ASSERT_TRUE(screen_->_AddTitleItem(u"items", -1, u""));
+    screen_->EndAddTitleItem();
+    ASSERT_EQ(screen_->State()->items.size(), 1u);
+    TitleItem& item = *screen_->State()->items[0];
+    TitleAnimRecord fade;
+    fade.id = item.id;
+    fade.flags = 1;
+    fade.duration = 1.0f;
+    fade.type = kTitleAnimColour;
+    fade.curve = 1;
+    fade.reverse = 1;
+    fade.p = {1.0f, 1.0f, 1.0f, 0.0f};
+
+    struct Case {
+        float elapsed;
+        int shadow;  // the grey 128 under the shadow
+        int item;    // green over the grey
+    };
+    for (const Case& c : {Case{0.0f, 128, 128}, Case{0.5f, 104, 191}, Case{1.0f, 80, 255}}) {
+        SCOPED_TRACE(c.elapsed);
+        fade.elapsed = c.elapsed;
+        item.anims = {fade};
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+        screen_->DrawTitle();
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        const gfx::Image image = Read();
+        EXPECT_NEAR(Red(image.At(26, 12)), c.shadow, 6) << "the shadow right of the item";
+        EXPECT_NEAR(Red(image.At(14, 18)), c.shadow, 6) << "the shadow below it";
+        EXPECT_NEAR(Green(image.At(14, 10)), c.item, 6) << "the item";
+        EXPECT_NEAR(Red(image.At(26, 6)), 128, 4) << "the ground beside them";
+    }
 }
 
 }  // namespace

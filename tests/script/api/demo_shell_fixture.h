@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/cursor.h"
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "app/process.h"
@@ -36,8 +37,10 @@
 #include "device/text/d3d_font.h"
 #include "platform/path.h"
 #include "platform/window.h"
+#include "script/backlog/read_records.h"
 #include "script/scenario_reset.h"
 #include "script/state/scenario_state.h"
+#include "support/documents_folder.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 
@@ -89,12 +92,16 @@ inline double DifferingShare(const gfx::Image& a, const gfx::Image& b, int toler
 
 class DemoShellTest : public ::testing::Test {
 protected:
-    // The shell over the demo data in `data`, with this test's folder for
-    // the configuration and the log.
+    // The shell over the demo data in `data`, with this test's folders for
+    // the configuration, the log and the documents (saves, read records).
+    // Every test starts on a fresh profile: no page read yet.
     void OpenShell(const std::filesystem::path& data) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+        GetReadRecords() = ReadRecordStore();
         ResetShellState();
+        // No glide of the pointer that an earlier test started goes on here.
+        ResetCursorState();
         Settings = DefaultShellSettings();
         LogEnabled = 1;
         SetLogFilePath((dir_.path() / "game.log").u16string());
@@ -149,6 +156,7 @@ protected:
         ResetPortsForTesting();
         DestroyAllFonts();
         GDIPLUS::Shutdown();
+        ResetCursorState();  // its textures go with the device
         delete g_D3DApplication;
         D3DApp::SetMainWindow(nullptr);
         platform::window::destroy_window(window_);
@@ -178,6 +186,7 @@ protected:
     }
 
     testing_support::temp_dir dir_;
+    testing_support::documents_folder documents_;
     std::int64_t now_us_ = 1000000;
     void* window_ = nullptr;
     bool started_ = false;

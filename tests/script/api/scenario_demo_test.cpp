@@ -263,7 +263,7 @@ TEST_F(ScenarioDemoTest, AClickTurnsToAPageOfTwoTextsUnderOneName) {
     EXPECT_EQ(second.name, u"Teo");
     ASSERT_EQ(second.lines.size(), 2u);
     EXPECT_EQ(second.lines[0], u"All the way to the reef, I think.");
-    EXPECT_EQ(second.lines[1], u" Though the fog is rolling in from the north.");
+    EXPECT_EQ(second.lines[1], u"Though the fog is rolling in from the north.");
     EXPECT_GE(s.Current().page_counter, 2) << "both texts on the page";
     EXPECT_EQ(s.Current().speaker, u"") << "the page end cleared the speaker";
 }

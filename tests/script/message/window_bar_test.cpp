@@ -326,4 +326,41 @@ TEST(MessageWindowDisplayTest, HideAndShowFollowTheDisplayStates) {
     EXPECT_EQ(d.state[1], 2);
 }
 
+// Single-window mode: the lower window hidden with a fade fades out from
+// full; the upper window, never shown, has nothing to fade out of and stays
+// out of sight all along.
+TEST(MessageWindowDisplayTest, OnlyASlotThatWasShownFadesOut) {
+    MessageWindowDisplay d;
+    d.state[0] = kDisplayShownCurrent;
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 1), 1.0) << "never shown";
+    EXPECT_FALSE(HideMessageWindow(d, false, true));
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 0), 0.0) << "the lower window starts its fade at full";
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 1), 1.0) << "the upper one stays out";
+    d.fade_time = 0.05;
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 0), 0.75);
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 1), 1.0);
+
+    // Shown again with a fade: it fades in; the upper one stays out.
+    ShowMessageWindow(d, true);
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 0), 1.0) << "fading in from nothing";
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 1), 1.0);
+    d.fade_time = 0.0;
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 0), 0.0);
+}
+
+// A page left with a fade while skipping and the next page (or a choice)
+// shown at once in the same frame: the window is there at once, not fading
+// in with its face sliding in.
+TEST(MessageWindowDisplayTest, ShownAtOnceEndsARunningFade) {
+    MessageWindowDisplay d;
+    d.state[0] = kDisplayShownCurrent;
+    HideMessageWindow(d, false, true);
+    ASSERT_DOUBLE_EQ(d.fade_time, 0.2);
+    EXPECT_TRUE(ShowMessageWindowNow(d));
+    EXPECT_EQ(d.state[0], kDisplayShownCurrent);
+    EXPECT_DOUBLE_EQ(d.fade_time, 0.0);
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 0), 0.0) << "fully shown";
+    EXPECT_DOUBLE_EQ(SlotFadeFraction(d, 1), 1.0) << "the upper window out of sight";
+}
+
 }  // namespace
