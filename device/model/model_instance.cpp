@@ -134,6 +134,8 @@ void CModel::UpdateLayerOrders() {
 }
 
 void CModel::AdvanceAll(double step, ModelRenderContext* context) {
+    if (!context && Pass().default_context)
+        context = Pass().default_context();
     D3D_BeginSkinBatch();
     Pass().clock += step;
     for (CModel* m : Instances()) {

@@ -35,6 +35,7 @@ const std::vector<shape_name_t>& shape_names() {
         {"arrow", placeholder_shape_t::arrow, {20, 24, 25, 26}},
         {"crush", placeholder_shape_t::crush, {20, 24, 25, 26}},
         {"stage", placeholder_shape_t::stage, {21}},
+        {"effect", placeholder_shape_t::effect, {12}},
     };
     return names;
 }
