@@ -187,8 +187,9 @@ public:
     // against `context` (null: the pass state's default context), closes
     // the batch and recomputes the layer orders.
     static void AdvanceAll(double step, ModelRenderContext* context);
-    // Recomputes the highest order of each layer over all instances, unless
-    // frozen.
+    // Unless frozen: each instance's object recomputes its highest order of
+    // each layer from its records as they are now, and the table takes the
+    // highest of every layer over all instances.
     static void UpdateLayerOrders();
     static void FreezeLayerOrders(bool frozen);
     static bool LayerOrdersFrozen();

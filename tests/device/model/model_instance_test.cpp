@@ -280,6 +280,23 @@ TEST_F(InstanceTest, AdvanceAllGivenNoContextAdvancesAgainstTheDefaultOne) {
               (std::vector<ModelRenderContext*>{&first_map, &context_, nullptr}));
 }
 
+TEST_F(InstanceTest, TheLayerTableFollowsRecordsThatChangeTheirLayer) {
+    CModel::Pass().prepare = &Prepare;
+    CModel* m = Instance(u"mesh\\tiles.x");
+    EXPECT_EQ(CModel::LayerOrders()[2], 1);
+    D3DSubsetRecord& record = FirstMesh(m->object)->subset_records->records[1];
+    record.layer = 9;
+    record.order = 4;
+    CModel::FreezeLayerOrders(true);
+    CModel::UpdateLayerOrders();
+    EXPECT_EQ(CModel::LayerOrders()[9], -1) << "frozen";
+    CModel::FreezeLayerOrders(false);
+    CModel::UpdateLayerOrders();
+    EXPECT_EQ(CModel::LayerOrders()[9], 4);
+    EXPECT_EQ(CModel::LayerOrders()[2], 0);
+    EXPECT_EQ(m->object->extent->layer_orders[9], 4);
+}
+
 TEST_F(InstanceTest, ANestedAdvanceSharesTheOutermostSkinningBatch) {
     CModel::Pass().prepare = &Prepare;
     CModel* m = Instance(u"mesh\\tiles.x");
