@@ -118,7 +118,7 @@ private:
         Set(D3DRS_CULLMODE, cull_);
     }
 
-    // Step 2: the clip materials mark the stencil (each covered pixel
+    // The clip materials mark the stencil (each covered pixel
     // counted up from 0) without colour or depth.
     void ClipMasks() {
         if (!(state_.features & MATERIAL_CLIP))
@@ -152,7 +152,7 @@ private:
         Set(D3DRS_STENCILENABLE, 0);
     }
 
-    // Step 3: the opaque, pocket, masked and alpha-tested modes in the
+    // The opaque, pocket, masked and alpha-tested modes in the
     // colour pass and, with shadows, the casting and receiving passes.
     // False when the hook stopped the draw.
     bool ColourAndShadowPasses() {
@@ -204,7 +204,7 @@ private:
         return true;
     }
 
-    // Steps 3.2 to 3.7 of one pass (0 colour, 1 casting, 2 receiving).
+    // The modes of one of those passes (0 colour, 1 casting, 2 receiving).
     bool ShadowPass(int pass) {
         if (state_.features & MATERIAL_POCKET) {
             if (pass == 1) {
@@ -269,7 +269,7 @@ private:
         return true;
     }
 
-    // Steps 5 to 14: the translucent, additive, multiplying and subtracting
+    // The translucent, additive, multiplying and subtracting
     // modes, depth writes off. False when the hook stopped the draw.
     bool TranslucentModes() {
         Layer(BLEND_STEP, kKindAny);
@@ -361,7 +361,7 @@ private:
         return Hook(11);
     }
 
-    // Step 15: the see-through materials over everything, with shadows a
+    // The see-through materials over everything, with shadows a
     // second time as receivers.
     void SeeThroughPasses() {
         if (!(state_.features & MATERIAL_SEE_THROUGH))

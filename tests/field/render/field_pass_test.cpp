@@ -193,7 +193,7 @@ TEST_F(FieldPass, WithoutShadowsOnlyTheColourPassRuns) {
     EXPECT_TRUE(recorder_.Calls("SetRenderTarget").empty());
 }
 
-TEST_F(FieldPass, AHookAnsweringFalseAtStepFiveDrawsNoLaterMode) {
+TEST_F(FieldPass, AHookAnsweringFalseAtStageFiveDrawsNoLaterMode) {
     load_scene(true);
     stop_at_ = 5;
     const std::vector<std::string> drawn = run();
@@ -242,7 +242,7 @@ TEST_F(FieldPass, TheReflectionPassCullsClockwiseAndCastsNoShadow) {
 TEST_F(FieldPass, ClipMasksCountUpTheStencilWithoutColourOrDepth) {
     load_scene(false);
     run();
-    // Step 2 in its order: flat shading, no depth, the stencil counting.
+    // The masks first: flat shading, no depth, the stencil counting.
     const std::vector<std::uint32_t> funcs = state_values(D3DRS_STENCILFUNC);
     ASSERT_FALSE(funcs.empty());
     EXPECT_EQ(funcs.front(), static_cast<std::uint32_t>(D3DCMP_EQUAL));
