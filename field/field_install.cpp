@@ -14,6 +14,7 @@
 #include "field/field_owner.h"
 #include "field/map/field_environment.h"
 #include "field/map/field_map.h"
+#include "field/render/field_effects.h"
 
 namespace tavrin::field {
 
@@ -69,6 +70,11 @@ field_device_caps_t program_device_caps() {
     return caps;
 }
 
+ModelRenderContext* first_map_context() {
+    const std::vector<CFieldMap*>& maps = program_field().state.maps;
+    return maps.empty() ? nullptr : maps.front()->render_context();
+}
+
 HRESULT prepare_field_subset(CModel* model, D3DFrame*, D3DMesh* mesh, D3DSubsetRecord* record,
                              ModelRenderContext* context) {
     return PrepareFieldSubset(model, mesh, record, context, program_device_caps());
@@ -80,6 +86,8 @@ void install_field() {
     owner.state.draw_hook = &port.stage;
     InstallPort<core::field_port_t>(&port);
     CModel::Pass().prepare = &prepare_field_subset;
+    CModel::Pass().default_context = &first_map_context;
+    RegisterFieldEffects();
 }
 
 }  // namespace tavrin::field

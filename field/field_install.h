@@ -30,11 +30,16 @@ field_device_caps_t program_device_caps();
 HRESULT prepare_field_subset(CModel* model, D3DFrame* frame, D3DMesh* mesh, D3DSubsetRecord* record,
                              ModelRenderContext* context);
 
+// The render context of the program field's first map (null while there
+// is none): the model layer's context for an advance given none.
+ModelRenderContext* first_map_context();
+
 // Installs the field in the program: makes its owner at start-up, so that
 // its environment record has the start-up screen's aspect; installs the
 // field port (maps of the owner's field state, the environment's view and
-// device states; the field's draw hook is the port's stage pair) and the
-// model layer's preparation hook.
+// device states; the field's draw hook is the port's stage pair), the model
+// layer's preparation hook and default context, and the field's shader
+// effects ("NormalMap", "ShadowMap").
 void install_field();
 
 }  // namespace tavrin::field

@@ -250,9 +250,9 @@ public:
     // D3DUSAGE_DYNAMIC (lockable in the default pool). Render-target
     // textures and cube textures (D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
     // one level: `levels` 0 or 1) come in A8R8G8B8, X8R8G8B8, R5G6B5 and
-    // X1R5G5B5; their level (each face's) is a surface for SetRenderTarget
-    // and StretchRect, read back with
-    // GetRenderTargetData. Other render-target formats are
+    // X1R5G5B5, render-target textures also in R16F and R32F; their level
+    // (each face's) is a surface for SetRenderTarget and StretchRect, read
+    // back with GetRenderTargetData. Other render-target formats are
     // D3DERR_NOTAVAILABLE; depth textures are not offered. Sizes up to
     // caps.MaxTextureWidth.
     virtual HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
@@ -311,7 +311,8 @@ public:
     virtual HRESULT CreateProgram(const char* vertex_source, const char* pixel_source,
                                   Program** out, std::string* errors) = 0;
     // While a program is set (null: none) draws use it in place of the
-    // texture stages, lighting and alpha test; every other state still
+    // texture stages, lighting, fog and alpha test (which the program may
+    // apply itself, device/gfx/gfx_program.h); every other state still
     // applies.
     virtual HRESULT SetProgram(Program* program) = 0;
     virtual HRESULT GetProgram(Program** out) = 0;

@@ -15,7 +15,18 @@
 //   vec4 d3d_screen(vec4 xyzrhw);    // a pre-transformed vertex (target
 //                                    // pixels, depth, 1/w) to OpenGL's clip
 //
-// and, in a vertex program only, the vertex inputs of the vertex formats:
+// in a pixel program also what Direct3D does after a pixel shader, for the
+// program to call on its result (they read the device's render states):
+//
+//   void d3d_alpha_test(float alpha);      // discards as the alpha test
+//                                          // (ALPHATESTENABLE, ALPHAFUNC,
+//                                          // ALPHAREF) would
+//   vec3 d3d_fog(vec3 color, float f);     // blends toward FOGCOLOR by the
+//                                          // fog factor f (1: no fog) while
+//                                          // FOGENABLE is set
+//
+// (the names beginning with d3d_ are the back end's), and, in a vertex
+// program only, the vertex inputs of the vertex formats:
 //
 //   in vec4 a_position;  // XYZ (w = 1) or XYZRHW
 //   in vec4 a_diffuse;   // white when the format has none

@@ -47,6 +47,29 @@ vec4 d3d_screen(vec4 p) {
 }
 )";
 
+// What a pixel program may call of the states that Direct3D applies after
+// its pixel shader: the alpha test and the fog blend.
+constexpr const char* kPixelPreamble = R"(uniform int d3d_alpha_func;
+uniform float d3d_alpha_ref;
+uniform bool d3d_fog_enable;
+uniform vec4 d3d_fog_color;
+void d3d_alpha_test(float alpha) {
+    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
+    bool pass = true;
+    if (d3d_alpha_func == 1) pass = false;
+    else if (d3d_alpha_func == 2) pass = a < d3d_alpha_ref;
+    else if (d3d_alpha_func == 3) pass = a == d3d_alpha_ref;
+    else if (d3d_alpha_func == 4) pass = a <= d3d_alpha_ref;
+    else if (d3d_alpha_func == 5) pass = a > d3d_alpha_ref;
+    else if (d3d_alpha_func == 6) pass = a != d3d_alpha_ref;
+    else if (d3d_alpha_func == 7) pass = a >= d3d_alpha_ref;
+    if (!pass) discard;
+}
+vec3 d3d_fog(vec3 color, float factor) {
+    return d3d_fog_enable ? mix(d3d_fog_color.rgb, color, clamp(factor, 0.0, 1.0)) : color;
+}
+)";
+
 constexpr const char* kVertexInputs = R"(layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_diffuse;
 layout(location = 2) in vec4 a_tex0;
@@ -59,6 +82,18 @@ layout(location = 5) in vec4 a_specular;
 constexpr GLuint kAttribNormal = 3;
 constexpr GLuint kAttribTexCoord1 = 4;
 constexpr GLuint kAttribSpecular = 5;
+
+// The device's values that a program receives at every draw.
+struct ProgramFrame {
+    float target_w = 1.0f;
+    float target_h = 1.0f;
+    float viewport_w = 1.0f;
+    float viewport_h = 1.0f;
+    GLint alpha_func = D3DCMP_ALWAYS;  // ALWAYS while the alpha test is off
+    float alpha_ref = 0.0f;            // 0..255
+    bool fog = false;
+    GLfloat fog_color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
 
 struct Uniform {
     GLint location = -1;
@@ -96,10 +131,18 @@ public:
 
     // Makes the program current with the device's frame values and every
     // kept uniform.
-    void Use(float target_w, float target_h, float viewport_w, float viewport_h) {
+    void Use(const ProgramFrame& frame) {
         glUseProgram(name_);
-        SetVec2("d3d_target_size", target_w, target_h);
-        SetVec2("d3d_viewport_size", viewport_w, viewport_h);
+        SetVec2("d3d_target_size", frame.target_w, frame.target_h);
+        SetVec2("d3d_viewport_size", frame.viewport_w, frame.viewport_h);
+        if (const Uniform* u = Find("d3d_alpha_func"))
+            glUniform1i(u->location, frame.alpha_func);
+        if (const Uniform* u = Find("d3d_alpha_ref"))
+            glUniform1f(u->location, frame.alpha_ref);
+        if (const Uniform* u = Find("d3d_fog_enable"))
+            glUniform1i(u->location, frame.fog ? 1 : 0);
+        if (const Uniform* u = Find("d3d_fog_color"))
+            glUniform4fv(u->location, 1, frame.fog_color);
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& [name, value] : values_.values())
             Upload(name, value);
@@ -290,9 +333,9 @@ HRESULT GlDevice::CreateProgram(const char* vertex_source, const char* pixel_sou
     if (FAILED(hr))
         return hr;
     DeleteForgottenPrograms();
-    const GLuint program =
-        CompileAndLinkProgram(std::string(kCommonPreamble) + kVertexInputs + vertex_source,
-                              std::string(kCommonPreamble) + "#line 1\n" + pixel_source, errors);
+    const GLuint program = CompileAndLinkProgram(
+        std::string(kCommonPreamble) + kVertexInputs + vertex_source,
+        std::string(kCommonPreamble) + kPixelPreamble + "#line 1\n" + pixel_source, errors);
     if (!program)
         return E_FAIL;
     if (!program_owner_)
@@ -356,8 +399,20 @@ void GlDevice::ApplyProgram(const FvfLayout& layout, std::uint32_t stride, bool 
         pretransformed ? static_cast<float>(TargetWidth()) : static_cast<float>(vp.Width);
     const float vh =
         pretransformed ? static_cast<float>(TargetHeight()) : static_cast<float>(vp.Height);
-    program->Use(static_cast<float>(TargetWidth()), static_cast<float>(TargetHeight()),
-                 std::max(vw, 1.0f), std::max(vh, 1.0f));
+    ProgramFrame frame;
+    frame.target_w = static_cast<float>(TargetWidth());
+    frame.target_h = static_cast<float>(TargetHeight());
+    frame.viewport_w = std::max(vw, 1.0f);
+    frame.viewport_h = std::max(vh, 1.0f);
+    if (state_.render_state(D3DRS_ALPHATESTENABLE)) {
+        const std::uint32_t func = state_.render_state(D3DRS_ALPHAFUNC);
+        frame.alpha_func = static_cast<GLint>(
+            func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS ? func : D3DCMP_ALWAYS);
+        frame.alpha_ref = static_cast<float>(state_.render_state(D3DRS_ALPHAREF) & 0xFF);
+    }
+    frame.fog = state_.render_state(D3DRS_FOGENABLE) != 0;
+    ColorOf(state_.render_state(D3DRS_FOGCOLOR), frame.fog_color);
+    program->Use(frame);
 }
 
 void GlDevice::ReleaseStreamsAndPrograms() {

@@ -95,11 +95,22 @@ HRESULT GlDevice::SyncFromGpu(StoredResource* level) {
     PixelLevel* p = store->Level(level->StoreFace(), level->StoreLevel());
     if (!p || !p->stale || store->backend_name == 0)
         return D3D_OK;
-    std::vector<std::uint32_t> argb(std::size_t{p->width} * p->height);
     const bool cube = store->type() == D3DRTYPE_CUBETEXTURE;
     glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, store->backend_name);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (IsFloatFormat(store->format())) {
+        // Float levels read back as they are stored, without a round trip
+        // through 8-bit colour.
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(ImageTargetOf(level), static_cast<GLint>(level->StoreLevel()), GL_RED,
+                      store->format() == D3DFMT_R16F ? GL_HALF_FLOAT : GL_FLOAT, p->bytes.data());
+        if (glGetError() != GL_NO_ERROR)
+            return D3DERR_DRIVERINTERNALERROR;
+        p->stale = false;
+        return D3D_OK;
+    }
+    std::vector<std::uint32_t> argb(std::size_t{p->width} * p->height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // BGRA bytes are 0xAARRGGBB words on this little-endian machine.
     glGetTexImage(ImageTargetOf(level), static_cast<GLint>(level->StoreLevel()), GL_BGRA,
                   GL_UNSIGNED_BYTE, argb.data());

@@ -46,6 +46,27 @@ GLenum MinFilterOf(std::uint32_t min, std::uint32_t mip) {
     }
 }
 
+// How a store's pixels live in OpenGL: the float formats as one float
+// channel (green, blue and alpha read as 1, as Direct3D reads them), the
+// others as RGBA8 converted from their memory layout.
+struct GlLayout {
+    GLint internal = GL_RGBA8;
+    GLenum format = GL_BGRA;
+    GLenum type = GL_UNSIGNED_BYTE;
+    bool direct = false;  // the stored bytes upload as they are
+};
+
+GlLayout GlLayoutOf(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_R16F:
+            return {GL_R16F, GL_RED, GL_HALF_FLOAT, true};
+        case D3DFMT_R32F:
+            return {GL_R32F, GL_RED, GL_FLOAT, true};
+        default:
+            return {};
+    }
+}
+
 const void* At(int offset) {
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
 }
@@ -162,13 +183,19 @@ void GlDevice::UploadStore(PixelStore* store) {
         glBindTexture(target, name);
         glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(store->levels() - 1));
+        const GlLayout layout = GlLayoutOf(store->format());
+        if (layout.direct) {
+            glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+            glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+            glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        }
         for (std::uint32_t face = 0; face < store->faces(); ++face) {
             for (std::uint32_t level = 0; level < store->levels(); ++level) {
                 const PixelLevel* p = store->Level(face, level);
                 glTexImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D,
-                             static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(p->width),
-                             static_cast<GLsizei>(p->height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                             nullptr);
+                             static_cast<GLint>(level), layout.internal,
+                             static_cast<GLsizei>(p->width), static_cast<GLsizei>(p->height), 0,
+                             layout.format, layout.type, nullptr);
             }
         }
         for (std::uint32_t face = 0; face < store->faces(); ++face) {
@@ -179,7 +206,8 @@ void GlDevice::UploadStore(PixelStore* store) {
     glBindTexture(target, store->backend_name);
     // Levels of other formats are converted whole into it.
     std::vector<std::uint32_t, platform::default_init_allocator<std::uint32_t>> argb;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const GlLayout layout = GlLayoutOf(store->format());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, layout.direct ? 1 : 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     for (std::uint32_t face = 0; face < store->faces(); ++face) {
         for (std::uint32_t level = 0; level < store->levels(); ++level) {
@@ -187,6 +215,15 @@ void GlDevice::UploadStore(PixelStore* store) {
             // A level being written is uploaded once it is unlocked.
             if (!p->dirty || p->locked)
                 continue;
+            if (layout.direct) {
+                // Float rows are tight (PitchOf), so they upload as stored.
+                glTexSubImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D,
+                                static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(p->width),
+                                static_cast<GLsizei>(p->height), layout.format, layout.type,
+                                p->bytes.data());
+                p->dirty = false;
+                continue;
+            }
             // A8R8G8B8 levels hold the BGRA bytes of the upload as they are
             // (little-endian 0xAARRGGBB words); the others are converted.
             const void* bgra = p->bytes.data();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,46 @@ platform::dxt_kind DxtKindOf(D3DFORMAT format) {
         default:
             return platform::dxt_kind::dxt5;
     }
+}
+
+// IEEE half-precision bits to a float and back (round to nearest even;
+// overflow to infinity, NaN kept as a quiet NaN).
+float HalfToFloat(std::uint32_t h) {
+    const std::uint32_t sign = (h & 0x8000u) << 16;
+    const std::uint32_t exponent = (h >> 10) & 0x1F;
+    const std::uint32_t mantissa = h & 0x3FF;
+    if (exponent == 0) {
+        // Zero or subnormal: mantissa x 2^-24.
+        const float value = static_cast<float>(mantissa) * 5.9604644775390625e-8f;
+        return sign ? -value : value;
+    }
+    if (exponent == 31)
+        return std::bit_cast<float>(sign | 0x7F800000u | (mantissa << 13));
+    return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
+}
+
+std::uint32_t FloatToHalf(float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t sign = (bits >> 16) & 0x8000u;
+    const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+    if (magnitude >= 0x7F800000u)
+        return sign | 0x7C00u | (magnitude > 0x7F800000u ? 0x200u : 0u);
+    if (magnitude >= 0x477FF000u)  // rounds to 65536 or more
+        return sign | 0x7C00u;
+    if (magnitude < 0x38800000u) {
+        // Below the smallest normal half: a subnormal of 2^-24 units.
+        const float units = std::bit_cast<float>(magnitude) * 16777216.0f;
+        return sign | static_cast<std::uint32_t>(std::nearbyint(units));
+    }
+    const std::uint32_t rounded = magnitude + 0xFFFu + ((magnitude >> 13) & 1u);
+    return sign | ((rounded - 0x38000000u) >> 13);
+}
+
+// A float channel as an 8-bit one, 0..1 clamped and rounded.
+std::uint32_t ChannelOf(float value) {
+    if (!(value > 0.0f))
+        return 0;
+    return value >= 1.0f ? 255u : static_cast<std::uint32_t>(value * 255.0f + 0.5f);
 }
 
 // n-bit value to 8 bits by repeating its bits.
@@ -77,6 +118,11 @@ std::uint32_t Decode(D3DFORMAT format, std::uint32_t v) {
             return argb(255, v & 0xFF, v & 0xFF, v & 0xFF);
         case D3DFMT_A8L8:
             return argb((v >> 8) & 0xFF, v & 0xFF, v & 0xFF, v & 0xFF);
+        // The float formats read their missing green, blue and alpha as 1.
+        case D3DFMT_R16F:
+            return argb(255, ChannelOf(HalfToFloat(v & 0xFFFF)), 255, 255);
+        case D3DFMT_R32F:
+            return argb(255, ChannelOf(std::bit_cast<float>(v)), 255, 255);
         default:
             return 0;
     }
@@ -104,9 +150,38 @@ bool IsOfferedFormat(D3DFORMAT format) {
         case D3DFMT_DXT1:
         case D3DFMT_DXT3:
         case D3DFMT_DXT5:
+        case D3DFMT_R16F:
+        case D3DFMT_R32F:
             return true;
         default:
             return false;
+    }
+}
+
+bool IsFloatFormat(D3DFORMAT format) {
+    return format == D3DFMT_R16F || format == D3DFMT_R32F;
+}
+
+float ReadFloatPixel(D3DFORMAT format, const std::uint8_t* bytes) {
+    if (format == D3DFMT_R16F) {
+        std::uint16_t h = 0;
+        std::memcpy(&h, bytes, sizeof h);
+        return HalfToFloat(h);
+    }
+    if (format == D3DFMT_R32F) {
+        float f = 0.0f;
+        std::memcpy(&f, bytes, sizeof f);
+        return f;
+    }
+    return 0.0f;
+}
+
+void WriteFloatPixel(D3DFORMAT format, float value, std::uint8_t* bytes) {
+    if (format == D3DFMT_R16F) {
+        const auto h = static_cast<std::uint16_t>(FloatToHalf(value));
+        std::memcpy(bytes, &h, sizeof h);
+    } else if (format == D3DFMT_R32F) {
+        std::memcpy(bytes, &value, sizeof value);
     }
 }
 
@@ -134,6 +209,7 @@ std::uint32_t PixelBytes(D3DFORMAT format) {
     switch (format) {
         case D3DFMT_A8R8G8B8:
         case D3DFMT_X8R8G8B8:
+        case D3DFMT_R32F:
             return 4;
         case D3DFMT_A8:
         case D3DFMT_L8:
@@ -217,6 +293,10 @@ std::uint32_t EncodePixel(D3DFORMAT format, D3DCOLOR c) {
             return Luminance(c);
         case D3DFMT_A8L8:
             return (a << 8) | Luminance(c);
+        case D3DFMT_R16F:
+            return FloatToHalf(static_cast<float>(r) / 255.0f);
+        case D3DFMT_R32F:
+            return std::bit_cast<std::uint32_t>(static_cast<float>(r) / 255.0f);
         default:
             return 0;
     }

@@ -6,8 +6,10 @@
 // would.
 //
 // Offered formats: A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4,
-// X4R4G4B4, A8, L8, A8L8 and the block-compressed DXT1, DXT3 and DXT5 (4x4
-// blocks of 8 or 16 bytes; rows of a lock are rows of blocks).
+// X4R4G4B4, A8, L8, A8L8, the block-compressed DXT1, DXT3 and DXT5 (4x4
+// blocks of 8 or 16 bytes; rows of a lock are rows of blocks) and the
+// one-channel float formats R16F (IEEE half) and R32F, whose missing green,
+// blue and alpha read as 1.
 
 #include <cstdint>
 
@@ -18,6 +20,12 @@ namespace gfx {
 // Whether textures, cube textures and plain surfaces may hold `format`.
 bool IsOfferedFormat(D3DFORMAT format);
 bool IsBlockFormat(D3DFORMAT format);
+// R16F and R32F: one float channel, red.
+bool IsFloatFormat(D3DFORMAT format);
+// The red value of one pixel of a float format at `bytes` (0 for another
+// format), and the reverse.
+float ReadFloatPixel(D3DFORMAT format, const std::uint8_t* bytes);
+void WriteFloatPixel(D3DFORMAT format, float value, std::uint8_t* bytes);
 bool FormatHasAlpha(D3DFORMAT format);
 
 // Bytes from one row (of pixels, or of blocks) to the next for `width`
@@ -36,7 +44,8 @@ std::uint32_t FullChainLevels(std::uint32_t width, std::uint32_t height);
 
 // `width` x `height` pixels at `bits` (rows `pitch` bytes apart) to ARGB
 // words (`width` per row). X formats read with alpha 255, L8 as grey, A8 as
-// black with its alpha. Block formats: `bits` is the first block row.
+// black with its alpha, float formats as red (0..1 clamped) with green,
+// blue and alpha 255. Block formats: `bits` is the first block row.
 void ReadPixels(D3DFORMAT format, const std::uint8_t* bits, std::uint32_t pitch,
                 std::uint32_t width, std::uint32_t height, std::uint32_t* argb);
 // The reverse, rounding each channel to the nearest value of the format;

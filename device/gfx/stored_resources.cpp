@@ -156,7 +156,7 @@ HRESULT CheckCreation(std::uint32_t max_edge, std::uint32_t width, std::uint32_t
         // Textures and cube textures of one level in the default pool only.
         if ((usage & ~D3DUSAGE_RENDERTARGET) || pool != D3DPOOL_DEFAULT || *levels > 1)
             return D3DERR_INVALIDCALL;
-        if (!IsRenderTargetFormat(format))
+        if (!IsRenderTargetFormat(format) && !(faces == 1 && IsFloatTargetFormat(format)))
             return D3DERR_NOTAVAILABLE;
         *levels = 1;
     }
@@ -334,6 +334,10 @@ bool IsRenderTargetFormat(D3DFORMAT format) {
            format == D3DFMT_X1R5G5B5;
 }
 
+bool IsFloatTargetFormat(D3DFORMAT format) {
+    return format == D3DFMT_R16F || format == D3DFMT_R32F;
+}
+
 bool IsDepthSurfaceFormat(D3DFORMAT format) {
     return format == D3DFMT_D16 || format == D3DFMT_D24S8 || format == D3DFMT_D24X8 ||
            format == D3DFMT_D32;
@@ -371,11 +375,11 @@ bool IsRenderTargetLevel(StoredResource* surface) {
 
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format) {
     if (usage == D3DUSAGE_RENDERTARGET) {
-        return (type == D3DRTYPE_TEXTURE || type == D3DRTYPE_CUBETEXTURE ||
-                type == D3DRTYPE_SURFACE) &&
-                       IsRenderTargetFormat(format)
-                   ? D3D_OK
-                   : D3DERR_NOTAVAILABLE;
+        const bool offered = ((type == D3DRTYPE_TEXTURE || type == D3DRTYPE_CUBETEXTURE ||
+                               type == D3DRTYPE_SURFACE) &&
+                              IsRenderTargetFormat(format)) ||
+                             (type == D3DRTYPE_TEXTURE && IsFloatTargetFormat(format));
+        return offered ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
     if (usage == D3DUSAGE_DEPTHSTENCIL)
         return type == D3DRTYPE_SURFACE && IsDepthSurfaceFormat(format) ? D3D_OK

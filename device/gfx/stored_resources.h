@@ -141,12 +141,17 @@ StoredResource* OwnStored(Unknown* object, const ResourceHost* host);
 // CheckDeviceFormat's rule: offered formats (device/pixel_format.h) for
 // textures, cube textures and surfaces with usage 0 or D3DUSAGE_DYNAMIC;
 // render-target formats (IsRenderTargetFormat) for textures, cube textures
-// and surfaces with D3DUSAGE_RENDERTARGET; depth-stencil formats for surfaces with
-// D3DUSAGE_DEPTHSTENCIL.
+// and surfaces with D3DUSAGE_RENDERTARGET, and the float target formats
+// (IsFloatTargetFormat) for textures with it; depth-stencil formats for
+// surfaces with D3DUSAGE_DEPTHSTENCIL.
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format);
 // The formats render targets (textures and surfaces) come in: A8R8G8B8,
 // X8R8G8B8, R5G6B5 and X1R5G5B5.
 bool IsRenderTargetFormat(D3DFORMAT format);
+// The formats render-target textures (not cube textures, not surfaces) come
+// in besides those: R16F and R32F, drawn by programs that write one float
+// (a shadow map's depths).
+bool IsFloatTargetFormat(D3DFORMAT format);
 // The formats depth-stencil surfaces come in: D16, D24S8, D24X8 and D32.
 bool IsDepthSurfaceFormat(D3DFORMAT format);
 // CheckDepthStencilMatch and CheckDeviceMultiSampleType on a HAL adapter.

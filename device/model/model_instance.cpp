@@ -61,6 +61,24 @@ void ReadAttributeTable(D3DMesh* mesh) {
     mesh->attribute_table.resize(count);
 }
 
+// The highest order of each layer over the object's records as they are
+// now (the field's materials change their layer as they fade), every
+// record folded as the load folds them.
+void RecomputeLayerOrders(D3DObject* object) {
+    D3DModelExtent& extent = *object->extent;
+    extent.layer_orders.fill(-1);
+    ForEachMesh(object->root, [&](D3DFrame*, D3DMesh* mesh) {
+        if (!mesh->subset_records)
+            return true;
+        for (const D3DSubsetRecord& record : mesh->subset_records->records) {
+            if (record.layer < kModelLayers)
+                extent.layer_orders[record.layer] =
+                    std::max(extent.layer_orders[record.layer], record.order);
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 D3DModelExtent::D3DModelExtent()
@@ -126,14 +144,17 @@ void CModel::UpdateLayerOrders() {
         return;
     all.layer_orders.fill(-1);
     for (const CModel* m : all.list) {
-        if (!m->object || !m->object->extent)
+        if (!m->object || !m->object->extent || !m->object->root)
             continue;
+        RecomputeLayerOrders(m->object);
         for (std::uint32_t i = 0; i < kModelLayers; ++i)
             all.layer_orders[i] = std::max(all.layer_orders[i], m->object->extent->layer_orders[i]);
     }
 }
 
 void CModel::AdvanceAll(double step, ModelRenderContext* context) {
+    if (!context && Pass().default_context)
+        context = Pass().default_context();
     D3D_BeginSkinBatch();
     Pass().clock += step;
     for (CModel* m : Instances()) {

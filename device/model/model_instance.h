@@ -128,6 +128,9 @@ struct ModelPassState {
     double advance_value = 0.0;
     double clock = 0.0;  // the global model clock, seconds
     ModelPrepareHook prepare = nullptr;
+    // The render context AdvanceAll takes when given none: the field's
+    // first map's (null when there is no map). Filled by the field.
+    ModelRenderContext* (*default_context)() = nullptr;
 };
 
 class alignas(16) CModel {
@@ -172,13 +175,21 @@ public:
     // up to the object's highest of the layer) sharing a bit with `mask`.
     HRESULT Draw(std::uint32_t layer, std::int32_t order, std::uint32_t mask,
                  ModelRenderContext* context);
+    // For drawing one collected entry of this instance: places the object
+    // as this instance does (its frame matrices recomputed, since instances
+    // share objects) and sets the device's world transform for `mesh` of
+    // `frame` (the frame's combined matrix; identity for a skinned mesh).
+    void PlaceFrame(D3DFrame* frame, D3DMesh* mesh);
 
-    // The field map's frame step: opens a skinning batch, adds `step` to the
-    // global clock, runs Render for every animated instance, closes the
-    // batch (waiting for the workers) and recomputes the layer orders.
+    // The field map's frame step: opens a skinning batch (nested calls
+    // share the outermost one, which alone waits for the workers), adds
+    // `step` to the global clock, runs Render for every animated instance
+    // against `context` (null: the pass state's default context), closes
+    // the batch and recomputes the layer orders.
     static void AdvanceAll(double step, ModelRenderContext* context);
-    // Recomputes the highest order of each layer over all instances, unless
-    // frozen.
+    // Unless frozen: each instance's object recomputes its highest order of
+    // each layer from its records as they are now, and the table takes the
+    // highest of every layer over all instances.
     static void UpdateLayerOrders();
     static void FreezeLayerOrders(bool frozen);
     static bool LayerOrdersFrozen();
@@ -211,6 +222,11 @@ private:
     static void OnObjectRelease(D3DObject* object, void* user);
     static void FreeSubsets(D3DXFRAME* frame);
 };
+
+// The default draw of subset `subset` of a container: its material, its
+// texture on stage 0 (a failure logged as "%s: %s" with "D3D_SetTexture")
+// and the subset. E_FAIL without a device, a mesh or that material.
+HRESULT DrawSubsetDefault(D3DMesh* mesh, std::uint32_t subset);
 
 // Widens `minimum` and `maximum` by the box of every mesh of the frame tree
 // in world space.

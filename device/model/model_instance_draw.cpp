@@ -156,6 +156,31 @@ void CModel::Collect(ModelRenderContext* context) {
     });
 }
 
+HRESULT DrawSubsetDefault(D3DMesh* mesh, std::uint32_t subset) {
+    gfx::Device* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+    if (!device || !mesh || !mesh->MeshData.pMesh || subset >= mesh->NumMaterials ||
+        !mesh->pMaterials)
+        return E_FAIL;
+    HRESULT hr = device->SetMaterial(&mesh->pMaterials[subset].MatD3D);
+    if (SUCCEEDED(hr)) {
+        const D3DTexture* texture =
+            subset < mesh->textures.size() ? mesh->textures[subset] : nullptr;
+        hr = device->SetTexture(0, texture ? texture->texture : nullptr);
+        if (FAILED(hr))
+            LogPrintfW(u"%s: %S", u"D3D_SetTexture", GetHResultText(hr));
+    }
+    if (SUCCEEDED(hr))
+        hr = mesh->MeshData.pMesh->DrawSubset(subset);
+    return hr;
+}
+
+void CModel::PlaceFrame(D3DFrame* frame, D3DMesh* mesh) {
+    if (!object || !frame || !mesh)
+        return;
+    PlaceObject();
+    D3DObject::SetFrameTransform(mesh, frame);
+}
+
 HRESULT CModel::DrawFrame(D3DXFRAME* root) {
     gfx::Device* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
     if (!device)
@@ -177,15 +202,7 @@ HRESULT CModel::DrawFrame(D3DXFRAME* root) {
             }
             if (record.draw && record.draw(this, frame, mesh, &record, pass.context))
                 continue;
-            HRESULT hr = device->SetMaterial(&mesh->pMaterials[i].MatD3D);
-            if (SUCCEEDED(hr)) {
-                const D3DTexture* texture = i < mesh->textures.size() ? mesh->textures[i] : nullptr;
-                hr = device->SetTexture(0, texture ? texture->texture : nullptr);
-                if (FAILED(hr))
-                    LogPrintfW(u"%s: %S", u"D3D_SetTexture", GetHResultText(hr));
-            }
-            if (SUCCEEDED(hr))
-                hr = mesh->MeshData.pMesh->DrawSubset(i);
+            const HRESULT hr = DrawSubsetDefault(mesh, i);
             if (FAILED(hr)) {
                 result = hr;
                 return false;

@@ -62,6 +62,8 @@ void field_state_t::reset() {
 void field_state_t::release_resources() {
     for (Ref<D3DTexture>& texture : textures)
         texture.reset();
+    shadow_map.reset();
+    field_shader.reset();
 }
 
 CFieldMap* FindFieldMapByFile(const field_state_t& state, const char16_t* path) {

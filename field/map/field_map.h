@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "device/texture/d3d_texture.h"
 
 class CXFileExtend;
+class CShadowMap;
+struct SFieldShader;
 
 namespace tavrin::field {
 
@@ -67,6 +70,11 @@ struct field_state_t {
     // 0x10000000 shadow casting, 0x20000000 shadow receiving.
     std::uint32_t passes = 0;
     Ref<D3DTexture> textures[kTextureSlots];
+    // The shadow map and the field material effect's holder, made by the
+    // renderer (field/render) when a field needs them; released with the
+    // last map.
+    std::shared_ptr<CShadowMap> shadow_map;
+    std::shared_ptr<SFieldShader> field_shader;
     // The field draw hook: the field port's stage pair, which the scene that
     // loaded a field last fills. Cleared with the rest of the state.
     core::stage_pair_t* draw_hook = nullptr;
@@ -78,10 +86,12 @@ struct field_state_t {
     D3DXVECTOR3 water_normal{0.0f, 0.0f, 0.0f};
     D3DXPLANE water_plane{0.0f, 0.0f, 0.0f, 0.0f};
 
-    // Everything back to its start: flags 0, slots empty, the draw hook
-    // cleared, the water zero. The list is left as it is.
+    // Everything back to its start: flags 0, slots, shadow map and field
+    // shader empty, the draw hook cleared, the water zero. The list is left
+    // as it is.
     void reset();
-    // Releases what the renderer made (the texture slots).
+    // Releases what the renderer made (the texture slots, the shadow map
+    // and the field shader).
     void release_resources();
 };
 

@@ -35,6 +35,7 @@ const std::vector<shape_name_t>& shape_names() {
         {"arrow", placeholder_shape_t::arrow, {20, 24, 25, 26}},
         {"crush", placeholder_shape_t::crush, {20, 24, 25, 26}},
         {"stage", placeholder_shape_t::stage, {21}},
+        {"effect", placeholder_shape_t::effect, {12}},
     };
     return names;
 }
@@ -152,7 +153,9 @@ bool parse_line(const std::vector<std::string>& words, placeholder_t& asset, std
         std::string kinds;
         for (const std::int32_t k : shape->kinds)
             kinds += (kinds.empty() ? "" : ", ") + std::to_string(k);
-        why = "a " + words[2] + " is of kind " + kinds + ", not \"" + words[1] + "\"";
+        const bool vowel = std::string_view("aeiou").find(words[2][0]) != std::string_view::npos;
+        why = (vowel ? "an " : "a ") + words[2] + " is of kind " + kinds + ", not \"" + words[1] +
+              "\"";
         return false;
     }
     asset.kind = static_cast<std::int32_t>(kind);

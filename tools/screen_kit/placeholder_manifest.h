@@ -22,6 +22,9 @@
 //   kind 21 ("mesh\map\"): stage, KEY being "FOLDER\FILE" (or "FILE"): the
 //     environment file, the tile, passage and water models with their
 //     material files
+//   kind 12 ("shader\KEY.fxo"): effect, the file of a shader effect whose
+//     programs the program registers under its name (a short text naming
+//     it: the file only has to be there)
 //
 // Options: "size=WxH" (a picture's size), "color=#AARRGGBB" or "#RRGGBB",
 // "cells=CxR" (sheets and atlases), "text=WORDS" ('_' for a space; labels),
@@ -50,6 +53,7 @@ enum class placeholder_shape_t {
     arrow,
     crush,
     stage,
+    effect,
 };
 
 struct placeholder_t {

@@ -43,6 +43,8 @@ std::string kind_path(std::int32_t kind, const std::string& key, bool picture) {
         case 8:
             // Kind 8's ".ogg" is missing, so its fallback, kind 9, finds this.
             return "sound\\" + key + ".wav";
+        case 12:
+            return "shader\\" + key + ".fxo";
         case 19:
             return "bmp\\effect\\" + key + ".png";
         case 20:
@@ -106,6 +108,12 @@ bool make_placeholders(const std::vector<placeholder_t>& assets,
             files.push_back(std::move(file));
         } else if (asset.shape == placeholder_shape_t::stage) {
             made = make_placeholder_stage(asset, files, why);
+        } else if (asset.shape == placeholder_shape_t::effect) {
+            // What runs is the shader effect registered under the name.
+            files.push_back({kind_path(asset.kind, asset.key, false),
+                             text_bytes("// " + asset.key +
+                                        ": a shader effect of this program, registered under "
+                                        "this file's name\n")});
         } else {
             files.push_back({kind_path(asset.kind, asset.key, false),
                              text_bytes(make_placeholder_mesh(asset))});

@@ -52,6 +52,8 @@ Frame Tiles {
 struct HookLog {
     std::vector<std::pair<D3DMesh*, std::uint32_t>> prepared;
     std::vector<std::uint32_t> advanced;
+    std::vector<ModelRenderContext*> advance_contexts;
+    std::vector<std::int32_t> batch_depths;
     std::vector<std::uint32_t> drawn;
     std::vector<int> phases;
     std::uint32_t cull_seen = 0;
@@ -70,8 +72,25 @@ HRESULT Prepare(CModel*, D3DFrame*, D3DMesh* mesh, D3DSubsetRecord* record, Mode
     return g_log->answer;
 }
 
-void Advance(CModel*, D3DFrame*, D3DMesh*, D3DSubsetRecord* record, ModelRenderContext*, double) {
+void Advance(CModel*, D3DFrame*, D3DMesh*, D3DSubsetRecord* record, ModelRenderContext* context,
+             double) {
     g_log->advanced.push_back(record->subset);
+    g_log->advance_contexts.push_back(context);
+    g_log->batch_depths.push_back(D3D_SkinBatchDepth());
+}
+
+ModelRenderContext* g_default_context = nullptr;
+
+ModelRenderContext* DefaultContext() {
+    return g_default_context;
+}
+
+// An advance that advances the models again, as a model's update may.
+void NestedAdvance(CModel* model, D3DFrame* frame, D3DMesh* mesh, D3DSubsetRecord* record,
+                   ModelRenderContext* context, double value) {
+    Advance(model, frame, mesh, record, context, value);
+    if (g_log->advanced.size() == 1)
+        CModel::AdvanceAll(0.25, context);
 }
 
 int DrawHook(CModel*, int phase, std::uint32_t, std::int32_t, std::uint32_t, ModelRenderContext*,
@@ -242,6 +261,51 @@ TEST_F(InstanceTest, AdvanceAllStepsTheAnimatedInstancesInsideABatch) {
     EXPECT_DOUBLE_EQ(CModel::Pass().clock, 0.5);
     EXPECT_DOUBLE_EQ(moving->time, 0.5);
     EXPECT_EQ(log_.advanced, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(D3D_SkinBatchDepth(), 0);
+    EXPECT_FALSE(D3D_SkinJobsPending());
+}
+
+TEST_F(InstanceTest, AdvanceAllGivenNoContextAdvancesAgainstTheDefaultOne) {
+    CModel::Pass().prepare = &Prepare;
+    CModel* m = Instance(u"mesh\\tiles.x");
+    FirstMesh(m->object)->subset_records->records[0].advance = &Advance;
+    ModelRenderContext first_map;
+    g_default_context = &first_map;
+    CModel::Pass().default_context = &DefaultContext;
+    CModel::AdvanceAll(0.5, nullptr);
+    CModel::AdvanceAll(0.5, &context_);
+    g_default_context = nullptr;
+    CModel::AdvanceAll(0.5, nullptr);
+    EXPECT_EQ(log_.advance_contexts,
+              (std::vector<ModelRenderContext*>{&first_map, &context_, nullptr}));
+}
+
+TEST_F(InstanceTest, TheLayerTableFollowsRecordsThatChangeTheirLayer) {
+    CModel::Pass().prepare = &Prepare;
+    CModel* m = Instance(u"mesh\\tiles.x");
+    EXPECT_EQ(CModel::LayerOrders()[2], 1);
+    D3DSubsetRecord& record = FirstMesh(m->object)->subset_records->records[1];
+    record.layer = 9;
+    record.order = 4;
+    CModel::FreezeLayerOrders(true);
+    CModel::UpdateLayerOrders();
+    EXPECT_EQ(CModel::LayerOrders()[9], -1) << "frozen";
+    CModel::FreezeLayerOrders(false);
+    CModel::UpdateLayerOrders();
+    EXPECT_EQ(CModel::LayerOrders()[9], 4);
+    EXPECT_EQ(CModel::LayerOrders()[2], 0);
+    EXPECT_EQ(m->object->extent->layer_orders[9], 4);
+}
+
+TEST_F(InstanceTest, ANestedAdvanceSharesTheOutermostSkinningBatch) {
+    CModel::Pass().prepare = &Prepare;
+    CModel* m = Instance(u"mesh\\tiles.x");
+    FirstMesh(m->object)->subset_records->records[0].advance = &NestedAdvance;
+    CModel::AdvanceAll(0.5, &context_);
+    // The inner advance ran inside the outer one's batch; only the
+    // outermost closes it.
+    EXPECT_EQ(log_.batch_depths, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_DOUBLE_EQ(CModel::Pass().clock, 0.75);
     EXPECT_EQ(D3D_SkinBatchDepth(), 0);
     EXPECT_FALSE(D3D_SkinJobsPending());
 }

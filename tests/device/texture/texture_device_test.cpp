@@ -419,6 +419,8 @@ TEST(PixelFormat, OfferedFormatsRoundTripTheirColours) {
         {D3DFMT_A8, 0x7F123456u, 0x7F000000u, 1},
         {D3DFMT_L8, 0x00404040u, 0xFF404040u, 1},
         {D3DFMT_A8L8, 0x20808080u, 0x20808080u, 2},
+        {D3DFMT_R16F, 0x00801234u, 0xFF80FFFFu, 2},
+        {D3DFMT_R32F, 0x12345678u, 0xFF34FFFFu, 4},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(gfx::IsOfferedFormat(c.format));

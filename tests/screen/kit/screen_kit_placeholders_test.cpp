@@ -172,6 +172,21 @@ TEST(PlaceholderManifest, PicturesOfKind20AreImagesBesideTheModels) {
         << "not a PNG file";
 }
 
+TEST(PlaceholderManifest, ShaderEffectsAreFilesOfKind12NamingTheirEffect) {
+    std::vector<placeholder_t> assets;
+    std::vector<screen_kit::placeholder_file_t> files;
+    std::string error;
+    ASSERT_TRUE(screen_kit::parse_placeholder_manifest("ShadowMap 12 effect\n", assets, error))
+        << error;
+    ASSERT_TRUE(screen_kit::make_placeholders(assets, files, error)) << error;
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, "shader\\ShadowMap.fxo");
+    const std::string text(files[0].bytes.begin(), files[0].bytes.end());
+    EXPECT_NE(text.find("ShadowMap"), std::string::npos) << text;
+    EXPECT_FALSE(screen_kit::parse_placeholder_manifest("ShadowMap 19 effect\n", assets, error));
+    EXPECT_EQ(error, "line 1: an effect is of kind 12, not \"19\"");
+}
+
 TEST(PlaceholderManifest, TwoAssetsWritingOneFileAreRefused) {
     std::vector<placeholder_t> assets;
     std::vector<screen_kit::placeholder_file_t> files;
