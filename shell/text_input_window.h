@@ -1,0 +1,18 @@
+#pragma once
+
+// Dialog 136, the scripts' text input, run over template 136: the dialog
+// window as TextInputDialog (app/text_input.h) sees it.
+
+#include <cstdint>
+
+#include "shell/dialog_shell.h"
+
+class TextInputDialog;
+
+namespace shell {
+
+// Runs template 136 modally over `owner`, handing its messages to
+// `dialog`; the dialog's result, -1 when it could not be shown.
+std::intptr_t RunTextInputDialog(DialogShell& shell, void* owner, TextInputDialog& dialog);
+
+}  // namespace shell
