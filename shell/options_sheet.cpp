@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/dialog_box.h"
+#include "app/shell_hooks.h"
 #include "base/log.h"
 #include "base/text/dialog_texts.h"
 #include "base/text/localized_text.h"
@@ -121,11 +122,14 @@ int OptionsTabOf(std::uint16_t command) {
     return 0;
 }
 
+platform::dialog::procedure_fn MakeSheetProcedure(DialogShell& shell) {
+    return SheetProcedure(shell);
+}
+
 std::intptr_t OpenOptionsSheet(DialogShell& shell, void* owner, std::uint16_t command) {
     EnableDialogBox(true);
-    SheetProcedure procedure(shell);
     const std::intptr_t result =
-        shell.RunModal(131, owner, std::move(procedure), static_cast<std::intptr_t>(command));
+        shell.RunModal(131, owner, MakeSheetProcedure(shell), static_cast<std::intptr_t>(command));
     EnableDialogBox(false);
     void* main_window = shell.config().main_window ? shell.config().main_window() : owner;
     if (!platform::window::post_message(main_window, kSettingsChanged, 0, 0))
@@ -147,8 +151,11 @@ handle CreateOptionsPage(DialogShell& shell, handle tabs, std::uint16_t command)
     const OptionsPageSlot& slot = shell.pages()[static_cast<std::size_t>(tab)];
     const platform::dialog::dialog_template* t = shell.templates().find(slot.template_number);
     if (!slot.make_procedure || !t) {
-        LogPrintfW(u"%s: %s %d", u"CreateOptionsPage", u"no page for the command",
-                   static_cast<int>(command));
+        // Said once per page and run: the page is not part of the program.
+        static const char* const kAbsentPages[5] = {"options_page_143", "options_page_137",
+                                                    "options_page_148", "options_page_133",
+                                                    "options_page_135"};
+        LogAbsentHookOnce(kAbsentPages[tab]);
         return nullptr;
     }
     return system->create_dialog(*t, tabs, slot.make_procedure(), 0);

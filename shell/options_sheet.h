@@ -42,6 +42,10 @@ int OptionsTabOf(std::uint16_t command);
 // EnableDialogBox, then posts 1046 to the main window. The sheet's result.
 std::intptr_t OpenOptionsSheet(DialogShell& shell, void* owner, std::uint16_t command);
 
+// The sheet's procedure (template 131), with a font of its own; its
+// WM_INITDIALOG parameter is the command of the page to show.
+platform::dialog::procedure_fn MakeSheetProcedure(DialogShell& shell);
+
 // The page of `command` made modelessly from its template inside the tab
 // control, without a parameter; null for an unknown command, and for a page
 // that has no slot yet.

@@ -26,12 +26,6 @@ namespace shell {
 
 namespace {
 
-platform::dialog::font_ptr TemplateFont(float points) {
-    FontSpec description = *GetDialogFontSpec();
-    description.logfont.lfHeight = -platform::dialog::points_to_pixels(points);
-    return MakeDialogFontOf(description);
-}
-
 // Over the device once it exists; before it, in a window of their own
 // sized to the first dialog; without a window system, nowhere (the dialogs
 // still run, and answer by default).
@@ -44,7 +38,7 @@ std::unique_ptr<platform::dialog::backend> MakeBackend(
                 return platform::dialog::point{p.x, p.y};
             });
     }
-    const platform::dialog::font_ptr font = TemplateFont(first.font_points);
+    const platform::dialog::font_ptr font = ProgramTemplateFont(first.font_points);
     const int bx = font ? font->average_width() : 6;
     const int by = font ? font->height() : 14;
     const int width = first.units.width() * bx / 4 + 48;
@@ -63,12 +57,18 @@ DialogShellConfig ProgramConfig() {
     config.refresh_work_buffers = RefreshWorkStringBuffer;
     config.dpi_scale = [] { return GetWindowDpiScale(Shell.MainWindow).x; };
     config.main_window = [] { return Shell.MainWindow; };
-    config.template_font = TemplateFont;
+    config.template_font = ProgramTemplateFont;
     config.make_backend = MakeBackend;
     return config;
 }
 
 }  // namespace
+
+platform::dialog::font_ptr ProgramTemplateFont(float points) {
+    FontSpec description = *GetDialogFontSpec();
+    description.logfont.lfHeight = -platform::dialog::points_to_pixels(points);
+    return MakeDialogFontOf(description);
+}
 
 DialogShell& ProcessDialogShell() {
     static DialogShell shell(ProgramConfig());

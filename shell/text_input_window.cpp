@@ -74,13 +74,11 @@ private:
 
 }  // namespace
 
-std::intptr_t RunTextInputDialog(DialogShell& shell, void* owner, TextInputDialog& dialog) {
+platform::dialog::procedure_fn MakeTextInputProcedure(DialogShell& shell, TextInputDialog& dialog) {
     std::shared_ptr<TextInputWindow> window;
     TextInputDialog* procedure_of = &dialog;
-    return shell.RunModal(
-        136, owner,
-        [&shell, window, procedure_of](handle h, std::uint32_t message, std::uintptr_t wparam,
-                                       std::intptr_t) mutable -> std::intptr_t {
+    return [&shell, window, procedure_of](handle h, std::uint32_t message, std::uintptr_t wparam,
+                                          std::intptr_t) mutable -> std::intptr_t {
             if (!window)
                 window = std::make_shared<TextInputWindow>(shell, h);
             switch (message) {
@@ -99,8 +97,11 @@ std::intptr_t RunTextInputDialog(DialogShell& shell, void* owner, TextInputDialo
                 default:
                     return 0;
             }
-        },
-        0);
+    };
+}
+
+std::intptr_t RunTextInputDialog(DialogShell& shell, void* owner, TextInputDialog& dialog) {
+    return shell.RunModal(136, owner, MakeTextInputProcedure(shell, dialog), 0);
 }
 
 }  // namespace shell

@@ -439,22 +439,10 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
                     }
                     return 0;
                 case WM_CHAR: {
+                    // Typed characters; Backspace and Return come as keys.
                     const auto c = static_cast<char16_t>(wparam);
-                    if (c == 0x08) {
-                        if (s.edit.caret > 0) {
-                            int from = s.edit.caret - 1;
-                            if (from > 0 && s.text[static_cast<std::size_t>(from)] >= 0xDC00 &&
-                                s.text[static_cast<std::size_t>(from)] <= 0xDFFF) {
-                                --from;
-                            }
-                            edit_erase(s, from, s.edit.caret - from);
-                        }
-                    } else if (c == u'\r') {
-                        if (s.style & style::multiline)
-                            edit_insert(s, u"\r\n");
-                    } else if (c >= 0x20 && c != 0x7F) {
+                    if (c >= 0x20 && c != 0x7F)
                         edit_insert(s, std::u16string_view(&c, 1));
-                    }
                     return 0;
                 }
                 case WM_KEYDOWN: {
@@ -474,6 +462,21 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
                             break;
                         case VK_DELETE:
                             edit_erase(s, s.edit.caret, 1);
+                            return 0;
+                        case VK_BACK:
+                            if (s.edit.caret > 0) {
+                                int from = s.edit.caret - 1;
+                                // The whole of a surrogate pair goes.
+                                if (from > 0 && s.text[static_cast<std::size_t>(from)] >= 0xDC00 &&
+                                    s.text[static_cast<std::size_t>(from)] <= 0xDFFF) {
+                                    --from;
+                                }
+                                edit_erase(s, from, s.edit.caret - from);
+                            }
+                            return 0;
+                        case VK_RETURN:
+                            if (s.style & style::multiline)
+                                edit_insert(s, u"\r\n");
                             return 0;
                         default:
                             return 0;
