@@ -166,7 +166,7 @@ handle dialog_system::make_dialog(const dialog_template& t, handle parent,
     s->font = font;
     s->dialog = std::make_unique<dialog_data>();
     s->dialog->number = t.number;
-    s->dialog->procedure = std::move(procedure);
+    s->dialog->procedure = std::make_shared<procedure_fn>(std::move(procedure));
     s->dialog->modal = modal;
     s->dialog->template_font = font;
     if (modal)
@@ -355,8 +355,9 @@ std::intptr_t dialog_system::dialog_default(window_state& s, std::uint32_t messa
                                             std::uintptr_t wparam, std::intptr_t lparam) {
     const handle h = s.self;
     trace_dialog_message(s, message, wparam, lparam);
-    const procedure_fn procedure = s.dialog->procedure;
-    const std::intptr_t answer = procedure ? procedure(h, message, wparam, lparam) : 0;
+    const std::shared_ptr<procedure_fn> procedure = s.dialog->procedure;
+    const std::intptr_t answer =
+        procedure && *procedure ? (*procedure)(h, message, wparam, lparam) : 0;
     window_state* after = find(h);
     if (!after)
         return answer;

@@ -142,7 +142,9 @@ struct tooltip_data {
 
 struct dialog_data {
     std::int32_t number = 0;
-    procedure_fn procedure;
+    // Shared so that a call keeps the procedure (and its state) alive when
+    // the dialog goes during it.
+    std::shared_ptr<procedure_fn> procedure;
     std::intptr_t result = 0;
     bool ended = false;
     bool modal = false;
