@@ -8,6 +8,9 @@
 
 #include "app/shell_hooks.h"
 #include "app/text_input.h"
+#include "base/files/file_kinds.h"
+#include "platform/png_writer.h"
+#include "support/pak_fixture.h"
 #include "dialog_shell_fixture.h"
 #include "shell/dialog_utilities.h"
 #include "shell/text_input_window.h"
@@ -203,6 +206,56 @@ TEST_F(DialogUtilities, AScriptsTextInputOpensTemplate136AndReturnsItsText) {
     EXPECT_EQ(request->confirmed, 1);
     EXPECT_EQ(request->text, u"Ann Lee");
     ClearTextInputRequest();
+}
+
+TEST_F(DialogUtilities, TheImageViewDrawsTheIconOverItsWholeControl) {
+    pak_testing::ProgramFolder folder;
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    const std::uint32_t pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    pak_testing::Bytes png;
+    ASSERT_TRUE(platform::encode_png(2, 2, pixels, true, &png));
+    folder.Write("bmp/icon100.png", png);
+
+    dlg::dialog_template t;
+    t.number = 951;
+    t.units = dlg::units(0, 0, 80, 60);
+    t.controls = {dlg::control_template{1200, dlg::control_kind::image_view,
+                                        dlg::units(4, 4, 32, 32), dlg::style::visible, u""}};
+    shell::ImageView view;
+    dlg::dialog_system* s = shell_->Begin(t);
+    const dlg::handle d = s->create_dialog(
+        t, nullptr,
+        [&](dlg::handle, std::uint32_t m, std::uintptr_t, std::intptr_t lp) -> std::intptr_t {
+            if (m == WM_DRAWITEM)
+                return view.DrawImageStretched(*reinterpret_cast<const dlg::draw_item_info*>(lp));
+            return 0;
+        },
+        0);
+    ASSERT_TRUE(view.Attach(*s, d, 1200));
+    EXPECT_EQ(view.control_id(), 1200);
+    s->present();
+    const dlg::handle control = s->item(d, 1200);
+    const auto& drawn = s->state(control)->pictures;
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].destination, s->client_rect(control));
+    EXPECT_TRUE(drawn[0].linear);
+    ASSERT_NE(drawn[0].pixels, nullptr);
+    EXPECT_EQ(drawn[0].pixels->width, 2u);
+    EXPECT_EQ(drawn[0].pixels->at(1, 1), 0xFFFFFFFFu);
+    view.ReleaseImageView();
+    EXPECT_FALSE(s->is_window(control));
+    EXPECT_EQ(view.control_id(), 0);
+    s->destroy_window(d);
+}
+
+TEST_F(DialogUtilities, AMissingIconLeavesTheViewEmpty) {
+    pak_testing::ProgramFolder folder;
+    InitFileKindTables(u"VelmarchWorks\\orbelle_4_trial");
+    const dlg::handle d = OpenPlain();
+    shell::ImageView view;
+    EXPECT_FALSE(view.Attach(System(), d, IDOK));
+    EXPECT_TRUE(Logged(u"ImageView: the icon picture is missing"));
+    System().destroy_window(d);
 }
 
 }  // namespace dialog_utilities_test
