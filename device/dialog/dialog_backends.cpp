@@ -171,8 +171,7 @@ bool DialogOverlayBackend::ReadPixels(platform::image* out) {
 
 // --- A window of its own ----------------------------------------------------------------
 
-DialogWindowBackend::DialogWindowBackend(const std::u16string& title,
-                                         platform::dialog::size size)
+DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::dialog::size size)
     : size_(size), painter_(std::make_unique<DialogPainter>()) {
     platform::window::create_params params;
     params.title = title;
@@ -182,7 +181,8 @@ DialogWindowBackend::DialogWindowBackend(const std::u16string& title,
     // Messages of the window reach the dialogs through the queue; what
     // the dialog loops dispatch to it needs no answer.
     window_ = platform::window::create_window(
-        params, [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) { return std::intptr_t{0}; },
+        params,
+        [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) { return std::intptr_t{0}; },
         &error_);
     if (!window_)
         return;

@@ -33,9 +33,9 @@ class DialogOverlayBackend final : public platform::dialog::backend {
 public:
     // `window`: the main window; `to_back_buffer`: its client points in
     // back-buffer pixels. The device must outlive the back end.
-    DialogOverlayBackend(Device* device, void* window,
-                         std::function<platform::dialog::point(platform::dialog::point)>
-                             to_back_buffer);
+    DialogOverlayBackend(
+        Device* device, void* window,
+        std::function<platform::dialog::point(platform::dialog::point)> to_back_buffer);
     ~DialogOverlayBackend() override;
 
     void* input_window() override { return window_; }

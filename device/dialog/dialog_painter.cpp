@@ -150,8 +150,8 @@ struct DialogPainter::Impl {
     }
 
     // --- The atlas ---------------------------------------------------------------
-    void Want(std::map<const platform::dialog::dialog_font*, std::pair<font_ptr, std::set<ImWchar>>>&
-                  wanted,
+    void Want(std::map<const platform::dialog::dialog_font*,
+                       std::pair<font_ptr, std::set<ImWchar>>>& wanted,
               const font_ptr& font, std::u16string_view text) {
         if (!font)
             return;
@@ -222,9 +222,9 @@ struct DialogPainter::Impl {
             for (ImWchar c : e.glyphs) {
                 Placed p;
                 p.glyph = Rasterise(*e.font, static_cast<char16_t>(c));
-                p.rect = atlas->AddCustomRectFontGlyph(
-                    e.imgui_font, c, p.glyph.width, p.glyph.height, p.glyph.advance,
-                    ImVec2(p.glyph.offset_x, p.glyph.offset_y));
+                p.rect = atlas->AddCustomRectFontGlyph(e.imgui_font, c, p.glyph.width,
+                                                       p.glyph.height, p.glyph.advance,
+                                                       ImVec2(p.glyph.offset_x, p.glyph.offset_y));
                 placed.push_back(std::move(p));
             }
         }
@@ -381,9 +381,9 @@ struct DialogPainter::Impl {
                                     Colour(ImGuiCol_WindowBg));
                 break;
             case control_kind::button: {
-                const ImGuiCol fill = s.pressed   ? ImGuiCol_ButtonActive
-                                      : focused   ? ImGuiCol_ButtonHovered
-                                                  : ImGuiCol_Button;
+                const ImGuiCol fill = s.pressed ? ImGuiCol_ButtonActive
+                                      : focused ? ImGuiCol_ButtonHovered
+                                                : ImGuiCol_Button;
                 Frame(list, r, Colour(fill), border);
                 if (s.style & style::default_button)
                     list->AddRect(Corner(r.left + 1, r.top + 1), Corner(r.right - 1, r.bottom - 1),
@@ -421,8 +421,7 @@ struct DialogPainter::Impl {
                     if (s.check == BST_CHECKED)
                         list->AddCircleFilled(centre, box / 4.5f, mark);
                 }
-                Text(list, s.font, r.left + box + 4, r.top + (r.height() - line) / 2, text,
-                     s.text);
+                Text(list, s.font, r.left + box + 4, r.top + (r.height() - line) / 2, text, s.text);
                 break;
             }
             case control_kind::group_box: {
@@ -430,7 +429,8 @@ struct DialogPainter::Impl {
                 list->AddRect(Corner(r.left, y), Corner(r.right, r.bottom - 1), border);
                 if (!s.text.empty() && s.font) {
                     const int w = s.font->text_width(s.text);
-                    list->AddRectFilled(Corner(r.left + 6, r.top), Corner(r.left + 10 + w, r.top + line),
+                    list->AddRectFilled(Corner(r.left + 6, r.top),
+                                        Corner(r.left + 10 + w, r.top + line),
                                         Colour(ImGuiCol_WindowBg));
                     Text(list, s.font, r.left + 8, r.top, text, s.text);
                 }
@@ -454,9 +454,9 @@ struct DialogPainter::Impl {
             }
             case control_kind::edit: {
                 const bool read_only = (s.style & style::read_only) != 0;
-                Frame(list, r,
-                      Colour(read_only ? ImGuiCol_WindowBg : ImGuiCol_FrameBg),
-                      Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border, focused ? 1.0f : 2.0f));
+                Frame(list, r, Colour(read_only ? ImGuiCol_WindowBg : ImGuiCol_FrameBg),
+                      Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border,
+                             focused ? 1.0f : 2.0f));
                 if (s.style & style::multiline) {
                     int y = r.top + 2;
                     if (s.font) {
@@ -477,7 +477,8 @@ struct DialogPainter::Impl {
             }
             case control_kind::combo_box: {
                 Frame(list, r, Colour(ImGuiCol_FrameBg),
-                      Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border, focused ? 1.0f : 2.0f));
+                      Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border,
+                             focused ? 1.0f : 2.0f));
                 const int button = r.height();
                 list->AddRectFilled(Corner(r.right - button, r.top + 1),
                                     Corner(r.right - 1, r.bottom - 1), Colour(ImGuiCol_Button));
@@ -499,9 +500,9 @@ struct DialogPainter::Impl {
                 const rect c = system.slider_channel_rect(s.self).offset(r.left, r.top);
                 Frame(list, c, Colour(ImGuiCol_FrameBg), border);
                 const rect t = system.slider_thumb_rect(s.self).offset(r.left, r.top);
-                list->AddRectFilled(Corner(t.left, t.top), Corner(t.right, t.bottom),
-                                    Colour(s.slider.tracking ? ImGuiCol_SliderGrabActive
-                                                             : ImGuiCol_SliderGrab));
+                list->AddRectFilled(
+                    Corner(t.left, t.top), Corner(t.right, t.bottom),
+                    Colour(s.slider.tracking ? ImGuiCol_SliderGrabActive : ImGuiCol_SliderGrab));
                 if (focused)
                     list->AddRect(Corner(r.left, r.top), Corner(r.right, r.bottom),
                                   Colour(ImGuiCol_NavHighlight));
@@ -536,8 +537,9 @@ struct DialogPainter::Impl {
                     if (texture == 0)
                         continue;
                     const rect d = p.destination.offset(r.left, r.top);
-                    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
-                                   Corner(d.left, d.top), Corner(d.right, d.bottom));
+                    list->AddImage(
+                        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
+                        Corner(d.left, d.top), Corner(d.right, d.bottom));
                 }
                 break;
             case control_kind::tooltip:
@@ -560,7 +562,8 @@ struct DialogPainter::Impl {
             const rect r = system.tooltip_rect(s.self);
             list->AddRectFilled(Corner(r.left, r.top), Corner(r.right, r.bottom),
                                 IM_COL32(255, 255, 225, 255));
-            list->AddRect(Corner(r.left, r.top), Corner(r.right, r.bottom), Colour(ImGuiCol_Border, 3.0f));
+            list->AddRect(Corner(r.left, r.top), Corner(r.right, r.bottom),
+                          Colour(ImGuiCol_Border, 3.0f));
             const int line = s.font ? s.font->height() : 12;
             int y = r.top + 4;
             for (const std::u16string& l : system.tooltip_lines(s.self)) {
@@ -647,10 +650,9 @@ bool DialogPainter::Draw(dialog_system& system, int width, int height) {
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     const auto now = std::chrono::steady_clock::now();
-    const float step =
-        impl_->last_frame == std::chrono::steady_clock::time_point{}
-            ? 1.0f / 60.0f
-            : std::chrono::duration<float>(now - impl_->last_frame).count();
+    const float step = impl_->last_frame == std::chrono::steady_clock::time_point{}
+                           ? 1.0f / 60.0f
+                           : std::chrono::duration<float>(now - impl_->last_frame).count();
     io.DeltaTime = std::max(step, 1e-4f);
     impl_->last_frame = now;
     ImGui_ImplOpenGL3_NewFrame();

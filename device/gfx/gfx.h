@@ -214,8 +214,8 @@ public:
     // row is the picture's top), for the dialogs drawn over the picture. The
     // callback leaves every state of the context as it found it. The
     // recording back end records the call and never runs `draw`.
-    virtual HRESULT DrawOverlay(const std::function<void(std::uint32_t width, std::uint32_t height)>&
-                                    draw) = 0;
+    virtual HRESULT DrawOverlay(
+        const std::function<void(std::uint32_t width, std::uint32_t height)>& draw) = 0;
 
     // --- States ----------------------------------------------------------
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) = 0;

@@ -91,11 +91,10 @@ void dialog_system::set_slider(window_state& s, int position, std::uint16_t code
     invalidate(s.self, false);
     const std::uint32_t message = (s.style & style::vertical) ? WM_VSCROLL : WM_HSCROLL;
     const bool carries_position = code == TB_THUMBTRACK || code == TB_THUMBPOSITION;
-    send_message(s.parent, message,
-                 make_wparam(code, carries_position ? static_cast<std::uint32_t>(
-                                                          s.slider.position)
-                                                    : 0u),
-                 reinterpret_cast<std::intptr_t>(s.self));
+    send_message(
+        s.parent, message,
+        make_wparam(code, carries_position ? static_cast<std::uint32_t>(s.slider.position) : 0u),
+        reinterpret_cast<std::intptr_t>(s.self));
 }
 
 int dialog_system::slider_value_at(const window_state& s, point client) const {
@@ -815,8 +814,7 @@ std::vector<std::u16string> dialog_system::tooltip_lines(handle tooltip) const {
 namespace {
 
 bool takes_pointer(control_kind k) {
-    return k != control_kind::label && k != control_kind::group_box &&
-           k != control_kind::tooltip;
+    return k != control_kind::label && k != control_kind::group_box && k != control_kind::tooltip;
 }
 
 }  // namespace

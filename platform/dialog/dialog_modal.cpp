@@ -190,10 +190,10 @@ bool dialog_system::route_key(const platform::window::message& m) {
     window_state* focused = find(focus_);
     // What the focused control keeps for itself: typed characters, and the
     // keys that move inside it.
-    const bool wants_keys = focused && (focused->kind == control_kind::edit ||
-                                        focused->kind == control_kind::slider ||
-                                        focused->kind == control_kind::combo_box ||
-                                        focused->kind == control_kind::tab_control);
+    const bool wants_keys =
+        focused &&
+        (focused->kind == control_kind::edit || focused->kind == control_kind::slider ||
+         focused->kind == control_kind::combo_box || focused->kind == control_kind::tab_control);
     if (m.id == WM_KEYDOWN || m.id == WM_SYSKEYDOWN) {
         const auto vk = static_cast<std::uint32_t>(m.wparam);
         if (focused && focused->kind == control_kind::combo_box && focused->combo.dropped &&
@@ -319,8 +319,7 @@ void dialog_system::answer_by_default(handle dialog) {
     const window_state* s = find(dialog);
     if (!s)
         return;
-    const std::string caption =
-        platform::utf16_to_utf8(s->text).value_or(std::string("(dialog)"));
+    const std::string caption = platform::utf16_to_utf8(s->text).value_or(std::string("(dialog)"));
     std::fprintf(stderr, "dialog %d \"%s\": no one to answer, cancelled\n",
                  s->dialog ? s->dialog->number : 0, caption.c_str());
     send_message(dialog, WM_COMMAND, make_wparam(IDCANCEL, BN_CLICKED),

@@ -142,8 +142,8 @@ rect dialog_system::map_dialog_rect(handle dialog, rect units) const {
     return map_units(s && s->dialog ? s->dialog->template_font : nullptr, units);
 }
 
-handle dialog_system::make_dialog(const dialog_template& t, handle parent,
-                                  procedure_fn procedure, std::intptr_t param, bool modal) {
+handle dialog_system::make_dialog(const dialog_template& t, handle parent, procedure_fn procedure,
+                                  std::intptr_t param, bool modal) {
     font_ptr font = options_.template_font(t.font_points);
     if (!font)
         return nullptr;
@@ -187,8 +187,8 @@ handle dialog_system::make_dialog(const dialog_template& t, handle parent,
         if (!first_stop && (c.style & style::tab_stop) && cs->visible && cs->enabled)
             first_stop = ch;
     }
-    const std::intptr_t init = send_message(h, WM_INITDIALOG,
-                                            reinterpret_cast<std::uintptr_t>(first_stop), param);
+    const std::intptr_t init =
+        send_message(h, WM_INITDIALOG, reinterpret_cast<std::uintptr_t>(first_stop), param);
     window_state* after = find(h);
     if (!after)
         return nullptr;  // destroyed by its own initialisation
@@ -202,8 +202,8 @@ handle dialog_system::make_dialog(const dialog_template& t, handle parent,
     return h;
 }
 
-handle dialog_system::create_dialog(const dialog_template& t, handle parent,
-                                    procedure_fn procedure, std::intptr_t param) {
+handle dialog_system::create_dialog(const dialog_template& t, handle parent, procedure_fn procedure,
+                                    std::intptr_t param) {
     return make_dialog(t, parent, std::move(procedure), param, false);
 }
 

@@ -127,7 +127,7 @@ struct tab_data {
 };
 
 struct edit_data {
-    int caret = 0;         // in UTF-16 units
+    int caret = 0;  // in UTF-16 units
     int limit = 0x7FFFFFFE;
 };
 

@@ -46,11 +46,12 @@ protected:
 TEST_F(DialogOpenConfig, OpensTheSoundPageInOneBracketAndPostsOneChange) {
     int selected = -1;
     dialog_testing::Script script;
-    script.When("the sheet", [&] { return Sheet() != nullptr; },
-                [&] {
-                    selected = shell_->sheet().selected;
-                    Click(SheetItem(shell::kSheetClose));
-                });
+    script.When(
+        "the sheet", [&] { return Sheet() != nullptr; },
+        [&] {
+            selected = shell_->sheet().selected;
+            Click(SheetItem(shell::kSheetClose));
+        });
     Drive(script);
     EXPECT_EQ(Run("_OpenConfig()"), "");
     EXPECT_TRUE(script.finished()) << script.failure;

@@ -33,15 +33,16 @@ Seen OpenAndRead() {
     shell::DialogShell shell(config);
     Seen seen;
     dialog_testing::Script script;
-    script.When("the sheet", [&] { return shell.system() && shell.system()->find_dialog(131); },
-                [&] {
-                    dlg::dialog_system& s = *shell.system();
-                    const dlg::handle sheet = s.find_dialog(131);
-                    seen.caption = s.text(sheet);
-                    seen.close = s.item_text(sheet, shell::kSheetClose);
-                    seen.em = s.font(sheet)->request().em_pixels;
-                    s.send_message(sheet, WM_COMMAND, shell::kSheetClose, 0);
-                });
+    script.When(
+        "the sheet", [&] { return shell.system() && shell.system()->find_dialog(131); },
+        [&] {
+            dlg::dialog_system& s = *shell.system();
+            const dlg::handle sheet = s.find_dialog(131);
+            seen.caption = s.text(sheet);
+            seen.close = s.item_text(sheet, shell::kSheetClose);
+            seen.em = s.font(sheet)->request().em_pixels;
+            s.send_message(sheet, WM_COMMAND, shell::kSheetClose, 0);
+        });
     shell.SetDriver(script.Driver([&] {
         for (dlg::handle h : shell.system()->modal_stack())
             shell.system()->end_dialog(h, -2);
@@ -53,10 +54,11 @@ Seen OpenAndRead() {
 
 TEST(DialogRelabel, TheLanguageEntryGivesCaptionControlTextsAndFont) {
     lang_testing::ResourceTree tree;
-    tree.WriteEnglish(
-        {{"dialog",
-          {{"131",
-            {{"caption", "Réglages"}, {"height", 12}, {"table", nlohmann::json::array({1432, "Fermer"})}}}}}});
+    tree.WriteEnglish({{"dialog",
+                        {{"131",
+                          {{"caption", "Réglages"},
+                           {"height", 12},
+                           {"table", nlohmann::json::array({1432, "Fermer"})}}}}}});
     const Seen seen = OpenAndRead();
     EXPECT_EQ(seen.caption, u"Réglages");
     EXPECT_EQ(seen.close, u"Fermer");

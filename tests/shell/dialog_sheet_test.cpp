@@ -17,13 +17,14 @@ TEST_F(DialogSheet, AnUnknownCommandOpensTheSoundPage) {
     int selected = -1;
     std::vector<std::u16string> tabs;
     dialog_testing::Script script;
-    script.When("the sheet", [&] { return Sheet() != nullptr; },
-                [&] {
-                    const dlg::handle t = SheetItem(shell::kSheetTabs);
-                    selected = System().tab_selection(t);
-                    tabs = System().state(t)->tab.items;
-                    Click(SheetItem(shell::kSheetClose));
-                });
+    script.When(
+        "the sheet", [&] { return Sheet() != nullptr; },
+        [&] {
+            const dlg::handle t = SheetItem(shell::kSheetTabs);
+            selected = System().tab_selection(t);
+            tabs = System().state(t)->tab.items;
+            Click(SheetItem(shell::kSheetClose));
+        });
     Drive(script);
     EXPECT_EQ(shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41099), 0);
     EXPECT_TRUE(script.finished()) << script.failure;
@@ -37,16 +38,18 @@ TEST_F(DialogSheet, AnUnknownCommandOpensTheSoundPage) {
 TEST_F(DialogSheet, ATabSwitchDestroysThePageLeftBeforeTheNextOneStarts) {
     dialog_testing::Script script;
     script
-        .When("the voice page", [&] { return Sheet() != nullptr; },
-              [&] {
-                  const dlg::handle t = SheetItem(shell::kSheetTabs);
-                  const dlg::rect tab = System().tab_item_rect(t, 3).offset(
-                      System().screen_rect(t).left, System().screen_rect(t).top);
-                  ClickAt({(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
-              })
-        .When("the other settings page",
-              [&] { return shell_->sheet().selected == 3 && shell_->sheet().page; },
-              [&] { Click(SheetItem(shell::kSheetClose)); });
+        .When(
+            "the voice page", [&] { return Sheet() != nullptr; },
+            [&] {
+                const dlg::handle t = SheetItem(shell::kSheetTabs);
+                const dlg::rect tab = System().tab_item_rect(t, 3).offset(
+                    System().screen_rect(t).left, System().screen_rect(t).top);
+                ClickAt({(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+            })
+        .When(
+            "the other settings page",
+            [&] { return shell_->sheet().selected == 3 && shell_->sheet().page; },
+            [&] { Click(SheetItem(shell::kSheetClose)); });
     Drive(script);
     EXPECT_EQ(shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41015), 0);
     EXPECT_TRUE(script.finished()) << script.failure;
@@ -59,17 +62,18 @@ TEST_F(DialogSheet, CloseEndsTheSheetWithZeroAndOneSettingsChangeFollows) {
         SCOPED_TRACE(way);
         dialog_testing::Script script;
         const std::string how = way;
-        script.When("the sheet", [&] { return Sheet() != nullptr; },
-                    [&] {
-                        if (how == "close") {
-                            Click(SheetItem(shell::kSheetClose));
-                        } else if (how == "escape") {
-                            Key("Escape");
-                        } else {
-                            const dlg::rect box = System().close_box_rect(Sheet());
-                            ClickAt({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
-                        }
-                    });
+        script.When(
+            "the sheet", [&] { return Sheet() != nullptr; },
+            [&] {
+                if (how == "close") {
+                    Click(SheetItem(shell::kSheetClose));
+                } else if (how == "escape") {
+                    Key("Escape");
+                } else {
+                    const dlg::rect box = System().close_box_rect(Sheet());
+                    ClickAt({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+                }
+            });
         Drive(script);
         Drain();
         EXPECT_EQ(shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41012), 0);
@@ -86,22 +90,25 @@ TEST_F(DialogSheet, ADialogOpenedFromTheSheetSwitchesTheDeviceOnlyAtTheOuterPair
     std::intptr_t inner = 0;
     std::int32_t inner_count = 0;
     script
-        .When("the sheet", [&] { return Sheet() != nullptr; },
-              [&] {
-                  EnableDialogBox(true);
-                  inner = shell_->RunModal(136, Sheet(), Ending(), 0);
-                  EnableDialogBox(false);
-              })
-        .When("the inner dialog", [&] { return System().find_dialog(136) != nullptr; },
-              [&] {
-                  inner_count = Shell.DialogCount;
-                  Key("Escape");
-              })
-        .When("back on the sheet", [&] { return System().find_dialog(136) == nullptr; },
-              [&] {
-                  disguise = true;
-                  Click(SheetItem(shell::kSheetClose));
-              });
+        .When(
+            "the sheet", [&] { return Sheet() != nullptr; },
+            [&] {
+                EnableDialogBox(true);
+                inner = shell_->RunModal(136, Sheet(), Ending(), 0);
+                EnableDialogBox(false);
+            })
+        .When(
+            "the inner dialog", [&] { return System().find_dialog(136) != nullptr; },
+            [&] {
+                inner_count = Shell.DialogCount;
+                Key("Escape");
+            })
+        .When(
+            "back on the sheet", [&] { return System().find_dialog(136) == nullptr; },
+            [&] {
+                disguise = true;
+                Click(SheetItem(shell::kSheetClose));
+            });
     Drive(script);
     shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41012);
     EXPECT_TRUE(script.finished()) << script.failure;
@@ -128,30 +135,33 @@ TEST_F(DialogSheet, EachModalDialogHasItsTimerAndTheLastToCloseRefreshesOnceMore
     int refreshes_before_last = 0;
     dialog_testing::Script script;
     script
-        .When("the sheet", [&] { return Sheet() != nullptr; },
-              [&] {
-                  shell_->RunModal(136, Sheet(), Ending([&](dlg::handle h, std::uint32_t m) {
-                                       if (m == WM_INITDIALOG)
-                                           shell_->StartModalRefreshTimer(h);
-                                       if (m == WM_DESTROY)
-                                           shell_->StopModalRefreshTimer(h);
-                                   }),
-                                   0);
-              })
-        .When("the inner dialog", [&] { return System().find_dialog(136) != nullptr; },
-              [&] {
-                  timers_inside = shell_->ModalRefreshTimerCount();
-                  refreshes_inside = refreshes_;
-                  // The clock moves on: the timers' next tick recycles.
-                  clock_ = 5.0;
-              })
-        .When("a refresh", [&] { return refreshes_ > refreshes_inside; },
-              [&] { Key("Escape"); })
-        .When("back on the sheet", [&] { return System().find_dialog(136) == nullptr; },
-              [&] {
-                  refreshes_before_last = refreshes_;
-                  Click(SheetItem(shell::kSheetClose));
-              });
+        .When(
+            "the sheet", [&] { return Sheet() != nullptr; },
+            [&] {
+                shell_->RunModal(136, Sheet(), Ending([&](dlg::handle h, std::uint32_t m) {
+                                     if (m == WM_INITDIALOG)
+                                         shell_->StartModalRefreshTimer(h);
+                                     if (m == WM_DESTROY)
+                                         shell_->StopModalRefreshTimer(h);
+                                 }),
+                                 0);
+            })
+        .When(
+            "the inner dialog", [&] { return System().find_dialog(136) != nullptr; },
+            [&] {
+                timers_inside = shell_->ModalRefreshTimerCount();
+                refreshes_inside = refreshes_;
+                // The clock moves on: the timers' next tick recycles.
+                clock_ = 5.0;
+            })
+        .When(
+            "a refresh", [&] { return refreshes_ > refreshes_inside; }, [&] { Key("Escape"); })
+        .When(
+            "back on the sheet", [&] { return System().find_dialog(136) == nullptr; },
+            [&] {
+                refreshes_before_last = refreshes_;
+                Click(SheetItem(shell::kSheetClose));
+            });
     Drive(script);
     shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41012);
     EXPECT_TRUE(script.finished()) << script.failure;
@@ -166,15 +176,15 @@ TEST_F(DialogSheet, ADpiChangeRescalesTheSheetFontAndTellsThePage) {
     float em_after = 0.0f;
     dialog_testing::Script script;
     script
-        .When("the page's own 1049", [&] { return events_.size() >= 2; },
-              [&] {
-                  System().send_message(Sheet(), WM_DPICHANGED, (144u << 16) | 144u, 0);
-              })
-        .When("the page heard", [&] { return events_.size() >= 3; },
-              [&] {
-                  em_after = static_cast<float>(System().font(Sheet())->request().em_pixels);
-                  Click(SheetItem(shell::kSheetClose));
-              });
+        .When(
+            "the page's own 1049", [&] { return events_.size() >= 2; },
+            [&] { System().send_message(Sheet(), WM_DPICHANGED, (144u << 16) | 144u, 0); })
+        .When(
+            "the page heard", [&] { return events_.size() >= 3; },
+            [&] {
+                em_after = static_cast<float>(System().font(Sheet())->request().em_pixels);
+                Click(SheetItem(shell::kSheetClose));
+            });
     Drive(script);
     shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41012);
     EXPECT_TRUE(script.finished()) << script.failure;
@@ -191,31 +201,36 @@ TEST_F(DialogSheet, ATooltipWaitsForBalloonTimeAndGoesWhenThePointerLeaves) {
     bool shown_on_time = false;
     dialog_testing::Script script;
     script
-        .When("the page", [&] { return shell_->sheet().page != nullptr; },
-              [&] {
-                  option = System().item(shell_->sheet().page, kKitOption);
-                  MoveTo(Centre(option));
-              })
-        .When("a tooltip", [&] { return System().capture() == option; },
-              [&] {
-                  clock_ = 1.499;
-                  for (dlg::handle h : System().top_levels())
-                      shown_early = shown_early && System().tooltip_shown(h);
-                  clock_ = 1.5;
-              })
-        .When("shown", [&] {
-            for (dlg::handle h : System().top_levels()) {
-                if (System().tooltip_shown(h))
-                    return true;
-            }
-            return false;
-        },
-              [&] {
-                  shown_on_time = true;
-                  MoveTo({0, 0});
-              })
-        .When("gone", [&] { return System().top_levels().size() == 1; },
-              [&] { Click(SheetItem(shell::kSheetClose)); });
+        .When(
+            "the page", [&] { return shell_->sheet().page != nullptr; },
+            [&] {
+                option = System().item(shell_->sheet().page, kKitOption);
+                MoveTo(Centre(option));
+            })
+        .When(
+            "a tooltip", [&] { return System().capture() == option; },
+            [&] {
+                clock_ = 1.499;
+                for (dlg::handle h : System().top_levels())
+                    shown_early = shown_early && System().tooltip_shown(h);
+                clock_ = 1.5;
+            })
+        .When(
+            "shown",
+            [&] {
+                for (dlg::handle h : System().top_levels()) {
+                    if (System().tooltip_shown(h))
+                        return true;
+                }
+                return false;
+            },
+            [&] {
+                shown_on_time = true;
+                MoveTo({0, 0});
+            })
+        .When(
+            "gone", [&] { return System().top_levels().size() == 1; },
+            [&] { Click(SheetItem(shell::kSheetClose)); });
     Drive(script);
     shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41012);
     EXPECT_TRUE(script.finished()) << script.failure;
@@ -228,11 +243,12 @@ TEST_F(DialogSheet, WithBalloonEnableOffNoTooltipAppears) {
     std::size_t windows = 0;
     dialog_testing::Script script;
     script
-        .When("the page", [&] { return shell_->sheet().page != nullptr; },
-              [&] {
-                  MoveTo(Centre(System().item(shell_->sheet().page, kKitOption)));
-                  clock_ = 10.0;
-              })
+        .When(
+            "the page", [&] { return shell_->sheet().page != nullptr; },
+            [&] {
+                MoveTo(Centre(System().item(shell_->sheet().page, kKitOption)));
+                clock_ = 10.0;
+            })
         .Then("look", [&] {
             windows = System().top_levels().size();
             Click(SheetItem(shell::kSheetClose));
@@ -247,11 +263,12 @@ TEST_F(DialogSheet, PagesWithoutASlotGiveNoPageAndTheSheetStillRuns) {
     shell_->pages()[0] = {};
     bool page = true;
     dialog_testing::Script script;
-    script.When("the sheet", [&] { return Sheet() != nullptr; },
-                [&] {
-                    page = shell_->sheet().page != nullptr;
-                    Click(SheetItem(shell::kSheetClose));
-                });
+    script.When(
+        "the sheet", [&] { return Sheet() != nullptr; },
+        [&] {
+            page = shell_->sheet().page != nullptr;
+            Click(SheetItem(shell::kSheetClose));
+        });
     Drive(script);
     EXPECT_EQ(shell::OpenOptionsSheet(*shell_, Shell.MainWindow, 41012), 0);
     EXPECT_TRUE(script.finished()) << script.failure;

@@ -64,10 +64,9 @@ protected:
         t.number = number;
         t.units = shell::kOptionsPageUnits;
         t.style = dlg::style::child | dlg::style::visible;
-        t.controls = {dlg::control_template{kKitOption, dlg::control_kind::check_box,
-                                            dlg::units(10, 10, 120, 12),
-                                            dlg::style::visible | dlg::style::tab_stop,
-                                            u"Kit option"}};
+        t.controls = {dlg::control_template{
+            kKitOption, dlg::control_kind::check_box, dlg::units(10, 10, 120, 12),
+            dlg::style::visible | dlg::style::tab_stop, u"Kit option"}};
         shell_->templates().add(t);
         shell_->pages()[tab] = {number, [this, number] { return KitProcedure(number); }};
     }

@@ -9,11 +9,11 @@
 #include "app/shell_hooks.h"
 #include "app/text_input.h"
 #include "base/files/file_kinds.h"
-#include "platform/png_writer.h"
-#include "support/pak_fixture.h"
 #include "dialog_shell_fixture.h"
+#include "platform/png_writer.h"
 #include "shell/dialog_utilities.h"
 #include "shell/text_input_window.h"
+#include "support/pak_fixture.h"
 
 namespace dialog_utilities_test {
 
@@ -183,17 +183,19 @@ TEST_F(DialogUtilities, AScriptsTextInputOpensTemplate136AndReturnsItsText) {
     std::u16string prompt;
     dialog_testing::Script script;
     script
-        .When("the dialog", [&] { return shell_->system() && System().find_dialog(136); },
-              [&] {
-                  prompt = System().item_text(System().find_dialog(136), kTextInputPromptControl);
-                  Type(" Lee");
-              })
-        .When("typed",
-              [&] {
-                  return System().item_text(System().find_dialog(136), kTextInputEditControl) ==
-                         u"Ann Lee";
-              },
-              [&] { Key("Return"); });
+        .When(
+            "the dialog", [&] { return shell_->system() && System().find_dialog(136); },
+            [&] {
+                prompt = System().item_text(System().find_dialog(136), kTextInputPromptControl);
+                Type(" Lee");
+            })
+        .When(
+            "typed",
+            [&] {
+                return System().item_text(System().find_dialog(136), kTextInputEditControl) ==
+                       u"Ann Lee";
+            },
+            [&] { Key("Return"); });
     Drive(script);
     const auto request = RequestTextInput(u"Your name?", u"Ann");
     // The main window opens it on its message 1047.

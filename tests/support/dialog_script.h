@@ -28,7 +28,8 @@ public:
         return *this;
     }
     Script& Then(std::string what, std::function<void()> act) {
-        return When(std::move(what), [] { return true; }, std::move(act));
+        return When(
+            std::move(what), [] { return true; }, std::move(act));
     }
 
     // The loops' driver. `give_up` runs once when a step times out, and when

@@ -50,8 +50,7 @@ dlg::dialog_template Panel() {
                          u"A label with some text"},
         control_template{IDOK, control_kind::button, units(56, 70, 46, 14),
                          kStop | style::default_button, u"OK"},
-        control_template{IDCANCEL, control_kind::button, units(106, 70, 46, 14), kStop,
-                         u"Cancel"},
+        control_template{IDCANCEL, control_kind::button, units(106, 70, 46, 14), kStop, u"Cancel"},
     };
     return t;
 }
@@ -106,9 +105,8 @@ protected:
                                              kWindowBackground, 8))
             << std::hex << At(image, client.right - 3, client.bottom - 3);
         const dlg::rect caption = system.caption_rect(d);
-        EXPECT_TRUE(testing_support::NearRgb(At(image, caption.left + caption.width() / 2,
-                                                caption.top + 2),
-                                             kCaption, 8));
+        EXPECT_TRUE(testing_support::NearRgb(
+            At(image, caption.left + caption.width() / 2, caption.top + 2), kCaption, 8));
         EXPECT_GT(DarkPixels(image, system.screen_rect(system.item(d, 12))), 30) << "its text";
         EXPECT_GT(PixelsNear(image, system.screen_rect(system.item(d, 10)), kCheckMark), 3)
             << "the check mark";
@@ -146,8 +144,8 @@ TEST_F(DialogDrawing, OverTheDeviceTheDialogLiesOnTheLastFrame) {
             << "the frame, its top row first";
         ExpectPanel(system, d, image);
         const dlg::rect outer = system.window_rect(d);
-        EXPECT_TRUE(testing_support::NearRgb(At(image, outer.right + 20, outer.bottom + 20),
-                                             0xFFFF0000, 2))
+        EXPECT_TRUE(
+            testing_support::NearRgb(At(image, outer.right + 20, outer.bottom + 20), 0xFFFF0000, 2))
             << "where the dialog was first";
         system.destroy_window(d);
     }
@@ -192,12 +190,14 @@ std::vector<dlg::trace_entry> ScriptedRun(dlg::backend& backend) {
     };
     dialog_testing::Script script;
     script.Then("check", [&] { click(10); })
-        .When("checked", [&] { return system.is_checked(form, 10) == BST_CHECKED; },
-              [&] { click(11); })
-        .When("focused", [&] { return system.id_of(system.focus()) == 11; },
-              [&] { platform::input::testing::push_text(window, "abc"); })
-        .When("typed", [&] { return system.item_text(form, 11) == u"abc"; },
-              [&] { click(IDOK); });
+        .When(
+            "checked", [&] { return system.is_checked(form, 10) == BST_CHECKED; },
+            [&] { click(11); })
+        .When(
+            "focused", [&] { return system.id_of(system.focus()) == 11; },
+            [&] { platform::input::testing::push_text(window, "abc"); })
+        .When(
+            "typed", [&] { return system.item_text(form, 11) == u"abc"; }, [&] { click(IDOK); });
     system.set_driver(script.Driver([&] {
         for (dlg::handle h : system.modal_stack())
             system.end_dialog(h, -2);

@@ -30,8 +30,7 @@ protected:
         params.visible = false;
         params.drawable = false;
         input_ = platform::window::create_window(
-            params, [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; },
-            &error);
+            params, [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }, &error);
         ASSERT_NE(input_, nullptr) << error;
         backend_.set_input_window(input_);
         dlg::dialog_options options;

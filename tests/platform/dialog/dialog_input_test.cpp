@@ -32,8 +32,7 @@ dialog_template Form() {
                          u"B"},
         control_template{IDOK, control_kind::button, units(110, 130, 50, 14),
                          kStop | style::default_button, u"OK"},
-        control_template{IDCANCEL, control_kind::button, units(164, 130, 50, 14), kStop,
-                         u"Cancel"},
+        control_template{IDCANCEL, control_kind::button, units(164, 130, 50, 14), kStop, u"Cancel"},
     };
     return t;
 }
@@ -46,7 +45,8 @@ protected:
         Drive(script);
         return system_->run_modal(
             Form(), nullptr,
-            [this](dlg::handle h, std::uint32_t m, std::uintptr_t wp, std::intptr_t) -> std::intptr_t {
+            [this](dlg::handle h, std::uint32_t m, std::uintptr_t wp,
+                   std::intptr_t) -> std::intptr_t {
                 if (m == WM_INITDIALOG) {
                     form_ = h;
                     const dlg::handle combo = system_->item(h, 12);
@@ -96,17 +96,21 @@ TEST_F(DialogInput, AClickOnAButtonSendsItsCommandAndTheDialogEnds) {
 TEST_F(DialogInput, CheckBoxesToggleAndRadioButtonsClearTheirGroup) {
     dialog_testing::Script script;
     script.Then("click the check box", [&] { Click(Item(10)); })
-        .When("checked", [&] { return system_->is_checked(form_, 10) == BST_CHECKED; },
-              [&] { Click(Item(21)); })
-        .When("B", [&] { return system_->is_checked(form_, 21) == BST_CHECKED; },
-              [&] { Click(Item(20)); })
-        .When("A", [&] { return system_->is_checked(form_, 20) == BST_CHECKED; },
-              [&] {
-                  EXPECT_EQ(system_->is_checked(form_, 21), BST_UNCHECKED);
-                  Click(Item(10));
-              })
-        .When("unchecked", [&] { return system_->is_checked(form_, 10) == BST_UNCHECKED; },
-              [&] { Key("Escape"); });
+        .When(
+            "checked", [&] { return system_->is_checked(form_, 10) == BST_CHECKED; },
+            [&] { Click(Item(21)); })
+        .When(
+            "B", [&] { return system_->is_checked(form_, 21) == BST_CHECKED; },
+            [&] { Click(Item(20)); })
+        .When(
+            "A", [&] { return system_->is_checked(form_, 20) == BST_CHECKED; },
+            [&] {
+                EXPECT_EQ(system_->is_checked(form_, 21), BST_UNCHECKED);
+                Click(Item(10));
+            })
+        .When(
+            "unchecked", [&] { return system_->is_checked(form_, 10) == BST_UNCHECKED; },
+            [&] { Key("Escape"); });
     EXPECT_EQ(RunForm(script), IDCANCEL);
     EXPECT_TRUE(script.finished()) << script.failure;
 }
@@ -119,12 +123,12 @@ TEST_F(DialogInput, TypedTextGoesIntoTheFocusedEditWithinItsLimit) {
                   system_->set_text_limit(Item(11), 5);
                   Click(Item(11));
               })
-        .When("focused", [&] { return system_->focus() == Item(11); },
-              [&] { Type("héllo world"); })
-        .When("typed", [&] { return system_->text(Item(11)) == u"héllo"; },
-              [&] { Key("Backspace"); })
-        .When("erased", [&] { return system_->text(Item(11)) == u"héll"; },
-              [&] { Key("Return"); });
+        .When(
+            "focused", [&] { return system_->focus() == Item(11); }, [&] { Type("héllo world"); })
+        .When(
+            "typed", [&] { return system_->text(Item(11)) == u"héllo"; }, [&] { Key("Backspace"); })
+        .When(
+            "erased", [&] { return system_->text(Item(11)) == u"héll"; }, [&] { Key("Return"); });
     EXPECT_EQ(RunForm(script), IDOK) << "Return in a one-line field is the default button";
     EXPECT_TRUE(script.finished()) << script.failure;
     const auto commands = Commands();
@@ -136,14 +140,16 @@ TEST_F(DialogInput, TypedTextGoesIntoTheFocusedEditWithinItsLimit) {
 TEST_F(DialogInput, AComboBoxDropsItsListAndTakesTheItemClicked) {
     dialog_testing::Script script;
     script.Then("open", [&] { Click(Item(12)); })
-        .When("dropped", [&] { return system_->state(Item(12))->combo.dropped; },
-              [&] {
-                  const dlg::rect list = system_->combo_list_rect(Item(12));
-                  const int row = system_->combo_item_height(Item(12));
-                  ClickAt({list.left + 5, list.top + row * 2 + row / 2});
-              })
-        .When("closed", [&] { return !system_->state(Item(12))->combo.dropped; },
-              [&] { Key("Escape"); });
+        .When(
+            "dropped", [&] { return system_->state(Item(12))->combo.dropped; },
+            [&] {
+                const dlg::rect list = system_->combo_list_rect(Item(12));
+                const int row = system_->combo_item_height(Item(12));
+                ClickAt({list.left + 5, list.top + row * 2 + row / 2});
+            })
+        .When(
+            "closed", [&] { return !system_->state(Item(12))->combo.dropped; },
+            [&] { Key("Escape"); });
     RunForm(script);
     EXPECT_TRUE(script.finished()) << script.failure;
     EXPECT_EQ(Commands()[0], std::make_pair(std::int32_t{12}, std::uint32_t{CBN_DROPDOWN}));
@@ -156,21 +162,22 @@ TEST_F(DialogInput, AComboBoxDropsItsListAndTakesTheItemClicked) {
 TEST_F(DialogInput, ASliderFollowsThePointerAndTheKeysWithScrollCodes) {
     int position = -1;
     dialog_testing::Script script;
-    script.Then("press at the channel's end",
-                [&] {
-                    const dlg::rect channel =
-                        system_->slider_channel_rect(Item(13))
-                            .offset(system_->screen_rect(Item(13)).left,
-                                    system_->screen_rect(Item(13)).top);
-                    ClickAt({channel.right - 1, (channel.top + channel.bottom) / 2});
-                })
-        .When("at the end", [&] { return system_->slider_position(Item(13)) >= 99; },
+    script
+        .Then("press at the channel's end",
               [&] {
-                  position = system_->slider_position(Item(13));
-                  Key("Left");
+                  const dlg::rect channel = system_->slider_channel_rect(Item(13)).offset(
+                      system_->screen_rect(Item(13)).left, system_->screen_rect(Item(13)).top);
+                  ClickAt({channel.right - 1, (channel.top + channel.bottom) / 2});
               })
-        .When("one less", [&] { return system_->slider_position(Item(13)) == position - 1; },
-              [&] { Key("Escape"); });
+        .When(
+            "at the end", [&] { return system_->slider_position(Item(13)) >= 99; },
+            [&] {
+                position = system_->slider_position(Item(13));
+                Key("Left");
+            })
+        .When(
+            "one less", [&] { return system_->slider_position(Item(13)) == position - 1; },
+            [&] { Key("Escape"); });
     RunForm(script);
     EXPECT_TRUE(script.finished()) << script.failure;
     std::vector<std::uint32_t> codes;
@@ -187,12 +194,14 @@ TEST_F(DialogInput, AClickOnATabAsksThenNotifiesTheChange) {
     script
         .Then("click the second tab",
               [&] {
-                  const dlg::rect tab = system_->tab_item_rect(Item(15), 1).offset(
-                      system_->screen_rect(Item(15)).left, system_->screen_rect(Item(15)).top);
+                  const dlg::rect tab = system_->tab_item_rect(Item(15), 1)
+                                            .offset(system_->screen_rect(Item(15)).left,
+                                                    system_->screen_rect(Item(15)).top);
                   ClickAt({(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
               })
-        .When("second", [&] { return system_->tab_selection(Item(15)) == 1; },
-              [&] { Key("Escape"); });
+        .When(
+            "second", [&] { return system_->tab_selection(Item(15)) == 1; },
+            [&] { Key("Escape"); });
     RunForm(script);
     EXPECT_TRUE(script.finished()) << script.failure;
     std::vector<std::intptr_t> codes;
@@ -207,11 +216,12 @@ TEST_F(DialogInput, TabMovesTheFocusThroughTheControlsThatTakeIt) {
     dialog_testing::Script script;
     for (int i = 0; i < 3; ++i) {
         script.Then("tab", [&] { Key("Tab"); })
-            .When("moved", [&] { return system_->id_of(system_->focus()) != last; },
-                  [&] {
-                      last = system_->id_of(system_->focus());
-                      visited.push_back(last);
-                  });
+            .When(
+                "moved", [&] { return system_->id_of(system_->focus()) != last; },
+                [&] {
+                    last = system_->id_of(system_->focus());
+                    visited.push_back(last);
+                });
     }
     script.Then("cancel", [&] { Key("Escape"); });
     RunForm(script);

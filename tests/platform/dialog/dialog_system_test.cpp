@@ -34,8 +34,7 @@ dialog_template Sample() {
                          u"A label"},
         control_template{IDOK, control_kind::button, units(90, 100, 50, 14),
                          kStop | style::default_button, u"OK"},
-        control_template{IDCANCEL, control_kind::button, units(144, 100, 50, 14), kStop,
-                         u"Cancel"},
+        control_template{IDCANCEL, control_kind::button, units(144, 100, 50, 14), kStop, u"Cancel"},
     };
     return t;
 }
@@ -120,8 +119,8 @@ TEST_F(DialogSystem, DestroyingSendsWmDestroyToTheDialogThenItsControls) {
     for (dlg::handle h : system_->descendants(d)) {
         const dlg::window_procedure previous = system_->procedure(h);
         system_->set_procedure(
-            h, {nullptr, [&, previous](dlg::handle w, std::uint32_t m, std::uintptr_t wp,
-                                      std::intptr_t lp) {
+            h, {nullptr,
+                [&, previous](dlg::handle w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
                     if (m == WM_DESTROY)
                         order.push_back(system_->id_of(w));
                     return dlg::dialog_system::call_procedure(previous, w, m, wp, lp);
