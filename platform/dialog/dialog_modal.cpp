@@ -345,6 +345,10 @@ void dialog_system::handle_loop_message(const platform::window::message& m, hand
         return;
     }
     platform::window::dispatch_message(m);
+    // The window below may have drawn its own picture (a repaint): the
+    // dialogs go over it again.
+    if (input && m.window == input)
+        mark_changed();
     if (input && m.window == input && m.id == WM_DPICHANGED) {
         const std::vector<handle> tops = top_levels_;
         for (handle top : tops) {

@@ -57,7 +57,10 @@ using procedure_fn =
     std::function<std::intptr_t(handle, std::uint32_t, std::uintptr_t, std::intptr_t)>;
 
 // A procedure with a tag that tells which procedure it is (null for none),
-// so a caller can see whether its own procedure is installed.
+// so a caller can see whether its own procedure is installed. Window
+// procedures are called through a copy: what they keep lives outside them
+// (in the window's user data, or captured by reference). A dialog's own
+// procedure is kept as one object for the dialog's life.
 struct window_procedure {
     const void* tag = nullptr;
     procedure_fn call;
