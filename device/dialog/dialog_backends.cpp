@@ -173,6 +173,12 @@ bool DialogOverlayBackend::ReadPixels(platform::image* out) {
 
 DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::dialog::size size)
     : size_(size), painter_(std::make_unique<DialogPainter>()) {
+    // The OpenGL driver stays loaded for the rest of the process, as the
+    // window layer keeps its video layer: the window system would unload it
+    // with its last OpenGL window, and the driver's own allocations with
+    // it. Each back end's load is never given back.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_GL_LoadLibrary(nullptr);
     platform::window::create_params params;
     params.title = title;
     params.width = size.width;
