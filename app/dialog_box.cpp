@@ -33,6 +33,14 @@ HRESULT EnableDialogBox(bool enable) {
         }
         Shell.TimeStopFlag = 1;
     } else {
+        // A disable without an open dialog would take the count below 0,
+        // after which no dialog would switch the device or stop time again:
+        // the count stays at 0 and the call is reported as unbalanced.
+        if (Shell.DialogCount <= 0) {
+            Shell.DialogCount = 0;
+            LogResult(false, u"warning", S_FALSE);
+            return S_FALSE;
+        }
         if (--Shell.DialogCount != 0) {
             LogResult(false, u"warning", S_FALSE);
             return S_FALSE;

@@ -9,7 +9,8 @@
 #include "platform/win32_types.h"
 
 // enable true before a dialog opens, false after it closed. Returns 1 when
-// only the count changed (a nested dialog; a warning line is logged),
+// only the count changed (a nested dialog, or a disable with no dialog open,
+// which leaves the count at 0; a warning line is logged),
 // otherwise the device's result for the dialog-box mode (S_OK without a
 // device). Failures of the device are logged and returned.
 HRESULT EnableDialogBox(bool enable);

@@ -36,6 +36,7 @@
 #include "script/gamedata_api/script_function.h"
 #include "script/gamedata_api/status_script.h"
 #include "script/host/scenario_link.h"
+#include "shell/shell_install.h"
 #include "version.h"
 
 namespace {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     menu2::InstallFrameMenuBokeh();
     menu2::InstallSystemWindowPorts();
     InstallShellPorts();
+    shell::InstallShellDialogs();
     tavrin::core::install_core_ports();
     tavrin::field::install_field();
     tavrin::effect::install_effect_runtime();

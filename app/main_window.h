@@ -23,7 +23,6 @@ inline constexpr std::uint32_t WM_EXITMENULOOP = 0x0212;
 inline constexpr std::uint32_t WM_ENTERSIZEMOVE = 0x0231;
 inline constexpr std::uint32_t WM_EXITSIZEMOVE = 0x0232;
 inline constexpr std::uint32_t WM_IME_NOTIFY = 0x0282;
-inline constexpr std::uint32_t WM_DPICHANGED = 0x02E0;
 inline constexpr std::uint32_t WM_KEYFIRST = 0x0100;
 inline constexpr std::uint32_t WM_KEYLAST = 0x0109;
 // WM_SYSCOMMAND requests (wParam & 0xFFF0).

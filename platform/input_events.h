@@ -151,6 +151,9 @@ bool push_mouse_motion(void* window, int x, int y, int dx, int dy);
 bool push_mouse_button(void* window, int button, bool down, int x, int y);
 // Wheel in notches away from the user (fractions for fine wheels).
 bool push_mouse_wheel(void* window, float notches);
+// Typed text (UTF-8, at most 31 bytes), as the window system's text input
+// sends it; the window layer turns it into WM_CHAR messages.
+bool push_text(void* window, std::string_view utf8);
 bool push_focus(void* window, bool gained);
 // The window manager's request to close `window` (its close button, or the
 // Alt+F4 it took for itself).

@@ -94,6 +94,18 @@ bool push_mouse_wheel(void* window, float notches) {
     return push(e);
 }
 
+bool push_text(void* window, std::string_view utf8) {
+    SDL_Event e;
+    SDL_zero(e);
+    if (utf8.size() >= sizeof(e.text.text))
+        return false;
+    e.type = SDL_TEXTINPUT;
+    e.text.timestamp = SDL_GetTicks();
+    e.text.windowID = window_id_of(window);
+    std::memcpy(e.text.text, utf8.data(), utf8.size());
+    return push(e);
+}
+
 bool push_focus(void* window, bool gained) {
     SDL_Event e;
     SDL_zero(e);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -26,6 +27,9 @@ namespace {
 
 struct window_record {
     procedure proc;
+    // A window of the queue only (create_message_window): no window system
+    // window stands behind it, and its handle is this token's address.
+    std::unique_ptr<char> token;
     std::map<std::uintptr_t, timer_queue::timer_id> timers;
     void* menu = nullptr;  // the menu shown as a strip above the client area
     int menu_strip = 0;    // its height in pixels
@@ -46,6 +50,7 @@ struct window_record {
 window_record* record_of(void* window);
 std::optional<SDL_Rect> managed_fullscreen_bounds(void* window);
 SDL_Point client_origin(void* window);
+bool is_native(void* window);
 
 struct queue_state {
     std::mutex mutex;  // guards `posted`, `quit` and `quit_code`
@@ -259,12 +264,32 @@ void destroy_window(void* window) {
         return;  // destroyed from inside its own WM_DESTROY
     for (auto& [id, timer] : it->second.timers)
         platform::main_timer_queue().remove(timer);
+    const bool native = !it->second.token;
+    // The token (a message window's handle) goes only after the queue has
+    // forgotten the handle, so no new window takes its address meanwhile.
+    std::unique_ptr<char> token = std::move(it->second.token);
     s.windows.erase(it);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         std::erase_if(s.posted, [&](const message& m) { return m.window == window; });
     }
-    SDL_DestroyWindow(as_window(window));
+    if (native)
+        SDL_DestroyWindow(as_window(window));
+}
+
+void* create_message_window(procedure proc) {
+    auto token = std::make_unique<char>();
+    void* handle = token.get();
+    window_record& record = state().windows[handle];
+    record.token = std::move(token);
+    record.proc = std::move(proc);
+    send_message(handle, WM_CREATE, 0, 0);
+    return handle;
+}
+
+bool is_message_window(void* window) {
+    const window_record* r = record_of(window);
+    return r && r->token;
 }
 
 bool is_window(void* window) {
@@ -422,7 +447,7 @@ bool kill_timer(void* window, std::uintptr_t id) {
 }
 
 void show_window(void* window, int command) {
-    if (!is_window(window))
+    if (!is_native(window))
         return;
     SDL_Window* w = as_window(window);
     switch (command) {
@@ -445,28 +470,28 @@ void show_window(void* window, int command) {
 }
 
 bool is_minimized(void* window) {
-    return is_window(window) && (SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_MINIMIZED);
+    return is_native(window) && (SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_MINIMIZED);
 }
 
 bool is_visible(void* window) {
-    return is_window(window) && (SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_SHOWN) &&
+    return is_native(window) && (SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_SHOWN) &&
            !(SDL_GetWindowFlags(as_window(window)) & SDL_WINDOW_HIDDEN);
 }
 
 void set_title(void* window, const std::u16string& title) {
-    if (is_window(window))
+    if (is_native(window))
         SDL_SetWindowTitle(as_window(window), utf8(title).c_str());
 }
 
 size client_size(void* window) {
     size s;
-    if (is_window(window))
+    if (is_native(window))
         SDL_GetWindowSize(as_window(window), &s.width, &s.height);
     return s;
 }
 
 void set_client_size(void* window, int width, int height) {
-    if (!is_window(window))
+    if (!is_native(window))
         return;
     if (window_record* r = record_of(window); r && r->fullscreen) {
         r->pending_client_size = SDL_Point{width, height};
@@ -477,7 +502,7 @@ void set_client_size(void* window, int width, int height) {
 
 RECT window_rect(void* window) {
     RECT r{0, 0, 0, 0};
-    if (!is_window(window))
+    if (!is_native(window))
         return r;
     if (const auto display = managed_fullscreen_bounds(window))
         return RECT{display->x, display->y, display->x + display->w, display->y + display->h};
@@ -498,19 +523,19 @@ RECT window_rect(void* window) {
 }
 
 void move_window(void* window, int x, int y) {
-    if (is_window(window))
+    if (is_native(window))
         SDL_SetWindowPosition(as_window(window), x, y);
 }
 
 point client_to_screen(void* window, point p) {
-    if (!is_window(window))
+    if (!is_native(window))
         return p;
     const SDL_Point at = client_origin(window);
     return {p.x + at.x, p.y + at.y};
 }
 
 point screen_to_client(void* window, point p) {
-    if (!is_window(window))
+    if (!is_native(window))
         return p;
     const SDL_Point at = client_origin(window);
     return {p.x - at.x, p.y - at.y};
@@ -529,7 +554,7 @@ void* foreground_window() {
 }
 
 void set_foreground_window(void* window) {
-    if (is_window(window))
+    if (is_native(window))
         SDL_RaiseWindow(as_window(window));
 }
 
@@ -553,7 +578,7 @@ bool pointer_position(void* window, point* p) {
 }
 
 bool warp_pointer(void* window, point p) {
-    if (!is_window(window))
+    if (!is_native(window))
         return false;
     SDL_WarpMouseInWindow(as_window(window), p.x, p.y);
     platform::input::pointer_moved(window, {p.x, p.y});
@@ -686,6 +711,12 @@ SDL_Point client_origin(void* window) {
     return at;
 }
 
+// A window of the window system (not a message window).
+bool is_native(void* window) {
+    const window_record* r = record_of(window);
+    return r && !r->token;
+}
+
 void apply_look(void* window, window_record& r) {
     SDL_Window* w = as_window(window);
     r.popup = r.wanted_popup;
@@ -722,7 +753,7 @@ bool window_manager_runs(SDL_Window* w) {
 
 bool set_fullscreen(void* window, bool on) {
     window_record* r = record_of(window);
-    if (!r || !is_window(window))
+    if (!r || !is_native(window))
         return false;
     SDL_Window* w = as_window(window);
     if (on == r->fullscreen)
@@ -774,7 +805,7 @@ int menu_bar_height(std::uint32_t dpi) {
 
 void set_window_look(void* window, bool popup, bool topmost) {
     window_record* r = record_of(window);
-    if (!r || !is_window(window))
+    if (!r || !is_native(window))
         return;
     r->wanted_popup = popup;
     r->wanted_topmost = topmost;
@@ -813,7 +844,7 @@ void draw_menu_bar(void* window) {
 }
 
 void set_window_rect(void* window, const RECT& outer) {
-    if (!is_window(window))
+    if (!is_native(window))
         return;
     SDL_Window* w = as_window(window);
     int top = 0;

@@ -45,6 +45,9 @@ inline constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
 inline constexpr std::uint32_t WM_CHAR = 0x0102;
 inline constexpr std::uint32_t WM_COMMAND = 0x0111;
+// The window's display changed its pixel density: the new DPI in both words
+// of wParam.
+inline constexpr std::uint32_t WM_DPICHANGED = 0x02E0;
 
 // WM_SIZE's wParam.
 inline constexpr std::uint32_t SIZE_RESTORED = 0;
@@ -111,6 +114,13 @@ void* create_window(const create_params& params, procedure proc, std::string* er
 // destroys it. Nothing for null or an unknown window.
 void destroy_window(void* window);
 bool is_window(void* window);
+// A window of the queue alone, with no window system window behind it (the
+// dialog layer's dialogs and controls): messages are posted and sent to it,
+// its timers run, and destroy_window ends it, while the calls that change a
+// window system window (size, look, title, ...) leave it alone. Sends it
+// WM_CREATE.
+void* create_message_window(procedure proc);
+bool is_message_window(void* window);
 
 // --- Queue ----------------------------------------------------------------
 bool post_message(void* window, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);

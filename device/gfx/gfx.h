@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,13 @@ public:
     virtual bool ShowCursor(bool show) = 0;
     // Dialog-box mode: windows of the program may show over the device.
     virtual HRESULT SetDialogBoxMode(bool enable) = 0;
+    // Runs `draw` with the back end's native drawing context current and
+    // the back buffer bound as its target (width x height pixels; its first
+    // row is the picture's top), for the dialogs drawn over the picture. The
+    // callback leaves every state of the context as it found it. The
+    // recording back end records the call and never runs `draw`.
+    virtual HRESULT DrawOverlay(
+        const std::function<void(std::uint32_t width, std::uint32_t height)>& draw) = 0;
 
     // --- States ----------------------------------------------------------
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) = 0;

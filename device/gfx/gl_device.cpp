@@ -366,6 +366,22 @@ HRESULT GlDevice::SetDialogBoxMode(bool enable) {
     return D3D_OK;
 }
 
+HRESULT GlDevice::DrawOverlay(
+    const std::function<void(std::uint32_t width, std::uint32_t height)>& draw) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const HRESULT hr = EnterGl();
+    if (FAILED(hr))
+        return hr;
+    if (!draw)
+        return D3DERR_INVALIDCALL;
+    // The back buffer itself, even while a texture is the render target.
+    glBindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_buffer_);
+    draw(params_.BackBufferWidth, params_.BackBufferHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
 HRESULT GlDevice::BeginScene() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return BeginSceneRule(in_scene_);

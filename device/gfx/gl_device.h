@@ -100,6 +100,8 @@ public:
                                 Surface* image) override;
     bool ShowCursor(bool show) override;
     HRESULT SetDialogBoxMode(bool enable) override;
+    HRESULT DrawOverlay(
+        const std::function<void(std::uint32_t width, std::uint32_t height)>& draw) override;
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t* value) override;

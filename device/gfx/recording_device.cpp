@@ -328,6 +328,11 @@ public:
                              [](RecordedCall&) { return D3D_OK; });
     }
 
+    // Records the call; nothing is drawn here.
+    HRESULT DrawOverlay(const std::function<void(std::uint32_t, std::uint32_t)>&) override {
+        return journal_->Run(MakeCall("DrawOverlay"), [](RecordedCall&) { return D3D_OK; });
+    }
+
     // --- States --------------------------------------------------------------
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override {

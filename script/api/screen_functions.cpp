@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_box.h"
 #include "app/main_window.h"
 #include "app/screen_mode.h"
 #include "app/settings.h"
@@ -110,11 +109,9 @@ void change_screen_body(binding_call_t& call) {
 
 void open_config_body(binding_call_t& call) {
     static_cast<void>(call);
-    EnableDialogBox(true);
+    // The sheet brackets itself with EnableDialogBox and posts the
+    // settings change when it closes.
     ShellDialogs().OpenOptionsSheet(Shell.MainWindow, kConfigSheetPage);
-    EnableDialogBox(false);
-    if (!platform::window::post_message(Shell.MainWindow, WM_SETTINGS_CHANGED, 0, 0))
-        LogPrintfW(u"%s: %s", u"_OpenConfig", u"the settings change could not be posted");
 }
 
 void is_exist_label_body(binding_call_t& call) {

@@ -301,7 +301,9 @@ public:
     std::vector<std::int32_t> dialogs_open;
 };
 
-TEST_F(ApiShellTest, OpenConfigRunsTheSheetInDialogModeThenPostsTheChange) {
+// The sheet itself brackets its run and posts the change
+// (tests/shell/dialog_sheet_test.cpp): the function only opens it.
+TEST_F(ApiShellTest, OpenConfigOpensTheSoundPageThroughThePortAlone) {
     MakeWindowAndDevice();
     RecordingSheet sheet;
     InstallPort<ShellDialogPort>(&sheet);
@@ -311,14 +313,13 @@ TEST_F(ApiShellTest, OpenConfigRunsTheSheetInDialogModeThenPostsTheChange) {
     Run("_OpenConfig()");
     EXPECT_EQ(sheet.pages, std::vector<std::uint16_t>{41012});
     EXPECT_EQ(sheet.owners, std::vector<void*>{Shell.MainWindow});
-    EXPECT_EQ(sheet.dialog_mode, std::vector<std::int32_t>{1});
-    EXPECT_EQ(sheet.dialogs_open, std::vector<std::int32_t>{1});
-    EXPECT_EQ(Shell.DialogModeFlag, 0);
+    EXPECT_EQ(sheet.dialog_mode, std::vector<std::int32_t>{0});
+    EXPECT_EQ(sheet.dialogs_open, std::vector<std::int32_t>{0});
     EXPECT_EQ(Shell.DialogCount, 0);
     bool posted = false;
     while (platform::window::peek_message(&m, true))
         posted |= m.id == WM_SETTINGS_CHANGED && m.window == Shell.MainWindow;
-    EXPECT_TRUE(posted);
+    EXPECT_FALSE(posted);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+// The shell's own dialog templates, as its resources describe them: the
+// settings sheet (131) and the scripts' text input (136). Pages and the
+// other dialogs add theirs where they are built.
+
+#include <cstdint>
+
+#include "platform/dialog/dialog_template.h"
+
+namespace shell {
+
+// Control ids.
+inline constexpr std::int32_t kSheetTabs = 1270;
+inline constexpr std::int32_t kSheetClose = 1432;
+
+// Adds templates 131 and 136 to `book`.
+void AddShellTemplates(platform::dialog::template_book& book);
+
+// The page templates' place and size in the sheet's tab control (351 x 213
+// dialog units at (1, 14)), for the pages' own templates.
+inline constexpr platform::dialog::rect kOptionsPageUnits = platform::dialog::units(1, 14, 351, 213);
+
+}  // namespace shell

@@ -1,0 +1,31 @@
+#include "shell/shell_dialog_port.h"
+
+#include "shell/options_sheet.h"
+
+namespace shell {
+
+std::intptr_t ShellDialogsPort::AboutVersion(void* owner) {
+    return ShellDialogPort::Plain().AboutVersion(owner);
+}
+
+std::intptr_t ShellDialogsPort::ScreenModeFailure(void* owner, std::int32_t mode) {
+    return ShellDialogPort::Plain().ScreenModeFailure(owner, mode);
+}
+
+std::intptr_t ShellDialogsPort::UploadScreenshot(void* owner, const std::u16string& path) {
+    return ShellDialogPort::Plain().UploadScreenshot(owner, path);
+}
+
+std::intptr_t ShellDialogsPort::OpenOptionsSheet(void* owner, std::uint16_t command) {
+    return shell::OpenOptionsSheet(shell_, owner, command);
+}
+
+std::intptr_t ShellDialogsPort::SupportMail(void* owner) {
+    return ShellDialogPort::Plain().SupportMail(owner);
+}
+
+std::uint32_t ShellDialogsPort::TrackPopupMenu(void* owner, WindowMenu& menu, int x, int y) {
+    return ShellDialogPort::Plain().TrackPopupMenu(owner, menu, x, y);
+}
+
+}  // namespace shell

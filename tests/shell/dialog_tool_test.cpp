@@ -1,0 +1,72 @@
+// "gametool dialog": the settings sheet at its "Other Settings" tab, drawn
+// and compared with its reviewed picture, and listed window by window.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "screen/kit/shot_compare.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
+
+namespace dialog_tool_test {
+
+int RunGametool(const std::string& arguments, const std::filesystem::path& output) {
+    const std::string command = "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 \"" TAVRIN_GAMETOOL
+                                "\" " +
+                                arguments + " >\"" + output.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(DialogTool, TheSheetAtItsFourthTabMatchesItsReviewedPicture) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "dialog_131_tab3.png";
+    ASSERT_EQ(RunGametool("dialog 131 --tab 3 --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "shell/fixtures/dialog_131_tab3.png", golden, error))
+        << error;
+    const screen_testing::compare_result_t result =
+        screen_testing::compare_shot(shot, golden, shot_path);
+    EXPECT_TRUE(result.pass) << result.message;
+}
+
+TEST(DialogTool, TheDumpListsTheTabsAndTheCloseButton) {
+    testing_support::temp_dir dir;
+    ASSERT_EQ(RunGametool("dialog 131 --tab 3 --dump", dir.path() / "dump.txt"), 0);
+    const std::string dump = Read(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("131 dialog \"Settings\" visible enabled"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  1270 tab_control \"\" visible enabled focused tabs=5 sel=3 \"Sound\" "
+                        "\"Message\" \"Voice\" \"Other Settings\" \"System Information\" "),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("  1432 button \"Close\" visible enabled "), std::string::npos) << dump;
+}
+
+TEST(DialogTool, AnUnknownTemplateOrTabFails) {
+    testing_support::temp_dir dir;
+    EXPECT_EQ(RunGametool("dialog 9999 --dump", dir.path() / "log.txt"), 1);
+    EXPECT_EQ(RunGametool("dialog 131 --tab 5", dir.path() / "log.txt"), 2);
+}
+
+}  // namespace dialog_tool_test

@@ -1,0 +1,165 @@
+// gametool dialog: one of the program's dialog templates shown on its own,
+// with its procedure where the shell has one (131 the settings sheet, 136
+// the text input): its windows listed, or drawn into a picture.
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/text_input.h"
+#include "command.h"
+#include "device/dialog/dialog_backends.h"
+#include "platform/dialog/dialog_dump.h"
+#include "platform/dialog/dialog_system.h"
+#include "platform/png_writer.h"
+#include "platform/window.h"
+#include "shell/dialog_shell.h"
+#include "shell/options_sheet.h"
+#include "shell/shell_install.h"
+#include "shell/text_input_window.h"
+#include "tools/gametool/game_files.h"
+
+namespace gametool {
+namespace {
+
+int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+const topic_t& dialog_topic() {
+    static const topic_t topic{
+        "dialog",
+        "the program's dialog templates (131 the settings sheet, 136 the text input)",
+        {{"show", "N [--tab I] [--dump] [--shot FILE.png] [--program-folder DIR]",
+          "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
+          "0-4); --dump lists its windows (id, kind, text, state, rectangle in pixels), --shot "
+          "draws it into a PNG (the dialog and a margin of 8 pixels)",
+          dialog_show}},
+        "show"};
+    return topic;
+}
+
+// The shot: the dialog's outer rectangle and 8 pixels around it.
+bool WriteShot(const platform::image& frame, const platform::dialog::rect& dialog,
+               const std::string& path, std::ostream& err) {
+    const int left = std::max(0, dialog.left - 8);
+    const int top = std::max(0, dialog.top - 8);
+    const int right = std::min(static_cast<int>(frame.width), dialog.right + 8);
+    const int bottom = std::min(static_cast<int>(frame.height), dialog.bottom + 8);
+    if (right <= left || bottom <= top) {
+        err << "gametool dialog: the dialog lies outside its window\n";
+        return false;
+    }
+    std::vector<std::uint32_t> cut;
+    cut.reserve(static_cast<std::size_t>(right - left) * (bottom - top));
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x)
+            cut.push_back(frame.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+    }
+    std::string why;
+    if (!platform::write_png(path, static_cast<std::uint32_t>(right - left),
+                             static_cast<std::uint32_t>(bottom - top), cut, false, &why)) {
+        err << "gametool dialog: cannot write \"" << path << "\": " << why << "\n";
+        return false;
+    }
+    return true;
+}
+
+int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    parsed_arguments parsed;
+    if (!parse_arguments(args, {"--tab", "--shot", "--program-folder"}, "gametool dialog show",
+                         parsed, err, {"--dump"})) {
+        return 2;
+    }
+    std::int32_t number = 0;
+    if (parsed.positional.size() != 1 || !parse_int32_argument(parsed.positional[0], number))
+        return usage_error(dialog_topic(), dialog_topic().verbs[0], err);
+    std::int32_t tab = 0;
+    if (!parsed.option("--tab").empty() &&
+        (!parse_int32_argument(parsed.option("--tab"), tab) || tab < 0 || tab > 4)) {
+        err << "gametool dialog: --tab takes 0 to 4\n";
+        return 2;
+    }
+    if (!parsed.option("--program-folder").empty())
+        open_game_files(parsed.option("--program-folder"));
+    const std::string shot = parsed.option("--shot");
+
+    std::unique_ptr<gfx::DialogWindowBackend> window;
+    platform::dialog::headless_backend headless;
+    platform::dialog::backend* backend = &headless;
+    std::string why;
+    bool video = false;
+    if (!shot.empty()) {
+        if (!platform::window::start(&why)) {
+            err << "gametool dialog: no window system: " << why << "\n";
+            return 1;
+        }
+        video = true;
+        window = std::make_unique<gfx::DialogWindowBackend>(u"gametool dialog",
+                                                            platform::dialog::size{1280, 720});
+        if (!window->ok()) {
+            err << "gametool dialog: no window to draw in: " << window->error() << "\n";
+            window.reset();
+            platform::window::stop();
+            return 1;
+        }
+        window->KeepPixels(true);
+        backend = window.get();
+    }
+
+    ShellSettings settings = DefaultShellSettings();
+    shell::DialogShellConfig config;
+    config.settings = &settings;
+    config.template_font = shell::ProgramTemplateFont;
+    config.backend = backend;
+    int status = 0;
+    {
+        shell::DialogShell dialogs(config);
+        const platform::dialog::dialog_template* t = dialogs.templates().find(number);
+        if (!t) {
+            err << "gametool dialog: no template " << number << "\n";
+            status = 1;
+        } else {
+            platform::dialog::dialog_system* system = dialogs.Begin(*t);
+            TextInputDialog text_input(nullptr);
+            platform::dialog::procedure_fn procedure;
+            std::intptr_t param = 0;
+            if (number == 131) {
+                procedure = shell::MakeSheetProcedure(dialogs);
+                param = shell::kOptionsPages[tab].command;
+            } else if (number == 136) {
+                procedure = shell::MakeTextInputProcedure(dialogs, text_input);
+            }
+            const platform::dialog::handle dialog =
+                system ? system->create_dialog(*t, nullptr, std::move(procedure), param) : nullptr;
+            if (!dialog) {
+                err << "gametool dialog: dialog " << number << " could not be made\n";
+                status = 1;
+            } else {
+                system->present();
+                if (parsed.flag("--dump"))
+                    out << platform::dialog::dump_window(*system, dialog);
+                if (window) {
+                    platform::image frame;
+                    if (!window->ReadPixels(&frame) ||
+                        !WriteShot(frame, system->window_rect(dialog), shot, err)) {
+                        status = 1;
+                    } else {
+                        out << "wrote " << shot << "\n";
+                    }
+                }
+                system->destroy_window(dialog);
+            }
+        }
+    }
+    window.reset();
+    if (video)
+        platform::window::stop();
+    return status;
+}
+
+const topic_registrar dialog_registrar(dialog_topic());
+
+}  // namespace
+}  // namespace gametool
