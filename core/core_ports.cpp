@@ -8,6 +8,7 @@
 #include "core/field_port.h"
 #include "core/system_menu.h"
 #include "core/typed_text.h"
+#include "device/model/model_instance.h"
 #include "device/sound/sound_by_name.h"
 #include "device/text/d3d_font.h"
 
@@ -60,6 +61,10 @@ public:
 };
 
 }  // namespace
+
+Ref<CModel> field_port_t::load_model(CFieldMap&, const char16_t*, bool, std::uint32_t) {
+    return {};
+}
 
 field_port_t& field_port_t::Plain() {
     static no_field_t port;

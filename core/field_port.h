@@ -159,6 +159,13 @@ public:
 
     // A new empty field map (one reference for the caller).
     virtual Ref<CFieldMap> make_map() = 0;
+    // Loads the mesh at `path` through `map` (a map this port made) with
+    // its material extension file, the mesh's path with "txt", when that
+    // exists; `copy` and `mesh_options` go to the model load. The map keeps
+    // neither the model nor a name afterwards. Null when the mesh does not
+    // load; the plain answer loads nothing.
+    virtual Ref<CModel> load_model(CFieldMap& map, const char16_t* path, bool copy,
+                                   std::uint32_t mesh_options);
     // Clears both layer links of `model` (the field's, not the model's).
     virtual void detach_model(CModel& model) = 0;
     // Sets the view on the device from `environment` (camera, look-at

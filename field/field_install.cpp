@@ -14,6 +14,7 @@
 #include "field/field_owner.h"
 #include "field/map/field_environment.h"
 #include "field/map/field_map.h"
+#include "field/map/xfile_extend.h"
 #include "field/render/field_effects.h"
 
 namespace tavrin::field {
@@ -31,6 +32,18 @@ public:
             LogPrintf("error: CFieldMap: %s", e.what());
             return {};
         }
+    }
+    Ref<CModel> load_model(::CFieldMap& map, const char16_t* path, bool copy,
+                           std::uint32_t mesh_options) override {
+        auto* field_map = dynamic_cast<CFieldMap*>(&map);
+        if (field_map == nullptr || path == nullptr)
+            return {};
+        const std::unique_ptr<CXFileExtend> extension = LoadMaterialExtendFile(path);
+        Ref<CModel> model =
+            field_map->Load(path, extension.get(), nullptr, nullptr, copy, mesh_options);
+        field_map->name.clear();
+        field_map->Forget(model.get());
+        return model;
     }
     void detach_model(CModel& model) override {
         model.draw_hook = nullptr;

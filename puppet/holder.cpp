@@ -7,6 +7,8 @@
 #include "base/log.h"
 #include "puppet/definitions.h"
 #include "puppet/locater.h"
+#include "puppet/model_holder.h"
+#include "puppet/sprite_holder.h"
 #include "puppet/system.h"
 
 namespace tavrin::puppet {
@@ -116,6 +118,15 @@ std::unique_ptr<holder_t> make_effect_holder(system_t& system, const effect_requ
 
 std::unique_ptr<holder_t> make_bare_holder() {
     return std::make_unique<bare_holder_t>();
+}
+
+void use_model_and_sprite_holders(system_t& system) {
+    system.holder_makers.model = [&system](const model_holder_request_t& request) {
+        return make_model_holder(system, request);
+    };
+    system.holder_makers.sprite = [&system](const sprite_holder_request_t& request) {
+        return make_sprite_holder(request, system.random);
+    };
 }
 
 }  // namespace tavrin::puppet

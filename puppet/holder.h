@@ -210,4 +210,8 @@ std::unique_ptr<holder_t> make_effect_holder(system_t& system, const effect_requ
 // nothing, and everything else does nothing.
 std::unique_ptr<holder_t> make_bare_holder();
 
+// Makes `system`'s model and sprite holder makers the model holder
+// (puppet/model_holder.h) and the sprite holder (puppet/sprite_holder.h).
+void use_model_and_sprite_holders(system_t& system);
+
 }  // namespace tavrin::puppet

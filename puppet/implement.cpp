@@ -216,69 +216,6 @@ void implement_t::update_holder(const advancer::state_t* state, double dt) {
     }
 }
 
-void implement_t::render(const render::context_t& pass) {
-    holder->render(pass, static_cast<std::uint32_t>(alpha_byte), *this);
-}
-
-bool implement_t::has_params() {
-    return published != nullptr;
-}
-
-void implement_t::get_params(float (&out)[3], float& hscale_out, float& vscale_out) {
-    if (published == nullptr) {
-        return;
-    }
-    std::copy(std::begin(published->position), std::end(published->position), out);
-    hscale_out = published->hscale;
-    vscale_out = published->vscale;
-}
-
-bool implement_t::is_inverted() {
-    while (!inverts.empty()) {
-        if (const std::shared_ptr<bool> newest = inverts.back().lock()) {
-            return *newest;
-        }
-        inverts.pop_back();
-    }
-    return false;
-}
-
-void implement_t::update_pull() {
-    float base = base_pull_effective;
-    if (pull_overrides != nullptr) {
-        bool seen = false;
-        float largest = 0.0f;
-        std::erase_if(*pull_overrides, [](const std::weak_ptr<float>& v) { return v.expired(); });
-        for (const std::weak_ptr<float>& entry : *pull_overrides) {
-            const std::shared_ptr<float> value = entry.lock();
-            if (value != nullptr && !std::isnan(*value)) {
-                largest = seen ? std::max(largest, std::max(*value, 0.0f)) : std::max(*value, 0.0f);
-                seen = true;
-            }
-        }
-        if (pull_overrides->empty()) {
-            pull_overrides.reset();
-        }
-        if (seen) {
-            base = largest;
-        }
-    }
-    float sum = 0.0f;
-    if (pull_offsets != nullptr) {
-        std::erase_if(*pull_offsets, [](const std::weak_ptr<float>& v) { return v.expired(); });
-        for (const std::weak_ptr<float>& entry : *pull_offsets) {
-            const std::shared_ptr<float> value = entry.lock();
-            if (value != nullptr && !std::isnan(*value)) {
-                sum += *value;
-            }
-        }
-        if (pull_offsets->empty()) {
-            pull_offsets.reset();
-        }
-    }
-    pull = std::max(0.0f, base + sum);
-}
-
 std::shared_ptr<implement_t> make_implement(system_t& system, puppet_t* owner, scene_t* scene,
                                             std::int32_t kind, const basic_string_t<char16_t>& name,
                                             float scale, const effect_request_t& request) {

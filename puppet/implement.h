@@ -20,6 +20,7 @@
 #include "base/math/d3dx_math.h"
 #include "base/string.h"
 #include "core/advancer.h"
+#include "device/model/model_instance.h"
 #include "device/render_container.h"
 #include "puppet/holder.h"
 #include "puppet/passive.h"
@@ -27,6 +28,7 @@
 
 namespace tavrin::graphic {
 class auto_invert_texture01_t;
+struct view_t;
 }
 
 namespace tavrin::puppet {
@@ -50,6 +52,19 @@ template <class T>
 struct factor_list_t {
     std::vector<std::weak_ptr<T>> values;
     std::uint32_t counter = 1;
+};
+
+// What the puppet's render callback hears of one model subset: the
+// owner, whether the subset carries a second object, its kind and the two
+// further values of the model's record.
+struct render_callback_param_t {
+    virtual ~render_callback_param_t() = default;
+    puppet_t* owner = nullptr;
+};
+struct model_render_callback_param_t : render_callback_param_t {
+    bool second = false;
+    std::int32_t kind = 0;
+    std::uint32_t values[2] = {0, 0};
 };
 
 // The drawing of a puppet published for other drawers.
@@ -130,12 +145,42 @@ public:
     // time replaced by max(dt, 0)), then the trails.
     void update_holder(const advancer::state_t* state, double dt);
 
-    // Render node: the holder draws with the last opacity.
+    // Render node: the drawing parameters of the frame, then the holder
+    // draws with the last opacity.
+    void prepare(const graphic::view_t& view) override;
     void render(const render::context_t& pass) override;
     // Published placement and colour inversion.
     bool has_params() override;
     void get_params(float (&position)[3], float& hscale, float& vscale) override;
     bool is_inverted() override;
+
+    // --- Drawing parameters (puppet/implement_draw.cpp) ------------------------------
+
+    // Influence handles: each makes a shared value, appends its weak pointer
+    // to its list (made on first add) and counts the add where the list
+    // counts; the influence ends at the next evaluation after the handle is
+    // dropped.
+    std::shared_ptr<double> add_alpha(double initial);
+    std::shared_ptr<D3DXCOLOR> add_colour(const D3DXCOLOR& initial);
+    std::shared_ptr<float> add_brightness(float initial);
+    std::shared_ptr<float> add_pull_override(float initial);
+    std::shared_ptr<float> add_pull_offset(float initial);
+    // The base pull (NaN: unchanged) and the published pull (NaN: 0).
+    void set_pull(float base, float published);
+    // A colour-inversion request (an empty pointer is not added).
+    void add_invert(std::weak_ptr<bool> request);
+    // The live inversion requests, in order.
+    std::vector<std::shared_ptr<bool>> invert_handles();
+    // Appends the live requests of `other`; with `dedupe` keeps only the
+    // first of each distinct request and only live ones.
+    void merge_inverts(const std::vector<std::weak_ptr<bool>>& other, bool dedupe);
+    // Stores the render callback and tells the holder.
+    void set_render_callback(render_callback_t callback);
+    // The frame's drawing values from the influences, handed to the holder.
+    void prepare_render(const graphic::view_t& view);
+    // The model's per-subset render callback; `record.user` is the
+    // implement.
+    static bool model_render_callback(const ModelRenderRecord& record);
 
     // --- Sequences ------------------------------------------------------------------
 
@@ -225,6 +270,9 @@ private:
     // Set while the passive selection starts a request's player: an end
     // that arrives inside that start is not a restart.
     bool starting_passive_ = false;
+    // The camera eye of the last prepared frame, which the published
+    // placement is pulled toward.
+    D3DXVECTOR3 eye_{0.0f, 0.0f, 0.0f};
 };
 
 // An effect puppet without a front object unless `owner` is given, made

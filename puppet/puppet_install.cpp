@@ -1,18 +1,30 @@
 // The puppets' installation: the process's one puppet system over the
 // process's file kinds, the shell's "MipMap" option and the device layer's
-// mip-level setting. Its weak store handle lives as long as the process, so
-// a store outlives no puppet and the next puppet after the last one reads
-// the definitions again. No holder maker is installed in it yet: a puppet
-// made in the game logs that once and gets a holder without a resource.
+// mip-level setting, with the model and sprite holders, the field port the
+// models load through and the current device. Its weak store handle lives
+// as long as the process, so a store outlives no puppet and the next puppet
+// after the last one reads the definitions again. The effect holder maker
+// is not installed yet: an effect puppet logs that once and gets a holder
+// without a resource.
 
+#include "base/ports.h"
+#include "core/field_port.h"
 #include "device/common/shell_values.h"
+#include "device/gfx/current_device.h"
 #include "device/texture/d3d_texture.h"
+#include "puppet/holder.h"
 #include "puppet/system.h"
 
 namespace tavrin::puppet {
 
 system_t& process_system() {
-    static system_t system(GetReadKindTable(), MipMap, D3D_TextureMipLevels);
+    static system_t& system = [] () -> system_t& {
+        static system_t made(GetReadKindTable(), MipMap, D3D_TextureMipLevels);
+        use_model_and_sprite_holders(made);
+        made.field = []() -> core::field_port_t& { return GetPort<core::field_port_t>(); };
+        made.device = [] { return D3D_CurrentDevice(); };
+        return made;
+    }();
     return system;
 }
 

@@ -9,8 +9,20 @@
 #include <functional>
 #include <memory>
 
+#include <unordered_map>
+#include <vector>
+
 #include "base/files/file_kinds.h"
+#include "base/math/random.h"
 #include "puppet/implement.h"
+
+class D3DObject;
+namespace gfx {
+class Device;
+}
+namespace tavrin::core {
+class field_port_t;
+}
 
 namespace tavrin::puppet {
 
@@ -19,6 +31,12 @@ struct effect_request_t;
 struct load_accelerator_storage_t;
 struct model_holder_request_t;
 struct sprite_holder_request_t;
+
+// Hashes a model's mesh data by its address: 32-bit FNV-1a over the
+// pointer's bytes.
+struct object_address_hash_t {
+    std::size_t operator()(const D3DObject* object) const;
+};
 
 // The makers of the holders, by kind of resource (puppet/holder.h).
 struct holder_makers_t {
@@ -51,6 +69,23 @@ struct system_t {
     // (the flag) and its puppets get holders without a resource.
     holder_makers_t holder_makers;
     bool holder_absence_logged = false;
+
+    // The one generator of the sprite holders' random starts. A battle
+    // seeds it from its seed block at its start, so that a rerun starts
+    // alike; before any battle it holds a fresh random seed.
+    Xorshift::xorshift_t<64> random;
+    // The field the model holders load their models through (a field map
+    // per load, or the accelerator's); none: models do not load.
+    std::function<core::field_port_t&()> field;
+    // The device the model render hooks switch lights on; none: no device.
+    std::function<gfx::Device*()> device;
+    // The alpha cell of each model's mesh data that model holders share:
+    // the alpha last applied to that mesh data (puppet/model_holder.h).
+    std::unordered_map<const D3DObject*, std::weak_ptr<std::int32_t>, object_address_hash_t>
+        alpha_cells;
+    // The device lights the unlit hook switched off, to switch on again at
+    // its next call.
+    std::vector<std::uint32_t> unlit_lights;
 };
 
 // The process's puppet system, built on first use (safely against

@@ -99,6 +99,8 @@ public:
                                    std::uint32_t user);
     using ReleaseCallback = void (*)(D3DObject* object, void* user);
     using MeshVisitor = int (*)(D3DMesh* mesh, void* argument);
+    // Told of the end of every pass of the current animation with kind 0.
+    using EndCallback = void (*)(D3DObject* object, std::int32_t kind, void* user);
 
     // Count 1, flags 6, identity base and world matrices, scale 1, no
     // animation; joins the object list.
@@ -201,6 +203,9 @@ public:
     std::unique_ptr<D3DObjectHandler> handler;
     EventCallback event_callback = nullptr;
     std::uint32_t event_user = 0;
+    // The owner's end callback and its context; a copy starts without.
+    EndCallback end_callback = nullptr;
+    void* end_user = nullptr;
     std::int32_t current_index = -1;
     double period = 0.0;
     D3DFrame* root = nullptr;

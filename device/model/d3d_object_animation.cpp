@@ -293,6 +293,8 @@ void D3DObject::OnAnimationKey(std::uint32_t track, void* data) {
             controller->SetTrackWeight(current_track, 1.0f);
             ResetAnimation();
         }
+        if (end_callback)
+            end_callback(this, 0, end_user);
     }
     if (track != current_track)
         track_events[track] = 0;

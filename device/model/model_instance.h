@@ -69,6 +69,21 @@ using ModelPrepareHook = HRESULT (*)(CModel* model, D3DFrame* frame, D3DMesh* me
 using ModelDrawHook = int (*)(CModel* model, int phase, std::uint32_t layer, std::int32_t order,
                               std::uint32_t mask, ModelRenderContext* context, std::uint32_t user);
 
+// What an instance's render callback hears of one subset about to be
+// drawn: the instance, the subset record's own data (the second object; null
+// when the record has none), the subset's kind (its draw layer), its draw
+// order and pass mask, and the callback's context.
+struct ModelRenderRecord {
+    CModel* model = nullptr;
+    ModelSubsetData* second = nullptr;
+    std::int32_t kind = 0;
+    std::uint32_t values[2] = {0, 0};
+    void* user = nullptr;
+};
+// Called for each subset an instance draws; true: the subset is drawn
+// already (the default drawing is skipped).
+using ModelRenderCallback = bool (*)(const ModelRenderRecord& record);
+
 // The render record of one subset of a mesh container.
 struct D3DSubsetRecord {
     std::uint32_t subset = 0;  // the attribute id
@@ -210,6 +225,9 @@ public:
     std::uint8_t flags = kVisible | kAnimated;
     ModelDrawHook draw_hook = nullptr;
     std::uint32_t hook_user = 0;
+    // The per-subset render callback and its context.
+    ModelRenderCallback render_callback = nullptr;
+    void* render_user = nullptr;
 
 private:
     // World := local x model, then the frame matrices.

@@ -200,6 +200,16 @@ HRESULT CModel::DrawFrame(D3DXFRAME* root) {
                 object->SetFrameTransform(mesh, frame);
                 placed = true;
             }
+            if (render_callback) {
+                const ModelRenderRecord heard{this,
+                                              record.data.get(),
+                                              static_cast<std::int32_t>(record.layer),
+                                              {static_cast<std::uint32_t>(record.order),
+                                               record.pass_mask},
+                                              render_user};
+                if (render_callback(heard))
+                    continue;
+            }
             if (record.draw && record.draw(this, frame, mesh, &record, pass.context))
                 continue;
             const HRESULT hr = DrawSubsetDefault(mesh, i);

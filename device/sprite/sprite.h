@@ -139,6 +139,11 @@ public:
     // bound.
     bool Load(const char16_t* name, std::int32_t mipLevels);
 
+    // Takes over `source`'s state: its shared data (one more reference; the
+    // data bound before is released), its run, flags, placement, colour and
+    // callbacks. The serial and the list entry stay this sprite's own.
+    void CopyFrom(const ISprite& source);
+
     // Index of the animation whose upper-cased name equals the upper-cased
     // `name` (`length` -1: NUL-terminated; at most 255 characters); -1 when
     // unknown, null or unbound.

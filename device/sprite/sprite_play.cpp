@@ -52,6 +52,56 @@ ISprite* ISprite::Create(const char16_t* name, std::int32_t mipLevels) {
     return sprite;
 }
 
+void ISprite::CopyFrom(const ISprite& source) {
+    if (&source == this)
+        return;
+    if (source.shared)
+        ++source.shared->reference_count;
+    if (shared)
+        shared->Release();
+    shared = source.shared;
+    const std::int32_t own_serial = serial;
+    flags = source.flags;
+    offset = source.offset;
+    position = source.position;
+    move_step = source.move_step;
+    angle = source.angle;
+    pivot_height = source.pivot_height;
+    animation_time = source.animation_time;
+    step_duration = source.step_duration;
+    step_time = source.step_time;
+    current_frame = source.current_frame;
+    frame_duration = source.frame_duration;
+    frame_time = source.frame_time;
+    move_total = source.move_total;
+    move_done = source.move_done;
+    in_list = source.in_list;
+    animation_name = source.animation_name;
+    animation_start = source.animation_start;
+    list_cursor = source.list_cursor;
+    code_cursor = source.code_cursor;
+    bounds = source.bounds;
+    drawn = source.drawn;
+    blend_override = source.blend_override;
+    scale = source.scale;
+    color = source.color;
+    brightness = source.brightness;
+    speed = source.speed;
+    texture_filter = source.texture_filter;
+    owner_driven = source.owner_driven;
+    pixels_per_unit = source.pixels_per_unit;
+    depth_scale = source.depth_scale;
+    sound_count = source.sound_count;
+    advance_callback = source.advance_callback;
+    advance_user = source.advance_user;
+    end_callback = source.end_callback;
+    end_user = source.end_user;
+    label_callback = source.label_callback;
+    label_user = source.label_user;
+    timed_run_ = source.timed_run_;
+    serial = own_serial;
+}
+
 std::int32_t SpriteBlendMode(std::int32_t textureMode, std::int32_t blendOverride) {
     if (blendOverride == ISprite::kOwnBlend || textureMode == 2 || textureMode == 3)
         return textureMode;

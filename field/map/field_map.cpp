@@ -120,4 +120,11 @@ Ref<CModel> CFieldMap::Load(const char16_t* path, const CXFileExtend* extension,
     return model;
 }
 
+void CFieldMap::Forget(const CModel* model) {
+    const auto held = std::find_if(models_.begin(), models_.end(),
+                                   [model](const Ref<CModel>& m) { return m.get() == model; });
+    if (held != models_.end())
+        models_.erase(held);
+}
+
 }  // namespace tavrin::field

@@ -124,6 +124,10 @@ public:
     Ref<CModel> Load(const char16_t* path, const CXFileExtend* extension, void* opaque,
                      const D3DXMATRIX* matrix, bool copy, std::uint32_t mesh_options);
 
+    // Lets go of the map's reference to `model` (its other holders keep
+    // it); nothing when the map does not hold it.
+    void Forget(const CModel* model);
+
     // The models loaded, in order.
     const std::vector<Ref<CModel>>& models() const { return models_; }
     field_state_t& state() { return state_; }
