@@ -29,7 +29,7 @@
 namespace tavrin::graphic {
 class auto_invert_texture01_t;
 struct view_t;
-}
+}  // namespace tavrin::graphic
 
 namespace tavrin::puppet {
 

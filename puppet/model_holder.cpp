@@ -138,9 +138,8 @@ void model_t::collect_resources(std::vector<std::shared_ptr<void>>& keep) {
     }
     Ref<CModel> kept = model_;
     CModel* raw = kept.get();
-    keep.push_back(std::shared_ptr<void>(raw, [kept = std::move(kept)](void*) mutable {
-        kept = nullptr;
-    }));
+    keep.push_back(
+        std::shared_ptr<void>(raw, [kept = std::move(kept)](void*) mutable { kept = nullptr; }));
 }
 
 void model_t::snap_facing() {
@@ -264,9 +263,9 @@ double model_t::blend_time(const anime_t& record) {
                 continue;
             }
             model_->Render(earlier.elapsed, nullptr);
-            return std::max(0.0, std::min(kLongestBlend, 0.9 * std::min(record.period,
-                                                                        earlier.period -
-                                                                            earlier.elapsed)));
+            return std::max(
+                0.0, std::min(kLongestBlend,
+                              0.9 * std::min(record.period, earlier.period - earlier.elapsed)));
         }
     }
     return std::min(kLongestBlend, 0.9 * std::min(record.period, t));

@@ -85,8 +85,8 @@ public:
     // animation that had run 0.25 s when the current one ran under 0.1 s.
     double blend_time(const anime_t& record);
     using end_function_t = void (*)(D3DObject*, std::int32_t, void*);
-    bool start_anime(const anime_t& record, std::uint32_t end_mode, end_function_t end, double blend,
-                     double start);
+    bool start_anime(const anime_t& record, std::uint32_t end_mode, end_function_t end,
+                     double blend, double start);
     // The end callbacks of counted and held plays.
     void count_pass(std::int32_t kind);
     void stop_at_end(std::int32_t kind);

@@ -18,7 +18,7 @@
 namespace tavrin::puppet {
 
 system_t& process_system() {
-    static system_t& system = [] () -> system_t& {
+    static system_t& system = []() -> system_t& {
         static system_t made(GetReadKindTable(), MipMap, D3D_TextureMipLevels);
         use_model_and_sprite_holders(made);
         made.field = []() -> core::field_port_t& { return GetPort<core::field_port_t>(); };

@@ -201,12 +201,12 @@ HRESULT CModel::DrawFrame(D3DXFRAME* root) {
                 placed = true;
             }
             if (render_callback) {
-                const ModelRenderRecord heard{this,
-                                              record.data.get(),
-                                              static_cast<std::int32_t>(record.layer),
-                                              {static_cast<std::uint32_t>(record.order),
-                                               record.pass_mask},
-                                              render_user};
+                const ModelRenderRecord heard{
+                    this,
+                    record.data.get(),
+                    static_cast<std::int32_t>(record.layer),
+                    {static_cast<std::uint32_t>(record.order), record.pass_mask},
+                    render_user};
                 if (render_callback(heard))
                     continue;
             }
