@@ -88,10 +88,34 @@ public:
         if (advances != nullptr)
             advances->push_back(dt);
     }
-    void set_transform(const tavrin::graphic::view_t*, const float (&)[3], const float (&)[2],
-                       float, float, float, std::uint32_t) override {}
-    void render(const tavrin::render::context_t&, std::uint32_t,
-                tavrin::puppet::render_param_t&) override {}
+    void set_transform(const tavrin::graphic::view_t*, const float (&position)[3],
+                       const float (&scale)[2], float tilt, float tilt_height, float extra,
+                       std::uint32_t colour) override {
+        ++transforms;
+        last_transform = {{position[0], position[1], position[2]},
+                          {scale[0], scale[1]},
+                          tilt,
+                          tilt_height,
+                          extra,
+                          colour};
+    }
+    void render(const tavrin::render::context_t&, std::uint32_t opacity,
+                tavrin::puppet::render_param_t&) override {
+        last_opacity = opacity;
+    }
+
+    // What the last set_transform handed over, and how many there were.
+    struct transform_t {
+        float position[3] = {0.0f, 0.0f, 0.0f};
+        float scale[2] = {0.0f, 0.0f};
+        float tilt = 0.0f;
+        float tilt_height = 0.0f;
+        float extra = 0.0f;
+        std::uint32_t colour = 0;
+    };
+    int transforms = 0;
+    transform_t last_transform;
+    std::uint32_t last_opacity = 0;
 
     // The dt of every advance (the original holder's only).
     std::shared_ptr<std::vector<double>> advances = std::make_shared<std::vector<double>>();
