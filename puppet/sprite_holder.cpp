@@ -53,7 +53,7 @@ anime_name_t::anime_name_t(std::string_view base, std::int32_t name_format) {
     const std::size_t suffix = name_format == 0 ? 2 : 3;
     // Mended: a base name of 253 characters or more would put the digit at
     // or past the end of the buffer; such names have no variants.
-    if (base.size() + suffix >= kCapacity - 1) {
+    if (base.size() >= kCapacity - 3) {
         return;
     }
     std::memcpy(buffer, base.data(), base.size());

@@ -12,7 +12,7 @@
 #include "device/texture/view_snapshot.h"
 #include "puppet_fixture.h"
 
-namespace {
+namespace render_param_test {
 
 using puppet_testing::PuppetWorld;
 using tavrin::puppet::implement_t;
@@ -245,4 +245,4 @@ TEST_F(RenderParam, RenderHandsTheHolderTheAlphaByte) {
     EXPECT_EQ(holder->last_opacity, 128u);
 }
 
-}  // namespace
+}  // namespace render_param_test
