@@ -40,6 +40,8 @@ inline constexpr generator_recipe_t item_recipe{2, 5};          // "ritem"
 inline constexpr generator_recipe_t acquisition_recipes[4] = {
     {16, 7}, {16, 11}, {16, 13}, {16, 17}};               // "racqs"
 inline constexpr generator_recipe_t bomb_recipe{22, 17};  // "rbomb"
+// The puppets' random starts, which the rules never draw from either.
+inline constexpr generator_recipe_t puppet_recipe{26, 23};  // "rpuppet"
 
 // The presentation's own random numbers, which the rules never draw from:
 // the scatter sequence's generator (also the one random_double_range takes)

@@ -278,6 +278,9 @@ struct system_setup_t {
     // The puppet loader's shared accelerator storage, kept alive for the
     // battle's lifetime; may be null.
     std::shared_ptr<void> puppet_accelerator;
+    // The puppets' generator of random starts, seeded from the seed block
+    // (puppet_recipe) when the battle is made; may be null.
+    Xorshift::xorshift_t<64>* puppet_random = nullptr;
     // The game data's party revision when the battle is made.
     std::int32_t party_revision = 0;
     // The setting "BtlExclamation" (section "main"); null reads as on.

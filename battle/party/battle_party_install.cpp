@@ -29,6 +29,7 @@
 #include "gamedata/tables/drops.h"
 #include "gamedata/tables/floors.h"
 #include "gamedata/tables/process_data.h"
+#include "puppet/system.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
 #include "tlib/floor_cells.h"
@@ -191,6 +192,7 @@ std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& ma
     setup.floor_size = &stratum::floor_size;
     setup.skip_enable = &Settings.BtlSkipEnable;
     setup.exclamation = &Settings.BtlExclamation;
+    setup.puppet_random = &puppet::process_system().random;
     return make_system(setup, init_flag, mp_raised);
 }
 

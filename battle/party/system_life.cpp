@@ -122,6 +122,9 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     }
     bomb_generator = derive_generator(seeds, bomb_recipe);
     presentation_random = derive_presentation_random(seeds);
+    if (setup.puppet_random != nullptr) {
+        *setup.puppet_random = derive_generator(seeds, puppet_recipe);
+    }
     rules_generator = &trap_generator;
     floor_state_view = floor_state.get();
     floor_settings_view = &floor_settings;

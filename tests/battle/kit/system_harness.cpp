@@ -44,6 +44,7 @@ tavrin::battle::system_setup_t system_harness_t::setup() {
     s.skip_enable = &skip_enable;
     s.exclamation = &exclamation;
     s.puppet_accelerator = accelerator;
+    s.puppet_random = &puppet_random;
     return s;
 }
 

@@ -95,6 +95,8 @@ public:
     std::int32_t exclamation = 1;
     // The puppet loader's accelerator storage as the battle keeps it.
     std::shared_ptr<int> accelerator = std::make_shared<int>(7);
+    // The puppets' generator of random starts that the battle seeds.
+    tavrin::Xorshift::xorshift_t<64> puppet_random{0u, 0u};
 
 private:
     tavrin::Interface::port_makers_t makers_;

@@ -90,6 +90,22 @@ TEST(SystemGenerators, TheNineGeneratorsComeFromTheBlock) {
     EXPECT_EQ(system.rules_generator, &system.trap_generator);
 }
 
+TEST(SystemGenerators, ThePuppetsGeneratorIsSeededFromTheBlock) {
+    battle_kit::system_harness_t rig;
+    rig.game.set_seed_variables(0x00170000, 1234, {0x11111111, 0x22222222, 0x33333333, 0x44444444});
+    rig.make();
+    const RandomState128 block{0x45A93CF7u, 0x4F0EC23Bu, 0xAE333982u, 0x38AEA56Fu};
+    const tavrin::Xorshift::xorshift_t<64> expected =
+        tavrin::Xorshift::make_from_seeds(block, 26, 23);
+    EXPECT_EQ(rig.puppet_random, expected);
+    EXPECT_NE(rig.puppet_random.state(), 0u);
+    // Another block seeds it apart: a rerun of one battle starts alike.
+    battle_kit::system_harness_t other;
+    other.game.set_seed_variables(0x00170000, 1234, {1, 2, 3, 4});
+    other.make();
+    EXPECT_NE(other.puppet_random, rig.puppet_random);
+}
+
 TEST(SystemConstruction, DungeonModeFollowsVariableTwelve) {
     const struct {
         std::int32_t stage;
