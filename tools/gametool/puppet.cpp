@@ -11,7 +11,7 @@ const topic_t& puppet_topic() {
     static const topic_t topic{"puppet",
                                "puppets on the screen kit: their definitions built and dumped, and "
                                "demos shot",
-                               {puppet_build_verb(), puppet_dump_verb()}};
+                               {puppet_build_verb(), puppet_dump_verb(), puppet_demo_verb()}};
     return topic;
 }
 

@@ -11,5 +11,7 @@ struct verb_t;
 const verb_t& puppet_build_verb();
 // "dump": the puppet definitions "btPuppet" read as the puppets read them.
 const verb_t& puppet_dump_verb();
+// "demo": puppets turning on the screen kit, shot into a picture.
+const verb_t& puppet_demo_verb();
 
 }  // namespace gametool
