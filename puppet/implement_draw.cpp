@@ -325,8 +325,8 @@ void implement_t::prepare_render(const graphic::view_t& view) {
         }
     }
 
-    // 9. The holder's placement. (10: the shadow takes the unpulled
-    // placement with the shadow's own part.)
+    // 9. The holder's placement. (10, the blob shadow placed at the
+    // unpulled world position, is not built yet.)
     const float placed[3] = {p.x, p.y, p.z};
     const float scales[2] = {hs, vs};
     holder->set_transform(&view, placed, scales, tilt, tilt_height / scale, holder_extra,
@@ -334,7 +334,8 @@ void implement_t::prepare_render(const graphic::view_t& view) {
 }
 
 void implement_t::prepare(const graphic::view_t& view) {
-    // The shadow and the accessories follow with their own parts.
+    // The shadow's alpha and placement and the accessories' preparation
+    // are not built yet.
     prepare_render(view);
 }
 

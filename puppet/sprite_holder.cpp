@@ -383,8 +383,7 @@ void sprite_t::set_transform(const graphic::view_t*, const float (&position)[3],
 }
 
 void sprite_t::render(const render::context_t&, std::uint32_t, render_param_t&) {
-    // The body is drawn by the sprite drawing of the render passes, which
-    // comes with its own part.
+    // The sprite's drawing in the render passes is not built yet.
 }
 
 std::unique_ptr<holder_t> make_sprite_holder(const sprite_holder_request_t& request,

@@ -46,7 +46,7 @@
 
 namespace gametool {
 
-// The demo's pieces, named apart from the other verbs' in the tool's
+// The demo's helpers, named apart from the other verbs' in the tool's
 // batched compile.
 namespace puppet_demo_parts {
 
