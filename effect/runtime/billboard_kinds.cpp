@@ -45,7 +45,8 @@ void CBBAfter::SpawnAfterImage() {
     copy->flags &= ~(kRegistered | kKeep);
     copy->running = 0;
     copy->time = 0.0;
-    CBillboard::Register(copy);
+    if (CBillboard::Register(copy) == nullptr)
+        return;
     std::memcpy(copy->current.position, current.position, sizeof(current.position));
     copy->position_track = BillboardTrack<3>{};
 }
