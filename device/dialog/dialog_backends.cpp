@@ -171,7 +171,8 @@ bool DialogOverlayBackend::ReadPixels(platform::image* out) {
 
 // --- A window of its own ----------------------------------------------------------------
 
-DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::dialog::size size)
+DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::dialog::size size,
+                                         DialogWindowOptions options)
     : size_(size), painter_(std::make_unique<DialogPainter>()) {
     // The OpenGL driver stays loaded for the rest of the process, as the
     // window layer keeps its video layer: the window system would unload it
@@ -184,14 +185,20 @@ DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::
     params.width = size.width;
     params.height = size.height;
     params.drawable = true;
+    params.x = options.x;
+    params.y = options.y;
     // Messages of the window reach the dialogs through the queue; what
-    // the dialog loops dispatch to it needs no answer.
-    window_ = platform::window::create_window(
-        params,
-        [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) { return std::intptr_t{0}; },
-        &error_);
+    // the dialog loops dispatch to it goes to the caller's procedure.
+    platform::window::procedure procedure = std::move(options.procedure);
+    if (!procedure)
+        procedure = [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
+            return std::intptr_t{0};
+        };
+    window_ = platform::window::create_window(params, std::move(procedure), &error_);
     if (!window_)
         return;
+    if (options.resizable)
+        SDL_SetWindowResizable(static_cast<SDL_Window*>(window_), SDL_TRUE);
     SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -215,6 +222,15 @@ DialogWindowBackend::~DialogWindowBackend() {
     }
     if (window_)
         platform::window::destroy_window(window_);
+}
+
+platform::dialog::size DialogWindowBackend::screen_size() {
+    if (window_) {
+        const platform::window::size client = platform::window::client_size(window_);
+        if (client.width > 0 && client.height > 0)
+            return {client.width, client.height};
+    }
+    return size_;
 }
 
 void DialogWindowBackend::present(platform::dialog::dialog_system& system) {
