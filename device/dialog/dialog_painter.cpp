@@ -442,7 +442,8 @@ struct DialogPainter::Impl {
                 if (!s.font)
                     break;
                 int y = r.top;
-                for (const std::u16string& l : dialog_system::wrap_text(*s.font, s.text, r.width())) {
+                for (const std::u16string& l :
+                     dialog_system::wrap_text(*s.font, s.text, r.width())) {
                     const int w = s.font->text_width(l);
                     int x = r.left;
                     if (s.style & style::align_centre)
@@ -462,8 +463,8 @@ struct DialogPainter::Impl {
                 if (s.style & style::multiline) {
                     int y = r.top + 2;
                     const std::vector<std::u16string> lines = system.edit_lines(s.self);
-                    const int first = std::clamp(s.edit.first_line, 0,
-                                                 static_cast<int>(lines.size()));
+                    const int first =
+                        std::clamp(s.edit.first_line, 0, static_cast<int>(lines.size()));
                     for (std::size_t i = static_cast<std::size_t>(first);
                          i < lines.size() && y < r.bottom; ++i) {
                         const int x = (s.style & style::align_centre) && s.font
@@ -478,8 +479,8 @@ struct DialogPainter::Impl {
                         // Where the lines shown lie in the whole text.
                         const float total = static_cast<float>(lines.size());
                         const float top = r.top + 2 + (r.height() - 4) * (first / total);
-                        const float bottom = r.top + 2 + (r.height() - 4) *
-                                                             std::min(1.0f, (first + shown) / total);
+                        const float bottom =
+                            r.top + 2 + (r.height() - 4) * std::min(1.0f, (first + shown) / total);
                         list->AddRectFilled(ImVec2(static_cast<float>(r.right) - 6.0f, top),
                                             ImVec2(static_cast<float>(r.right) - 2.0f, bottom),
                                             Colour(ImGuiCol_ScrollbarGrab));
@@ -615,8 +616,7 @@ struct DialogPainter::Impl {
                 if (width <= 0)
                     continue;
                 if (c < cells.size()) {
-                    list->PushClipRect(Corner(cx, y), Corner(cx + width - 1, y + row_height),
-                                       true);
+                    list->PushClipRect(Corner(cx, y), Corner(cx + width - 1, y + row_height), true);
                     Text(list, s.font, cx + 6, y + (row_height - line) / 2, ink, cells[c]);
                     list->PopClipRect();
                 }

@@ -799,8 +799,7 @@ void dialog_system::edit_scroll(handle edit, int lines) {
     }
 }
 
-int dialog_system::list_insert_column(handle list, int index, std::u16string_view text,
-                                      int width) {
+int dialog_system::list_insert_column(handle list, int index, std::u16string_view text, int width) {
     window_state* s = find(list);
     if (!s || s->kind != control_kind::list_view)
         return -1;
@@ -834,7 +833,8 @@ int dialog_system::list_insert_row(handle list, int index, std::u16string_view t
         return -1;
     const int count = static_cast<int>(s->list.rows.size());
     index = std::clamp(index, 0, count);
-    s->list.rows.insert(s->list.rows.begin() + index, std::vector<std::u16string>{std::u16string(text)});
+    s->list.rows.insert(s->list.rows.begin() + index,
+                        std::vector<std::u16string>{std::u16string(text)});
     if (s->list.selection >= index)
         ++s->list.selection;
     invalidate(list, false);
