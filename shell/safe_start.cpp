@@ -9,6 +9,7 @@
 #include "base/store/registry.h"
 #include "base/text/dialog_texts.h"
 #include "base/text/product_info.h"
+#include "device/dialog/dialog_backends.h"
 #include "platform/shell_open.h"
 #include "platform/window.h"
 #include "shell/dialog_utilities.h"
@@ -79,6 +80,11 @@ private:
         const FontSpec description = ApplyDialogText(&target, "134");
         font_ = std::make_shared<DialogFontHolder>(system);
         font_->apply(dialog, description, false, true);
+        // The program's icon on the notice's own window.
+        if (auto* window = dynamic_cast<gfx::DialogWindowBackend*>(&system.shown_on())) {
+            if (const std::shared_ptr<const platform::image> icon = LoadIconPicture())
+                window->SetIcon(*icon);
+        }
         system.set_text(dialog, GetProductInfo());
         system.set_item_text(dialog, kNoticeText, EmergencyText());
         system.show(system.item(dialog, kNoticeManual), false);

@@ -129,9 +129,9 @@ std::u16string SupportClipboardText() {
     return text;
 }
 
-std::u16string SupportMailAddress(std::u16string_view address) {
+std::u16string SupportMailAddress(std::u16string_view address, std::u16string_view name) {
     const std::u16string subject =
-        platform::format(u"%s:%s", GetProductInfo(), std::u16string(ApplicationText(159)));
+        platform::format(u"%s:%s", std::u16string(name), std::u16string(ApplicationText(159)));
     const std::u16string shown_subject = Escaped(subject, kSubjectCapacity).value_or(subject);
     const std::u16string body =
         Escaped(std::u16string(ApplicationText(149)), kBodyCapacity).value_or(std::u16string());
@@ -142,7 +142,8 @@ std::u16string SupportMailAddress(std::u16string_view address) {
 std::intptr_t SendSupportMail(void*) {
     if (!platform::window::set_clipboard_text(SupportClipboardText()))
         LogPrintfW(u"%s: %s", u"SendSupportMail", u"the clipboard could not be set");
-    const int answer = platform::shell_open(SupportMailAddress(ORBELLE_SUPPORT_MAIL_ADDRESS));
+    const int answer = platform::shell_open(
+        SupportMailAddress(ORBELLE_SUPPORT_MAIL_ADDRESS, GetProductInfo()));
     if (answer <= 32)
         LogPrintfW(u"%s: %s", u"SendSupportMail", u"the mail program could not be opened");
     return answer;

@@ -30,10 +30,10 @@ std::u16string DecodeSupportText(std::string_view bytes);
 std::u16string SupportClipboardText();
 
 // The mail's "mailto:" address for `address`: the subject "%s:%s" of the
-// display name and application text 159 escaped into 1024 characters (when
-// it does not fit, unescaped), the body application text 149 escaped into
-// 4096 characters (when it does not fit, empty).
-std::u16string SupportMailAddress(std::u16string_view address);
+// display name `name` and application text 159 escaped into 1024
+// characters (when it does not fit, unescaped), the body application text
+// 149 escaped into 4096 characters (when it does not fit, empty).
+std::u16string SupportMailAddress(std::u16string_view address, std::u16string_view name);
 
 // The action: the clipboard (failing that, the rest goes on), then the mail
 // program with the support address of the build. The shell's answer for

@@ -1,5 +1,8 @@
 #include "shell/variable_index.h"
 
+#include <regex>
+
+#include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/files/localized_path.h"
 #include "base/files/text_file.h"
@@ -12,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t kMarkerText = 224;
 constexpr int kScriptKind = 6;
+constexpr const char* kCodePageLine = "^\\s*//\\s*codepage\\s+(\\d+).*$";
 
 bool IsWordBreak(char16_t c) {
     return c == u'\r' || c == u'\n' || c == u'\t';
@@ -117,8 +121,19 @@ std::u16string ReadVariableIndexText() {
     const std::u16string resolved = ResolveLocalizedPath(path, nullptr);
     if (resolved.empty())
         return {};
+    // The code-page line is asked for only when the first line is one:
+    // without it the language's code page holds.
+    const platform::local_buffer block = ReadWholeFileOwned(resolved.c_str());
+    if (block.empty())
+        return {};
+    const auto* bytes = reinterpret_cast<const char*>(block.data());
+    std::size_t end = 0;
+    while (end < block.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\0')
+        ++end;
+    const std::string first_line(bytes, end);
+    const bool names_code_page = std::regex_search(first_line, std::regex(kCodePageLine));
     return ReadTextFile(resolved.c_str(), TRANS_CODE::GetThreadAnsiCodePage(),
-                        "^\\s*//\\s*codepage\\s+(\\d+).*$");
+                        names_code_page ? kCodePageLine : nullptr);
 }
 
 std::u16string VariableIndexMarker() {

@@ -224,6 +224,22 @@ DialogWindowBackend::~DialogWindowBackend() {
         platform::window::destroy_window(window_);
 }
 
+void DialogWindowBackend::SetIcon(const platform::image& icon) {
+    if (!window_ || icon.width == 0 || icon.height == 0 ||
+        icon.argb.size() < static_cast<std::size_t>(icon.width) * icon.height) {
+        return;
+    }
+    // 0xAARRGGBB words: SDL's ARGB8888.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(icon.argb.data()), static_cast<int>(icon.width),
+        static_cast<int>(icon.height), 32, static_cast<int>(icon.width) * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(static_cast<SDL_Window*>(window_), surface);
+    SDL_FreeSurface(surface);
+}
+
 platform::dialog::size DialogWindowBackend::screen_size() {
     if (window_) {
         const platform::window::size client = platform::window::client_size(window_);

@@ -93,6 +93,9 @@ public:
     platform::dialog::size screen_size() override;
     void present(platform::dialog::dialog_system& system) override;
 
+    // The window's icon (the window class icon of the dialog shown in it).
+    void SetIcon(const platform::image& icon);
+
     // Keeps the pixels of each presented frame for ReadPixels.
     void KeepPixels(bool keep) { keep_pixels_ = keep; }
     // The last presented frame (0xAARRGGBB, top row first), when kept.

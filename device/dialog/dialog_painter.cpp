@@ -457,9 +457,13 @@ struct DialogPainter::Impl {
             }
             case control_kind::edit: {
                 const bool read_only = (s.style & style::read_only) != 0;
-                Frame(list, r, Colour(read_only ? ImGuiCol_WindowBg : ImGuiCol_FrameBg),
-                      Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border,
-                             focused ? 1.0f : 2.0f));
+                // A read-only text outside the tab order reads as plain text,
+                // without a field around it.
+                if (!read_only || (s.style & style::tab_stop)) {
+                    Frame(list, r, Colour(read_only ? ImGuiCol_WindowBg : ImGuiCol_FrameBg),
+                          Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border,
+                                 focused ? 1.0f : 2.0f));
+                }
                 if (s.style & style::multiline) {
                     int y = r.top + 2;
                     const std::vector<std::u16string> lines = system.edit_lines(s.self);

@@ -536,8 +536,12 @@ std::intptr_t dialog_system::list_default(window_state& s, std::uint32_t message
             return 0;
         }
         case WM_MOUSEWHEEL: {
+            // Three rows a notch (WHEEL_DELTA, 120), at least one.
             const auto delta = static_cast<std::int16_t>((wparam >> 16) & 0xFFFF);
-            list_scroll_to(s, s.list.top + (delta > 0 ? -3 : 3));
+            int rows = -delta * 3 / 120;
+            if (rows == 0 && delta != 0)
+                rows = delta > 0 ? -1 : 1;
+            list_scroll_to(s, s.list.top + rows);
             return 0;
         }
         case WM_KEYDOWN: {
