@@ -81,6 +81,8 @@ VariableDialogConfig ProgramVariableDialogConfig() {
         options.x = std::max(0, at.x);
         options.y = std::max(0, at.y);
         options.resizable = true;
+        // An owned window: never behind the game's.
+        options.on_top = true;
         options.procedure = std::move(procedure);
         auto window = std::make_unique<gfx::DialogWindowBackend>(title, size, std::move(options));
         if (!window->ok())
@@ -93,9 +95,9 @@ VariableDialogConfig ProgramVariableDialogConfig() {
             return platform::dialog::rect{0, 0, 1280, 720};
         return platform::dialog::rect{area->left, area->top, area->right, area->bottom};
     };
-    config.activate_main_window = [] {
-        if (Shell.MainWindow)
-            platform::window::set_foreground_window(Shell.MainWindow);
+    config.activate_main_window = [](platform::dialog::backend& window) {
+        if (auto* own = dynamic_cast<gfx::DialogWindowBackend*>(&window))
+            own->ShowWithoutFocus(Shell.MainWindow);
     };
     config.value_of = [](const std::string& name) { return GetScriptVar(name); };
     return config;

@@ -251,8 +251,8 @@ void VariableDialog::Init(handle dialog) {
     system.size_window(list, {client.width(), client.height()});
 
     // The game keeps the activation and its input.
-    if (config_.activate_main_window)
-        config_.activate_main_window();
+    if (config_.activate_main_window && backend_)
+        config_.activate_main_window(*backend_);
     system.send_message(dialog, kRefreshVariables, 0, 0);
     system.show(dialog, true);
 }

@@ -47,8 +47,9 @@ struct VariableDialogConfig {
         make_window;
     // The work area on the screen (its usable bounds).
     std::function<platform::dialog::rect()> work_area;
-    // Gives the activation back to the game's window.
-    std::function<void()> activate_main_window;
+    // Shows the list's window and gives the activation back to the game's
+    // window.
+    std::function<void(platform::dialog::backend& window)> activate_main_window;
     // The value of a script variable (GetScriptVar).
     std::function<std::int32_t(const std::string& name)> value_of;
 };

@@ -199,6 +199,8 @@ DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::
         return;
     if (options.resizable)
         SDL_SetWindowResizable(static_cast<SDL_Window*>(window_), SDL_TRUE);
+    if (options.on_top)
+        SDL_SetWindowAlwaysOnTop(static_cast<SDL_Window*>(window_), SDL_TRUE);
     SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -238,6 +240,14 @@ void DialogWindowBackend::SetIcon(const platform::image& icon) {
         return;
     SDL_SetWindowIcon(static_cast<SDL_Window*>(window_), surface);
     SDL_FreeSurface(surface);
+}
+
+void DialogWindowBackend::ShowWithoutFocus(void* window) {
+    if (!window_)
+        return;
+    SDL_RaiseWindow(static_cast<SDL_Window*>(window_));
+    if (window && platform::window::is_window(window))
+        SDL_SetWindowInputFocus(static_cast<SDL_Window*>(window));
 }
 
 platform::dialog::size DialogWindowBackend::screen_size() {

@@ -69,6 +69,9 @@ struct DialogWindowOptions {
     int x = -1;
     int y = -1;
     bool resizable = false;
+    // Stays above the other windows (a window that belongs to the game's
+    // window and must not go behind it).
+    bool on_top = false;
     // Sees every message the loops dispatch to the window (a modeless
     // dialog's loop hands its input to the dialogs here); empty: none.
     std::function<std::intptr_t(void*, std::uint32_t, std::uintptr_t, std::intptr_t)> procedure;
@@ -95,6 +98,9 @@ public:
 
     // The window's icon (the window class icon of the dialog shown in it).
     void SetIcon(const platform::image& icon);
+    // Shows the window above the others and hands the keyboard to `window`
+    // (a window of platform::window) without raising it.
+    void ShowWithoutFocus(void* window);
 
     // Keeps the pixels of each presented frame for ReadPixels.
     void KeepPixels(bool keep) { keep_pixels_ = keep; }

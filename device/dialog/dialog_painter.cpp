@@ -573,12 +573,15 @@ struct DialogPainter::Impl {
                 break;
         }
         list->PopClipRect();
-        // Children lie over their parent, the bottom of the z-order first.
+        // Children lie over their parent, the bottom of the z-order first,
+        // and inside it: a control placed outside its dialog is not seen.
+        list->PushClipRect(Corner(r.left, r.top), Corner(r.right, r.bottom), true);
         for (auto it = s.children.rbegin(); it != s.children.rend(); ++it) {
             const window_state* c = system.state(*it);
             if (c && c->visible)
                 DrawControl(system, list, *c, lists_on_top);
         }
+        list->PopClipRect();
     }
 
     // A report view: the header with the shown columns, then the rows from

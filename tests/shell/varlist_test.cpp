@@ -155,7 +155,7 @@ protected:
             return std::make_unique<dlg::headless_backend>(window_, size);
         };
         config.work_area = [] { return dlg::rect{0, 0, 1280, 720}; };
-        config.activate_main_window = [this] { ++activations_; };
+        config.activate_main_window = [this](dlg::backend&) { ++activations_; };
         config.value_of = [](const std::string& name) { return GetScriptVar(name); };
         list_ = std::make_unique<shell::VariableDialog>(config);
     }
