@@ -390,9 +390,10 @@ std::string PixelSource(const FixedFunctionKey& key) {
                 const std::uint32_t count = stage.transform_flags & 7u;
                 const std::string t = "v_stage_tex" + n;
                 head += "in vec4 v_stage_tex" + n + ";\n";
-                const std::string mask = count >= 4 ? "" : count == 3 ? "vec4(1.0, 1.0, 1.0, 0.0)"
-                                                      : count == 2 ? "vec4(1.0, 1.0, 0.0, 0.0)"
-                                                                   : "vec4(1.0, 0.0, 0.0, 0.0)";
+                const std::string mask = count >= 4   ? ""
+                                         : count == 3 ? "vec4(1.0, 1.0, 1.0, 0.0)"
+                                         : count == 2 ? "vec4(1.0, 1.0, 0.0, 0.0)"
+                                                      : "vec4(1.0, 0.0, 0.0, 0.0)";
                 std::string value = mask.empty() ? t : "(" + t + " * " + mask + ")";
                 if ((stage.transform_flags & 8u) && count >= 2) {
                     const std::string last = t + "[" + std::to_string(count - 1) + "]";

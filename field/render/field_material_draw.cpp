@@ -23,8 +23,7 @@
 namespace tavrin::field {
 
 const field_material_draws_t kFieldMaterialDraws = {&DrawFieldMaterial, &DrawClipMaterial,
-                                                    &DrawSeeThroughMaterial,
-                                                    &UpdateSeeThroughFade};
+                                                    &DrawSeeThroughMaterial, &UpdateSeeThroughFade};
 
 namespace {
 
@@ -148,8 +147,7 @@ void UpdateNormalMap(const material_scene_t& scene, D3DMesh& mesh, D3DSubsetReco
 
 // The technique of a normal-mapped material outside the reflection and
 // under-water passes.
-std::int32_t NormalMapTechnique(std::uint32_t flags, bool reflective, bool under,
-                                float strength) {
+std::int32_t NormalMapTechnique(std::uint32_t flags, bool reflective, bool under, float strength) {
     if (!(flags & MATERIAL_WATER)) {
         if (reflective)
             return FIELD_TECHNIQUE_REFLECT;

@@ -56,8 +56,7 @@ void DrawDepthOnly(const material_scene_t& scene, CModel* model, D3DMesh& mesh,
     D3DTexture* base = BaseTexture(scene.extend, model, mesh, record.subset);
     device.SetTexture(0, base ? base->texture : nullptr);
     SFieldShader* shader = scene.state.field_shader.get();
-    const bool with_shader =
-        shader && !(scene.state.passes & (kPassReflection | kPassUnderWater));
+    const bool with_shader = shader && !(scene.state.passes & (kPassReflection | kPassUnderWater));
     if (with_shader) {
         shader->Begin(FIELD_TECHNIQUE_DEFAULT);
         shader->SetParameters(base, nullptr, nullptr, nullptr, nullptr, 0.06f, 0.02f, 0.03f);
@@ -93,16 +92,17 @@ bool RayMeetsSubset(D3DMesh& mesh, std::uint32_t subset, const D3DXVECTOR3& star
     };
     const auto point = [&](std::uint32_t v) {
         D3DXVECTOR3 p;
-        std::memcpy(&p, static_cast<const std::uint8_t*>(vertex_data) + std::size_t{v} * stride +
-                            position,
-                    sizeof p);
+        std::memcpy(
+            &p, static_cast<const std::uint8_t*>(vertex_data) + std::size_t{v} * stride + position,
+            sizeof p);
         return p;
     };
     bool hit = false;
     for (const D3DXATTRIBUTERANGE& range : mesh.attribute_table) {
         if (hit || range.AttribId != subset || range.FaceStart >= faces)
             continue;
-        const std::uint32_t end = range.FaceStart + std::min(range.FaceCount, faces - range.FaceStart);
+        const std::uint32_t end =
+            range.FaceStart + std::min(range.FaceCount, faces - range.FaceStart);
         for (std::uint32_t face = range.FaceStart; face < end && !hit; ++face) {
             const std::uint32_t a = index(std::size_t{face} * 3);
             const std::uint32_t b = index(std::size_t{face} * 3 + 1);
@@ -210,13 +210,13 @@ void UpdateSeeThroughFade(CModel*, D3DFrame*, D3DMesh* mesh, D3DSubsetRecord* re
         extend.fade_level = std::max(extend.trans_value2, before - step);
     else
         extend.fade_level = std::min(1.0f, before + step);
-    record->layer = static_cast<std::uint32_t>(extend.fade_level < 1.0f ? BLEND_ALPHA : extend.blend);
+    record->layer =
+        static_cast<std::uint32_t>(extend.fade_level < 1.0f ? BLEND_ALPHA : extend.blend);
     if (extend.fade_level == before)
         return;
     const float alpha = extend.fade_level * extend.material_alpha * 255.0f;
-    const std::uint8_t byte =
-        static_cast<std::uint8_t>(std::clamp(std::isfinite(alpha) ? std::trunc(alpha) : 0.0f,
-                                             0.0f, 255.0f));
+    const std::uint8_t byte = static_cast<std::uint8_t>(
+        std::clamp(std::isfinite(alpha) ? std::trunc(alpha) : 0.0f, 0.0f, 255.0f));
     WriteVertexAlpha(*mesh, record->indices, byte);
 }
 

@@ -25,8 +25,7 @@ struct material_scene_t {
 
 // The scene of a callback: none without a field context, a device owner
 // with a device, or a record with an extension.
-std::optional<material_scene_t> MaterialScene(ModelRenderContext* context,
-                                              D3DSubsetRecord* record);
+std::optional<material_scene_t> MaterialScene(ModelRenderContext* context, D3DSubsetRecord* record);
 
 // The standard draw of a material whose scene is known (its steps in
 // field/render/field_material_draw.h); answers 1 (drawn).

@@ -72,9 +72,9 @@ protected:
     }
 
     void Transform(std::uint32_t stage, const D3DMATRIX& m, std::uint32_t flags) {
-        ASSERT_EQ(device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage),
-                                        &m),
-                  D3D_OK);
+        ASSERT_EQ(
+            device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), &m),
+            D3D_OK);
         ASSERT_EQ(device_->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, flags),
                   D3D_OK);
     }
@@ -150,13 +150,15 @@ TEST(DepthBias, WholeNumbersPullNearerAndFloatsPushAway) {
         {std::bit_cast<std::uint32_t>(0.5f), 0.0f, 16, {0.0f, 32768.0f}},
         {std::bit_cast<std::uint32_t>(-0.25f), 0.0f, 24, {0.0f, -4194304.0f}},
         {std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN()),
-         std::numeric_limits<float>::infinity(), 24, {0.0f, 0.0f}},
+         std::numeric_limits<float>::infinity(),
+         24,
+         {0.0f, 0.0f}},
     };
     for (const auto& c : cases) {
         const gfx::DepthOffset offset =
             gfx::DepthOffsetOf(c.bias, std::bit_cast<std::uint32_t>(c.slope), c.bits);
-        EXPECT_EQ(offset, c.offset) << c.bias << " " << c.slope << ": " << offset.factor << ", "
-                                    << offset.units;
+        EXPECT_EQ(offset, c.offset)
+            << c.bias << " " << c.slope << ": " << offset.factor << ", " << offset.units;
     }
 }
 

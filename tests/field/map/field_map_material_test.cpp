@@ -14,8 +14,8 @@
 #include "device/model/d3dx_mesh.h"
 #include "device/texture/d3d_texture.h"
 #include "field/map/field_map_fixture.h"
-#include "field/render/field_material_draw.h"
 #include "field/map/xfile_extend.h"
+#include "field/render/field_material_draw.h"
 
 namespace field_map_material {
 
@@ -352,7 +352,8 @@ TEST_F(FieldMapMaterial, AThirtyTwoBitIndexedMeshKeepsItsFarVertexInItsListAndBo
     load.extension = extension.get();
     const tavrin::field::field_device_caps_t caps{true, true, true};
     ASSERT_EQ(tavrin::field::SetupFieldMaterial(container, &record, &load, caps,
-                                                 tavrin::field::kFieldMaterialDraws, u""), D3D_OK);
+                                                tavrin::field::kFieldMaterialDraws, u""),
+              D3D_OK);
     const SFieldMaterialExtend* extend = extend_of(&record);
     ASSERT_TRUE(extend);
     EXPECT_EQ(record.pass_mask & 0x8u, 0x8u) << "the box was made";

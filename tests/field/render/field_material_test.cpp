@@ -162,9 +162,9 @@ protected:
     // A blank render target in texture slot `slot` of the field state.
     void make_target(std::size_t slot) {
         D3DTexture*& t = targets_[slot];
-        ASSERT_EQ(D3D_CreateTexture(8, &t, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                    D3DPOOL_DEFAULT),
-                  D3D_OK);
+        ASSERT_EQ(
+            D3D_CreateTexture(8, &t, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT),
+            D3D_OK);
         t->AddRef();
         state_.textures[slot] = Ref<D3DTexture>::adopt(t);
     }
@@ -353,9 +353,18 @@ TEST(FieldMaterialFrames, FourFramesOverTwoSecondsChangeEveryHalfSecond) {
         float cycle;
         std::size_t frame;
     } cases[] = {
-        {0.0, 2.0f, 0},  {0.49, 2.0f, 0}, {0.5, 2.0f, 1},  {1.0, 2.0f, 2},  {1.5, 2.0f, 3},
-        {2.0, 2.0f, 0},  {9.6, 2.0f, 3},  {1.0, 0.0f, 0},  {1.0, std::nanf(""), 0},
-        {1.0, -2.0f, 0}, {std::numeric_limits<double>::infinity(), 2.0f, 0}, {-0.5, 2.0f, 3},
+        {0.0, 2.0f, 0},
+        {0.49, 2.0f, 0},
+        {0.5, 2.0f, 1},
+        {1.0, 2.0f, 2},
+        {1.5, 2.0f, 3},
+        {2.0, 2.0f, 0},
+        {9.6, 2.0f, 3},
+        {1.0, 0.0f, 0},
+        {1.0, std::nanf(""), 0},
+        {1.0, -2.0f, 0},
+        {std::numeric_limits<double>::infinity(), 2.0f, 0},
+        {-0.5, 2.0f, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tavrin::field::AnimationFrame(4, c.time, c.cycle), c.frame)
@@ -460,17 +469,19 @@ TEST_F(FieldMaterial, TwoScrollingStagesShareOneTextureAndArePutBack) {
     };
     ASSERT_GE(texts.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 8), expected);
-    const std::vector<std::string> after = {
-        "SetTextureStageState(1, 11, 1)", "SetTextureStageState(1, 1, 1)",
-        "SetTextureStageState(1, 4, 1)",  "SetTextureStageState(0, 4, 4)",
-        "SetTexture(1, 0)",               "SetTextureStageState(0, 24, 0)",
-        "SetTextureStageState(1, 24, 0)"};
+    const std::vector<std::string> after = {"SetTextureStageState(1, 11, 1)",
+                                            "SetTextureStageState(1, 1, 1)",
+                                            "SetTextureStageState(1, 4, 1)",
+                                            "SetTextureStageState(0, 4, 4)",
+                                            "SetTexture(1, 0)",
+                                            "SetTextureStageState(0, 24, 0)",
+                                            "SetTextureStageState(1, 24, 0)"};
     EXPECT_EQ(std::vector<std::string>(texts.end() - 7, texts.end()), after);
     const std::vector<gfx::RecordedCall> transforms = recorder_.Calls("SetTransform");
     ASSERT_EQ(transforms.size(), 2u);
     EXPECT_EQ(transforms[0].args[0], static_cast<std::uint32_t>(D3DTS_TEXTURE0));
-    EXPECT_FLOAT_EQ(transforms[0].matrix._31, 0.5f);    // 1.5 less its integer part
-    EXPECT_FLOAT_EQ(transforms[0].matrix._32, 0.75f);   // 0.75
+    EXPECT_FLOAT_EQ(transforms[0].matrix._31, 0.5f);   // 1.5 less its integer part
+    EXPECT_FLOAT_EQ(transforms[0].matrix._32, 0.75f);  // 0.75
     EXPECT_EQ(transforms[1].args[0], static_cast<std::uint32_t>(D3DTS_TEXTURE0) + 1);
     EXPECT_NEAR(transforms[1].matrix._11, 0.6f * std::cos(0.0628319f), 1e-6f);
 }
@@ -482,8 +493,7 @@ TEST_F(FieldMaterial, ASecondLayerModulatesTheBaseOnStageOne) {
     ASSERT_TRUE(mesh()->aux_textures[0]);
     EXPECT_EQ(draw(record), 1);
     ASSERT_EQ(draws_.size(), 1u);
-    const std::vector<std::pair<std::uint32_t, bool>> expected = {
-        {0, true}, {1, true}, {1, false}};
+    const std::vector<std::pair<std::uint32_t, bool>> expected = {{0, true}, {1, true}, {1, false}};
     EXPECT_EQ(bound_samplers(), expected);
     std::uint32_t op = 0;
     device()->GetTextureStageState(1, D3DTSS_COLOROP, &op);
@@ -571,8 +581,7 @@ TEST_F(FieldMaterial, FogAndLightingAreOffWhileTheMaterialDraws) {
             texts.push_back(call.Text());
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"SetRenderState(28, 0)", "SetRenderState(137, 0)",
-                                               "SetRenderState(28, 1)",
-                                               "SetRenderState(137, 1)"}));
+                                               "SetRenderState(28, 1)", "SetRenderState(137, 1)"}));
 }
 
 TEST_F(FieldMaterial, LightFacingNormalsFollowLightZero) {
@@ -627,9 +636,9 @@ TEST_F(FieldMaterial, CullModesAndTheirOrderFollowMirroringAndTheReflection) {
         {"@blend alpha3", false, kPassReflection, {D3DCULL_CCW, D3DCULL_CW}},
         {"@blend add", false, 0, {99}},
     };
-    const D3DRENDERSTATETYPE watched[] = {D3DRS_CULLMODE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
-                                          D3DRS_ZWRITEENABLE, D3DRS_ZENABLE,
-                                          D3DRS_ALPHABLENDENABLE};
+    const D3DRENDERSTATETYPE watched[] = {D3DRS_CULLMODE,  D3DRS_SRCBLEND,
+                                          D3DRS_DESTBLEND, D3DRS_ZWRITEENABLE,
+                                          D3DRS_ZENABLE,   D3DRS_ALPHABLENDENABLE};
     for (const auto& c : cases) {
         D3DSubsetRecord* record = quad(c.items);
         ASSERT_TRUE(record) << c.items;

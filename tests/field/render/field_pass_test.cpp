@@ -167,9 +167,9 @@ TEST_F(FieldPass, EveryBlendModeDrawsInItsPlaceThroughTheThreeShadowPasses) {
     expected.insert(expected.end(), {"see", "see"});
     expected.insert(expected.end(), pass.begin(), pass.end());
     const std::vector<std::string> rest = {
-        "5",  "hook 5",  "8",   "8",   "hook 8",  "12",  "hook 12", "6",       "hook 6",
-        "14", "hook 14", "9",   "9",   "hook 9",  "7",   "10",      "10",      "hook 10",
-        "13", "hook 13", "11",  "11",  "hook 11", "see", "see",     "see",     "see"};
+        "5",  "hook 5",  "8",  "8",  "hook 8",  "12",  "hook 12", "6",   "hook 6",
+        "14", "hook 14", "9",  "9",  "hook 9",  "7",   "10",      "10",  "hook 10",
+        "13", "hook 13", "11", "11", "hook 11", "see", "see",     "see", "see"};
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(run(), expected);
     EXPECT_EQ(result_, 1);
