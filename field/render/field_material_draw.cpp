@@ -41,7 +41,7 @@ std::u16string FolderOf(const std::u16string& path) {
 // (step 13 of the standard draw), whichever way it ends.
 class material_restore_t {
 public:
-    material_restore_t(const material_scene_t& scene) : scene_(scene) {}
+    explicit material_restore_t(const material_scene_t& scene) : scene_(scene) {}
     ~material_restore_t() {
         gfx::Device& device = scene_.device;
         for (std::uint32_t stage = 0; stage < scrolled_stages; ++stage)
