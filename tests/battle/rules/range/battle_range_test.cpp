@@ -226,7 +226,7 @@ TEST_F(RangeTable, AnyExtensionSumStaysInRange) {
 }
 
 TEST_F(RangeTable, TheCommittedFixtureIsTheKitDocument) {
-    testing_support::check_committed_file(testing_support::test_source_dir() / "battle" / "logic" /
+    testing_support::check_committed_file(testing_support::test_source_dir() / "battle" / "rules" /
                                               "range" / "fixtures" / "data" / "btRange.dat",
                                           *bytes_, "BATTLE_WRITE_FIXTURES");
 }

@@ -329,10 +329,10 @@ TEST(GeometryAreaReach, AReservedRangeIdGivesCell183) {
 // The range table of the area probes (gametool battle probe area) is the
 // kit's document; BATTLE_WRITE_FIXTURES=1 rewrites the committed file.
 TEST(GeometryAreaFixture, TheCommittedProbeTableIsTheKitDocument) {
-    testing_support::check_committed_file(testing_support::test_source_dir() / "battle" / "logic" /
-                                              "fixtures" / "area" / "data" / "btRange.dat",
-                                          battle_kit::area_fixture_document(),
-                                          "BATTLE_WRITE_FIXTURES");
+    testing_support::check_committed_file(
+        testing_support::test_source_dir() / "battle" / "rules" / "shared" / "fixtures" / "area" /
+            "data" / "btRange.dat",
+        battle_kit::area_fixture_document(), "BATTLE_WRITE_FIXTURES");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 namespace battle_act_scenarios {
 
 std::filesystem::path fixture_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "execute" /
-           "fixtures";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "execute" / "fixtures";
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {

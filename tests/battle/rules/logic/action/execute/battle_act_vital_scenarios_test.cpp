@@ -16,8 +16,8 @@
 namespace battle_act_vital_scenarios {
 
 std::filesystem::path vital_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "execute" /
-           "fixtures" / "vitals";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "execute" / "fixtures" / "vitals";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

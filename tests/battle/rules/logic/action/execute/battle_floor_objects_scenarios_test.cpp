@@ -16,8 +16,8 @@
 namespace battle_floor_objects_scenarios {
 
 std::filesystem::path loss_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "execute" /
-           "fixtures" / "loss";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "execute" / "fixtures" / "loss";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

@@ -16,8 +16,8 @@
 namespace battle_item_changes_scenarios {
 
 std::filesystem::path item_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "execute" /
-           "fixtures" / "items";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "execute" / "fixtures" / "items";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

@@ -27,8 +27,8 @@ using traps_board::cell_t;
 using traps_board::reference_t;
 
 std::filesystem::path trap_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "traps_zones" /
-           "fixtures";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "traps_zones" / "fixtures";
 }
 
 template <class Row>

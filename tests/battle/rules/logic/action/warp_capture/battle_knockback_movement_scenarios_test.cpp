@@ -16,8 +16,8 @@
 namespace battle_knockback_movement_scenarios {
 
 std::filesystem::path movement_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "warp_capture" /
-           "fixtures" / "movement";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "warp_capture" / "fixtures" / "movement";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

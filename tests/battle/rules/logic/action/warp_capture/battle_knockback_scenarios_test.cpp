@@ -17,8 +17,8 @@
 namespace battle_knockback_scenarios {
 
 std::filesystem::path knockback_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "action" / "warp_capture" /
-           "fixtures" / "knockback";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "warp_capture" / "fixtures" / "knockback";
 }
 
 // The texts of the report's knock-back log lines (moment 6), in order.

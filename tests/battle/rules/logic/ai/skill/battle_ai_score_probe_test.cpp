@@ -22,7 +22,8 @@
 namespace battle_ai_score_probe {
 
 std::filesystem::path probe_fixture_folder() {
-    return testing_support::test_source_dir() / "battle" / "logic" / "ai" / "skill" / "fixtures";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "ai" / "skill" /
+           "fixtures";
 }
 
 bool probe_has_line(const std::string& report, const std::string& line) {
