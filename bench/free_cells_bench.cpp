@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "battle/logic/free_cells.h"
+#include "battle/rules/shared/free_cells.h"
 
 namespace {
 

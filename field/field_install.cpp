@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/cursor.h"
+#include "app/settings.h"
 #include "app/shell_state.h"
 #include "base/log.h"
 #include "base/ports.h"
@@ -16,6 +17,7 @@
 #include "field/map/field_map.h"
 #include "field/map/xfile_extend.h"
 #include "field/render/field_effects.h"
+#include "field/render/field_material_draw.h"
 
 namespace tavrin::field {
 
@@ -26,6 +28,8 @@ public:
     explicit program_field_port_t(owner_t& owner) : owner_(owner) {}
 
     Ref<::CFieldMap> make_map() override {
+        owner_.state.device_owner = g_D3DApplication;
+        owner_.state.bump_enable = Settings.BumpEnable != 0;
         try {
             return Ref<::CFieldMap>::adopt(new CFieldMap(owner_.state));
         } catch (const std::length_error& e) {
@@ -90,7 +94,8 @@ ModelRenderContext* first_map_context() {
 
 HRESULT prepare_field_subset(CModel* model, D3DFrame*, D3DMesh* mesh, D3DSubsetRecord* record,
                              ModelRenderContext* context) {
-    return PrepareFieldSubset(model, mesh, record, context, program_device_caps());
+    return PrepareFieldSubset(model, mesh, record, context, program_device_caps(),
+                              kFieldMaterialDraws);
 }
 
 void install_field() {

@@ -1,4 +1,4 @@
-// The battle's document inside a saved game (battle/save/battle_document.h):
+// The battle's document inside a saved game (battle/rules/save/battle_document.h):
 // parsed, restored on a battle that the kit's harness makes (once; a second
 // restore is refused), every unit and floor-object record made into an
 // object of an in-memory unit row, and the restored battle written again
@@ -12,9 +12,9 @@
 
 #include "battle/kit/system_harness.h"
 #include "battle/kit/unit_rows.h"
-#include "battle/save/battle_save.h"
-#include "battle/save/unit_restore.h"
-#include "battle/system.h"
+#include "battle/rules/save/battle_save.h"
+#include "battle/rules/save/unit_restore.h"
+#include "battle/state/system.h"
 #include "fuzz/fuzz_support.h"
 #include "gamedata/sections/section_values.h"
 #include "tlib/tdl_writer.h"

@@ -1,4 +1,4 @@
-// The saved image of an enemy's state (battle/unit/kinds/enemy_state.h):
+// The saved image of an enemy's state (battle/rules/unit/kinds/enemy_state.h):
 // read, written again, and read back to the same image.
 //
 // Input: one value-format document, the image.
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/unit/kinds/enemy_state.h"
+#include "battle/rules/unit/kinds/enemy_state.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "field/map/field_map.h"
 #include "field/map/field_material.h"
 #include "field/map/xfile_extend.h"
+#include "field/render/field_material_draw.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recording_device.h"
 
@@ -27,7 +28,8 @@ tavrin::field::field_device_caps_t g_caps;
 
 HRESULT Prepare(CModel* model, D3DFrame*, D3DMesh* mesh, D3DSubsetRecord* record,
                 ModelRenderContext* context) {
-    return tavrin::field::PrepareFieldSubset(model, mesh, record, context, g_caps);
+    return tavrin::field::PrepareFieldSubset(model, mesh, record, context, g_caps,
+                                             tavrin::field::kFieldMaterialDraws);
 }
 
 void CheckRecords(const CModel& model) {

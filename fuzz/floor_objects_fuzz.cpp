@@ -1,4 +1,4 @@
-// The saved records of floor objects (battle/unit/lower.h): a record read
+// The saved records of floor objects (battle/rules/unit/lower.h): a record read
 // into the restore records of a plain floor object and of a trap, the
 // objects made from them and written again, which must read back to the
 // same values.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/unit/lower.h"
+#include "battle/rules/unit/lower.h"
 #include "fuzz/fuzz_support.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"

@@ -1,4 +1,4 @@
-// The saved logic states of a unit (battle/unit/state/saved_logic.h): the
+// The saved logic states of a unit (battle/rules/unit/state/saved_logic.h): the
 // "pc" and "ai" records of a saved unit record read, written again, and
 // read back to the same records.
 //
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/unit/state/logic_state.h"
-#include "battle/unit/state/saved_logic.h"
+#include "battle/rules/unit/state/logic_state.h"
+#include "battle/rules/unit/state/saved_logic.h"
 #include "fuzz/fuzz_support.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"

@@ -1,4 +1,4 @@
-// The battle motion definitions (battle/motion/motion.h): a "btMotion"
+// The battle motion definitions (battle/presentation/motion/motion.h): a "btMotion"
 // document read into the motion table, every motion looked up under its
 // own key and another variant, and the table dumped (every part's fields
 // read back).
@@ -7,8 +7,8 @@
 #include <limits>
 #include <span>
 
-#include "battle/motion/dump.h"
-#include "battle/motion/motion.h"
+#include "battle/presentation/motion/dump.h"
+#include "battle/presentation/motion/motion.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace tavrin::battle::act;

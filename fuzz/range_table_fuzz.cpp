@@ -1,13 +1,13 @@
-// The skill range table (battle/logic/range/range_table.h): a "btRange"
+// The skill range table (battle/rules/range/range_table.h): a "btRange"
 // document read into rows, then every row looked up by its key and a
 // larger size with every companion count and an extension, and its offsets
 // turned for every facing.
 
 #include <cstdint>
 
-#include "battle/logic/range/range_offsets.h"
-#include "battle/logic/range/range_request.h"
-#include "battle/logic/range/range_table.h"
+#include "battle/rules/range/range_offsets.h"
+#include "battle/rules/range/range_request.h"
+#include "battle/rules/range/range_table.h"
 #include "fuzz/fuzz_support.h"
 #include "tlib/tdl_reader.h"
 

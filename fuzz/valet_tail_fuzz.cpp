@@ -1,4 +1,4 @@
-// The companion's part of its saved record (battle/unit/kinds/valet_unit.h):
+// The companion's part of its saved record (battle/rules/unit/kinds/valet_unit.h):
 // the "valet" array read, written again and read back to the same values.
 //
 // Input: one value-format document, the saved record (an object; any other
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/unit/kinds/valet_unit.h"
+#include "battle/rules/unit/kinds/valet_unit.h"
 #include "fuzz/fuzz_support.h"
 #include "gamedata/sections/section_values.h"
 #include "tlib/tdl_node.h"

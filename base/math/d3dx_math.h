@@ -595,6 +595,12 @@ D3DXVECTOR3* D3DXPlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const 
 bool D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
                       const D3DXVECTOR3* ray_pos, const D3DXVECTOR3* ray_dir, float* u, float* v,
                       float* dist);
+// Whether the ray from ray_pos along ray_dir meets the axis-aligned box
+// [min, max] (its surface or inside; a start inside the box counts). Hits
+// behind the ray start do not count; a zero direction meets the box only
+// from inside it; NaN in the input meets nothing.
+bool D3DXBoxBoundProbe(const D3DXVECTOR3* min, const D3DXVECTOR3* max, const D3DXVECTOR3* ray_pos,
+                       const D3DXVECTOR3* ray_dir);
 // Centre: the average of the positions; radius: the largest distance from it.
 // stride is the byte distance between positions. D3DERR_INVALIDCALL for null
 // arguments or a zero count.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "base/math/d3dx_math.h"
 
@@ -89,6 +91,37 @@ bool D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVE
     }
     if (dist) {
         *dist = t;
+    }
+    return true;
+}
+
+bool D3DXBoxBoundProbe(const D3DXVECTOR3* min, const D3DXVECTOR3* max, const D3DXVECTOR3* ray_pos,
+                       const D3DXVECTOR3* ray_dir) {
+    // Slab test: the parameter range [near, far] of the ray inside each
+    // pair of planes, narrowed axis by axis from [0, infinity).
+    const float lo[3] = {min->x, min->y, min->z};
+    const float hi[3] = {max->x, max->y, max->z};
+    const float start[3] = {ray_pos->x, ray_pos->y, ray_pos->z};
+    const float dir[3] = {ray_dir->x, ray_dir->y, ray_dir->z};
+    float near_t = 0.0f;
+    float far_t = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::isnan(lo[axis]) || std::isnan(hi[axis]) || std::isnan(start[axis]) ||
+            std::isnan(dir[axis]))
+            return false;
+        if (dir[axis] == 0.0f) {
+            if (!(start[axis] >= lo[axis] && start[axis] <= hi[axis]))
+                return false;
+            continue;
+        }
+        float t0 = (lo[axis] - start[axis]) / dir[axis];
+        float t1 = (hi[axis] - start[axis]) / dir[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        near_t = std::max(near_t, t0);
+        far_t = std::min(far_t, t1);
+        if (!(near_t <= far_t))
+            return false;
     }
     return true;
 }

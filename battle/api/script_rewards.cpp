@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "battle/api/battle_script.h"
-#include "battle/interface/values.h"
-#include "battle/party_service/populate.h"
-#include "battle/rewards/rewards.h"
-#include "battle/spawn/placement.h"
-#include "battle/system.h"
+#include "battle/presentation/interface/values.h"
+#include "battle/rules/party_service/populate.h"
+#include "battle/rules/rewards/rewards.h"
+#include "battle/rules/spawn/select_item_placement.h"
+#include "battle/state/system.h"
 #include "gamedata/items/item_script.h"
 #include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"

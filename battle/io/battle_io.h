@@ -6,7 +6,7 @@
 // data (through the battle's game link) and from the live battle: the
 // player unit, the valets on the floor, the floor objects under the player
 // and the battle's caches. Acts never run inside a call: a use is handed to
-// the battle screen (battle/screen_port.h), which runs it as the player's
+// the battle screen (battle/state/screen_port.h), which runs it as the player's
 // step; only the bag and floor changes of a drop, a swap, a pick-up, an
 // unequip and the preparation of a throw happen at once.
 //

@@ -24,10 +24,10 @@
 
 #include "base/math/d3dx_math.h"
 #include "base/math/horizontal.h"
-#include "battle/logic/area.h"
-#include "battle/logic/range/range_request.h"
-#include "battle/outcome/outcome.h"
-#include "battle/outcome/skill_seed.h"
+#include "battle/rules/outcome/outcome.h"
+#include "battle/rules/outcome/skill_seed.h"
+#include "battle/rules/range/range_request.h"
+#include "battle/rules/shared/area.h"
 #include "gamedata/io/game_io.h"
 
 namespace tavrin::info {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "device/gfx/depth_bias.h"
 #include "device/gfx/fvf.h"
 #include "device/gfx/gl_device.h"
 #include "device/gfx/present_rules.h"
@@ -200,6 +201,23 @@ void GlDevice::ApplyDrawState(bool pretransformed) {
         glDepthMask(s.render_state(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
     } else {
         glDisable(GL_DEPTH_TEST);
+    }
+    const D3DFORMAT depth_format = depth_attached_ ? targets_.depth()->desc().Format : D3DFMT_D24S8;
+    const DepthOffset offset =
+        DepthOffsetOf(s.render_state(D3DRS_DEPTHBIAS), s.render_state(D3DRS_SLOPESCALEDEPTHBIAS),
+                      depth_format == D3DFMT_D16 || depth_format == D3DFMT_D16_LOCKABLE ||
+                              depth_format == D3DFMT_D15S1
+                          ? 16
+                          : 24);
+    if (offset.factor != 0.0f || offset.units != 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glPolygonOffset(offset.factor, offset.units);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+        glDisable(GL_POLYGON_OFFSET_POINT);
     }
 
     switch (s.render_state(D3DRS_CULLMODE)) {

@@ -84,6 +84,11 @@ bool GlDevice::ApplyFixedFunction(const FvfLayout& layout) {
             ColorOf(s.stage_state(stage, D3DTSS_CONSTANT), color);
             glUniform4fv(program->constants[stage], 1, color);
         }
+        if (program->texture_transforms[stage] >= 0) {
+            const D3DMATRIX& m =
+                s.transform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage));
+            glUniformMatrix4fv(program->texture_transforms[stage], 1, GL_FALSE, &m._11);
+        }
     }
     ApplyLightingAndFog(*program, key);
     return true;

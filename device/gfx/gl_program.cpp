@@ -30,6 +30,8 @@ bool BuildFixedFunctionProgram(const FixedFunctionKey& key, GlProgram* out, std:
     for (std::uint32_t s = 0; s < key.stage_count; ++s) {
         const std::string n = std::to_string(s);
         out->constants[s] = glGetUniformLocation(program, ("u_constant" + n).c_str());
+        out->texture_transforms[s] =
+            glGetUniformLocation(program, ("u_texture_transform" + n).c_str());
         const GLint texture = glGetUniformLocation(program, ("u_texture" + n).c_str());
         if (texture >= 0)
             glUniform1i(texture, static_cast<GLint>(s));

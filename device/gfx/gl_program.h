@@ -27,6 +27,7 @@ struct GlProgram {
     int alpha_ref = -1;
     int texture_factor = -1;
     int constants[kKeyStageCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int texture_transforms[kKeyStageCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
     // Lighting and fog.
     int world_view = -1;
     int normal_matrix = -1;

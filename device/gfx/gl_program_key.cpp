@@ -1,5 +1,7 @@
 #include "device/gfx/gl_program_key.h"
 
+#include <algorithm>
+
 #include "device/gfx/device_state.h"
 #include "device/gfx/fixed_function_lighting.h"
 #include "device/gfx/fvf.h"
@@ -182,6 +184,11 @@ FixedFunctionKey FixedFunctionKeyOf(const DeviceState& state, const FvfLayout& l
             const std::uint32_t flags = state.stage_state(s, D3DTSS_TEXTURETRANSFORMFLAGS);
             stage.transform_flags =
                 static_cast<std::uint8_t>((flags & 7) | ((flags & D3DTTFF_PROJECTED) ? 8 : 0));
+            if ((flags & 7) == 0 || stage.coordinates == kNoCoordinates)
+                stage.transform_flags = 0;
+            else
+                stage.coordinate_floats = static_cast<std::uint8_t>(
+                    std::clamp<std::uint32_t>(layout.tex_floats[set], 1, 4));
         }
         reads_specular = reads_specular || KeyStageReads(stage, D3DTA_SPECULAR);
         key.stage_count = static_cast<std::uint8_t>(s + 1);
@@ -224,6 +231,7 @@ std::size_t FixedFunctionKeyHash::operator()(const FixedFunctionKey& key) const 
         add(static_cast<std::uint32_t>(stage.texture));
         add(stage.coordinates);
         add(stage.transform_flags);
+        add(stage.coordinate_floats);
     }
     add(key.alpha_func);
     add((key.pretransformed ? 1 : 0) | (key.diffuse ? 2 : 0) | (key.specular ? 4 : 0) |

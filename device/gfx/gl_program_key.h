@@ -51,9 +51,12 @@ struct FixedFunctionStage {
     // kNoCoordinates when the format lacks it; 0 when the stage samples nothing.
     std::uint8_t coordinates = 0;
     // D3DTSS_TEXTURETRANSFORMFLAGS: the count (0..4) and, in bit 3, PROJECTED.
-    // Texture transforms do not yet change the picture; the flags are here so
-    // that their code joins the key when they do.
+    // With a count the stage's coordinates go through its texture transform
+    // (D3DTS_TEXTURE0 + stage), the set padded as Direct3D pads it.
     std::uint8_t transform_flags = 0;
+    // The floats of the coordinate set a transformed stage reads (1..4); 0
+    // without a transform.
+    std::uint8_t coordinate_floats = 0;
 
     bool operator==(const FixedFunctionStage&) const = default;
 };

@@ -205,6 +205,23 @@ std::string VertexSource(const FixedFunctionKey& key) {
         out += "out vec4 v_tex" + n + ";\n";
         body += "    v_tex" + n + " = a_tex" + n + ";\n";
     }
+    // Transformed stages: the set padded as Direct3D pads it (1 after the
+    // last given float, 0 beyond), times the stage's row-vector matrix.
+    for (std::uint32_t s = 0; s < key.stage_count; ++s) {
+        const FixedFunctionStage& stage = key.stages[s];
+        if (stage.texture == StageTexture::kNone || stage.coordinate_floats == 0)
+            continue;
+        const std::string n = std::to_string(s);
+        const std::string a = "a_tex" + std::to_string(stage.coordinates);
+        static const char* const kPadded[] = {"", "vec4(A.x, 1.0, 0.0, 0.0)",
+                                              "vec4(A.xy, 1.0, 0.0)", "vec4(A.xyz, 1.0)", "A"};
+        std::string padded = kPadded[stage.coordinate_floats];
+        for (std::size_t at = padded.find('A'); at != std::string::npos; at = padded.find('A'))
+            padded.replace(at, 1, a);
+        in += "uniform mat4 u_texture_transform" + n + ";\n";
+        out += "out vec4 v_stage_tex" + n + ";\n";
+        body += "    v_stage_tex" + n + " = u_texture_transform" + n + " * " + padded + ";\n";
+    }
     return in + out + "void main() {\n" + body + "}\n";
 }
 
@@ -365,10 +382,27 @@ std::string PixelSource(const FixedFunctionKey& key) {
                 std::string(cube ? "uniform samplerCube u_cube" : "uniform sampler2D u_texture") +
                 n + ";\n";
             std::string coordinates;
-            if (stage.coordinates == kNoCoordinates)
+            if (stage.coordinates == kNoCoordinates) {
                 coordinates = cube ? "vec3(0.0)" : "vec2(0.0)";
-            else
+            } else if (stage.coordinate_floats != 0) {
+                // The transform's first `count` results; the ones beyond
+                // are 0, and PROJECTED divides by the last one given.
+                const std::uint32_t count = stage.transform_flags & 7u;
+                const std::string t = "v_stage_tex" + n;
+                head += "in vec4 v_stage_tex" + n + ";\n";
+                const std::string mask = count >= 4   ? ""
+                                         : count == 3 ? "vec4(1.0, 1.0, 1.0, 0.0)"
+                                         : count == 2 ? "vec4(1.0, 1.0, 0.0, 0.0)"
+                                                      : "vec4(1.0, 0.0, 0.0, 0.0)";
+                std::string value = mask.empty() ? t : "(" + t + " * " + mask + ")";
+                if ((stage.transform_flags & 8u) && count >= 2) {
+                    const std::string last = t + "[" + std::to_string(count - 1) + "]";
+                    value = "(" + value + " / (" + last + " != 0.0 ? " + last + " : 1.0))";
+                }
+                coordinates = value + (cube ? ".xyz" : ".xy");
+            } else {
                 coordinates = "v_tex" + std::to_string(stage.coordinates) + (cube ? ".xyz" : ".xy");
+            }
             body += "    vec4 tex" + n + " = texture(" + (cube ? "u_cube" : "u_texture") + n +
                     ", " + coordinates + ");\n";
         }

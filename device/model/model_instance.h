@@ -126,6 +126,9 @@ struct ModelRenderContext {
     // While a model loads with this context: what the preparation hook
     // works with (the field map's load context); null otherwise.
     void* preparation = nullptr;
+    // What the subsets' callbacks draw for: the state of the field whose
+    // map owns the context; null for a context of no field.
+    void* field = nullptr;
 };
 
 // Draw-entry orderings, both stable: by the record's draw order ascending,

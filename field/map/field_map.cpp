@@ -86,6 +86,7 @@ CFieldMap::CFieldMap(field_state_t& state) : state_(state) {
     if (state_.maps.size() >= state_.most_maps)
         throw std::length_error("list too long");
     state_.maps.push_back(this);
+    context_.field = &state_;
 }
 
 CFieldMap::~CFieldMap() {

@@ -27,6 +27,7 @@
 
 class CXFileExtend;
 class CShadowMap;
+class D3DApplication;
 struct SFieldShader;
 
 namespace tavrin::field {
@@ -42,6 +43,12 @@ inline constexpr std::uint32_t kFeatureGlare = 0x8000000;
 inline constexpr std::uint32_t kFeatureShadowCaster = 0x10000000;
 inline constexpr std::uint32_t kFeatureShadowReceiver = 0x20000000;
 inline constexpr std::uint32_t kFeaturesOfEveryFile = 0x3B000000;
+
+// The renderer's pass flags (field_state_t::passes).
+inline constexpr std::uint32_t kPassReflection = 0x20;
+inline constexpr std::uint32_t kPassUnderWater = 0x4000000;
+inline constexpr std::uint32_t kPassCasting = 0x10000000;
+inline constexpr std::uint32_t kPassReceiving = 0x20000000;
 
 // The state that all field maps share: one per program, a member of the
 // field's owner object.
@@ -78,6 +85,15 @@ struct field_state_t {
     // The field draw hook: the field port's stage pair, which the scene that
     // loaded a field last fills. Cleared with the rest of the state.
     core::stage_pair_t* draw_hook = nullptr;
+    // The device owner the materials draw through (its device, camera and
+    // recorded world transform): the one the field draw was last handed,
+    // or the program's when its install file made a map. Kept by reset().
+    D3DApplication* device_owner = nullptr;
+    // The "BumpEnable" setting (normal maps drawn) and the texture size
+    // divisor the renderer's targets are made with (at least 1), which
+    // material textures loaded while drawing take too. Kept by reset().
+    bool bump_enable = true;
+    std::int32_t texture_divisor = 1;
     // The water surface of the loaded files: its top and bottom points at
     // the middle of the water, its unit normal, and the plane through the
     // bottom point with that normal.

@@ -13,7 +13,6 @@
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
 #include "device/texture/d3d_texture.h"
-#include "field/map/field_material_draw.h"
 #include "field/map/field_material_local.h"
 #include "field/map/xfile_extend.h"
 
@@ -94,29 +93,29 @@ void LoadMaterialTextures(D3DMesh& mesh, std::uint32_t index, std::uint32_t flag
 // The draw callbacks and the flags the load gathers, by the material's
 // kind; pockets and clips draw in blend mode 1.
 std::uint32_t AttachCallbacks(D3DMesh& mesh, D3DSubsetRecord& record, std::uint32_t flags,
-                              SFieldMaterialExtend& extend) {
+                              SFieldMaterialExtend& extend, const field_material_draws_t& draws) {
     std::uint32_t gathered = 0;
     if (flags & MATERIAL_SEE_THROUGH) {
         gathered |= MATERIAL_SEE_THROUGH;
-        record.advance = &UpdateSeeThroughFade;
-        record.draw = &DrawSeeThroughMaterial;
+        record.advance = draws.fade;
+        record.draw = draws.see_through;
         if (mesh.pMaterials && record.subset < mesh.NumMaterials)
             extend.material_alpha = mesh.pMaterials[record.subset].MatD3D.Diffuse.a;
     } else if (flags & MATERIAL_POCKET) {
         gathered |= MATERIAL_POCKET;
         record.layer = BLEND_COPY;
-        record.draw = &DrawFieldMaterial;
+        record.draw = draws.standard;
     } else if (flags & MATERIAL_CLIP) {
         gathered |= MATERIAL_CLIP;
         record.layer = BLEND_COPY;
-        record.draw = &DrawClipMaterial;
+        record.draw = draws.clip;
     } else if (flags & MATERIAL_WATER) {
         gathered |= MATERIAL_WATER;
         if ((flags & MATERIAL_MOVING_WATER) && (flags & MATERIAL_NORMAL_MAP))
             gathered |= MATERIAL_MOVING_WATER;
-        record.draw = &DrawFieldMaterial;
+        record.draw = draws.standard;
     } else {
-        record.draw = &DrawFieldMaterial;
+        record.draw = draws.standard;
     }
     return gathered | (flags & (MATERIAL_REFLECT | MATERIAL_MULTI | MATERIAL_BUMP |
                                 MATERIAL_NORMAL_MAP | MATERIAL_CUBE_MAP));
@@ -154,7 +153,8 @@ bool IsStencilFormat(std::uint32_t format) {
 }
 
 HRESULT SetupFieldMaterial(D3DMesh* mesh, D3DSubsetRecord* record, field_load_t* load,
-                           const field_device_caps_t& caps, std::u16string_view model_path) {
+                           const field_device_caps_t& caps, const field_material_draws_t& draws,
+                           std::u16string_view model_path) {
     if (!mesh || !record || record->draw || record->data || !mesh->MeshData.pMesh)
         return D3D_OK;
     const std::uint32_t index = record->subset;
@@ -176,7 +176,7 @@ HRESULT SetupFieldMaterial(D3DMesh* mesh, D3DSubsetRecord* record, field_load_t*
     if (!caps.stencil)
         flags &= kWithoutStencil;
 
-    const std::uint32_t gathered = AttachCallbacks(*mesh, *record, flags, *extend);
+    const std::uint32_t gathered = AttachCallbacks(*mesh, *record, flags, *extend, draws);
     if (load)
         load->flags |= gathered;
     LoadMaterialTextures(*mesh, index, flags, *extend, model_path);
@@ -200,7 +200,7 @@ HRESULT SetupFieldMaterial(D3DMesh* mesh, D3DSubsetRecord* record, field_load_t*
             // Without a box nothing can be seen through; the fade stays
             // attached.
             flags &= ~std::uint32_t{MATERIAL_SEE_THROUGH};
-            record->draw = &DrawFieldMaterial;
+            record->draw = draws.standard;
         }
     }
     record->pass_mask = flags;
@@ -209,12 +209,13 @@ HRESULT SetupFieldMaterial(D3DMesh* mesh, D3DSubsetRecord* record, field_load_t*
 }
 
 HRESULT PrepareFieldSubset(CModel* model, D3DMesh* mesh, D3DSubsetRecord* record,
-                           ModelRenderContext* context, const field_device_caps_t& caps) {
+                           ModelRenderContext* context, const field_device_caps_t& caps,
+                           const field_material_draws_t& draws) {
     auto* load = context ? static_cast<field_load_t*>(context->preparation) : nullptr;
     const D3DObject* object = model ? model->object : nullptr;
     const std::u16string_view path =
         object && object->path ? std::u16string_view(*object->path) : std::u16string_view();
-    return SetupFieldMaterial(mesh, record, load, caps, path);
+    return SetupFieldMaterial(mesh, record, load, caps, draws, path);
 }
 
 std::vector<std::u16string> AnimationFrameNames(std::u16string_view file, std::size_t frames) {

@@ -10,7 +10,8 @@
 // A subset record of a field mesh holds: layer = the blend mode, order =
 // the draw layer ("@layer"), pass mask = the material flags, data = the
 // material's SFieldMaterialExtend, and the callbacks of the material draw
-// (field/map/field_material_draw.h).
+// (the field renderer's, field/render/field_material_draw.h), which the
+// preparation takes handed in.
 //
 // User-interface thread only.
 
@@ -36,6 +37,10 @@ struct SFieldMaterialExtend : ModelSubsetData, SCommonMaterialExtend {
     std::int32_t blend = BLEND_COPY;
     // The colours of every vertex of the mesh, kept for bump materials.
     std::vector<D3DCOLOR> saved_colors;
+    // The material's normal map, loaded by the material draw on first use.
+    Ref<D3DTexture> normal_map;
+    // The direction last written into the subset's normals ("@normal_light").
+    D3DXVECTOR3 light_direction{0.0f, 0.0f, 0.0f};
 };
 
 namespace tavrin::field {
@@ -60,6 +65,16 @@ inline constexpr std::uint32_t kWithoutPixelShaders = 0xCBFFF6DF;
 inline constexpr std::uint32_t kWithoutVertexShaders = 0xFBFFF6DF;
 inline constexpr std::uint32_t kWithoutStencil = ~std::uint32_t{MATERIAL_POCKET | MATERIAL_CLIP};
 
+// The callbacks the preparation attaches to a record by the material's
+// kind: the standard draw (plain, pocket and water materials, and the
+// fallback), the clip draw, the see-through draw and its per-frame fade.
+struct field_material_draws_t {
+    ModelDrawCallback standard = nullptr;
+    ModelDrawCallback clip = nullptr;
+    ModelDrawCallback see_through = nullptr;
+    ModelAdvanceCallback fade = nullptr;
+};
+
 // What one field-map load gathers while its materials are prepared.
 struct field_load_t {
     // The caller's material file (may be null) and its opaque pointer,
@@ -81,20 +96,23 @@ struct field_load_t {
 
 // Prepares the material of `record` (record->subset is its index) of the
 // mesh container `mesh`, with the entries of `load`'s material file (none:
-// default settings) and the device's `caps`; `model_path` is the path the
-// model was loaded from, whose folder serves a material without a texture.
+// default settings), the device's `caps` and the callbacks of `draws`;
+// `model_path` is the path the model was loaded from, whose folder serves a
+// material without a texture.
 // Does nothing without a container, a record or mesh data, or for a record
 // that has a draw callback or an extension already. Always D3D_OK: what
 // cannot be loaded is left out (the texture slots stay empty, a failed
 // normal or tangent computation is logged).
 HRESULT SetupFieldMaterial(D3DMesh* mesh, D3DSubsetRecord* record, field_load_t* load,
-                           const field_device_caps_t& caps, std::u16string_view model_path);
+                           const field_device_caps_t& caps, const field_material_draws_t& draws,
+                           std::u16string_view model_path);
 
-// The model layer's preparation hook with the device's `caps`: the load
-// context is the context's `preparation` (a field_load_t, null for a model
-// loaded outside a field map).
+// The model layer's preparation hook with the device's `caps` and the
+// callbacks of `draws`: the load context is the context's `preparation` (a
+// field_load_t, null for a model loaded outside a field map).
 HRESULT PrepareFieldSubset(CModel* model, D3DMesh* mesh, D3DSubsetRecord* record,
-                           ModelRenderContext* context, const field_device_caps_t& caps);
+                           ModelRenderContext* context, const field_device_caps_t& caps,
+                           const field_material_draws_t& draws);
 
 // The file names of an animated texture's frames: the trailing digits of
 // the stem of `file` (at most the last 9) give the start number N and the

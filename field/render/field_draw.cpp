@@ -17,10 +17,6 @@ namespace tavrin::field {
 
 namespace {
 
-constexpr std::uint32_t kPassReflection = 0x20;
-constexpr std::uint32_t kPassUnderWater = 0x4000000;
-constexpr std::uint32_t kPassCasting = 0x10000000;
-constexpr std::uint32_t kPassReceiving = 0x20000000;
 constexpr std::uint32_t kShadowFeatures = kFeatureShadowCaster | kFeatureShadowReceiver;
 
 // Fog, specular and lighting as a step found them, put back by restore()
@@ -456,6 +452,8 @@ std::int32_t DrawField(field_state_t& state, D3DApplication& owner, ::CFieldMap*
         return 0;
     if (!map && !state.maps.empty())
         map = state.maps.front();
+    // The materials draw through the owner the draw was handed.
+    state.device_owner = &owner;
     field_draw_t draw(state, owner, *device, map);
     return draw.Run();
 }

@@ -1,10 +1,10 @@
 # "gametool battle act" on each kit scenario with the committed tables: the
 # report is the golden worked out in
-# tests/battle/logic/action/execute/battle_act_scenarios_test.cpp, and a
+# tests/battle/rules/logic/action/execute/battle_act_scenarios_test.cpp, and a
 # second run prints the same bytes.
 # The vital scenarios have tables of their own: their folder and names are
 # given as FOLDER and SCENARIOS (a list).
-#   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/logic/action/execute/fixtures> -P battle_act.cmake
+#   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/rules/logic/action/execute/fixtures> -P battle_act.cmake
 if(NOT DEFINED SCENARIOS)
   set(SCENARIOS attack kill no-target confusion hud perform perform-kill perform-special condition refresh alert-trap darkness detector
                 motion-step motion-damage motion-effect motion-singly motion-warp motion-rise motion-fall

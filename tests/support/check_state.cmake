@@ -4,7 +4,7 @@
 # values, the scenario, the device owner, the shell, the port registry),
 # except each library's one installation file, "<library>_install.cpp" in its
 # folder (the library's name is its folder with "/" as "_":
-# battle/interface/battle_interface_install.cpp), which builds the folder's
+# battle/presentation/interface/battle_presentation_interface_install.cpp), which builds the folder's
 # owner object from them and installs its ports.
 #   cmake -DROOT=<checkout> -P check_state.cmake
 # Comments and string literals do not count. A folder that does not exist

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "battle/motion/dump.h"
-#include "battle/motion/motion.h"
+#include "battle/presentation/motion/dump.h"
+#include "battle/presentation/motion/motion.h"
 #include "command.h"
 #include "tools/content/json_source.h"
 #include "tools/content/motion_source.h"

@@ -23,22 +23,22 @@
 #include <string>
 #include <vector>
 
-#include "battle/act/order.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/outcome_cases.h"
 #include "battle/kit/perception_floors.h"
 #include "battle/kit/preview_probe.h"
 #include "battle/kit/score_scenarios.h"
-#include "battle/logic/ai/approach_shared.h"
-#include "battle/logic/ai/guarded.h"
-#include "battle/logic/area.h"
-#include "battle/logic/floor_view.h"
-#include "battle/logic/range/range_request.h"
-#include "battle/logic/range/range_table.h"
-#include "battle/system.h"
-#include "battle/unit/state/logic_access.h"
-#include "battle/unit/state/logic_state.h"
-#include "battle/unit/unit.h"
+#include "battle/presentation/act/order.h"
+#include "battle/rules/logic/ai/approach_shared.h"
+#include "battle/rules/logic/ai/guarded.h"
+#include "battle/rules/range/range_request.h"
+#include "battle/rules/range/range_table.h"
+#include "battle/rules/shared/area.h"
+#include "battle/rules/shared/floor_view.h"
+#include "battle/rules/unit/state/logic_access.h"
+#include "battle/rules/unit/state/logic_state.h"
+#include "battle/rules/unit/unit.h"
+#include "battle/state/system.h"
 #include "command.h"
 #include "field/floor/floor.h"
 #include "gamedata/tables/tables.h"
@@ -301,7 +301,7 @@ int probe_approach(const parsed_arguments& parsed, std::ostream& out, std::ostre
 }
 
 // One skill use of the kit's score scenario NAME, with the skill table of
-// --program-folder (the committed tests/battle/logic/ai/skill/fixtures);
+// --program-folder (the committed tests/battle/rules/logic/ai/skill/fixtures);
 // without NAME, the scenario names with what each shows.
 int probe_score(const parsed_arguments& parsed, std::ostream& out, std::ostream& err) {
     if (parsed.positional.size() == 1) {

@@ -603,6 +603,30 @@ TEST(Geometry, RayMissesOutsideBehindAndAlongTheTriangle) {
                                   &u, &v, &dist));
 }
 
+TEST(Geometry, RayAgainstABoxMeetsItAheadOnlyFromOutsideOrInside) {
+    const D3DXVECTOR3 lo(-1, -1, -1), hi(1, 1, 1);
+    const struct {
+        D3DXVECTOR3 pos, dir;
+        bool hit;
+    } cases[] = {
+        {{0, 0, -5}, {0, 0, 1}, true},       // straight through
+        {{0, 0, -5}, {0, 0, -1}, false},     // the box behind the start
+        {{0, 0, 0}, {1, 2, 3}, true},        // from inside
+        {{2, 0, -5}, {0, 0, 1}, false},      // beside it, parallel
+        {{1, 1, -5}, {0, 0, 1}, true},       // along an edge
+        {{-5, -5, 0}, {1, 1, 0}, true},      // diagonal in one plane
+        {{-5, -4, 0}, {1, 0.4f, 0}, false},  // passing a corner
+        {{0, 0, 3}, {0, 0, 0}, false},       // no direction, outside
+        {{0.5f, 0, 0}, {0, 0, 0}, true},     // no direction, inside
+        {{0, 0, -5}, {0, std::nanf(""), 1}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(D3DXBoxBoundProbe(&lo, &hi, &c.pos, &c.dir), c.hit)
+            << c.pos.x << "," << c.pos.y << "," << c.pos.z << " dir " << c.dir.x << "," << c.dir.y
+            << "," << c.dir.z;
+    }
+}
+
 TEST(Geometry, BoundingVolumesOfStridedPositions) {
     struct Vertex {
         D3DXVECTOR3 pos;

@@ -7,13 +7,13 @@
 
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/order_dump.h"
-#include "battle/seed_block.h"
-#include "battle/system.h"
-#include "battle/unit/init_record.h"
-#include "battle/unit/kinds/bogey_unit.h"
-#include "battle/unit/kinds/valet_unit.h"
-#include "battle/unit/state/logic_state.h"
-#include "battle/unit/unit.h"
+#include "battle/rules/unit/init_record.h"
+#include "battle/rules/unit/kinds/bogey_unit.h"
+#include "battle/rules/unit/kinds/valet_unit.h"
+#include "battle/rules/unit/state/logic_state.h"
+#include "battle/rules/unit/unit.h"
+#include "battle/state/seed_block.h"
+#include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
@@ -112,7 +112,7 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
 // from the rules: a new battle's turn counters (player and enemy turn 1,
 // the others 0) and the snapshot the end of the player's turn stores; the
 // nine generators derived from the seed block of integer variables 0 to 12
-// as the battle was made (battle/seed_block.h), none drawn from (the
+// as the battle was made (battle/state/seed_block.h), none drawn from (the
 // placements shuffle copies, and only a candidate list's shuffle steps the
 // generator itself); the dungeon record's G1 to G30 as the kit
 // leaves them (all 0, no rule drew); the latest result; the battle document

@@ -43,7 +43,7 @@ std::string without_unit_streams(std::string report);
 // The random state a unit is made with, as the goldens work it out: the
 // seed block of integer variables 0 to 12, the words rotated by the cell
 // for an enemy placed at (x, y) (`enemy`), then the unit's serial
-// (battle/unit/init_record.h).
+// (battle/rules/unit/init_record.h).
 std::uint64_t derived_unit_seed(const std::vector<std::int32_t>& values, std::uint32_t serial,
                                 bool enemy, std::int32_t x, std::int32_t y);
 // The line "  state: ai 0xS streams ..." of a unit made with `seed` whose

@@ -13,9 +13,9 @@
 
 #include "base/math/d3dx_math.h"
 #include "base/string.h"
-#include "battle/interface/actors_port.h"
-#include "battle/interface/values.h"
 #include "battle/kit/recorder.h"
+#include "battle/presentation/interface/actors_port.h"
+#include "battle/presentation/interface/values.h"
 
 struct D3DLIGHT9;
 

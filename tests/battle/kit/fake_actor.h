@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "battle/interface/actor.h"
+#include "battle/presentation/interface/actor.h"
 
 namespace battle_kit {
 

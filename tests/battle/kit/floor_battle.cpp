@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "battle/kit/floor_kit.h"
-#include "battle/party/factories.h"
-#include "battle/system.h"
-#include "battle/unit/init_record.h"
-#include "battle/unit/kinds/enemy_unit.h"
-#include "battle/unit/kinds/player_unit.h"
+#include "battle/rules/party/unit_factories.h"
+#include "battle/rules/unit/init_record.h"
+#include "battle/rules/unit/kinds/enemy_unit.h"
+#include "battle/rules/unit/kinds/player_unit.h"
+#include "battle/state/system.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/gamedata_test_util.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "battle/system.h"
-#include "battle/unit/lower.h"
-#include "battle/unit/lower_list.h"
+#include "battle/rules/unit/lower.h"
+#include "battle/rules/unit/lower_list.h"
+#include "battle/state/system.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/item_list.h"
 #include "tlib/unit_record.h"

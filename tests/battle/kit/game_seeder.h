@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "battle/game_link.h"
+#include "battle/state/game_link.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/sections/valet_sections.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "battle/interface/port_makers.h"
 #include "battle/kit/recorder.h"
+#include "battle/presentation/interface/port_makers.h"
 
 namespace battle_kit {
 

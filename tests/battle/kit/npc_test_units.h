@@ -5,9 +5,9 @@
 // record (every answer a field the test sets, as battle_kit::test_unit_t).
 
 #include "battle/kit/test_unit.h"
-#include "battle/unit/init_record.h"
-#include "battle/unit/kinds/bogey_unit.h"
-#include "battle/unit/kinds/enemy_unit.h"
+#include "battle/rules/unit/init_record.h"
+#include "battle/rules/unit/kinds/bogey_unit.h"
+#include "battle/rules/unit/kinds/enemy_unit.h"
 
 namespace battle_kit {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/act/order.h"
+#include "battle/presentation/act/order.h"
 
 namespace tavrin::battle::act {
 class action_t;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "battle/unit/unit.h"
+#include "battle/rules/unit/unit.h"
 #include "gamedata/unit_tables/passive_table.h"
 
 namespace battle_kit {

@@ -17,7 +17,7 @@
 
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/unit/state/scoped.h"
+#include "battle/rules/unit/state/scoped.h"
 
 namespace tavrin::stratum {
 class floor_t;

@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "base/math/horizontal.h"
-#include "battle/unit/landing.h"
-#include "battle/unit/object.h"
+#include "battle/rules/unit/landing.h"
+#include "battle/rules/unit/object.h"
 
 namespace tavrin {
 

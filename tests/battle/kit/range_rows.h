@@ -5,7 +5,7 @@
 // plain and on derived rows, a pair deriving from each other, rows that
 // follow the companions (60) and the extensions (70, 80, 100), a row per
 // direction (90), numbers of every kind (91), short rows (92, 93) and odd
-// member names. tests/battle/logic/range/fixtures/data/btRange.dat is this
+// member names. tests/battle/rules/range/fixtures/data/btRange.dat is this
 // document, committed for the gametool test.
 
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace battle_kit {
 std::vector<std::uint8_t> range_fixture_document();
 
 // The range table of the area probes (gametool battle probe area; committed
-// as tests/battle/logic/fixtures/area/data/btRange.dat):
+// as tests/battle/rules/shared/fixtures/area/data/btRange.dat):
 //   1000  per direction, north {0,-1} {0,-2}, north-east {1,-1}; sizes 1, 2
 //   1001  option 0x20000 (odd facings mirrored), north {0,-1}, north-east
 //         {1,-1} {2,-1}

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "battle/interface/actor_binding.h"
-#include "battle/interface/waits.h"
+#include "battle/presentation/interface/actor_binding.h"
+#include "battle/presentation/interface/waits.h"
 
 namespace battle_kit {
 namespace {

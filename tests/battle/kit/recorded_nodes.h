@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/interface/command.h"
-#include "battle/interface/values.h"
 #include "battle/kit/recorder.h"
+#include "battle/presentation/interface/command.h"
+#include "battle/presentation/interface/values.h"
 
 namespace tavrin::Interface {
 class implement_t;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "battle/interface/motion_table.h"
 #include "battle/kit/call_text.h"
 #include "battle/kit/fake_actor.h"
+#include "battle/presentation/interface/motion_table.h"
 
 namespace battle_kit {
 

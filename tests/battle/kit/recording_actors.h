@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "battle/interface/actors_port.h"
 #include "battle/kit/recorded_nodes.h"
+#include "battle/presentation/interface/actors_port.h"
 
 namespace battle_kit {
 

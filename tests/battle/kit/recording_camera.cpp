@@ -1,7 +1,7 @@
 #include "battle/kit/recording_camera.h"
 
-#include "battle/interface/implement.h"
 #include "battle/kit/call_text.h"
+#include "battle/presentation/interface/implement.h"
 #include "core/scene.h"
 
 namespace battle_kit {

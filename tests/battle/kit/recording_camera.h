@@ -4,8 +4,8 @@
 // nothing, and every operation answers a recorded node that ends at once. A
 // shake adds its entry to the 3D scene's shake list when it runs.
 
-#include "battle/interface/camera_port.h"
 #include "battle/kit/recording_base.h"
+#include "battle/presentation/interface/camera_port.h"
 
 namespace battle_kit {
 

@@ -4,8 +4,8 @@
 // once; no unit has a volume and a table effect has the moments the
 // recorder lists for it (zeros for any other).
 
-#include "battle/interface/effects_port.h"
 #include "battle/kit/recording_base.h"
+#include "battle/presentation/interface/effects_port.h"
 
 namespace battle_kit {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/interface/hud_port.h"
 #include "battle/kit/recording_base.h"
+#include "battle/presentation/interface/hud_port.h"
 
 namespace battle_kit {
 

@@ -3,8 +3,8 @@
 // The kit's sound port: every sound and voice answers a recorded node that
 // ends at once.
 
-#include "battle/interface/sound_port.h"
 #include "battle/kit/recording_base.h"
+#include "battle/presentation/interface/sound_port.h"
 
 namespace battle_kit {
 

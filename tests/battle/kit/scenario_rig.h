@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "battle/act/action.h"
-#include "battle/act/order.h"
 #include "battle/kit/system_harness.h"
-#include "battle/system.h"
-#include "battle/unit/unit.h"
+#include "battle/presentation/act/act_action.h"
+#include "battle/presentation/act/order.h"
+#include "battle/rules/unit/unit.h"
+#include "battle/state/system.h"
 
 namespace battle_kit {
 

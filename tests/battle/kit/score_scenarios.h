@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "battle/kit/system_harness.h"
-#include "battle/logic/ai/skill/ai_score.h"
-#include "battle/logic/ai/skill/ai_score_setup.h"
-#include "battle/unit/skill_cache.h"
+#include "battle/rules/logic/ai/skill/ai_score.h"
+#include "battle/rules/logic/ai/skill/ai_score_setup.h"
+#include "battle/rules/unit/skill_cache.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"

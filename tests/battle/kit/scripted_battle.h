@@ -32,7 +32,7 @@
 namespace battle_kit {
 
 struct scripted_run_t {
-    // The screen's commands (battle/headless/screen_command.h).
+    // The screen's commands (battle/screen/screen_command.h).
     std::string commands;
     // Print the facade's timeline at each hand-back.
     bool facade = false;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "battle/interface/actor.h"
-#include "battle/interface/interface.h"
 #include "battle/kit/step_harness.h"
+#include "battle/presentation/interface/actor.h"
+#include "battle/presentation/interface/interface.h"
 #include "core/driver.h"
 
 namespace battle_kit {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "battle/screen_port.h"
+#include "battle/state/screen_port.h"
 
 namespace battle_kit {
 

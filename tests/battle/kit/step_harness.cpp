@@ -1,6 +1,6 @@
 #include "battle/kit/step_harness.h"
 
-#include "battle/interface/interface.h"
+#include "battle/presentation/interface/interface.h"
 #include "core/core.h"
 #include "core/pre_shared.h"
 #include "core/scene.h"

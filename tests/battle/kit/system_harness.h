@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/hooks.h"
 #include "battle/kit/game_seeder.h"
 #include "battle/kit/kit.h"
 #include "battle/kit/step_harness.h"
-#include "battle/root.h"
-#include "battle/system.h"
+#include "battle/state/hooks.h"
+#include "battle/state/root.h"
+#include "battle/state/system.h"
 #include "tlib/floor_cells.h"
 
 namespace battle_kit {
@@ -74,7 +74,7 @@ public:
     // "think_enemy SERIAL SITUATION INDEX MAY_ACT FIRST", "think_valet
     // SERIAL SITUATION INDEX MAY_ACT FIRST FLAG" and "think_bogey SERIAL
     // SITUATION INDEX MAY_ACT" (all answer 0); with `dispatch` the think
-    // hook becomes the decisions' own dispatch (battle/logic/ai), replacing
+    // hook becomes the decisions' own dispatch (battle/rules/logic/ai), replacing
     // fill_turn_hooks' recorder. fill_hooks fills the routines only.
     void fill_decision_hooks(bool dispatch = true);
     std::int32_t reward_id_answer = 0;

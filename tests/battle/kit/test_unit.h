@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "battle/unit/init_record.h"
-#include "battle/unit/kinds/npc_unit.h"
-#include "battle/unit/kinds/valet_unit.h"
-#include "battle/unit/unit.h"
+#include "battle/rules/unit/init_record.h"
+#include "battle/rules/unit/kinds/npc_unit.h"
+#include "battle/rules/unit/kinds/valet_unit.h"
+#include "battle/rules/unit/unit.h"
 
 namespace battle_kit {
 

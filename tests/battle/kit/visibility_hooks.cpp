@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "battle/hooks.h"
-#include "battle/unit/kinds/npc_unit.h"
+#include "battle/rules/unit/kinds/npc_unit.h"
+#include "battle/state/hooks.h"
 
 namespace battle_kit {
 

@@ -10,7 +10,7 @@ code under test. Run: python3 tests/battle/scripts/first_enemy_cells.py
 In a scripted run the party chain holds no perceived unit, so after the
 guarded approach to the player no second approach towards perceived targets
 runs (targets_loop False); the other form is printed for comparison.
-Checked: the win's moves of steps 1-4 (tests/battle/headless/
+Checked: the win's moves of steps 1-4 (tests/battle/screen/
 first_battle_test.cpp) and first_turns.golden whole: the moves of its 20
 steps, each step's act stamp and the end state's AI stream 0 (read from the
 golden file next to this script). Exit 0 when all match."""

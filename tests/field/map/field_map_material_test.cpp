@@ -14,8 +14,8 @@
 #include "device/model/d3dx_mesh.h"
 #include "device/texture/d3d_texture.h"
 #include "field/map/field_map_fixture.h"
-#include "field/map/field_material_draw.h"
 #include "field/map/xfile_extend.h"
+#include "field/render/field_material_draw.h"
 
 namespace field_map_material {
 
@@ -351,7 +351,9 @@ TEST_F(FieldMapMaterial, AThirtyTwoBitIndexedMeshKeepsItsFarVertexInItsListAndBo
     tavrin::field::field_load_t load;
     load.extension = extension.get();
     const tavrin::field::field_device_caps_t caps{true, true, true};
-    ASSERT_EQ(tavrin::field::SetupFieldMaterial(container, &record, &load, caps, u""), D3D_OK);
+    ASSERT_EQ(tavrin::field::SetupFieldMaterial(container, &record, &load, caps,
+                                                tavrin::field::kFieldMaterialDraws, u""),
+              D3D_OK);
     const SFieldMaterialExtend* extend = extend_of(&record);
     ASSERT_TRUE(extend);
     EXPECT_EQ(record.pass_mask & 0x8u, 0x8u) << "the box was made";
@@ -370,7 +372,8 @@ TEST_F(FieldMapMaterial, APreparedRecordIsNotPreparedAgain) {
     ASSERT_EQ(CModel::CollectSubsetIndices(container, &record), D3D_OK);
     record.draw = &tavrin::field::DrawClipMaterial;
     const tavrin::field::field_device_caps_t caps{true, true, true};
-    tavrin::field::SetupFieldMaterial(container, &record, nullptr, caps, u"");
+    tavrin::field::SetupFieldMaterial(container, &record, nullptr, caps,
+                                      tavrin::field::kFieldMaterialDraws, u"");
     EXPECT_FALSE(record.data);
     EXPECT_EQ(record.pass_mask, 0u);
     container->Release();

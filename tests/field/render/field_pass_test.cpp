@@ -157,16 +157,19 @@ protected:
 TEST_F(FieldPass, EveryBlendModeDrawsInItsPlaceThroughTheThreeShadowPasses) {
     load_scene(true);
     EXPECT_EQ(state_.features & 0x3000000Eu, 0x3000000Eu) << "clip, pocket, see-through, shadows";
-    const std::vector<std::string> pass = {"pocket", "1", "4", "7", "hook 1", "2", "3"};
+    // Each material draws through its callback: "copya" (2) after a
+    // depth-only pass, the translucent modes 8 to 11 (and the see-through
+    // material, drawn "alpha") once from each side.
+    const std::vector<std::string> pass = {"pocket", "1", "4", "7", "hook 1", "2", "2", "3"};
     std::vector<std::string> expected = {"hook 32", "clip"};
     expected.insert(expected.end(), pass.begin(), pass.end());
     expected.insert(expected.end(), pass.begin(), pass.end());
-    expected.push_back("see");
+    expected.insert(expected.end(), {"see", "see"});
     expected.insert(expected.end(), pass.begin(), pass.end());
     const std::vector<std::string> rest = {
-        "5",       "hook 5", "8",       "hook 8", "12",      "hook 12", "6",
-        "hook 6",  "14",     "hook 14", "9",      "hook 9",  "7",       "10",
-        "hook 10", "13",     "hook 13", "11",     "hook 11", "see",     "see"};
+        "5",  "hook 5",  "8",  "8",  "hook 8",  "12",  "hook 12", "6",   "hook 6",
+        "14", "hook 14", "9",  "9",  "hook 9",  "7",   "10",      "10",  "hook 10",
+        "13", "hook 13", "11", "11", "hook 11", "see", "see",     "see", "see"};
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(run(), expected);
     EXPECT_EQ(result_, 1);
@@ -188,7 +191,7 @@ TEST_F(FieldPass, WithoutShadowsOnlyTheColourPassRuns) {
     load_scene(false);
     const std::vector<std::string> drawn = run();
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "hook 1"), 1);
-    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "see"), 1);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "see"), 2) << "one pass, from both sides";
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "1"), 1);
     EXPECT_TRUE(recorder_.Calls("SetRenderTarget").empty());
 }

@@ -48,8 +48,8 @@ using tavrin::field::field_state_t;
 const D3DXVECTOR3 kSun(-0.5f, -1.0f, -0.3f);
 
 // What the draw callbacks of the test's materials need: the field state and
-// its shadow map (the material draw of the program is not part of this
-// test: these stand in for its shadow steps).
+// its shadow map (the materials draw their shadow steps alone, so that the
+// shot shows the shadow passes without the rest of the material draw).
 field_state_t* g_state = nullptr;
 
 // In the casting pass the casters' transforms, in the receiving pass the

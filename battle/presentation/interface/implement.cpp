@@ -1,0 +1,122 @@
+#include "battle/presentation/interface/implement.h"
+
+#include <stdexcept>
+
+#include "base/log.h"
+#include "battle/presentation/interface/actors_port.h"
+#include "battle/presentation/interface/camera_port.h"
+#include "battle/presentation/interface/effects_port.h"
+#include "battle/presentation/interface/hud_port.h"
+#include "battle/presentation/interface/sound_port.h"
+#include "core/core.h"
+#include "core/driver.h"
+#include "core/scene.h"
+
+namespace tavrin::Interface {
+namespace {
+
+// The port of `maker`, or null; an absent port is logged once, here.
+template <class Port>
+std::unique_ptr<Port> make_port(port_maker_t<Port>* maker, implement_t& state,
+                                const char16_t* name) {
+    std::unique_ptr<Port> port = maker ? maker->make(state) : nullptr;
+    if (!port)
+        LogPrintfW(u"error: interface_t: the %s port is not installed", name);
+    return port;
+}
+
+tavrin::core::core_t* core_of(tavrin::core::has_3d_t* scene) {
+    tavrin::core::core_t* core = scene ? scene->implement().core() : nullptr;
+    if (core == nullptr)
+        throw std::invalid_argument("interface_t: the 3D scene is not attached to a core");
+    return core;
+}
+
+std::shared_ptr<tavrin::driver::container_t> make_root(tavrin::core::core_t& core,
+                                                       std::int32_t priority) {
+    auto root = std::make_shared<tavrin::driver::container_t>(std::function<void()>(), priority);
+    core.advancers().push_back(root->detail());
+    return root;
+}
+
+}  // namespace
+
+implement_t::implement_t(const std::shared_ptr<implement_t>& self, interface_t* owner,
+                         tavrin::core::has_3d_t* scene, tavrin::core::has_adv_t* adventure,
+                         void* system_record, const port_makers_t& makers)
+    : tavrin::advancer::node_t(kAdvancePriority),
+      enable_pre_shared_from_this<implement_t>(self),
+      core_(core_of(scene)),
+      scene_(scene),
+      adventure_(adventure),
+      system_record_(system_record),
+      sub_container_(make_root(*core_, kSubPriority)),
+      main_container_(make_root(*core_, kMainPriority)),
+      hud_(make_port(makers.hud, *this, u"HUD")),
+      owner_(owner),
+      sub_(sub_container_.get()),
+      main_(main_container_.get()) {
+    actors_ = make_port(makers.actors, *this, u"actors");
+    camera_ = make_port(makers.camera, *this, u"camera");
+    effects_ = make_port(makers.effects, *this, u"effects");
+    sound_ = make_port(makers.sound, *this, u"sound");
+    core_->advancers().push_back(self);
+}
+
+implement_t::~implement_t() {
+    sound_.reset();
+    effects_.reset();
+    world_holder.reset();
+    follow_blockers.clear();
+    follow_target.reset();
+    player_actor.reset();
+    camera_.reset();
+    actors_.reset();
+    marked_units.storage().clear();
+    hud_.reset();
+    main_container_.reset();
+    sub_container_.reset();
+}
+
+void implement_t::advance(const tavrin::advancer::state_t&) {
+    if (camera_)
+        camera_->update_follow();
+}
+
+std::shared_ptr<actor_t> implement_t::add_actor(const std::shared_ptr<actor_init_t>& init) {
+    return actors_ ? actors_->add_actor(init) : nullptr;
+}
+
+void implement_t::remove_actor(unit_t unit) {
+    if (actors_)
+        actors_->remove_actor(unit);
+}
+
+std::shared_ptr<actor_t> implement_t::find_actor(unit_t unit) {
+    return actors_ ? actors_->find_actor(unit) : nullptr;
+}
+
+void implement_t::preload(std::int32_t actor_id) {
+    if (actors_)
+        actors_->preload(actor_id);
+}
+
+void implement_t::preload_all(const std::vector<std::int32_t>& actor_ids) {
+    if (actors_)
+        actors_->preload_all(actor_ids);
+}
+
+std::shared_ptr<arrow_t> implement_t::make_arrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
+                                                 float arc) {
+    return hud_ ? hud_->make_arrow(from, to, arc) : nullptr;
+}
+
+void implement_t::age_timed_entries() {
+    for (timed_entry_t& entry : timed_entries) {
+        ++entry.age;
+    }
+    std::erase_if(timed_entries,
+                  [](const timed_entry_t& entry) { return entry.age >= timed_entry_life; });
+}
+
+}  // namespace tavrin::Interface

@@ -1,0 +1,17 @@
+#include "battle/rules/logic/ai/valet/battle_rules_logic_ai_valet_install.h"
+
+#include "battle/rules/logic/ai/valet/valet_decisions.h"
+#include "battle/state/hooks.h"
+
+namespace tavrin::battle::logic {
+
+void install_valet_hooks(battle_hooks_t& hooks) {
+    if (!hooks.think_valet) {
+        hooks.think_valet.Set(&think_valet);
+    }
+    if (!hooks.think_bogey) {
+        hooks.think_bogey.Set(&think_bogey);
+    }
+}
+
+}  // namespace tavrin::battle::logic

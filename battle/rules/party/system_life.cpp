@@ -1,0 +1,191 @@
+// The battle system's construction and its creation.
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "battle/presentation/interface/interface.h"
+#include "battle/rules/unit/lower.h"
+#include "battle/rules/unit/lower_list.h"
+#include "battle/rules/unit/unit.h"
+#include "battle/state/game_link.h"
+#include "battle/state/hooks.h"
+#include "battle/state/root.h"
+#include "battle/state/seed_block.h"
+#include "battle/state/stratum_desc.h"
+#include "battle/state/system.h"
+#include "core/pre_shared.h"
+#include "device/texture/graphic_scene.h"
+#include "gamedata/tables/floor_records.h"
+
+namespace tavrin::battle {
+namespace {
+
+// Integer variables the battle sets when it is made.
+constexpr std::size_t unset_cell_x = 19;
+constexpr std::size_t unset_cell_z = 20;
+constexpr std::size_t var_21 = 21;
+constexpr std::size_t settings_counter_var = 25;
+constexpr std::size_t stage_var = 12;
+
+std::vector<std::int32_t> int_values_of(const game_link_t& game) {
+    std::vector<std::int32_t> values(game.int_value_count());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = game.int_value(i);
+    }
+    return values;
+}
+
+// 1 for the stage ids 0x25100008 and 0x25100009, 3 for 0x2510000A, else 0
+// (also when the array has no variable 12).
+std::int32_t dungeon_mode(const game_link_t& game) {
+    if (game.int_value_count() <= stage_var) {
+        return 0;
+    }
+    switch (static_cast<std::uint32_t>(game.int_value(stage_var))) {
+        case 0x25100008u:
+        case 0x25100009u:
+            return 1;
+        case 0x2510000Au:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+core::script_host_i& host_of(const system_setup_t& setup) {
+    return setup.script_host != nullptr ? *setup.script_host : core::program_script_host();
+}
+
+}  // namespace
+
+system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup, bool init_flag_in,
+                   bool mp_raised_in)
+    // 1-3. The core with the scene and adventure parts; they are constructed
+    // after it, and the core only keeps their addresses meanwhile.
+    : core::stepping::core_t(std::move(self), static_cast<core::has_3d_t*>(this),
+                             static_cast<core::has_adv_t*>(this)),
+      core::has_3d_t(),
+      core::has_adv_t(setup.script_host),
+      // 4-6.
+      difficulty(setup.game->difficulty()),
+      seeds(derive_seed_block(int_values_of(*setup.game))),
+      floor_settings((difficulty->rule_flags() & 0x01) != 0),
+      // 7.
+      stratum(std::make_unique<stratum_record_t>()),
+      serial_counter(std::make_unique<std::uint32_t>(1u)),
+      stop_time(std::numeric_limits<double>::quiet_NaN()),
+      spawn_time(std::numeric_limits<double>::quiet_NaN()),
+      root(setup.root),
+      globals(setup.root != nullptr ? &setup.root->globals : nullptr),
+      game_(setup.game),
+      skip_enable_(setup.skip_enable),
+      hooks_(setup.root != nullptr ? &setup.root->hooks : nullptr) {
+    has_adv_t::core = this;
+    exclamation_setting = setup.exclamation;
+    choose_default_script();
+    host_of(setup).collect_garbage();
+    game_->set_int_value(settings_counter_var, 0);
+
+    // 8. The facade over the attached scene.
+    has_3d_t::attach(*this);
+    interface =
+        std::make_unique<Interface::interface_t>(this, this, stratum->data(), *setup.makers);
+    interface_view = interface.get();
+
+    // 9, 10.
+    if (globals != nullptr) {
+        globals->kept.act_serial = 1;
+    }
+    if (setup.puppet_accelerator != nullptr) {
+        lifetime_holds.push_back(setup.puppet_accelerator);
+    }
+
+    // 11. The remaining members in declaration order.
+    player_setup_pending = !init_flag_in;
+    mp_raised = mp_raised_in;
+    placement_generator = derive_generator(seeds, placement_recipe);
+    trap_generator = derive_generator(seeds, trap_recipe);
+    relocation_generator = derive_generator(seeds, relocation_recipe);
+    floor_state = std::make_unique<floor_state_t>();
+    floor_state->dungeon_mode = dungeon_mode(*game_);
+    terrain_flags = std::make_unique<std::uint32_t>(0u);
+    init_token = std::make_shared<std::int32_t>(0);
+    start_token = std::make_shared<std::int32_t>(0);
+    seed_view = &seeds;
+    stratum_view = stratum.get();
+    serial_view = serial_counter.get();
+    lowers = std::make_unique<lower_list_t>(*setup.floor_size);
+    item_generator = derive_generator(seeds, item_recipe);
+    for (std::size_t i = 0; i < generator_set_t::member_count; ++i) {
+        acquisition_generators[i] = derive_generator(seeds, acquisition_recipes[i]);
+    }
+    bomb_generator = derive_generator(seeds, bomb_recipe);
+    presentation_random = derive_presentation_random(seeds);
+    if (setup.puppet_random != nullptr) {
+        *setup.puppet_random = derive_generator(seeds, puppet_recipe);
+    }
+    rules_generator = &trap_generator;
+    floor_state_view = floor_state.get();
+    floor_settings_view = &floor_settings;
+    init_flag = init_flag_in;
+    deviltry_revision = setup.party_revision - 1;
+    reveal_map.max_load_factor(1.0f);
+    reveal_map.rehash(8);
+
+    // 12.
+    life.push_back(init_token);
+    life.push_back(start_token);
+    // 13-17.
+    game_->clear_battle_document();
+    game_->reset_latest_result();
+    if (globals != nullptr) {
+        globals->kept.resume_label = game_->saved_label();
+    }
+    game_->touch_dungeon_record();
+    game_->set_int_value(unset_cell_x, static_cast<std::int32_t>(0x80000000u));
+    game_->set_int_value(unset_cell_z, static_cast<std::int32_t>(0x80000000u));
+    game_->set_int_value(var_21, 4);
+
+    // 18. Placeholders until the field map is loaded.
+    core::scene_t& scene = implement().scene();
+    const D3DXVECTOR3 eleven(11.0f, 11.0f, 11.0f);
+    graphic::assign_camera(scene.target_camera, eleven, eleven);
+    graphic::assign_perspective(scene.target_projection, {11.0f, 11.0f, 11.0f, 11.0f});
+
+    // 19. The other players' actors, when they may be switched in.
+    const std::size_t entered = game_->entered_player_count();
+    if (entered >= 2) {
+        interface->preload(10);
+        interface->preload(20);
+    }
+    if (entered >= 3) {
+        interface->preload(30);
+    }
+
+    // 20.
+    activate();
+    if (hooks_ != nullptr) {
+        log_empty_hooks(*hooks_);
+    }
+}
+
+system_t::system_t()
+    : core::stepping::core_t({}, nullptr, nullptr),
+      difficulty(nullptr),
+      stratum(std::make_unique<stratum_record_t>()),
+      serial_counter(std::make_unique<std::uint32_t>(1u)),
+      stop_time(std::numeric_limits<double>::quiet_NaN()),
+      spawn_time(std::numeric_limits<double>::quiet_NaN()) {
+    seed_view = &seeds;
+    stratum_view = stratum.get();
+    serial_view = serial_counter.get();
+    rules_generator = &trap_generator;
+    floor_settings_view = &floor_settings;
+}
+
+std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised) {
+    return pre_shared::create<system_t>(setup, init_flag, mp_raised);
+}
+
+}  // namespace tavrin::battle

@@ -1,0 +1,123 @@
+// Companions called onto the floor beside the player.
+
+#include <cfloat>
+#include <memory>
+
+#include "battle/presentation/interface/actor_callbacks.h"
+#include "battle/presentation/interface/interface.h"
+#include "battle/presentation/interface/values.h"
+#include "battle/rules/party/unit_factories.h"
+#include "battle/rules/shared/free_cells.h"
+#include "battle/rules/shared/occupancy.h"
+#include "battle/rules/unit/init_record.h"
+#include "battle/rules/unit/kinds/player_unit.h"
+#include "battle/rules/unit/kinds/valet_unit.h"
+#include "battle/state/system.h"
+#include "core/driver.h"
+#include "tlib/info_tables.h"
+
+namespace tavrin::battle {
+
+valet_target_t system_t::valet_call_target(std::int32_t id, bool live) {
+    if (is_unit_present(id, live)) {
+        return {};
+    }
+    std::shared_ptr<unit::player_unit_t> player = get_player();
+    const info::unitinf_t* record = info::find_unitinf(id);
+    if (player == nullptr || record == nullptr) {
+        return {};
+    }
+    return {std::move(player), record};
+}
+
+bool system_t::can_call_valet(std::int32_t id) {
+    return valet_call_target(id, true).record != nullptr;
+}
+
+spawned_unit_t system_t::spawn_valet(std::int32_t id, std::int32_t caller_value,
+                                     bool keep_direction, const std::shared_ptr<void>& hold,
+                                     const horizontal_t<std::int32_t>* centre,
+                                     const actor_node_t& watched,
+                                     const horizontal_t<std::int32_t>* cell, bool tail,
+                                     bool keep_hp, bool live) {
+    // 1.
+    const valet_target_t target = valet_call_target(id, live);
+    if (target.record == nullptr) {
+        return {};
+    }
+    const unit::player_unit_t& player = *target.player;
+    const info::unitinf_t& record = *target.record;
+    // 2.
+    std::int32_t direction = player.dir;
+    if (!keep_direction) {
+        direction = player.dir >= 0 && player.dir <= 7 ? (player.dir + 2) % 8 : -1;
+    }
+    // 3. The spiral around the centre, nearest the player first.
+    const horizontal_t<std::int32_t> player_cell{player.x, player.y};
+    const logic::placement_query_t query{0, record.kind(), record.footprint(), record.id(), this};
+    const logic::free_cell_t free =
+        logic::find_closest_free_cell(centre != nullptr ? *centre : player_cell, direction, query,
+                                      &player_cell, &logic::can_occupy_query);
+    // 4.
+    horizontal_t<std::int32_t> at{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+    if (cell != nullptr && cell->x != Interface::kUnsetCoordinate) {
+        at = *cell;
+    } else if (free.found) {
+        at = free.cell;
+    } else {
+        return {};
+    }
+    // 5. After the greatest companion key (the player's own key aside).
+    std::uint32_t order = 0;
+    for (auto it = chain_map.rbegin(); it != chain_map.rend(); ++it) {
+        if (it->first != player_chain_key) {
+            order = it->first.order + 1;
+            break;
+        }
+    }
+    unit::side_t side;
+    side.ally = unit::side_t::ally_valet;
+    // 6.
+    unit::valet_init_record_t made;
+    unit::make_init_record(made, this, *serial_counter, &record, at, direction, side, seeds,
+                           nullptr);
+    made.party_order = static_cast<std::int32_t>(order);
+    made.spawn_flag = tail;
+    made.spawn_value = caller_value;
+    const std::shared_ptr<unit::valet_unit_t> valet = make_valet_unit(made);
+    if (valet == nullptr) {
+        return {};
+    }
+    // 7.
+    if (!keep_hp) {
+        valet->set_hp(DBL_MAX, false);
+    }
+    valet->refresh();
+    // 8.
+    register_in_party_chain(valet);
+    normalize_party_chain();
+    add_unit(valet);
+    valet->enlist();
+    // 9.
+    actor_node_t chain = attach_party_actor(*valet).chain;
+    Interface::interface_t* facade = interface_view;
+    if (facade != nullptr && chain != nullptr) {
+        const auto serial = static_cast<Interface::unit_t>(valet->serial);
+        if (watched != nullptr) {
+            chain = chain->push(facade->wait_watch(watched));
+        }
+        chain = chain->push(facade->add_valet(serial, record.id(), valet->level(), valet->raw_hp(),
+                                              valet->max_hp(),
+                                              {valet->chain_key.order, valet->chain_key.tail}));
+        if (hold != nullptr) {
+            chain = chain->push(Interface::make_hide_actor_callback(
+                facade->state(), serial, hold, Interface::fade_timing_t::by_default(),
+                Interface::fade_timing_t::by_default(), -1, 0.0));
+            chain = chain->push(facade->unit_wait(serial, hold));
+        }
+    }
+    // 10.
+    return {valet, chain};
+}
+
+}  // namespace tavrin::battle

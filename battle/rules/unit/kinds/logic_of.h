@@ -1,0 +1,36 @@
+#pragma once
+
+// The logic state of any unit, by its class: a computer-controlled unit's
+// ai_t, the player unit's pc_t, any other unit's plain log_t; each made on
+// first use (battle/rules/unit/state/logic_access.h).
+
+#include <cstdint>
+
+namespace tavrin::battle {
+class system_t;
+}
+
+namespace tavrin::battle::unit {
+class unit_t;
+}
+
+namespace tavrin::battle::logic {
+
+class log_t;
+
+log_t* log_of(unit::unit_t& unit);
+
+// The logic state's reason word, cleared first when the unit lacks passive
+// kind 28.
+std::int32_t reason_of(unit::unit_t& unit);
+
+// The player's alternation flag (its controller's mode_flag), cleared first
+// when the unit no longer has passive kind 27; false for a unit without a
+// player controller.
+bool pc_kind27_flag(unit::unit_t& unit);
+
+// Sets `alerted` in the AI state of every enemy of the battle (the
+// computer-controlled units with a foe byte).
+void alert_all_enemies(system_t& system);
+
+}  // namespace tavrin::battle::logic

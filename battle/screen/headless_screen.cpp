@@ -1,0 +1,390 @@
+#include "battle/screen/headless_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/clock.h"
+#include "battle/presentation/act/order.h"
+#include "battle/presentation/interface/implement.h"
+#include "battle/presentation/interface/interface.h"
+#include "battle/rules/party/life_cycle.h"
+#include "battle/rules/unit/kinds/npc_unit.h"
+#include "battle/rules/unit/kinds/player_unit.h"
+#include "battle/rules/unit/lower.h"
+#include "battle/rules/unit/lower_list.h"
+#include "battle/state/game_link.h"
+#include "battle/state/globals.h"
+#include "battle/state/hooks.h"
+#include "battle/state/root.h"
+#include "battle/state/system.h"
+#include "core/driver.h"
+#include "field/floor/floor.h"
+#include "field/floor/implement.h"
+#include "gamedata/state/saved_state.h"
+#include "tlib/unit_record.h"
+
+namespace tavrin::battle::headless {
+
+namespace {
+
+// The trap kind of an exit (the trap record's int32 at byte 20).
+constexpr std::int32_t exit_trap_kind = 2;
+constexpr std::size_t trap_kind_offset = 20;
+// The latest result of a floor left through an exit.
+constexpr std::int32_t next_floor_result = 4;
+// Integer game variable 40: suppresses the next step-on collection once.
+constexpr std::size_t suppress_collect_variable = 40;
+
+}  // namespace
+
+headless_screen_t::headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script)
+    : system_(system), env_(env), script_(script) {}
+
+void headless_screen_t::note(const std::string& line) {
+    if (script_.trace) {
+        script_.trace(line);
+    }
+}
+
+void headless_screen_t::fail(const std::string& message) {
+    if (script_.error.empty()) {
+        script_.error = "error: " + message;
+        note(script_.error);
+    }
+    end_screen();
+}
+
+void headless_screen_t::end_screen() {
+    if (!ended_) {
+        ended_ = true;
+        suicide();
+    }
+}
+
+bool headless_screen_t::player_due() const {
+    return system_.seen_turn_pc == system_.turn_pc && system_.seen_turn_en == system_.turn_en;
+}
+
+bool headless_screen_t::is_busy() {
+    while (!modal_nodes.empty() && modal_nodes.back().expired()) {
+        modal_nodes.pop_back();
+    }
+    if (!modal_nodes.empty()) {
+        return true;
+    }
+    const Interface::interface_t* facade = system_.interface_view;
+    if (facade != nullptr) {
+        const auto& main = facade->state()->main_container();
+        if (main != nullptr && !main->detail()->first_alive()) {
+            return true;
+        }
+    }
+    if (system_.hand_over != 0) {
+        return true;
+    }
+    if (system_.wait_for_script) {
+        if (script_.battle_on_top && !script_.battle_on_top()) {
+            return true;
+        }
+        system_.wait_for_script = false;
+    }
+    return false;
+}
+
+bool headless_screen_t::is_ready() {
+    return player_due() && !is_busy() && GetHighResolutionTime() > input_hold_until &&
+           !system_.screen_has_pending_use() && !env_.root.globals.kept.debug_save_override;
+}
+
+bool headless_screen_t::is_settled() {
+    return command_phase || is_ready();
+}
+
+bool headless_screen_t::is_working() {
+    return !pending_items.empty() || (!player_due() && !is_busy());
+}
+
+void headless_screen_t::hold_input_for(double seconds) {
+    if (std::isnan(seconds)) {
+        return;
+    }
+    const double until = GetHighResolutionTime() + seconds;
+    input_hold_until = std::isnan(input_hold_until) ? until : std::max(input_hold_until, until);
+}
+
+bool headless_screen_t::is_idle() const {
+    return const_cast<headless_screen_t*>(this)->is_ready();
+}
+
+void headless_screen_t::update_phase() {
+    ready = is_ready();
+    command_phase = ready && system_.get_player() != nullptr;
+    no_result = data::latest_result().result == -1;
+}
+
+void headless_screen_t::check_battle_events() {
+    phase_was_open_ = command_phase;
+    update_phase();
+    // The loss: the battle ended without its player. No question box can
+    // be made here, so it ends the quiet way: an empty entry on the command
+    // container, then the screen goes.
+    if (player_alive && ready && !command_phase && system_.get_player() == nullptr) {
+        player_alive = false;
+        note("end no player");
+        if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+            facade->container()->push(std::shared_ptr<driver::node_t>());
+        }
+        end_screen();
+        return;
+    }
+    // The win event.
+    if (system_.win_event != 0 && command_phase && (!phase_was_open_ || system_.win_event > 1)) {
+        const bool enemy_left =
+            std::any_of(system_.units.begin(), system_.units.end(), [](const auto& entry) {
+                return entry.second != nullptr && entry.second->side.foe != 0;
+            });
+        if (!enemy_left) {
+            system_.win_event = 0;
+            note("win event");
+            if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+                const bool quiet = system_.finish_asap;
+                auto chain = facade->container()->push(facade->wait_time(quiet ? 2.0 : 0.0));
+                std::function<void()> after;
+                if (quiet) {
+                    std::weak_ptr<core::core_t> weak_system = system_.weak_from_this();
+                    system_t* raw = &system_;
+                    after = [weak_system, raw] {
+                        if (weak_system.expired()) {
+                            return;
+                        }
+                        if (auto screen = raw->screen.lock(); screen != nullptr) {
+                            screen->suicide();
+                        }
+                    };
+                }
+                chain->push(facade->enqueue(u"win_event", {}, std::move(after)));
+            }
+            update_phase();
+        } else {
+            system_.win_event = 1;
+        }
+    }
+    // The end by a result.
+    if (command_phase && data::latest_result().result != -1) {
+        note("end result " + std::to_string(data::latest_result().result));
+        end_screen();
+    }
+}
+
+void headless_screen_t::input(inputter::state_t& state) {
+    static_cast<void>(state);
+    if (ended_) {
+        return;
+    }
+    ++moments;
+    // The quick save the start (or a floor change) asked for.
+    if (env_.root.globals.kept.quick_save_pending) {
+        note("quick save");
+        save_progress(env_, true, true);
+    }
+    check_battle_events();
+    if (ended_) {
+        return;
+    }
+    // The per-turn flow while it has work.
+    std::int32_t calls = 0;
+    while (!ended_ && is_working()) {
+        if (++calls > turn_call_cap) {
+            fail("the end of the turn is still working after " + std::to_string(turn_call_cap) +
+                 " calls");
+            return;
+        }
+        step_turn();
+    }
+    if (ended_) {
+        return;
+    }
+    check_battle_events();
+    if (ended_ || !command_phase) {
+        return;
+    }
+    run_deferred_visibility();
+    // The command stage with the battle changed since its last step: the
+    // suspend save, its time not played as game time. The run's player
+    // gives its next command at the following moment, so that each step
+    // is saved once before the next one opens.
+    if (env_.root.globals.kept.battle_changed) {
+        note("suspend save");
+        save_progress(env_, true, false);
+        system_.clock().skip_next = true;
+        return;
+    }
+    take_command();
+}
+
+void headless_screen_t::run_deferred_visibility() {
+    const std::vector<std::shared_ptr<unit::npc_unit_t>> units = system_.take_deferred_visibility();
+    if (units.empty()) {
+        return;
+    }
+    act::order_list_t orders;
+    for (const std::shared_ptr<unit::npc_unit_t>& unit : units) {
+        unit->update_visibility(orders, false, nullptr);
+    }
+    note("deferred visibility " + std::to_string(units.size()) + " units, " +
+         std::to_string(orders.size()) + " orders");
+    if (script_.orders) {
+        script_.orders(orders, system_.globals->kept.act_serial);
+    }
+    if (system_.interface_view != nullptr) {
+        act::perform_orders(*system_.interface_view, orders);
+    }
+}
+
+bool headless_screen_t::presentation_playing() const {
+    const Interface::interface_t* facade = system_.interface_view;
+    if (facade == nullptr) {
+        return false;
+    }
+    const auto& sub = facade->state()->sub_container();
+    return sub != nullptr && !sub->detail()->first_alive();
+}
+
+void headless_screen_t::take_command() {
+    std::shared_ptr<unit::player_unit_t> player = system_.get_player();
+    if (player == nullptr) {
+        return;
+    }
+    // The screen takes commands while the acts still play (the busy test
+    // reads the main container only); a run's commands would then all come
+    // within a few frames, and the battle would end before any act's
+    // presentation had run its course. The run's player watches each step
+    // play out first, as a player at the keys does.
+    if (presentation_playing()) {
+        return;
+    }
+    if (script_.hold_command && script_.hold_command()) {
+        return;
+    }
+    if (script_.turn_limit > 0 && static_cast<std::int64_t>(script_.taken) >= script_.turn_limit) {
+        script_.turns_done = true;
+        note("end after " + std::to_string(script_.turn_limit) + " turns");
+        end_screen();
+        return;
+    }
+    if (script_.steps < script_.step_limit && walk_plan_step(*player)) {
+        return;
+    }
+    if (script_.taken >= script_.commands.size() && script_.turn_limit <= 0) {
+        fail("the commands ran out after " + std::to_string(script_.taken) +
+             " while the battle is undecided");
+        return;
+    }
+    // Past the list (a run of so many turns only) the player waits.
+    const screen_command_t command = script_.taken < script_.commands.size()
+                                         ? script_.commands[script_.taken]
+                                         : screen_command_t{};
+    ++script_.taken;
+    if (script_.steps >= script_.step_limit) {
+        fail("more than " + std::to_string(script_.step_limit) + " steps");
+        return;
+    }
+    note("command " + std::to_string(script_.taken) + ": " + command_text(command));
+    run_command(command, *player);
+}
+
+void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
+    // The cell the player stands on, once per new cell; integer variable 40
+    // suppresses one collection.
+    const stratum::implement_t* grid =
+        system_.floor != nullptr ? system_.floor->implementation() : nullptr;
+    const std::int32_t width = grid != nullptr ? grid->width() : 0;
+    const std::int32_t height = grid != nullptr ? grid->height() : 0;
+    const auto area = player.area();
+    const std::int32_t cell = area.x0 >= 0 && area.y0 >= 0 && area.x0 < width && area.y0 < height
+                                  ? area.y0 * width + area.x0
+                                  : -1;
+    if (cell == system_.player_cell) {
+        return;
+    }
+    system_.player_cell = cell;
+    if (game_link_t* game = system_.game(); game != nullptr &&
+                                            game->int_value_count() > suppress_collect_variable &&
+                                            game->int_value(suppress_collect_variable) != 0) {
+        game->set_int_value(suppress_collect_variable, 0);
+        return;
+    }
+    if (system_.lowers == nullptr) {
+        return;
+    }
+    const auto objects = system_.lowers->objects_in_rect(area);
+    // The items and traps stepped on, the largest category first: they are
+    // taken from the back. An exit asks its question at once (below).
+    pending_items.clear();
+    for (const auto& object : objects) {
+        const auto* trap = dynamic_cast<const unit::ltrap_t*>(object.get());
+        const bool exit = trap != nullptr && trap->record != nullptr &&
+                          trap->record->i32_at(trap_kind_offset) == exit_trap_kind;
+        if ((trap != nullptr && !exit) || dynamic_cast<unit::litem_t*>(object.get()) != nullptr) {
+            pending_items.push_back(object);
+        }
+    }
+    std::stable_sort(
+        pending_items.begin(), pending_items.end(),
+        [](const std::weak_ptr<unit::lower_t>& a, const std::weak_ptr<unit::lower_t>& b) {
+            const auto category = [](const std::weak_ptr<unit::lower_t>& w) {
+                const auto object = w.lock();
+                return object != nullptr && object->record != nullptr ? object->record->kind() : 0;
+            };
+            return category(a) > category(b);
+        });
+    for (const auto& object : objects) {
+        auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
+        if (trap == nullptr || trap->record == nullptr) {
+            continue;
+        }
+        if (trap->record->i32_at(trap_kind_offset) == exit_trap_kind) {
+            pending_items.clear();
+            exit_query(*trap);
+            return;
+        }
+    }
+}
+
+void headless_screen_t::exit_query(unit::ltrap_t& trap) {
+    // The question box is answered yes at once: a new entry of the command
+    // container, then leave_floor.
+    note("exit question " + std::to_string(trap.serial) + ": yes");
+    if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+        facade->container()->push(std::shared_ptr<driver::node_t>());
+    }
+    leave_floor(trap.no);
+}
+
+void headless_screen_t::leave_floor(std::int32_t destination) {
+    if (data::latest_result().result == -1) {
+        data::latest_result_t& result = data::latest_result_for_change();
+        result.result = next_floor_result;
+        result.value = destination;
+    }
+    note("leave floor " + std::to_string(destination));
+    end_screen();
+}
+
+std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
+                                                        screen_script_t& script) {
+    auto screen = std::make_shared<headless_screen_t>(system, env, script);
+    system.inputters().push_back(std::shared_ptr<inputter::node_t>(screen));
+    suicider::attach(system.owned_nodes, screen);
+    system.life.push_back(std::weak_ptr<void>(screen));
+    if (script.trace) {
+        script.trace("screen made");
+    }
+    return screen;
+}
+
+std::shared_ptr<main_t> headless_screen_port_t::make_main(system_t& system) {
+    return make_headless_screen(system, env_, script_);
+}
+
+}  // namespace tavrin::battle::headless

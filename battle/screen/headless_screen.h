@@ -1,0 +1,359 @@
+#pragma once
+
+// The battle screen without a window: the node that runs one battle for
+// tests and gametool. Its screen port makes it (headless_screen_port_t)
+// once the battle's start has played; it lives in the system's owner list,
+// keeps the battle running through the core's life list and takes the input
+// of every sub-step, as the screen with a window will:
+//
+//   - readiness: the player is due (the system's turn counters equal the
+//     turn snapshot), nothing is busy (no live modal node, nothing alive in
+//     the facade's main container) and the clock is strictly past
+//     `input_hold_until`;
+//   - the command phase, the loss of the player (always the quiet way: no
+//     question box can be shown), the win event and the end by a result;
+//   - the per-turn flow's end of turn and its finish;
+//   - one command of its list at each moment the command phase is open,
+//     through the step paths, or while a walk plan is active, the plan's
+//     next step in place of a command; a run whose list is used up while the battle
+//     is undecided stops with an error, and so does a run past its step cap.
+//
+// An exit trap under the player asks its question; the headless screen
+// answers yes, and leave_floor ends the floor with {4, destination}.
+// The per-turn flow takes the objects collected under the player one by
+// one: items are picked up, other traps spring (trigger_trap: their
+// skill's act, their disposal, the pit's question); each object's log
+// lines follow, then a wait of 0.5 s. Screen services not built yet (the
+// menu's trap flow, the per-step routine) answer -1 and leave one trace
+// line.
+//
+// Every event leaves one line in the screen's trace ("screen made", "quick
+// save", "step N walk 2", "end result 3", ...).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/math/horizontal.h"
+#include "battle/screen/screen_command.h"
+#include "battle/state/hooks.h"
+#include "battle/state/screen_port.h"
+
+namespace tavrin::driver {
+class node_t;
+}
+
+namespace tavrin::battle {
+struct battle_env_t;
+class system_t;
+}  // namespace tavrin::battle
+
+namespace tavrin::battle::act {
+class order_list_t;
+}
+
+namespace tavrin::battle::logic {
+struct use_context_t;
+}
+
+namespace tavrin::battle::unit {
+class litem_t;
+class lower_t;
+class ltrap_t;
+class unit_t;
+class player_unit_t;
+}  // namespace tavrin::battle::unit
+
+namespace tavrin::battle::headless {
+
+// The step cap of one run: a battle that opens more steps than this stops
+// with an error.
+inline constexpr std::int64_t step_cap = 10000;
+// The cap of the per-turn flow's calls within one input moment; a flow
+// that is still working after them stops the run with an error.
+inline constexpr std::int32_t turn_call_cap = 10000;
+
+// What a run gives the screen and reads back from it.
+struct screen_script_t {
+    std::vector<screen_command_t> commands;
+    // One line per event; may be empty.
+    std::function<void(const std::string& line)> trace;
+    // Every order list a step performs, with the step's act counter; may be
+    // empty.
+    std::function<void(const act::order_list_t& orders, std::uint64_t act_counter)> orders;
+    // Set once the run must stop ("error: ..."); the screen then removes
+    // itself.
+    std::string error;
+    // A command that would open a step past this many stops the run.
+    std::int64_t step_limit = step_cap;
+    // Steps opened, commands taken.
+    std::int64_t steps = 0;
+    std::size_t taken = 0;
+    // With a positive limit the run is one of so many player turns: once
+    // the commands are used up the player waits, and when this many
+    // commands (waits included) were taken the screen ends the run quietly
+    // at the next command phase (`turns_done` set, no error). 0: no limit,
+    // and used-up commands stop the run with an error.
+    std::int64_t turn_limit = 0;
+    bool turns_done = false;
+    // Whether stepping on an item picks it up ("pickup on|off").
+    bool pick_up = true;
+    // Whether the battle's own process is on top of the process stack; empty:
+    // it always is (a run puts no script process above the battle).
+    std::function<bool()> battle_on_top;
+    // Asked at the command stage before each command is taken; true holds
+    // the command back to the next moment (a run asks for a save there).
+    // May be empty.
+    std::function<bool()> hold_command;
+};
+
+// What a trap's flow hands the per-turn flow: whether the step must start
+// again from the collection (the trap's act moved the player), and the
+// node after which the object's log lines go (none: the command
+// container).
+struct trap_flow_result_t {
+    bool restart = false;
+    std::shared_ptr<driver::node_t> chain;
+};
+
+// A pending area: a footprint whose floor objects the per-turn flow
+// collects next, and whether the player stepped on it itself.
+struct pending_area_t {
+    h_rect_t<std::int32_t> area;
+    std::uint8_t stepped = 0;
+};
+
+class headless_screen_t final : public main_t {
+public:
+    headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script);
+
+    void input(inputter::state_t& state) override;
+    // The system's idle question: is_ready.
+    bool is_idle() const override;
+    // The headless screen prepares no multi-step move or use: never.
+    bool has_prepared_use() const override { return false; }
+
+    // ---- The services of the game-data interface
+    // (battle/screen/screen_services.cpp). A use, an attack and a
+    // targeted use run at once as the player's step (open_context_step);
+    // the pick-up step is pick_up_item's; the trap flow, the per-step
+    // routine, the node list and the manual leave one trace line each and
+    // carry out nothing ("no act").
+
+    bool start_use(unit::player_unit_t& player, camp::node_t* menu,
+                   logic::use_context_t& use) override;
+    bool start_attack(unit::player_unit_t& player, bool mode, camp::node_t* menu) override;
+    bool start_targeted_use(unit::player_unit_t& player, bool mode, camp::node_t* menu,
+                            logic::use_context_t& use) override;
+    screen_pick_up_t pick_up_step(unit::litem_t& item, unit::player_unit_t& player,
+                                  act::order_list_t& orders) override;
+    bool trap_flow(unit::ltrap_t& trap, unit::player_unit_t& player,
+                   act::order_list_t& orders) override;
+    void play_orders(act::order_list_t& orders, bool wait) override;
+    void per_step_routine(unit::player_unit_t& player, bool mode, camp::node_t* menu,
+                          std::int32_t word, bool ending_motion) override;
+    void add_completion_step(logic::use_context_t& use, std::int32_t kind,
+                             const std::vector<data::item_t>& entries) override;
+    void show_notice(std::u16string_view text, const camp::notice_t* notice) override;
+    void show_manual(camp::node_t* menu) override;
+
+    // ---- Readiness.
+
+    // The pair behind the turn snapshot equals the system's player-turn and
+    // enemy-turn counters.
+    bool player_due() const;
+    // A live modal node (expired ones are dropped from the back), a live
+    // node in the facade's main container, the system's hand-over counter
+    // not 0, or its wait-for-script flag set while the battle's process is
+    // not on top (once it is, the flag is cleared).
+    bool is_busy();
+    // player_due, not busy, the clock strictly past input_hold_until, no
+    // prepared use and the debug save override off.
+    bool is_ready();
+    // command_phase, or is_ready.
+    bool is_settled();
+    // The per-turn flow still has work: objects pending, or the player is
+    // not due and nothing plays.
+    bool is_working();
+    // input_hold_until := max(itself, now + seconds); NaN changes nothing,
+    // a NaN hold is replaced.
+    void hold_input_for(double seconds);
+
+    // ---- The command phase and the battle's events; both run the other
+    // rules of the moment too.
+    void update_phase();
+    void check_battle_events();
+
+    // ---- The step paths. Each: right_latch cleared, the battle step
+    // opened, the turn driver run (the player's part first), the
+    // battle-changed flag set, the orders performed on a stage of the
+    // facade, step_kind and turn_phase set, the advance booster asked for.
+    void open_move_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                        std::int32_t direction);
+    void open_wait_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                        std::int32_t direction, bool flag);
+    void open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                       const screen_command_t& command);
+    void open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode);
+    // A use prepared by a menu (the game-data interface) as the player's
+    // step.
+    void open_context_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                           logic::use_context_t& use);
+    void open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
+                         std::uint8_t option);
+
+    // One step of the player's walk plan (walk_plan of the screen), in the
+    // player's facing, in place of a command; the plan ends when its steps
+    // are used up or a step leaves the player where it stood. False when
+    // no plan is active.
+    bool walk_plan_step(unit::player_unit_t& player);
+
+    // ---- The per-turn flow: one call of its phase machine, and the end
+    // of the player's turn (phase 2).
+    void step_turn();
+    void end_player_turn();
+
+    // ---- Floors: the exit question of a trap under the player, answered
+    // yes; leave_floor sets {4, destination} unless a result is set, and
+    // ends the screen.
+    void exit_query(unit::ltrap_t& trap);
+    void leave_floor(std::int32_t destination);
+
+    // ---- Traps under the player (battle/screen/screen_trap.cpp).
+
+    // The flow of a trap the player met (`not_stepped`: reached without
+    // stepping on it). Kinds 5 and 7 do nothing. A hidden trap of category
+    // 4 met without a step only names itself (group 128 in place of its
+    // stepped lines `lines`). Otherwise: the skill's act on the player as
+    // its presentation, the result mark (13 for an exit or pit flagged by
+    // byte 71 bit 2), the singly animation, the disposal by byte 71 (bit 1
+    // removes the trap, else bit 0 reveals it), then by kind: 1 the trap's
+    // act (run_trap_act; a negative answer asks for a restart), 4 the act
+    // and then as 3, 2 to 4 the floor's question (answered yes).
+    trap_flow_result_t trigger_trap(unit::ltrap_t& trap, unit::player_unit_t& player,
+                                    std::vector<std::u16string>& lines, bool not_stepped);
+    // The trap's act: the skill whose id is the trap record's id, used by
+    // the player on behalf of the trap (its serial and record the use's
+    // source, `shown` its hit tests); the orders are reported and
+    // performed. The act's answer (-1 the player left its cell, 1 done, 0
+    // nothing, and 0 without such a skill).
+    std::int32_t run_trap_act(unit::ltrap_t& trap, unit::player_unit_t& player, bool shown);
+
+    // ---- Items under the player (battle/screen/screen_pick_up.cpp).
+
+    // The pick-up of a floor item by the player: into the bag (unless it
+    // refuses it), off the floor with the sound "sb050" (`chain` becomes the
+    // sound's node), and the lines of battle-text group 9 in place of
+    // `lines`. True when the bag took it.
+    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                      std::shared_ptr<driver::node_t>& chain);
+    // pick_up_item reporting the bag index of the entry that took the item
+    // (-1 when refused).
+    bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                      std::shared_ptr<driver::node_t>& chain, std::int32_t& index);
+    // One object of the collected list: its stepped lines and, for an item
+    // unless the skip key is held (or the script switched the pick-up off),
+    // its pick-up, for a trap its flow; the lines go to the battle log.
+    // False when the list is done.
+    bool process_next_item();
+    // The flush of one object's log batch: every line a battle-log entry
+    // keyed `serial`, each after the previous one, the first after `after`
+    // (the command container when empty); when any was queued, a wait of
+    // 0.5 s after the last one, which the battle keeps (one trace line).
+    void flush_floor_log(const std::vector<std::u16string>& lines, std::uint64_t serial,
+                         const std::shared_ptr<driver::node_t>& after);
+
+    // Whether the run lets the player pick items up ("pickup on|off"; off
+    // counts as the held skip key).
+    bool picks_up() const { return script_.pick_up; }
+
+    // The items and traps the last collection found under the player,
+    // taken from the back (the smallest category first).
+    std::vector<std::weak_ptr<unit::lower_t>> pending_items;
+
+    // Menus and message boxes the screen opened; while one lives it is busy.
+    std::vector<std::weak_ptr<driver::node_t>> modal_nodes;
+    // Commands are refused until the clock passes this (seconds).
+    double input_hold_until = 0.0;
+    double last_step_time = 0.0;
+    bool ready = false;
+    bool command_phase = false;
+    bool no_result = true;
+    bool player_alive = true;
+    // 0 none, 1 move, 2 wait, 3 act in place, 4 use, 5 without a player act.
+    std::int32_t step_kind = 0;
+    // 0 collect, 1 process, 2 end of turn, 3 finish, 4 done.
+    std::int32_t turn_phase = 0;
+    bool right_latch = false;
+    std::vector<pending_area_t> pending_areas;
+    // Input moments seen.
+    std::int32_t moments = 0;
+
+private:
+    void note(const std::string& line);
+    void fail(const std::string& message);
+    bool ended() const { return ended_; }
+    void end_screen();
+    // The visibility updates the battle deferred until the screen is idle
+    // (its first turn): each queued unit's, no viewer, the orders reported
+    // and performed at once, with one trace line; nothing when none waits.
+    void run_deferred_visibility();
+    // One command of the list, or an error when it is used up. The run's
+    // player gives it only once the presentation of the earlier steps has
+    // played out (no live node in the facade's sub container); until then
+    // each moment passes without a command.
+    void take_command();
+    // A live node in the facade's sub container (the units' act and move
+    // chains), which the busy test leaves out.
+    bool presentation_playing() const;
+    void run_command(const screen_command_t& command, unit::player_unit_t& player);
+    // Performs the step's orders and reports them; the rest of the common
+    // path.
+    void finish_step(act::order_list_t& orders, std::int32_t kind);
+    void look_for_exit(unit::player_unit_t& player);
+
+    system_t& system_;
+    battle_env_t& env_;
+    screen_script_t& script_;
+    bool ended_ = false;
+    bool phase_was_open_ = false;
+};
+
+// Appends every text of battle-text group `group` (keys 0 up to its count)
+// with the object tag replaced by `object`.
+void add_object_lines(std::int32_t group, const unit::lower_t& object,
+                      std::vector<std::u16string>& out);
+
+// The pick-up of the items in a unit's footprint while the rules move it:
+// nothing when another object there blocks (one without bit 3 of byte 71),
+// when nothing lies there or when the unit's cell is the system's last
+// player cell (which it then becomes); with `skip_held` everything stays.
+// Each item the bag takes leaves the floor.
+pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_held);
+// The pick_up hook: auto_pick_up of the player with the skip key as it is
+// (held too while the battle's headless screen has its pick-up off).
+void install_pick_up_hook(battle_hooks_t& hooks);
+
+// Makes the screen of `system` and enters it: the system's owner list holds
+// it, the core's life list and inputter container refer to it.
+std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
+                                                        screen_script_t& script);
+
+// The screen port of a headless run: makes the headless screen of each
+// battle with the run's surroundings and script. Whoever runs the battle
+// installs it (tests/battle/kit/scripted_battle.cpp); `env` and `script`
+// must outlive the installation.
+class headless_screen_port_t final : public screen_port_t {
+public:
+    headless_screen_port_t(battle_env_t& env, screen_script_t& script)
+        : env_(env), script_(script) {}
+    std::shared_ptr<main_t> make_main(system_t& system) override;
+
+private:
+    battle_env_t& env_;
+    screen_script_t& script_;
+};
+
+}  // namespace tavrin::battle::headless

@@ -1,0 +1,1040 @@
+#pragma once
+
+// The state object of one dungeon battle. It owns the floor record, every
+// unit by serial (`units`), the floor objects (`lowers`), the party chain,
+// the floor settings, the battle's random streams and the presentation
+// facade through which the rules record what the screen must show. One
+// system exists at a time, owned as the core of the "Battle" process body;
+// rules take it by reference, units and floor objects keep a plain pointer
+// to it (it outlives them).
+//
+// Construction (make_system, battle/rules/party/system_life.cpp) and destruction
+// (battle/rules/unit/system_slots.cpp) follow a fixed order; the party chain and
+// the registry are in battle/rules/party/party_chain.cpp and registry.cpp, the
+// companion walks in roster.cpp, the offset floor records in
+// battle/state/floor_options.cpp. Operations declared here without a body are
+// written by their first callers.
+//
+// Object serials: 0x20000000 | (counter & 0xFFFFFF) from `serial_counter`,
+// which starts at 1 and numbers units and floor objects alike (take_serial).
+//
+// User-interface thread only.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/math/horizontal.h"
+#include "base/math/random.h"
+#include "battle/state/chain_key.h"
+#include "battle/state/distributer.h"
+#include "battle/state/floor_settings.h"
+#include "battle/state/seed_block.h"
+#include "battle/state/visitor_ref.h"
+#include "core/core.h"
+#include "core/scene.h"
+#include "core/script_calls.h"
+#include "gamedata/common/game_ids.h"
+#include "gamedata/items/passives.h"
+#include "gamedata/tables/battle_link.h"
+#include "gamedata/tables/unit_records.h"
+
+namespace tavrin::info {
+struct droppedinf_t;
+struct difficultyinf_t;
+struct floorinf_t;
+struct deviltryinf_t;
+class deviltry_index_t;
+struct skillinf_t;
+}  // namespace tavrin::info
+
+namespace tavrin::stratum {
+struct floor_size_t;
+class floor_t;
+}  // namespace tavrin::stratum
+
+namespace tavrin::Interface {
+class interface_t;
+class unit_actor_init_t;
+struct port_makers_t;
+}  // namespace tavrin::Interface
+
+namespace tavrin::driver {
+class container_t;
+class has_push_t;
+class node_t;
+}  // namespace tavrin::driver
+
+namespace tavrin::tdl {
+class node_t;
+class writer_t;
+}  // namespace tavrin::tdl
+
+namespace tavrin::data {
+struct item_t;
+}
+
+namespace tavrin::battle::unit {
+class unit_t;
+class player_unit_t;
+class npc_unit_t;
+class valet_unit_t;
+class bogey_unit_t;
+class lower_t;
+class litem_t;
+}  // namespace tavrin::battle::unit
+
+namespace tavrin::battle {
+
+struct battle_globals_t;
+struct battle_hooks_t;
+struct initial_enemy_context_t;
+struct reward_distribution_t;
+struct stratum_desc_t;
+struct trap_placement_t;
+struct root_t;
+class game_link_t;
+class lower_list_t;
+class main_t;
+
+// A presentation command node of the facade; pushing onto a node chains
+// behind it and answers the chained node.
+using actor_node_t = std::shared_ptr<driver::node_t>;
+
+// What an attach answers: the actor's command node and the chain handle to
+// go on from (the same node, or what its container's push answered).
+struct actor_link_t {
+    actor_node_t node;
+    actor_node_t chain;
+};
+
+// A unit made on the floor and the chain that presents it (null without an
+// actor). Both null when nothing was made.
+struct spawned_unit_t {
+    std::shared_ptr<unit::unit_t> unit;
+    actor_node_t chain;
+};
+
+// A floor object or item put on the floor and its chain; both null when
+// nothing was made.
+struct placed_lower_t {
+    std::shared_ptr<unit::lower_t> object;
+    actor_node_t chain;
+};
+
+// The floor's exit as the exit search reports it: the exit object (null
+// without one), the result kind (4 an exit was found) and code, and the
+// caller's value and flag.
+struct floor_exit_t {
+    std::shared_ptr<unit::lower_t> object;
+    std::int32_t kind = -1;
+    std::int32_t code = 0;
+    std::int32_t value = 0;
+    bool flag = false;
+};
+
+// The hide options of a bogey's actor: {flag byte, selector byte}.
+struct hide_option_t {
+    std::uint8_t flag = 0;
+    std::uint8_t selector = 0;
+
+    friend bool operator==(const hide_option_t&, const hide_option_t&) = default;
+};
+
+// What spawn_bogey answers; all null when nothing was made.
+struct bogey_spawn_t {
+    std::shared_ptr<std::int32_t> token;
+    actor_node_t node;
+    std::shared_ptr<driver::container_t> container;
+    std::shared_ptr<unit::bogey_unit_t> bogey;
+};
+
+// Who calls a companion and the companion's record; both null when it
+// cannot be called.
+struct valet_target_t {
+    std::shared_ptr<unit::player_unit_t> player;
+    const info::unitinf_t* record = nullptr;
+};
+
+// A unit id with its unit record (null when the id has none).
+struct race_pick_t {
+    std::int32_t id = 0;
+    const info::unitinf_t* record = nullptr;
+};
+
+// The floor record: four 32-bit words (battle/rules/unit's floor code fills it).
+using stratum_record_t = std::array<std::int32_t, 4>;
+
+// The current floor's identity: floor loading fills it, the dungeon mode is
+// set when the system is made.
+struct floor_state_t {
+    // Integer variable 6: the floor number in the low 16 bits, the floor
+    // kind in byte 2.
+    std::int32_t entry_word = 0;
+    // Integer variable 7, the floor's serial.
+    std::int32_t floor_id = 0;
+    // Integer variable 18.
+    std::int32_t value_18 = 0;
+    // 1 for the stages 0x25100008 and 0x25100009, 3 for 0x2510000A, else 0.
+    std::int32_t dungeon_mode = 0;
+    // The floor's record; null without one.
+    const info::floorinf_t* record = nullptr;
+    // The layout's size.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// A use that another unit's act triggers, queued for the turn driver.
+struct reaction_t {
+    std::weak_ptr<unit::unit_t> user;
+    std::weak_ptr<unit::unit_t> target;
+    std::int32_t partner_id = 0;
+    const info::skillinf_t* skill = nullptr;
+    std::int32_t announce_key = 0;
+    std::uint32_t use_flags = 0;
+    // A follow-up that is still to run.
+    bool live = true;
+};
+
+// A skill queued to run after the act that queued it (effect kind 86):
+// the skill's row and whether the queue was empty when it was pushed.
+struct queued_skill_t {
+    const info::skillinf_t* skill = nullptr;
+    bool first = false;
+};
+
+// One entry of the hand-over heap (effect kind 84): {skill row, 0, -1,
+// priority, 0}.
+struct handover_entry_t {
+    const info::skillinf_t* skill = nullptr;
+    std::int32_t value = 0;
+    std::int32_t unit = -1;
+    std::int32_t priority = 0;
+    std::uint8_t flag = 0;
+};
+
+// The hand-over heap: a binary heap over `entries` by priority; the top is
+// the highest priority, or the lowest while `lowest_first` is set (the
+// heap's own comparison flag).
+struct handover_heap_t {
+    std::vector<handover_entry_t> entries;
+    bool lowest_first = false;
+
+    void push(const handover_entry_t& entry) {
+        entries.push_back(entry);
+        const bool lowest = lowest_first;
+        std::push_heap(entries.begin(), entries.end(),
+                       [lowest](const handover_entry_t& a, const handover_entry_t& b) {
+                           return lowest ? a.priority > b.priority : a.priority < b.priority;
+                       });
+    }
+    const handover_entry_t& top() const { return entries.front(); }
+};
+
+// A unit's place in the formation: {rank, flag}.
+struct formation_entry_t {
+    std::int32_t rank = 0;
+    bool flag = false;
+
+    friend bool operator==(const formation_entry_t&, const formation_entry_t&) = default;
+};
+
+// The cached pair of the player's passive kinds 152 and 153.
+struct player_passive_flags_t {
+    bool kind152 = false;
+    bool kind153 = false;
+};
+
+// A cached offset floor record (computed on first use).
+struct floor_option_t {
+    const info::floorinf_t* record = nullptr;
+    bool filled = false;
+};
+
+// What a battle system is made with: its root, the game data's side and
+// what the core, the facade and the fast-forward need.
+struct system_setup_t {
+    root_t* root = nullptr;
+    game_link_t* game = nullptr;
+    // The script host of the adventure part; null: the program's.
+    core::script_host_i* script_host = nullptr;
+    // The makers of the facade's ports.
+    const Interface::port_makers_t* makers = nullptr;
+    // The floor's grid size the floor-object list reads.
+    const stratum::floor_size_t* floor_size = nullptr;
+    // The setting "BtlSkipEnable" (section "main"): fast-forward always at
+    // full speed. Read at every boost_speed; null reads as clear.
+    const std::int32_t* skip_enable = nullptr;
+    // The puppet loader's shared accelerator storage, kept alive for the
+    // battle's lifetime; may be null.
+    std::shared_ptr<void> puppet_accelerator;
+    // The puppets' generator of random starts, seeded from the seed block
+    // (puppet_recipe) when the battle is made; may be null.
+    Xorshift::xorshift_t<64>* puppet_random = nullptr;
+    // The game data's party revision when the battle is made.
+    std::int32_t party_revision = 0;
+    // The setting "BtlExclamation" (section "main"); null reads as on.
+    const std::int32_t* exclamation = nullptr;
+};
+
+class system_t : public core::stepping::core_t, public core::has_3d_t, public core::has_adv_t {
+public:
+    class race_distributer_t : public hitcheck_distributer_t<gameid::RACE_ID> {
+    public:
+        using hitcheck_distributer_t<gameid::RACE_ID>::hitcheck_distributer_t;
+    };
+
+    using unit_ptr = std::shared_ptr<unit::unit_t>;
+    using unit_map_t = std::map<gameid::UNIT_ID, unit_ptr>;
+    using valet_ptr = std::shared_ptr<unit::valet_unit_t>;
+
+    // `self` is the shared pointer make_system builds; `init_flag` is false
+    // for a battle made by the restore.
+    system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup, bool init_flag,
+             bool mp_raised);
+    // A bare battle for code that needs only its containers (the units'
+    // tests): no facade, no floor-object list, no game data.
+    system_t();
+    ~system_t() override;
+
+    // The fast-forward factor: 5.0 while "BtlSkipEnable" is set; 1.0 (the
+    // screen wait token released) while the screen waits for input; else
+    // 5.0.
+    double boost_speed() override;
+
+    // Whether the battle screen (when there is one) holds a prepared player
+    // use.
+    bool screen_has_pending_use() const;
+    // Whether the battle screen exists and waits for the player's input.
+    bool is_screen_idle() const;
+    // Puts `unit` into the deferred-visibility set (add, when it is not
+    // there yet) or takes it out; expired entries are dropped either way.
+    void defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add);
+    // The live units of the set in queueing order; the set is left empty.
+    std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
+
+    // ---- Serials
+
+    // serial_of(counter), then the counter advances; a serial still held by
+    // a unit or a floor object is passed over, so a wrapped counter never
+    // hands out a live serial.
+    std::uint32_t take_serial(std::uint32_t& counter) const;
+    std::uint32_t take_serial() const { return take_serial(*serial_counter); }
+    // Whether a unit or a floor object holds `serial`.
+    bool serial_in_use(std::uint32_t serial) const;
+
+    // ---- Registry (battle/rules/party/registry.cpp)
+
+    // Adds `unit` under its serial: false for null or a serial already
+    // present (nothing changes); every insertion steps the change counter,
+    // from -1 to 1, never to 0.
+    bool add_unit(const unit_ptr& unit);
+    // The cached player, else the first unit by serial with party bit 0,
+    // when it is a player unit; the cache takes the result (null too).
+    std::shared_ptr<unit::player_unit_t> get_player();
+    // The player's serial; 0 without a player.
+    std::uint32_t player_serial();
+    // {player has passive 152, has 153}, recomputed when the player
+    // record's best level differs from the cached key.
+    const player_passive_flags_t& player_passive_flags();
+    // The player's voice entry for `event`, or none.
+    std::vector<std::array<std::int32_t, 3>> player_voices(std::int32_t event);
+    // Member id 0: false; else the member map's entry is present (and, with
+    // `live`, its unit is live).
+    bool is_unit_present(std::int32_t member_id, bool live);
+    unit_ptr find_member(std::int32_t member_id, bool live);
+    // The player {0xFFFFFFFF, false}; another party unit its entered key
+    // ({0x7FFFFFFF, false} when none); anything else {0x7FFFFFFF, false}.
+    chain_key_t chain_key_of(const unit::unit_t& unit) const;
+
+    // ---- Party chain (battle/rules/party/party_chain.cpp)
+
+    // Enters a party unit under its own key (a taken key: after the
+    // greatest key, keeping that key's tail flag); a unit already in the
+    // chain is not entered again.
+    void register_in_party_chain(const unit_ptr& unit);
+    // Sorts the members by their own keys and renumbers equal or falling
+    // keys upwards; drops expired entries.
+    void normalize_party_chain();
+    bool any_chain_unit(bool live);
+    std::int32_t live_chain_count();
+    // Locked (and live) members without passive 131, in chain order.
+    std::vector<unit_ptr> chain_units(bool live);
+    unit_ptr first_chain_unit(bool live);
+    unit_ptr next_chain_unit(const unit::unit_t& unit, bool live);
+    unit_ptr previous_chain_unit(const unit::unit_t& unit, bool player_live, bool members_live,
+                                 bool prefer_held);
+    unit_ptr last_live_chain_unit();
+
+    // ---- Companion walks (battle/rules/party/roster.cpp): the chain's companions
+    // in chain order; an outermost walk erases expired entries, a nested
+    // one skips them; the depth is restored however a walk ends.
+
+    void for_each_valet(visitor_ref<void(unit::valet_unit_t&)> visitor);
+    // True at the first visitor answer true.
+    bool any_valet(visitor_ref<bool(unit::valet_unit_t&)> visitor);
+    // The visitor's unit at its first non-null answer; null at the end.
+    valet_ptr any_valet_unit(visitor_ref<valet_ptr(unit::valet_unit_t&)> visitor);
+    // For each companion whose order is below `bound` (unsigned): answer 0
+    // stops, 1 takes it (bound := its order), others go on.
+    valet_ptr find_valet_below(std::uint32_t& bound,
+                               visitor_ref<std::int32_t(unit::valet_unit_t&)> visitor);
+    // The members of the walk's callers.
+    std::vector<std::array<std::int32_t, 2>> valet_cells();
+    std::vector<valet_ptr> collect_valets();
+    std::vector<unit::valet_unit_t*> collect_valet_pointers();
+    std::set<valet_ptr> collect_live_valet_set();
+    // The first live companion whose footprint holds {x, y} (exclusive
+    // ends); null when none.
+    valet_ptr valet_at(std::int32_t x, std::int32_t y);
+    bool any_valet_at(std::int32_t x, std::int32_t y);
+    // Each companion gets ++counter; the map keeps a companion's first
+    // number.
+    void number_valets(std::int32_t& counter, std::map<valet_ptr, std::int32_t>& numbers);
+    bool any_valet_with_group();
+    bool any_valet_with_groups(bool fallback);
+    // Every companion other than `unit` whose footprint's first corner is
+    // `unit`'s.
+    std::vector<valet_ptr> collect_valets_on_cell(const unit::unit_t& unit);
+    bool any_other_valet_on_cell(const unit::unit_t& unit);
+    // Companions not free for command whose footprints overlap `unit`'s
+    // widened by `margin`.
+    bool any_engaged_valet_near(const unit::unit_t& unit, std::int32_t margin);
+    // Squared first-corner distances from a and b to the nearest companion
+    // other than a (the minimums only lower).
+    void nearest_valet_distances(const unit::unit_t& a, const unit::unit_t& b, std::int64_t& min_a,
+                                 std::int64_t& min_b);
+    // Written by their first callers (the turn rules, the acts, the AI).
+    void collect_live_valet_ids(std::vector<std::int32_t>& out);
+    bool any_valet_in_attack_line(const unit::unit_t& unit);
+    bool any_engaged_valet_in_view(const unit::unit_t& viewer);
+
+    // ---- Floor loading (battle/rules/floor/stratum_loads.cpp): each replaces
+    // `stratum_desc`, builds the layout through the floor holder (`floor`,
+    // made by the first load) and loads the field; false when the layout
+    // cannot be built.
+
+    // The layout of floor-holder `mode` (0 the generator with the room
+    // row of `layout_id`, 1 its open room, 2 an open room of random size,
+    // others 21 x 15).
+    bool load_raw_stratum(std::int32_t mode, std::int32_t layout_id, const std::string& name,
+                          std::int32_t ver, bool restore);
+    // An open arena of x by z interior cells.
+    bool load_arena(std::int32_t x, std::int32_t z, const std::string& name, std::int32_t ver,
+                    bool restore);
+    // The field `name` through the stage loader hook; the draw mode word
+    // becomes 1, or 5 when the floor's flag byte has bit 0. True.
+    bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
+    // The floor state's record; null without one.
+    const info::floorinf_t* floor_record() const;
+    // Clears the four offset floor records.
+    void reset_floor_values() { clear_floor_options(); }
+
+    // ---- The saved battle (battle/rules/save).
+
+    // Appends the battle's document (battle/rules/save/battle_document.h) to the
+    // object open in `writer`; true.
+    bool serialize(tdl::writer_t& writer);
+    // Rebuilds the battle from a parsed document root (an object) on a
+    // battle just made for the restore; the logic states' streams are
+    // scrambled with `clock_seconds`. False, changing nothing, once units
+    // exist (a second restore would make every unit twice).
+    bool restore(const tdl::node_t& root, double clock_seconds);
+
+    // ---- Stage rank (battle/rules/floor/stage_rank.cpp).
+
+    // Awards the ranks that the turns taken on this floor reach: with
+    // `silent` every reached rank without a log line, else the first.
+    void evaluate_stage_rank(bool silent);
+    void award_stage_rank(std::int32_t rank, bool silent);
+    // The script's stage rank of the floor's stage ("BTL_GetStageRank"),
+    // asked once per battle: at least 1.
+    std::int32_t script_stage_rank();
+
+    // ---- The start and its initialisation step (battle/rules/party/start.cpp).
+
+    // Runs `initialized`, releases `start_token`, settles the frame clock,
+    // queues the floor caption and makes the screen once the presentation
+    // is idle; marks a quick save pending.
+    void start();
+    // Runs once, while `init_token` lives: the start presentation, run to
+    // its end inside the call.
+    void initialized();
+
+    // ---- Actors of units and floor objects (battle/rules/spawn/actor_init.cpp,
+    // actor_attach.cpp). The follow-up commands are chained onto `chain`,
+    // which then names the last command chained.
+
+    // The record the presentation makes a unit's actor from.
+    std::shared_ptr<Interface::unit_actor_init_t> make_unit_actor_init(unit::unit_t& unit);
+    // The same record for a floor object: serial, model id, class, origin,
+    // fade flag and cell.
+    std::shared_ptr<Interface::unit_actor_init_t> make_lower_actor_init(unit::lower_t& object);
+    // Companion gauge (mode other than 2), conditions, aura, footer,
+    // accessories and, for non-party units, the visibility refresh.
+    void queue_unit_actor_updates(actor_node_t& chain, unit::unit_t& unit, std::int32_t mode);
+    // A trap's fade, the footer, the visibility refresh.
+    void queue_lower_actor_updates(actor_node_t& chain, unit::lower_t& object, std::int32_t mode);
+    // Mode 2 with a player only: hides the actor of `serial` when the
+    // player neither remembers nor perceives it, then marks `marked_units`.
+    void queue_visibility_refresh(actor_node_t& chain, std::uint32_t serial, std::int32_t mode);
+    // The footer HP display of an NPC; nothing when either is null.
+    void queue_npc_footer(unit::unit_t* unit, actor_node_t& chain);
+    // Runs `command` only while the battle of `system` lives; answers
+    // `chain` unchanged in every case.
+    static actor_node_t with_live_system(const std::weak_ptr<core::core_t>& system,
+                                         const std::function<void(system_t&)>& command,
+                                         actor_node_t chain);
+
+    // The update flags of follow-up chains: 0 while init_token lives, else
+    // 2.
+    std::int32_t actor_update_flags() const;
+    // The actor-creation node with its follow-ups; a wait of 0 seconds when
+    // the facade makes no actor (null without a facade).
+    actor_node_t make_unit_actor(unit::unit_t& unit, std::int32_t flags);
+    actor_node_t make_lower_actor(unit::lower_t& object, std::int32_t flags);
+    // Routed by init_token: the first container while it lives, else the
+    // second container with `sequence`, else the update container.
+    actor_link_t attach_unit_actor(unit::unit_t& unit, bool sequence);
+    actor_link_t attach_lower_actor(unit::lower_t& object, bool sequence);
+    actor_link_t attach_item_actor(unit::litem_t& item, bool sequence);
+    // The first container while init_token lives, else the update
+    // container.
+    actor_link_t attach_party_actor(unit::unit_t& unit);
+    // When the facade's core is a battle system, pushes the node that
+    // creates the unit's actor (from its kind, footprint and facing as they
+    // are now, the record of the unit_actor_init hook) behind `node`;
+    // nothing otherwise (battle/presentation/act/unit_actor.cpp). Answers a copy of
+    // `node` in every case.
+    static std::shared_ptr<driver::has_push_t> push_unit_actor(
+        Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
+        unit::unit_t& unit);
+
+    // ---- Placement (battle/rules/spawn/select_item_placement.cpp).
+
+    // Candidate cell indexes, free cells at the back: the base list of
+    // `layout_mode` (1 corridors) or of the rooms, less the exclusions,
+    // less a margin around the player; empty below 10 candidates. Advances
+    // the placement generator by one step.
+    std::vector<std::int32_t> placement_candidates(std::int32_t margin, bool exclude_player_room,
+                                                   std::int32_t layout_mode, bool use_rooms,
+                                                   const h_rect_t<std::int32_t>* exclusion);
+    // A direction above 7 is drawn; a given cell succeeds at once; else the
+    // first candidate from the back the record can occupy. With
+    // `room_chance` (drawn on the relocation generator) the candidates of
+    // the rooms holding the fewest objects are tried first.
+    bool place_on_floor(const info::unitinf_t& record, horizontal_t<std::int32_t>& cell,
+                        std::int32_t& direction, const std::vector<std::int32_t>& candidates,
+                        double room_chance = 0.0);
+    // How many objects of the record's kind stand in each room.
+    std::vector<std::int32_t> room_object_counts(const info::unitinf_t& record);
+
+    // ---- Floor objects and items (battle/rules/spawn/floor_objects.cpp).
+
+    placed_lower_t add_floor_object(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                                    std::int32_t code, std::int32_t exposure,
+                                    const std::shared_ptr<void>& hold, bool actor_flag);
+    placed_lower_t add_floor_item(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                                  std::int32_t drop_mode, const data::item_t& item,
+                                  const std::shared_ptr<void>& hold);
+    // The stop units' first footprint cells, sorted; built on demand.
+    const std::vector<std::int32_t>& stop_unit_cell_list();
+    bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
+    floor_exit_t floor_exit_result(const floor_exit_t& result);
+    floor_exit_t default_floor_exit_result();
+
+    // ---- Spawning (battle/rules/spawn/spawn_unit.cpp, races.cpp,
+    // reinforcements.cpp, bogey_spawn.cpp, valet_spawn.cpp).
+
+    spawned_unit_t spawn_unit(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                              std::int32_t direction, std::int32_t level_mode, std::int32_t level,
+                              bool stacked, bool mutant, bool no_actor,
+                              const std::shared_ptr<void>& hold, std::int32_t hide_option,
+                              std::int32_t caller_value);
+    std::vector<unit_ptr> spawn_units(horizontal_t<std::int32_t> cell, std::int32_t direction,
+                                      std::int32_t count, bool force, float mutant_chance);
+    // One unit of spawn_units: `decision` (0 undecided, 1 spawn, -1 not) and
+    // `candidates` are the call's.
+    spawned_unit_t spawn_reinforcement(horizontal_t<std::int32_t> cell, std::int32_t direction,
+                                       bool force, std::int32_t& decision, float mutant_chance,
+                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                       double room_chance);
+    race_distributer_t& ensure_race_distributer();
+    race_pick_t pick_race();
+    // A random enemy of the floor's weighted race list: {its weight, its
+    // unit record (null when the race has none)}; {0, null} without a draw
+    // for an empty list. One draw of the race generator, walked as
+    // pick_race walks, without the variant.
+    struct floor_enemy_t {
+        double weight = 0.0;
+        const info::unitinf_t* record = nullptr;
+    };
+    floor_enemy_t random_floor_enemy();
+    race_pick_t pick_variant(std::int32_t id);
+    void note_appear_time(unit::unit_t& unit);
+    void show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold);
+    bogey_spawn_t spawn_bogey(std::int32_t id, hide_option_t option, const actor_node_t& watched,
+                              std::int32_t mode);
+
+    // ---- Companions (battle/rules/spawn/valet_spawn.cpp).
+
+    // {player, the valet's record} when the valet is not present (or not
+    // live, with `live`), a player exists and the id has a record; else
+    // empty.
+    valet_target_t valet_call_target(std::int32_t id, bool live);
+    bool can_call_valet(std::int32_t id);
+    // Brings companion `id` next to the player (or onto `cell`), enters it
+    // into the party chain after the greatest key and the registry, and
+    // presents it. Empty when it cannot be called or no cell is free.
+    spawned_unit_t spawn_valet(std::int32_t id, std::int32_t caller_value, bool keep_direction,
+                               const std::shared_ptr<void>& hold,
+                               const horizontal_t<std::int32_t>* centre,
+                               const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
+                               bool tail, bool keep_hp, bool live);
+
+    // ---- The party on the floor, the active player and the party's figures
+    // (battle/rules/party_service).
+
+    // What set_player answers: whether a player unit was made, the
+    // companions it placed with their chains, and the player's chain. A
+    // failed call gives {false, empty, null}.
+    struct set_player_result_t {
+        bool ok = false;
+        std::map<unit::unit_t*, actor_node_t> placed;
+        actor_node_t chain;
+    };
+    // Places player `id` at `cell` (a coordinate of 0x80000000 is unset: the
+    // centre of a room chosen from the next placement value, which is not
+    // consumed), then the active companions one after another.
+    set_player_result_t set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                   std::int32_t direction, bool keep_hp);
+    // Makes player `id` in place of the current one. Modes: 0 hold token and
+    // voice, 1 hold token, 2 voice, others neither.
+    spawned_unit_t replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                  std::int32_t direction, std::int32_t mode);
+    void settle_party(const actor_node_t& player_chain,
+                      const std::map<unit::unit_t*, actor_node_t>& placed);
+    void renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player);
+    // Removes every player-side unit but `player` from `map` (serial order)
+    // and chains the erasure of its actor on `chain`.
+    void drop_other_players(unit_map_t& map, const unit::unit_t* player, const actor_node_t& chain);
+    void for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor);
+    // The HUD's player figures; answers what present_dp_gauge answers.
+    actor_node_t present_player(unit::player_unit_t* player);
+    actor_node_t present_dp_gauge(const actor_node_t& chain);
+    bool has_live_stacked_unit();
+    const info::deviltry_index_t* deviltry_for_party();
+    std::int32_t scaled_amount(std::int32_t amount, bool stacked);
+    std::int32_t scaled_config_amount(std::int32_t cell);
+    std::int32_t scaled_unit_amount();
+    spawned_unit_t spawn_initial_enemy(initial_enemy_context_t& context,
+                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                       double room_chance);
+
+    // ---- Written by their first callers.
+
+    std::shared_ptr<main_t> ensure_screen();
+    void refresh_step();
+    // The cell indices of the floor's rooms, ascending and distinct, when
+    // `rooms` is set; the other selections have no caller yet and are
+    // refused with a log line (nothing selected). Empty without a floor.
+    std::vector<std::int32_t> list_floor_cells(bool a, bool b, bool c, bool rooms, bool e);
+    const std::vector<std::int32_t>& kind1015_cells();
+
+    // ---- Offset floor records: computed on first use, cleared at every
+    // floor start and by the restore. Each is the floor a number of floors
+    // away from the current one, by the difficulty record's offset for the
+    // current stage (battle/state/floor_options.cpp).
+
+    void clear_floor_options();
+    // Offset 0: the current floor's record. Otherwise the floor `offset`
+    // floors away within the current stage, or the nearest one towards the
+    // current floor that exists; the current floor's record when none does.
+    const info::floorinf_t* floor_record_at_offset(std::int32_t offset) const;
+    // The offset of the first of the difficulty record's six item entries
+    // whose last floor number reaches the current floor number.
+    const info::floorinf_t* item_floor_record();
+    // The offsets of the difficulty record's trap and drop columns.
+    const info::floorinf_t* trap_floor_info();
+    const info::floorinf_t* drop_floor_record();
+    // The capture column's offset (battle/rules/rewards/initial_traps.cpp).
+    const info::floorinf_t* capture_floor_info();
+
+    // ---- Rewards, initial traps and items, drop rolls (battle/rules/rewards).
+
+    // One pass of the reward distributer: offers the rank table's eligible
+    // records, then the dungeon table's records whose ids the rank walk did
+    // not offer, to the open slots of `args`. Draws on the item generator.
+    void distribute_rewards(reward_distribution_t& args);
+    // One candidate of a pass at `level`.
+    void offer_reward(const info::droppedinf_t& record, std::int32_t level,
+                      reward_distribution_t& args);
+    // The floor's initial traps on the trap floor record; whether one was
+    // placed.
+    bool roll_initial_traps(bool use_maximum, bool exclude_script_traps);
+    // Places up to `count` traps drawn from the floor's trap list (and,
+    // with `guaranteed`, the rank list's traps first); the number placed.
+    std::int32_t add_initial_trap(const info::floorinf_t* record, std::int64_t count,
+                                  bool exclude_script_traps, bool guaranteed, bool marked_only,
+                                  const std::shared_ptr<void>& hold);
+    // One trap of a placement on a cell of its candidates (an unset cell)
+    // or on `cell`; counts it and, for a unique one, takes every unique
+    // trap out of the placement's candidates.
+    bool place_trap(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                    trap_placement_t& placement);
+    // One initial item of `record` on the first free cell of `candidates`.
+    bool place_item(const info::unitinf_t& record, const std::vector<std::int32_t>& candidates);
+    // The claim, finish, fall-in presentation and footer of a reward put on
+    // the floor; false when nothing was made.
+    bool finish_reward_drop(const placed_lower_t& placed);
+    // The fall-in of a dropped object: after `first` its actor is lifted to
+    // height 2.0; the second sequence container then waits for that, for
+    // `second`, for `delay` seconds, and lets it subside over 1.0 s. The
+    // node the caller queues; null without a facade.
+    actor_node_t drop_in_presentation(const actor_node_t& first, const unit::lower_t& object,
+                                      const actor_node_t& second, double delay);
+    // The drop rolls of a defeat: a kotodama id or 0; a youkon roll 0, 1 or
+    // 2 and its amount; a capture roll 0, 1 (ordinary) or 2 (special).
+    std::int32_t roll_kotodama(std::int32_t unit_id, bool bonus);
+    std::int32_t roll_youkon(bool bonus, bool alternative);
+    std::int32_t youkon_amount(std::int32_t roll);
+    std::int32_t roll_capture(std::int32_t unit_id, const unit::unit_t& enemy, bool alternative);
+    // Whether a stacked enemy's family may still be captured as a rare
+    // family; a new family enters `families`.
+    bool claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy);
+
+    // ---- Members, in declaration order.
+
+    // 1. The difficulty record of "Difficulty".
+    const info::difficultyinf_t* difficulty = nullptr;
+    // 2. The 128-bit seed block ("seeds").
+    RandomState128 seeds{};
+    // The presentation's generators, derived from the seed block when the
+    // system is made (battle/state/seed_block.h).
+    presentation_random_t presentation_random;
+    // 3.
+    floor_settings_t floor_settings;
+    // 4. The floor record (zeroed at first).
+    std::unique_ptr<stratum_record_t> stratum;
+    // 5. Source of object serials; starts at 1.
+    std::unique_ptr<std::uint32_t> serial_counter;
+    // 6. The presentation facade; owned.
+    std::unique_ptr<Interface::interface_t> interface;
+    // 7. Made by floor loading; null until then.
+    std::unique_ptr<stratum_desc_t> stratum_desc;
+    // 8. The marked units' serials; null until the restore makes them.
+    std::unique_ptr<std::set<std::int32_t>> marked_units;
+    // 9.
+    std::weak_ptr<unit::player_unit_t> player_cache;
+    // 10. Restore and unit placement.
+    std::uint8_t placement_flag = 0;
+    // 11. The party chain: the line by key, the key each serial was entered
+    // under, members by member id and by serial, and the walk depth.
+    std::map<chain_key_t, std::weak_ptr<unit::unit_t>> chain_map;
+    std::map<std::int32_t, chain_key_t> key_map;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> member_map;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> chain_serials;
+    std::int32_t walk_depth = 0;
+    // 12. Made on demand.
+    std::shared_ptr<unit::bogey_unit_t> bogey;
+    // 13.
+    std::unique_ptr<floor_state_t> floor_state;
+    // 14. Saved in "general".
+    std::unique_ptr<std::uint32_t> terrain_flags;
+    // 15. Set when the screen is made.
+    std::weak_ptr<main_t> screen;
+    // 16-18. "rlocate", "rtrap", "reloc".
+    Xorshift::xorshift_t<64> placement_generator{0u, 0u};
+    Xorshift::xorshift_t<64> trap_generator{0u, 0u};
+    Xorshift::xorshift_t<64> relocation_generator{0u, 0u};
+    // 19. Made on first use; saved as "renemy".
+    std::unique_ptr<race_distributer_t> race_distributer;
+    // 20. While it lives, new actors are queued instead of made at once.
+    std::shared_ptr<std::int32_t> init_token;
+    // 21. Released by the battle's start.
+    std::shared_ptr<std::int32_t> start_token;
+    // 22. The player presentation set-up is still due.
+    bool player_setup_pending = false;
+    // 23. This battle start raised the player's MP.
+    bool mp_raised = false;
+    // 24. Set by the screen; released by boost_speed when the screen idles.
+    std::shared_ptr<void> screen_wait_token;
+    // 25, 26. Built lazily.
+    std::unique_ptr<std::vector<std::int32_t>> stop_unit_cells;
+    std::unique_ptr<std::vector<std::int32_t>> kind1015_cell_cache;
+    // 27-29. Floor set-up and restore.
+    std::array<std::int32_t, 3> setup_words{};
+    std::int32_t setup_counter = -1;
+    std::uint8_t setup_flag = 0;
+    // 30, 31. Saved as "lyki" and "lyriki".
+    std::set<std::int32_t> lyki;
+    std::set<std::int32_t> lyriki;
+    // 32. Floor loading.
+    std::int32_t floor_load_word = 0;
+    // 33.
+    bool started = false;
+    bool started_flag = false;
+    // 34. The item, trap, drop and capture floor records.
+    std::array<floor_option_t, 4> floor_options{};
+    static constexpr std::size_t item_floor_option = 0;
+    static constexpr std::size_t trap_floor_option = 1;
+    static constexpr std::size_t drop_floor_option = 2;
+    static constexpr std::size_t capture_floor_option = 3;
+    // 35-37. The party bonus caches of the game-data interface.
+    std::int32_t party_bonus_level = 0;
+    std::vector<info::skill_entry_t> party_bonus_list;
+    std::int32_t party_bonus_table_level = 0;
+    data::party_bonus_table_t party_bonus_table;
+    // 38. The player's passive flags and the best level they are for.
+    std::int32_t passive_cache_key = 0;
+    player_passive_flags_t passive_cache;
+    // 39-41. Views of members 2, 4 and 5.
+    RandomState128* seed_view = nullptr;
+    stratum_record_t* stratum_view = nullptr;
+    std::uint32_t* serial_view = nullptr;
+    // 42. Every unit by serial, ascending; floor objects are not in it.
+    unit_map_t units;
+    // 43. +1 per insertion, -1 wraps to 1.
+    std::int32_t units_change_counter = 0;
+    // 44. The floor objects; made with the system.
+    std::unique_ptr<lower_list_t> lowers;
+    // 45. The facade every presentation call goes through: `interface`, or
+    // a facade that a test owns. Null without one.
+    Interface::interface_t* interface_view = nullptr;
+    // 46-48. "ritem", "racqs", "rbomb".
+    Xorshift::xorshift_t<64> item_generator{0u, 0u};
+    generator_set_t acquisition_generators;
+    Xorshift::xorshift_t<64> bomb_generator{0u, 0u};
+    // 49. The generator the skill rules draw from: the trap generator.
+    Xorshift::xorshift_t<64>* rules_generator = nullptr;
+    // 50. Table "turn".
+    std::uint32_t seen_turn_pc = 0;
+    std::uint32_t seen_turn_en = 0;
+    std::uint32_t turn_pc = 1;
+    std::uint32_t turn_ex = 0;
+    std::uint32_t turn_en = 1;
+    std::uint32_t turn_tw = 0;
+    // 51. Companions' round pending, enemies' round pending, a third.
+    bool valets_round_pending = true;
+    bool enemies_round_pending = true;
+    bool third_round_pending = false;
+    // 52. The cell index of the player's last recorded position; -1 none.
+    std::int32_t player_cell = -1;
+    // 53.
+    floor_state_t* floor_state_view = nullptr;
+    // 54. Table "general".
+    std::int32_t general_a = 0;
+    std::int32_t general_b = 0;
+    std::uint8_t general_c = 0;
+    // The mutant reservation of BTL_ReserveMutant (position 3).
+    std::int32_t general_d = 0;
+    std::uint8_t general_e = 0;
+    // 55.
+    floor_settings_t* floor_settings_view = nullptr;
+    // 56.
+    std::uint8_t flag56 = 1;
+    // 57. Read by the screen's debug keys.
+    bool init_flag = false;
+    // 58. The requested-act queue ("hi"); null until used.
+    std::unique_ptr<std::deque<std::int32_t>> pending_serials;
+    // 59. Turn driver.
+    std::array<std::int32_t, 2> driver_words{};
+    // 60. The two reaction queues, the triggered passive skills and the
+    // screen's use requests.
+    std::deque<std::unique_ptr<reaction_t>> reactions;
+    std::deque<std::unique_ptr<reaction_t>> late_reactions;
+    std::deque<std::int32_t> triggered_passives;
+    std::deque<std::int32_t> use_requests;
+    // 61. Battle screen.
+    std::array<std::int32_t, 3> screen_words{};
+    std::uint8_t screen_byte = 0;
+    // 62. The party revision the deviltry record was found for.
+    std::int32_t deviltry_revision = 0;
+    std::shared_ptr<const info::deviltry_index_t> deviltry;
+    // 63. Kotodama drop, kotodama bonus, youkon drop, youkon bonus,
+    // capture, special capture.
+    std::array<std::uint8_t, 6> drop_switches{1, 1, 1, 1, 1, 1};
+    // 64. `save_disabled` makes the quick save skip.
+    std::uint8_t flag64 = 0;
+    bool save_disabled = false;
+    // 65. The out-of-sight and reappeared serials.
+    std::set<std::int32_t> out_of_sight;
+    std::set<std::int32_t> reappeared;
+    // The exclamation node of the current sightings: a shared token that
+    // the perception passes hand out with every reappearance while it
+    // lives; the screen pops the exclamation up and lets it expire.
+    std::weak_ptr<void> exclamation_node;
+    // The setting "BtlExclamation" (section "main"), handed to the
+    // perception passes: non-zero keeps the sighting sets and raises the
+    // exclamations. Null reads as its default, on.
+    const std::int32_t* exclamation_setting = nullptr;
+    // 66. Battle screen.
+    std::array<std::int32_t, 2> screen_block{};
+    std::uint64_t screen_wide = 0;
+    // 67. After a restore: turn_en == 1.
+    bool first_enemy_turn = true;
+    // 68. The held act unit that the turn driver sets and clears.
+    std::weak_ptr<unit::unit_t> held_act_unit;
+    // 69. Units by id for the screen's reveal.
+    std::unordered_map<std::int32_t, std::weak_ptr<unit::unit_t>> reveal_map;
+    // 70. Units spawned with the stack bit.
+    std::vector<std::weak_ptr<unit::unit_t>> unit_stack;
+    // 71, 72. The boss look's light hold; the camera-moved mark.
+    std::shared_ptr<std::int32_t> light_hold;
+    std::uint8_t camera_moved = 0;
+    // 73. Initial stops and unit spawning; quiet NaN at first.
+    double stop_time;
+    double spawn_time;
+
+    // ---- Further state of the rules, one of each per battle.
+
+    // The formation by serial.
+    std::map<std::int32_t, formation_entry_t> formation;
+    // The crushed units' serials; made on first use.
+    std::unique_ptr<std::vector<std::int32_t>> crushed;
+    // Captures made in this battle; while the alternate-text flag is set a
+    // new companion is announced with the other text and no automatic
+    // capture happens. The capture switch is drop_switches[4].
+    std::int32_t capture_count = 0;
+    bool capture_alt_text = false;
+    // Follow-ups still to run.
+    std::deque<std::unique_ptr<reaction_t>> follow_ups;
+    // The skills queued by effect kind 86 and the hand-over heap of kind 84.
+    std::deque<queued_skill_t> queued_skills;
+    handover_heap_t handovers;
+    // The units the act in progress spawned.
+    std::vector<std::weak_ptr<unit::unit_t>> spawned;
+    // The visibility roster: the stealthy computer-controlled units in
+    // enlistment order (npc_unit_t::enlist), expired entries dropped by the
+    // readers.
+    std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
+    // The deferred-visibility set: the stealthy units whose visibility update
+    // waits until the screen is idle (the first turn), in queueing order,
+    // each at most once; the screen takes them (take_deferred_visibility)
+    // and runs their updates once it is idle.
+    std::vector<std::weak_ptr<unit::npc_unit_t>> deferred_visibility;
+    // The imitation stamp of the act in progress {turn, user's unit id}:
+    // a computer-controlled unit imitates once per stamp.
+    std::array<std::int32_t, 2> imitation_stamp{};
+
+    // The battle's root: the values the rules share and the hooks.
+    root_t* root = nullptr;
+    // The values the rules share across battles (the root's). Null only in
+    // tests that need none.
+    battle_globals_t* globals = nullptr;
+    // The floor count value: computed once per battle and kept; grade-2
+    // enemies read it for their extra skills.
+    std::int32_t floor_count = 0;
+
+    // ---- Floor loading and stage rank.
+
+    // The floor holder; made by the first layout load. Shared so that this
+    // header needs only its declaration.
+    std::shared_ptr<stratum::floor_t> floor;
+    // The race distributer's weights are refilled before the next use.
+    bool race_pending = false;
+    // The 3D side's draw mode word: 1, or 5 on a floor whose flag byte
+    // has bit 0; 0 before the first field load.
+    std::int32_t draw_mode = 0;
+    // The best threshold reached on this floor; the next threshold to
+    // watch (0 not computed, 0x7FFFFFFF none) and its rank; the current
+    // rank (-1 before any) and whether it is the last.
+    std::uint32_t rank_best_threshold = 0;
+    std::uint32_t rank_next_threshold = 0;
+    std::int32_t rank_next_index = 0;
+    std::int32_t stage_rank = -1;
+    bool last_rank_reached = false;
+    std::uint32_t rank_evaluated_turn = 0;
+    // The script's stage rank; 0 until asked.
+    std::int32_t script_rank_cache = 0;
+    // Set by the initialisation step.
+    bool initialised = false;
+    // Set by the first restore; a second one is refused.
+    bool restored = false;
+
+    // ---- The script's switches for this battle (not saved).
+
+    // The battle screen ends the battle as soon as its end is due.
+    bool finish_asap = false;
+    // 2: a win event is reserved.
+    std::int32_t win_event = 0;
+    // Hand-overs to the script in progress; the battle screen is busy while
+    // this is not 0.
+    std::uint32_t hand_over = 0;
+    // Set while the battle waits for a script process it put above itself:
+    // the battle screen stays busy until the battle's own process is on top
+    // of the process stack again, and then clears it.
+    bool wait_for_script = false;
+    // At most 1 (a battle just made): the battle counts as one the enemies
+    // still hold.
+    std::uint32_t stay = 1;
+    // Reinforcements of ordinary enemies are reserved for the turn driver.
+    bool zako_reserved = false;
+    // The longest death-motion time of the units defeated so far, seconds;
+    // NaN until the first defeat.
+    double dead_time = std::numeric_limits<double>::quiet_NaN();
+    // The serials of the units knocked out by attacks (instead of dying),
+    // in order; made on first use.
+    std::unique_ptr<std::deque<std::uint32_t>> knock_out_list;
+
+    // ---- Defeats.
+
+    // The serials of the hostile units on the floor (units whose `hostile`
+    // byte has bit 0x02); a defeated one leaves it at once.
+    std::set<std::int32_t> hostile_register;
+    // Set when a unit of the enemies' side was defeated this battle.
+    bool kill_flag = false;
+    // The id groups (unit id / 10 x 10) whose last unit fell.
+    std::set<std::int32_t> kill_set;
+    // The reward object of the floor while one lives; cleared by its
+    // defeat.
+    std::weak_ptr<unit::unit_t> reward_object;
+    // Run once by whoever reports the player's defeat; empty when none.
+    std::function<void()> pending_defeat;
+    // The presentation object an act left lingering for the next act to
+    // release; empty when none.
+    std::shared_ptr<void> lingering_object;
+    // The unit whose act may be repeated by the last-actor command; empty
+    // when none.
+    std::weak_ptr<unit::unit_t> last_actor;
+
+    // ---- The turn driver.
+
+    // The unit in a hug with the player (set by the hug condition); acts
+    // first among the companions' round as group 0. Null when none.
+    std::shared_ptr<unit::unit_t> hug_slot;
+    // The driver considers reinforcements only while set.
+    bool reinforcements_enabled = true;
+
+    // The game data's side (null in a bare battle) and the root's hooks
+    // (null without a root).
+    game_link_t* game() const { return game_; }
+    // Hands a bare battle the game data's side (for code that needs only
+    // the containers and the player's records).
+    void attach_game(game_link_t* game) { game_ = game; }
+    battle_hooks_t* hooks() const { return hooks_; }
+    // The setting "BtlSkipEnable" (section "main"); clear without one.
+    bool skip_enabled() const { return skip_enable_ != nullptr && *skip_enable_ != 0; }
+
+private:
+    game_link_t* game_ = nullptr;
+    const std::int32_t* skip_enable_ = nullptr;
+    battle_hooks_t* hooks_ = nullptr;
+};
+
+// Makes the system by pre-shared creation: the constructor sees its own
+// shared pointer; when it throws, nothing half-built stays and the
+// exception goes on.
+std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised);
+
+}  // namespace tavrin::battle
