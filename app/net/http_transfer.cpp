@@ -220,14 +220,13 @@ CURLcode Transfer::Failure(CURLcode fallback) const {
 }
 
 int BoundaryRandom() {
-    std::function<int()> draw;
     {
+        // The test's generator keeps its state: it is called where it lives.
         Hooks& hooks = TheHooks();
         std::lock_guard<std::mutex> hold(hooks.lock);
-        draw = hooks.random;
+        if (hooks.random)
+            return hooks.random();
     }
-    if (draw)
-        return draw();
     // The C run-time's generator: one state per thread, seeded with 1.
     thread_local std::uint32_t state = 1;
     state = state * 214013u + 2531011u;

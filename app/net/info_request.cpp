@@ -42,7 +42,7 @@ std::string Checked(std::string url) {
 std::string InfoUrl(const char* page, const char* extra, std::string_view encoding) {
     std::string url = Online().info_server;
     if (page != nullptr) {
-        url += kProductKey;
+        url += kOnlineProductKey;
         url += '/';
         url += page;
     }
@@ -58,7 +58,7 @@ std::string InfoUrl(const char* page, const char* extra, std::string_view encodi
 // The upload page beside the product's folder, "?" and the query.
 std::string UploadUrl(std::string_view encoding) {
     std::string url = Online().info_server;
-    url += kProductKey;
+    url += kOnlineProductKey;
     url += '/';
     url += kUploadPage;
     url += '?';
@@ -81,7 +81,7 @@ std::string FormatInfoQuery(const InfoQueryFields& fields) {
     std::snprintf(numbers, sizeof numbers, "&major=%d&minor=%d&revision=%d", fields.major,
                   fields.minor, fields.revision);
     std::string query = "product=";
-    query += kProductKey;
+    query += kOnlineProductKey;
     query += "&type=";
     query += fields.edition;
     query += numbers;

@@ -14,7 +14,7 @@ struct HttpFormData;
 
 // The product's short name: the query's "product" and the product's folder
 // on the servers.
-inline constexpr const char* kProductKey = "orbelle_4";
+inline constexpr const char* kOnlineProductKey = "orbelle_4";
 
 // An encoding choice given as a flag: true asks for "utf-8".
 inline constexpr std::string_view kUtf8Encoding = "utf-8";
