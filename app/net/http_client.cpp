@@ -116,16 +116,17 @@ void HttpClient::Close() {
     std::erase(live.clients, this);
 }
 
-void HttpStatusRouter(void* handle, std::uintptr_t context, std::uint32_t status,
-                      void* information, std::uint32_t length) {
+void HttpStatusRouter(void* handle, std::uintptr_t context, std::uint32_t status, void* information,
+                      std::uint32_t length) {
     HttpStatusCallback callback = nullptr;
     {
         LiveList& live = Live();
         std::lock_guard<std::mutex> hold(live.lock);
         if (live.clients.empty())
             return;
-        const auto found = std::find_if(live.clients.begin(), live.clients.end(),
-                                        [&](const HttpClient* c) { return c->Session() == handle; });
+        const auto found =
+            std::find_if(live.clients.begin(), live.clients.end(),
+                         [&](const HttpClient* c) { return c->Session() == handle; });
         if (found != live.clients.end())
             callback = (*found)->StatusCallback();
     }
@@ -229,8 +230,8 @@ bool HttpClient::OpenUrl(const char* url) {
     request_ = std::move(transfer);
     http_detail::Transfer& t = *request_;
     if (!t.DriveUntil([&t] { return t.headers_done; })) {
-        const CURLcode code = t.Failure(t.finished ? CURLE_WEIRD_SERVER_REPLY
-                                                   : CURLE_OPERATION_TIMEDOUT);
+        const CURLcode code =
+            t.Failure(t.finished ? CURLE_WEIRD_SERVER_REPLY : CURLE_OPERATION_TIMEDOUT);
         CloseRequest();
         return Fail(code);
     }

@@ -141,5 +141,5 @@ private:
 
 // The status receiver of every session: finds the first live client whose
 // session is `handle` and hands the notification to its callback, if any.
-void HttpStatusRouter(void* handle, std::uintptr_t context, std::uint32_t status,
-                      void* information, std::uint32_t length);
+void HttpStatusRouter(void* handle, std::uintptr_t context, std::uint32_t status, void* information,
+                      std::uint32_t length);

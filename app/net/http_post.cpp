@@ -117,8 +117,8 @@ bool HttpClient::Post(const char* url, const HttpFormData& form) {
                 platform::local_buffer loaded = LoadLocalizedFileOwned(wide.get());
                 if (loaded.empty())
                     return fail(CURLE_READ_ERROR);
-                data = std::string_view(reinterpret_cast<const char*>(loaded.data()),
-                                        loaded.size());
+                data =
+                    std::string_view(reinterpret_cast<const char*>(loaded.data()), loaded.size());
                 t.files.push_back(std::move(loaded));
                 file_name = part.path;
             } else {

@@ -49,8 +49,7 @@ std::string BuildInfoQuery(std::string_view encoding);
 // while "ConnectNetwork" is off, or when the URL would be longer than 2083
 // characters. True with the answer (at most 4095 bytes) terminated in
 // `answer` (kInfoAnswerSize bytes); the client is always closed.
-bool StartInfoRequest(const char* page, const char* extra, char* answer,
-                      std::string_view encoding);
+bool StartInfoRequest(const char* page, const char* extra, char* answer, std::string_view encoding);
 
 // The POST of `form` to the information server's upload page with the
 // query. As StartInfoRequest for the setting, the URL and the answer.

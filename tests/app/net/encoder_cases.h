@@ -76,10 +76,9 @@ struct UrlDecodeCase {
 
 inline const std::vector<UrlDecodeCase>& UrlDecodeCases() {
     static const std::vector<UrlDecodeCase> cases = {
-        {"%41", "A"},        {"a%20b%26c", "a b&c"}, {"%e9%E9", "\xE9\xE9"},
-        {"%4", "%4"},        {"%zz", "%zz"},         {"%4g", "%4g"},
-        {"a%", "a%"},        {"100%25", "100%"},     {"", ""},
-        {"+plus+", "+plus+"},
+        {"%41", "A"},   {"a%20b%26c", "a b&c"}, {"%e9%E9", "\xE9\xE9"}, {"%4", "%4"},
+        {"%zz", "%zz"}, {"%4g", "%4g"},         {"a%", "a%"},           {"100%25", "100%"},
+        {"", ""},       {"+plus+", "+plus+"},
     };
     return cases;
 }

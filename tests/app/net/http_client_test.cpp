@@ -256,8 +256,8 @@ TEST_F(HttpClientLife, ClientsOnTwoThreadsShareTheLiveList) {
     const auto work = [&url] {
         for (int i = 0; i < 10; ++i) {
             HttpClient client;
-            client.SetStatusCallback([](void*, std::uintptr_t, std::uint32_t, void*,
-                                        std::uint32_t) {});
+            client.SetStatusCallback(
+                [](void*, std::uintptr_t, std::uint32_t, void*, std::uint32_t) {});
             if (client.OpenUrl(url.c_str()))
                 ReadAnswer(client);
             client.Close();

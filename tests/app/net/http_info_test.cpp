@@ -192,7 +192,10 @@ TEST_F(HttpUpdateQuery, TheFirstTokenIsReadAsADecimalNumber) {
         {"", 0},
         {"\r\n", 0},
         {"abc 101", 0},
-        {std::string("\0" "101", 4), 0},
+        {std::string("\0"
+                     "101",
+                     4),
+         0},
         {"99999999999", 2147483647},
         {"-99999999999", -2147483647 - 1},
     };

@@ -144,13 +144,12 @@ TEST_F(HttpMultipart, ABodyOfFilesAndFieldsWithItsBoundaryAndLength) {
     const std::string body =
         "--" + b + "\r\nContent-Disposition: form-data; name=\"shot\"; filename=\"1\"" + part +
         picture + "\r\n" + "--" + b +
-        "\r\nContent-Disposition: form-data; name=\"loose\"; filename=\"data\\loose.bin\"" +
-        part + "LOOSE\r\n" + "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"loose\"; filename=\"data\\loose.bin\"" + part +
+        "LOOSE\r\n" + "--" + b +
         "\r\nContent-Disposition: form-data; name=\"packed\"; filename=\"pack\\packed.bin\"" +
         part + "PACKED\r\n" + "--" + b +
         "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nhello\r\n" + "--" + b +
-        "\r\nContent-Disposition: form-data; name=\"comment\"\r\n\r\na b\r\n" + "--" + b +
-        "--\r\n";
+        "\r\nContent-Disposition: form-data; name=\"comment\"\r\n\r\na b\r\n" + "--" + b + "--\r\n";
     EXPECT_EQ(Sent(), "POST /upload.php?q=1 HTTP/1.1\r\n" + HostLine() + kPostHeaders +
                           "Content-Type: multipart/form-data; boundary=" + b + "\r\n" +
                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);

@@ -136,8 +136,9 @@ LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
     s.server.set_keep_alive_max_count(20);
     s.server.set_read_timeout(5, 0);
     s.server.set_write_timeout(5, 0);
-    const auto serve = [state = state_.get()](const httplib::Request& req,
-                                              httplib::Response& res) { state->Serve(req, res); };
+    const auto serve = [state = state_.get()](const httplib::Request& req, httplib::Response& res) {
+        state->Serve(req, res);
+    };
     s.server.Get(".*", serve);
     s.server.Post(".*", serve);
     s.port = s.server.bind_to_any_port("127.0.0.1");
