@@ -16,12 +16,20 @@
 
 namespace {
 
-// The live clients, in order of construction. Mend: construction and Close
-// run on the interface thread and the update worker alike, so the list is
-// changed under a lock.
+// The live clients, in order of construction, each with its session and
+// status callback as the router reads them. Mend: construction and Close run
+// on the interface thread and the update worker alike, so the list is
+// changed and read under a lock, and the router never reads a client's own
+// fields, which its thread changes.
+struct LiveClient {
+    HttpClient* client;
+    void* session;
+    HttpStatusCallback callback;
+};
+
 struct LiveList {
     std::mutex lock;
-    std::vector<HttpClient*> clients;
+    std::vector<LiveClient> clients;
 };
 
 LiveList& Live() {
@@ -89,7 +97,7 @@ HttpClient::HttpClient() {
     }
     LiveList& live = Live();
     std::lock_guard<std::mutex> hold(live.lock);
-    live.clients.push_back(this);
+    live.clients.push_back({this, session_, nullptr});
 }
 
 HttpClient::~HttpClient() {
@@ -104,16 +112,31 @@ void HttpClient::CloseConnection() {
     connection_.reset();
 }
 
+void HttpClient::SetStatusCallback(HttpStatusCallback callback) {
+    status_callback_ = callback;
+    LiveList& live = Live();
+    std::lock_guard<std::mutex> hold(live.lock);
+    for (LiveClient& entry : live.clients) {
+        if (entry.client == this)
+            entry.callback = callback;
+    }
+}
+
 void HttpClient::Close() {
+    {
+        // The entries go first: a session handle freed below may come back
+        // to a client made meanwhile on another thread.
+        LiveList& live = Live();
+        std::lock_guard<std::mutex> hold(live.lock);
+        std::erase_if(live.clients,
+                      [this](const LiveClient& entry) { return entry.client == this; });
+    }
     CloseRequest();
     CloseConnection();
     if (session_ != nullptr) {
         curl_multi_cleanup(Multi(session_));
         session_ = nullptr;
     }
-    LiveList& live = Live();
-    std::lock_guard<std::mutex> hold(live.lock);
-    std::erase(live.clients, this);
 }
 
 void HttpStatusRouter(void* handle, std::uintptr_t context, std::uint32_t status, void* information,
@@ -126,9 +149,9 @@ void HttpStatusRouter(void* handle, std::uintptr_t context, std::uint32_t status
             return;
         const auto found =
             std::find_if(live.clients.begin(), live.clients.end(),
-                         [&](const HttpClient* c) { return c->Session() == handle; });
+                         [handle](const LiveClient& entry) { return entry.session == handle; });
         if (found != live.clients.end())
-            callback = (*found)->StatusCallback();
+            callback = found->callback;
     }
     if (callback != nullptr)
         callback(handle, context, status, information, length);

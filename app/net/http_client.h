@@ -52,8 +52,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Closes the request, the connection and the session, in that order,
-    // and leaves the live list. Safe to call more than once.
+    // Leaves the live list, then closes the request, the connection and the
+    // session, in that order. Safe to call more than once.
     void Close();
 
     bool HasSession() const { return session_ != nullptr; }
@@ -63,7 +63,7 @@ public:
 
     // The receiver of this client's status notifications; null (the
     // default) for none.
-    void SetStatusCallback(HttpStatusCallback callback) { status_callback_ = callback; }
+    void SetStatusCallback(HttpStatusCallback callback);
     HttpStatusCallback StatusCallback() const { return status_callback_; }
 
     // Splits `url` into the text fields below and, on success, stores the
@@ -135,8 +135,6 @@ private:
     std::unique_ptr<http_detail::Transfer> request_;
     HttpStatusCallback status_callback_ = nullptr;
     std::uint32_t memory_parts_ = 0;
-
-    friend struct http_detail::Transfer;
 };
 
 // The status receiver of every session: finds the first live client whose
