@@ -74,8 +74,6 @@ TEST_F(HttpReadAll, ThePassAfterTheLastBytesIsFollowedByNineIdlePasses) {
 }
 
 TEST_F(HttpReadAll, AFullBufferReadsNothingMore) {
-    std::vector<std::uint32_t> sleeps;
-    http_testing::set_sleep([&sleeps](std::uint32_t ms) { sleeps.push_back(ms); });
     server_.Answer("/ten", "0123456789");
     Open("ten");
     // Whatever arrives, no pass reads past the capacity.
