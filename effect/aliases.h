@@ -13,6 +13,7 @@
 #include "device/sound/ds_sound.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
+#include "effect/runtime/tracks.h"
 
 namespace tavrin::effect {
 
@@ -20,6 +21,15 @@ namespace tavrin::effect {
 inline float CurveRandomBlink(double t, RandomState128& random) {
     return CurveFlicker(t, random);
 }
+
+// The track functions under the names the effects give them.
+inline constexpr TrackFunction TrackLerp = TrackLerpScalar;         // one float
+inline constexpr TrackFunction TrackLerp4 = TrackLerpColor;         // a colour
+inline constexpr TrackFunction TrackLerp4UV = TrackLerpRect;        // a texture rectangle
+inline constexpr TrackFunction TrackRate = TrackRateScalar;         // one float per second
+inline constexpr TrackFunction TrackEnvelope = TrackFadeInHoldOut;  // an alpha envelope
+inline constexpr TrackFunction TrackArc = TrackArcThroughMid;       // false on the ground
+inline constexpr TrackFunction TrackBounce = TrackDoubleHop;        // two hops
 
 // The spawn scope (runtime_t::spawn_scope): while it is set, new effects
 // go into update group 2.

@@ -101,6 +101,17 @@ std::optional<display_rect_t> display_bounds(int display_index) {
     return display_rect_t{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
+std::optional<display_rect_t> display_usable_bounds(int display_index) {
+    if (display_index < 0 || !video_running() || display_index >= SDL_GetNumVideoDisplays())
+        return std::nullopt;
+    if (test_display_set(display_index))
+        return display_bounds(display_index);
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(display_index, &r) != 0 || r.w <= 0 || r.h <= 0)
+        return display_bounds(display_index);
+    return display_rect_t{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
 void* monitor_handle(int display_index) {
     if (display_index < 0)
         return nullptr;

@@ -48,6 +48,9 @@ struct display_rect_t {
     int bottom = 0;
 };
 std::optional<display_rect_t> display_bounds(int display_index);
+// A display's usable rectangle (the work area: without the desktop's
+// panels); its full rectangle where the system cannot tell.
+std::optional<display_rect_t> display_usable_bounds(int display_index);
 
 // Monitor handles: display index i <-> the handle (i + 1). A handle that
 // names no index (null) gives nullopt.

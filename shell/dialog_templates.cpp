@@ -1,6 +1,10 @@
 #include "shell/dialog_templates.h"
 
 #include "app/text_input.h"
+#include "shell/about_box.h"
+#include "shell/safe_start.h"
+#include "shell/screen_mode_notice.h"
+#include "shell/variable_dialog.h"
 #include "platform/window.h"
 
 namespace shell {
@@ -55,7 +59,11 @@ dialog_template TextInput() {
 }  // namespace
 
 void AddShellTemplates(platform::dialog::template_book& book) {
+    book.add(AboutTemplate());
+    book.add(VariableListTemplate());
+    book.add(ScreenModeNoticeTemplate());
     book.add(SettingsSheet());
+    book.add(SafeStartTemplate());
     book.add(TextInput());
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The shell's own dialog templates, as its resources describe them: the
-// settings sheet (131) and the scripts' text input (136). Pages and the
-// other dialogs add theirs where they are built.
+// About box (128), the variable list (129), the screen-mode notice (130),
+// the settings sheet (131), the safe-start notice (134) and the scripts'
+// text input (136). Pages add theirs where they are built.
 
 #include <cstdint>
 
@@ -14,7 +15,7 @@ namespace shell {
 inline constexpr std::int32_t kSheetTabs = 1270;
 inline constexpr std::int32_t kSheetClose = 1432;
 
-// Adds templates 131 and 136 to `book`.
+// Adds the templates above to `book`.
 void AddShellTemplates(platform::dialog::template_book& book);
 
 // The page templates' place and size in the sheet's tab control (351 x 213

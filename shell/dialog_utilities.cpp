@@ -8,6 +8,7 @@
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "base/math/math_helpers.h"
+#include "base/text/localized_text.h"
 
 namespace shell {
 
@@ -156,6 +157,20 @@ bool ImageView::Attach(platform::dialog::dialog_system& system, handle dialog, s
     system_ = &system;
     view_ = system.item(dialog, id);
     control_id_ = id;
+    bitmap_ = LoadIconPicture();
+    InvalidateImageView();
+    return bitmap_ != nullptr;
+}
+
+const char16_t* ApplicationText(std::uint32_t id) {
+    const char16_t* text = LocalizedTextTable::get(TextTable::system, id);
+    return text ? text : u"";
+}
+
+bool ImageView::Attach(platform::dialog::dialog_system& system, handle view) {
+    system_ = &system;
+    view_ = view;
+    control_id_ = system.id_of(view);
     bitmap_ = LoadIconPicture();
     InvalidateImageView();
     return bitmap_ != nullptr;

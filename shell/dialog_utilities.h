@@ -102,6 +102,8 @@ public:
     // Loads the icon for the control `id` of `dialog`; false when the
     // picture cannot be read (the view then draws nothing).
     bool Attach(platform::dialog::dialog_system& system, handle dialog, std::int32_t id);
+    // The same for the view's own window.
+    bool Attach(platform::dialog::dialog_system& system, handle view);
     // WM_DRAWITEM of the view's control: draws the icon over the whole
     // control. False for another control.
     bool DrawImageStretched(const platform::dialog::draw_item_info& item);
@@ -118,6 +120,10 @@ private:
     std::int32_t control_id_ = 0;
     std::shared_ptr<const platform::image> bitmap_;
 };
+
+// Application text `id` of the language ("system" table); "" when it has
+// none.
+const char16_t* ApplicationText(std::uint32_t id);
 
 // The icon picture, decoded; null with a log line when it cannot be read.
 std::shared_ptr<const platform::image> LoadIconPicture();

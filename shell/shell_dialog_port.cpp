@@ -1,15 +1,18 @@
 #include "shell/shell_dialog_port.h"
 
+#include "shell/about_box.h"
 #include "shell/options_sheet.h"
+#include "shell/screen_mode_notice.h"
+#include "shell/support_mail.h"
 
 namespace shell {
 
 std::intptr_t ShellDialogsPort::AboutVersion(void* owner) {
-    return ShellDialogPort::Plain().AboutVersion(owner);
+    return OpenAboutBox(shell_, owner);
 }
 
 std::intptr_t ShellDialogsPort::ScreenModeFailure(void* owner, std::int32_t mode) {
-    return ShellDialogPort::Plain().ScreenModeFailure(owner, mode);
+    return RunScreenModeNotice(shell_, owner, mode);
 }
 
 std::intptr_t ShellDialogsPort::UploadScreenshot(void* owner, const std::u16string& path) {
@@ -21,7 +24,7 @@ std::intptr_t ShellDialogsPort::OpenOptionsSheet(void* owner, std::uint16_t comm
 }
 
 std::intptr_t ShellDialogsPort::SupportMail(void* owner) {
-    return ShellDialogPort::Plain().SupportMail(owner);
+    return SendSupportMail(owner);
 }
 
 std::uint32_t ShellDialogsPort::TrackPopupMenu(void* owner, WindowMenu& menu, int x, int y) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The shell's dialogs as the main window reaches them (ShellDialogPort,
-// app/window_ports.h): the settings sheet here; the dialogs not built yet
-// give the port's plain answers, each logged once as absent.
+// app/window_ports.h): the About box, the screen-mode notice, the settings
+// sheet and the support mail; the dialogs not built yet give the port's
+// plain answers, each logged once as absent.
 
 #include "app/window_ports.h"
 #include "shell/dialog_shell.h"

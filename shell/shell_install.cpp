@@ -9,18 +9,23 @@
 #include "app/shell_state.h"
 #include "app/text_input.h"
 #include "base/clock.h"
+#include "base/log.h"
 #include "base/ports.h"
 #include "base/system/dpi.h"
 #include "base/text/font_descriptions.h"
 #include "base/text/product_info.h"
 #include "base/work_buffer.h"
+#include "gamedata/common/script_variables.h"
+#include "platform/display.h"
 #include "device/dialog/dialog_backends.h"
 #include "device/gfx/d3d_application.h"
 #include "platform/window.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_utilities.h"
+#include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
 #include "shell/text_input_window.h"
+#include "shell/variable_dialog.h"
 
 namespace shell {
 
@@ -62,6 +67,54 @@ DialogShellConfig ProgramConfig() {
     return config;
 }
 
+// The variable list's window: a window of its own at the lower right of
+// the display's usable bounds, over the script variables.
+VariableDialogConfig ProgramVariableDialogConfig() {
+    VariableDialogConfig config;
+    config.template_font = ProgramTemplateFont;
+    config.dpi_scale = [] { return GetWindowDpiScale(Shell.MainWindow).x; };
+    config.make_window =
+        [](const std::u16string& title, platform::dialog::size size, platform::dialog::point at,
+           std::function<std::intptr_t(void*, std::uint32_t, std::uintptr_t, std::intptr_t)>
+               procedure) -> std::unique_ptr<platform::dialog::backend> {
+        gfx::DialogWindowOptions options;
+        options.x = std::max(0, at.x);
+        options.y = std::max(0, at.y);
+        options.resizable = true;
+        // An owned window: never behind the game's.
+        options.on_top = true;
+        options.procedure = std::move(procedure);
+        auto window = std::make_unique<gfx::DialogWindowBackend>(title, size, std::move(options));
+        if (!window->ok())
+            return nullptr;
+        return window;
+    };
+    config.work_area = [] {
+        const auto area = platform::display_usable_bounds(0);
+        if (!area)
+            return platform::dialog::rect{0, 0, 1280, 720};
+        return platform::dialog::rect{area->left, area->top, area->right, area->bottom};
+    };
+    config.activate_main_window = [](platform::dialog::backend& window) {
+        if (auto* own = dynamic_cast<gfx::DialogWindowBackend*>(&window))
+            own->ShowWithoutFocus(Shell.MainWindow);
+    };
+    config.value_of = [](const std::string& name) { return GetScriptVar(name); };
+    return config;
+}
+
+// The notice before the device: the window system runs for it alone.
+int OfferSafeStartNotice(DialogShell& shell) {
+    std::string error;
+    if (!platform::window::start(&error)) {
+        LogPrintfWQueued(u"%s: %s", u"SafeStartDlgProc", error);
+        return -1;
+    }
+    const std::intptr_t result = RunSafeStart(shell);
+    platform::window::stop();
+    return static_cast<int>(result);
+}
+
 }  // namespace
 
 platform::dialog::font_ptr ProgramTemplateFont(float points) {
@@ -83,6 +136,11 @@ void InstallShellDialogs() {
         [&shell](void* owner, TextInputDialog& dialog) {
             return RunTextInputDialog(shell, owner, dialog);
         });
+    ShellHooks().dialogs.safe_start.Set([&shell] { return OfferSafeStartNotice(shell); });
+    static VariableDialog variables(ProgramVariableDialogConfig());
+    InstallPort<DialogPort>(&variables);
+    // Its window goes before the window system stops.
+    ShellHooks().script.shutdown_scenario.Add([] { variables.Close(); });
 }
 
 }  // namespace shell

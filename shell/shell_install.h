@@ -1,7 +1,8 @@
 #pragma once
 
 // The shell's dialogs join the program: the process's one DialogShell, the
-// ShellDialogPort over it and the text-input hook of the main window.
+// ShellDialogPort over it, the text-input hook of the main window, the
+// safe-start notice of start-up and the scenario's variable list.
 
 #include "platform/dialog/dialog_font.h"
 
@@ -9,8 +10,9 @@ namespace shell {
 
 class DialogShell;
 
-// Installs the port and fills the hook slot `text_input_dialog`; once,
-// before start-up.
+// Installs the ShellDialogPort and the DialogPort (the variable list) and
+// fills the hook slots `text_input_dialog` and `safe_start`; once, before
+// start-up.
 void InstallShellDialogs();
 
 // The dialogs' template font of `points`: the language's dialog font.

@@ -105,6 +105,13 @@ D3DXMATRIX* OrbitMatrix(D3DXMATRIX* out, float first, float second, float distan
 // The origin placed by OrbitMatrix with the same arguments.
 D3DXVECTOR3* OrbitPosition(D3DXVECTOR3* out, float first, float second, float distance);
 
+// The rotation step of RotateFromTo: the axis a x b (not normalised) and
+// the angle that turn unit direction a into b. When the axis is shorter than
+// 1e-6 (parallel directions) it becomes (a.z, 0, -a.x), or (-a.y, a.x, 0)
+// when that too is shorter, with angle 0; the angle becomes pi minus itself
+// when a . b < 0 (opposite directions: a half turn). Returns `axis`.
+float* AxisAngleBetween(const float a[3], const float b[3], float axis[3], float* angle);
+
 // A rotation that turns unit direction a into b, followed by the one that
 // turns the turned c into d. Opposite directions turn by pi about an axis
 // perpendicular to them.

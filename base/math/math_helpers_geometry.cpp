@@ -12,22 +12,8 @@ namespace {
 // The rotation that turns unit direction a into b.
 D3DXMATRIX RotationBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     D3DXVECTOR3 axis;
-    D3DXVec3Cross(&axis, &a, &b);
-    const float length = D3DXVec3Length(&axis);
     float angle = 0.0f;
-    if (length >= 1e-6f) {
-        // Rounding can make |a x b| of perpendicular unit vectors exceed 1 by an
-        // ulp, where asin has no value; such a pair is a quarter turn apart.
-        angle = std::asin(std::min(length, 1.0f));
-    } else {
-        axis = D3DXVECTOR3(a.z, 0.0f, -a.x);  // (0, 1, 0) x a
-        if (D3DXVec3Length(&axis) < 1e-6f) {
-            axis = D3DXVECTOR3(-a.y, a.x, 0.0f);  // (0, 0, 1) x a
-        }
-    }
-    if (D3DXVec3Dot(&a, &b) < 0.0f) {
-        angle = 3.1415927f - angle;
-    }
+    AxisAngleBetween(&a.x, &b.x, &axis.x, &angle);
     D3DXMATRIX r;
     D3DXMatrixRotationAxis(&r, &axis, angle);
     return r;
@@ -80,6 +66,33 @@ D3DXVECTOR3* OrbitPosition(D3DXVECTOR3* out, float first, float second, float di
     OrbitMatrix(&m, first, second, distance);
     const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
     return D3DXVec3TransformCoord(out, &origin, &m);
+}
+
+float* AxisAngleBetween(const float a[3], const float b[3], float axis[3], float* angle) {
+    const D3DXVECTOR3 va(a[0], a[1], a[2]);
+    const D3DXVECTOR3 vb(b[0], b[1], b[2]);
+    D3DXVECTOR3 cross;
+    D3DXVec3Cross(&cross, &va, &vb);
+    const float length = D3DXVec3Length(&cross);
+    float turn = 0.0f;
+    if (length >= 1e-6f) {
+        // Rounding can make |a x b| of perpendicular unit vectors exceed 1 by an
+        // ulp, where asin has no value; such a pair is a quarter turn apart.
+        turn = std::asin(std::min(length, 1.0f));
+    } else {
+        cross = D3DXVECTOR3(va.z, 0.0f, -va.x);  // (0, 1, 0) x a
+        if (D3DXVec3Length(&cross) < 1e-6f) {
+            cross = D3DXVECTOR3(-va.y, va.x, 0.0f);  // (0, 0, 1) x a
+        }
+    }
+    if (D3DXVec3Dot(&va, &vb) < 0.0f) {
+        turn = 3.1415927f - turn;
+    }
+    axis[0] = cross.x;
+    axis[1] = cross.y;
+    axis[2] = cross.z;
+    *angle = turn;
+    return axis;
 }
 
 D3DXMATRIX* RotateFromTo(D3DXMATRIX* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b,

@@ -171,7 +171,8 @@ bool DialogOverlayBackend::ReadPixels(platform::image* out) {
 
 // --- A window of its own ----------------------------------------------------------------
 
-DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::dialog::size size)
+DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::dialog::size size,
+                                         DialogWindowOptions options)
     : size_(size), painter_(std::make_unique<DialogPainter>()) {
     // The OpenGL driver stays loaded for the rest of the process, as the
     // window layer keeps its video layer: the window system would unload it
@@ -184,14 +185,22 @@ DialogWindowBackend::DialogWindowBackend(const std::u16string& title, platform::
     params.width = size.width;
     params.height = size.height;
     params.drawable = true;
+    params.x = options.x;
+    params.y = options.y;
     // Messages of the window reach the dialogs through the queue; what
-    // the dialog loops dispatch to it needs no answer.
-    window_ = platform::window::create_window(
-        params,
-        [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) { return std::intptr_t{0}; },
-        &error_);
+    // the dialog loops dispatch to it goes to the caller's procedure.
+    platform::window::procedure procedure = std::move(options.procedure);
+    if (!procedure)
+        procedure = [](void*, std::uint32_t, std::uintptr_t, std::intptr_t) {
+            return std::intptr_t{0};
+        };
+    window_ = platform::window::create_window(params, std::move(procedure), &error_);
     if (!window_)
         return;
+    if (options.resizable)
+        SDL_SetWindowResizable(static_cast<SDL_Window*>(window_), SDL_TRUE);
+    if (options.on_top)
+        SDL_SetWindowAlwaysOnTop(static_cast<SDL_Window*>(window_), SDL_TRUE);
     SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -215,6 +224,39 @@ DialogWindowBackend::~DialogWindowBackend() {
     }
     if (window_)
         platform::window::destroy_window(window_);
+}
+
+void DialogWindowBackend::SetIcon(const platform::image& icon) {
+    if (!window_ || icon.width == 0 || icon.height == 0 ||
+        icon.argb.size() < static_cast<std::size_t>(icon.width) * icon.height) {
+        return;
+    }
+    // 0xAARRGGBB words: SDL's ARGB8888.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(icon.argb.data()), static_cast<int>(icon.width),
+        static_cast<int>(icon.height), 32, static_cast<int>(icon.width) * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(static_cast<SDL_Window*>(window_), surface);
+    SDL_FreeSurface(surface);
+}
+
+void DialogWindowBackend::ShowWithoutFocus(void* window) {
+    if (!window_)
+        return;
+    SDL_RaiseWindow(static_cast<SDL_Window*>(window_));
+    if (window && platform::window::is_window(window))
+        SDL_SetWindowInputFocus(static_cast<SDL_Window*>(window));
+}
+
+platform::dialog::size DialogWindowBackend::screen_size() {
+    if (window_) {
+        const platform::window::size client = platform::window::client_size(window_);
+        if (client.width > 0 && client.height > 0)
+            return {client.width, client.height};
+    }
+    return size_;
 }
 
 void DialogWindowBackend::present(platform::dialog::dialog_system& system) {

@@ -17,6 +17,7 @@
 //
 // Both must be destroyed on the thread that drew with them.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,11 +63,26 @@ private:
     bool kept_ = false;
 };
 
+// Where a window of its own opens and who sees its messages.
+struct DialogWindowOptions {
+    // The client area's top-left corner on the screen; -1: centred.
+    int x = -1;
+    int y = -1;
+    bool resizable = false;
+    // Stays above the other windows (a window that belongs to the game's
+    // window and must not go behind it).
+    bool on_top = false;
+    // Sees every message the loops dispatch to the window (a modeless
+    // dialog's loop hands its input to the dialogs here); empty: none.
+    std::function<std::intptr_t(void*, std::uint32_t, std::uintptr_t, std::intptr_t)> procedure;
+};
+
 class DialogWindowBackend final : public platform::dialog::backend {
 public:
     // Opens the window (`size` client pixels, titled `title`); check
     // ok() before use.
-    DialogWindowBackend(const std::u16string& title, platform::dialog::size size);
+    DialogWindowBackend(const std::u16string& title, platform::dialog::size size,
+                        DialogWindowOptions options = {});
     ~DialogWindowBackend() override;
 
     // The window and its OpenGL context were made; otherwise error() says
@@ -76,8 +92,15 @@ public:
 
     void* input_window() override { return window_; }
     platform::dialog::point to_screen(platform::dialog::point client) override { return client; }
-    platform::dialog::size screen_size() override { return size_; }
+    // The window's client size (it may have been resized).
+    platform::dialog::size screen_size() override;
     void present(platform::dialog::dialog_system& system) override;
+
+    // The window's icon (the window class icon of the dialog shown in it).
+    void SetIcon(const platform::image& icon);
+    // Shows the window above the others and hands the keyboard to `window`
+    // (a window of platform::window) without raising it.
+    void ShowWithoutFocus(void* window);
 
     // Keeps the pixels of each presented frame for ReadPixels.
     void KeepPixels(bool keep) { keep_pixels_ = keep; }

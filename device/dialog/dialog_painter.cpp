@@ -97,6 +97,23 @@ std::string Utf8(std::u16string_view text) {
     return platform::utf16_to_utf8(text).value_or(std::string());
 }
 
+// A control's text as shown: "&x" marks x as its access key (drawn
+// underlined), "&&" is one ampersand. `marked` receives the marked
+// character's index in the result, -1 for none.
+std::u16string WithoutMnemonic(std::u16string_view text, int* marked) {
+    std::u16string shown;
+    *marked = -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&' && *marked < 0)
+                *marked = static_cast<int>(shown.size());
+        }
+        shown.push_back(text[i]);
+    }
+    return shown;
+}
+
 ImVec2 Corner(int x, int y) {
     return ImVec2(static_cast<float>(x), static_cast<float>(y));
 }
@@ -322,43 +339,27 @@ struct DialogPainter::Impl {
                       bytes.data() + bytes.size());
     }
 
-    // Lines of `text` broken at line breaks and, past `width`, at spaces.
-    static std::vector<std::u16string> Wrap(const platform::dialog::dialog_font& font,
-                                            std::u16string_view text, int width) {
-        std::vector<std::u16string> lines;
-        std::u16string line;
-        std::size_t i = 0;
-        while (i <= text.size()) {
-            if (i == text.size() || text[i] == u'\n') {
-                lines.push_back(line);
-                line.clear();
-                ++i;
-                continue;
-            }
-            if (text[i] == u'\r') {
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while (end < text.size() && text[end] != u' ' && text[end] != u'\n' &&
-                   text[end] != u'\r') {
-                ++end;
-            }
-            const std::u16string word(text.substr(i, end - i));
-            const std::u16string joined = line.empty() ? word : line + u" " + word;
-            if (!line.empty() && font.text_width(joined) > width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = joined;
-            }
-            i = end;
-            if (i < text.size() && text[i] == u' ')
-                ++i;
+    // A control's caption with its access key underlined; its width.
+    int Caption(ImDrawList* list, const font_ptr& font, int x, int y, ImU32 colour,
+                std::u16string_view text) {
+        if (!font)
+            return 0;
+        int marked = -1;
+        const std::u16string shown = WithoutMnemonic(text, &marked);
+        Text(list, font, x, y, colour, shown);
+        if (marked >= 0) {
+            const std::u16string_view view(shown);
+            const int from = font->text_width(view.substr(0, static_cast<std::size_t>(marked)));
+            const int to = font->text_width(view.substr(0, static_cast<std::size_t>(marked) + 1));
+            const int baseline = y + font->ascent() + 1;
+            list->AddLine(Corner(x + from, baseline), Corner(x + to, baseline), colour);
         }
-        if (!lines.empty() && lines.back().empty() && !text.empty() && text.back() != u'\n')
-            lines.pop_back();
-        return lines;
+        return font->text_width(shown);
+    }
+
+    static int CaptionWidth(const font_ptr& font, std::u16string_view text) {
+        int marked = -1;
+        return font ? font->text_width(WithoutMnemonic(text, &marked)) : 0;
     }
 
     void Frame(ImDrawList* list, const rect& r, ImU32 fill, ImU32 border) {
@@ -389,9 +390,9 @@ struct DialogPainter::Impl {
                     list->AddRect(Corner(r.left + 1, r.top + 1), Corner(r.right - 1, r.bottom - 1),
                                   border);
                 if (s.font) {
-                    const int w = s.font->text_width(s.text);
-                    Text(list, s.font, r.left + (r.width() - w) / 2,
-                         r.top + (r.height() - line) / 2, text, s.text);
+                    const int w = CaptionWidth(s.font, s.text);
+                    Caption(list, s.font, r.left + (r.width() - w) / 2,
+                            r.top + (r.height() - line) / 2, text, s.text);
                 }
                 break;
             }
@@ -421,7 +422,8 @@ struct DialogPainter::Impl {
                     if (s.check == BST_CHECKED)
                         list->AddCircleFilled(centre, box / 4.5f, mark);
                 }
-                Text(list, s.font, r.left + box + 4, r.top + (r.height() - line) / 2, text, s.text);
+                Caption(list, s.font, r.left + box + 4, r.top + (r.height() - line) / 2, text,
+                        s.text);
                 break;
             }
             case control_kind::group_box: {
@@ -440,7 +442,8 @@ struct DialogPainter::Impl {
                 if (!s.font)
                     break;
                 int y = r.top;
-                for (const std::u16string& l : Wrap(*s.font, s.text, r.width())) {
+                for (const std::u16string& l :
+                     dialog_system::wrap_text(*s.font, s.text, r.width())) {
                     const int w = s.font->text_width(l);
                     int x = r.left;
                     if (s.style & style::align_centre)
@@ -454,16 +457,37 @@ struct DialogPainter::Impl {
             }
             case control_kind::edit: {
                 const bool read_only = (s.style & style::read_only) != 0;
-                Frame(list, r, Colour(read_only ? ImGuiCol_WindowBg : ImGuiCol_FrameBg),
-                      Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border,
-                             focused ? 1.0f : 2.0f));
+                // A read-only text outside the tab order reads as plain text,
+                // without a field around it.
+                if (!read_only || (s.style & style::tab_stop)) {
+                    Frame(list, r, Colour(read_only ? ImGuiCol_WindowBg : ImGuiCol_FrameBg),
+                          Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border,
+                                 focused ? 1.0f : 2.0f));
+                }
                 if (s.style & style::multiline) {
                     int y = r.top + 2;
-                    if (s.font) {
-                        for (const std::u16string& l : Wrap(*s.font, s.text, r.width() - 6)) {
-                            Text(list, s.font, r.left + 3, y, text, l);
-                            y += line;
-                        }
+                    const std::vector<std::u16string> lines = system.edit_lines(s.self);
+                    const int first =
+                        std::clamp(s.edit.first_line, 0, static_cast<int>(lines.size()));
+                    for (std::size_t i = static_cast<std::size_t>(first);
+                         i < lines.size() && y < r.bottom; ++i) {
+                        const int x = (s.style & style::align_centre) && s.font
+                                          ? r.left + (r.width() - s.font->text_width(lines[i])) / 2
+                                          : r.left + 3;
+                        Text(list, s.font, x, y, text, lines[i]);
+                        y += line;
+                    }
+                    const int shown = std::max(1, (r.height() - 4) / std::max(1, line));
+                    if ((s.style & style::vertical_scroll) &&
+                        static_cast<int>(lines.size()) > shown) {
+                        // Where the lines shown lie in the whole text.
+                        const float total = static_cast<float>(lines.size());
+                        const float top = r.top + 2 + (r.height() - 4) * (first / total);
+                        const float bottom =
+                            r.top + 2 + (r.height() - 4) * std::min(1.0f, (first + shown) / total);
+                        list->AddRectFilled(ImVec2(static_cast<float>(r.right) - 6.0f, top),
+                                            ImVec2(static_cast<float>(r.right) - 2.0f, bottom),
+                                            Colour(ImGuiCol_ScrollbarGrab));
                     }
                 } else {
                     const int y = r.top + (r.height() - line) / 2;
@@ -531,6 +555,9 @@ struct DialogPainter::Impl {
                 }
                 break;
             }
+            case control_kind::list_view:
+                DrawList(system, list, s, r, focused);
+                break;
             case control_kind::image_view:
                 for (const platform::dialog::picture& p : s.pictures) {
                     const GLuint texture = TextureOf(p);
@@ -546,11 +573,73 @@ struct DialogPainter::Impl {
                 break;
         }
         list->PopClipRect();
-        // Children lie over their parent, the bottom of the z-order first.
+        // Children lie over their parent, the bottom of the z-order first,
+        // and inside it: a control placed outside its dialog is not seen.
+        list->PushClipRect(Corner(r.left, r.top), Corner(r.right, r.bottom), true);
         for (auto it = s.children.rbegin(); it != s.children.rend(); ++it) {
             const window_state* c = system.state(*it);
             if (c && c->visible)
                 DrawControl(system, list, *c, lists_on_top);
+        }
+        list->PopClipRect();
+    }
+
+    // A report view: the header with the shown columns, then the rows from
+    // the first shown, the selected one marked across the row.
+    void DrawList(dialog_system& system, ImDrawList* list, const window_state& s, const rect& r,
+                  bool focused) {
+        Frame(list, r, Colour(ImGuiCol_FrameBg),
+              Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border, focused ? 1.0f : 2.0f));
+        const int header = system.list_header_height(s.self);
+        const int row_height = system.list_row_height(s.self);
+        const int line = s.font ? s.font->height() : 12;
+        const ImU32 ink = Colour(s.enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
+        list->AddRectFilled(Corner(r.left + 1, r.top + 1), Corner(r.right - 1, r.top + header),
+                            Colour(ImGuiCol_TableHeaderBg));
+        int x = r.left + 1;
+        for (const platform::dialog::list_column& c : s.list.columns) {
+            if (c.width <= 0)
+                continue;
+            list->PushClipRect(Corner(x, r.top), Corner(x + c.width - 1, r.top + header), true);
+            Text(list, s.font, x + 6, r.top + (header - line) / 2, ink, c.text);
+            list->PopClipRect();
+            x += c.width;
+            list->AddLine(Corner(x - 1, r.top + 2), Corner(x - 1, r.top + header - 2),
+                          Colour(ImGuiCol_Border, 2.0f));
+        }
+        const int body_top = r.top + header + 1;
+        for (int i = s.list.top; i < static_cast<int>(s.list.rows.size()); ++i) {
+            const int y = body_top + (i - s.list.top) * row_height;
+            if (y >= r.bottom)
+                break;
+            if (i == s.list.selection) {
+                list->AddRectFilled(Corner(r.left + 1, y), Corner(r.right - 1, y + row_height),
+                                    Colour(focused ? ImGuiCol_Header : ImGuiCol_FrameBgHovered));
+            }
+            const auto& cells = s.list.rows[static_cast<std::size_t>(i)];
+            int cx = r.left + 1;
+            for (std::size_t c = 0; c < s.list.columns.size(); ++c) {
+                const int width = s.list.columns[c].width;
+                if (width <= 0)
+                    continue;
+                if (c < cells.size()) {
+                    list->PushClipRect(Corner(cx, y), Corner(cx + width - 1, y + row_height), true);
+                    Text(list, s.font, cx + 6, y + (row_height - line) / 2, ink, cells[c]);
+                    list->PopClipRect();
+                }
+                cx += width;
+            }
+        }
+        const int shown = system.list_visible_rows(s.self);
+        const int count = static_cast<int>(s.list.rows.size());
+        if (count > shown) {
+            const float body = static_cast<float>(r.bottom - body_top - 2);
+            const float top = body_top + body * (static_cast<float>(s.list.top) / count);
+            const float bottom =
+                body_top + body * std::min(1.0f, static_cast<float>(s.list.top + shown) / count);
+            list->AddRectFilled(ImVec2(static_cast<float>(r.right) - 7.0f, top),
+                                ImVec2(static_cast<float>(r.right) - 2.0f, bottom),
+                                Colour(ImGuiCol_ScrollbarGrab));
         }
     }
 

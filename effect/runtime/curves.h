@@ -55,6 +55,11 @@ public:
 
     friend constexpr bool operator==(const curve_t&, const curve_t&) = default;
 
+    // The function held: a plain curve, or one that draws (each null when
+    // it is the other kind or there is none).
+    constexpr plain_t plain() const { return plain_; }
+    constexpr drawing_t drawing() const { return drawing_; }
+
 private:
     plain_t plain_ = nullptr;
     drawing_t drawing_ = nullptr;

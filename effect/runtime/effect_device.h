@@ -10,6 +10,10 @@
 #include "base/math/d3dx_math.h"
 #include "device/gfx/d3d_constants.h"
 
+namespace gfx {
+class Device;
+}
+
 namespace tavrin::effect {
 
 // The device owner's camera as last set, with its view and projection
@@ -35,6 +39,11 @@ public:
     // the device gets the left-handed look-at view.
     virtual void set_camera(const D3DXVECTOR3& eye, const D3DXVECTOR3& look_at,
                             const D3DXVECTOR3& up) = 0;
+    // The device effects draw on: the owner's, on which the state guards of
+    // device/texture/graphic_guards.h work too. Null when there is none.
+    virtual gfx::Device* draw_device() = 0;
+    // Sets D3DTS_WORLD, the owner keeping its copy (D3D_SetTransform).
+    virtual void set_world(const D3DXMATRIX& world) = 0;
 };
 
 }  // namespace tavrin::effect

@@ -45,6 +45,8 @@ public:
                     const D3DXVECTOR3& up) override {
         D3D_SetCamera(&eye, &look_at, &up);
     }
+    gfx::Device* draw_device() override { return owner_device(); }
+    void set_world(const D3DXMATRIX& world) override { D3D_SetTransform(D3DTS_WORLD, &world); }
 
 private:
     static gfx::Device* owner_device() {

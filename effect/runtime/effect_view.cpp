@@ -53,6 +53,7 @@ void CEffectView::UpdateFromCamera(effect_device_t& device) {
     device_camera_t camera;
     if (!device.camera(camera))
         return;
+    eye = camera.eye;
     D3DXVECTOR3 toward;
     D3DXVec3Subtract(&toward, &camera.look_at, &camera.eye);
     distance = D3DXVec3Length(&toward);

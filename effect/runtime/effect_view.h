@@ -65,7 +65,9 @@ public:
     D3DXVECTOR3 direction{0.0f, 0.0f, 1.0f};  // normalised look-at - eye
     D3DXVECTOR3 right{1.0f, 0.0f, 0.0f};      // up × direction
     float distance = 0.0f;                    // |look-at - eye|
-    D3DXMATRIX view_projection;               // view × projection
+    // The camera's eye, toward which face-camera world quads turn.
+    D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
+    D3DXMATRIX view_projection;  // view × projection
     // The projection's horizontal scale in pixels per world unit at distance
     // 1: projection _11 × half width.
     float projection_scale = 0.0f;

@@ -35,6 +35,7 @@ using ReadKindTable = FileKindTable<ReadKind>;
 namespace tavrin::effect {
 
 class CEffect;
+class CVertexMgr;
 class effect_device_t;
 
 // The sound layer as the effect sounds use it.
@@ -110,6 +111,22 @@ public:
 
     CEffectView view;
     CEffectCamera camera;
+
+    // The mask of the draw pass in progress (`g_effectDrawMask`): a
+    // billboard draws only when its draw mask shares a bit with it.
+    std::uint32_t draw_mask = 0xFFFFFFFFu;
+
+    // The billboards' batch managers, one per draw category 0..15
+    // (`g_vertexMgrTable`); null until a category's first billboard.
+    std::array<CVertexMgr*, 16> vertex_managers{};
+    // The batch being drawn (`g_effectVertexBuffer`): 1024 vertices of up
+    // to 32 bytes.
+    alignas(16) std::array<std::uint8_t, 1024 * 32> vertex_buffer{};
+    // Vertices in the current batch (`g_effectVertexCount`).
+    std::uint32_t vertex_count = 0;
+    // 256 quads of six indices (`g_quadIndexTable`); its first entry is
+    // 0xFFFF until the first manager fills it (BuildQuadIndexTable).
+    std::array<std::uint16_t, 256 * 6> quad_indices{0xFFFFu};
 
     // Hears every sound that starts (traces); may be empty.
     std::function<void(const se_start_t&)> se_listener;

@@ -444,8 +444,35 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
                         edit_insert(s, std::u16string_view(&c, 1));
                     return 0;
                 }
+                case WM_MOUSEWHEEL:
+                    if (s.style & style::multiline) {
+                        const auto delta = static_cast<std::int16_t>((wparam >> 16) & 0xFFFF);
+                        edit_scroll(h, delta > 0 ? -3 : 3);
+                    }
+                    return 0;
                 case WM_KEYDOWN: {
                     const int size = static_cast<int>(s.text.size());
+                    if ((s.style & style::multiline) && (s.style & style::read_only)) {
+                        // A text to read: the keys scroll it.
+                        const int page = std::max(
+                            1, client_rect(h).height() / (s.font ? s.font->height() : 12) - 1);
+                        switch (wparam) {
+                            case VK_UP:
+                                edit_scroll(h, -1);
+                                return 0;
+                            case VK_DOWN:
+                                edit_scroll(h, 1);
+                                return 0;
+                            case VK_PRIOR:
+                                edit_scroll(h, -page);
+                                return 0;
+                            case VK_NEXT:
+                                edit_scroll(h, page);
+                                return 0;
+                            default:
+                                break;
+                        }
+                    }
                     switch (wparam) {
                         case VK_LEFT:
                             s.edit.caret = std::max(0, s.edit.caret - 1);
@@ -486,8 +513,79 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
                 default:
                     return 0;
             }
+        case control_kind::list_view:
+            return list_default(s, message, wparam, at);
         default:
             return 0;
+    }
+}
+
+std::intptr_t dialog_system::list_default(window_state& s, std::uint32_t message,
+                                          std::uintptr_t wparam, point at) {
+    const handle h = s.self;
+    const int count = static_cast<int>(s.list.rows.size());
+    switch (message) {
+        case WM_LBUTTONDOWN: {
+            set_focus(h);
+            window_state* after = find(h);
+            if (!after)
+                return 0;
+            const int row = list_row_at(h, at);
+            if (row >= 0)
+                list_select(h, row);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            // Three rows a notch (WHEEL_DELTA, 120), at least one.
+            const auto delta = static_cast<std::int16_t>((wparam >> 16) & 0xFFFF);
+            int rows = -delta * 3 / 120;
+            if (rows == 0 && delta != 0)
+                rows = delta > 0 ? -1 : 1;
+            list_scroll_to(s, s.list.top + rows);
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            if (count == 0)
+                return 0;
+            const int page = std::max(1, list_visible_rows(h) - 1);
+            int row = s.list.selection;
+            switch (wparam) {
+                case VK_UP:
+                    row = row < 0 ? 0 : row - 1;
+                    break;
+                case VK_DOWN:
+                    row = row + 1;
+                    break;
+                case VK_PRIOR:
+                    row = row < 0 ? 0 : row - page;
+                    break;
+                case VK_NEXT:
+                    row = row < 0 ? 0 : row + page;
+                    break;
+                case VK_HOME:
+                    row = 0;
+                    break;
+                case VK_END:
+                    row = count - 1;
+                    break;
+                default:
+                    return 0;
+            }
+            list_select(h, std::clamp(row, 0, count - 1));
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+void dialog_system::list_scroll_to(window_state& s, int top) {
+    const int count = static_cast<int>(s.list.rows.size());
+    const int last_top = std::max(0, count - list_visible_rows(s.self));
+    top = std::clamp(top, 0, last_top);
+    if (top != s.list.top) {
+        s.list.top = top;
+        invalidate(s.self, false);
     }
 }
 
@@ -641,6 +739,206 @@ int dialog_system::tab_count(handle tabs) const {
 void dialog_system::set_text_limit(handle edit, int limit) {
     if (window_state* s = find(edit))
         s->edit.limit = limit <= 0 ? 0x7FFFFFFE : limit;
+}
+
+std::vector<std::u16string> dialog_system::wrap_text(const dialog_font& font,
+                                                     std::u16string_view text, int width) {
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        if (i == text.size() || text[i] == u'\n') {
+            lines.push_back(line);
+            line.clear();
+            ++i;
+            continue;
+        }
+        if (text[i] == u'\r') {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] != u' ' && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const std::u16string word(text.substr(i, end - i));
+        const std::u16string joined = line.empty() ? word : line + u" " + word;
+        if (!line.empty() && font.text_width(joined) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+        i = end;
+        if (i < text.size() && text[i] == u' ')
+            ++i;
+    }
+    if (!lines.empty() && lines.back().empty() && !text.empty() && text.back() != u'\n')
+        lines.pop_back();
+    return lines;
+}
+
+std::vector<std::u16string> dialog_system::edit_lines(handle edit) const {
+    const window_state* s = find(edit);
+    if (!s || !s->font)
+        return {};
+    return wrap_text(*s->font, s->text, client_rect(edit).width() - 6);
+}
+
+int dialog_system::edit_first_line(handle edit) const {
+    const window_state* s = find(edit);
+    return s ? s->edit.first_line : 0;
+}
+
+void dialog_system::edit_scroll(handle edit, int lines) {
+    window_state* s = find(edit);
+    if (!s || !(s->style & style::multiline))
+        return;
+    const int line = s->font ? s->font->height() : 12;
+    const int shown = std::max(1, (client_rect(edit).height() - 4) / line);
+    const int count = static_cast<int>(edit_lines(edit).size());
+    const int first = std::clamp(s->edit.first_line + lines, 0, std::max(0, count - shown));
+    if (first != s->edit.first_line) {
+        s->edit.first_line = first;
+        invalidate(edit, false);
+    }
+}
+
+int dialog_system::list_insert_column(handle list, int index, std::u16string_view text, int width) {
+    window_state* s = find(list);
+    if (!s || s->kind != control_kind::list_view)
+        return -1;
+    const int count = static_cast<int>(s->list.columns.size());
+    index = std::clamp(index, 0, count);
+    s->list.columns.insert(s->list.columns.begin() + index,
+                           list_column{std::u16string(text), std::max(0, width)});
+    for (auto& row : s->list.rows) {
+        if (static_cast<int>(row.size()) > index)
+            row.insert(row.begin() + index, std::u16string());
+    }
+    invalidate(list, false);
+    return index;
+}
+
+int dialog_system::list_column_count(handle list) const {
+    const window_state* s = find(list);
+    return s ? static_cast<int>(s->list.columns.size()) : 0;
+}
+
+const list_column* dialog_system::list_column_at(handle list, int index) const {
+    const window_state* s = find(list);
+    if (!s || index < 0 || index >= static_cast<int>(s->list.columns.size()))
+        return nullptr;
+    return &s->list.columns[static_cast<std::size_t>(index)];
+}
+
+int dialog_system::list_insert_row(handle list, int index, std::u16string_view text) {
+    window_state* s = find(list);
+    if (!s || s->kind != control_kind::list_view)
+        return -1;
+    const int count = static_cast<int>(s->list.rows.size());
+    index = std::clamp(index, 0, count);
+    s->list.rows.insert(s->list.rows.begin() + index,
+                        std::vector<std::u16string>{std::u16string(text)});
+    if (s->list.selection >= index)
+        ++s->list.selection;
+    invalidate(list, false);
+    return index;
+}
+
+bool dialog_system::list_set_text(handle list, int row, int column, std::u16string_view text) {
+    window_state* s = find(list);
+    if (!s || s->kind != control_kind::list_view || row < 0 ||
+        row >= static_cast<int>(s->list.rows.size()) || column < 0 ||
+        column >= std::max<int>(1, static_cast<int>(s->list.columns.size()))) {
+        return false;
+    }
+    auto& cells = s->list.rows[static_cast<std::size_t>(row)];
+    if (static_cast<int>(cells.size()) <= column)
+        cells.resize(static_cast<std::size_t>(column) + 1);
+    if (cells[static_cast<std::size_t>(column)] != text) {
+        cells[static_cast<std::size_t>(column)] = std::u16string(text);
+        invalidate(list, false);
+    }
+    return true;
+}
+
+std::u16string dialog_system::list_text(handle list, int row, int column) const {
+    const window_state* s = find(list);
+    if (!s || row < 0 || row >= static_cast<int>(s->list.rows.size()) || column < 0)
+        return {};
+    const auto& cells = s->list.rows[static_cast<std::size_t>(row)];
+    return column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)]
+                                                   : std::u16string();
+}
+
+int dialog_system::list_row_count(handle list) const {
+    const window_state* s = find(list);
+    return s ? static_cast<int>(s->list.rows.size()) : 0;
+}
+
+void dialog_system::list_clear(handle list) {
+    window_state* s = find(list);
+    if (!s)
+        return;
+    s->list.rows.clear();
+    s->list.selection = -1;
+    s->list.top = 0;
+    invalidate(list, false);
+}
+
+void dialog_system::list_select(handle list, int row) {
+    window_state* s = find(list);
+    if (!s || s->kind != control_kind::list_view)
+        return;
+    const int count = static_cast<int>(s->list.rows.size());
+    row = row < 0 || row >= count ? -1 : row;
+    if (row != s->list.selection) {
+        s->list.selection = row;
+        invalidate(list, false);
+    }
+    if (row >= 0) {
+        const int shown = list_visible_rows(list);
+        if (row < s->list.top)
+            list_scroll_to(*s, row);
+        else if (row >= s->list.top + shown)
+            list_scroll_to(*s, row - shown + 1);
+    }
+}
+
+int dialog_system::list_selection(handle list) const {
+    const window_state* s = find(list);
+    return s ? s->list.selection : -1;
+}
+
+int dialog_system::list_top(handle list) const {
+    const window_state* s = find(list);
+    return s ? s->list.top : 0;
+}
+
+int dialog_system::list_header_height(handle list) const {
+    const window_state* s = find(list);
+    return (s && s->font ? s->font->height() : 12) + 6;
+}
+
+int dialog_system::list_row_height(handle list) const {
+    const window_state* s = find(list);
+    return (s && s->font ? s->font->height() : 12) + 4;
+}
+
+int dialog_system::list_visible_rows(handle list) const {
+    const int body = client_rect(list).height() - list_header_height(list) - 2;
+    return std::max(1, body / list_row_height(list));
+}
+
+int dialog_system::list_row_at(handle list, point client) const {
+    const window_state* s = find(list);
+    if (!s || !client_rect(list).contains(client))
+        return -1;
+    const int y = client.y - list_header_height(list) - 1;
+    if (y < 0)
+        return -1;
+    const int row = s->list.top + y / list_row_height(list);
+    return row < static_cast<int>(s->list.rows.size()) ? row : -1;
 }
 
 // --- Layout of the parts --------------------------------------------------------------

@@ -59,6 +59,11 @@ std::string state_words(const dialog_system& system, const window_state& s) {
                 out += " " + quoted(t);
             break;
         }
+        case control_kind::list_view:
+            out += " columns=" + std::to_string(s.list.columns.size()) +
+                   " rows=" + std::to_string(s.list.rows.size()) +
+                   " sel=" + std::to_string(s.list.selection);
+            break;
         case control_kind::tooltip:
             out += system.tooltip_shown(s.self) ? " shown" : " waiting";
             break;

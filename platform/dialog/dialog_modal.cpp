@@ -69,10 +69,19 @@ bool dialog_system::route_pointer(const platform::window::message& m) {
         screen = backend_.to_screen(point_of(m.lparam));
     impl_->pointer = screen;
     if (m.id == WM_MOUSEWHEEL) {
-        // The wheel goes to the focused control, as the window system sends it.
+        // The wheel goes to the focused control, as the window system sends
+        // it; a list or a text under the pointer scrolls itself.
+        bool blocked = false;
+        const handle under = window_at(screen, &blocked);
+        const window_state* u = blocked ? nullptr : find(under);
+        if (u && (u->kind == control_kind::list_view ||
+                  (u->kind == control_kind::edit && (u->style & style::multiline)))) {
+            send_message(under, WM_MOUSEWHEEL, m.wparam, m.lparam);
+            return true;
+        }
         handle target = focus_ ? focus_ : capture_;
         if (!target)
-            return false;
+            return under != nullptr || blocked;
         const window_state* s = find(target);
         if (s && s->kind == control_kind::slider) {
             const auto delta = static_cast<std::int16_t>((m.wparam >> 16) & 0xFFFF);
@@ -193,7 +202,8 @@ bool dialog_system::route_key(const platform::window::message& m) {
     const bool wants_keys =
         focused &&
         (focused->kind == control_kind::edit || focused->kind == control_kind::slider ||
-         focused->kind == control_kind::combo_box || focused->kind == control_kind::tab_control);
+         focused->kind == control_kind::combo_box || focused->kind == control_kind::tab_control ||
+         focused->kind == control_kind::list_view);
     if (m.id == WM_KEYDOWN || m.id == WM_SYSKEYDOWN) {
         const auto vk = static_cast<std::uint32_t>(m.wparam);
         if (focused && focused->kind == control_kind::combo_box && focused->combo.dropped &&

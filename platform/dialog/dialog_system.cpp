@@ -207,6 +207,27 @@ handle dialog_system::create_dialog(const dialog_template& t, handle parent, pro
     return make_dialog(t, parent, std::move(procedure), param, false);
 }
 
+handle dialog_system::create_control(handle parent, control_kind kind, std::int32_t id,
+                                     std::uint32_t style, rect bounds, std::u16string_view text,
+                                     handle after) {
+    if (!find(parent))
+        return nullptr;
+    const handle h = make_window(kind, id, style, bounds, text, parent, nullptr);
+    window_state* p = find(parent);
+    const auto at = std::find(p->children.begin(), p->children.end(), after);
+    if (after && at != p->children.end()) {
+        std::erase(p->children, h);
+        const auto place = std::find(p->children.begin(), p->children.end(), after);
+        p->children.insert(place + 1, h);
+    }
+    return h;
+}
+
+void dialog_system::set_id(handle window, std::int32_t id) {
+    if (window_state* s = find(window))
+        s->id = id;
+}
+
 // --- Destroying ------------------------------------------------------------------
 
 void dialog_system::destroy_window(handle window) {

@@ -132,6 +132,20 @@ struct tab_data {
 struct edit_data {
     int caret = 0;  // in UTF-16 units
     int limit = 0x7FFFFFFE;
+    int first_line = 0;  // multi-line: the first line shown
+};
+
+struct list_column {
+    std::u16string text;
+    int width = 0;  // pixels; 0 hides the column
+};
+
+struct list_view_data {
+    std::vector<list_column> columns;
+    // One entry per row, one text per column (missing texts are empty).
+    std::vector<std::vector<std::u16string>> rows;
+    int selection = -1;
+    int top = 0;  // the first row shown
 };
 
 struct tooltip_data {
@@ -184,6 +198,7 @@ struct window_state {
     slider_data slider;
     tab_data tab;
     edit_data edit;
+    list_view_data list;
     std::vector<picture> pictures;
     tooltip_data tip;
 };
@@ -228,6 +243,14 @@ public:
     // Ends a dialog's modal loop with `result` (the dialog is hidden at
     // once and destroyed by its loop). False for a window that is no dialog.
     bool end_dialog(handle dialog, std::intptr_t result);
+    // A control made in `parent` at `bounds` (pixels of the parent's client
+    // area) with the parent's font, placed in the z-order right below
+    // `after` (null or no sibling: at the bottom). Null for an unknown
+    // parent.
+    handle create_control(handle parent, control_kind kind, std::int32_t id, std::uint32_t style,
+                          rect bounds, std::u16string_view text, handle after);
+    // Gives a control another id.
+    void set_id(handle window, std::int32_t id);
     // Sends WM_DESTROY to the window and then to its children, and forgets
     // them all.
     void destroy_window(handle window);
@@ -252,6 +275,9 @@ public:
     bool translate_input(const platform::window::message& m);
     // Sends WM_PAINT to every window that needs painting and draws.
     void present();
+    // present() when something changed since the last drawing: the loop
+    // that owns a modeless dialog calls it when its queue is empty.
+    void present_if_needed();
     // Called by the modal loops whenever the queue is empty, instead of
     // waiting: tests and tools act on the dialogs from it. Empty: the loops
     // wait for the next message.
@@ -314,6 +340,39 @@ public:
 
     // Edit controls: the most characters they take (0: no limit).
     void set_text_limit(handle edit, int limit);
+    // Multi-line edit controls: the text in lines as shown (broken at line
+    // breaks and, past the width, at spaces), and the first line shown.
+    std::vector<std::u16string> edit_lines(handle edit) const;
+    int edit_first_line(handle edit) const;
+    // Scrolls by `lines` (held to the text).
+    void edit_scroll(handle edit, int lines);
+
+    // List views (report view): columns, rows of one text per column, the
+    // selected row (-1: none) and the first row shown.
+    int list_insert_column(handle list, int index, std::u16string_view text, int width);
+    int list_column_count(handle list) const;
+    const list_column* list_column_at(handle list, int index) const;
+    // A row with `text` in its first column; the index it took.
+    int list_insert_row(handle list, int index, std::u16string_view text);
+    bool list_set_text(handle list, int row, int column, std::u16string_view text);
+    std::u16string list_text(handle list, int row, int column) const;
+    int list_row_count(handle list) const;
+    void list_clear(handle list);
+    // Selects a row (-1: none) and scrolls it into view.
+    void list_select(handle list, int row);
+    int list_selection(handle list) const;
+    int list_top(handle list) const;
+    // The header's and each row's height in pixels, and the rows that fit.
+    int list_header_height(handle list) const;
+    int list_row_height(handle list) const;
+    int list_visible_rows(handle list) const;
+    // The row under a client point; -1 for none.
+    int list_row_at(handle list, point client) const;
+
+    // `text` in lines of at most `width` pixels of `font`, broken at line
+    // breaks and, past the width, at spaces.
+    static std::vector<std::u16string> wrap_text(const dialog_font& font, std::u16string_view text,
+                                                 int width);
 
     // User data, owned by the window (released when it is destroyed).
     std::shared_ptr<void> user_data(handle window) const;
@@ -429,6 +488,9 @@ private:
     void close_combo(window_state& s);
     void edit_insert(window_state& s, std::u16string_view typed);
     void edit_erase(window_state& s, int from, int count);
+    std::intptr_t list_default(window_state& s, std::uint32_t message, std::uintptr_t wparam,
+                               point at);
+    void list_scroll_to(window_state& s, int top);
     int edit_index_at(const window_state& s, int x) const;
     handle child_at(handle window, point screen) const;
 
@@ -442,7 +504,6 @@ private:
     handle default_button(handle top) const;
     int count_shown_tooltips() const;
     void paint_pending();
-    void present_if_needed();
     bool ended(handle dialog) const;
     void answer_by_default(handle dialog);
     void handle_loop_message(const platform::window::message& m, handle dialog);

@@ -26,6 +26,8 @@ const char* kind_name(control_kind kind) {
             return "slider";
         case control_kind::tab_control:
             return "tab_control";
+        case control_kind::list_view:
+            return "list_view";
         case control_kind::image_view:
             return "image_view";
         case control_kind::tooltip:

@@ -29,6 +29,7 @@ enum class control_kind : std::uint8_t {
     slider,        // track bar (style::vertical)
     tab_control,   // a row of tabs over a body
     image_view,    // owner-drawn picture (WM_DRAWITEM to the dialog)
+    list_view,     // rows of columns under a header (report view)
     tooltip,       // an explanation balloon owned by a control
 };
 
@@ -44,15 +45,22 @@ inline constexpr std::uint32_t disabled = 0x08000000u;
 inline constexpr std::uint32_t caption = 0x00C00000u;  // a title bar with a close box
 inline constexpr std::uint32_t group = 0x00020000u;    // starts a group of controls
 inline constexpr std::uint32_t tab_stop = 0x00010000u;
-inline constexpr std::uint32_t centre = 0x00000800u;  // centred over the owner or the screen
+inline constexpr std::uint32_t centre = 0x00000800u;       // centred over the owner or the screen
+inline constexpr std::uint32_t system_menu = 0x00080000u;  // the window menu
+inline constexpr std::uint32_t thick_frame = 0x00040000u;  // the user can size it
 // Kind-specific bits (low word).
-inline constexpr std::uint32_t default_button = 0x0001u;  // button
-inline constexpr std::uint32_t align_centre = 0x0001u;    // label
-inline constexpr std::uint32_t align_right = 0x0002u;     // label
-inline constexpr std::uint32_t multiline = 0x0004u;       // edit
-inline constexpr std::uint32_t read_only = 0x0800u;       // edit
-inline constexpr std::uint32_t digits_only = 0x2000u;     // edit
-inline constexpr std::uint32_t vertical = 0x0002u;        // slider
+inline constexpr std::uint32_t default_button = 0x0001u;       // button
+inline constexpr std::uint32_t align_centre = 0x0001u;         // label
+inline constexpr std::uint32_t align_right = 0x0002u;          // label
+inline constexpr std::uint32_t multiline = 0x0004u;            // edit
+inline constexpr std::uint32_t read_only = 0x0800u;            // edit
+inline constexpr std::uint32_t digits_only = 0x2000u;          // edit
+inline constexpr std::uint32_t vertical = 0x0002u;             // slider
+inline constexpr std::uint32_t vertical_scroll = 0x00200000u;  // edit: a vertical scroll bar
+inline constexpr std::uint32_t report = 0x0001u;               // list view: columns
+inline constexpr std::uint32_t single_selection = 0x0004u;     // list view
+inline constexpr std::uint32_t edit_labels = 0x0200u;          // list view
+inline constexpr std::uint32_t no_sort_header = 0x8000u;       // list view
 }  // namespace style
 
 struct point {

@@ -352,6 +352,15 @@ TEST_F(ScenarioUpdateTest, TypingCheckVarOpensTheVariableDialog) {
     EXPECT_TRUE(Shell.TypedChars.Text().empty());
 }
 
+TEST_F(ScenarioUpdateTest, InFullScreenCheckVarOpensNothing) {
+    TestInput().windowed = false;
+    Shell.TypedChars.Clear();
+    for (char16_t c : std::u16string(u"checkvar"))
+        Shell.TypedChars.AppendUnit(c);
+    Frame();
+    EXPECT_EQ(services_.variable_dialogs, 0);
+}
+
 TEST_F(ScenarioUpdateTest, TheWheelMessagePostsArrowKeys) {
     EXPECT_EQ(
         process_->HandleMessage(nullptr, WM_MOUSEWHEEL, static_cast<std::uintptr_t>(60) << 16, 0),

@@ -51,6 +51,75 @@ TEST(DialogTool, TheSheetAtItsFourthTabMatchesItsReviewedPicture) {
     EXPECT_TRUE(result.pass) << result.message;
 }
 
+// A program folder with the program's icon drawn from its description and
+// the safe-start notice's help text.
+std::filesystem::path MakeProgramFolder(const std::filesystem::path& dir) {
+    const std::filesystem::path program = dir / "program";
+    std::filesystem::create_directories(program / "bmp");
+    std::filesystem::create_directories(program / "doc");
+    const std::filesystem::path icon_source =
+        testing_support::test_source_dir().parent_path() / "data" / "bmp" / "icon100.picture.json";
+    EXPECT_EQ(RunGametool("picture draw \"" + icon_source.string() + "\" \"" +
+                              (program / "bmp" / "icon100.png").string() + "\"",
+                          dir / "picture.txt"),
+              0)
+        << Read(dir / "picture.txt");
+    const std::u16string help =
+        u"The game did not end normally the last time it ran.\r\n\r\nStart the game to play on, "
+        u"or send a support email: the log of that run goes with it.";
+    std::ofstream out(program / "doc" / "emergency.txt", std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    for (char16_t c : help) {
+        const char bytes[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        out.write(bytes, 2);
+    }
+    return program;
+}
+
+TEST(DialogTool, TheAboutBoxAndTheSafeStartNoticeMatchTheirReviewedPictures) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path program = MakeProgramFolder(dir.path());
+    for (const char* number : {"128", "134"}) {
+        SCOPED_TRACE(number);
+        const std::string name = std::string("dialog_") + number + ".png";
+        const std::filesystem::path shot_path = dir.path() / name;
+        ASSERT_EQ(RunGametool(std::string("dialog ") + number + " --program-folder \"" +
+                                  program.string() + "\" --shot \"" + shot_path.string() + "\"",
+                              dir.path() / "log.txt"),
+                  0)
+            << Read(dir.path() / "log.txt");
+        screen_kit::shot_t shot;
+        screen_kit::shot_t golden;
+        std::string error;
+        ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+        ASSERT_TRUE(screen_testing::load_shot(
+            testing_support::test_source_dir() / "shell/fixtures" / name, golden, error))
+            << error;
+        const screen_testing::compare_result_t result =
+            screen_testing::compare_shot(shot, golden, shot_path);
+        EXPECT_TRUE(result.pass) << result.message;
+    }
+}
+
+TEST(DialogTool, TheDumpsShowTheNoticesStates) {
+    testing_support::temp_dir dir;
+    ASSERT_EQ(RunGametool("dialog 134 --dump", dir.path() / "dump.txt"), 0);
+    const std::string dump = Read(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("  41028 button \"Display the &Manual\" hidden enabled "),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("  1267 edit \"\" visible enabled focused "), std::string::npos) << dump;
+    ASSERT_EQ(RunGametool("dialog 130 --mode 1 --dump", dir.path() / "dump.txt"), 0);
+    const std::string window_mode = Read(dir.path() / "dump.txt");
+    EXPECT_NE(window_mode.find("  1311 label \"Failed to switch to window mode.\""),
+              std::string::npos)
+        << window_mode;
+    EXPECT_EQ(window_mode.find("1312 label"), std::string::npos) << window_mode;
+    ASSERT_EQ(RunGametool("dialog 129 --dump", dir.path() / "dump.txt"), 0);
+    EXPECT_NE(Read(dir.path() / "dump.txt").find("  1202 list_view \"\" visible enabled"),
+              std::string::npos);
+}
+
 TEST(DialogTool, TheDumpListsTheTabsAndTheCloseButton) {
     testing_support::temp_dir dir;
     ASSERT_EQ(RunGametool("dialog 131 --tab 3 --dump", dir.path() / "dump.txt"), 0);

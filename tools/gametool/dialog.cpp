@@ -1,5 +1,6 @@
 // gametool dialog: one of the program's dialog templates shown on its own,
-// with its procedure where the shell has one (131 the settings sheet, 136
+// with its procedure where the shell has one (128 the About box, 130 the
+// screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136
 // the text input): its windows listed, or drawn into a picture.
 
 #include <algorithm>
@@ -16,8 +17,11 @@
 #include "platform/dialog/dialog_system.h"
 #include "platform/png_writer.h"
 #include "platform/window.h"
+#include "shell/about_box.h"
 #include "shell/dialog_shell.h"
 #include "shell/options_sheet.h"
+#include "shell/safe_start.h"
+#include "shell/screen_mode_notice.h"
 #include "shell/shell_install.h"
 #include "shell/text_input_window.h"
 #include "tools/gametool/game_files.h"
@@ -30,11 +34,14 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
 const topic_t& dialog_topic() {
     static const topic_t topic{
         "dialog",
-        "the program's dialog templates (131 the settings sheet, 136 the text input)",
-        {{"show", "N [--tab I] [--dump] [--shot FILE.png] [--program-folder DIR]",
+        "the program's dialog templates (128 the About box, 129 the variable list, 130 the "
+        "screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136 the text "
+        "input)",
+        {{"show", "N [--tab I] [--mode M] [--dump] [--shot FILE.png] [--program-folder DIR]",
           "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
-          "0-4); --dump lists its windows (id, kind, text, state, rectangle in pixels), --shot "
-          "draws it into a PNG (the dialog and a margin of 8 pixels)",
+          "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen); --dump "
+          "lists its windows (id, kind, text, state, rectangle in pixels), --shot draws it into "
+          "a PNG (the dialog and a margin of 8 pixels)",
           dialog_show}},
         "show"};
     return topic;
@@ -68,8 +75,8 @@ bool WriteShot(const platform::image& frame, const platform::dialog::rect& dialo
 
 int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args, {"--tab", "--shot", "--program-folder"}, "gametool dialog show",
-                         parsed, err, {"--dump"})) {
+    if (!parse_arguments(args, {"--tab", "--mode", "--shot", "--program-folder"},
+                         "gametool dialog show", parsed, err, {"--dump"})) {
         return 2;
     }
     std::int32_t number = 0;
@@ -79,6 +86,12 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!parsed.option("--tab").empty() &&
         (!parse_int32_argument(parsed.option("--tab"), tab) || tab < 0 || tab > 4)) {
         err << "gametool dialog: --tab takes 0 to 4\n";
+        return 2;
+    }
+    std::int32_t mode = 0;
+    if (!parsed.option("--mode").empty() &&
+        (!parse_int32_argument(parsed.option("--mode"), mode) || mode < 0 || mode > 1)) {
+        err << "gametool dialog: --mode takes 0 or 1\n";
         return 2;
     }
     if (!parsed.option("--program-folder").empty())
@@ -130,6 +143,13 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 param = shell::kOptionsPages[tab].command;
             } else if (number == 136) {
                 procedure = shell::MakeTextInputProcedure(dialogs, text_input);
+            } else if (number == 128) {
+                procedure = shell::MakeAboutProcedure(dialogs);
+            } else if (number == 130) {
+                procedure = shell::MakeScreenModeNoticeProcedure(dialogs);
+                param = mode;
+            } else if (number == 134) {
+                procedure = shell::MakeSafeStartProcedure(dialogs);
             }
             const platform::dialog::handle dialog =
                 system ? system->create_dialog(*t, nullptr, std::move(procedure), param) : nullptr;

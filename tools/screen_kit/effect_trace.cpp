@@ -2,18 +2,24 @@
 
 #include <cxxabi.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
+#include "device/texture/d3d_texture.h"
+#include "effect/runtime/billboard.h"
 #include "effect/runtime/effect.h"
+#include "effect/runtime/tracks.h"
+#include "effect/runtime/vertex_mgr.h"
 #include "tools/screen_kit/frame_driver.h"
 #include "tools/screen_kit/trace_text.h"
 
 namespace screen_kit {
+namespace {
 
-std::string effect_class_name(const tavrin::effect::CEffect& effect) {
-    const char* const mangled = typeid(effect).name();
+std::string class_name(const std::type_info& type) {
+    const char* const mangled = type.name();
     int status = 0;
     const std::unique_ptr<char, void (*)(void*)> demangled(
         abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
@@ -22,6 +28,57 @@ std::string effect_class_name(const tavrin::effect::CEffect& effect) {
     if (last != std::string::npos)
         name.erase(0, last + 2);
     return name;
+}
+
+void add_record(trace_line_t& line, const char* prefix,
+                const tavrin::effect::BillboardParam& record) {
+    const std::string p = prefix;
+    const float* const v = record.position;
+    line.vector(p + "pos", {v[0], v[1], v[2]})
+        .vector(p + "size", {record.size[0], record.size[1]})
+        .vector(p + "pivot", {record.pivot[0], record.pivot[1]})
+        .number(p + "rotation", record.rotation)
+        .colour(p + "colour", record.colour)
+        .vector(p + "uv", {record.uv[0], record.uv[1], record.uv[2], record.uv[3]});
+}
+
+// A parameter block as "(a,b,...)".
+template <std::size_t N>
+void add_block(trace_line_t& line, const std::string& name, const std::array<float, N>& b) {
+    if constexpr (N == 1)
+        line.vector(name, {b[0]});
+    else if constexpr (N == 2)
+        line.vector(name, {b[0], b[1]});
+    else if constexpr (N == 3)
+        line.vector(name, {b[0], b[1], b[2]});
+    else
+        line.vector(name, {b[0], b[1], b[2], b[3]});
+}
+
+template <std::size_t N>
+void add_track(trace_line_t& line, const char* name,
+               const tavrin::effect::BillboardTrack<N>& track) {
+    const std::string n = name;
+    line.text(n + "_track", tavrin::effect::track_function_name(track.function));
+    if (track.function == tavrin::effect::TrackDefault)
+        return;
+    if (const auto* phase = std::get_if<tavrin::effect::track_phase_t>(&track.argument))
+        line.integer(n + "_phase", phase->hundredths);
+    else
+        line.text(n + "_curve",
+                  tavrin::effect::curve_name(tavrin::effect::curve_of(track.argument)));
+    add_block(line, n + "_first", track.first);
+    add_block(line, n + "_second", track.second);
+}
+
+}  // namespace
+
+std::string effect_class_name(const tavrin::effect::CEffect& effect) {
+    return class_name(typeid(effect));
+}
+
+std::string billboard_class_name(const tavrin::effect::CBillboard& billboard) {
+    return class_name(typeid(billboard));
 }
 
 std::int32_t effect_trace_t::step() const {
@@ -42,6 +99,45 @@ void effect_trace_t::registry(const tavrin::effect::runtime_t& runtime) {
                      .integer("draw_mask", effect->drawMask)
                      .integer("flags", effect->flags)
                      .number("time", effect->time));
+    }
+}
+
+void effect_trace_t::billboards(const tavrin::effect::runtime_t& runtime) {
+    for (std::int32_t category = 0; category < 16; ++category) {
+        const tavrin::effect::CVertexMgr* const manager =
+            runtime.vertex_managers[static_cast<std::size_t>(category)];
+        if (manager == nullptr)
+            continue;
+        for (std::int32_t slot = 0; slot < manager->count; ++slot) {
+            const tavrin::effect::CBillboard* const b = manager->billboards[slot];
+            if (b == nullptr)
+                continue;
+            const D3DTexture* const texture = b->texture_object();
+            trace_line_t line("billboard");
+            line.integer("step", step())
+                .integer("category", category)
+                .integer("slot", slot)
+                .text("class", billboard_class_name(*b))
+                .number("lifetime", b->lifetime)
+                .number("time", b->time)
+                .number("speed", b->speed)
+                .integer("flags", b->flags)
+                .integer("group", b->update_group)
+                .integer("draw_mask", b->draw_mask)
+                .text("texture", texture != nullptr ? texture->DisplayName(u"unnamed") : u"none")
+                .integer("depth_test", b->depth_test)
+                .integer("running", b->running);
+            add_record(line, "base_", b->base);
+            add_record(line, "", b->current);
+            add_track(line, "position", b->position_track);
+            add_track(line, "size", b->size_track);
+            add_track(line, "pivot", b->pivot_track);
+            add_track(line, "rotation", b->rotation_track);
+            add_track(line, "colour", b->colour_track);
+            add_track(line, "alpha", b->alpha_track);
+            add_track(line, "uv", b->uv_track);
+            out_.add(line);
+        }
     }
 }
 

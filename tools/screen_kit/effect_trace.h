@@ -9,6 +9,20 @@
 // draw_mask as unsigned numbers), one "se" line per sound effect that
 // starts: the volume percent asked for, the delay it waited (0 when played
 // at once) and its level 0..10000.
+//
+// One "billboard" line per registered billboard, by category and slot:
+//
+//   billboard step=2 category=5 slot=0 class="CBBAfter" lifetime=1 time=0.01666
+//   speed=1 flags=3 group=1 draw_mask=1 texture="none" depth_test=1 running=0
+//   base_pos=(0,1,0) ... pos=(0.2,1,0) size=(1,1) pivot=(0,0) rotation=0
+//   colour=0xFFFFFFFF uv=(0,0,1,1) position_track="TrackRate3"
+//   position_curve="CurveLinear" position_first=(12,0,0) position_second=(0,0,0)
+//   size_track="TrackDefault" ...
+//
+// The base record's fields carry "base_", the current record's none; each
+// of the seven tracks (position, size, pivot, rotation, colour, alpha, uv)
+// gives its function and, unless it is the default, its curve (or
+// "_phase" in hundredths) and two blocks.
 
 #include <cstdint>
 #include <functional>
@@ -17,8 +31,9 @@
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
+class CBillboard;
 class CEffect;
-}
+}  // namespace tavrin::effect
 
 namespace screen_kit {
 
@@ -28,6 +43,8 @@ class trace_text_t;
 // The class of an effect as a trace names it: its type's name without its
 // namespaces ("CSoundEffect").
 std::string effect_class_name(const tavrin::effect::CEffect& effect);
+// The same for a billboard ("CBBAfter").
+std::string billboard_class_name(const tavrin::effect::CBillboard& billboard);
 
 class effect_trace_t {
 public:
@@ -39,6 +56,8 @@ public:
 
     // The lines of every registered effect.
     void registry(const tavrin::effect::runtime_t& runtime);
+    // The lines of every registered billboard.
+    void billboards(const tavrin::effect::runtime_t& runtime);
     // A listener for runtime_t::se_listener that writes the "se" lines.
     std::function<void(const tavrin::effect::se_start_t&)> se_listener();
 

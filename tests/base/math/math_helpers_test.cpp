@@ -219,6 +219,30 @@ TEST(Orbit, MatrixIsTranslationTimesTiltTimesTurn) {
 
 // ---------------------------------------------------------------------------
 
+TEST(AxisAngleBetween, GivesTheCrossProductAndTheTurnWithFallbacksForParallelDirections) {
+    const struct {
+        float a[3], b[3];
+        float axis[3];
+        float angle;
+    } cases[] = {
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1.5707964f},    // a quarter turn
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.5707964f},    //
+        {{0, 1, 0}, {0, 1, 0}, {-1, 0, 0}, 0.0f},         // (a.z, 0, -a.x) is 0: (-a.y, a.x, 0)
+        {{0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, 3.1415927f},  // opposite: a half turn
+        {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}, 0.0f},          // (a.z, 0, -a.x)
+        {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, 3.1415927f},   //
+        {{0, 1, 0}, {0, -0.6f, 0.8f}, {0.8f, 0, 0}, 3.1415927f - std::asin(0.8f)},
+    };
+    for (const auto& c : cases) {
+        float axis[3] = {9, 9, 9};
+        float angle = -1.0f;
+        EXPECT_EQ(AxisAngleBetween(c.a, c.b, axis, &angle), axis);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(axis[i], c.axis[i], 1e-6f) << i;
+        EXPECT_NEAR(angle, c.angle, 1e-6f);
+    }
+}
+
 TEST(RotateFromTo, SameDirectionsGiveTheIdentity) {
     const D3DXVECTOR3 a = Unit(1, 2, 3), c = Unit(0, 1, 0);
     D3DXMATRIX m, id;

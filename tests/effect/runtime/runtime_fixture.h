@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "base/math/d3dx_math.h"
+#include "device/gfx/current_device.h"
+#include "device/gfx/d3d_scene.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/runtime.h"
@@ -59,6 +61,14 @@ public:
         state.up = up;
         D3DXMatrixLookAtLH(&state.view, &eye, &look_at, &up);
     }
+    // The device owner's device, when a test made one.
+    gfx::Device* draw_device() override { return D3D_CurrentDevice(); }
+    void set_world(const D3DXMATRIX& matrix) override {
+        ++set_world_calls;
+        world = matrix;
+        if (D3D_CurrentDevice() != nullptr)
+            D3D_SetTransform(D3DTS_WORLD, &matrix);
+    }
 
     bool has_owner = true;
     bool has_viewport = true;
@@ -66,6 +76,8 @@ public:
     D3DVIEWPORT9 view_port{0, 0, 1280, 720, 0.0f, 1.0f};
     std::map<std::uint32_t, std::uint32_t> states;
     int set_camera_calls = 0;
+    int set_world_calls = 0;
+    D3DXMATRIX world;
 };
 
 // One update as a probe saw it.
