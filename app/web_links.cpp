@@ -24,7 +24,7 @@ struct WebLink {
     std::uint32_t command;
     const char16_t* address;
 };
-constexpr std::array<WebLink, 13> kWebLinks = {{
+constexpr std::array<WebLink, 12> kWebLinks = {{
     {41021, u"https://www.velmarchworks.example/"},
     {41022, u"https://www.velmarchworks.example/orbelle4/"},
     {41023, u"https://www.velmarchworks.example/orbelle4/trial/"},
@@ -35,7 +35,6 @@ constexpr std::array<WebLink, 13> kWebLinks = {{
     {41039, u"https://digital.velmarchworks.example/orbelle4/"},
     {41040, u"https://store.velmarchworks.example/orbelle4/limited/"},
     {41085, u"https://store.velmarchworks.example/orbelle4/soundtrack/"},
-    {41086, u"https://store.velmarchworks.example/orbelle4/artbook/"},
     {41087, u"https://www.velmarchworks.example/news/"},
     {41088, u"https://www.velmarchworks.example/contact/"},
 }};
@@ -80,9 +79,6 @@ bool GetWebLinkUrl(std::uint32_t command, std::u16string* address) {
             *address = *native;
         return true;
     }
-    // 41086 has an address of its own only for `_ShowWebSite`.
-    if (command == 41086)
-        return false;
     const char16_t* fixed = FixedAddress(command);
     if (!fixed)
         return false;
@@ -110,7 +106,7 @@ bool HandleWebLinkCommand(void* window, std::uint32_t message, std::uintptr_t wp
     if (message != WM_COMMAND)
         return false;
     const std::uint32_t command = static_cast<std::uint32_t>(wparam & 0xFFFF);
-    if (!IsWebLinkCommand(command) || command == 41086)
+    if (!IsWebLinkCommand(command))
         return false;
     if (result)
         *result = 0;
@@ -125,12 +121,14 @@ bool HandleWebLinkCommand(void* window, std::uint32_t message, std::uintptr_t wp
 }
 
 bool OpenWebLink(std::int32_t kind, const std::u16string& address) {
+    // Kind 0 without an address has nothing to open.
     if (kind == 0)
-        return Open(address);
+        return !address.empty() && Open(address);
     // The table has thirteen kinds after 0: anything else opens nothing.
     if (kind < 1 || kind > static_cast<std::int32_t>(kKindCommands.size()))
         return false;
+    // A command without an address of its own (41086) opens nothing.
+    std::u16string link;
     const std::uint32_t command = kKindCommands[static_cast<std::size_t>(kind - 1)];
-    const char16_t* fixed = FixedAddress(command);
-    return fixed && Open(fixed);
+    return GetWebLinkUrl(command, &link) && Open(link);
 }

@@ -19,10 +19,11 @@ bool GetWebLinkUrl(std::uint32_t command, std::u16string* address);
 bool HandleWebLinkCommand(void* window, std::uint32_t message, std::uintptr_t wparam,
                           std::intptr_t lparam, std::intptr_t* result);
 
-// Kind 0 opens `address` itself; kinds 1 to 13 the addresses of 41021,
-// 41022, 41023, 41024, 41025, 41037, 41038, 41039, 41040, 41085, 41086,
-// 41087 and 41088. True when the handler was started; false for any other
-// kind and for an address that cannot be opened.
+// Kind 0 opens `address` itself (nothing when it is empty); kinds 1 to 13
+// the addresses of 41021, 41022, 41023, 41024, 41025, 41037, 41038, 41039,
+// 41040, 41085, 41086, 41087 and 41088 (GetWebLinkUrl; 41086 has none).
+// True when the handler was started; false for any other kind, a command
+// without an address and an address that cannot be opened.
 bool OpenWebLink(std::int32_t kind, const std::u16string& address);
 
 // In fullscreen, asks text 111 (Yes/No, No the default, caption 236) and on

@@ -1840,6 +1840,18 @@ void LayoutBlobSeeds() {
     Put("layout_blob", "cell_count_not_the_size", wrong_count);
 }
 
+// ---- online text: a code page byte (an index into 1252, 932, 936, 949,
+// 950, 65001), then the text
+
+void HttpTextSeeds() {
+    Put("http_text", "update_answer", Prefixed(0, Text("101\r\nname=Update\nmajor=1\nfile=x")));
+    Put("http_text", "query_escapes", Prefixed(0, Text("a%20b%zz%4g%e9+%")));
+    Put("http_text", "shift_jis_text", Prefixed(1, Text("\x82\xA0 &=\x82")));
+    Put("http_text", "url",
+        Prefixed(5, Text("http://user:pw@info.example:8080/orbelle_4/../p.php?x=1&y=%20#f")));
+    Put("http_text", "empty", Bytes{});
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-FOLDER OUTPUT-FOLDER\n");
@@ -1894,5 +1906,6 @@ int main(int argc, char** argv) {
     LayoutBlobSeeds();
     RangeTableSeeds();
     PuppetDefinitionSeeds();
+    HttpTextSeeds();
     return 0;
 }

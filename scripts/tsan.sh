@@ -24,6 +24,7 @@ topics=(
   log logstream registry save_temporaries lock work_buffer event timer_queue win32_types
   files_kinds tdl_fld i18n_texts i18n_resources lang_locale string text_transcode codepage
   d3d_reset lock_order device_globals font_create texture_cache gl_device
+  http_client
 )
 regex="^($(IFS='|'; echo "${topics[*]}"))\\."
 all=0

@@ -13,6 +13,7 @@
 #include "script/api/effect_bindings.h"
 #include "script/api/layer_bindings.h"
 #include "script/api/message_functions.h"
+#include "script/api/online_functions.h"
 #include "script/api/save_functions.h"
 #include "script/api/scenario_text.h"
 #include "script/api/screen_functions.h"
@@ -215,7 +216,13 @@ constexpr function_row_t kFunctions[] = {
     {"IsCapture", "", kBoolean, is_capture_body, 2},
     {"IsLeague", "", kBoolean, is_league_body, 2},
     {"IsStreaming", "", kBoolean, is_streaming_body, 2},
+    {"IsLogin", "", kBoolean, is_login_body, 2},
+    {"_RequestGameServer", "ss", kString, request_game_server_body, 2},
+    {"_EncodeBase64", "sb", kString, encode_base64_body, 2},
+    {"_UrlEncode", "s", kString, url_encode_body, 2},
+    {"_ShowWebSite", "ns", kBoolean, show_web_site_body, 2},
     {"_QueryName", "n", kString, query_name_body, 2},
+    {"CheckUpdate", "", kBoolean, check_update_body, 2},
     {"set_btlskipmode_id", "n", kNone, set_btlskipmode_id_body, 2},
     {"get_btlskipmode_id", "", kNumber, get_btlskipmode_id_body, 2},
     {"get_btlskipmode_text", "n", kString, get_btlskipmode_text_body, 2},

@@ -181,6 +181,7 @@ TEST_F(WebLinks, ScriptKindsOpenTheTableAndNothingOutsideIt) {
     EXPECT_TRUE(OpenWebLink(0, u"https://example.invalid/x"));
     EXPECT_TRUE(OpenWebLink(1, u""));
     EXPECT_TRUE(OpenWebLink(13, u""));
+    EXPECT_FALSE(OpenWebLink(11, u"")) << "41086 has no address";
     EXPECT_FALSE(OpenWebLink(14, u""));
     EXPECT_FALSE(OpenWebLink(-1, u""));
     EXPECT_FALSE(OpenWebLink(0, u"")) << "an empty address opens nothing";
