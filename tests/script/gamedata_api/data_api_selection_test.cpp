@@ -224,6 +224,13 @@ TEST_F(DataApiSelection, RecordQueriesOfAnIdOrOfTheSelection) {
         SCOPED_TRACE(c.call);
         EXPECT_EQ(eval(c.call), c.answer);
     }
+    // A list entry without record: type 11, no record for the selection.
+    item_t loose = entry(potion, 0, 2);
+    loose.info = nullptr;
+    bag().push_back(loose);
+    EXPECT_EQ(eval("DAT_SelectItem(1), DAT_GetSelectItemType(), "
+                   "_DAT_GetSelectItemStackLimit(-2147483648)"),
+              "true,11,0");
 }
 
 TEST_F(DataApiSelection, NamesBeginWithTheIconAndACursedWornEntryIsColoured) {
