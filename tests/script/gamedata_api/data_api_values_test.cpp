@@ -12,6 +12,7 @@
 #include "data_api_fixture.h"
 #include "gamedata/state/variables.h"
 #include "script/api/script_api_functions.h"
+#include "script/host/scenario_link.h"
 #include "support/file_tree.h"
 #include "tlib/game_values.h"
 
@@ -103,6 +104,20 @@ TEST(DataApiManifest, ListsTheFiftyOneFunctionsInOrderWithTheirKinds) {
     for (const function_row_t& row : tavrin::api::script_api_functions()) {
         EXPECT_EQ(own.count(row.name), 0u) << row.name;
     }
+}
+
+TEST(DataApiManifest, TheScriptHostRegistersEveryRowAsAGlobalFunction) {
+    lua_State* state = luaL_newstate();
+    ASSERT_NE(state, nullptr);
+    data::install_data_script_functions();
+    RegisterScriptHostExtensions(state);
+    for (const function_row_t& row : data::data_script_functions()) {
+        lua_getglobal(state, row.name);
+        EXPECT_TRUE(lua_iscfunction(state, -1)) << row.name;
+        lua_pop(state, 1);
+    }
+    lua_close(state);
+    ClearScriptHostExtensionRegistrars();
 }
 
 class DataApiValues : public DataApiTest {
