@@ -159,12 +159,16 @@ TEST_F(DataApiSelection, FlagsSetAppendsOnUniqueItemsOnly) {
     bag().push_back(entry(sword));
     bag().push_back(entry(potion, 0, 3));
     ASSERT_EQ(eval("DAT_SelectItem(1)"), "true");
+    std::int32_t revision = data::saved_state().passives.revision;
     EXPECT_EQ(eval("DAT_SetSelectItemFlags(0x100), DAT_GetSelectItemAppends()"), "true,1");
+    EXPECT_EQ(data::saved_state().passives.revision - revision, 1);  // a unique bag entry
     EXPECT_EQ(bag_entries()[0].appends[0], 1);
     EXPECT_EQ(eval("math.floor(DAT_GetSelectItemFlags() / 256) % 2"), "1");
 
     ASSERT_EQ(eval("DAT_SelectItem(2)"), "true");
+    revision = data::saved_state().passives.revision;
     EXPECT_EQ(eval("DAT_SetSelectItemFlags(0x120), DAT_GetSelectItemAppends()"), "true,0");
+    EXPECT_EQ(data::saved_state().passives.revision, revision);
     EXPECT_EQ(bag_entries()[1].appends, (std::array<std::int32_t, 2>{0, 0}));
     EXPECT_FALSE(bag_entries()[1].is_cursed());
     const auto flags = static_cast<std::uint32_t>(std::stol(eval("DAT_GetSelectItemFlags()")));
