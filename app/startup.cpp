@@ -352,6 +352,9 @@ bool SettleLanguage() {
         case 1:
             if (dialogs.relaunch && dialogs.relaunch())
                 return false;
+            // Mend: a failed relaunch is logged as well as shown; the run
+            // goes on in the old language.
+            LogPrintfW(u"%s: %s", u"SettleLanguage", u"the program could not be started again");
             platform::window::message_box(nullptr, SystemText(245), GetProductInfo(),
                                           MB_ICONWARNING);
             return true;
