@@ -76,6 +76,8 @@ protected:
     void WithPage(std::function<void(dlg::handle page)> act,
                   std::function<bool(dlg::handle page)> ready = {},
                   std::function<void(dlg::handle page)> then = {}) {
+        // The page's own template and procedure in place of the kit page.
+        shell_->templates().add(shell::SystemPageTemplate());
         shell_->pages()[4] = {135, [this] { return shell::MakeSystemPage(*shell_, sources_); }};
         dialog_testing::Script script;
         script.When(
