@@ -28,8 +28,8 @@ std::string Unescape(std::string_view field) {
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) &&
             IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
-            const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                              (field[i + 3] - '0');
+            const int value =
+                (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
             if (value <= 0xFF) {
                 out.push_back(static_cast<char>(value));
                 i += 3;
@@ -154,8 +154,8 @@ std::vector<drive_entry> drive_table(const drive_facts& facts) {
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         const mount_entry& m = mounts[i];
         const bool ram = m.type == "tmpfs" || m.type == "ramfs";
-        const bool disk = m.device.starts_with("/dev/") &&
-                          !(facts.removable && facts.removable(m.device));
+        const bool disk =
+            m.device.starts_with("/dev/") && !(facts.removable && facts.removable(m.device));
         if (ram || disk)
             flags[i] |= kDriveFixed;
     }
@@ -202,7 +202,7 @@ bool read_drive_space(const drive_entry& drive, drive_space* out) {
     if (!out)
         return false;
     *out = {};
-    struct statvfs s{};
+    struct statvfs s {};
     if (::statvfs(drive.mount_point.c_str(), &s) != 0)
         return false;
     out->free_bytes = static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
@@ -220,8 +220,8 @@ bool read_drive_space(const drive_entry& drive, drive_space* out) {
             std::string label;
             for (std::size_t i = 0; i < name.size(); ++i) {
                 if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-                    label.push_back(static_cast<char>(
-                        std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
+                    label.push_back(
+                        static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
                     i += 3;
                 } else {
                     label.push_back(name[i]);

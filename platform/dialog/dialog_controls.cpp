@@ -221,9 +221,8 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
             send_message(s.parent, WM_DRAWITEM, static_cast<std::uintptr_t>(s.id),
                          reinterpret_cast<std::intptr_t>(&info));
         }
-        const bool is_static =
-            s.kind == control_kind::label ||
-            (s.kind == control_kind::edit && (s.style & style::read_only) != 0);
+        const bool is_static = s.kind == control_kind::label ||
+                               (s.kind == control_kind::edit && (s.style & style::read_only) != 0);
         static_colours colours;
         const bool coloured =
             is_static && s.parent &&

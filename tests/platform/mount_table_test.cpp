@@ -33,9 +33,9 @@ TEST(MountTable, FlagsMarkFixedRootTemporaryAndSwapDrives) {
                     {"/dev/sda3", "/var", "ext4"}};
     facts.temporary_folder = "/scratch/tmp";
     facts.swap_files = {"/var/swap"};
-    facts.removable = [](const std::string& device) { return device.starts_with("/dev/sd") &&
-                                                             device != "/dev/sda1" &&
-                                                             device != "/dev/sda3"; };
+    facts.removable = [](const std::string& device) {
+        return device.starts_with("/dev/sd") && device != "/dev/sda1" && device != "/dev/sda3";
+    };
     const std::vector<platform::drive_entry> table = platform::drive_table(facts);
     ASSERT_EQ(table.size(), 3u) << "the stick and /proc hold nothing of ours";
     EXPECT_EQ(table[0], (platform::drive_entry{"/", "/dev/sda1", 3}));
@@ -45,8 +45,8 @@ TEST(MountTable, FlagsMarkFixedRootTemporaryAndSwapDrives) {
 
 TEST(MountTable, ALaterMountOverAPointTakesItsPlace) {
     platform::drive_facts facts;
-    facts.mounts = {{"/dev/sda1", "/", "ext4"}, {"tmpfs", "/tmp", "tmpfs"},
-                    {"/dev/sda9", "/tmp", "xfs"}};
+    facts.mounts = {
+        {"/dev/sda1", "/", "ext4"}, {"tmpfs", "/tmp", "tmpfs"}, {"/dev/sda9", "/tmp", "xfs"}};
     facts.temporary_folder = "/tmp";
     const auto table = platform::drive_table(facts);
     ASSERT_EQ(table.size(), 2u);

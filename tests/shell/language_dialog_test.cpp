@@ -2,11 +2,11 @@
 // what it stores and returns, the relaunch, and start-up's language step
 // with the real dialog.
 
+#include "shell/language_dialog.h"
 #include "app/startup.h"
 #include "base/store/registry.h"
 #include "base/text/product_info.h"
 #include "dialog_shell_fixture.h"
-#include "shell/language_dialog.h"
 #include "support/lang_tree.h"
 
 namespace language_dialog_test {
@@ -61,7 +61,8 @@ protected:
                 act(d);
             });
         Drive(script);
-        const std::intptr_t result = shell::ShowLanguageDialog(*shell_, Shell.MainWindow, first_run);
+        const std::intptr_t result =
+            shell::ShowLanguageDialog(*shell_, Shell.MainWindow, first_run);
         EXPECT_TRUE(script.finished()) << script.failure;
         return result;
     }
@@ -83,7 +84,9 @@ protected:
 
 TEST_F(LanguageDialog, TheSameLanguageOutsideTheFirstRunIsACancel) {
     Seen seen;
-    EXPECT_EQ(Run(false, [&](dlg::handle d) { Click(System().item(d, IDOK)); }, &seen), 2);
+    EXPECT_EQ(Run(
+                  false, [&](dlg::handle d) { Click(System().item(d, IDOK)); }, &seen),
+              2);
     EXPECT_EQ(seen.rows, (std::vector<std::u16string>{u"English", u"Japanese"}));
     EXPECT_EQ(seen.selected, 0) << "the current language";
     EXPECT_EQ(seen.ok, u"OK");
@@ -94,7 +97,9 @@ TEST_F(LanguageDialog, TheSameLanguageOutsideTheFirstRunIsACancel) {
 TEST_F(LanguageDialog, OnTheFirstRunTheSameLanguageIsStored) {
     RegDeleteSetting(u"main", u"Language");
     Seen seen;
-    EXPECT_EQ(Run(true, [&](dlg::handle d) { ChooseRow(d, 0); }, &seen), 1);
+    EXPECT_EQ(Run(
+                  true, [&](dlg::handle d) { ChooseRow(d, 0); }, &seen),
+              1);
     EXPECT_EQ(StoredLanguage(), 1033);
     EXPECT_EQ(seen.title, GetProductInfo());
     EXPECT_EQ(seen.ok, u"Next");
@@ -145,11 +150,12 @@ TEST(LanguageStore, StoreLanguageRules) {
 TEST_F(LanguageDialog, RelaunchGoesThroughTheLauncherAndAFailureIsLogged) {
     std::string program;
     std::string folder;
-    EXPECT_TRUE(shell::RelaunchProgram([&](const std::string& p, const std::string& f, std::string*) {
-        program = p;
-        folder = f;
-        return true;
-    }));
+    EXPECT_TRUE(
+        shell::RelaunchProgram([&](const std::string& p, const std::string& f, std::string*) {
+            program = p;
+            folder = f;
+            return true;
+        }));
     EXPECT_FALSE(program.empty());
     EXPECT_EQ(folder, std::filesystem::current_path().string());
     EXPECT_FALSE(shell::RelaunchProgram([](const std::string&, const std::string&, std::string* e) {
@@ -167,10 +173,11 @@ protected:
         ShellHooks().dialogs.choose_language.Set(
             [this] { return static_cast<int>(shell::ShowLanguageDialog(*shell_, nullptr, true)); });
         ShellHooks().dialogs.relaunch.Set([this] {
-            return shell::RelaunchProgram([this](const std::string&, const std::string&, std::string*) {
-                ++launches_;
-                return launch_answer_;
-            });
+            return shell::RelaunchProgram(
+                [this](const std::string&, const std::string&, std::string*) {
+                    ++launches_;
+                    return launch_answer_;
+                });
         });
     }
     int launches_ = 0;

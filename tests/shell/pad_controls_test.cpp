@@ -141,10 +141,10 @@ TEST_F(PadControls, FourPortsAreListedAndOnlyConnectedOnesShowConnecting) {
     RegWriteDword(1, u"main", u"PadIdentity");
     sticks_ = {Stick("Stick B", 2, 5), Stick("Stick A", 1, 3)};
     shell::FillPadControls(*shell_, page_, sources_);
-    EXPECT_EQ(Items(Device()), (std::vector<std::u16string>{
-                                   u"XInput: Port 1  ", u"XInput: Port 2  Connecting",
-                                   u"XInput: Port 3  ", u"XInput: Port 4  ", u"Stick A",
-                                   u"Stick B"}));
+    EXPECT_EQ(Items(Device()),
+              (std::vector<std::u16string>{u"XInput: Port 1  ", u"XInput: Port 2  Connecting",
+                                           u"XInput: Port 3  ", u"XInput: Port 4  ", u"Stick A",
+                                           u"Stick B"}));
     EXPECT_EQ(Selected(Device()), u"XInput: Port 2  Connecting") << "stored user 1";
     EXPECT_TRUE(System().is_enabled(Device()));
     EXPECT_GE(System().combo_dropped_width(Device()), 1) << "fitted";

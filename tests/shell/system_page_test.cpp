@@ -18,7 +18,8 @@ TEST(SystemPageTexts, ClockAndDriverVersions) {
     const struct {
         std::uint32_t clock;
         const char16_t* text;
-    } clocks[] = {{360000, u"3.60GHz"}, {99999, u"999.99MHz"}, {100000, u"1.00GHz"}, {0, u"0.00MHz"}};
+    } clocks[] = {
+        {360000, u"3.60GHz"}, {99999, u"999.99MHz"}, {100000, u"1.00GHz"}, {0, u"0.00MHz"}};
     for (const auto& c : clocks)
         EXPECT_EQ(shell::FormatClock(c.clock), c.text) << c.clock;
     EXPECT_EQ(shell::FormatDriverVersion(27ull << 48 | 21ull << 32 | 14ull << 16 | 5123),
@@ -28,7 +29,8 @@ TEST(SystemPageTexts, ClockAndDriverVersions) {
 
 TEST(SystemPageTexts, TheLogLosesItsByteOrderMarkAndAnOddByte) {
     const unsigned char bytes[] = {0xFF, 0xFE, 'O', 0, 'K', 0, 'x'};
-    EXPECT_EQ(shell::LogBytesToText(reinterpret_cast<const std::byte*>(bytes), sizeof bytes), u"OK");
+    EXPECT_EQ(shell::LogBytesToText(reinterpret_cast<const std::byte*>(bytes), sizeof bytes),
+              u"OK");
     EXPECT_EQ(shell::LogBytesToText(nullptr, 0), u"");
 }
 
@@ -57,7 +59,8 @@ protected:
         };
         sources_.log_path = [this] { return log_.u16string(); };
         sources_.adapter = [] {
-            return shell::DeviceVersion{u"Test Adapter", 27ull << 48 | 21ull << 32 | 14ull << 16 | 5123};
+            return shell::DeviceVersion{u"Test Adapter",
+                                        27ull << 48 | 21ull << 32 | 14ull << 16 | 5123};
         };
         sources_.sound_devices = [this] { return sounds_; };
     }
@@ -148,11 +151,13 @@ TEST_F(SystemPage, FlaggedDrivesAreListedAndTheTemporaryOneSelected) {
         EXPECT_EQ(asked_, (std::vector<std::string>{"/tmp"}));
 
         System().combo_select(combo, 0);
-        System().send_message(page, WM_COMMAND, std::uintptr_t{CBN_SELCHANGE} << 16 | shell::kSysDrives,
+        System().send_message(page, WM_COMMAND,
+                              std::uintptr_t{CBN_SELCHANGE} << 16 | shell::kSysDrives,
                               reinterpret_cast<std::intptr_t>(combo));
         EXPECT_EQ(Text(page, shell::kSysDriveLabel), u"root");
         System().combo_select(combo, -1);
-        System().send_message(page, WM_COMMAND, std::uintptr_t{CBN_SELCHANGE} << 16 | shell::kSysDrives,
+        System().send_message(page, WM_COMMAND,
+                              std::uintptr_t{CBN_SELCHANGE} << 16 | shell::kSysDrives,
                               reinterpret_cast<std::intptr_t>(combo));
         for (std::int32_t id : {shell::kSysDriveLabel, shell::kSysDriveFree, shell::kSysDriveTotal})
             EXPECT_EQ(Text(page, id), u"") << id;
