@@ -11,6 +11,7 @@
 #include "app/frame.h"
 #include "app/frame_overlay.h"
 #include "app/main_window.h"
+#include "app/pad_settings.h"
 #include "app/screen_mode.h"
 #include "app/screen_size.h"
 #include "app/screenshot.h"
@@ -137,13 +138,23 @@ void StartInput(void* window) {
     DIApplication::Initialize(window);
     DIApplication::SetMouseDevice();
     DIApplication::SetKeyboardDevice();
-    if (Settings.PadEnable != 0) {
-        // The automatic choice: the first pad with the standard controller
-        // layout or else the first attached game controller; failing that,
-        // standard-layout pad 0.
-        HRESULT hr = DIApplication::SetPadDevice(nullptr, 4);
-        if (FAILED(hr) || hr == S_FALSE)
-            hr = DIApplication::SetPadDevice(nullptr, 0);
+    if (ReadPadSettings().enabled) {
+        const PadIdentity chosen = ReadPadIdentity(ReadPadState());
+        HRESULT hr = S_FALSE;
+        if (chosen.kind == PadIdentityKind::xinput) {
+            hr = DIApplication::SetPadDevice(nullptr, chosen.xinput_user);
+        } else if (chosen.kind == PadIdentityKind::device) {
+            platform::input::device_guid guid;
+            guid.bytes = chosen.identity;
+            hr = DIApplication::SetPadDevice(&guid, 0);
+        } else {
+            // The automatic choice: the first pad with the standard
+            // controller layout or else the first attached game controller;
+            // failing that, standard-layout pad 0.
+            hr = DIApplication::SetPadDevice(nullptr, 4);
+            if (FAILED(hr) || hr == S_FALSE)
+                hr = DIApplication::SetPadDevice(nullptr, 0);
+        }
         Shell.PadAvailable = SUCCEEDED(hr);
     }
     ReportInputDevices();

@@ -176,6 +176,10 @@ platform::dialog::dialog_template LanguageDialogTemplate() {
     return t;
 }
 
+platform::dialog::procedure_fn MakeLanguageProcedure(DialogShell& shell) {
+    return LanguageProcedure(shell);
+}
+
 std::intptr_t ShowLanguageDialog(DialogShell& shell, void* owner, bool first_run) {
     EnableDialogBox(true);
     const std::intptr_t result =

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/dialog/dialog_system.h"
 #include "platform/dialog/dialog_template.h"
 
 namespace shell {
@@ -18,6 +19,9 @@ class DialogShell;
 inline constexpr std::int32_t kLanguageList = 1439;
 
 platform::dialog::dialog_template LanguageDialogTemplate();
+// The dialog's procedure; its WM_INITDIALOG parameter is non-zero on the
+// first run.
+platform::dialog::procedure_fn MakeLanguageProcedure(DialogShell& shell);
 
 // 1 when a language was stored, 2 when the user cancelled or (outside the
 // first run) chose the stored language again, -2 on an error.

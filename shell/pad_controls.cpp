@@ -110,6 +110,11 @@ void FillPadControls(DialogShell& shell, handle page, const PadSources& sources)
     AddPadItem(*system, mode, 1, chosen, ApplicationText(kChooseText), {});
 
     const handle selector = system->item(page, kPadDeviceSelector);
+    // Attached once: a control that has its explanation keeps it.
+    for (std::int32_t id : {kPadUseCheck, kPadModeSelector, kPadDeviceSelector}) {
+        if (const handle control = system->item(page, id))
+            AttachDialogTooltip(shell, control, ApplicationText(kPadTooltipText));
+    }
     system->enable(selector, false);
     system->combo_reset(selector);
     if (!settings.enabled || !settings.chosen)

@@ -75,7 +75,7 @@ int AddPadItem(platform::dialog::dialog_system& system, handle selector, std::in
 void FillPadControls(DialogShell& shell, handle page, const PadSources& sources);
 void FillPadControls(DialogShell& shell, handle page);
 
-// Their explanation: application text 205.
+// Their explanation (attached by the fill): application text 205.
 inline constexpr std::uint32_t kPadTooltipText = 205;
 
 }  // namespace shell

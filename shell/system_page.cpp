@@ -44,17 +44,8 @@ std::u16string Bytes(std::uint64_t value) {
     return Narrow(FormatByteSizeUnsigned(value));
 }
 
-// The log file read whole, as text; nullopt when it cannot be read.
 std::optional<std::u16string> ReadLog(const SystemPageSources& sources) {
-    if (!sources.log_path)
-        return std::nullopt;
-    const std::u16string path = sources.log_path();
-    if (path.empty())
-        return std::nullopt;
-    const platform::local_buffer bytes = LoadLocalizedFileOwned(path.c_str());
-    if (bytes.empty())
-        return std::nullopt;
-    return LogBytesToText(bytes.data(), bytes.size());
+    return sources.read_log ? sources.read_log() : std::nullopt;
 }
 
 class SystemPage {
@@ -308,14 +299,23 @@ std::u16string LogBytesToText(const std::byte* bytes, std::size_t size) {
     return text;
 }
 
+std::optional<std::u16string> ReadLogFile(const std::u16string& path) {
+    if (path.empty())
+        return std::nullopt;
+    const platform::local_buffer bytes = LoadLocalizedFileOwned(path.c_str());
+    if (bytes.empty())
+        return std::nullopt;
+    return LogBytesToText(bytes.data(), bytes.size());
+}
+
 SystemPageSources ProgramSystemSources() {
     SystemPageSources sources;
     sources.system = GetSystemInformation;
     sources.drives = [] { return platform::drive_table(platform::read_drive_facts()); };
     sources.drive_space = platform::read_drive_space;
-    sources.log_path = [] {
+    sources.read_log = [] {
         const char16_t* path = GetLogFilePath();
-        return std::u16string(path ? path : u"");
+        return ReadLogFile(path ? path : u"");
     };
     sources.adapter = [] {
         DeviceVersion adapter;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,8 @@ struct SystemPageSources {
     std::function<const SystemInformation*()> system;
     std::function<std::vector<platform::drive_entry>()> drives;
     std::function<bool(const platform::drive_entry&, platform::drive_space*)> drive_space;
-    // The log file's path (LoadLocalizedFile form).
-    std::function<std::u16string()> log_path;
+    // The log of this run as text; nullopt when it cannot be read.
+    std::function<std::optional<std::u16string>()> read_log;
     std::function<DeviceVersion()> adapter;
     std::function<std::vector<DeviceVersion>()> sound_devices;
 };
@@ -69,6 +70,9 @@ std::u16string FormatDriverVersion(std::uint64_t version);
 // The log's bytes as text: cut to an even count, UTF-16LE, a leading byte
 // order mark dropped.
 std::u16string LogBytesToText(const std::byte* bytes, std::size_t size);
+// The log file `path` (LoadLocalizedFile form) read whole, as text; nullopt
+// when it cannot be read.
+std::optional<std::u16string> ReadLogFile(const std::u16string& path);
 
 platform::dialog::dialog_template SystemPageTemplate();
 platform::dialog::procedure_fn MakeSystemPage(DialogShell& shell, SystemPageSources sources);

@@ -123,6 +123,9 @@ TEST_F(PadControls, AutomaticLeavesTheDeviceSelectorDisabledAndEmpty) {
     EXPECT_FALSE(System().is_enabled(Device()));
     EXPECT_EQ(System().combo_count(Device()), 0);
     EXPECT_FALSE(RegValueExists(u"main", u"PadState"));
+    for (std::int32_t id :
+         {shell::kPadUseCheck, shell::kPadModeSelector, shell::kPadDeviceSelector})
+        EXPECT_NE(System().user_data(System().item(page_, id)), nullptr) << "explained: " << id;
 }
 
 TEST_F(PadControls, AnUnusedPadDisablesTheGroupAndTheModes) {

@@ -57,7 +57,7 @@ protected:
             s->total_bytes = 3ull << 20;
             return true;
         };
-        sources_.log_path = [this] { return log_.u16string(); };
+        sources_.read_log = [this] { return shell::ReadLogFile(log_.u16string()); };
         sources_.adapter = [] {
             return shell::DeviceVersion{u"Test Adapter",
                                         27ull << 48 | 21ull << 32 | 14ull << 16 | 5123};
