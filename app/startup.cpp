@@ -38,6 +38,7 @@
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "device/input/input_devices.h"
+#include "platform/input_pads.h"
 #include "device/model/d3d_mesh.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/music_player.h"
