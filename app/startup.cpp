@@ -38,11 +38,11 @@
 #include "device/gfx/gfx.h"
 #include "device/gfx/present_rules.h"
 #include "device/input/input_devices.h"
-#include "platform/input_pads.h"
 #include "device/model/d3d_mesh.h"
 #include "device/sound/direct_sound.h"
 #include "device/sound/music_player.h"
 #include "device/text/d3d_font.h"
+#include "platform/input_pads.h"
 #include "platform/path.h"
 #include "platform/window.h"
 

@@ -355,7 +355,13 @@ platform::dialog::dialog_template SystemPageTemplate() {
     const auto label = [](const char16_t* text, int x, int y, int w) {
         return control_template{-1, control_kind::label, units(x, y, w, 9), kShown, text};
     };
+    // The detailed view first, over the summary's frames and labels, which
+    // stay when it shows.
     t.controls = {
+        control_template{kSysDetail, control_kind::edit, units(7, 3, 337, 184),
+                         style::visible | style::multiline | style::read_only |
+                             style::vertical_scroll,
+                         u""},
         group(u"CPU", 7, 3, 337, 23),
         value(kSysCpu, 14, 13, 323),
         group(u"Clock Speed", 7, 28, 80, 23),
@@ -379,10 +385,6 @@ platform::dialog::dialog_template SystemPageTemplate() {
         value(kSysSound, 14, 127, 220),
         label(u"Version", 240, 127, 30),
         value(kSysSoundVersion, 272, 127, 65),
-        control_template{kSysDetail, control_kind::edit, units(7, 3, 337, 184),
-                         style::visible | style::multiline | style::read_only |
-                             style::vertical_scroll,
-                         u""},
         control_template{kSysDetailToggle, control_kind::check_box, units(7, 194, 90, 14), kStop,
                          u"Detailed &View"},
         control_template{kSysCopy, control_kind::button, units(101, 194, 60, 14), kStop,
