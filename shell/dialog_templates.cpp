@@ -2,6 +2,7 @@
 
 #include "app/text_input.h"
 #include "shell/about_box.h"
+#include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
 #include "shell/variable_dialog.h"
@@ -65,6 +66,7 @@ void AddShellTemplates(platform::dialog::template_book& book) {
     book.add(SettingsSheet());
     book.add(SafeStartTemplate());
     book.add(TextInput());
+    book.add(LanguageDialogTemplate());
 }
 
 }  // namespace shell

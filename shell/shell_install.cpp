@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_utilities.h"
+#include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
 #include "shell/text_input_window.h"
@@ -137,6 +138,9 @@ void InstallShellDialogs() {
             return RunTextInputDialog(shell, owner, dialog);
         });
     ShellHooks().dialogs.safe_start.Set([&shell] { return OfferSafeStartNotice(shell); });
+    ShellHooks().dialogs.choose_language.Set(
+        [&shell] { return static_cast<int>(ShowLanguageDialog(shell, nullptr, true)); });
+    ShellHooks().dialogs.relaunch.Set([] { return RelaunchProgram(); });
     static VariableDialog variables(ProgramVariableDialogConfig());
     InstallPort<DialogPort>(&variables);
     // Its window goes before the window system stops.
