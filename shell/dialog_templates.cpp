@@ -4,6 +4,8 @@
 #include "shell/about_box.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
+#include "shell/update_check.h"
+#include "shell/upload_dialog.h"
 #include "shell/variable_dialog.h"
 #include "platform/window.h"
 
@@ -65,6 +67,8 @@ void AddShellTemplates(platform::dialog::template_book& book) {
     book.add(SettingsSheet());
     book.add(SafeStartTemplate());
     book.add(TextInput());
+    book.add(UploadScreenshotTemplate());
+    book.add(DownloadUpdateTemplate());
 }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include "shell/options_sheet.h"
 #include "shell/screen_mode_notice.h"
 #include "shell/support_mail.h"
+#include "shell/upload_dialog.h"
 
 namespace shell {
 
@@ -16,7 +17,7 @@ std::intptr_t ShellDialogsPort::ScreenModeFailure(void* owner, std::int32_t mode
 }
 
 std::intptr_t ShellDialogsPort::UploadScreenshot(void* owner, const std::u16string& path) {
-    return ShellDialogPort::Plain().UploadScreenshot(owner, path);
+    return RunUploadScreenshot(shell_, online_, owner, path);
 }
 
 std::intptr_t ShellDialogsPort::OpenOptionsSheet(void* owner, std::uint16_t command) {
