@@ -111,8 +111,8 @@ private:
 
     void ConnectFailed(const std::string& url) {
         char line[64];
-        std::snprintf(line, sizeof line, "Connect failed(%d) : ",
-                      static_cast<std::int32_t>(platform::last_error()));
+        std::snprintf(line, sizeof line,
+                      "Connect failed(%d) : ", static_cast<std::int32_t>(platform::last_error()));
         Log(line + url);
     }
 

@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kUpdateChunkSize = 64 * 1024;
 
 struct UpdateDownloadFile {
     std::string url;
-    std::string name;    // the plain file name (UpdateFileName)
+    std::string name;     // the plain file name (UpdateFileName)
     std::u16string path;  // the destination (Windows form)
 };
 
@@ -31,12 +31,12 @@ struct UpdateDownloadPlan {
 
 struct UpdateDownloadEvent {
     enum class Kind {
-        kProgress,       // the bar: `permille`
-        kLabel,          // the progress text: `name`, `received` of `size`, `permille`
-        kLog,            // a log line: `text`
-        kCreateFailed,   // error report with application text 155 and the path `path`
-        kReadFailed,     // error report with application text 154 and the URL `text`
-        kEnd,            // the dialog ends with `code` (1 or 3)
+        kProgress,      // the bar: `permille`
+        kLabel,         // the progress text: `name`, `received` of `size`, `permille`
+        kLog,           // a log line: `text`
+        kCreateFailed,  // error report with application text 155 and the path `path`
+        kReadFailed,    // error report with application text 154 and the URL `text`
+        kEnd,           // the dialog ends with `code` (1 or 3)
     };
     Kind kind = Kind::kProgress;
     std::int32_t permille = 0;

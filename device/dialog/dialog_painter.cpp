@@ -578,7 +578,8 @@ struct DialogPainter::Impl {
                 const long long done =
                     static_cast<long long>(s.progress.position) - s.progress.minimum;
                 if (span > 0 && done > 0 && r.width() > 2) {
-                    const int fill = static_cast<int>((r.width() - 2) * std::min(done, span) / span);
+                    const int fill =
+                        static_cast<int>((r.width() - 2) * std::min(done, span) / span);
                     list->AddRectFilled(Corner(r.left + 1, r.top + 1),
                                         Corner(r.left + 1 + fill, r.bottom - 1),
                                         Colour(ImGuiCol_PlotHistogram));

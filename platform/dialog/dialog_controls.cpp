@@ -692,8 +692,8 @@ void dialog_system::progress_set_position(handle bar, int position) {
     window_state* s = find(bar);
     if (!s)
         return;
-    const int held =
-        std::clamp(position, s->progress.minimum, std::max(s->progress.minimum, s->progress.maximum));
+    const int held = std::clamp(position, s->progress.minimum,
+                                std::max(s->progress.minimum, s->progress.maximum));
     if (held == s->progress.position)
         return;
     s->progress.position = held;
