@@ -3,10 +3,14 @@
 #include "shell/about_box.h"
 #include "shell/options_sheet.h"
 #include "shell/screen_mode_notice.h"
+#include "shell/shell_install.h"
 #include "shell/support_mail.h"
 #include "shell/upload_dialog.h"
 
 namespace shell {
+
+ShellDialogsPort::ShellDialogsPort(DialogShell& shell)
+    : ShellDialogsPort(shell, ProgramOnlineDialogs()) {}
 
 std::intptr_t ShellDialogsPort::AboutVersion(void* owner) {
     return OpenAboutBox(shell_, owner);

@@ -13,6 +13,8 @@ namespace shell {
 
 class ShellDialogsPort final : public ShellDialogPort {
 public:
+    // The upload with the program's message boxes (ProgramOnlineDialogs).
+    explicit ShellDialogsPort(DialogShell& shell);
     ShellDialogsPort(DialogShell& shell, const OnlineDialogsConfig& online)
         : shell_(shell), online_(online) {}
 

@@ -42,6 +42,17 @@ std::u16string DownloadPath(const std::string& name) {
     return buffer;
 }
 
+void SetDownloadText(dialog_system& system, handle dialog, const std::string& name,
+                     std::uint64_t received, std::uint64_t size, std::int32_t permille) {
+    const std::string got = FormatByteSizeUnsigned(received);
+    const std::string whole = FormatByteSizeUnsigned(size);
+    // Mend: the language file's template goes through the typed formatter,
+    // which reads no argument it was not given.
+    system.set_item_text(dialog, kDownloadLabel,
+                         platform::format(ApplicationText(156), name, got, whole, permille / 10,
+                                          permille % 10));
+}
+
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
@@ -191,17 +202,9 @@ private:
                     system.progress_set_position(system.item(dialog, kDownloadProgress),
                                                  e.permille);
                     break;
-                case UpdateDownloadEvent::Kind::kLabel: {
-                    const std::string received = FormatByteSizeUnsigned(e.received);
-                    const std::string size = FormatByteSizeUnsigned(e.size);
-                    // Mend: the language file's template goes through the
-                    // typed formatter, which reads no argument it was not
-                    // given.
-                    system.set_item_text(dialog, kDownloadLabel,
-                                         platform::format(ApplicationText(156), e.name, received,
-                                                          size, e.permille / 10, e.permille % 10));
+                case UpdateDownloadEvent::Kind::kLabel:
+                    SetDownloadText(system, dialog, e.name, e.received, e.size, e.permille);
                     break;
-                }
                 case UpdateDownloadEvent::Kind::kLog:
                     LogPrintf("%s", e.text);
                     break;
@@ -261,6 +264,12 @@ platform::dialog::dialog_template DownloadUpdateTemplate() {
                          style::visible | style::tab_stop | style::default_button, u"Cancel"},
     };
     return t;
+}
+
+void ShowDownloadProgress(dialog_system& system, handle dialog, const std::string& name,
+                          std::uint64_t received, std::uint64_t size, std::int32_t permille) {
+    system.progress_set_position(system.item(dialog, kDownloadProgress), permille);
+    SetDownloadText(system, dialog, name, received, size, permille);
 }
 
 std::u16string UpdateDownloadFolder() {

@@ -27,6 +27,13 @@ inline constexpr std::uint32_t kDownloadEventsMessage = 0x0400 + 0x147;
 
 platform::dialog::dialog_template DownloadUpdateTemplate();
 
+// Shows a file's progress in the download dialog: the bar at `permille`
+// (0-1000) and the text (application text 156) with the file's name and
+// its bytes received of `size`.
+void ShowDownloadProgress(platform::dialog::dialog_system& system, platform::dialog::handle dialog,
+                          const std::string& name, std::uint64_t received, std::uint64_t size,
+                          std::int32_t permille);
+
 // The download folder: "orbelle_4" of the temporary folder (write kind 3),
 // ending with '\'.
 std::u16string UpdateDownloadFolder();
