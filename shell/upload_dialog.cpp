@@ -128,6 +128,8 @@ private:
         system.enable(system.item(dialog, kUploadTitleLabel), false);
         system.enable(system.item(dialog, kUploadTitle), false);
         system.set_item_text(dialog, kUploadRules, ApplicationText(175));
+        // Drawn now: the request holds this thread until the server answers.
+        system.present();
         std::string comment =
             WideToMultiByteString(system.item_text(dialog, kUploadTitle), platform::CP_ACP);
         if (comment.size() > kCommentLimit)
