@@ -315,7 +315,8 @@ bool UpdateChecker::CheckForUpdate(void* owner) {
         platform::format(ApplicationText(152), name, major, minor, revision);
     UpdateDownloadPlan plan = MakePlan(info_);
     const std::u16string folder = plan.folder;
-    // The file to start, read before the download empties the answer.
+    // Mend: the file to start was read after the download had emptied the
+    // answer, which left no name to start; it is read before.
     const std::optional<std::string> exec = UpdateFileName(info_.First(UpdateField::kExec));
     std::u16string exec_path;
     for (const UpdateDownloadFile& file : plan.files) {
