@@ -1852,6 +1852,17 @@ void HttpTextSeeds() {
     Put("http_text", "empty", Bytes{});
 }
 
+// update_answer: the text.
+void UpdateAnswerSeeds() {
+    Put("update_answer", "two_files",
+        Text("101\r\nNAME=Update\nmajor=1\nminor=5\nrevision=2\nfile=http://h/a.exe\n"
+             "file=http://h/b.dat?v=2\nexec=http://h/a.exe\nname=Second\nmajor=3\n"));
+    Put("update_answer", "refused_names", Text("101 file=http://h/..\\x.exe\nfile=..\nexec=\n"));
+    Put("update_answer", "upload_thanks", Text("100 Thanks\r\n"));
+    Put("update_answer", "upload_refusal", Text("403 \x82\xa0\n"));
+    Put("update_answer", "empty", Bytes{});
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-FOLDER OUTPUT-FOLDER\n");
@@ -1907,5 +1918,6 @@ int main(int argc, char** argv) {
     RangeTableSeeds();
     PuppetDefinitionSeeds();
     HttpTextSeeds();
+    UpdateAnswerSeeds();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
+#include "shell/update_check.h"
+#include "shell/upload_dialog.h"
 #include "shell/variable_dialog.h"
 #include "platform/window.h"
 
@@ -67,6 +69,8 @@ void AddShellTemplates(platform::dialog::template_book& book) {
     book.add(SafeStartTemplate());
     book.add(TextInput());
     book.add(LanguageDialogTemplate());
+    book.add(UploadScreenshotTemplate());
+    book.add(DownloadUpdateTemplate());
 }
 
 }  // namespace shell

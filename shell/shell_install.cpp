@@ -26,6 +26,7 @@
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
 #include "shell/text_input_window.h"
+#include "shell/update_check.h"
 #include "shell/variable_dialog.h"
 
 namespace shell {
@@ -129,9 +130,19 @@ DialogShell& ProcessDialogShell() {
     return shell;
 }
 
+const OnlineDialogsConfig& ProgramOnlineDialogs() {
+    static const OnlineDialogsConfig config = DefaultOnlineDialogs();
+    return config;
+}
+
+UpdateChecker& ProcessUpdateChecker() {
+    static UpdateChecker checker(ProcessDialogShell(), ProgramOnlineDialogs());
+    return checker;
+}
+
 void InstallShellDialogs() {
     DialogShell& shell = ProcessDialogShell();
-    static ShellDialogsPort port(shell);
+    static ShellDialogsPort port(shell, ProgramOnlineDialogs());
     InstallPort<ShellDialogPort>(&port);
     ShellHooks().window.text_input_dialog.Set(
         [&shell](void* owner, TextInputDialog& dialog) {
@@ -141,6 +152,8 @@ void InstallShellDialogs() {
     ShellHooks().dialogs.choose_language.Set(
         [&shell] { return static_cast<int>(ShowLanguageDialog(shell, nullptr, true)); });
     ShellHooks().dialogs.relaunch.Set([] { return RelaunchProgram(); });
+    // Start-up's check: no owner.
+    ShellHooks().dialogs.check_update.Set([] { return ProcessUpdateChecker().CheckForUpdate(nullptr); });
     static VariableDialog variables(ProgramVariableDialogConfig());
     InstallPort<DialogPort>(&variables);
     // Its window goes before the window system stops.

@@ -578,6 +578,21 @@ struct DialogPainter::Impl {
                 break;
             case control_kind::tooltip:
                 break;
+            case control_kind::progress_bar: {
+                Frame(list, r, Colour(ImGuiCol_FrameBg), border);
+                const long long span =
+                    static_cast<long long>(s.progress.maximum) - s.progress.minimum;
+                const long long done =
+                    static_cast<long long>(s.progress.position) - s.progress.minimum;
+                if (span > 0 && done > 0 && r.width() > 2) {
+                    const int fill =
+                        static_cast<int>((r.width() - 2) * std::min(done, span) / span);
+                    list->AddRectFilled(Corner(r.left + 1, r.top + 1),
+                                        Corner(r.left + 1 + fill, r.bottom - 1),
+                                        Colour(ImGuiCol_PlotHistogram));
+                }
+                break;
+            }
         }
         list->PopClipRect();
         // Children lie over their parent, the bottom of the z-order first,

@@ -699,6 +699,38 @@ void dialog_system::set_combo_dropped_width(handle combo, int width) {
     }
 }
 
+void dialog_system::progress_set_range(handle bar, int minimum, int maximum) {
+    window_state* s = find(bar);
+    if (!s)
+        return;
+    s->progress.minimum = minimum;
+    s->progress.maximum = maximum;
+    s->progress.position = std::clamp(s->progress.position, minimum, std::max(minimum, maximum));
+    invalidate(bar, false);
+}
+
+void dialog_system::progress_set_step(handle bar, int step) {
+    if (window_state* s = find(bar))
+        s->progress.step = step;
+}
+
+void dialog_system::progress_set_position(handle bar, int position) {
+    window_state* s = find(bar);
+    if (!s)
+        return;
+    const int held = std::clamp(position, s->progress.minimum,
+                                std::max(s->progress.minimum, s->progress.maximum));
+    if (held == s->progress.position)
+        return;
+    s->progress.position = held;
+    invalidate(bar, false);
+}
+
+int dialog_system::progress_position(handle bar) const {
+    const window_state* s = find(bar);
+    return s ? s->progress.position : 0;
+}
+
 void dialog_system::slider_set_range(handle slider, int minimum, int maximum) {
     window_state* s = find(slider);
     if (!s)

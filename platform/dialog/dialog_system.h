@@ -125,6 +125,13 @@ struct slider_data {
     bool tracking = false;
 };
 
+struct progress_data {
+    int minimum = 0;
+    int maximum = 100;
+    int position = 0;
+    int step = 10;
+};
+
 struct tab_data {
     std::vector<std::u16string> items;
     int selection = -1;
@@ -202,6 +209,7 @@ struct window_state {
     std::unique_ptr<dialog_data> dialog;
     combo_data combo;
     slider_data slider;
+    progress_data progress;
     tab_data tab;
     edit_data edit;
     list_view_data list;
@@ -340,6 +348,13 @@ public:
     void slider_set_position(handle slider, int position);
     int slider_position(handle slider) const;
     void slider_set_steps(handle slider, int line, int page);
+
+    // Progress bars: the range, the step, and the position held to the
+    // range.
+    void progress_set_range(handle bar, int minimum, int maximum);
+    void progress_set_step(handle bar, int step);
+    void progress_set_position(handle bar, int position);
+    int progress_position(handle bar) const;
 
     // Tab controls.
     int tab_insert(handle tabs, int index, std::u16string_view text);

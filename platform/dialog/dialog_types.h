@@ -31,6 +31,7 @@ enum class control_kind : std::uint8_t {
     image_view,    // owner-drawn picture (WM_DRAWITEM to the dialog)
     list_view,     // rows of columns under a header (report view)
     tooltip,       // an explanation balloon owned by a control
+    progress_bar,  // a bar filled to its position within its range
 };
 
 // The kind's name as dumps print it ("button", "check_box", ...).

@@ -166,6 +166,33 @@ TEST(DialogTool, TheLanguageChoiceOnTheFirstRunMatchesItsReviewedPicture) {
     EXPECT_NE(dump.find("  2 button \"Exit\" visible enabled"), std::string::npos) << dump;
 }
 
+TEST(DialogTool, TheUpdateDownloadAndTheUploadMatchTheirReviewedPictures) {
+    testing_support::temp_dir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"147 --progress 433", "dialog_147_433.png"},
+        {"142", "dialog_142.png"},
+    };
+    for (const auto& [arguments, name] : cases) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path shot_path = dir.path() / name;
+        ASSERT_EQ(RunGametool(
+                      std::string("dialog ") + arguments + " --shot \"" + shot_path.string() + "\"",
+                      dir.path() / "log.txt"),
+                  0)
+            << Read(dir.path() / "log.txt");
+        ExpectReviewed(shot_path, name);
+    }
+    ASSERT_EQ(RunGametool("dialog 147 --progress 433 --dump", dir.path() / "dump.txt"), 0);
+    const std::string dump = Read(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("  1301 label \"Downloading setup.exe (665KB/1.50MB)\\n43.3% Completed.\""),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("  1302 progress_bar \"\" visible enabled pos=433 range=0..1000"),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(RunGametool("dialog 147 --progress 1001", dir.path() / "log.txt"), 2);
+}
+
 TEST(DialogTool, TheDumpsShowTheNoticesStates) {
     testing_support::temp_dir dir;
     ASSERT_EQ(RunGametool("dialog 134 --dump", dir.path() / "dump.txt"), 0);

@@ -1,8 +1,8 @@
 // gametool dialog: one of the program's dialog templates shown on its own,
 // with its procedure where the shell has one (128 the About box, 130 the
 // screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136
-// the text input, 235 the language choice): its windows listed, or drawn
-// into a picture.
+// the text input, 235 the language choice; 147, the update download, at a
+// chosen progress): its windows listed, or drawn into a picture.
 
 #include <algorithm>
 #include <memory>
@@ -17,10 +17,12 @@
 #include "device/dialog/dialog_backends.h"
 #include "platform/dialog/dialog_dump.h"
 #include "platform/dialog/dialog_system.h"
+#include "platform/format.h"
 #include "platform/png_writer.h"
 #include "platform/window.h"
 #include "shell/about_box.h"
 #include "shell/dialog_shell.h"
+#include "shell/dialog_utilities.h"
 #include "shell/language_dialog.h"
 #include "shell/options_sheet.h"
 #include "shell/safe_start.h"
@@ -28,6 +30,7 @@
 #include "shell/shell_install.h"
 #include "shell/system_page.h"
 #include "shell/text_input_window.h"
+#include "shell/update_check.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {
@@ -40,16 +43,18 @@ const topic_t& dialog_topic() {
         "dialog",
         "the program's dialog templates (128 the About box, 129 the variable list, 130 the "
         "screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136 the text "
-        "input, 235 the language choice as on the first run)",
+        "input, 142 the screenshot upload, 147 the update download, 235 the language choice as "
+        "on the first run)",
         {{"show",
-          "N [--tab I] [--mode M] [--sample] [--detail] [--dump] [--shot FILE.png] "
+          "N [--tab I] [--mode M] [--progress P] [--sample] [--detail] [--dump] [--shot FILE.png] "
           "[--program-folder DIR]",
           "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
-          "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen; --sample: "
-          "the System Information page shows a fixed sample machine, not this one; --detail: "
-          "that page in its detailed view); --dump lists its windows (id, kind, text, state, "
-          "rectangle in pixels), --shot draws it into a PNG (the dialog and a margin of 8 "
-          "pixels)",
+          "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen; "
+          "--progress: the update download's per-mille 0-1000 of a 1.5 MB file, without "
+          "a download; --sample: the System Information page shows a fixed sample machine, not "
+          "this one; --detail: that page in its detailed view); --dump lists its windows (id, "
+          "kind, text, state, rectangle in pixels), --shot draws it into a PNG (the dialog and a "
+          "margin of 8 pixels)",
           dialog_show}},
         "show"};
     return topic;
@@ -125,7 +130,7 @@ shell::SystemPageSources SampleMachine() {
 
 int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args, {"--tab", "--mode", "--shot", "--program-folder"},
+    if (!parse_arguments(args, {"--tab", "--mode", "--progress", "--shot", "--program-folder"},
                          "gametool dialog show", parsed, err, {"--dump", "--sample", "--detail"})) {
         return 2;
     }
@@ -142,6 +147,13 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!parsed.option("--mode").empty() &&
         (!parse_int32_argument(parsed.option("--mode"), mode) || mode < 0 || mode > 1)) {
         err << "gametool dialog: --mode takes 0 or 1\n";
+        return 2;
+    }
+    std::int32_t progress = 0;
+    if (!parsed.option("--progress").empty() &&
+        (!parse_int32_argument(parsed.option("--progress"), progress) || progress < 0 ||
+         progress > 1000)) {
+        err << "gametool dialog: --progress takes 0 to 1000\n";
         return 2;
     }
     if (!parsed.option("--program-folder").empty())
@@ -217,6 +229,17 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 if (number == 131 && parsed.flag("--detail") && page) {
                     system->check_button(page, shell::kSysDetailToggle, BST_CHECKED);
                     system->send_message(page, WM_COMMAND, shell::kSysDetailToggle, 0);
+                }
+                if (number == 147) {
+                    // The dialog as a download shows it; no worker runs.
+                    constexpr std::uint64_t kSize = 1536 * 1024;
+                    system->set_text(dialog, platform::format(shell::ApplicationText(152), "Update",
+                                                              1, 5, u'b'));
+                    system->progress_set_range(system->item(dialog, shell::kDownloadProgress), 0,
+                                               1000);
+                    shell::ShowDownloadProgress(*system, dialog, "setup.exe",
+                                                kSize * static_cast<std::uint64_t>(progress) / 1000,
+                                                kSize, progress);
                 }
                 system->present();
                 if (parsed.flag("--dump"))
