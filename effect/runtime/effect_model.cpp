@@ -336,8 +336,14 @@ void CEffectModel::run_colours() {
     UnpackColor4f(last_colour, last);
     EvaluateTrack(first, first_base, time, first_colour_track, lifetime);
     EvaluateTrack(last, last_base, time, last_colour_track, lifetime);
-    const std::uint32_t new_first = PackColor4f(first);
-    const std::uint32_t new_last = PackColor4f(last);
+    std::uint32_t new_first = PackColor4f(first);
+    std::uint32_t new_last = PackColor4f(last);
+    if (alpha_track.function != TrackDefault) {
+        // The alpha step owns the alphas: a colour compared with its own
+        // track alpha would count as changed (and be written) every frame.
+        new_first = (new_first & 0x00FFFFFFu) | (first_colour & 0xFF000000u);
+        new_last = (new_last & 0x00FFFFFFu) | (last_colour & 0xFF000000u);
+    }
     if (new_first == first_colour && new_last == last_colour)
         return;
     first_colour = new_first;

@@ -140,7 +140,7 @@ TEST_F(EffectDraw, DelayedOrNeverUpdatedEffectsAreNotDrawn) {
     EXPECT_TRUE(log.empty());
     UpdateAllEffects(runtime, 0.25);  // "new" updated; "late" still waits
     DrawEffectLayer(runtime, 5, 0xFFFFFFFFu);
-    EXPECT_EQ(names(), std::vector<std::string>({"new", "new"}));
+    EXPECT_EQ(names(), std::vector<std::string>({"new"}));
 }
 
 TEST_F(EffectDraw, TheScenarioPassDrawsOnlyBit31Masks) {
@@ -342,8 +342,9 @@ TEST_F(EffectDraw, AutoLightHoldsThenFadesFromTheReachedLevel) {
         }
     }
     EXPECT_NEAR(auto_end, 1.2, 1e-9);
-    // The light reached level 1: its fade-out takes 0.5 s × 1.
-    EXPECT_NEAR(light_end, 1.75, 1e-9);
+    // The light reached level 1: its fade-out takes 0.5 s × 1 from the
+    // frame the auto light ended in.
+    EXPECT_NEAR(light_end, 1.7, 1e-9);
     EXPECT_TRUE(runtime.lights.empty());
 }
 
