@@ -107,7 +107,7 @@ std::unique_ptr<holder_t> make_holder(system_t& system, std::int32_t kind,
         return made_by(system, system.holder_makers.model, "model", request);
     }
     const sprite_holder_request_t request{name, kind == kind_sprite, sprite_flag,
-                                          kSpriteLoaderOption, implement};
+                                          kSpriteLoaderOption, &implement};
     return made_by(system, system.holder_makers.sprite, "sprite", request);
 }
 

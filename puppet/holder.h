@@ -172,13 +172,15 @@ struct model_holder_request_t {
 // What the sprite holder maker is asked for: with `load`, the sprite of
 // `name` (loader option 3), whose flag bit 0 is cleared when it loaded;
 // without, a sprite holder without a sprite. `name_format` is the holder's
-// name-format index (the definition's sprite flag).
+// name-format index (the definition's sprite flag). `implement` is the
+// implement asking; the sprite holder does not read it, so makers that are
+// not asked on an implement's behalf pass null.
 struct sprite_holder_request_t {
     const basic_string_t<char16_t>& name;
     bool load;
     std::int32_t name_format;
     std::int32_t loader_option;
-    implement_t& implement;
+    implement_t* implement;
 };
 
 // What the effect holder maker is asked for: the effect factory's number and

@@ -47,7 +47,7 @@ protected:
         WriteSprite(name, Simple(std::move(animations)));
         const std::u16string wide(name.begin(), name.end());
         const basic_string_t<char16_t> file(wide.c_str());
-        const tavrin::puppet::sprite_holder_request_t request{file, true, format, 3, *implement_};
+        const tavrin::puppet::sprite_holder_request_t request{file, true, format, 3, nullptr};
         auto made = tavrin::puppet::make_sprite_holder(request, random_);
         auto* holder = dynamic_cast<sprite_t*>(made.get());
         made.release();
@@ -56,8 +56,6 @@ protected:
 
     int files_ = 0;
     tavrin::Xorshift::xorshift_t<64> random_{0x12345678u, 0x9ABCDEF0u};
-    // The request names an implement it does not read.
-    tavrin::puppet::implement_t* implement_ = nullptr;
 };
 
 // --- Variant names -----------------------------------------------------------------
@@ -163,7 +161,7 @@ TEST(SpriteHolderDirections, ANaNAngleCountsAsTheFirstSector) {
 TEST_F(SpriteHolder, AHolderWithoutASpriteDoesNothing) {
     const basic_string_t<char16_t> name(u"missing");
     for (const bool load : {false, true}) {
-        tavrin::puppet::sprite_holder_request_t request{name, load, 0, 3, *implement_};
+        tavrin::puppet::sprite_holder_request_t request{name, load, 0, 3, nullptr};
         std::unique_ptr<tavrin::puppet::holder_t> holder =
             tavrin::puppet::make_sprite_holder(request, random_);
         EXPECT_FALSE(holder->play(Name("walk"), kNaN, false));
