@@ -17,8 +17,7 @@ HRESULT create(gfx::Device& device, std::uint32_t bytes, std::uint32_t format,
 
 HRESULT create(gfx::Device& device, std::uint32_t bytes, std::uint32_t format,
                gfx::IndexBuffer** out) {
-    return device.CreateIndexBuffer(bytes, 0, static_cast<D3DFORMAT>(format), D3DPOOL_MANAGED,
-                                    out);
+    return device.CreateIndexBuffer(bytes, 0, static_cast<D3DFORMAT>(format), D3DPOOL_MANAGED, out);
 }
 
 }  // namespace
@@ -27,7 +26,7 @@ CBuffer::~CBuffer() = default;
 
 template <class Traits>
 typename CBasicBuffer<Traits>::interface_t* CBasicBuffer<Traits>::Create(gfx::Device* device,
-                                                                       std::uint32_t n) {
+                                                                         std::uint32_t n) {
     if (device == nullptr)
         return nullptr;
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * element_size;

@@ -51,8 +51,8 @@ bool CScreenFade::Draw() {
         graphic::set_render_state(D3DRS_SRCBLEND, D3DBLEND_ZERO);
         graphic::set_render_state(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
         const auto scale = static_cast<std::uint32_t>(level_alpha);
-        rgb = ((rgb >> 16 & 0xFFu) * scale / 255u) << 16 | ((rgb >> 8 & 0xFFu) * scale / 255u) << 8 |
-              (rgb & 0xFFu) * scale / 255u;
+        rgb = ((rgb >> 16 & 0xFFu) * scale / 255u) << 16 |
+              ((rgb >> 8 & 0xFFu) * scale / 255u) << 8 | (rgb & 0xFFu) * scale / 255u;
     }
     D3D_ColorFill(nullptr, static_cast<std::uint32_t>(level_alpha) << 24 | rgb);
     return true;

@@ -19,9 +19,9 @@ namespace efEffect {
 // and falls to 0 at the end.
 class CScreenFade final : public CEffect {
 public:
-    static constexpr std::int32_t kBlendAlpha = 2;     // SRCALPHA / INVSRCALPHA
-    static constexpr std::int32_t kBlendAdd = 5;       // SRCALPHA / ONE
-    static constexpr std::int32_t kBlendDarken = 6;    // ZERO / INVSRCCOLOR, premultiplied
+    static constexpr std::int32_t kBlendAlpha = 2;   // SRCALPHA / INVSRCALPHA
+    static constexpr std::int32_t kBlendAdd = 5;     // SRCALPHA / ONE
+    static constexpr std::int32_t kBlendDarken = 6;  // ZERO / INVSRCCOLOR, premultiplied
 
     // Registered; blend mode kBlendAlpha; the envelope's fractions are the
     // doubles narrowed to float.

@@ -35,8 +35,8 @@ std::int32_t free_light_index(gfx::Device& device, std::uint32_t limit) {
 
 namespace efEffect {
 
-CLight::CLight(runtime_t& runtime, const float position[3], const float colour[4],
-               float strength, double fadeIn)
+CLight::CLight(runtime_t& runtime, const float position[3], const float colour[4], float strength,
+               double fadeIn)
     : CEffect(runtime, 16, 1, 1, 0.0, 1), strength(strength), fade_in(fadeIn) {
     light.Type = D3DLIGHT_POINT;
     light.Falloff = 1.0f;

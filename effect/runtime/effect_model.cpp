@@ -61,8 +61,8 @@ double ring_fraction(std::uint32_t r, std::uint32_t rings) {
 bool C3DModel::CreateGrid(std::uint32_t new_segments, std::uint32_t new_rings) {
     // Mended: 16-bit indexes cannot name more than 65536 vertices, and a
     // grid of no rings or segments divided by zero; both are refused.
-    const std::uint64_t vertices =
-        (static_cast<std::uint64_t>(new_rings) + 1) * (static_cast<std::uint64_t>(new_segments) + 1);
+    const std::uint64_t vertices = (static_cast<std::uint64_t>(new_rings) + 1) *
+                                   (static_cast<std::uint64_t>(new_segments) + 1);
     if (new_rings == 0 || new_segments == 0 || vertices > 65536) {
         LogPrintf("%s: %u x %u grid refused", "C3DModel::CreateGrid", new_segments, new_rings);
         return false;
@@ -145,9 +145,8 @@ bool C3DModel::BuildSphere(std::uint32_t new_segments, std::uint32_t new_rings, 
         for (std::uint32_t s = 0; s <= segments; ++s) {
             const float u = static_cast<float>(s) / static_cast<float>(segments);
             const float a = u * kTwoPi - kHalfPi;
-            v[r * (segments + 1) + s] = model_vertex_t{std::cos(a) * ring_radius, height,
-                                                       std::sin(a) * ring_radius, colour, u,
-                                                       fraction};
+            v[r * (segments + 1) + s] = model_vertex_t{
+                std::cos(a) * ring_radius, height, std::sin(a) * ring_radius, colour, u, fraction};
         }
     }
     unlock_vertices();
@@ -228,9 +227,8 @@ void C3DModel::Draw() {
     device->DrawIndexedPrimitive(buffers->primitive, 0, 0, vertex_count(), 0, index_count() / 3);
 }
 
-bool C3DModel::Shatter(const char16_t* texture_name, std::int32_t category,
-                       const D3DXMATRIX* world, const D3DXMATRIX* texture_matrix, float power,
-                       double lifetime) {
+bool C3DModel::Shatter(const char16_t* texture_name, std::int32_t category, const D3DXMATRIX* world,
+                       const D3DXMATRIX* texture_matrix, float power, double lifetime) {
     model_vertex_t* const v = lock_vertices();
     if (v == nullptr)
         return false;
@@ -363,8 +361,10 @@ void CEffectModel::run_alpha() {
     const float one = 1.0f;
     float level = one;
     EvaluateTrack(&level, &one, time, alpha_track, lifetime);
-    const auto alpha1 = static_cast<std::int32_t>(static_cast<float>(base.first_colour >> 24) * level);
-    const auto alpha2 = static_cast<std::int32_t>(static_cast<float>(base.last_colour >> 24) * level);
+    const auto alpha1 =
+        static_cast<std::int32_t>(static_cast<float>(base.first_colour >> 24) * level);
+    const auto alpha2 =
+        static_cast<std::int32_t>(static_cast<float>(base.last_colour >> 24) * level);
     const auto a1 = clamp_byte(alpha1);
     const auto a2 = clamp_byte(alpha2);
     if (a1 == first_colour >> 24 && a2 == last_colour >> 24)
@@ -424,8 +424,7 @@ bool CEffectModel::Draw() {
     device->SetTransform(D3DTS_TEXTURE0, &texture_transform);
 
     graphic::texture_guard_t bound(0);
-    const HRESULT set =
-        device->SetTexture(0, texture ? texture->texture : nullptr);
+    const HRESULT set = device->SetTexture(0, texture ? texture->texture : nullptr);
     if (FAILED(set))
         LogPrintf("%s: %s", "D3D_SetTexture", GetHResultText(set).c_str());
     {

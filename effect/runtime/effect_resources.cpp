@@ -87,8 +87,8 @@ bool LoadEffectTexture(runtime_t& runtime, Ref<D3DTexture>& out, const char16_t*
 D3DFORMAT MapEffectTextureFormat(D3DFORMAT display, D3DFORMAT image) {
     if (one_of(display, {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A8B8G8R8,
                          D3DFMT_X8B8G8R8})) {
-        if (one_of(image, {D3DFMT_A2B10G10R10, D3DFMT_A2R10G10B10, D3DFMT_A16B16G16R16,
-                           D3DFMT_A8P8, D3DFMT_P8}))
+        if (one_of(image, {D3DFMT_A2B10G10R10, D3DFMT_A2R10G10B10, D3DFMT_A16B16G16R16, D3DFMT_A8P8,
+                           D3DFMT_P8}))
             return D3DFMT_A8R8G8B8;
         return image;
     }
@@ -96,8 +96,8 @@ D3DFORMAT MapEffectTextureFormat(D3DFORMAT display, D3DFORMAT image) {
                          D3DFMT_X4R4G4B4})) {
         if (one_of(image, {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_X8B8G8R8}))
             return D3DFMT_R5G6B5;
-        if (one_of(image, {D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_A8B8G8R8,
-                           D3DFMT_A2R10G10B10, D3DFMT_A16B16G16R16, D3DFMT_A8P8}))
+        if (one_of(image, {D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_A8B8G8R8, D3DFMT_A2R10G10B10,
+                           D3DFMT_A16B16G16R16, D3DFMT_A8P8}))
             return D3DFMT_A4R4G4B4;
         if (image == D3DFMT_P8)
             return D3DFMT_A1R5G5B5;

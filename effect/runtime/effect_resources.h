@@ -66,8 +66,7 @@ D3DFORMAT GetEffectTextureFormat(runtime_t& runtime, const char16_t* path);
 // that file does not exist; it is loaded with the reduction divisor set for
 // the call and, with a key, named after it so later loads share it. False,
 // with `out` null, when the load fails.
-bool LoadEffectMesh(runtime_t& runtime, D3DObject*& out, const char16_t* file,
-                    const char16_t* key);
+bool LoadEffectMesh(runtime_t& runtime, D3DObject*& out, const char16_t* file, const char16_t* key);
 // One reference less (the object is destroyed at zero); `mesh` becomes
 // null. Nothing for null.
 void ReleaseEffectMesh(D3DObject*& mesh);

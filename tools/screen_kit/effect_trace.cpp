@@ -145,7 +145,8 @@ void effect_trace_t::billboards(const tavrin::effect::runtime_t& runtime) {
 
 void effect_trace_t::models(const tavrin::effect::runtime_t& runtime) {
     for (std::int32_t slot = 0; slot < runtime.effect_count; ++slot) {
-        const auto* const m = dynamic_cast<const tavrin::effect::CEffectModel*>(runtime.effects[slot]);
+        const auto* const m =
+            dynamic_cast<const tavrin::effect::CEffectModel*>(runtime.effects[slot]);
         if (m == nullptr)
             continue;
         const D3DTexture* const texture = m->texture.get();

@@ -121,10 +121,10 @@ TEST(ClipPlaneRules, PlanesOutsideTheRangeOrNullAreRefusedAndRecorded) {
     EXPECT_EQ(device->SetClipPlane(6, plane), D3DERR_INVALIDCALL);
     const std::vector<gfx::RecordedCall> calls = recorder.Calls("SetClipPlane");
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].args, (std::vector<std::uint32_t>{2u, std::bit_cast<std::uint32_t>(1.0f),
-                                                         std::bit_cast<std::uint32_t>(2.0f),
-                                                         std::bit_cast<std::uint32_t>(3.0f),
-                                                         std::bit_cast<std::uint32_t>(4.0f)}));
+    EXPECT_EQ(calls[0].args,
+              (std::vector<std::uint32_t>{
+                  2u, std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(2.0f),
+                  std::bit_cast<std::uint32_t>(3.0f), std::bit_cast<std::uint32_t>(4.0f)}));
     EXPECT_EQ(calls[1].result, D3DERR_INVALIDCALL);
     device->Release();
     d3d->Release();

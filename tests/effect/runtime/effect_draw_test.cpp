@@ -34,8 +34,8 @@ struct drawn_t {
 // operation at the time.
 class drawer_t final : public CEffect {
 public:
-    drawer_t(runtime_t& runtime, std::vector<drawn_t>& log, std::string name,
-             std::int32_t category, std::uint32_t drawMask = 1, double start = 0.0)
+    drawer_t(runtime_t& runtime, std::vector<drawn_t>& log, std::string name, std::int32_t category,
+             std::uint32_t drawMask = 1, double start = 0.0)
         : CEffect(runtime, category, 1, drawMask, start, 1), log_(log), name_(std::move(name)) {}
     bool Update(double) override { return true; }
     bool Draw() override {
@@ -95,14 +95,9 @@ TEST_F(EffectDraw, LayersDrawTheirPassesInOrder) {
         std::vector<std::string> drawn;        // "category@layer" in draw order
     };
     const row_t rows[] = {
-        {2, {3}, {"3@3"}},
-        {2, {2, 3}, {"2@2", "3@3"}},
-        {5, {3, 5}, {"5@5", "3@3"}},
-        {1, {1}, {"1@1", "1@1"}},
-        {3, {3}, {"3@3"}},
-        {4, {4}, {"4@4", "4@4"}},
-        {8, {8, 3}, {"8@8"}},
-        {0, {0, 16}, {"0@0"}},
+        {2, {3}, {"3@3"}},        {2, {2, 3}, {"2@2", "3@3"}}, {5, {3, 5}, {"5@5", "3@3"}},
+        {1, {1}, {"1@1", "1@1"}}, {3, {3}, {"3@3"}},           {4, {4}, {"4@4", "4@4"}},
+        {8, {8, 3}, {"8@8"}},     {0, {0, 16}, {"0@0"}},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.layer);
@@ -181,9 +176,10 @@ TEST_F(EffectDraw, Layer0StatesAreRestoredInReverseOrder) {
     for (const gfx::RecordedCall& call : recorder_.Calls("SetRenderState"))
         sets.push_back(call.args.at(0));
     const std::vector<std::uint32_t> expected = {
-        D3DRS_ALPHAREF,  D3DRS_ALPHAFUNC,        D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE,
-        D3DRS_SRCBLEND,  D3DRS_DESTBLEND,        D3DRS_DESTBLEND,       D3DRS_SRCBLEND,
-        D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC,  D3DRS_ALPHAREF};
+        D3DRS_ALPHAREF,         D3DRS_ALPHAFUNC, D3DRS_ALPHATESTENABLE,
+        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,  D3DRS_DESTBLEND,
+        D3DRS_DESTBLEND,        D3DRS_SRCBLEND,  D3DRS_ALPHABLENDENABLE,
+        D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAFUNC, D3DRS_ALPHAREF};
     EXPECT_EQ(sets, expected);
     EXPECT_EQ(render(D3DRS_ALPHAREF), before);
     // The world transform was kept and set again.
@@ -234,7 +230,7 @@ TEST_F(EffectDraw, ScreenFadeEnvelope) {
         double time;
         float level;
     };
-    const row_t rows[] = {{0.0, 0.0f}, {0.25, 0.5f}, {0.5, 1.0f}, {1.0, 1.0f},
+    const row_t rows[] = {{0.0, 0.0f},  {0.25, 0.5f}, {0.5, 1.0f}, {1.0, 1.0f},
                           {1.49, 1.0f}, {1.75, 0.5f}, {2.0, 0.0f}};
     for (const row_t& row : rows) {
         fade->time = row.time;
@@ -297,8 +293,8 @@ TEST_F(EffectDraw, FieldFadeTimesItsDelayAndDuration) {
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->factor, 1.0f);
     EXPECT_EQ(fade->category, 16);
-    const std::pair<double, bool> rows[] = {{0.0, true}, {0.49, true}, {1.0, true},
-                                            {1.49, true}, {1.5, false}};
+    const std::pair<double, bool> rows[] = {
+        {0.0, true}, {0.49, true}, {1.0, true}, {1.49, true}, {1.5, false}};
     for (const auto& [time, alive] : rows) {
         fade->time = time;
         EXPECT_EQ(fade->Update(0.0), alive) << time;

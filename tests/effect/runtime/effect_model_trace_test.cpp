@@ -17,8 +17,7 @@ using namespace tavrin::effect;
 namespace effect_model_trace_test {
 
 bool has_field(const std::string& line, const std::string& field) {
-    return line.find(" " + field + " ") != std::string::npos ||
-           line.ends_with(" " + field);
+    return line.find(" " + field + " ") != std::string::npos || line.ends_with(" " + field);
 }
 
 }  // namespace effect_model_trace_test

@@ -1,15 +1,22 @@
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/files/file_kinds.h"
+#include "device/gfx/d3d_vertex_declaration.h"
+#include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
+#include "device/model/d3dx_mesh.h"
+#include "device/model/frame_walk.h"
+#include "device/model/model_instance.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture_fixture.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_fixture.h"
+#include "effect/runtime/effect_field_model.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/registry.h"
 #include "effect/runtime/runtime.h"
@@ -32,8 +39,8 @@ protected:
     }
 
     void write_png(const std::string& relative, std::uint32_t size, bool alpha = true) {
-        WriteFile(relative, image_testing::PngBytes(image_testing::Solid(size, size, 0x80FF0000u),
-                                                    alpha));
+        WriteFile(relative,
+                  image_testing::PngBytes(image_testing::Solid(size, size, 0x80FF0000u), alpha));
     }
     // A one-box model.
     void write_model(const std::string& relative) {
@@ -82,9 +89,8 @@ TEST_F(EffectResources, PlainNamesAreEffectTexturesLanguageFolderFirst) {
 }
 
 TEST_F(EffectResources, FullPathsAreUsedUnchanged) {
-    const std::u16string path = WriteFile("elsewhere/ring.png",
-                                          image_testing::PngBytes(image_testing::Solid(4, 4, ~0u),
-                                                                  true));
+    const std::u16string path = WriteFile(
+        "elsewhere/ring.png", image_testing::PngBytes(image_testing::Solid(4, 4, ~0u), true));
     ASSERT_GE(path.size(), 2u);
     Ref<D3DTexture> ring;
     ASSERT_TRUE(LoadEffectTexture(runtime, ring, path.c_str()));
@@ -206,4 +212,76 @@ TEST_F(EffectResources, RegisteredBillboardsGetTheirTexture) {
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->texture_object(), nullptr);
     EXPECT_EQ(RegisterBillboardWithTexture(u"flare", nullptr), nullptr);
+}
+
+// --- Field models ---------------------------------------------------------------
+
+namespace effect_resources_test {
+
+// The alpha bytes of the first mesh's vertices by height.
+std::vector<std::pair<float, std::uint32_t>> alphas_by_height(const EffectFieldModel& holder) {
+    std::vector<std::pair<float, std::uint32_t>> out;
+    ForEachMesh(holder.model->object->root, [&](D3DFrame*, D3DMesh* mesh) {
+        D3DXMesh* const m = mesh->MeshData.pMesh;
+        const int colour = D3D_GetVertexElementOffset(m, D3DDECLUSAGE_COLOR, 0);
+        const int position = D3D_GetVertexElementOffset(m, D3DDECLUSAGE_POSITION, 0);
+        void* data = nullptr;
+        EXPECT_EQ(m->LockVertexBuffer(0, &data), D3D_OK);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        for (std::uint32_t v = 0; v < m->GetNumVertices(); ++v) {
+            float at[3];
+            D3DCOLOR c = 0;
+            std::memcpy(at, bytes + v * m->GetNumBytesPerVertex() + position, sizeof at);
+            std::memcpy(&c, bytes + v * m->GetNumBytesPerVertex() + colour, 4);
+            out.emplace_back(at[1], c >> 24);
+        }
+        m->UnlockVertexBuffer();
+        return false;
+    });
+    return out;
+}
+
+}  // namespace effect_resources_test
+
+TEST_F(EffectResources, AGradientFadesTheColumnByHeight) {
+    screen_kit::x_frame_t frame{"root", {}, {}, {}};
+    screen_kit::x_mesh_t mesh;
+    mesh.name = "column";
+    mesh.materials.push_back(screen_kit::x_material_t{"white", 0xFFFFFFFFu, ""});
+    mesh.add_box({0.0f, 0.0f, 0.0f}, {1.0f, 5.0f, 1.0f}, 0, 0);
+    mesh.add_box({0.0f, 5.0f, 0.0f}, {1.0f, 10.0f, 1.0f}, 0, 0);
+    frame.meshes.push_back(mesh);
+    const std::string text = screen_kit::write_x_text({frame});
+    WriteFile("mesh/obj/column.x", image_testing::Bytes(text.begin(), text.end()));
+
+    EffectFieldModel holder(runtime);
+    ASSERT_TRUE(LoadEffectFieldMap(holder, u"column", kEffectMeshKind, false));
+    EXPECT_EQ(holder.box_min[1], 0.0f);
+    EXPECT_EQ(holder.box_max[1], 10.0f);
+    SetEffectFieldMapAlphaGradient(holder, 1.0f, 0.0f);  // top 1, bottom 0
+    EXPECT_EQ(holder.alpha_from, 0.0f);
+    EXPECT_EQ(holder.alpha_to, 1.0f);
+    EXPECT_EQ(holder.axis, 1);
+    const auto alphas = alphas_by_height(holder);
+    ASSERT_FALSE(alphas.empty());
+    for (const auto& [height, alpha] : alphas) {
+        // 255 × height / 10, truncated: 0, 127 and 255.
+        const std::uint32_t expected = height == 0.0f ? 0u : height == 5.0f ? 127u : 255u;
+        EXPECT_EQ(alpha, expected) << height;
+    }
+    // One alpha for the whole model afterwards.
+    SetEffectFieldMapAlpha(holder, 0.5f);
+    EXPECT_FALSE(holder.curve);
+    for (const auto& [height, alpha] : alphas_by_height(holder))
+        EXPECT_EQ(alpha, 127u) << height;
+
+    // A model flat on the axis: t = 0 everywhere (no division by zero).
+    holder.box_max[1] = holder.box_min[1];
+    holder.SetAlphaGradient(0.25f, 1.0f);
+    for (const auto& [height, alpha] : alphas_by_height(holder))
+        EXPECT_EQ(alpha, 63u) << height;  // 255 × 0.25 = 63.75
+
+    EXPECT_FALSE(holder.Load(u"no_such_model", kEffectMeshKind, false));
+    EXPECT_EQ(holder.model, nullptr);
+    holder.SetAlpha(0.0f);  // nothing held: nothing happens
 }
