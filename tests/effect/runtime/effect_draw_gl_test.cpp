@@ -58,7 +58,7 @@ protected:
 };
 
 // Whether two colours differ by at most `tolerance` in each channel.
-bool near(std::uint32_t a, std::uint32_t b, int tolerance = 3) {
+bool colour_near(std::uint32_t a, std::uint32_t b, int tolerance = 3) {
     for (int shift = 0; shift < 24; shift += 8) {
         const int ca = static_cast<int>(a >> shift & 0xFFu);
         const int cb = static_cast<int>(b >> shift & 0xFFu);
@@ -86,10 +86,10 @@ TEST_F(EffectDrawPixels, ACylinderModelUnderAHalfScreenFade) {
     ASSERT_TRUE(model->model.BuildCylinder(32, 1.0f, 1.0f));
     UpdateAllEffects(runtime, 0.0);
     DrawEffectLayer(runtime, 2, 0xFFFFFFFFu);
-    EXPECT_TRUE(near(pixel(80, 39), 0xFFFF0000u)) << std::hex << pixel(80, 39);
-    EXPECT_TRUE(near(pixel(72, 39), 0xFFFF0000u)) << std::hex << pixel(72, 39);
-    EXPECT_TRUE(near(pixel(80, 20), 0xFFFFFFFFu)) << std::hex << pixel(80, 20);
-    EXPECT_TRUE(near(pixel(100, 39), 0xFFFFFFFFu)) << std::hex << pixel(100, 39);
+    EXPECT_TRUE(colour_near(pixel(80, 39), 0xFFFF0000u)) << std::hex << pixel(80, 39);
+    EXPECT_TRUE(colour_near(pixel(72, 39), 0xFFFF0000u)) << std::hex << pixel(72, 39);
+    EXPECT_TRUE(colour_near(pixel(80, 20), 0xFFFFFFFFu)) << std::hex << pixel(80, 20);
+    EXPECT_TRUE(colour_near(pixel(100, 39), 0xFFFFFFFFu)) << std::hex << pixel(100, 39);
 
     auto* fade = SpawnScreenFade(runtime, 0x80000000u, 2.0, 0.25, 0.75);
     UpdateAllEffects(runtime, 0.0);
@@ -97,6 +97,6 @@ TEST_F(EffectDrawPixels, ACylinderModelUnderAHalfScreenFade) {
     // The mode's layer-8 pass blends; the fade sets its own factors.
     g_D3DApplication->device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     DrawEffectLayer(runtime, 8, 0xFFFFFFFFu);
-    EXPECT_TRUE(near(pixel(80, 39), 0xFF7F0000u)) << std::hex << pixel(80, 39);
-    EXPECT_TRUE(near(pixel(10, 10), 0xFF7F7F7Fu)) << std::hex << pixel(10, 10);
+    EXPECT_TRUE(colour_near(pixel(80, 39), 0xFF7F0000u)) << std::hex << pixel(80, 39);
+    EXPECT_TRUE(colour_near(pixel(10, 10), 0xFF7F7F7Fu)) << std::hex << pixel(10, 10);
 }
