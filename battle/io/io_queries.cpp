@@ -514,7 +514,7 @@ std::shared_ptr<camp::io_t> battle_io_source_t::battle_io() {
     if (system == nullptr) {
         return nullptr;
     }
-    const std::shared_ptr<main_t> screen = system->screen.lock();
+    const std::shared_ptr<main_t> screen = system->screen();
     if (screen == nullptr) {
         return nullptr;
     }

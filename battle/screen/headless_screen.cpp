@@ -157,7 +157,7 @@ void headless_screen_t::check_battle_events() {
                         if (weak_system.expired()) {
                             return;
                         }
-                        if (auto screen = raw->screen.lock(); screen != nullptr) {
+                        if (auto screen = raw->screen(); screen != nullptr) {
                             screen->suicide();
                         }
                     };
@@ -383,8 +383,28 @@ std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle
     return screen;
 }
 
+bool headless_screen_port_t::is_of(const made_t& made, const system_t& system) {
+    const std::weak_ptr<core::core_t>& owner = system.weak_from_this();
+    return made.system == &system && !made.owner.owner_before(owner) &&
+           !owner.owner_before(made.owner);
+}
+
 std::shared_ptr<main_t> headless_screen_port_t::make_main(system_t& system) {
-    return make_headless_screen(system, env_, script_);
+    std::erase_if(made_, [&system](const made_t& made) {
+        return is_of(made, system) || made.screen.expired();
+    });
+    std::shared_ptr<main_t> screen = make_headless_screen(system, env_, script_);
+    made_.push_back({&system, system.weak_from_this(), screen});
+    return screen;
+}
+
+std::shared_ptr<main_t> headless_screen_port_t::screen_of(const system_t& system) const {
+    for (const made_t& made : made_) {
+        if (is_of(made, system)) {
+            return made.screen.lock();
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace tavrin::battle::headless

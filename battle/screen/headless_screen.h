@@ -41,6 +41,10 @@
 #include "battle/state/hooks.h"
 #include "battle/state/screen_port.h"
 
+namespace tavrin::core {
+class core_t;
+}
+
 namespace tavrin::driver {
 class node_t;
 }
@@ -342,18 +346,31 @@ std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle
                                                         screen_script_t& script);
 
 // The screen port of a headless run: makes the headless screen of each
-// battle with the run's surroundings and script. Whoever runs the battle
-// installs it (tests/battle/kit/scripted_battle.cpp); `env` and `script`
-// must outlive the installation.
+// battle with the run's surroundings and script, and keeps which screen it
+// made for which battle (the battle finds its screen here). Whoever runs
+// the battle installs it (tests/battle/kit/scripted_battle.cpp); `env` and
+// `script` must outlive the installation.
 class headless_screen_port_t final : public screen_port_t {
 public:
     headless_screen_port_t(battle_env_t& env, screen_script_t& script)
         : env_(env), script_(script) {}
     std::shared_ptr<main_t> make_main(system_t& system) override;
+    std::shared_ptr<main_t> screen_of(const system_t& system) const override;
 
 private:
+    // A battle is known by its address and its owner: a new battle at a
+    // freed one's address has another owner.
+    struct made_t {
+        const system_t* system = nullptr;
+        std::weak_ptr<core::core_t> owner;
+        std::weak_ptr<main_t> screen;
+    };
+    static bool is_of(const made_t& made, const system_t& system);
+
     battle_env_t& env_;
     screen_script_t& script_;
+    // The screens made, expired ones dropped at each make.
+    std::vector<made_t> made_;
 };
 
 }  // namespace tavrin::battle::headless

@@ -254,8 +254,7 @@ void install_pick_up_hook(battle_hooks_t& hooks) {
             // A headless run's "pickup off" stands for the held skip key
             // here too.
             bool skip = core::skip_key_down();
-            if (const auto screen =
-                    std::dynamic_pointer_cast<headless_screen_t>(system.screen.lock());
+            if (const auto screen = std::dynamic_pointer_cast<headless_screen_t>(system.screen());
                 screen != nullptr && !screen->picks_up()) {
                 skip = true;
             }

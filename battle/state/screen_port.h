@@ -2,9 +2,12 @@
 
 // The battle screen as the battle system sees it: the node that presents
 // one battle and takes the player's input. The system makes it through the
-// screen port when its start presentation has played, keeps only a weak
-// reference to it, and asks it whether it waits for the player and whether
-// it holds a prepared use. The node owns itself through the core's owner
+// screen port when its start presentation has played and finds it again
+// through the same port (screen_port_t::screen_of), holding no reference to
+// it; it asks it whether it waits for the player and whether it holds a
+// prepared use. The screen's own state (its wait token, its words, the
+// blockers and footprints the rules hand it) lives on the screen, never on
+// the battle. The node owns itself through the core's owner
 // list and keeps the battle running through the core's life list: when it
 // removes itself the battle mode ends and the script goes on.
 //
@@ -12,6 +15,7 @@
 // headless screen of the kit and gametool now, the battle screen later);
 // without it no screen is made, which start-up logs once.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -143,6 +147,16 @@ public:
     // The player's walk plan that the act routine handed on (null: none).
     // The screen walks it one step per screen step and drops it at its end.
     std::shared_ptr<logic::walk_plan_t> walk_plan;
+
+    // Set by the screen while it waits; the battle's fast-forward factor
+    // (system_t::boost_speed) releases it once the screen is idle.
+    std::shared_ptr<void> wait_token;
+    // The screen's words and block (the battle kept them before the screen
+    // had an object of its own); nothing reads them yet.
+    std::array<std::int32_t, 3> words{};
+    std::uint8_t byte = 0;
+    std::array<std::int32_t, 2> block{};
+    std::uint64_t wide = 0;
 };
 
 class screen_port_t {
@@ -154,6 +168,9 @@ public:
     // list and the core's life list; null when no screen can be made.
     // Called only while the system has no live screen.
     virtual std::shared_ptr<main_t> make_main(system_t& system) = 0;
+    // The live screen this port made for `system` (or was shown for it);
+    // null when there is none: never made, or it removed itself.
+    virtual std::shared_ptr<main_t> screen_of(const system_t& system) const = 0;
 };
 
 }  // namespace tavrin::battle

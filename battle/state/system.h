@@ -308,9 +308,13 @@ public:
     ~system_t() override;
 
     // The fast-forward factor: 5.0 while "BtlSkipEnable" is set; 1.0 (the
-    // screen wait token released) while the screen waits for input; else
+    // screen's wait token released) while the screen waits for input; else
     // 5.0.
     double boost_speed() override;
+
+    // The battle's live screen as the installed screen port answers it;
+    // null without a screen port or a live screen.
+    std::shared_ptr<main_t> screen() const;
 
     // Whether the battle screen (when there is one) holds a prepared player
     // use.
@@ -751,8 +755,7 @@ public:
     std::unique_ptr<floor_state_t> floor_state;
     // 14. Saved in "general".
     std::unique_ptr<std::uint32_t> terrain_flags;
-    // 15. Set when the screen is made.
-    std::weak_ptr<main_t> screen;
+    // 15. The screen: found through the screen port (screen()), not held.
     // 16-18. "rlocate", "rtrap", "reloc".
     Xorshift::xorshift_t<64> placement_generator{0u, 0u};
     Xorshift::xorshift_t<64> trap_generator{0u, 0u};
@@ -767,8 +770,7 @@ public:
     bool player_setup_pending = false;
     // 23. This battle start raised the player's MP.
     bool mp_raised = false;
-    // 24. Set by the screen; released by boost_speed when the screen idles.
-    std::shared_ptr<void> screen_wait_token;
+    // 24. The screen's wait token: on the screen (main_t::wait_token).
     // 25, 26. Built lazily.
     std::unique_ptr<std::vector<std::int32_t>> stop_unit_cells;
     std::unique_ptr<std::vector<std::int32_t>> kind1015_cell_cache;
@@ -855,9 +857,7 @@ public:
     std::deque<std::unique_ptr<reaction_t>> late_reactions;
     std::deque<std::int32_t> triggered_passives;
     std::deque<std::int32_t> use_requests;
-    // 61. Battle screen.
-    std::array<std::int32_t, 3> screen_words{};
-    std::uint8_t screen_byte = 0;
+    // 61. The screen's words: on the screen (main_t::words).
     // 62. The party revision the deviltry record was found for.
     std::int32_t deviltry_revision = 0;
     std::shared_ptr<const info::deviltry_index_t> deviltry;
@@ -878,9 +878,7 @@ public:
     // perception passes: non-zero keeps the sighting sets and raises the
     // exclamations. Null reads as its default, on.
     const std::int32_t* exclamation_setting = nullptr;
-    // 66. Battle screen.
-    std::array<std::int32_t, 2> screen_block{};
-    std::uint64_t screen_wide = 0;
+    // 66. The screen's block: on the screen (main_t::block).
     // 67. After a restore: turn_en == 1.
     bool first_enemy_turn = true;
     // 68. The held act unit that the turn driver sets and clears.

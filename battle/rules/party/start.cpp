@@ -78,8 +78,8 @@ void system_t::start() {
         std::weak_ptr<unit::player_unit_t> watched = player;
         facade->wait_drive([this, watched] {
             if (screen_port_t* port = installed_screen_port();
-                screen.expired() && port != nullptr) {
-                screen = port->make_main(*this);
+                port != nullptr && port->screen_of(*this) == nullptr) {
+                port->make_main(*this);
             }
         });
         if (globals != nullptr) {

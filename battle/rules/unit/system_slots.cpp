@@ -50,9 +50,9 @@ double system_t::boost_speed() {
     if (skip_enable_ != nullptr && *skip_enable_ != 0) {
         return 5.0;
     }
-    if (const std::shared_ptr<main_t> shown = screen.lock()) {
+    if (const std::shared_ptr<main_t> shown = screen()) {
         if (shown->is_idle()) {
-            screen_wait_token.reset();
+            shown->wait_token.reset();
             return 1.0;
         }
     }
@@ -60,7 +60,7 @@ double system_t::boost_speed() {
 }
 
 bool system_t::screen_has_pending_use() const {
-    const std::shared_ptr<main_t> shown = screen.lock();
+    const std::shared_ptr<main_t> shown = screen();
     if (!shown) {
         return false;
     }
@@ -69,7 +69,7 @@ bool system_t::screen_has_pending_use() const {
 
 // Sits here, below the units, which ask it from their visibility rule.
 bool system_t::is_screen_idle() const {
-    const std::shared_ptr<main_t> shown = screen.lock();
+    const std::shared_ptr<main_t> shown = screen();
     return shown != nullptr && shown->is_idle();
 }
 

@@ -484,7 +484,7 @@ int run_to_hand_back(lua_State* state) {
         }
         // Progress: a step opened, or an input moment of a live screen.
         const auto screen =
-            std::dynamic_pointer_cast<headless::headless_screen_t>(system->screen.lock());
+            std::dynamic_pointer_cast<headless::headless_screen_t>(system->screen());
         const std::int32_t now_moments = screen != nullptr ? screen->moments : moments;
         if (run.screen.steps != steps || now_moments != moments) {
             steps = run.screen.steps;

@@ -6,14 +6,17 @@
 // services get "no act" from it: it starts no use or attack, picks nothing
 // up, works no trap and plays nothing; each call is counted in `services`.
 //
+//   battle_kit::standin_screen_port_t port;  // installed while it lives
 //   auto screen = std::make_shared<battle_kit::standin_screen_t>();
-//   system.screen = screen;
+//   port.show(system, screen);
 //   screen->idle = true;
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "base/ports.h"
 #include "battle/state/screen_port.h"
 
 namespace battle_kit {
@@ -67,6 +70,32 @@ private:
         ++services;
         return false;
     }
+};
+
+// The screen port of such tests, installed while it lives: it makes no
+// screen, and answers the screen shown for a battle while that lives.
+class standin_screen_port_t final : public tavrin::battle::screen_port_t {
+public:
+    standin_screen_port_t() : installed_(*this) {}
+
+    std::shared_ptr<tavrin::battle::main_t> make_main(tavrin::battle::system_t&) override {
+        return nullptr;
+    }
+    std::shared_ptr<tavrin::battle::main_t> screen_of(
+        const tavrin::battle::system_t& system) const override {
+        return &system == system_ ? screen_.lock() : nullptr;
+    }
+    // `screen` becomes the screen of `system` (in place of any earlier one).
+    void show(const tavrin::battle::system_t& system,
+              const std::shared_ptr<tavrin::battle::main_t>& screen) {
+        system_ = &system;
+        screen_ = screen;
+    }
+
+private:
+    const tavrin::battle::system_t* system_ = nullptr;
+    std::weak_ptr<tavrin::battle::main_t> screen_;
+    PortInstallation<tavrin::battle::screen_port_t> installed_;
 };
 
 }  // namespace battle_kit

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/standin_screen.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/party/life_cycle.h"
@@ -214,13 +216,18 @@ protected:
     std::shared_ptr<battle::headless::headless_screen_t> headless() {
         auto screen =
             std::make_shared<battle::headless::headless_screen_t>(system(), env_, script_);
-        system().screen = screen;
+        if (!screen_port_) {
+            screen_port_.emplace();
+        }
+        screen_port_->show(system(), screen);
         return screen;
     }
 
     battle_kit::floor_battle_t battle_;
     battle_kit::passive_rows_t passives_;
     recording_screen_t screen_;
+    // Installed by the first headless screen.
+    std::optional<battle_kit::standin_screen_port_t> screen_port_;
     tavrin::process::stepping::process_t holder_{"Battle"};
     battle::battle_env_t env_{holder_, battle_.rig.game, battle_.rig.root,
                               [](bool, bool) { return std::shared_ptr<battle::system_t>(); }};

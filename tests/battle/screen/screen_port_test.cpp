@@ -11,6 +11,7 @@
 #include "battle/rules/party/battle_rules_party_install.h"
 #include "battle/screen/headless_screen.h"
 #include "battle/state/screen_port.h"
+#include "battle/state/system.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -66,6 +67,20 @@ TEST_F(ScreenPort, TheInstalledScreenMakesTheBattlesScreen) {
     }
     // The installation ends with its scope.
     EXPECT_EQ(battle::installed_screen_port(), nullptr);
+}
+
+TEST_F(ScreenPort, TheBattleFindsItsScreenThroughThePortThatMadeIt) {
+    headless::headless_screen_port_t port(env_, script_);
+    PortInstallation<battle::screen_port_t> installed(port);
+    ASSERT_TRUE(battle::initialize_battle(env_, true, true));
+    EXPECT_EQ(current()->screen(), nullptr);
+    const std::shared_ptr<battle::main_t> screen = port.make_main(*current());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(current()->screen(), screen);
+    // Another battle has no screen of its own.
+    const battle::system_t other;
+    EXPECT_EQ(port.screen_of(other), nullptr);
+    EXPECT_EQ(other.screen(), nullptr);
 }
 
 }  // namespace

@@ -219,31 +219,33 @@ TEST(SystemBoost, FollowsTheSettingAndTheScreen) {
     system_t& system = rig.make();
     // No screen.
     EXPECT_EQ(system.boost_speed(), 5.0);
+    battle_kit::standin_screen_port_t port;
     const auto screen = std::make_shared<battle_kit::standin_screen_t>();
     screen->idle = true;
-    system.screen = screen;
+    port.show(system, screen);
     auto token = std::make_shared<int>(1);
-    system.screen_wait_token = token;
+    screen->wait_token = token;
     // The setting wins.
     rig.skip_enable = 1;
     EXPECT_EQ(system.boost_speed(), 5.0);
-    EXPECT_NE(system.screen_wait_token, nullptr);
+    EXPECT_NE(screen->wait_token, nullptr);
     rig.skip_enable = 0;
     screen->idle = false;
     EXPECT_EQ(system.boost_speed(), 5.0);
-    EXPECT_NE(system.screen_wait_token, nullptr);
+    EXPECT_NE(screen->wait_token, nullptr);
     screen->idle = true;
     EXPECT_EQ(system.boost_speed(), 1.0);
-    EXPECT_EQ(system.screen_wait_token, nullptr);
+    EXPECT_EQ(screen->wait_token, nullptr);
 }
 
 TEST(SystemBoost, AnExpiredScreenIsNoIdleScreen) {
     battle_kit::system_harness_t rig;
     system_t& system = rig.make();
+    battle_kit::standin_screen_port_t port;
     {
         auto screen = std::make_shared<battle_kit::standin_screen_t>();
         screen->idle = true;
-        system.screen = screen;
+        port.show(system, screen);
     }
     EXPECT_EQ(system.boost_speed(), 5.0);
 }
@@ -253,8 +255,9 @@ TEST(SystemScreen, APendingUseNeedsAScreenHoldingAPreparedUse) {
     system_t& system = rig.make();
     // No screen: no pending use, whatever the screen would answer.
     EXPECT_FALSE(system.screen_has_pending_use());
+    battle_kit::standin_screen_port_t port;
     const auto screen = std::make_shared<battle_kit::standin_screen_t>();
-    system.screen = screen;
+    port.show(system, screen);
     EXPECT_FALSE(system.screen_has_pending_use());
     screen->prepared = true;
     EXPECT_TRUE(system.screen_has_pending_use());

@@ -73,10 +73,11 @@ public:
     void screen(bool prepared) {
         screen_ = std::make_shared<battle_kit::standin_screen_t>();
         screen_->prepared = prepared;
-        system().screen = screen_;
+        port_.show(system(), screen_);
     }
 
 private:
+    battle_kit::standin_screen_port_t port_;
     std::shared_ptr<battle_kit::standin_screen_t> screen_;
 };
 

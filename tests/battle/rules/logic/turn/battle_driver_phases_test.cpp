@@ -112,9 +112,10 @@ TEST_F(DriverPhases, AFollowOnlyStepRunsTheFollowEntryAndCountsNoTurn) {
 TEST_F(DriverPhases, APendingScreenUseRunsNoPhaseAndCountsNothing) {
     auto p = player(2, 2);
     valet("A", 3, 2);
+    battle_kit::standin_screen_port_t port;
     auto screen = std::make_shared<battle_kit::standin_screen_t>();
     screen->prepared = true;
-    battle().screen = screen;
+    port.show(battle(), screen);
     const std::uint32_t steps = battle().turn_pc;
     const std::uint32_t turns = battle().turn_en;
     const order_list_t orders = logic::run_turn(*p, {}, false, false);

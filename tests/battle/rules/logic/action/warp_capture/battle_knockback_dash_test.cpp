@@ -67,8 +67,9 @@ TEST_F(Dash, TheDashStopsInFrontOfTheAimedArea) {
 }
 
 TEST_F(Dash, ANegativeDistanceDashesBackwardKeepingTheFacing) {
+    battle_kit::standin_screen_port_t port;
     auto screen = std::make_shared<battle_kit::standin_screen_t>();
-    board_.system().screen = screen;
+    port.show(board_.system(), screen);
     auto hero = board_.player({6, 3}, 2);
     EXPECT_TRUE(dash(hero, -3));
     EXPECT_EQ(origin_of(*hero), (cell_t{3, 3}));
