@@ -1313,6 +1313,7 @@ void ImageSeeds() {
     const auto PutImage = [&pick](const std::string& name, const Bytes& bytes) {
         Put("image", name, bytes);
         Put("texture", name, Prefixed(pick, bytes));
+        Put("effect_texture", name, Prefixed(pick, bytes));
         pick = static_cast<std::uint8_t>(pick + 0x0B);
     };
     const platform::image pattern = Pattern(5, 3);
