@@ -135,14 +135,14 @@ bool system_t::serialize(tdl::writer_t& writer) {
     writer.put_string("turn");
     {
         auto turn = writer.begin_array();
-        writer.put_uint(turn_pc);
-        writer.put_uint(turn_en);
-        writer.put_bool(valets_round_pending);
-        writer.put_bool(enemies_round_pending);
-        writer.put_uint(turn_ex);
-        writer.put_uint(seen_turn_pc);
-        writer.put_uint(seen_turn_en);
-        writer.put_uint(turn_tw);
+        writer.put_uint(state_.turn_pc);
+        writer.put_uint(state_.turn_en);
+        writer.put_bool(state_.valets_round_pending);
+        writer.put_bool(state_.enemies_round_pending);
+        writer.put_uint(state_.turn_ex);
+        writer.put_uint(state_.seen_turn_pc);
+        writer.put_uint(state_.seen_turn_en);
+        writer.put_uint(state_.turn_tw);
     }
     // 2.
     writer.put_string("general");

@@ -117,15 +117,15 @@ std::span<const std::uint8_t> binary_of(const tdl::node_t& node) {
 // Step 2: "turn" and "general".
 void read_counters(system_t& system, const tdl::node_t& root) {
     const tdl::node_t& turn = doc_member(root, "turn");
-    system.turn_pc = uint_or(at(turn, 0), 1);
-    system.turn_en = uint_or(at(turn, 1), 1);
-    system.valets_round_pending = bool_or(at(turn, 2), true);
-    system.enemies_round_pending = bool_or(at(turn, 3), true);
-    system.turn_ex = uint_or(at(turn, 4), 0);
-    system.seen_turn_pc = uint_or(at(turn, 5), 0);
-    system.seen_turn_en = uint_or(at(turn, 6), 0);
-    system.turn_tw = uint_or(at(turn, 7), 0);
-    system.first_enemy_turn = system.turn_en == 1;
+    system.state().turn_pc = uint_or(at(turn, 0), 1);
+    system.state().turn_en = uint_or(at(turn, 1), 1);
+    system.state().valets_round_pending = bool_or(at(turn, 2), true);
+    system.state().enemies_round_pending = bool_or(at(turn, 3), true);
+    system.state().turn_ex = uint_or(at(turn, 4), 0);
+    system.state().seen_turn_pc = uint_or(at(turn, 5), 0);
+    system.state().seen_turn_en = uint_or(at(turn, 6), 0);
+    system.state().turn_tw = uint_or(at(turn, 7), 0);
+    system.state().first_enemy_turn = system.state().turn_en == 1;
 
     const tdl::node_t& general = doc_member(root, "general");
     floor_settings_t& settings = system.floor_settings;
@@ -549,7 +549,7 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         }
     }
     // 29.
-    rank_evaluated_turn = turn_ex;
+    rank_evaluated_turn = state_.turn_ex;
     rank_best_threshold = 0;
     evaluate_stage_rank(true);
     return true;

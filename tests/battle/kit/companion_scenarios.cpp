@@ -241,7 +241,7 @@ std::string run_companion_scenario(const std::string& name) {
         hero = cs_make(system, cs_hero, 2, 2, 2, true);
         cs_make(system, cs_pixie, 1, 1, 4, false);
         cs_make(system, cs_imp, 1, 3, 4, false);
-        system.turn_pc = 7;
+        system.state().turn_pc = 7;
         skill_id = cs_repos;
     } else {
         hero = cs_make(system, cs_hero, 2, 2, 4, true);

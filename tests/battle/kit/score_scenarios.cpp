@@ -192,7 +192,7 @@ score_battle_t::score_battle_t(const score_scenario_t& scenario_in)
                       static_cast<std::uint32_t>(grid.height()),
                       static_cast<std::uint32_t>(grid.cell_count())};
     system_->floor = floor_;
-    system_->turn_pc = scenario.turn;
+    system_->state().turn_pc = scenario.turn;
 
     auto table = std::make_shared<logic::range_table_t>();
     score_add_range(*table, score_range_front, true, {{0, -1}}, {{1, -1}});

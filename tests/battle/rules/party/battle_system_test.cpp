@@ -17,10 +17,10 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/lower_list.h"
+#include "battle/state/data/seed_block.h"
 #include "battle/state/distributer.h"
 #include "battle/state/floor_settings.h"
 #include "battle/state/globals.h"
-#include "battle/state/seed_block.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
 
@@ -131,8 +131,8 @@ TEST(SystemConstruction, SetsItsMembersAndTheGameData) {
     EXPECT_TRUE(system.player_setup_pending);
     EXPECT_FALSE(system.init_flag);
     EXPECT_TRUE(system.mp_raised);
-    EXPECT_EQ(system.turn_pc, 1u);
-    EXPECT_EQ(system.turn_en, 1u);
+    EXPECT_EQ(system.state().turn_pc, 1u);
+    EXPECT_EQ(system.state().turn_en, 1u);
     EXPECT_TRUE(std::isnan(system.stop_time));
     EXPECT_EQ(system.drop_switches, (std::array<std::uint8_t, 6>{1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(system.interface_view, system.interface.get());

@@ -106,11 +106,11 @@ TEST_F(RestoreDocument, IntegralFloatsAreWrittenAsIntsAndReadBackAsFloats) {
 
 TEST_F(RestoreDocument, AnEmptyDocumentRestoresTheDefaults) {
     auto& restored = fresh();
-    restored.turn_pc = 9;
-    restored.turn_en = 9;
-    restored.valets_round_pending = false;
-    restored.enemies_round_pending = false;
-    restored.turn_ex = 4;
+    restored.state().turn_pc = 9;
+    restored.state().turn_en = 9;
+    restored.state().valets_round_pending = false;
+    restored.state().enemies_round_pending = false;
+    restored.state().turn_ex = 4;
     restored.seeds = {1, 2, 3, 4};
     const document_t doc(write_object([](writer_t& w) {
         w.put_string("seeds");
@@ -118,14 +118,14 @@ TEST_F(RestoreDocument, AnEmptyDocumentRestoresTheDefaults) {
         w.put_binary(short_block, short_block + 15);
     }));
     ASSERT_TRUE(restored.restore(doc.root, 0.0));
-    EXPECT_EQ(restored.turn_pc, 1u);
-    EXPECT_EQ(restored.turn_en, 1u);
-    EXPECT_TRUE(restored.valets_round_pending);
-    EXPECT_TRUE(restored.enemies_round_pending);
-    EXPECT_EQ(restored.turn_ex, 0u);
-    EXPECT_EQ(restored.seen_turn_pc, 0u);
-    EXPECT_EQ(restored.turn_tw, 0u);
-    EXPECT_TRUE(restored.first_enemy_turn);
+    EXPECT_EQ(restored.state().turn_pc, 1u);
+    EXPECT_EQ(restored.state().turn_en, 1u);
+    EXPECT_TRUE(restored.state().valets_round_pending);
+    EXPECT_TRUE(restored.state().enemies_round_pending);
+    EXPECT_EQ(restored.state().turn_ex, 0u);
+    EXPECT_EQ(restored.state().seen_turn_pc, 0u);
+    EXPECT_EQ(restored.state().turn_tw, 0u);
+    EXPECT_TRUE(restored.state().first_enemy_turn);
     EXPECT_EQ(restored.player_cell, -1);
     EXPECT_EQ(restored.seeds, (RandomState128{1, 2, 3, 4})) << "15 bytes are no seed block";
     EXPECT_EQ(restored.floor_settings.alert, nullptr);
@@ -135,10 +135,10 @@ TEST_F(RestoreDocument, AnEmptyDocumentRestoresTheDefaults) {
 
 TEST_F(RestoreDocument, CountersAndGeneratorsComeBack) {
     auto& system = battle.system();
-    system.turn_pc = 7;
-    system.turn_en = 6;
-    system.turn_ex = 12;
-    system.turn_tw = 2;
+    system.state().turn_pc = 7;
+    system.state().turn_en = 6;
+    system.state().turn_ex = 12;
+    system.state().turn_tw = 2;
     system.general_b = 55;
     system.floor_settings.counter = 3;
     system.floor_settings.modifiers = {{4, 0x2}, {9, 0x40}};
@@ -150,11 +150,11 @@ TEST_F(RestoreDocument, CountersAndGeneratorsComeBack) {
 
     auto& restored = fresh();
     ASSERT_TRUE(restored.restore(doc.root, 0.0));
-    EXPECT_EQ(restored.turn_pc, 7u);
-    EXPECT_EQ(restored.turn_en, 6u);
-    EXPECT_FALSE(restored.first_enemy_turn);
-    EXPECT_EQ(restored.turn_ex, 12u);
-    EXPECT_EQ(restored.turn_tw, 2u);
+    EXPECT_EQ(restored.state().turn_pc, 7u);
+    EXPECT_EQ(restored.state().turn_en, 6u);
+    EXPECT_FALSE(restored.state().first_enemy_turn);
+    EXPECT_EQ(restored.state().turn_ex, 12u);
+    EXPECT_EQ(restored.state().turn_tw, 2u);
     EXPECT_EQ(restored.general_b, 55);
     EXPECT_EQ(restored.floor_settings.counter, 3);
     EXPECT_EQ(battle.rig.game.int_value(25), 1);

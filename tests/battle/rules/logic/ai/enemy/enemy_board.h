@@ -83,7 +83,7 @@ public:
                       {.id = quarter_id, .bases = {20, 1, 1, 1}, .flags_72 = 0x01},
                       {.id = threat_id, .bases = {20, 1, 1, 1}, .flags_70 = 0x10},
                       {.id = mode_id, .bases = {20, 1, 1, 1}, .flags_74 = 0x20}});
-        system().turn_pc = 10;
+        system().state().turn_pc = 10;
     }
 
     tavrin::battle::system_t& system() { return battle.system(); }
