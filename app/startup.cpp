@@ -11,6 +11,7 @@
 #include "app/frame.h"
 #include "app/frame_overlay.h"
 #include "app/main_window.h"
+#include "app/pad_settings.h"
 #include "app/screen_mode.h"
 #include "app/screen_size.h"
 #include "app/screenshot.h"
@@ -41,6 +42,7 @@
 #include "device/sound/direct_sound.h"
 #include "device/sound/music_player.h"
 #include "device/text/d3d_font.h"
+#include "platform/input_pads.h"
 #include "platform/path.h"
 #include "platform/window.h"
 
@@ -137,13 +139,23 @@ void StartInput(void* window) {
     DIApplication::Initialize(window);
     DIApplication::SetMouseDevice();
     DIApplication::SetKeyboardDevice();
-    if (Settings.PadEnable != 0) {
-        // The automatic choice: the first pad with the standard controller
-        // layout or else the first attached game controller; failing that,
-        // standard-layout pad 0.
-        HRESULT hr = DIApplication::SetPadDevice(nullptr, 4);
-        if (FAILED(hr) || hr == S_FALSE)
-            hr = DIApplication::SetPadDevice(nullptr, 0);
+    if (ReadPadSettings().enabled) {
+        const PadIdentity chosen = ReadPadIdentity(ReadPadState());
+        HRESULT hr = S_FALSE;
+        if (chosen.kind == PadIdentityKind::xinput) {
+            hr = DIApplication::SetPadDevice(nullptr, chosen.xinput_user);
+        } else if (chosen.kind == PadIdentityKind::device) {
+            platform::input::device_guid guid;
+            guid.bytes = chosen.identity;
+            hr = DIApplication::SetPadDevice(&guid, 0);
+        } else {
+            // The automatic choice: the first pad with the standard
+            // controller layout or else the first attached game controller;
+            // failing that, standard-layout pad 0.
+            hr = DIApplication::SetPadDevice(nullptr, 4);
+            if (FAILED(hr) || hr == S_FALSE)
+                hr = DIApplication::SetPadDevice(nullptr, 0);
+        }
         Shell.PadAvailable = SUCCEEDED(hr);
     }
     ReportInputDevices();
@@ -352,6 +364,9 @@ bool SettleLanguage() {
         case 1:
             if (dialogs.relaunch && dialogs.relaunch())
                 return false;
+            // Mend: a failed relaunch is logged as well as shown; the run
+            // goes on in the old language.
+            LogPrintfW(u"%s: %s", u"SettleLanguage", u"the program could not be started again");
             platform::window::message_box(nullptr, SystemText(245), GetProductInfo(),
                                           MB_ICONWARNING);
             return true;

@@ -1313,6 +1313,7 @@ void ImageSeeds() {
     const auto PutImage = [&pick](const std::string& name, const Bytes& bytes) {
         Put("image", name, bytes);
         Put("texture", name, Prefixed(pick, bytes));
+        Put("effect_texture", name, Prefixed(pick, bytes));
         pick = static_cast<std::uint8_t>(pick + 0x0B);
     };
     const platform::image pattern = Pattern(5, 3);
@@ -1852,6 +1853,17 @@ void HttpTextSeeds() {
     Put("http_text", "empty", Bytes{});
 }
 
+// update_answer: the text.
+void UpdateAnswerSeeds() {
+    Put("update_answer", "two_files",
+        Text("101\r\nNAME=Update\nmajor=1\nminor=5\nrevision=2\nfile=http://h/a.exe\n"
+             "file=http://h/b.dat?v=2\nexec=http://h/a.exe\nname=Second\nmajor=3\n"));
+    Put("update_answer", "refused_names", Text("101 file=http://h/..\\x.exe\nfile=..\nexec=\n"));
+    Put("update_answer", "upload_thanks", Text("100 Thanks\r\n"));
+    Put("update_answer", "upload_refusal", Text("403 \x82\xa0\n"));
+    Put("update_answer", "empty", Bytes{});
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-FOLDER OUTPUT-FOLDER\n");
@@ -1907,5 +1919,6 @@ int main(int argc, char** argv) {
     RangeTableSeeds();
     PuppetDefinitionSeeds();
     HttpTextSeeds();
+    UpdateAnswerSeeds();
     return 0;
 }

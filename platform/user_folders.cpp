@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-std::string without_trailing_slashes(std::string path) {
+std::string folder_without_trailing_slashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
@@ -20,7 +20,7 @@ std::string without_trailing_slashes(std::string path) {
 std::optional<std::string> absolute_variable(const char* name) {
     const char* value = std::getenv(name);
     if (value && value[0] == '/')
-        return without_trailing_slashes(value);
+        return folder_without_trailing_slashes(value);
     return std::nullopt;
 }
 
@@ -52,7 +52,7 @@ std::optional<std::string> parse_user_dir_value(std::string_view value) {
     }
     if (text.empty() || text[0] != '/')
         return std::nullopt;
-    return without_trailing_slashes(text);
+    return folder_without_trailing_slashes(text);
 }
 
 std::optional<std::string> documents_from_user_dirs() {

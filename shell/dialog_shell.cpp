@@ -2,6 +2,7 @@
 
 #include "base/text/localized_text.h"
 #include "shell/dialog_templates.h"
+#include "shell/system_page.h"
 
 namespace shell {
 
@@ -15,6 +16,9 @@ constexpr std::uint32_t kRefreshIntervalMs = 100;
 
 DialogShell::DialogShell(DialogShellConfig config) : config_(std::move(config)) {
     AddShellTemplates(templates_);
+    // The pages built so far take their slots.
+    templates_.add(SystemPageTemplate());
+    pages_[4] = {135, [this] { return MakeSystemPage(*this, ProgramSystemSources()); }};
 }
 
 DialogShell::~DialogShell() {

@@ -2,8 +2,11 @@
 
 #include "app/text_input.h"
 #include "shell/about_box.h"
+#include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
+#include "shell/update_check.h"
+#include "shell/upload_dialog.h"
 #include "shell/variable_dialog.h"
 #include "platform/window.h"
 
@@ -65,6 +68,9 @@ void AddShellTemplates(platform::dialog::template_book& book) {
     book.add(SettingsSheet());
     book.add(SafeStartTemplate());
     book.add(TextInput());
+    book.add(LanguageDialogTemplate());
+    book.add(UploadScreenshotTemplate());
+    book.add(DownloadUpdateTemplate());
 }
 
 }  // namespace shell

@@ -3,9 +3,14 @@
 #include "shell/about_box.h"
 #include "shell/options_sheet.h"
 #include "shell/screen_mode_notice.h"
+#include "shell/shell_install.h"
 #include "shell/support_mail.h"
+#include "shell/upload_dialog.h"
 
 namespace shell {
+
+ShellDialogsPort::ShellDialogsPort(DialogShell& shell)
+    : ShellDialogsPort(shell, ProgramOnlineDialogs()) {}
 
 std::intptr_t ShellDialogsPort::AboutVersion(void* owner) {
     return OpenAboutBox(shell_, owner);
@@ -16,7 +21,7 @@ std::intptr_t ShellDialogsPort::ScreenModeFailure(void* owner, std::int32_t mode
 }
 
 std::intptr_t ShellDialogsPort::UploadScreenshot(void* owner, const std::u16string& path) {
-    return ShellDialogPort::Plain().UploadScreenshot(owner, path);
+    return RunUploadScreenshot(shell_, online_, owner, path);
 }
 
 std::intptr_t ShellDialogsPort::OpenOptionsSheet(void* owner, std::uint16_t command) {

@@ -2,17 +2,21 @@
 
 // The shell's dialogs as the main window reaches them (ShellDialogPort,
 // app/window_ports.h): the About box, the screen-mode notice, the settings
-// sheet and the support mail; the dialogs not built yet give the port's
-// plain answers, each logged once as absent.
+// sheet, the screenshot upload and the support mail; the popup menu gives
+// the port's plain answer.
 
 #include "app/window_ports.h"
 #include "shell/dialog_shell.h"
+#include "shell/online_dialogs.h"
 
 namespace shell {
 
 class ShellDialogsPort final : public ShellDialogPort {
 public:
-    explicit ShellDialogsPort(DialogShell& shell) : shell_(shell) {}
+    // The upload with the program's message boxes (ProgramOnlineDialogs).
+    explicit ShellDialogsPort(DialogShell& shell);
+    ShellDialogsPort(DialogShell& shell, const OnlineDialogsConfig& online)
+        : shell_(shell), online_(online) {}
 
     std::intptr_t AboutVersion(void* owner) override;
     std::intptr_t ScreenModeFailure(void* owner, std::int32_t mode) override;
@@ -23,6 +27,7 @@ public:
 
 private:
     DialogShell& shell_;
+    const OnlineDialogsConfig& online_;
 };
 
 }  // namespace shell

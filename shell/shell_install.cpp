@@ -22,9 +22,11 @@
 #include "platform/window.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_utilities.h"
+#include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
 #include "shell/text_input_window.h"
+#include "shell/update_check.h"
 #include "shell/variable_dialog.h"
 
 namespace shell {
@@ -128,15 +130,30 @@ DialogShell& ProcessDialogShell() {
     return shell;
 }
 
+const OnlineDialogsConfig& ProgramOnlineDialogs() {
+    static const OnlineDialogsConfig config = DefaultOnlineDialogs();
+    return config;
+}
+
+UpdateChecker& ProcessUpdateChecker() {
+    static UpdateChecker checker(ProcessDialogShell(), ProgramOnlineDialogs());
+    return checker;
+}
+
 void InstallShellDialogs() {
     DialogShell& shell = ProcessDialogShell();
-    static ShellDialogsPort port(shell);
+    static ShellDialogsPort port(shell, ProgramOnlineDialogs());
     InstallPort<ShellDialogPort>(&port);
     ShellHooks().window.text_input_dialog.Set(
         [&shell](void* owner, TextInputDialog& dialog) {
             return RunTextInputDialog(shell, owner, dialog);
         });
     ShellHooks().dialogs.safe_start.Set([&shell] { return OfferSafeStartNotice(shell); });
+    ShellHooks().dialogs.choose_language.Set(
+        [&shell] { return static_cast<int>(ShowLanguageDialog(shell, nullptr, true)); });
+    ShellHooks().dialogs.relaunch.Set([] { return RelaunchProgram(); });
+    // Start-up's check: no owner.
+    ShellHooks().dialogs.check_update.Set([] { return ProcessUpdateChecker().CheckForUpdate(nullptr); });
     static VariableDialog variables(ProgramVariableDialogConfig());
     InstallPort<DialogPort>(&variables);
     // Its window goes before the window system stops.

@@ -371,11 +371,18 @@ struct DialogPainter::Impl {
                      std::vector<handle>& lists_on_top) {
         const rect r = system.screen_rect(s.self);
         const bool enabled = s.enabled && system.is_enabled(system.top_level(s.self));
-        const ImU32 text = Colour(s.enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
+        // A static control whose parent gave it colours (WM_CTLCOLORSTATIC):
+        // COLORREF 0x00BBGGRR is ImGui's packed order without its alpha.
+        const ImU32 text = s.coloured ? (s.colours.text & 0x00FFFFFFu) | 0xFF000000u
+                                      : Colour(s.enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
         const ImU32 border = Colour(ImGuiCol_Border, 2.0f);
         const int line = s.font ? s.font->height() : 12;
         const bool focused = system.focus() == s.self;
         list->PushClipRect(Corner(r.left, r.top), Corner(r.right, r.bottom), true);
+        if (s.coloured && s.colours.opaque) {
+            list->AddRectFilled(Corner(r.left, r.top), Corner(r.right, r.bottom),
+                                (s.colours.background & 0x00FFFFFFu) | 0xFF000000u);
+        }
         switch (s.kind) {
             case control_kind::dialog:
                 list->AddRectFilled(Corner(r.left, r.top), Corner(r.right, r.bottom),
@@ -459,7 +466,7 @@ struct DialogPainter::Impl {
                 const bool read_only = (s.style & style::read_only) != 0;
                 // A read-only text outside the tab order reads as plain text,
                 // without a field around it.
-                if (!read_only || (s.style & style::tab_stop)) {
+                if ((!read_only || (s.style & style::tab_stop)) && !s.coloured) {
                     Frame(list, r, Colour(read_only ? ImGuiCol_WindowBg : ImGuiCol_FrameBg),
                           Colour(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border,
                                  focused ? 1.0f : 2.0f));
@@ -571,6 +578,21 @@ struct DialogPainter::Impl {
                 break;
             case control_kind::tooltip:
                 break;
+            case control_kind::progress_bar: {
+                Frame(list, r, Colour(ImGuiCol_FrameBg), border);
+                const long long span =
+                    static_cast<long long>(s.progress.maximum) - s.progress.minimum;
+                const long long done =
+                    static_cast<long long>(s.progress.position) - s.progress.minimum;
+                if (span > 0 && done > 0 && r.width() > 2) {
+                    const int fill =
+                        static_cast<int>((r.width() - 2) * std::min(done, span) / span);
+                    list->AddRectFilled(Corner(r.left + 1, r.top + 1),
+                                        Corner(r.left + 1 + fill, r.bottom - 1),
+                                        Colour(ImGuiCol_PlotHistogram));
+                }
+                break;
+            }
         }
         list->PopClipRect();
         // Children lie over their parent, the bottom of the z-order first,
@@ -594,10 +616,14 @@ struct DialogPainter::Impl {
         const int row_height = system.list_row_height(s.self);
         const int line = s.font ? s.font->height() : 12;
         const ImU32 ink = Colour(s.enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
-        list->AddRectFilled(Corner(r.left + 1, r.top + 1), Corner(r.right - 1, r.top + header),
-                            Colour(ImGuiCol_TableHeaderBg));
+        if (header > 0) {
+            list->AddRectFilled(Corner(r.left + 1, r.top + 1), Corner(r.right - 1, r.top + header),
+                                Colour(ImGuiCol_TableHeaderBg));
+        }
         int x = r.left + 1;
         for (const platform::dialog::list_column& c : s.list.columns) {
+            if (header <= 0)
+                break;
             if (c.width <= 0)
                 continue;
             list->PushClipRect(Corner(x, r.top), Corner(x + c.width - 1, r.top + header), true);
@@ -617,6 +643,11 @@ struct DialogPainter::Impl {
                                     Colour(focused ? ImGuiCol_Header : ImGuiCol_FrameBgHovered));
             }
             const auto& cells = s.list.rows[static_cast<std::size_t>(i)];
+            if (s.list.columns.empty() && !cells.empty()) {
+                // A plain list: its one text across the row.
+                Text(list, s.font, r.left + 4, y + (row_height - line) / 2, ink, cells[0]);
+                continue;
+            }
             int cx = r.left + 1;
             for (std::size_t c = 0; c < s.list.columns.size(); ++c) {
                 const int width = s.list.columns[c].width;

@@ -388,6 +388,7 @@ D3DCAPS9 DeviceCapsFor(const AdapterLimits& limits) {
     caps.MaxTextureBlendStages = kTextureStageCount;
     caps.MaxSimultaneousTextures = kTextureStageCount;
     caps.MaxActiveLights = kMaxActiveLights;
+    caps.MaxUserClipPlanes = kMaxClipPlanes;
     caps.MaxPointSize = limits.max_point_size;
     caps.MaxPrimitiveCount = 0xFFFFF;
     caps.MaxVertexIndex = 0xFFFFFF;

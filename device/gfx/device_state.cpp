@@ -193,6 +193,7 @@ void DeviceState::Reset(bool auto_depth, std::uint32_t width, std::uint32_t heig
     for (const RenderDefault& d : kRenderDefaults)
         render_[d.state] = d.value;
     render_[D3DRS_ZENABLE] = auto_depth ? D3DZB_TRUE : D3DZB_FALSE;
+    clip_planes_ = {};
 
     for (std::uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
         auto& s = stages_[stage];
@@ -350,6 +351,14 @@ HRESULT DeviceState::GetMaterial(D3DMATERIAL9* material) const {
     if (!material)
         return D3DERR_INVALIDCALL;
     *material = material_;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::SetClipPlane(std::uint32_t index, const float* plane) {
+    if (!plane || index >= kMaxClipPlanes)
+        return D3DERR_INVALIDCALL;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        clip_planes_[index][i] = plane[i];
     return D3D_OK;
 }
 

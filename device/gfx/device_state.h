@@ -24,6 +24,7 @@ class BaseTexture;
 inline constexpr std::uint32_t kTextureStageCount = 8;
 inline constexpr std::uint32_t kPixelSamplerCount = 16;
 inline constexpr std::uint32_t kMaxActiveLights = 8;
+inline constexpr std::uint32_t kMaxClipPlanes = 6;
 
 class DeviceState {
 public:
@@ -56,6 +57,8 @@ public:
     // render target changes.
     HRESULT SetScissorRect(const RECT* rect);
     HRESULT GetScissorRect(RECT* rect) const;
+    // Planes 0..kMaxClipPlanes-1, all zero after Reset.
+    HRESULT SetClipPlane(std::uint32_t index, const float* plane);
     HRESULT SetMaterial(const D3DMATERIAL9* material);
     HRESULT GetMaterial(D3DMATERIAL9* material) const;
     // Any index may hold a light; at most kMaxActiveLights are enabled at
@@ -92,6 +95,10 @@ public:
     std::uint32_t fvf() const { return fvf_; }
     BaseTexture* texture(std::uint32_t sampler) const;
     const D3DMATERIAL9& material() const { return material_; }
+    // Plane `index` (below kMaxClipPlanes): a, b, c, d.
+    const std::array<float, 4>& clip_plane(std::uint32_t index) const {
+        return clip_planes_[index];
+    }
     // The enabled lights' indices in ascending order into `indices`; their
     // number (at most kMaxActiveLights).
     std::uint32_t EnabledLights(std::uint32_t indices[kMaxActiveLights]) const;
@@ -124,6 +131,7 @@ private:
     D3DVIEWPORT9 viewport_{};
     RECT scissor_{};
     D3DMATERIAL9 material_{};
+    std::array<std::array<float, 4>, kMaxClipPlanes> clip_planes_{};
     std::map<std::uint32_t, LightSlot> lights_;
     std::uint32_t fvf_ = 0;
 };

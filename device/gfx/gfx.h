@@ -240,6 +240,11 @@ public:
     virtual HRESULT GetScissorRect(RECT* rect) = 0;
     virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
     virtual HRESULT GetMaterial(D3DMATERIAL9* material) = 0;
+    // User clip plane `index` (below caps.MaxUserClipPlanes, 6) as (a, b,
+    // c, d) in world space: while bit `index` of D3DRS_CLIPPLANEENABLE is
+    // set, untransformed draws keep only what has a x + b y + c z + d >= 0.
+    // A null plane or another index is D3DERR_INVALIDCALL.
+    virtual HRESULT SetClipPlane(std::uint32_t index, const float* plane) = 0;
     virtual HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) = 0;
     virtual HRESULT GetLight(std::uint32_t index, D3DLIGHT9* light) = 0;
     virtual HRESULT LightEnable(std::uint32_t index, std::int32_t enable) = 0;

@@ -580,6 +580,9 @@ HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
 HRESULT GlDevice::GetMaterial(D3DMATERIAL9* material) {
     GL_DEVICE_STATE_CALL(GetMaterial(material));
 }
+HRESULT GlDevice::SetClipPlane(std::uint32_t index, const float* plane) {
+    GL_DEVICE_STATE_CALL(SetClipPlane(index, plane));
+}
 HRESULT GlDevice::SetLight(std::uint32_t index, const D3DLIGHT9* light) {
     GL_DEVICE_STATE_CALL(SetLight(index, light));
 }

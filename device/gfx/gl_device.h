@@ -121,6 +121,7 @@ public:
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
     HRESULT SetMaterial(const D3DMATERIAL9* material) override;
     HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetClipPlane(std::uint32_t index, const float* plane) override;
     HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) override;
     HRESULT GetLight(std::uint32_t index, D3DLIGHT9* light) override;
     HRESULT LightEnable(std::uint32_t index, std::int32_t enable) override;

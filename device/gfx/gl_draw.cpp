@@ -151,6 +151,9 @@ void ColorOf(D3DCOLOR c, float out[4]) {
 
 void GlDevice::ApplyDrawState(bool pretransformed) {
     const DeviceState& s = state_;
+    // The fixed-function program turns on the clip planes its key names.
+    for (std::uint32_t i = 0; i < kMaxClipPlanes; ++i)
+        glDisable(GL_CLIP_DISTANCE0 + i);
     const D3DVIEWPORT9& vp = s.viewport();
     const auto vx = static_cast<GLint>(vp.X);
     const auto vy = static_cast<GLint>(vp.Y);

@@ -91,6 +91,20 @@ bool GlDevice::ApplyFixedFunction(const FvfLayout& layout) {
         }
     }
     ApplyLightingAndFog(*program, key);
+    if (program->world >= 0)
+        glUniformMatrix4fv(program->world, 1, GL_FALSE, &s.transform(D3DTS_WORLD)._11);
+    if (program->clip_planes >= 0) {
+        GLfloat planes[kMaxClipPlanes][4];
+        for (std::uint32_t i = 0; i < kMaxClipPlanes; ++i) {
+            for (std::uint32_t c = 0; c < 4; ++c)
+                planes[i][c] = s.clip_plane(i)[c];
+        }
+        glUniform4fv(program->clip_planes, kMaxClipPlanes, &planes[0][0]);
+    }
+    for (std::uint32_t i = 0; i < kMaxClipPlanes; ++i) {
+        if ((key.clip_planes >> i & 1) != 0)
+            glEnable(GL_CLIP_DISTANCE0 + i);
+    }
     return true;
 }
 

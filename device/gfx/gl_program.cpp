@@ -26,6 +26,8 @@ bool BuildFixedFunctionProgram(const FixedFunctionKey& key, GlProgram* out, std:
     out->lights = glGetUniformLocation(program, "u_lights");
     out->fog = glGetUniformLocation(program, "u_fog");
     out->fog_color = glGetUniformLocation(program, "u_fog_color");
+    out->world = glGetUniformLocation(program, "u_world");
+    out->clip_planes = glGetUniformLocation(program, "u_clip_planes");
     glUseProgram(program);
     for (std::uint32_t s = 0; s < key.stage_count; ++s) {
         const std::string n = std::to_string(s);

@@ -36,6 +36,9 @@ struct GlProgram {
     int lights = -1;
     int fog = -1;
     int fog_color = -1;
+    // User clip planes.
+    int world = -1;
+    int clip_planes = -1;
 };
 
 inline constexpr std::uint32_t kAttribPosition = 0;

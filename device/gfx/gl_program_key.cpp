@@ -208,6 +208,9 @@ FixedFunctionKey FixedFunctionKeyOf(const DeviceState& state, const FvfLayout& l
         key.specular = has_specular && (reads_specular || key.specular_add);
     }
     KeyFog(state, layout, &key);
+    if (!layout.pretransformed)
+        key.clip_planes =
+            static_cast<std::uint8_t>(state.render_state(D3DRS_CLIPPLANEENABLE) & 0x3F);
     return key;
 }
 
@@ -247,6 +250,7 @@ std::size_t FixedFunctionKeyHash::operator()(const FixedFunctionKey& key) const 
     }
     add(static_cast<std::uint32_t>(key.fog));
     add(key.fog_mode | (key.range_fog ? 0x80 : 0));
+    add(key.clip_planes);
     return static_cast<std::size_t>(h);
 }
 

@@ -98,6 +98,10 @@ struct FixedFunctionKey {
     std::uint8_t fog_mode = 0;
     bool range_fog = false;  // kVertex only: distance rather than depth
 
+    // The user clip planes that cut the draw (D3DRS_CLIPPLANEENABLE's bits
+    // 0..5, untransformed vertices only).
+    std::uint8_t clip_planes = 0;
+
     bool operator==(const FixedFunctionKey&) const = default;
 };
 

@@ -222,6 +222,18 @@ std::string VertexSource(const FixedFunctionKey& key) {
         out += "out vec4 v_stage_tex" + n + ";\n";
         body += "    v_stage_tex" + n + " = u_texture_transform" + n + " * " + padded + ";\n";
     }
+    if (key.clip_planes != 0) {
+        // Direct3D's planes are in world space.
+        in += "uniform mat4 u_world;\nuniform vec4 u_clip_planes[6];\n";
+        body += "    vec4 world_position = u_world * vec4(a_position.xyz, 1.0);\n";
+        for (int i = 0; i < 6; ++i) {
+            if ((key.clip_planes >> i & 1) != 0) {
+                const std::string n = std::to_string(i);
+                body += "    gl_ClipDistance[" + n + "] = dot(u_clip_planes[" + n +
+                        "], world_position);\n";
+            }
+        }
+    }
     return in + out + "void main() {\n" + body + "}\n";
 }
 

@@ -410,6 +410,16 @@ public:
     HRESULT GetMaterial(D3DMATERIAL9* material) override {
         return Record("GetMaterial", {}, [&] { return state_.GetMaterial(material); });
     }
+    // Records: index, then the plane's four floats as bit patterns.
+    HRESULT SetClipPlane(std::uint32_t index, const float* plane) override {
+        std::vector<std::uint32_t> args{index};
+        if (plane) {
+            for (int i = 0; i < 4; ++i)
+                args.push_back(std::bit_cast<std::uint32_t>(plane[i]));
+        }
+        return Record("SetClipPlane", std::move(args),
+                      [&] { return state_.SetClipPlane(index, plane); });
+    }
     // Records: index, light type.
     HRESULT SetLight(std::uint32_t index, const D3DLIGHT9* light) override {
         return Record("SetLight", {index, light ? static_cast<std::uint32_t>(light->Type) : 0u},

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 
+#include "base/math/d3dx_math.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/curves.h"
 
 namespace tavrin::effect {
+
+class CEffectView;
 
 // A billboard that leaves frozen copies of itself behind at a fixed
 // interval.
@@ -143,5 +146,14 @@ public:
     std::uint8_t mode = 0;
     float axis[3] = {0.0f, 1.0f, 0.0f};
 };
+
+// The rotation of a world quad, triangle or model: face-camera turns its Y
+// axis onto `axis` and its face about it toward the view's eye; otherwise
+// mode 0 turns by `angle` about `axis`, mode 1 turns by `angle` about Y and
+// then Y onto `axis` (AxisAngleBetween: no turn when they already point the
+// same way, a half turn when they point opposite ways). The translation to
+// `position` follows.
+D3DXMATRIX world_transform(const CEffectView& view, const float axis[3], std::uint8_t mode,
+                           float angle, bool face_camera, const float position[3]);
 
 }  // namespace tavrin::effect

@@ -59,10 +59,8 @@ void write_screen_quad(screen_vertex_t* out, const BillboardParam& record, float
     }
 }
 
-// The rotation of a world quad or triangle: face-camera turns its Y axis
-// onto `axis` and its face about it toward the eye; otherwise mode 0 turns
-// by `angle` about `axis`, mode 1 turns by `angle` about Y and then Y onto
-// `axis`. The translation to `position` follows.
+}  // namespace
+
 D3DXMATRIX world_transform(const CEffectView& view, const float axis[3], std::uint8_t mode,
                            float angle, bool face_camera, const float position[3]) {
     D3DXMATRIX m;
@@ -105,8 +103,6 @@ D3DXMATRIX world_transform(const CEffectView& view, const float axis[3], std::ui
     m._43 = position[2];
     return m;
 }
-
-}  // namespace
 
 std::uint32_t CBillboard::WriteVertices(void* out) {
     const CEffectView& view = runtime().view;

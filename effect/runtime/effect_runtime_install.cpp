@@ -72,6 +72,8 @@ bool process_input_active() {
 // Made once and kept to the end of the process: effects still registered at
 // exit are not deleted after the device and the sound device are gone.
 struct process_effects_t {
+    process_effects_t() { runtime.file_kinds = &GetReadKindTable(); }
+
     owner_device_t device;
     runtime_t runtime{&device, process_sound(), MakeRandomId128()};
     runtime_service_t service{runtime, process_input_active};

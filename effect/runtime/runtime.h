@@ -36,6 +36,9 @@ namespace tavrin::effect {
 
 class CEffect;
 class CVertexMgr;
+namespace efEffect {
+class CLight;
+}
 class effect_device_t;
 
 // The sound layer as the effect sounds use it.
@@ -112,9 +115,16 @@ public:
     CEffectView view;
     CEffectCamera camera;
 
-    // The mask of the draw pass in progress (`g_effectDrawMask`): a
-    // billboard draws only when its draw mask shares a bit with it.
+    // The mask of the draw pass in progress (`g_effectDrawMask`): an
+    // effect or billboard draws only when its draw mask shares a bit with
+    // it.
     std::uint32_t draw_mask = 0xFFFFFFFFu;
+    // The category being drawn (`g_effectDrawLayer`): an effect draws only
+    // when its category equals it. 16 before the first pass.
+    std::int32_t draw_layer = 16;
+    // Every live light effect, in the order they were made
+    // (`g_effectLights`); ApplyEffectLights gives them device lights.
+    std::vector<efEffect::CLight*> lights;
 
     // The billboards' batch managers, one per draw category 0..15
     // (`g_vertexMgrTable`); null until a category's first billboard.
@@ -127,6 +137,13 @@ public:
     // 256 quads of six indices (`g_quadIndexTable`); its first entry is
     // 0xFFFF until the first manager fills it (BuildQuadIndexTable).
     std::array<std::uint16_t, 256 * 6> quad_indices{0xFFFFu};
+
+    // The file kinds that effect textures and meshes are named by (kinds
+    // 19, 24 and 25); null: only full paths load.
+    const ReadKindTable* file_kinds = nullptr;
+    // The effect texture reduction level: effect loads divide image sizes
+    // by 2 to its power. 0 until a setting carries it.
+    std::int32_t texture_reduction = 0;
 
     // Hears every sound that starts (traces); may be empty.
     std::function<void(const se_start_t&)> se_listener;

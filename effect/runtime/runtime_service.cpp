@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "effect/runtime/effect_draw.h"
+#include "effect/runtime/effect_light.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/registry.h"
 #include "effect/runtime/runtime.h"
@@ -31,7 +33,9 @@ void runtime_service_t::set_in_3d_scene(bool on) {
     runtime_.in_3d_scene = on;
 }
 
-void runtime_service_t::draw_layer(std::int32_t, std::uint32_t) {}
+void runtime_service_t::draw_layer(std::int32_t layer, std::uint32_t draw_mask) {
+    DrawEffectLayer(runtime_, layer, draw_mask);
+}
 
 void runtime_service_t::refresh_view() {
     if (effect_device_t* const device = runtime_.device())
@@ -42,7 +46,9 @@ void runtime_service_t::end_view_frame() {
     runtime_.view.refreshed = 0;
 }
 
-void runtime_service_t::apply_lights() {}
+void runtime_service_t::apply_lights() {
+    ApplyEffectLights(runtime_);
+}
 
 void runtime_service_t::clear_all() {
     ClearAllEffects(runtime_);

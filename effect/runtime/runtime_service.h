@@ -27,13 +27,13 @@ public:
     void set_update_mask(std::int32_t mask) override;
     bool in_3d_scene() const override;
     void set_in_3d_scene(bool on) override;
-    // Nothing yet: the layers' drawing comes with the effect drawing.
+    // DrawEffectLayer.
     void draw_layer(std::int32_t layer, std::uint32_t draw_mask) override;
     // CEffectView::Refresh from the runtime's device (nothing without one).
     void refresh_view() override;
     // Clears the view's refreshed flag.
     void end_view_frame() override;
-    // Nothing yet: the effect lights come with the effect drawing.
+    // ApplyEffectLights.
     void apply_lights() override;
     // ClearAllEffects.
     void clear_all() override;

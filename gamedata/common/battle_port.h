@@ -9,6 +9,8 @@
 
 namespace tavrin::data {
 
+class battle_link_t;
+
 class battle_port_t {
 public:
     static constexpr PortId kPortId = PortId::kBattlePlayer;
@@ -24,6 +26,9 @@ public:
     // running battle's floor and notifies the current process. False when
     // the switch was refused (the id 0 always is).
     virtual bool set_active_player(std::int32_t id) = 0;
+    // What item generation asks of the battle (gamedata/tables/battle_link.h);
+    // the plain answer is the link outside every battle (no_battle_link_t).
+    virtual battle_link_t& link();
 };
 
 }  // namespace tavrin::data

@@ -456,32 +456,40 @@ std::int32_t DAT_GetSelectItemAppendsLimit(std::int32_t id) {
 
 // ---- changing the selected entry
 
+// The setters take the entry for a change before they look at its kind, so
+// a refused change still drops the saved blob of the entry's list.
+
 bool DAT_SetSelectItemStack(std::int32_t n) {
-    const item_t* peek = selected_item();
-    if (peek == nullptr || peek->is_unique() || n <= 0) {
+    if (n <= 0) {
         return false;
     }
-    item_t& entry = *selected_item_for_change();
-    const std::int32_t limit = entry.info != nullptr ? std::max(entry.info->stack_limit(), 1) : 1;
-    entry.stack = std::min(n, limit);
+    item_t* entry = selected_item_for_change();
+    if (entry == nullptr || entry->is_unique()) {
+        return false;
+    }
+    const std::int32_t limit = entry->info != nullptr ? std::max(entry->info->stack_limit(), 1) : 1;
+    entry->stack = std::min(n, limit);
     return true;
 }
 
 bool DAT_SetSelectItemRot(float x) {
-    const item_t* peek = selected_item();
-    if (peek == nullptr || peek->is_unique() || !(x >= 0.0f)) {
+    if (!(x >= 0.0f)) {
         return false;
     }
-    selected_item_for_change()->rot = x;
+    item_t* entry = selected_item_for_change();
+    if (entry == nullptr || entry->is_unique()) {
+        return false;
+    }
+    entry->rot = x;
     return true;
 }
 
 bool DAT_SetSelectItemLevel(std::int32_t n) {
-    const item_t* peek = selected_item();
-    if (peek == nullptr || !peek->is_unique()) {
+    item_t* entry = selected_item_for_change();
+    if (entry == nullptr || !entry->is_unique()) {
         return false;
     }
-    selected_item_for_change()->level = n;
+    entry->level = n;
     return true;
 }
 

@@ -98,7 +98,8 @@ std::int32_t DAT_GetSelectItemStackLimit(std::int32_t id = 0);
 std::int32_t DAT_GetSelectItemAppendsLimit(std::int32_t id = 0);
 
 // ---- changing the selected entry (false with nothing selected or an entry
-// of the wrong kind)
+// of the wrong kind). A selected list entry's list drops its saved blob even
+// when the change is then refused for the entry's kind.
 
 // A stackable entry with n > 0: the stack becomes n, capped at the stack
 // limit.

@@ -6,6 +6,7 @@
 #include "gamedata/common/battle_port.h"
 #include "gamedata/state/saved_state.h"
 #include "gamedata/state/variables.h"
+#include "gamedata/tables/battle_link.h"
 
 namespace tavrin::data {
 namespace {
@@ -118,6 +119,11 @@ bool player_alive() {
     }
     status->ensure_loaded();
     return std::max(status->hp, 0.0) >= 1.0;
+}
+
+battle_link_t& battle_port_t::link() {
+    static no_battle_link_t outside;
+    return outside;
 }
 
 battle_port_t& battle_port_t::Plain() {

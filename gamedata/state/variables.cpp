@@ -1,6 +1,7 @@
 #include "gamedata/state/variables.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/log.h"
 #include "base/string_cast.h"
@@ -46,7 +47,8 @@ void store(std::vector<T>& values, std::uint32_t n, const T& v) {
     values.push_back(v);
 }
 
-// A set with a number at or beyond the limit: one log line.
+// A set with a number at or beyond the limit: one log line. Mended: a script
+// index of -1 (4294967295) would otherwise grow the array to 4 G entries.
 bool refuse(const char16_t* operation, std::int64_t n) {
     LogPrintfW(u"%s: error. variable number out of range. no(%I64d)", operation, n);
     return false;
@@ -62,6 +64,25 @@ std::int64_t script_index(double n) {
 
 bool in_range(std::int64_t n) {
     return n >= 0 && n < static_cast<std::int64_t>(max_variable_count);
+}
+
+// A script number as a signed value: truncated toward zero; NaN and values
+// outside the signed range give -2147483648.
+std::int32_t script_int32(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// A script number as an unsigned value: truncated toward zero from 0 to
+// 4294967295, (-1, 0) gives 0; NaN, -1 and below, 4294967296 and above give
+// 4294967295.
+std::uint32_t script_uint32(double v) {
+    if (!(v > -1.0 && v < 4294967296.0)) {
+        return std::numeric_limits<std::uint32_t>::max();
+    }
+    return v <= 0.0 ? 0u : static_cast<std::uint32_t>(v);
 }
 
 }  // namespace
@@ -134,7 +155,7 @@ void DAT_SetSigned(double n, double v) {
         refuse(u"DAT_SetSigned", i);
         return;
     }
-    set_int_value(static_cast<std::uint32_t>(i), tdl::truncate_to<std::int32_t>(v));
+    set_int_value(static_cast<std::uint32_t>(i), script_int32(v));
 }
 
 void DAT_SetUnsigned(double n, double v) {
@@ -143,8 +164,7 @@ void DAT_SetUnsigned(double n, double v) {
         refuse(u"DAT_SetUnsigned", i);
         return;
     }
-    set_int_value(static_cast<std::uint32_t>(i),
-                  static_cast<std::int32_t>(tdl::truncate_to<std::uint32_t>(v)));
+    set_int_value(static_cast<std::uint32_t>(i), static_cast<std::int32_t>(script_uint32(v)));
 }
 
 double DAT_GetReal(double n) {

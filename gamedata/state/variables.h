@@ -76,10 +76,12 @@ basic_string_t<char> get_string_value(std::uint32_t n);
 bool set_string_value(std::uint32_t n, const basic_string_t<char>& s);
 
 // The script operations. Variable numbers and values come as script
-// numbers: truncated toward zero with defined results for NaN and values out
-// of range; a negative or too large number reads as 0 and is refused by the
-// sets. DAT_GetUnsigned reads the bits of the integer as unsigned;
-// DAT_SetUnsigned stores the bits of the value converted to unsigned.
+// numbers, truncated toward zero; a negative, NaN or too large variable
+// number reads as 0 and is refused by the sets. DAT_SetSigned's value: NaN
+// and values outside the signed range give -2147483648. DAT_GetUnsigned reads
+// the bits of the integer as unsigned; DAT_SetUnsigned stores the bits of the
+// value converted to unsigned ((-1, 0) gives 0; NaN, -1 and below, 4294967296
+// and above give 4294967295).
 // Strings are UTF-8 at the script's side: DAT_GetString converts from the
 // ANSI code page; DAT_SetString converts to it, and a text that does not
 // convert is logged and leaves the variable as it was.

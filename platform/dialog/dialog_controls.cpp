@@ -221,9 +221,18 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
             send_message(s.parent, WM_DRAWITEM, static_cast<std::uintptr_t>(s.id),
                          reinterpret_cast<std::intptr_t>(&info));
         }
+        const bool is_static = s.kind == control_kind::label ||
+                               (s.kind == control_kind::edit && (s.style & style::read_only) != 0);
+        static_colours colours;
+        const bool coloured =
+            is_static && s.parent &&
+            send_message(s.parent, WM_CTLCOLORSTATIC, reinterpret_cast<std::uintptr_t>(&colours),
+                         reinterpret_cast<std::intptr_t>(h)) != 0;
         if (window_state* after = find(h)) {
             after->needs_paint = false;
             ++after->paints;
+            after->coloured = coloured;
+            after->colours = coloured ? colours : static_colours{};
         }
         return 0;
     }
@@ -615,8 +624,24 @@ int dialog_system::combo_add(handle combo, std::u16string_view text) {
     if (!s || s->kind != control_kind::combo_box)
         return -1;
     s->combo.items.emplace_back(text);
+    s->combo.item_data.push_back(0);
     invalidate(combo, false);
     return static_cast<int>(s->combo.items.size()) - 1;
+}
+
+bool dialog_system::combo_set_item_data(handle combo, int index, std::intptr_t value) {
+    window_state* s = find(combo);
+    if (!s || index < 0 || index >= static_cast<int>(s->combo.item_data.size()))
+        return false;
+    s->combo.item_data[static_cast<std::size_t>(index)] = value;
+    return true;
+}
+
+std::intptr_t dialog_system::combo_item_data(handle combo, int index) const {
+    const window_state* s = find(combo);
+    if (!s || index < 0 || index >= static_cast<int>(s->combo.item_data.size()))
+        return -1;
+    return s->combo.item_data[static_cast<std::size_t>(index)];
 }
 
 void dialog_system::combo_reset(handle combo) {
@@ -624,6 +649,7 @@ void dialog_system::combo_reset(handle combo) {
     if (!s || s->kind != control_kind::combo_box)
         return;
     s->combo.items.clear();
+    s->combo.item_data.clear();
     s->combo.selection = -1;
     invalidate(combo, false);
 }
@@ -671,6 +697,38 @@ void dialog_system::set_combo_dropped_width(handle combo, int width) {
         s->combo.dropped_width = std::max(0, width);
         invalidate(combo, false);
     }
+}
+
+void dialog_system::progress_set_range(handle bar, int minimum, int maximum) {
+    window_state* s = find(bar);
+    if (!s)
+        return;
+    s->progress.minimum = minimum;
+    s->progress.maximum = maximum;
+    s->progress.position = std::clamp(s->progress.position, minimum, std::max(minimum, maximum));
+    invalidate(bar, false);
+}
+
+void dialog_system::progress_set_step(handle bar, int step) {
+    if (window_state* s = find(bar))
+        s->progress.step = step;
+}
+
+void dialog_system::progress_set_position(handle bar, int position) {
+    window_state* s = find(bar);
+    if (!s)
+        return;
+    const int held = std::clamp(position, s->progress.minimum,
+                                std::max(s->progress.minimum, s->progress.maximum));
+    if (held == s->progress.position)
+        return;
+    s->progress.position = held;
+    invalidate(bar, false);
+}
+
+int dialog_system::progress_position(handle bar) const {
+    const window_state* s = find(bar);
+    return s ? s->progress.position : 0;
 }
 
 void dialog_system::slider_set_range(handle slider, int minimum, int maximum) {
@@ -839,6 +897,7 @@ int dialog_system::list_insert_row(handle list, int index, std::u16string_view t
     index = std::clamp(index, 0, count);
     s->list.rows.insert(s->list.rows.begin() + index,
                         std::vector<std::u16string>{std::u16string(text)});
+    s->list.row_data.insert(s->list.row_data.begin() + index, 0);
     if (s->list.selection >= index)
         ++s->list.selection;
     invalidate(list, false);
@@ -871,6 +930,21 @@ std::u16string dialog_system::list_text(handle list, int row, int column) const 
                                                    : std::u16string();
 }
 
+bool dialog_system::list_set_row_data(handle list, int row, std::intptr_t value) {
+    window_state* s = find(list);
+    if (!s || row < 0 || row >= static_cast<int>(s->list.row_data.size()))
+        return false;
+    s->list.row_data[static_cast<std::size_t>(row)] = value;
+    return true;
+}
+
+std::intptr_t dialog_system::list_row_data(handle list, int row) const {
+    const window_state* s = find(list);
+    if (!s || row < 0 || row >= static_cast<int>(s->list.row_data.size()))
+        return -1;
+    return s->list.row_data[static_cast<std::size_t>(row)];
+}
+
 int dialog_system::list_row_count(handle list) const {
     const window_state* s = find(list);
     return s ? static_cast<int>(s->list.rows.size()) : 0;
@@ -881,6 +955,7 @@ void dialog_system::list_clear(handle list) {
     if (!s)
         return;
     s->list.rows.clear();
+    s->list.row_data.clear();
     s->list.selection = -1;
     s->list.top = 0;
     invalidate(list, false);
@@ -917,6 +992,8 @@ int dialog_system::list_top(handle list) const {
 
 int dialog_system::list_header_height(handle list) const {
     const window_state* s = find(list);
+    if (s && !(s->style & style::report))
+        return 0;
     return (s && s->font ? s->font->height() : 12) + 6;
 }
 

@@ -67,6 +67,11 @@ std::string state_words(const dialog_system& system, const window_state& s) {
         case control_kind::tooltip:
             out += system.tooltip_shown(s.self) ? " shown" : " waiting";
             break;
+        case control_kind::progress_bar:
+            out += " pos=" + std::to_string(s.progress.position) +
+                   " range=" + std::to_string(s.progress.minimum) + ".." +
+                   std::to_string(s.progress.maximum);
+            break;
         default:
             break;
     }

@@ -365,6 +365,10 @@ void dialog_system::trace_dialog_message(const window_state& dialog, std::uint32
         case WM_DPICHANGED:
             e.lparam = 0;
             break;
+        case WM_CTLCOLORSTATIC:
+            e.wparam = 0;
+            e.lparam = id_of(reinterpret_cast<handle>(lparam));
+            break;
         default:
             e.lparam = lparam;
             break;

@@ -108,6 +108,7 @@ std::string to_string(const trace_entry& entry);
 
 struct combo_data {
     std::vector<std::u16string> items;
+    std::vector<std::intptr_t> item_data;  // one value per item (0 until set)
     int selection = -1;
     bool dropped = false;
     int dropped_width = 0;  // the list's least width (0: the control's)
@@ -122,6 +123,13 @@ struct slider_data {
     int line = 1;
     int page = 0;  // 0: a fifth of the range
     bool tracking = false;
+};
+
+struct progress_data {
+    int minimum = 0;
+    int maximum = 100;
+    int position = 0;
+    int step = 10;
 };
 
 struct tab_data {
@@ -144,6 +152,7 @@ struct list_view_data {
     std::vector<list_column> columns;
     // One entry per row, one text per column (missing texts are empty).
     std::vector<std::vector<std::u16string>> rows;
+    std::vector<std::intptr_t> row_data;  // one value per row (0 until set)
     int selection = -1;
     int top = 0;  // the first row shown
 };
@@ -192,10 +201,15 @@ struct window_state {
     std::vector<handle> children;  // top of the z-order first
     bool needs_paint = true;
     int paints = 0;  // WM_PAINT messages handled
+    // Labels and read-only edits: the colours their parent gave at the last
+    // paint (WM_CTLCOLORSTATIC), when it gave any.
+    bool coloured = false;
+    static_colours colours;
     int erases = 0;  // repaints asked for with the background erased
     std::unique_ptr<dialog_data> dialog;
     combo_data combo;
     slider_data slider;
+    progress_data progress;
     tab_data tab;
     edit_data edit;
     list_view_data list;
@@ -321,6 +335,10 @@ public:
     int combo_selection(handle combo) const;
     int combo_count(handle combo) const;
     std::u16string combo_item(handle combo, int index) const;
+    // An item's value (CB_SETITEMDATA / CB_GETITEMDATA); reading an item
+    // that does not exist gives -1 (CB_ERR), setting it false.
+    bool combo_set_item_data(handle combo, int index, std::intptr_t value);
+    std::intptr_t combo_item_data(handle combo, int index) const;
     int combo_dropped_width(handle combo) const;
     void set_combo_dropped_width(handle combo, int width);
 
@@ -330,6 +348,13 @@ public:
     void slider_set_position(handle slider, int position);
     int slider_position(handle slider) const;
     void slider_set_steps(handle slider, int line, int page);
+
+    // Progress bars: the range, the step, and the position held to the
+    // range.
+    void progress_set_range(handle bar, int minimum, int maximum);
+    void progress_set_step(handle bar, int step);
+    void progress_set_position(handle bar, int position);
+    int progress_position(handle bar) const;
 
     // Tab controls.
     int tab_insert(handle tabs, int index, std::u16string_view text);
@@ -357,12 +382,17 @@ public:
     bool list_set_text(handle list, int row, int column, std::u16string_view text);
     std::u16string list_text(handle list, int row, int column) const;
     int list_row_count(handle list) const;
+    // A row's value; reading a row that does not exist gives -1, setting
+    // it false.
+    bool list_set_row_data(handle list, int row, std::intptr_t value);
+    std::intptr_t list_row_data(handle list, int row) const;
     void list_clear(handle list);
     // Selects a row (-1: none) and scrolls it into view.
     void list_select(handle list, int row);
     int list_selection(handle list) const;
     int list_top(handle list) const;
-    // The header's and each row's height in pixels, and the rows that fit.
+    // The header's (0 for a plain list, without style::report) and each
+    // row's height in pixels, and the rows that fit.
     int list_header_height(handle list) const;
     int list_row_height(handle list) const;
     int list_visible_rows(handle list) const;

@@ -32,6 +32,8 @@ const char* kind_name(control_kind kind) {
             return "image_view";
         case control_kind::tooltip:
             return "tooltip";
+        case control_kind::progress_bar:
+            return "progress_bar";
     }
     return "unknown";
 }

@@ -31,6 +31,7 @@ enum class control_kind : std::uint8_t {
     image_view,    // owner-drawn picture (WM_DRAWITEM to the dialog)
     list_view,     // rows of columns under a header (report view)
     tooltip,       // an explanation balloon owned by a control
+    progress_bar,  // a bar filled to its position within its range
 };
 
 // The kind's name as dumps print it ("button", "check_box", ...).
@@ -104,6 +105,11 @@ inline constexpr std::uint32_t WM_INITDIALOG = 0x0110;
 inline constexpr std::uint32_t WM_HSCROLL = 0x0114;
 inline constexpr std::uint32_t WM_VSCROLL = 0x0115;
 inline constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215;
+// To a static control's parent before the control is painted (labels and
+// read-only edits): wParam points to the control's static_colours, lParam is
+// the control; a non-zero answer (the background brush) makes the control
+// take those colours.
+inline constexpr std::uint32_t WM_CTLCOLORSTATIC = 0x0138;
 
 // WM_COMMAND notification codes (high word of wParam).
 inline constexpr std::uint16_t BN_CLICKED = 0;
@@ -133,6 +139,15 @@ inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;
 
 namespace platform::dialog {
+
+// What WM_CTLCOLORSTATIC's wParam points to: the text and background
+// colours (COLORREF, 0x00BBGGRR) and whether the background is filled.
+struct static_colours {
+    bool opaque = false;
+    std::uint32_t text = 0;
+    std::uint32_t background = 0;
+    friend bool operator==(const static_colours&, const static_colours&) = default;
+};
 
 // The header of a WM_NOTIFY message, which lParam points to.
 struct notify_header {

@@ -10,6 +10,7 @@
 #include "gamedata/party/valets.h"
 #include "gamedata/party/youriki.h"
 #include "platform/codepage.h"
+#include "script/gamedata_api/data_functions.h"
 #include "script/host/host_extensions.h"
 
 namespace tavrin::data {
@@ -198,6 +199,7 @@ void bind_to_global_for_lua(lua_State* state) {
 
 void install_script_functions() {
     SetBindToGlobalRegistration(bind_to_global_for_lua);
+    install_data_script_functions();
 }
 
 }  // namespace tavrin::data

@@ -55,7 +55,8 @@ public:
 
 // Sets the seven globals in `state`.
 void bind_to_global_for_lua(lua_State* state);
-// Hands bind_to_global_for_lua to the script host.
+// Hands bind_to_global_for_lua to the script host and installs the rows of
+// script/gamedata_api/data_functions.h.
 void install_script_functions();
 
 // The Lua functions, for tests.

@@ -239,6 +239,24 @@ TEST_F(HeadlessRun, RunsBlackFramesWithAnEmptyStackAndEndsCleanly) {
     EXPECT_LT(input, static_cast<std::ptrdiff_t>(lines.size()));
 }
 
+TEST_F(HeadlessRun, AChosenPadIsTakenFromTheStoredIdentity) {
+    const struct {
+        std::uint32_t state;
+        std::uint32_t identity;
+        const char16_t* line;
+    } cases[] = {{1, 2, u"  User index: 2"}, {0, 2, u"  User index: 0"}};
+    for (const auto& c : cases) {
+        RegWriteDword(c.state, u"main", u"PadState");
+        RegWriteDword(c.identity, u"main", u"PadIdentity");
+        LaunchOptions options;
+        options.frame_limit = 1;
+        EXPECT_EQ(RunApplication(options), 0);
+        const auto lines = LogLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.state;
+        ResetShellState();
+    }
+}
+
 TEST_F(HeadlessRun, TheReportNamesWhatRunsAndShowsPathsAsTheShellDoes) {
     LaunchOptions options;
     options.frame_limit = 1;

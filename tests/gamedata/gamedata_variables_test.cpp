@@ -164,11 +164,15 @@ TEST_F(Variables, ScriptOperationsConvertNumbers) {
     DAT_SetSigned(9, 2.9);
     EXPECT_EQ(get_int_value(9), 2);
     DAT_SetSigned(10, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(get_int_value(10), 0);
+    EXPECT_EQ(get_int_value(10), -2147483647 - 1);
     DAT_SetSigned(11, 1e30);
-    EXPECT_EQ(get_int_value(11), 2147483647);
+    EXPECT_EQ(get_int_value(11), -2147483647 - 1);
     DAT_SetUnsigned(12, -5);
-    EXPECT_EQ(get_int_value(12), 0);
+    EXPECT_EQ(get_int_value(12), -1);
+    DAT_SetUnsigned(13, -0.5);
+    EXPECT_EQ(get_int_value(13), 0);
+    DAT_SetUnsigned(14, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(get_int_value(14), -1);
     DAT_SetReal(3, 1.25);
     EXPECT_EQ(DAT_GetReal(3), 1.25);
     EXPECT_EQ(DAT_GetReal(4), 0.0);

@@ -10,17 +10,20 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "screen/kit/shot_compare.h"
+#include "support/lang_tree.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace dialog_tool_test {
 
-int RunGametool(const std::string& arguments, const std::filesystem::path& output) {
-    const std::string command = "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 \"" TAVRIN_GAMETOOL
-                                "\" " +
-                                arguments + " >\"" + output.string() + "\" 2>&1";
+int RunGametool(const std::string& arguments, const std::filesystem::path& output,
+                const std::string& environment = {}) {
+    const std::string command =
+        environment + "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 \"" TAVRIN_GAMETOOL "\" " +
+        arguments + " >\"" + output.string() + "\" 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -99,6 +102,95 @@ TEST(DialogTool, TheAboutBoxAndTheSafeStartNoticeMatchTheirReviewedPictures) {
             screen_testing::compare_shot(shot, golden, shot_path);
         EXPECT_TRUE(result.pass) << result.message;
     }
+}
+
+void ExpectReviewed(const std::filesystem::path& shot_path, const std::string& name) {
+    screen_kit::shot_t shot;
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "shell/fixtures" / name, golden, error))
+        << error;
+    const screen_testing::compare_result_t result =
+        screen_testing::compare_shot(shot, golden, shot_path);
+    EXPECT_TRUE(result.pass) << name << ": " << result.message;
+}
+
+TEST(DialogTool, TheSystemInformationPageInBothViewsMatchesItsReviewedPictures) {
+    testing_support::temp_dir dir;
+    for (const char* view : {"", " --detail"}) {
+        const std::string name = std::string("dialog_131_tab4") + (*view ? "_detail" : "") + ".png";
+        const std::filesystem::path shot_path = dir.path() / name;
+        ASSERT_EQ(RunGametool(std::string("dialog 131 --tab 4 --sample") + view + " --shot \"" +
+                                  shot_path.string() + "\"",
+                              dir.path() / "log.txt"),
+                  0)
+            << Read(dir.path() / "log.txt");
+        ExpectReviewed(shot_path, name);
+    }
+}
+
+// A program folder with two languages, and a settings store of its own.
+std::string LanguageSetup(const std::filesystem::path& dir) {
+    const std::filesystem::path program = dir / "languages";
+    std::filesystem::create_directories(program / "lang_en-US");
+    std::filesystem::create_directories(program / "lang_ja-JP");
+    std::filesystem::create_directories(dir / "config");
+    const std::pair<const char*, nlohmann::json> files[] = {
+        {"lang_en-US.bin", {{"1033", lang_testing::Entry("English", "en-US", 1033)}}},
+        {"lang_ja-JP.bin", {{"1041", lang_testing::Entry("Japanese", "ja-JP", 1041)}}},
+    };
+    for (const auto& [file, settings] : files) {
+        std::ofstream out(program / file, std::ios::binary);
+        out << lang_testing::Cbor({{"settings", settings}});
+    }
+    return "--program-folder \"" + program.string() + "\"";
+}
+
+TEST(DialogTool, TheLanguageChoiceOnTheFirstRunMatchesItsReviewedPicture) {
+    testing_support::temp_dir dir;
+    const std::string folder = LanguageSetup(dir.path());
+    const std::string env = "env -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 XDG_CONFIG_HOME=\"" +
+                            (dir.path() / "config").string() + "\" ";
+    const std::filesystem::path shot_path = dir.path() / "dialog_235.png";
+    ASSERT_EQ(RunGametool("dialog 235 " + folder + " --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt", env),
+              0)
+        << Read(dir.path() / "log.txt");
+    ExpectReviewed(shot_path, "dialog_235.png");
+    ASSERT_EQ(RunGametool("dialog 235 " + folder + " --dump", dir.path() / "dump.txt", env), 0);
+    const std::string dump = Read(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("  1439 list_view \"\" visible enabled"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  1 button \"Next\" visible enabled"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  2 button \"Exit\" visible enabled"), std::string::npos) << dump;
+}
+
+TEST(DialogTool, TheUpdateDownloadAndTheUploadMatchTheirReviewedPictures) {
+    testing_support::temp_dir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"147 --progress 433", "dialog_147_433.png"},
+        {"142", "dialog_142.png"},
+    };
+    for (const auto& [arguments, name] : cases) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path shot_path = dir.path() / name;
+        ASSERT_EQ(RunGametool(
+                      std::string("dialog ") + arguments + " --shot \"" + shot_path.string() + "\"",
+                      dir.path() / "log.txt"),
+                  0)
+            << Read(dir.path() / "log.txt");
+        ExpectReviewed(shot_path, name);
+    }
+    ASSERT_EQ(RunGametool("dialog 147 --progress 433 --dump", dir.path() / "dump.txt"), 0);
+    const std::string dump = Read(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("  1301 label \"Downloading setup.exe (665KB/1.50MB)\\n43.3% Completed.\""),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("  1302 progress_bar \"\" visible enabled pos=433 range=0..1000"),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(RunGametool("dialog 147 --progress 1001", dir.path() / "log.txt"), 2);
 }
 
 TEST(DialogTool, TheDumpsShowTheNoticesStates) {

@@ -133,6 +133,28 @@ TEST_F(VariableFile, AMissingFileGivesNoRows) {
 
 // --- The dialog -------------------------------------------------------------------------------
 
+// The list's window belongs to its back end, as in the game: it goes when the
+// list drops the back end, while the list that handles its messages lives.
+class OwningBackend final : public dlg::backend {
+public:
+    OwningBackend(void*& shown, void* window, dlg::size size)
+        : shown_(shown), window_(window), inner_(window, size) {}
+    ~OwningBackend() override {
+        if (shown_ == window_)
+            shown_ = nullptr;
+        platform::window::destroy_window(window_);
+    }
+    void* input_window() override { return inner_.input_window(); }
+    dlg::point to_screen(dlg::point client) override { return inner_.to_screen(client); }
+    dlg::size screen_size() override { return inner_.screen_size(); }
+    void present(dlg::dialog_system& system) override { inner_.present(system); }
+
+private:
+    void*& shown_;
+    void* window_;
+    dlg::headless_backend inner_;
+};
+
 class VariableList : public ShellDialogTest {
 protected:
     void SetUp() override {
@@ -152,7 +174,7 @@ protected:
             size_ = size;
             at_ = at;
             window_ = platform::window::create_message_window(std::move(procedure));
-            return std::make_unique<dlg::headless_backend>(window_, size);
+            return std::make_unique<OwningBackend>(window_, window_, size);
         };
         config.work_area = [] { return dlg::rect{0, 0, 1280, 720}; };
         config.activate_main_window = [this](dlg::backend&) { ++activations_; };
@@ -161,8 +183,6 @@ protected:
     }
     void TearDown() override {
         list_.reset();
-        if (window_)
-            platform::window::destroy_window(window_);
         GetScriptVariableTable().clear();
         ShellDialogTest::TearDown();
     }

@@ -1,7 +1,8 @@
 // gametool dialog: one of the program's dialog templates shown on its own,
 // with its procedure where the shell has one (128 the About box, 130 the
 // screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136
-// the text input): its windows listed, or drawn into a picture.
+// the text input, 235 the language choice; 147, the update download, at a
+// chosen progress): its windows listed, or drawn into a picture.
 
 #include <algorithm>
 #include <memory>
@@ -11,19 +12,25 @@
 
 #include "app/settings.h"
 #include "app/text_input.h"
+#include "base/system/system_report.h"
 #include "command.h"
 #include "device/dialog/dialog_backends.h"
 #include "platform/dialog/dialog_dump.h"
 #include "platform/dialog/dialog_system.h"
+#include "platform/format.h"
 #include "platform/png_writer.h"
 #include "platform/window.h"
 #include "shell/about_box.h"
 #include "shell/dialog_shell.h"
+#include "shell/dialog_utilities.h"
+#include "shell/language_dialog.h"
 #include "shell/options_sheet.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
 #include "shell/shell_install.h"
+#include "shell/system_page.h"
 #include "shell/text_input_window.h"
+#include "shell/update_check.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {
@@ -36,12 +43,18 @@ const topic_t& dialog_topic() {
         "dialog",
         "the program's dialog templates (128 the About box, 129 the variable list, 130 the "
         "screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136 the text "
-        "input)",
-        {{"show", "N [--tab I] [--mode M] [--dump] [--shot FILE.png] [--program-folder DIR]",
+        "input, 142 the screenshot upload, 147 the update download, 235 the language choice as "
+        "on the first run)",
+        {{"show",
+          "N [--tab I] [--mode M] [--progress P] [--sample] [--detail] [--dump] [--shot FILE.png] "
+          "[--program-folder DIR]",
           "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
-          "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen); --dump "
-          "lists its windows (id, kind, text, state, rectangle in pixels), --shot draws it into "
-          "a PNG (the dialog and a margin of 8 pixels)",
+          "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen; "
+          "--progress: the update download's per-mille 0-1000 of a 1.5 MB file, without "
+          "a download; --sample: the System Information page shows a fixed sample machine, not "
+          "this one; --detail: that page in its detailed view); --dump lists its windows (id, "
+          "kind, text, state, rectangle in pixels), --shot draws it into a PNG (the dialog and a "
+          "margin of 8 pixels)",
           dialog_show}},
         "show"};
     return topic;
@@ -73,10 +86,52 @@ bool WriteShot(const platform::image& frame, const platform::dialog::rect& dialo
     return true;
 }
 
+// A fixed machine for the System Information page, so that its pictures
+// are the same everywhere.
+shell::SystemPageSources SampleMachine() {
+    static const SystemInformation info = [] {
+        SystemInformation i{};
+        const std::string cpu = "Sample Processor 8 Core @ 3.60GHz";
+        cpu.copy(i.processor_name, sizeof i.processor_name - 1);
+        i.cpu_frequency = 360000;
+        i.memory.total_phys = 16ull << 30;
+        const std::u16string os = u"Sample Linux 12 (x86_64) Linux 6.1.0";
+        os.copy(i.os_name, std::size(i.os_name) - 1);
+        return i;
+    }();
+    shell::SystemPageSources sources;
+    sources.system = [] { return &info; };
+    sources.drives = [] {
+        return std::vector<platform::drive_entry>{
+            {"/", "/dev/sda1", platform::kDriveFixed | platform::kDriveRoot},
+            {"/tmp", "tmpfs", platform::kDriveFixed | platform::kDriveTemporary}};
+    };
+    sources.drive_space = [](const platform::drive_entry& drive, platform::drive_space* space) {
+        space->label = drive.mount_point == "/" ? u"system" : u"";
+        space->free_bytes = 120ull << 30;
+        space->total_bytes = 500ull << 30;
+        return true;
+    };
+    sources.read_log = [] {
+        return std::optional<std::u16string>(
+            u"\r\n[Information]\r\nCPU Vendor:      SampleVendor\r\nCPU Frequency:   "
+            u"3.60GHz\r\nOS:              Sample Linux 12\r\nMemory:          16.00GB\r\n");
+    };
+    sources.adapter = [] {
+        return shell::DeviceVersion{u"Sample Graphics Adapter",
+                                    23ull << 48 | 1ull << 32 | 4ull << 16 | 1000};
+    };
+    sources.sound_devices = [] {
+        return std::vector<shell::DeviceVersion>{
+            {u"Sample Sound Device", 2ull << 48 | 30ull << 32 | 5ull << 16}};
+    };
+    return sources;
+}
+
 int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(args, {"--tab", "--mode", "--shot", "--program-folder"},
-                         "gametool dialog show", parsed, err, {"--dump"})) {
+    if (!parse_arguments(args, {"--tab", "--mode", "--progress", "--shot", "--program-folder"},
+                         "gametool dialog show", parsed, err, {"--dump", "--sample", "--detail"})) {
         return 2;
     }
     std::int32_t number = 0;
@@ -92,6 +147,13 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!parsed.option("--mode").empty() &&
         (!parse_int32_argument(parsed.option("--mode"), mode) || mode < 0 || mode > 1)) {
         err << "gametool dialog: --mode takes 0 or 1\n";
+        return 2;
+    }
+    std::int32_t progress = 0;
+    if (!parsed.option("--progress").empty() &&
+        (!parse_int32_argument(parsed.option("--progress"), progress) || progress < 0 ||
+         progress > 1000)) {
+        err << "gametool dialog: --progress takes 0 to 1000\n";
         return 2;
     }
     if (!parsed.option("--program-folder").empty())
@@ -129,6 +191,9 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
     int status = 0;
     {
         shell::DialogShell dialogs(config);
+        if (parsed.flag("--sample"))
+            dialogs.pages()[4] = {
+                135, [&dialogs] { return shell::MakeSystemPage(dialogs, SampleMachine()); }};
         const platform::dialog::dialog_template* t = dialogs.templates().find(number);
         if (!t) {
             err << "gametool dialog: no template " << number << "\n";
@@ -150,6 +215,9 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 param = mode;
             } else if (number == 134) {
                 procedure = shell::MakeSafeStartProcedure(dialogs);
+            } else if (number == 235) {
+                procedure = shell::MakeLanguageProcedure(dialogs);
+                param = 1;
             }
             const platform::dialog::handle dialog =
                 system ? system->create_dialog(*t, nullptr, std::move(procedure), param) : nullptr;
@@ -157,6 +225,22 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 err << "gametool dialog: dialog " << number << " could not be made\n";
                 status = 1;
             } else {
+                const platform::dialog::handle page = dialogs.sheet().page;
+                if (number == 131 && parsed.flag("--detail") && page) {
+                    system->check_button(page, shell::kSysDetailToggle, BST_CHECKED);
+                    system->send_message(page, WM_COMMAND, shell::kSysDetailToggle, 0);
+                }
+                if (number == 147) {
+                    // The dialog as a download shows it; no worker runs.
+                    constexpr std::uint64_t kSize = 1536 * 1024;
+                    system->set_text(dialog, platform::format(shell::ApplicationText(152), "Update",
+                                                              1, 5, u'b'));
+                    system->progress_set_range(system->item(dialog, shell::kDownloadProgress), 0,
+                                               1000);
+                    shell::ShowDownloadProgress(*system, dialog, "setup.exe",
+                                                kSize * static_cast<std::uint64_t>(progress) / 1000,
+                                                kSize, progress);
+                }
                 system->present();
                 if (parsed.flag("--dump"))
                     out << platform::dialog::dump_window(*system, dialog);

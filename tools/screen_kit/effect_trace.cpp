@@ -10,6 +10,8 @@
 #include "device/texture/d3d_texture.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/effect.h"
+#include "effect/runtime/effect_light.h"
+#include "effect/runtime/effect_model.h"
 #include "effect/runtime/tracks.h"
 #include "effect/runtime/vertex_mgr.h"
 #include "tools/screen_kit/frame_driver.h"
@@ -138,6 +140,64 @@ void effect_trace_t::billboards(const tavrin::effect::runtime_t& runtime) {
             add_track(line, "uv", b->uv_track);
             out_.add(line);
         }
+    }
+}
+
+void effect_trace_t::models(const tavrin::effect::runtime_t& runtime) {
+    for (std::int32_t slot = 0; slot < runtime.effect_count; ++slot) {
+        const auto* const m =
+            dynamic_cast<const tavrin::effect::CEffectModel*>(runtime.effects[slot]);
+        if (m == nullptr)
+            continue;
+        const D3DTexture* const texture = m->texture.get();
+        const tavrin::effect::EffectModelParam& b = m->base;
+        trace_line_t line("model");
+        line.integer("step", step())
+            .integer("slot", slot)
+            .text("class", effect_class_name(*m))
+            .integer("category", m->category)
+            .number("lifetime", m->lifetime)
+            .number("time", m->time)
+            .vector("base_pos", {b.position[0], b.position[1], b.position[2]})
+            .vector("base_scale", {b.scale[0], b.scale[1], b.scale[2]})
+            .number("base_angle", b.angle)
+            .colour("base_first", b.first_colour)
+            .colour("base_last", b.last_colour)
+            .vector("base_uv", {b.uv[0], b.uv[1], b.uv[2], b.uv[3]})
+            .vector("pos", {m->position[0], m->position[1], m->position[2]})
+            .vector("scale", {m->scale[0], m->scale[1], m->scale[2]})
+            .vector("axis", {m->axis[0], m->axis[1], m->axis[2]})
+            .number("angle", m->angle)
+            .colour("first", m->first_colour)
+            .colour("last", m->last_colour)
+            .vector("uv", {m->uv[0], m->uv[1], m->uv[2], m->uv[3]})
+            .integer("face_camera", m->face_camera)
+            .integer("turn_to_axis", m->turn_to_axis)
+            .integer("cull", m->cull)
+            .integer("depth_test", m->depth_test)
+            .integer("clip", m->clip_plane_enabled)
+            .integer("address", m->address_mode)
+            .text("texture", texture != nullptr ? texture->DisplayName(u"unnamed") : u"none")
+            .integer("segments", m->model.segments)
+            .integer("rings", m->model.rings);
+        add_track(line, "position", m->position_track);
+        add_track(line, "scale", m->scale_track);
+        add_track(line, "angle", m->angle_track);
+        add_track(line, "uv", m->uv_track);
+        add_track(line, "first", m->first_colour_track);
+        add_track(line, "last", m->last_colour_track);
+        add_track(line, "alpha", m->alpha_track);
+        out_.add(line);
+    }
+}
+
+void effect_trace_t::lights(const tavrin::effect::runtime_t& runtime) {
+    for (const tavrin::effect::efEffect::CLight* const light : runtime.lights) {
+        out_.add(trace_line_t("light")
+                     .integer("step", step())
+                     .integer("index", light->device_index)
+                     .number("level", light->fade_level)
+                     .number("range", light->light.Range));
     }
 }
 

@@ -23,6 +23,21 @@
 // of the seven tracks (position, size, pivot, rotation, colour, alpha, uv)
 // gives its function and, unless it is the default, its curve (or
 // "_phase" in hundredths) and two blocks.
+//
+// One "model" line per registered procedural model in slot order, with
+// the base record ("base_"), the current values, the flags, the texture and
+// the seven tracks (position, scale, angle, uv, first, last, alpha):
+//
+//   model step=3 slot=2 class="CEffectModel" category=2 lifetime=1 time=0.05
+//   base_pos=(0,0,0) ... pos=(0,0.1,0) scale=(1,1,1) axis=(0,1,0) angle=0
+//   first=0xFFFFFFFF last=0xFFFFFFFF uv=(0,0,1,1) face_camera=0
+//   turn_to_axis=0 cull=0 depth_test=1 clip=0 address=1 texture="none"
+//   segments=32 rings=1 position_track="TrackRate3" ...
+//
+// One "light" line per live light effect in list order: its device index
+// (-1 for none), its fade level and its range.
+//
+//   light step=3 index=1 level=0.25 range=2.4674
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +73,10 @@ public:
     void registry(const tavrin::effect::runtime_t& runtime);
     // The lines of every registered billboard.
     void billboards(const tavrin::effect::runtime_t& runtime);
+    // The lines of every registered procedural model.
+    void models(const tavrin::effect::runtime_t& runtime);
+    // The lines of every live light effect.
+    void lights(const tavrin::effect::runtime_t& runtime);
     // A listener for runtime_t::se_listener that writes the "se" lines.
     std::function<void(const tavrin::effect::se_start_t&)> se_listener();
 

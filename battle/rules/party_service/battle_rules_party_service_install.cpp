@@ -19,7 +19,8 @@ party_env_t program_party_env() {
 }  // namespace
 
 void install_party_service() {
-    static party_battle_port_t& port = *new party_battle_port_t(program_party_env);
+    static party_battle_port_t& port =
+        *new party_battle_port_t(program_party_env, program_battle_link());
     InstallPort<data::battle_port_t>(&port);
 }
 

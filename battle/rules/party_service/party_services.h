@@ -71,13 +71,17 @@ bool set_player_row(party_env_t& env, std::int32_t x, std::int32_t z, std::int32
 // The game data's view of the battle's player switch.
 class party_battle_port_t final : public data::battle_port_t {
 public:
-    explicit party_battle_port_t(party_env_t (*env)()) : env_(env) {}
+    party_battle_port_t(party_env_t (*env)(), data::battle_link_t& link) : env_(env), link_(link) {}
     bool battle_running() override;
     // set_active_player (id, mode 1, force false); the id 0 is refused.
     bool set_active_player(std::int32_t id) override;
+    // The link to the battle that holds the generators item generation draws
+    // from while a battle runs.
+    data::battle_link_t& link() override { return link_; }
 
 private:
     party_env_t (*env_)();
+    data::battle_link_t& link_;
 };
 
 }  // namespace tavrin::battle

@@ -9,6 +9,7 @@
 #include "gamedata/common/battle_port.h"
 #include "gamedata/saved_state_reset.h"
 #include "gamedata/state/variables.h"
+#include "gamedata/tables/battle_link.h"
 #include "support/port_swap.h"
 
 namespace party_service_install_test {
@@ -43,6 +44,17 @@ TEST_F(PartyServiceInstall, TheProgramsPortSwitchesThePlayerWithoutABattle) {
     EXPECT_EQ(data::get_int_value(0), 0);
     EXPECT_TRUE(port->set_active_player(30));
     EXPECT_EQ(data::get_int_value(0), 30);
+}
+
+TEST_F(PartyServiceInstall, ItemGenerationReachesTheProgramsBattleThroughThePort) {
+    port_testing::ReplacePort<data::battle_port_t>(nullptr);
+    tavrin::battle::install_party_service();
+    data::battle_port_t* port = FindPort<data::battle_port_t>();
+    ASSERT_NE(port, nullptr);
+    // Not the plain answer's link outside every battle: the program's one.
+    EXPECT_EQ(&port->link(), &tavrin::battle::program_battle_link());
+    EXPECT_NE(&port->link(), &data::battle_port_t::Plain().link());
+    EXPECT_FALSE(port->link().battle_running());
 }
 
 }  // namespace

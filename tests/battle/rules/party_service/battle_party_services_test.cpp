@@ -233,7 +233,7 @@ battle::party_env_t port_env() {
 
 TEST_F(PartyServices, TheGameDataPortSwitchesThroughTheServices) {
     port_env_value = env(false);
-    battle::party_battle_port_t port(&port_env);
+    battle::party_battle_port_t port(&port_env, tavrin::data::battle_port_t::Plain().link());
     EXPECT_FALSE(port.battle_running());
     EXPECT_FALSE(port.set_active_player(0));
     EXPECT_EQ(game().ints[0], 0);

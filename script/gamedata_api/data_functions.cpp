@@ -1,0 +1,292 @@
+#include "script/gamedata_api/data_functions.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <lua.hpp>
+
+#include "base/ports.h"
+#include "gamedata/common/battle_port.h"
+#include "gamedata/items/item_script.h"
+#include "gamedata/state/variables.h"
+#include "script/host/scenario_link.h"
+
+namespace tavrin::data {
+
+namespace {
+
+using api::binding_call_t;
+using api::function_row_t;
+using api::result_kind;
+
+// Flag words cross the script boundary as signed 32-bit numbers: a word
+// with bit 31 set reads as a negative number, and a flag argument is taken
+// signed (so 4294967295 arrives as 0x80000000; scripts pass -1 for every
+// bit).
+double flag_number(std::uint32_t word) {
+    return static_cast<std::int32_t>(word);
+}
+std::uint32_t flag_argument(const binding_call_t& call, int position) {
+    return static_cast<std::uint32_t>(call.int32(position));
+}
+
+void push_utf8(binding_call_t& call, const std::u8string& text) {
+    call.return_text(reinterpret_cast<const char*>(text.c_str()));
+}
+
+// ---- the import functions: nothing to import.
+
+void salvage_imported_body(binding_call_t&) {}
+void apply_imported_body(binding_call_t& call) {
+    call.return_boolean(false);
+}
+void reset_cannot_import_items_body(binding_call_t&) {}
+
+// ---- typed values
+
+void get_signed_body(binding_call_t& call) {
+    call.return_number(DAT_GetSigned(call.number(1)));
+}
+void get_unsigned_body(binding_call_t& call) {
+    call.return_number(DAT_GetUnsigned(call.number(1)));
+}
+void set_signed_body(binding_call_t& call) {
+    DAT_SetSigned(call.number(1), call.number(2));
+}
+void set_unsigned_body(binding_call_t& call) {
+    DAT_SetUnsigned(call.number(1), call.number(2));
+}
+void get_real_body(binding_call_t& call) {
+    call.return_number(DAT_GetReal(call.number(1)));
+}
+void set_real_body(binding_call_t& call) {
+    DAT_SetReal(call.number(1), call.number(2));
+}
+void get_string_body(binding_call_t& call) {
+    const basic_string_t<char8_t> text = DAT_GetString(call.number(1));
+    call.return_text(reinterpret_cast<const char*>(text.c_str()));
+}
+void set_string_body(binding_call_t& call) {
+    const char* text = call.text(2);  // nil clears as "" does
+    DAT_SetString(call.number(1), text != nullptr
+                                      ? std::u8string_view(reinterpret_cast<const char8_t*>(text))
+                                      : std::u8string_view());
+}
+
+// ---- the selected item
+
+void has_select_item_body(binding_call_t& call) {
+    call.return_boolean(DAT_HasSelectItem());
+}
+void unselect_item_body(binding_call_t&) {
+    DAT_UnselectItem();
+}
+void get_select_item_id_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemID());
+}
+void get_select_item_group_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemGroup());
+}
+void get_select_item_index_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemIndex());
+}
+void get_select_item_short_name_body(binding_call_t& call) {
+    push_utf8(call, DAT_GetSelectItemShortName());
+}
+void get_select_item_long_name_body(binding_call_t& call) {
+    push_utf8(call, DAT_GetSelectItemLongName());
+}
+void get_select_item_static_flags_body(binding_call_t& call) {
+    call.return_number(flag_number(DAT_GetSelectItemStaticFlags(call.int32(1))));
+}
+void get_select_item_flags_body(binding_call_t& call) {
+    call.return_number(flag_number(DAT_GetSelectItemFlags()));
+}
+void get_select_item_type_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemType());
+}
+void get_select_item_stack_init_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemStackInit(call.int32(1)));
+}
+void get_select_item_stack_limit_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemStackLimit(call.int32(1)));
+}
+void get_select_item_stack_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemStack());
+}
+void get_select_item_rot_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemRot());
+}
+void get_select_item_level_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemLevel());
+}
+void get_select_item_owner_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemOwner());
+}
+void get_select_item_appends_limit_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemAppendsLimit(call.int32(1)));
+}
+void get_select_item_appends_body(binding_call_t& call) {
+    call.return_number(DAT_GetSelectItemAppends());
+}
+void set_select_item_stack_body(binding_call_t& call) {
+    call.return_boolean(DAT_SetSelectItemStack(call.int32(1)));
+}
+void set_select_item_rot_body(binding_call_t& call) {
+    call.return_boolean(DAT_SetSelectItemRot(call.real32(1)));
+}
+void set_select_item_level_body(binding_call_t& call) {
+    call.return_boolean(DAT_SetSelectItemLevel(call.int32(1)));
+}
+void set_select_item_flags_body(binding_call_t& call) {
+    call.return_boolean(DAT_SetSelectItemFlags(flag_argument(call, 1)));
+}
+void set_select_equipment_auto_lf_body(binding_call_t& call) {
+    const std::int32_t floor = call.int32(1);
+    call.return_boolean(DAT_SetSelectEquopmentAutoLF(GetPort<battle_port_t>().link(), floor));
+}
+void make_item_body(binding_call_t& call) {
+    call.return_boolean(
+        DAT_MakeItem(call.int32(1), call.int32(2), call.int32(3), flag_argument(call, 4)));
+}
+
+// ---- the item lists
+
+void get_item_limit_body(binding_call_t& call) {
+    call.return_number(DAT_GetItemLimit());
+}
+void get_storage_limit_body(binding_call_t& call) {
+    call.return_number(DAT_GetStorageLimit());
+}
+void set_item_limit_body(binding_call_t& call) {
+    DAT_SetItemLimit(call.int32(1));
+}
+void set_storage_limit_body(binding_call_t& call) {
+    DAT_SetStorageLimit(call.int32(1));
+}
+void get_item_count_body(binding_call_t& call) {
+    call.return_number(DAT_GetItemCount(call.int32(1)));
+}
+void get_storage_count_body(binding_call_t& call) {
+    call.return_number(DAT_GetStorageCount());
+}
+void get_delivery_count_body(binding_call_t& call) {
+    call.return_number(DAT_GetDeliveryCount());
+}
+void select_item_body(binding_call_t& call) {
+    call.return_boolean(DAT_SelectItem(call.int32(1)));
+}
+void select_storage_body(binding_call_t& call) {
+    call.return_boolean(DAT_SelectStorage(call.int32(1)));
+}
+void select_delivery_body(binding_call_t& call) {
+    call.return_boolean(DAT_SelectDelivery(call.int32(1)));
+}
+void has_item_body(binding_call_t& call) {
+    call.return_boolean(DAT_HasItem(call.int32(1)));
+}
+void has_storage_body(binding_call_t& call) {
+    call.return_boolean(DAT_HasStorage(call.int32(1)));
+}
+void has_delivery_body(binding_call_t& call) {
+    call.return_boolean(DAT_HasDelivery(call.int32(1)));
+}
+void find_item_body(binding_call_t& call) {
+    call.return_boolean(DAT_FindItem());
+}
+void find_storage_body(binding_call_t& call) {
+    call.return_boolean(DAT_FindStorage());
+}
+void find_delivery_body(binding_call_t& call) {
+    call.return_boolean(DAT_FindDelivery());
+}
+
+constexpr result_kind kNone = result_kind::none;
+constexpr result_kind kNumber = result_kind::number;
+constexpr result_kind kBoolean = result_kind::boolean;
+constexpr result_kind kString = result_kind::string;
+constexpr std::uint8_t kRun = 4;
+
+// In the script API's registration order; the functions between these rows
+// in that order (status, players, valets, item-list changes) are registered
+// by their own tables.
+constexpr function_row_t kDataFunctions[] = {
+    // Typed values and the import functions.
+    {"BTL_SalvageImported", "", kNone, salvage_imported_body, kRun},
+    {"BTL_ApplyImported", "", kBoolean, apply_imported_body, kRun},
+    {"BTL_ResetCannotImportItems", "", kNone, reset_cannot_import_items_body, kRun},
+    {"DAT_GetSigned", "n", kNumber, get_signed_body, kRun},
+    {"DAT_GetUnsigned", "n", kNumber, get_unsigned_body, kRun},
+    {"DAT_SetSigned", "nn", kNone, set_signed_body, kRun},
+    {"DAT_SetUnsigned", "nn", kNone, set_unsigned_body, kRun},
+    {"DAT_GetReal", "n", kNumber, get_real_body, kRun},
+    {"DAT_SetReal", "nn", kNone, set_real_body, kRun},
+    {"DAT_GetString", "n", kString, get_string_body, kRun},
+    {"DAT_SetString", "ns", kNone, set_string_body, kRun},
+    // The selected item.
+    {"DAT_HasSelectItem", "", kBoolean, has_select_item_body, kRun},
+    {"DAT_UnselectItem", "", kNone, unselect_item_body, kRun},
+    {"DAT_GetSelectItemID", "", kNumber, get_select_item_id_body, kRun},
+    {"DAT_GetSelectItemGroup", "", kNumber, get_select_item_group_body, kRun},
+    {"DAT_GetSelectItemIndex", "", kNumber, get_select_item_index_body, kRun},
+    {"_DAT_GetSelectItemShortName", "", kString, get_select_item_short_name_body, kRun},
+    {"_DAT_GetSelectItemLongName", "", kString, get_select_item_long_name_body, kRun},
+    {"_DAT_GetSelectItemStaticFlags", "n", kNumber, get_select_item_static_flags_body, kRun},
+    {"DAT_GetSelectItemFlags", "", kNumber, get_select_item_flags_body, kRun},
+    {"DAT_GetSelectItemType", "", kNumber, get_select_item_type_body, kRun},
+    {"_DAT_GetSelectItemStackInit", "n", kNumber, get_select_item_stack_init_body, kRun},
+    {"_DAT_GetSelectItemStackLimit", "n", kNumber, get_select_item_stack_limit_body, kRun},
+    {"DAT_GetSelectItemStack", "", kNumber, get_select_item_stack_body, kRun},
+    {"DAT_GetSelectItemRot", "", kNumber, get_select_item_rot_body, kRun},
+    {"DAT_GetSelectItemLevel", "", kNumber, get_select_item_level_body, kRun},
+    {"DAT_GetSelectItemOwner", "", kNumber, get_select_item_owner_body, kRun},
+    {"_DAT_GetSelectItemAppendsLimit", "n", kNumber, get_select_item_appends_limit_body, kRun},
+    {"DAT_GetSelectItemAppends", "", kNumber, get_select_item_appends_body, kRun},
+    {"DAT_SetSelectItemStack", "n", kBoolean, set_select_item_stack_body, kRun},
+    {"DAT_SetSelectItemRot", "n", kBoolean, set_select_item_rot_body, kRun},
+    {"DAT_SetSelectItemLevel", "n", kBoolean, set_select_item_level_body, kRun},
+    {"DAT_SetSelectItemFlags", "n", kBoolean, set_select_item_flags_body, kRun},
+    {"DAT_SetSelectEquopmentAutoLF", "n", kBoolean, set_select_equipment_auto_lf_body, kRun},
+    {"_DAT_MakeItem", "nnnn", kBoolean, make_item_body, kRun},
+    // The item lists: limits, counts, selection by position, ids, finding.
+    {"DAT_GetItemLimit", "", kNumber, get_item_limit_body, kRun},
+    {"DAT_GetStorageLimit", "", kNumber, get_storage_limit_body, kRun},
+    {"DAT_SetItemLimit", "n", kNone, set_item_limit_body, kRun},
+    {"DAT_SetStorageLimit", "n", kNone, set_storage_limit_body, kRun},
+    {"_DAT_GetItemCount", "n", kNumber, get_item_count_body, kRun},
+    {"DAT_GetStorageCount", "", kNumber, get_storage_count_body, kRun},
+    {"DAT_GetDeliveryCount", "", kNumber, get_delivery_count_body, kRun},
+    {"DAT_SelectItem", "n", kBoolean, select_item_body, kRun},
+    {"DAT_SelectStorage", "n", kBoolean, select_storage_body, kRun},
+    {"DAT_SelectDelivery", "n", kBoolean, select_delivery_body, kRun},
+    {"DAT_HasItem", "n", kBoolean, has_item_body, kRun},
+    {"DAT_HasStorage", "n", kBoolean, has_storage_body, kRun},
+    {"DAT_HasDelivery", "n", kBoolean, has_delivery_body, kRun},
+    {"DAT_FindItem", "", kBoolean, find_item_body, kRun},
+    {"DAT_FindStorage", "", kBoolean, find_storage_body, kRun},
+    {"DAT_FindDelivery", "", kBoolean, find_delivery_body, kRun},
+};
+
+}  // namespace
+
+std::span<const function_row_t> data_script_functions() {
+    return kDataFunctions;
+}
+
+void register_data_script_functions(lua_State* state) {
+    if (state == nullptr) {
+        return;
+    }
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    for (const function_row_t& row : kDataFunctions) {
+        api::register_function(state, row);
+    }
+    lua_pop(state, 1);
+}
+
+void install_data_script_functions() {
+    AddScriptHostExtensionRegistrar(register_data_script_functions);
+}
+
+}  // namespace tavrin::data

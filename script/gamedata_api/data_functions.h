@@ -1,0 +1,29 @@
+#pragma once
+
+// The game data's functions of the script API's fourth run: the typed value
+// variables with the three import functions, the selected item and the item
+// list queries and selections. One signature row per function
+// (script/api/binding_frame.h), in the script API's registration order, each
+// a call of the game data's operation of the same name
+// (gamedata/state/variables.h, gamedata/items/item_script.h).
+// DAT_SetSelectEquopmentAutoLF reaches the battle through the battle port
+// (gamedata/common/battle_port.h).
+
+#include <span>
+
+#include "script/api/binding_frame.h"
+
+struct lua_State;
+
+namespace tavrin::data {
+
+// The rows, in registration order.
+std::span<const api::function_row_t> data_script_functions();
+
+// Publishes the rows into the global table of `state`.
+void register_data_script_functions(lua_State* state);
+// Adds register_data_script_functions to the script host's extension
+// registrars (install_script_functions runs it).
+void install_data_script_functions();
+
+}  // namespace tavrin::data
