@@ -724,8 +724,7 @@ public:
 
     // 1. The difficulty record of "Difficulty".
     const info::difficultyinf_t* difficulty = nullptr;
-    // 2. The 128-bit seed block ("seeds").
-    RandomState128 seeds{};
+    // 2. The seed block: on the state (seeds).
     // The presentation's generators, derived from the seed block when the
     // system is made (battle/state/data/seed_block.h).
     presentation_random_t presentation_random;
@@ -759,10 +758,7 @@ public:
     // 14. Saved in "general".
     std::unique_ptr<std::uint32_t> terrain_flags;
     // 15. The screen: found through the screen port (screen()), not held.
-    // 16-18. "rlocate", "rtrap", "reloc".
-    Xorshift::xorshift_t<64> placement_generator{0u, 0u};
-    Xorshift::xorshift_t<64> trap_generator{0u, 0u};
-    Xorshift::xorshift_t<64> relocation_generator{0u, 0u};
+    // 16-18. The generators "rlocate", "rtrap", "reloc": on the state.
     // 19. Made on first use; saved as "renemy".
     std::unique_ptr<race_distributer_t> race_distributer;
     // 20. While it lives, new actors are queued instead of made at once.
@@ -803,8 +799,7 @@ public:
     // 38. The player's passive flags and the best level they are for.
     std::int32_t passive_cache_key = 0;
     player_passive_flags_t passive_cache;
-    // 39-41. Views of members 2, 4 and 5.
-    RandomState128* seed_view = nullptr;
+    // 39-41. Views of members 2 (on the state: seed_view), 4 and 5.
     stratum_record_t* stratum_view = nullptr;
     std::uint32_t* serial_view = nullptr;
     // 42. Every unit by serial, ascending; floor objects are not in it.
@@ -816,12 +811,8 @@ public:
     // 45. The facade every presentation call goes through: `interface`, or
     // a facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
-    // 46-48. "ritem", "racqs", "rbomb".
-    Xorshift::xorshift_t<64> item_generator{0u, 0u};
-    generator_set_t acquisition_generators;
-    Xorshift::xorshift_t<64> bomb_generator{0u, 0u};
-    // 49. The generator the skill rules draw from: the trap generator.
-    Xorshift::xorshift_t<64>* rules_generator = nullptr;
+    // 46-49. The generators "ritem", "racqs", "rbomb" and the skill rules'
+    // generator: on the state.
     // 50, 51. The table "turn" and the rounds due: on the state.
     // 52. The cell index of the player's last recorded position; -1 none.
     std::int32_t player_cell = -1;

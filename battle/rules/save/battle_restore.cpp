@@ -334,16 +334,16 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     read_id_set_member(doc_member(root, "lyriki"), lyriki);
     read_darkness(floor_settings, root);
     // 7-9.
-    save::read_seed_bytes(binary_of(doc_member(root, "seeds")), seeds);
-    read_generator(doc_member(root, "reloc"), relocation_generator);
-    read_generator(doc_member(root, "rlocate"), placement_generator);
-    read_generator(doc_member(root, "ritem"), item_generator);
-    read_generator(doc_member(root, "rtrap"), trap_generator);
-    read_generator(doc_member(root, "rbomb"), bomb_generator);
+    save::read_seed_bytes(binary_of(doc_member(root, "seeds")), state_.seeds);
+    read_generator(doc_member(root, "reloc"), state_.relocation_generator);
+    read_generator(doc_member(root, "rlocate"), state_.placement_generator);
+    read_generator(doc_member(root, "ritem"), state_.item_generator);
+    read_generator(doc_member(root, "rtrap"), state_.trap_generator);
+    read_generator(doc_member(root, "rbomb"), state_.bomb_generator);
     if (const tdl::node_t& races = doc_member(root, "renemy"); races.is_array()) {
         if (race_distributer == nullptr) {
             race_distributer =
-                std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(seeds, 1, 0));
+                std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(state_.seeds, 1, 0));
             race_distributer->range = {0.0, 1.0};
             race_distributer->hit_margin = 0.5;
         }
@@ -354,7 +354,7 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     }
     const tdl::node_t& acquisitions = doc_member(root, "racqs");
     for (std::size_t i = 0; i < generator_set_t::member_count; ++i) {
-        read_generator(at(acquisitions, i), acquisition_generators[i]);
+        read_generator(at(acquisitions, i), state_.acquisition_generators[i]);
     }
     // 10-12.
     read_floor_state(*this);

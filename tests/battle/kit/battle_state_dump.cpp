@@ -85,14 +85,14 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
                     std::to_string(system.state().seen_turn_pc) + "," +
                     std::to_string(system.state().seen_turn_en));
     std::string generators = "generators placement " +
-                             state_hex64(system.placement_generator.state()) + " trap " +
-                             state_hex64(system.trap_generator.state()) + " relocation " +
-                             state_hex64(system.relocation_generator.state()) + " item " +
-                             state_hex64(system.item_generator.state()) + " acquisition";
-    for (const auto& member : system.acquisition_generators.members) {
+                             state_hex64(system.state().placement_generator.state()) + " trap " +
+                             state_hex64(system.state().trap_generator.state()) + " relocation " +
+                             state_hex64(system.state().relocation_generator.state()) + " item " +
+                             state_hex64(system.state().item_generator.state()) + " acquisition";
+    for (const auto& member : system.state().acquisition_generators.members) {
         generators += " " + state_hex64(member.state());
     }
-    generators += " bomb " + state_hex64(system.bomb_generator.state());
+    generators += " bomb " + state_hex64(system.state().bomb_generator.state());
     lines.push_back(generators);
     const auto& g = game.dungeon().g;
     for (std::size_t first = 0; first < g.size(); first += 10) {

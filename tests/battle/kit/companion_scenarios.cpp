@@ -82,8 +82,8 @@ std::shared_ptr<cs_unit::unit_t> cs_make(tavrin::battle::system_t& system, std::
         side.ally = cs_unit::side_t::ally_player;
         cs_unit::init_record_t init;
         cs_unit::make_init_record(init, &system, *system.serial_counter,
-                                  tavrin::info::find_unitinf(id), {x, y}, dir, side, system.seeds,
-                                  nullptr);
+                                  tavrin::info::find_unitinf(id), {x, y}, dir, side,
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -94,7 +94,7 @@ std::shared_ptr<cs_unit::unit_t> cs_make(tavrin::battle::system_t& system, std::
     side.ally = cs_unit::side_t::ally_valet;
     cs_unit::valet_init_record_t init;
     cs_unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
-                              {x, y}, dir, side, system.seeds, nullptr);
+                              {x, y}, dir, side, system.state().seeds, nullptr);
     auto made = tavrin::battle::make_valet_unit(init);
     system.add_unit(made);
     system.register_in_party_chain(made);

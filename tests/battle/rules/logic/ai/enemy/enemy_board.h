@@ -101,8 +101,8 @@ public:
         unit::side_t side;
         side.foe = foe;
         unit::make_init_record(init, &system(), *system().serial_counter,
-                               tavrin::info::find_unitinf(id), {x, y}, 4, side, system().seeds,
-                               nullptr);
+                               tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                               system().state().seeds, nullptr);
         auto made = std::make_shared<battle_kit::test_enemy_t>(init);
         system().add_unit(made);
         return made;

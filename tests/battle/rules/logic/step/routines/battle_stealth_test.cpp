@@ -277,8 +277,8 @@ TEST_F(StealthDecisions, ACompanionKeepsItsThreatUntilItDiesOrLeavesThenTakesThe
     unit::side_t side;
     side.ally = unit::side_t::ally_valet;
     unit::make_init_record(init, &board_.system(), *board_.system().serial_counter,
-                           tavrin::info::find_unitinf(500), {10, 2}, 4, side, board_.system().seeds,
-                           nullptr);
+                           tavrin::info::find_unitinf(500), {10, 2}, 4, side,
+                           board_.system().state().seeds, nullptr);
     auto valet = std::make_shared<battle_kit::test_valet_t>(init);
     board_.system().add_unit(valet);
     valet->stealthy = true;
