@@ -62,7 +62,8 @@ void headless_screen_t::end_screen() {
 }
 
 bool headless_screen_t::player_due() const {
-    return system_.seen_turn_pc == system_.turn_pc && system_.seen_turn_en == system_.turn_en;
+    return system_.state().seen_turn_pc == system_.state().turn_pc &&
+           system_.state().seen_turn_en == system_.state().turn_en;
 }
 
 bool headless_screen_t::is_busy() {

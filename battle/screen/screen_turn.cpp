@@ -117,13 +117,14 @@ void headless_screen_t::end_player_turn() {
     act::order_list_t orders;
     // The companions and enemies still owe acts of this turn: one more
     // plain step, nothing else.
-    if (system_.turn_pc > system_.turn_en && player != nullptr) {
+    if (system_.state().turn_pc > system_.state().turn_en && player != nullptr) {
         open_plain_step(orders, player.get(), flag, 1);
         return;
     }
-    system_.seen_turn_pc = system_.turn_pc;
-    system_.seen_turn_en = system_.turn_en;
-    note("turn end " + std::to_string(system_.turn_pc) + "," + std::to_string(system_.turn_en));
+    system_.state().seen_turn_pc = system_.state().turn_pc;
+    system_.state().seen_turn_en = system_.state().turn_en;
+    note("turn end " + std::to_string(system_.state().turn_pc) + "," +
+         std::to_string(system_.state().turn_en));
     if (system_.interface_view != nullptr) {
         system_.interface_view->state()->age_timed_entries();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
-// The state object of one dungeon battle. It owns the floor record, every
+// The mode object of one dungeon battle and, until the rest moves into its
+// state (state_t, battle/state/data/state.h, owned here and handed out by
+// state()), the battle's data. It owns the floor record, every
 // unit by serial (`units`), the floor objects (`lowers`), the party chain,
 // the floor settings, the battle's random streams and the presentation
 // facade through which the rules record what the screen must show. One
@@ -37,9 +39,10 @@
 #include "base/math/horizontal.h"
 #include "base/math/random.h"
 #include "battle/state/chain_key.h"
+#include "battle/state/data/seed_block.h"
+#include "battle/state/data/state.h"
 #include "battle/state/distributer.h"
 #include "battle/state/floor_settings.h"
-#include "battle/state/seed_block.h"
 #include "battle/state/visitor_ref.h"
 #include "core/core.h"
 #include "core/scene.h"
@@ -721,10 +724,9 @@ public:
 
     // 1. The difficulty record of "Difficulty".
     const info::difficultyinf_t* difficulty = nullptr;
-    // 2. The 128-bit seed block ("seeds").
-    RandomState128 seeds{};
+    // 2. The seed block: on the state (seeds).
     // The presentation's generators, derived from the seed block when the
-    // system is made (battle/state/seed_block.h).
+    // system is made (battle/state/data/seed_block.h).
     presentation_random_t presentation_random;
     // 3.
     floor_settings_t floor_settings;
@@ -756,10 +758,7 @@ public:
     // 14. Saved in "general".
     std::unique_ptr<std::uint32_t> terrain_flags;
     // 15. The screen: found through the screen port (screen()), not held.
-    // 16-18. "rlocate", "rtrap", "reloc".
-    Xorshift::xorshift_t<64> placement_generator{0u, 0u};
-    Xorshift::xorshift_t<64> trap_generator{0u, 0u};
-    Xorshift::xorshift_t<64> relocation_generator{0u, 0u};
+    // 16-18. The generators "rlocate", "rtrap", "reloc": on the state.
     // 19. Made on first use; saved as "renemy".
     std::unique_ptr<race_distributer_t> race_distributer;
     // 20. While it lives, new actors are queued instead of made at once.
@@ -800,8 +799,7 @@ public:
     // 38. The player's passive flags and the best level they are for.
     std::int32_t passive_cache_key = 0;
     player_passive_flags_t passive_cache;
-    // 39-41. Views of members 2, 4 and 5.
-    RandomState128* seed_view = nullptr;
+    // 39-41. Views of members 2 (on the state: seed_view), 4 and 5.
     stratum_record_t* stratum_view = nullptr;
     std::uint32_t* serial_view = nullptr;
     // 42. Every unit by serial, ascending; floor objects are not in it.
@@ -813,23 +811,9 @@ public:
     // 45. The facade every presentation call goes through: `interface`, or
     // a facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
-    // 46-48. "ritem", "racqs", "rbomb".
-    Xorshift::xorshift_t<64> item_generator{0u, 0u};
-    generator_set_t acquisition_generators;
-    Xorshift::xorshift_t<64> bomb_generator{0u, 0u};
-    // 49. The generator the skill rules draw from: the trap generator.
-    Xorshift::xorshift_t<64>* rules_generator = nullptr;
-    // 50. Table "turn".
-    std::uint32_t seen_turn_pc = 0;
-    std::uint32_t seen_turn_en = 0;
-    std::uint32_t turn_pc = 1;
-    std::uint32_t turn_ex = 0;
-    std::uint32_t turn_en = 1;
-    std::uint32_t turn_tw = 0;
-    // 51. Companions' round pending, enemies' round pending, a third.
-    bool valets_round_pending = true;
-    bool enemies_round_pending = true;
-    bool third_round_pending = false;
+    // 46-49. The generators "ritem", "racqs", "rbomb" and the skill rules'
+    // generator: on the state.
+    // 50, 51. The table "turn" and the rounds due: on the state.
     // 52. The cell index of the player's last recorded position; -1 none.
     std::int32_t player_cell = -1;
     // 53.
@@ -879,8 +863,7 @@ public:
     // exclamations. Null reads as its default, on.
     const std::int32_t* exclamation_setting = nullptr;
     // 66. The screen's block: on the screen (main_t::block).
-    // 67. After a restore: turn_en == 1.
-    bool first_enemy_turn = true;
+    // 67. On the state (first_enemy_turn).
     // 68. The held act unit that the turn driver sets and clears.
     std::weak_ptr<unit::unit_t> held_act_unit;
     // 69. Units by id for the screen's reveal.
@@ -1014,6 +997,10 @@ public:
     // The driver considers reinforcements only while set.
     bool reinforcements_enabled = true;
 
+    // The battle's data apart from the mode (battle/state/data/state.h).
+    state_t& state() { return state_; }
+    const state_t& state() const { return state_; }
+
     // The game data's side (null in a bare battle) and the root's hooks
     // (null without a root).
     game_link_t* game() const { return game_; }
@@ -1025,6 +1012,7 @@ public:
     bool skip_enabled() const { return skip_enable_ != nullptr && *skip_enable_ != 0; }
 
 private:
+    state_t state_;
     game_link_t* game_ = nullptr;
     const std::int32_t* skip_enable_ = nullptr;
     battle_hooks_t* hooks_ = nullptr;

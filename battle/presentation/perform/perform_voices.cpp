@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "battle/presentation/perform/perform_local.h"
-#include "battle/state/seed_block.h"
+#include "battle/state/data/seed_block.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::act {

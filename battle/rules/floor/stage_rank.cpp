@@ -53,14 +53,14 @@ std::int32_t rank_of(double value) {
 
 void system_t::evaluate_stage_rank(bool silent) {
     // 1.
-    rank_evaluated_turn = turn_ex;
+    rank_evaluated_turn = state_.turn_ex;
     // 2.
     if (rest_floor(*this)) {
         return;
     }
     // 3.
     const std::int32_t n = rank_count();
-    const std::uint32_t t = turn_ex - turn_tw;
+    const std::uint32_t t = state_.turn_ex - state_.turn_tw;
     // 4.
     if (rank_next_threshold == 0) {
         rank_next_threshold = no_threshold;

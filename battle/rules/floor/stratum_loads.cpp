@@ -43,7 +43,7 @@ bool system_t::load_raw_stratum(std::int32_t mode, std::int32_t layout_id, const
         .type = stratum_desc_t::by_rank, .version = ver, .rank = layout_id, .name = name});
     // 3.
     stratum::layout_size_t size;
-    if (!floor_holder(*this).load_layout(seeds, &draw_container(), &advancers(), mode,
+    if (!floor_holder(*this).load_layout(state_.seeds, &draw_container(), &advancers(), mode,
                                          static_cast<std::uint32_t>(layout_id), &size)) {
         return false;
     }
@@ -64,7 +64,7 @@ bool system_t::load_arena(std::int32_t x, std::int32_t z, const std::string& nam
                                                         .name = name});
     // 3.
     const bool built = floor_holder(*this).build(
-        seeds, &draw_container(), &advancers(),
+        state_.seeds, &draw_container(), &advancers(),
         [x, z](ROGUE::CRogueMap& map) { stratum::make_open_room(map, x, z); });
     // 4.
     return built && load_floor_field(name, ver, restore);
@@ -77,7 +77,7 @@ bool system_t::load_floor_field(const std::string& name, std::int32_t ver, bool 
         if (hooks_ == nullptr || !hooks_->load_stage) {
             return false;
         }
-        return hooks_->load_stage(*this, stage_request_t{work, seeds, ver, name, restore});
+        return hooks_->load_stage(*this, stage_request_t{work, state_.seeds, ver, name, restore});
     };
     // 2. A failed stage leaves the field as the loader left it; the battle
     // goes on without the missing models (the loader has logged them).

@@ -25,7 +25,7 @@ bool held_battle_link_t::battle_running() const {
 
 generator_set_t* held_battle_link_t::live_generators() {
     system_t* system = system_of(holder_);
-    return system != nullptr ? &system->acquisition_generators : nullptr;
+    return system != nullptr ? &system->state().acquisition_generators : nullptr;
 }
 
 }  // namespace tavrin::battle

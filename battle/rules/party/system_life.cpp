@@ -8,10 +8,10 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
+#include "battle/state/data/seed_block.h"
 #include "battle/state/game_link.h"
 #include "battle/state/hooks.h"
 #include "battle/state/root.h"
-#include "battle/state/seed_block.h"
 #include "battle/state/stratum_desc.h"
 #include "battle/state/system.h"
 #include "core/pre_shared.h"
@@ -69,7 +69,6 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
       core::has_adv_t(setup.script_host),
       // 4-6.
       difficulty(setup.game->difficulty()),
-      seeds(derive_seed_block(int_values_of(*setup.game))),
       floor_settings((difficulty->rule_flags() & 0x01) != 0),
       // 7.
       stratum(std::make_unique<stratum_record_t>()),
@@ -81,6 +80,8 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
       game_(setup.game),
       skip_enable_(setup.skip_enable),
       hooks_(setup.root != nullptr ? &setup.root->hooks : nullptr) {
+    // 4 (the seed block, on the state), before anything touches the game.
+    state_.seeds = derive_seed_block(int_values_of(*setup.game));
     has_adv_t::core = this;
     exclamation_setting = setup.exclamation;
     choose_default_script();
@@ -104,28 +105,28 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     // 11. The remaining members in declaration order.
     player_setup_pending = !init_flag_in;
     mp_raised = mp_raised_in;
-    placement_generator = derive_generator(seeds, placement_recipe);
-    trap_generator = derive_generator(seeds, trap_recipe);
-    relocation_generator = derive_generator(seeds, relocation_recipe);
+    state_.placement_generator = derive_generator(state_.seeds, placement_recipe);
+    state_.trap_generator = derive_generator(state_.seeds, trap_recipe);
+    state_.relocation_generator = derive_generator(state_.seeds, relocation_recipe);
     floor_state = std::make_unique<floor_state_t>();
     floor_state->dungeon_mode = dungeon_mode(*game_);
     terrain_flags = std::make_unique<std::uint32_t>(0u);
     init_token = std::make_shared<std::int32_t>(0);
     start_token = std::make_shared<std::int32_t>(0);
-    seed_view = &seeds;
+    state_.seed_view = &state_.seeds;
     stratum_view = stratum.get();
     serial_view = serial_counter.get();
     lowers = std::make_unique<lower_list_t>(*setup.floor_size);
-    item_generator = derive_generator(seeds, item_recipe);
+    state_.item_generator = derive_generator(state_.seeds, item_recipe);
     for (std::size_t i = 0; i < generator_set_t::member_count; ++i) {
-        acquisition_generators[i] = derive_generator(seeds, acquisition_recipes[i]);
+        state_.acquisition_generators[i] = derive_generator(state_.seeds, acquisition_recipes[i]);
     }
-    bomb_generator = derive_generator(seeds, bomb_recipe);
-    presentation_random = derive_presentation_random(seeds);
+    state_.bomb_generator = derive_generator(state_.seeds, bomb_recipe);
+    presentation_random = derive_presentation_random(state_.seeds);
     if (setup.puppet_random != nullptr) {
-        *setup.puppet_random = derive_generator(seeds, puppet_recipe);
+        *setup.puppet_random = derive_generator(state_.seeds, puppet_recipe);
     }
-    rules_generator = &trap_generator;
+    state_.rules_generator = &state_.trap_generator;
     floor_state_view = floor_state.get();
     floor_settings_view = &floor_settings;
     init_flag = init_flag_in;
@@ -177,10 +178,10 @@ system_t::system_t()
       serial_counter(std::make_unique<std::uint32_t>(1u)),
       stop_time(std::numeric_limits<double>::quiet_NaN()),
       spawn_time(std::numeric_limits<double>::quiet_NaN()) {
-    seed_view = &seeds;
+    state_.seed_view = &state_.seeds;
     stratum_view = stratum.get();
     serial_view = serial_counter.get();
-    rules_generator = &trap_generator;
+    state_.rules_generator = &state_.trap_generator;
     floor_settings_view = &floor_settings;
 }
 

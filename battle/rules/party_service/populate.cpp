@@ -290,7 +290,7 @@ bool add_initial_enemy(system_t& system, std::int32_t mode, std::int32_t count) 
         if (const info::floorinf_t* record = system.floor_record(); record != nullptr) {
             const std::int32_t lo = record->initial_enemies_least();
             const std::int32_t hi = record->initial_enemies_most();
-            count = lo >= hi ? lo : uniform_in(system.trap_generator, lo, hi);
+            count = lo >= hi ? lo : uniform_in(system.state().trap_generator, lo, hi);
         } else {
             const std::int32_t rooms =
                 system.floor != nullptr && system.floor->implementation() != nullptr
@@ -362,7 +362,7 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
     // 1.
     const std::int32_t lo = range[0];
     const std::int32_t hi = range[1];
-    std::int64_t count = lo < hi ? uniform_in(system.trap_generator, lo, hi) : lo;
+    std::int64_t count = lo < hi ? uniform_in(system.state().trap_generator, lo, hi) : lo;
     // 2.
     if (!with_fixed && count < 1) {
         return;
@@ -428,7 +428,7 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
         }
         // 9.
         for (std::int64_t i = 0; i < count; ++i) {
-            const std::int32_t* id = logic::weighted_pick_ex(system.trap_generator, list);
+            const std::int32_t* id = logic::weighted_pick_ex(system.state().trap_generator, list);
             if (id != nullptr) {
                 lists.add(low_id(*id));
             }

@@ -68,7 +68,7 @@ void balance_a(system_t& system, item_counts_t& c) {
             return;
         }
         do {
-            const std::uint32_t r = system.trap_generator.next();
+            const std::uint32_t r = system.state().trap_generator.next();
             const std::size_t at = r % pool.size();
             const std::size_t category = pool[at];
             if (--c[category] == 0) {
@@ -84,14 +84,14 @@ void balance_a(system_t& system, item_counts_t& c) {
 // (kept from one shuffle to the next), then one draw of the trap generator
 // lowers the category of the drawn entry.
 void balance_b(system_t& system, item_counts_t& c) {
-    Xorshift::xorshift_t<64> shuffler = system.trap_generator;
+    Xorshift::xorshift_t<64> shuffler = system.state().trap_generator;
     for (;;) {
         category_pool_t pool = pool_b(c);
         if (category_sum(c) <= c[0] || pool.empty()) {
             return;
         }
         logic::shuffle_with_stream(shuffler, pool);
-        const std::uint32_t r = system.trap_generator.next();
+        const std::uint32_t r = system.state().trap_generator.next();
         --c[pool[r % pool.size()]];
     }
 }
@@ -106,7 +106,7 @@ item_counts_t item_counts(system_t& system, const info::floorinf_t& record, bool
         if (use_maximum) {
             n = std::max(lo, hi);
         } else {
-            n = lo >= hi ? lo : uniform_in(system.item_generator, lo, hi);
+            n = lo >= hi ? lo : uniform_in(system.state().item_generator, lo, hi);
         }
         c[i] = std::max(n, 0);
     }
@@ -117,8 +117,8 @@ item_counts_t item_counts(system_t& system, const info::floorinf_t& record, bool
 bool place_bonus_item(system_t& system, std::int32_t first, std::int32_t count,
                       const std::vector<std::int32_t>& cells) {
     const auto id = static_cast<std::int32_t>(
-        first + static_cast<std::int32_t>(
-                    system.item_generator.uniform_below(static_cast<std::uint32_t>(count))));
+        first + static_cast<std::int32_t>(system.state().item_generator.uniform_below(
+                    static_cast<std::uint32_t>(count))));
     const info::unitinf_t* record = info::find_unitinf(id);
     return record != nullptr && system.place_item(*record, cells);
 }
@@ -164,12 +164,12 @@ bool system_t::place_item(const info::unitinf_t& record,
     const std::int32_t kind = record.kind();
     if (kind == 6 || kind == 10 || kind == 11) {
         item.stack = record.i32_at(28);
-        item.identify(link, acquisition_generators, 0, 0);
+        item.identify(link, state_.acquisition_generators, 0, 0);
     } else if (const info::floorinf_t* floor = item_floor_record(); floor != nullptr) {
-        item.roll_appends(link, *floor, acquisition_generators,
+        item.roll_appends(link, *floor, state_.acquisition_generators,
                           difficulty != nullptr ? difficulty->id() : 0, 0, 0);
     } else {
-        item.identify(link, acquisition_generators, 0, 0);
+        item.identify(link, state_.acquisition_generators, 0, 0);
     }
     return add_floor_item(&record, cell, 0, item, nullptr).object != nullptr;
 }
@@ -254,7 +254,7 @@ bool add_initial_item(system_t& system, bool use_maximum) {
         auto& candidates = by_category[category];
         for (std::int32_t i = 0; i < c[category] && !candidates.entries.empty(); ++i) {
             const info::unitinf_t* const* unit =
-                logic::weighted_pick_ex(system.item_generator, candidates);
+                logic::weighted_pick_ex(system.state().item_generator, candidates);
             if (unit != nullptr) {
                 placed |= system.place_item(**unit, cells);
             }

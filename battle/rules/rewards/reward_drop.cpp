@@ -61,11 +61,11 @@ class generator_guard_t {
 public:
     explicit generator_guard_t(system_t& system)
         : system_(system),
-          item_(system.item_generator),
-          acquisition_(system.acquisition_generators) {}
+          item_(system.state().item_generator),
+          acquisition_(system.state().acquisition_generators) {}
     ~generator_guard_t() {
-        system_.item_generator = item_;
-        system_.acquisition_generators = acquisition_;
+        system_.state().item_generator = item_;
+        system_.state().acquisition_generators = acquisition_;
     }
     generator_guard_t(const generator_guard_t&) = delete;
     generator_guard_t& operator=(const generator_guard_t&) = delete;
@@ -123,7 +123,7 @@ std::int32_t whole_bonus_items(double p) {
 // One bonus item next to the drop cell; false when none was put down.
 bool drop_reward_bonus(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t direction) {
     const auto id = static_cast<std::int32_t>(
-        bonus_a_first + static_cast<std::int32_t>(system.item_generator.uniform_below(
+        bonus_a_first + static_cast<std::int32_t>(system.state().item_generator.uniform_below(
                             static_cast<std::uint32_t>(bonus_a_count))));
     const info::unitinf_t* record = info::find_unitinf(id);
     if (record == nullptr) {
@@ -171,7 +171,7 @@ bool system_t::finish_reward_drop(const placed_lower_t& placed) {
     }
     reward_link_t link(*this);
     const info::unitinf_t* record = item->item.info;
-    item->item.init(link, floor_record(), acquisition_generators,
+    item->item.init(link, floor_record(), state_.acquisition_generators,
                     difficulty != nullptr ? difficulty->id() : 0,
                     record != nullptr ? record->i32_at(28) : 1, -1, 2);
     Interface::interface_t* facade = interface_view;
@@ -253,11 +253,11 @@ std::int32_t add_reward_item(system_t& system, horizontal_t<std::int32_t> cell,
                 }
             }
             if (p > 0.0) {
-                if (tavrin::chance(system.item_generator, p)) {
+                if (tavrin::chance(system.state().item_generator, p)) {
                     drop_reward_bonus(system, cell, direction);
                 }
             } else {
-                system.item_generator.discard(1);
+                system.state().item_generator.discard(1);
             }
         }
     }

@@ -13,7 +13,7 @@ class reward_link_t final : public data::battle_link_t {
 public:
     explicit reward_link_t(system_t& system) : system_(system) {}
     bool battle_running() const override { return true; }
-    generator_set_t* live_generators() override { return &system_.acquisition_generators; }
+    generator_set_t* live_generators() override { return &system_.state().acquisition_generators; }
 
 private:
     system_t& system_;

@@ -117,15 +117,15 @@ std::span<const std::uint8_t> binary_of(const tdl::node_t& node) {
 // Step 2: "turn" and "general".
 void read_counters(system_t& system, const tdl::node_t& root) {
     const tdl::node_t& turn = doc_member(root, "turn");
-    system.turn_pc = uint_or(at(turn, 0), 1);
-    system.turn_en = uint_or(at(turn, 1), 1);
-    system.valets_round_pending = bool_or(at(turn, 2), true);
-    system.enemies_round_pending = bool_or(at(turn, 3), true);
-    system.turn_ex = uint_or(at(turn, 4), 0);
-    system.seen_turn_pc = uint_or(at(turn, 5), 0);
-    system.seen_turn_en = uint_or(at(turn, 6), 0);
-    system.turn_tw = uint_or(at(turn, 7), 0);
-    system.first_enemy_turn = system.turn_en == 1;
+    system.state().turn_pc = uint_or(at(turn, 0), 1);
+    system.state().turn_en = uint_or(at(turn, 1), 1);
+    system.state().valets_round_pending = bool_or(at(turn, 2), true);
+    system.state().enemies_round_pending = bool_or(at(turn, 3), true);
+    system.state().turn_ex = uint_or(at(turn, 4), 0);
+    system.state().seen_turn_pc = uint_or(at(turn, 5), 0);
+    system.state().seen_turn_en = uint_or(at(turn, 6), 0);
+    system.state().turn_tw = uint_or(at(turn, 7), 0);
+    system.state().first_enemy_turn = system.state().turn_en == 1;
 
     const tdl::node_t& general = doc_member(root, "general");
     floor_settings_t& settings = system.floor_settings;
@@ -334,16 +334,16 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     read_id_set_member(doc_member(root, "lyriki"), lyriki);
     read_darkness(floor_settings, root);
     // 7-9.
-    save::read_seed_bytes(binary_of(doc_member(root, "seeds")), seeds);
-    read_generator(doc_member(root, "reloc"), relocation_generator);
-    read_generator(doc_member(root, "rlocate"), placement_generator);
-    read_generator(doc_member(root, "ritem"), item_generator);
-    read_generator(doc_member(root, "rtrap"), trap_generator);
-    read_generator(doc_member(root, "rbomb"), bomb_generator);
+    save::read_seed_bytes(binary_of(doc_member(root, "seeds")), state_.seeds);
+    read_generator(doc_member(root, "reloc"), state_.relocation_generator);
+    read_generator(doc_member(root, "rlocate"), state_.placement_generator);
+    read_generator(doc_member(root, "ritem"), state_.item_generator);
+    read_generator(doc_member(root, "rtrap"), state_.trap_generator);
+    read_generator(doc_member(root, "rbomb"), state_.bomb_generator);
     if (const tdl::node_t& races = doc_member(root, "renemy"); races.is_array()) {
         if (race_distributer == nullptr) {
             race_distributer =
-                std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(seeds, 1, 0));
+                std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(state_.seeds, 1, 0));
             race_distributer->range = {0.0, 1.0};
             race_distributer->hit_margin = 0.5;
         }
@@ -354,7 +354,7 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     }
     const tdl::node_t& acquisitions = doc_member(root, "racqs");
     for (std::size_t i = 0; i < generator_set_t::member_count; ++i) {
-        read_generator(at(acquisitions, i), acquisition_generators[i]);
+        read_generator(at(acquisitions, i), state_.acquisition_generators[i]);
     }
     // 10-12.
     read_floor_state(*this);
@@ -549,7 +549,7 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         }
     }
     // 29.
-    rank_evaluated_turn = turn_ex;
+    rank_evaluated_turn = state_.turn_ex;
     rank_best_threshold = 0;
     evaluate_stage_rank(true);
     return true;

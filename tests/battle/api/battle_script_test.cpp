@@ -689,7 +689,7 @@ TEST_F(PlayerRow, UnsetCoordinatesTakeARandomRoomsCentreAndNoDirectionIsFour) {
     // the placement generator: room 0's centre is (1 + (5 - 1) / 2,
     // 1 + (4 - 1) / 2) = (3, 2), room 1's (9 + 4 / 2, 1 + 3 / 2) = (11, 2).
     // In script cells the columns are 3 - 2 = 1 and 11 - 2 = 9, the row 0.
-    auto copy = system().placement_generator;
+    auto copy = system().state().placement_generator;
     const auto v = static_cast<std::uint32_t>(copy.step());
     const std::string column = v % 2 == 0 ? "1" : "9";
     game().ints[0] = player_id;

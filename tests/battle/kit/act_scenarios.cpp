@@ -257,8 +257,8 @@ std::shared_ptr<unit::unit_t> make_scenario_unit(tavrin::battle::system_t& syste
         side.ally = unit::side_t::ally_player;
         unit::init_record_t init;
         unit::make_init_record(init, &system, *system.serial_counter,
-                               tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
-                               nullptr);
+                               tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                               system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.player_cache.reset();
@@ -267,7 +267,7 @@ std::shared_ptr<unit::unit_t> make_scenario_unit(tavrin::battle::system_t& syste
     side.foe = 1;
     unit::enemy_init_record_t init;
     unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
-                           {x, y}, 4, side, system.seeds, nullptr);
+                           {x, y}, 4, side, system.state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system.add_unit(made);
     return made;

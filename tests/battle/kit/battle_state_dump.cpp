@@ -12,7 +12,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/seed_block.h"
+#include "battle/state/data/seed_block.h"
 #include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/saved_state.h"
@@ -78,19 +78,21 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
             }
         }
     }
-    lines.push_back(
-        "turn pc " + std::to_string(system.turn_pc) + " ex " + std::to_string(system.turn_ex) +
-        " en " + std::to_string(system.turn_en) + " tw " + std::to_string(system.turn_tw) +
-        " seen " + std::to_string(system.seen_turn_pc) + "," + std::to_string(system.seen_turn_en));
+    lines.push_back("turn pc " + std::to_string(system.state().turn_pc) + " ex " +
+                    std::to_string(system.state().turn_ex) + " en " +
+                    std::to_string(system.state().turn_en) + " tw " +
+                    std::to_string(system.state().turn_tw) + " seen " +
+                    std::to_string(system.state().seen_turn_pc) + "," +
+                    std::to_string(system.state().seen_turn_en));
     std::string generators = "generators placement " +
-                             state_hex64(system.placement_generator.state()) + " trap " +
-                             state_hex64(system.trap_generator.state()) + " relocation " +
-                             state_hex64(system.relocation_generator.state()) + " item " +
-                             state_hex64(system.item_generator.state()) + " acquisition";
-    for (const auto& member : system.acquisition_generators.members) {
+                             state_hex64(system.state().placement_generator.state()) + " trap " +
+                             state_hex64(system.state().trap_generator.state()) + " relocation " +
+                             state_hex64(system.state().relocation_generator.state()) + " item " +
+                             state_hex64(system.state().item_generator.state()) + " acquisition";
+    for (const auto& member : system.state().acquisition_generators.members) {
         generators += " " + state_hex64(member.state());
     }
-    generators += " bomb " + state_hex64(system.bomb_generator.state());
+    generators += " bomb " + state_hex64(system.state().bomb_generator.state());
     lines.push_back(generators);
     const auto& g = game.dungeon().g;
     for (std::size_t first = 0; first < g.size(); first += 10) {
@@ -112,7 +114,7 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
 // from the rules: a new battle's turn counters (player and enemy turn 1,
 // the others 0) and the snapshot the end of the player's turn stores; the
 // nine generators derived from the seed block of integer variables 0 to 12
-// as the battle was made (battle/state/seed_block.h), none drawn from (the
+// as the battle was made (battle/state/data/seed_block.h), none drawn from (the
 // placements shuffle copies, and only a candidate list's shuffle steps the
 // generator itself); the dungeon record's G1 to G30 as the kit
 // leaves them (all 0, no rule drew); the latest result; the battle document

@@ -82,8 +82,8 @@ std::shared_ptr<cs_unit::unit_t> cs_make(tavrin::battle::system_t& system, std::
         side.ally = cs_unit::side_t::ally_player;
         cs_unit::init_record_t init;
         cs_unit::make_init_record(init, &system, *system.serial_counter,
-                                  tavrin::info::find_unitinf(id), {x, y}, dir, side, system.seeds,
-                                  nullptr);
+                                  tavrin::info::find_unitinf(id), {x, y}, dir, side,
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -94,7 +94,7 @@ std::shared_ptr<cs_unit::unit_t> cs_make(tavrin::battle::system_t& system, std::
     side.ally = cs_unit::side_t::ally_valet;
     cs_unit::valet_init_record_t init;
     cs_unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
-                              {x, y}, dir, side, system.seeds, nullptr);
+                              {x, y}, dir, side, system.state().seeds, nullptr);
     auto made = tavrin::battle::make_valet_unit(init);
     system.add_unit(made);
     system.register_in_party_chain(made);
@@ -241,7 +241,7 @@ std::string run_companion_scenario(const std::string& name) {
         hero = cs_make(system, cs_hero, 2, 2, 2, true);
         cs_make(system, cs_pixie, 1, 1, 4, false);
         cs_make(system, cs_imp, 1, 3, 4, false);
-        system.turn_pc = 7;
+        system.state().turn_pc = 7;
         skill_id = cs_repos;
     } else {
         hero = cs_make(system, cs_hero, 2, 2, 4, true);

@@ -91,7 +91,7 @@ std::shared_ptr<tavrin::battle::unit::player_unit_t> floor_battle_t::player(std:
     side.ally = tavrin::battle::unit::side_t::ally_player;
     tavrin::battle::unit::make_init_record(init, system_, *system_->serial_counter,
                                            tavrin::info::find_unitinf(id), {x, y}, 4, side,
-                                           system_->seeds, nullptr);
+                                           system_->state().seeds, nullptr);
     auto made = tavrin::battle::make_player_unit(init);
     system_->add_unit(made);
     system_->player_cache.reset();
@@ -107,7 +107,7 @@ std::shared_ptr<tavrin::battle::unit::enemy_unit_t> floor_battle_t::enemy(std::i
     side.foe = foe;
     tavrin::battle::unit::make_init_record(init, system_, *system_->serial_counter,
                                            tavrin::info::find_unitinf(id), {x, y}, 4, side,
-                                           system_->seeds, nullptr);
+                                           system_->state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system_->add_unit(made);
     return made;

@@ -78,8 +78,8 @@ std::shared_ptr<ics_unit::unit_t> ics_make(tavrin::battle::system_t& system, std
         side.ally = ics_unit::side_t::ally_player;
         ics_unit::init_record_t init;
         ics_unit::make_init_record(init, &system, *system.serial_counter,
-                                   tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
-                                   nullptr);
+                                   tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                                   system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.player_cache.reset();
@@ -88,8 +88,8 @@ std::shared_ptr<ics_unit::unit_t> ics_make(tavrin::battle::system_t& system, std
     side.foe = 1;
     ics_unit::enemy_init_record_t init;
     ics_unit::make_init_record(init, &system, *system.serial_counter,
-                               tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
-                               nullptr);
+                               tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                               system.state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system.add_unit(made);
     return made;

@@ -74,8 +74,8 @@ std::shared_ptr<ls_unit::unit_t> ls_make(tavrin::battle::system_t& system, std::
         side.ally = ls_unit::side_t::ally_player;
         ls_unit::init_record_t init;
         ls_unit::make_init_record(init, &system, *system.serial_counter,
-                                  tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
-                                  nullptr);
+                                  tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.player_cache.reset();
@@ -84,7 +84,7 @@ std::shared_ptr<ls_unit::unit_t> ls_make(tavrin::battle::system_t& system, std::
     side.foe = 1;
     ls_unit::enemy_init_record_t init;
     ls_unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
-                              {x, y}, 4, side, system.seeds, nullptr);
+                              {x, y}, 4, side, system.state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system.add_unit(made);
     return made;

@@ -65,7 +65,7 @@ std::shared_ptr<ms_unit::unit_t> ms_make(tavrin::battle::system_t& system, std::
         side.ally = ms_unit::side_t::ally_player;
         ms_unit::init_record_t init;
         ms_unit::make_init_record(init, &system, *system.serial_counter, record, {x, y}, dir, side,
-                                  system.seeds, nullptr);
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -77,7 +77,7 @@ std::shared_ptr<ms_unit::unit_t> ms_make(tavrin::battle::system_t& system, std::
         side.ally = ms_unit::side_t::ally_valet;
         ms_unit::valet_init_record_t init;
         ms_unit::make_init_record(init, &system, *system.serial_counter, record, {x, y}, dir, side,
-                                  system.seeds, nullptr);
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_valet_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -87,7 +87,7 @@ std::shared_ptr<ms_unit::unit_t> ms_make(tavrin::battle::system_t& system, std::
     side.foe = 1;
     ms_unit::enemy_init_record_t init;
     ms_unit::make_init_record(init, &system, *system.serial_counter, record, {x, y}, dir, side,
-                              system.seeds, nullptr);
+                              system.state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system.add_unit(made);
     return made;

@@ -695,7 +695,7 @@ std::string run_outcome_case(const outcome_case_t& c) {
             unit::init_record_t init;
             side.ally = unit::side_t::ally_player;
             unit::make_init_record(init, &system, *system.serial_counter, record, {u.x, u.y}, u.dir,
-                                   side, system.seeds, nullptr);
+                                   side, system.state().seeds, nullptr);
             made = tavrin::battle::make_player_unit(init);
             system.add_unit(made);
             system.player_cache.reset();
@@ -705,7 +705,7 @@ std::string run_outcome_case(const outcome_case_t& c) {
             unit::enemy_init_record_t init;
             side.foe = 1;
             unit::make_init_record(init, &system, *system.serial_counter, record, {u.x, u.y}, u.dir,
-                                   side, system.seeds, nullptr);
+                                   side, system.state().seeds, nullptr);
             auto enemy = tavrin::battle::make_enemy_unit(init);
             system.add_unit(enemy);
             enemy->set_hp(u.hp, false);

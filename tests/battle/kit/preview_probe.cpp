@@ -163,7 +163,7 @@ std::string run_preview_probe(const preview_probe_t& probe) {
         unit::side_t side;
         side.ally = unit::side_t::ally_player;
         unit::make_init_record(init, &system, *system.serial_counter, battle.record(10), at,
-                               probe.dir, side, system.seeds, nullptr);
+                               probe.dir, side, system.state().seeds, nullptr);
         auto player = tavrin::battle::make_player_unit(init);
         system.add_unit(player);
         system.player_cache.reset();
@@ -179,7 +179,7 @@ std::string run_preview_probe(const preview_probe_t& probe) {
         unit::side_t side;
         side.foe = 1;
         unit::make_init_record(init, &system, *system.serial_counter, battle.record(500), cell, 4,
-                               side, system.seeds, nullptr);
+                               side, system.state().seeds, nullptr);
         auto enemy = tavrin::battle::make_enemy_unit(init);
         system.add_unit(enemy);
         enemy->set_hp(10.0, false);

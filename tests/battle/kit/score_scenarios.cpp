@@ -192,7 +192,7 @@ score_battle_t::score_battle_t(const score_scenario_t& scenario_in)
                       static_cast<std::uint32_t>(grid.height()),
                       static_cast<std::uint32_t>(grid.cell_count())};
     system_->floor = floor_;
-    system_->turn_pc = scenario.turn;
+    system_->state().turn_pc = scenario.turn;
 
     auto table = std::make_shared<logic::range_table_t>();
     score_add_range(*table, score_range_front, true, {{0, -1}}, {{1, -1}});
@@ -221,7 +221,7 @@ score_battle_t::score_battle_t(const score_scenario_t& scenario_in)
             unit::init_record_t init;
             side.ally = unit::side_t::ally_player;
             unit::make_init_record(init, system_, *system_->serial_counter, record, {u.x, u.y},
-                                   u.dir, side, system_->seeds, nullptr);
+                                   u.dir, side, system_->state().seeds, nullptr);
             made = tavrin::battle::make_player_unit(init);
             system_->add_unit(made);
             system_->player_cache.reset();
@@ -232,7 +232,7 @@ score_battle_t::score_battle_t(const score_scenario_t& scenario_in)
             side.foe = u.kind == 'c' ? 0 : u.foe;
             side.ally = u.kind == 'c' ? unit::side_t::ally_valet : 0;
             unit::make_init_record(init, system_, *system_->serial_counter, record, {u.x, u.y},
-                                   u.dir, side, system_->seeds, nullptr);
+                                   u.dir, side, system_->state().seeds, nullptr);
             auto enemy = tavrin::battle::make_enemy_unit(init);
             system_->add_unit(enemy);
             enemy->set_hp(20.0, false);

@@ -72,7 +72,7 @@ std::shared_ptr<tk_unit::unit_t> tk_make(tavrin::battle::system_t& system, std::
         side.ally = ally;
         tk_unit::init_record_t init;
         tk_unit::make_init_record(init, &system, *system.serial_counter, record, {x, y}, dir, side,
-                                  system.seeds, nullptr);
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -84,7 +84,7 @@ std::shared_ptr<tk_unit::unit_t> tk_make(tavrin::battle::system_t& system, std::
         side.ally = ally;
         tk_unit::valet_init_record_t init;
         tk_unit::make_init_record(init, &system, *system.serial_counter, record, {x, y}, dir, side,
-                                  system.seeds, nullptr);
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_valet_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -94,7 +94,7 @@ std::shared_ptr<tk_unit::unit_t> tk_make(tavrin::battle::system_t& system, std::
     side.foe = 1;
     tk_unit::enemy_init_record_t init;
     tk_unit::make_init_record(init, &system, *system.serial_counter, record, {x, y}, dir, side,
-                              system.seeds, nullptr);
+                              system.state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system.add_unit(made);
     made->set_hp(20.0, false);

@@ -55,8 +55,8 @@ std::shared_ptr<ts_unit::unit_t> ts_make(tavrin::battle::system_t& system, std::
         side.ally = ts_unit::side_t::ally_player;
         ts_unit::init_record_t init;
         ts_unit::make_init_record(init, &system, *system.serial_counter,
-                                  tavrin::info::find_unitinf(id), {x, y}, dir, side, system.seeds,
-                                  nullptr);
+                                  tavrin::info::find_unitinf(id), {x, y}, dir, side,
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -67,7 +67,7 @@ std::shared_ptr<ts_unit::unit_t> ts_make(tavrin::battle::system_t& system, std::
     side.foe = 1;
     ts_unit::enemy_init_record_t init;
     ts_unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
-                              {x, y}, dir, side, system.seeds, nullptr);
+                              {x, y}, dir, side, system.state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system.add_unit(made);
     return made;

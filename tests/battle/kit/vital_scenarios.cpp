@@ -96,8 +96,8 @@ std::shared_ptr<vs_unit::unit_t> vs_make(tavrin::battle::system_t& system, std::
         side.ally = ally;
         vs_unit::init_record_t init;
         vs_unit::make_init_record(init, &system, *system.serial_counter,
-                                  tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
-                                  nullptr);
+                                  tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_player_unit(init);
         system.add_unit(made);
         system.player_cache.reset();
@@ -107,8 +107,8 @@ std::shared_ptr<vs_unit::unit_t> vs_make(tavrin::battle::system_t& system, std::
         side.ally = ally;
         vs_unit::valet_init_record_t init;
         vs_unit::make_init_record(init, &system, *system.serial_counter,
-                                  tavrin::info::find_unitinf(id), {x, y}, 4, side, system.seeds,
-                                  nullptr);
+                                  tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                                  system.state().seeds, nullptr);
         auto made = tavrin::battle::make_valet_unit(init);
         system.add_unit(made);
         system.register_in_party_chain(made);
@@ -117,7 +117,7 @@ std::shared_ptr<vs_unit::unit_t> vs_make(tavrin::battle::system_t& system, std::
     side.foe = 1;
     vs_unit::enemy_init_record_t init;
     vs_unit::make_init_record(init, &system, *system.serial_counter, tavrin::info::find_unitinf(id),
-                              {x, y}, 4, side, system.seeds, nullptr);
+                              {x, y}, 4, side, system.state().seeds, nullptr);
     auto made = tavrin::battle::make_enemy_unit(init);
     system.add_unit(made);
     return made;

@@ -383,7 +383,7 @@ TEST_F(BattlePreview, AFormationAddsItsPlacementCellsToTheTargetsAndTheReach) {
     side.ally = battle::unit::side_t::ally_valet;
     battle::unit::make_init_record(init, &system(), *system().serial_counter,
                                    tavrin::info::find_unitinf(preview_valet), {4, 1}, 4, side,
-                                   system().seeds, nullptr);
+                                   system().state().seeds, nullptr);
     auto valet = std::make_shared<battle_kit::test_valet_t>(init);
     system().register_in_party_chain(valet);
     system().add_unit(valet);

@@ -22,7 +22,7 @@
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
 #include "battle/rules/shared/random_recipes.h"
-#include "battle/state/seed_block.h"
+#include "battle/state/data/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/unit_records.h"
 #include "support/committed_fixture.h"

@@ -45,8 +45,8 @@ protected:
 
     // The player is due: the turn snapshot equals the counters.
     void make_player_due() {
-        current()->seen_turn_pc = current()->turn_pc;
-        current()->seen_turn_en = current()->turn_en;
+        current()->state().seen_turn_pc = current()->state().turn_pc;
+        current()->state().seen_turn_en = current()->state().turn_en;
     }
 
     headless::screen_script_t script_;
@@ -88,7 +88,7 @@ TEST_F(HeadlessReadiness, ThePlayerIsDueOnlyWhileTheSnapshotEqualsBothCounters) 
     make_player_due();
     EXPECT_TRUE(screen->player_due());
     EXPECT_FALSE(screen->is_working());
-    ++current()->turn_en;
+    ++current()->state().turn_en;
     EXPECT_FALSE(screen->player_due());
 }
 

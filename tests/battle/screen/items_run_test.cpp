@@ -23,7 +23,7 @@
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
 #include "battle/kit/unit_rows.h"
-#include "battle/state/seed_block.h"
+#include "battle/state/data/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/drop_records.h"

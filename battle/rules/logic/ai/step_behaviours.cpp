@@ -42,7 +42,7 @@ std::int32_t step_room_of(const unit::unit_t& unit) {
 
 // The battle's turn counter as the behaviours stamp it.
 std::int32_t step_turn_of(const system_t& system) {
-    return static_cast<std::int32_t>(system.turn_pc);
+    return static_cast<std::int32_t>(system.state().turn_pc);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ void player_step_core(unit::player_unit_t& player, std::int32_t cell, std::int32
         system.floor->visit_cell({at.x0, at.y0}, sight.unlimited ? 0 : 1);
     }
     // 4.
-    step_trail(*log, cell, prev, system.turn_pc);
+    step_trail(*log, cell, prev, system.state().turn_pc);
     // 5.
     if (room == -1 && moved && room_prev != -1 && step_is_doorway(system, room_prev, cell)) {
         pc->last_cell = cell;
@@ -419,7 +419,7 @@ void npc_step_core(unit::unit_t& unit, std::int32_t cell, std::int32_t prev, boo
     }
     // 6.
     if (log != nullptr) {
-        step_trail(*log, cell, prev, system.turn_en);
+        step_trail(*log, cell, prev, system.state().turn_en);
     }
     // 7.
     if (ai != nullptr && (unit.side.ally & unit::side_t::ally_valet) != 0) {

@@ -285,7 +285,8 @@ struct driver_t {
             granted = true;
         }
         if (granted) {
-            (group == 2 ? system().valets_round_pending : system().enemies_round_pending) = true;
+            (group == 2 ? system().state().valets_round_pending
+                        : system().state().enemies_round_pending) = true;
         }
         return granted;
     }
@@ -295,7 +296,8 @@ struct driver_t {
         if (group < 1 || group > 4) {
             return;
         }
-        bool& flag = group <= 2 ? system().valets_round_pending : system().enemies_round_pending;
+        bool& flag = group <= 2 ? system().state().valets_round_pending
+                                : system().state().enemies_round_pending;
         if (!flag) {
             return;
         }
@@ -426,7 +428,7 @@ struct driver_t {
         if (interval < 1) {
             interval = 1;
         }
-        std::uint32_t counter = system().turn_en;
+        std::uint32_t counter = system().state().turn_en;
         const std::shared_ptr<unit::player_unit_t> player = system().get_player();
         if (player != nullptr && player->kind27_state() != 0) {
             counter >>= 1;
@@ -661,10 +663,10 @@ step_scope_t::~step_scope_t() {
     // with its turn end.
     try {
         if (count_step) {
-            ++system_.turn_pc;
+            ++system_.state().turn_pc;
         }
         if (count_turn) {
-            ++system_.turn_en;
+            ++system_.state().turn_en;
             clear_pc_use_fields(system_);
         }
         if (system_.globals != nullptr) {
@@ -722,8 +724,8 @@ act::order_list_t open_turn(system_t& system) {
             }
         }
     }
-    system.valets_round_pending = true;
-    system.enemies_round_pending = true;
+    system.state().valets_round_pending = true;
+    system.state().enemies_round_pending = true;
     return orders;
 }
 

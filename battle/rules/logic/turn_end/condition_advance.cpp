@@ -97,9 +97,9 @@ void advance_player_timers(bu::player_unit_t& player, bu::advance_conditions_res
     floor_settings_t& settings = system->floor_settings;
     const bool stopped = settings.world_stop != nullptr;
     // The elapsed-turn counters wrap as 32-bit counters.
-    ++system->turn_ex;
+    ++system->state().turn_ex;
     if (stopped) {
-        ++system->turn_tw;
+        ++system->state().turn_tw;
     }
     if (game_link_t* game = system->game()) {
         const std::int32_t now = game->int_value_count() > advance_elapsed_variable

@@ -452,7 +452,7 @@ void spawn_turn_traps(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* c
         }
         return;
     }
-    const std::int64_t elapsed = system->turn_ex;
+    const std::int64_t elapsed = system->state().turn_ex;
     if (next > elapsed) {
         return;
     }

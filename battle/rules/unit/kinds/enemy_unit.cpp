@@ -104,10 +104,10 @@ void enemy_unit_t::roll_birth_item() {
     const std::uint8_t ally_skip = 0x04 | 0x08;
     if ((side.foe & foe_skip) != 0 || (side.ally & ally_skip) != 0 ||
         (origin_record != nullptr && (origin_record->flags_c() & no_birth_item_bit) != 0) ||
-        special(record) || system == nullptr || system->rules_generator == nullptr) {
+        special(record) || system == nullptr || system->state().rules_generator == nullptr) {
         return;
     }
-    Xorshift::xorshift_t<64>& generator = *system->rules_generator;
+    Xorshift::xorshift_t<64>& generator = *system->state().rules_generator;
     if (!chance(generator, config::get_double(birth_item_chance_cell, 0.0))) {
         return;
     }

@@ -11,7 +11,7 @@
 
 #include "battle/presentation/act/act_orders_fixture.h"
 #include "battle/presentation/motion/sequences.h"
-#include "battle/state/seed_block.h"
+#include "battle/state/data/seed_block.h"
 
 namespace sequences_testing {
 

@@ -17,7 +17,7 @@
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/motion/motion.h"
 #include "battle/presentation/perform/perform_action.h"
-#include "battle/state/seed_block.h"
+#include "battle/state/data/seed_block.h"
 
 namespace performer_testing {
 

@@ -193,13 +193,13 @@ TEST_F(PerformerPhases, TheAnnouncingEffectFollowsTheSkillBytes) {
 TEST_F(PerformerPhases, VoiceRowsLeaveEveryRuleStreamEqual) {
     row_.bytes[70] |= 0x20;
     const RandomState128 before = GetGlobalXorShift128();
-    const auto seeds_before = system_.seeds;
+    const auto seeds_before = system_.state().seeds;
     auto act = Strike(act_testing::skill_with(0x22000100), 2);
     act->subjects.back().spare_voice_kinds = {0, 4, 5, 4};
     const RandomState128 voice_before = random_.voice;
     Perform(*act);
     EXPECT_EQ(GetGlobalXorShift128(), before);
-    EXPECT_EQ(system_.seeds, seeds_before);
+    EXPECT_EQ(system_.state().seeds, seeds_before);
     EXPECT_NE(random_.voice, voice_before);
     // Without voice rows nothing is drawn at all.
     Restart();

@@ -415,26 +415,26 @@ protected:
 TEST_F(StageRank, ThresholdsAwardRanksAsTurnsPass) {
     // Three ranks: thresholds 10 (rank 0), 20 (rank 1), 30 (rank 2).
     system_t& system = battle_with_ranks({{53, 3}, {51, 10}, {54, 20}, {57, 30}}, entry(1, 0));
-    system.turn_ex = 5;
+    system.state().turn_ex = 5;
     system.evaluate_stage_rank(false);
     EXPECT_EQ(system.stage_rank, -1);
     EXPECT_EQ(system.rank_next_threshold, 10u);
-    system.turn_ex = 12;
+    system.state().turn_ex = 12;
     system.evaluate_stage_rank(false);
     EXPECT_EQ(system.stage_rank, 0);
     EXPECT_EQ(system.rank_best_threshold, 10u);
     EXPECT_FALSE(system.last_rank_reached);
     // Turn 25: rank 2 is watched next (30), rank 1 is awarded.
-    system.turn_ex = 25;
+    system.state().turn_ex = 25;
     system.evaluate_stage_rank(false);
     EXPECT_EQ(system.stage_rank, 1);
     EXPECT_EQ(system.rank_best_threshold, 20u);
     // Turns counted from turn_tw.
-    system.turn_tw = 10;
-    system.turn_ex = 39;
+    system.state().turn_tw = 10;
+    system.state().turn_ex = 39;
     system.evaluate_stage_rank(true);
     EXPECT_EQ(system.stage_rank, 1);
-    system.turn_ex = 40;
+    system.state().turn_ex = 40;
     system.evaluate_stage_rank(true);
     EXPECT_EQ(system.stage_rank, 2);
     EXPECT_TRUE(system.last_rank_reached);
@@ -443,7 +443,7 @@ TEST_F(StageRank, ThresholdsAwardRanksAsTurnsPass) {
 
 TEST_F(StageRank, ARestoreAwardsTheHighestRankReached) {
     system_t& system = battle_with_ranks({{53, 3}, {51, 10}, {54, 20}, {57, 30}}, entry(1, 0));
-    system.turn_ex = 35;
+    system.state().turn_ex = 35;
     system.evaluate_stage_rank(true);
     EXPECT_EQ(system.stage_rank, 2);
     EXPECT_EQ(system.rank_best_threshold, 30u);
@@ -452,7 +452,7 @@ TEST_F(StageRank, ARestoreAwardsTheHighestRankReached) {
 
 TEST_F(StageRank, NoRanksAndRestFloorsAwardNothing) {
     system_t& none = battle_with_ranks({}, entry(1, 0));
-    none.turn_ex = 100;
+    none.state().turn_ex = 100;
     none.evaluate_stage_rank(false);
     EXPECT_EQ(none.stage_rank, -1);
     battle_kit::system_harness_t rig;
@@ -461,7 +461,7 @@ TEST_F(StageRank, NoRanksAndRestFloorsAwardNothing) {
     system_t& rest = rig.make();
     ASSERT_TRUE(battle::load_stratum(rest, false));
     rest.stage_rank = 4;
-    rest.turn_ex = 100;
+    rest.state().turn_ex = 100;
     rest.evaluate_stage_rank(false);
     EXPECT_EQ(rest.stage_rank, 4);
     EXPECT_EQ(rest.rank_evaluated_turn, 100u);
@@ -480,7 +480,7 @@ namespace {
 TEST_F(StageRank, AnAwardIsLoggedWithTheActSerial) {
     system_t& system = battle_with_ranks({{53, 2}, {51, 10}, {54, 20}}, entry(1, 0));
     const std::size_t from = rig_.kit.recorder.lines.size();
-    system.turn_ex = 10;
+    system.state().turn_ex = 10;
     system.evaluate_stage_rank(false);
     EXPECT_EQ(system.stage_rank, 0);
     // Key 184 + 0 without its markup, stamped with the act serial (1 while
@@ -489,7 +489,7 @@ TEST_F(StageRank, AnAwardIsLoggedWithTheActSerial) {
         << rig_.kit.recorder.text(from);
     EXPECT_NE(rig_.kit.recorder.text(from).find("stage_rank(0, true)"), std::string::npos);
     const std::size_t quiet = rig_.kit.recorder.lines.size();
-    system.turn_ex = 20;
+    system.state().turn_ex = 20;
     system.evaluate_stage_rank(true);
     EXPECT_EQ(system.stage_rank, 1);
     EXPECT_EQ(rig_.kit.recorder.text(quiet).find("log("), std::string::npos);

@@ -160,7 +160,7 @@ TEST_F(LifeCycle, TheGameDataSeesTheHeldBattle) {
     EXPECT_EQ(link.live_generators(), nullptr);
     ASSERT_TRUE(battle::initialize_battle(env_, true, false));
     EXPECT_TRUE(link.battle_running());
-    EXPECT_EQ(link.live_generators(), &current()->acquisition_generators);
+    EXPECT_EQ(link.live_generators(), &current()->state().acquisition_generators);
     battle::release_battle(env_);
     EXPECT_FALSE(link.battle_running());
 }

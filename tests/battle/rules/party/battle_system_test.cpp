@@ -17,10 +17,10 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/lower_list.h"
+#include "battle/state/data/seed_block.h"
 #include "battle/state/distributer.h"
 #include "battle/state/floor_settings.h"
 #include "battle/state/globals.h"
-#include "battle/state/seed_block.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
 
@@ -77,17 +77,17 @@ TEST(SystemGenerators, TheNineGeneratorsComeFromTheBlock) {
     rig.game.set_seed_variables(0x00170000, 1234, {0x11111111, 0x22222222, 0x33333333, 0x44444444});
     system_t& system = rig.make();
     const RandomState128 block{0x45A93CF7u, 0x4F0EC23Bu, 0xAE333982u, 0x38AEA56Fu};
-    EXPECT_EQ(system.seeds, block);
-    EXPECT_EQ(system.placement_generator.state(), 0xF8F9AB0B7B594AD0ull);
-    EXPECT_EQ(system.trap_generator.state(), 0xF24C85B6C93C63A6ull);
-    EXPECT_EQ(system.relocation_generator.state(), 0x826E4FB05DA7B0F7ull);
-    EXPECT_EQ(system.item_generator.state(), 0x3D5363487BA64712ull);
-    EXPECT_EQ(system.acquisition_generators[0].state(), 0xD4ED677FA12D0F93ull);
-    EXPECT_EQ(system.acquisition_generators[1].state(), 0x826E4FB05DA7B0F7ull);
-    EXPECT_EQ(system.acquisition_generators[2].state(), 0xCF73735A7468F392ull);
-    EXPECT_EQ(system.acquisition_generators[3].state(), 0x3C79F0E800E17043ull);
-    EXPECT_EQ(system.bomb_generator.state(), 0xA5FC0C2B9A735106ull);
-    EXPECT_EQ(system.rules_generator, &system.trap_generator);
+    EXPECT_EQ(system.state().seeds, block);
+    EXPECT_EQ(system.state().placement_generator.state(), 0xF8F9AB0B7B594AD0ull);
+    EXPECT_EQ(system.state().trap_generator.state(), 0xF24C85B6C93C63A6ull);
+    EXPECT_EQ(system.state().relocation_generator.state(), 0x826E4FB05DA7B0F7ull);
+    EXPECT_EQ(system.state().item_generator.state(), 0x3D5363487BA64712ull);
+    EXPECT_EQ(system.state().acquisition_generators[0].state(), 0xD4ED677FA12D0F93ull);
+    EXPECT_EQ(system.state().acquisition_generators[1].state(), 0x826E4FB05DA7B0F7ull);
+    EXPECT_EQ(system.state().acquisition_generators[2].state(), 0xCF73735A7468F392ull);
+    EXPECT_EQ(system.state().acquisition_generators[3].state(), 0x3C79F0E800E17043ull);
+    EXPECT_EQ(system.state().bomb_generator.state(), 0xA5FC0C2B9A735106ull);
+    EXPECT_EQ(system.state().rules_generator, &system.state().trap_generator);
 }
 
 TEST(SystemGenerators, ThePuppetsGeneratorIsSeededFromTheBlock) {
@@ -131,8 +131,8 @@ TEST(SystemConstruction, SetsItsMembersAndTheGameData) {
     EXPECT_TRUE(system.player_setup_pending);
     EXPECT_FALSE(system.init_flag);
     EXPECT_TRUE(system.mp_raised);
-    EXPECT_EQ(system.turn_pc, 1u);
-    EXPECT_EQ(system.turn_en, 1u);
+    EXPECT_EQ(system.state().turn_pc, 1u);
+    EXPECT_EQ(system.state().turn_en, 1u);
     EXPECT_TRUE(std::isnan(system.stop_time));
     EXPECT_EQ(system.drop_switches, (std::array<std::uint8_t, 6>{1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(system.interface_view, system.interface.get());
@@ -352,7 +352,8 @@ TEST(Serials, AWrappedCounterPassesOverLiveSerials) {
     // make_init_record takes its serial the same way.
     unit::init_record_t init;
     counter = 0x2000000;
-    unit::make_init_record(init, &system, counter, &row, {0, 0}, 0, {}, system.seeds, nullptr);
+    unit::make_init_record(init, &system, counter, &row, {0, 0}, 0, {}, system.state().seeds,
+                           nullptr);
     EXPECT_EQ(init.serial, 0x20000001u);
 }
 

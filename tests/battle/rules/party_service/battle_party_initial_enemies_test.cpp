@@ -108,11 +108,11 @@ protected:
 };
 
 TEST_F(InitialEnemies, ACountBelowOneReturnsFalseWithoutADraw) {
-    const auto trap = system().trap_generator;
+    const auto trap = system().state().trap_generator;
     for (const std::int32_t count : {0, -1, -2147483647}) {
         EXPECT_FALSE(battle::add_initial_enemy(system(), 0, count)) << count;
     }
-    EXPECT_EQ(system().trap_generator, trap);
+    EXPECT_EQ(system().state().trap_generator, trap);
     EXPECT_EQ(system().race_distributer, nullptr);
     EXPECT_TRUE(system().units.empty());
     EXPECT_EQ(game().dungeon_changes, 0);
@@ -121,17 +121,17 @@ TEST_F(InitialEnemies, ACountBelowOneReturnsFalseWithoutADraw) {
 TEST_F(InitialEnemies, TheFloorsOwnNumberComesFromItsBytesOrTheRooms) {
     // Bytes 0x56 = 0x57 = 2: two enemies, the trap generator untouched.
     weights({.plain = 1.0f}, 2, 2);
-    const auto trap = system().trap_generator;
+    const auto trap = system().state().trap_generator;
     EXPECT_TRUE(battle::add_initial_enemy(system(), 0, battle::floor_enemy_count));
     EXPECT_EQ(made().size(), 2u);
-    EXPECT_EQ(system().trap_generator, trap);
+    EXPECT_EQ(system().state().trap_generator, trap);
 
     // Bytes 1 and 3: one draw lo + uniform_below(3) on the trap generator.
     weights({.plain = 1.0f}, 1, 3);
-    auto expected = system().trap_generator;
+    auto expected = system().state().trap_generator;
     const std::int32_t count = 1 + static_cast<std::int32_t>(expected.uniform_below(3));
     EXPECT_TRUE(battle::add_initial_enemy(system(), 0, battle::floor_enemy_count));
-    EXPECT_EQ(system().trap_generator, expected);
+    EXPECT_EQ(system().state().trap_generator, expected);
     EXPECT_EQ(made().size(), 2u + static_cast<std::size_t>(count));
 }
 

@@ -204,7 +204,7 @@ TEST_F(InitialStops, TheRoomPassFollowsEachSwitchBit) {
 TEST_F(InitialStops, TerrainBit9Keeps1014OutAndTheWeightsAsTheyAre) {
     drops({weighted_only(1012, 800), weighted_only(1014, 200)});
     *system().terrain_flags |= terrain_bit_9;
-    auto trap = system().trap_generator;
+    auto trap = system().state().trap_generator;
     EXPECT_TRUE(pass(3, 3, false));
     EXPECT_EQ(unit_counts(), (std::map<std::int32_t, int>{{1012, 3}}));
     EXPECT_TRUE(std::isnan(system().stop_time));
@@ -212,7 +212,7 @@ TEST_F(InitialStops, TerrainBit9Keeps1014OutAndTheWeightsAsTheyAre) {
     for (int i = 0; i < 6; ++i) {
         trap.next();
     }
-    EXPECT_EQ(system().trap_generator, trap);
+    EXPECT_EQ(system().state().trap_generator, trap);
 }
 
 TEST_F(InitialStops, TwoMarkedRacesRaise1014AndTheCount) {
@@ -221,7 +221,7 @@ TEST_F(InitialStops, TwoMarkedRacesRaise1014AndTheCount) {
     // 1014: 2.0} (total 10) becomes {8.0, 4.4721} with total 12.4721, and
     // the count 3 becomes ceil(sqrt(1.24721) x 3) = ceil(3.3504) = 4.
     drops({weighted_only(1012, 800), weighted_only(1014, 200)});
-    auto trap = system().trap_generator;
+    auto trap = system().state().trap_generator;
     EXPECT_TRUE(pass(3, 3, false));
     EXPECT_DOUBLE_EQ(system().stop_time, std::sqrt(5.0));
     const auto counts = unit_counts();
@@ -233,19 +233,19 @@ TEST_F(InitialStops, TwoMarkedRacesRaise1014AndTheCount) {
     for (int i = 0; i < 8; ++i) {
         trap.next();
     }
-    EXPECT_EQ(system().trap_generator, trap);
+    EXPECT_EQ(system().state().trap_generator, trap);
 }
 
 TEST_F(InitialStops, TheFactorIsKeptForTheBattle) {
     drops({weighted_only(1012, 800), weighted_only(1014, 200)});
     system().stop_time = 1.0;
     // A factor of exactly 1.0 stops the walk: weights and count stay.
-    auto trap = system().trap_generator;
+    auto trap = system().state().trap_generator;
     pass(3, 3, false);
     for (int i = 0; i < 6; ++i) {
         trap.next();
     }
-    EXPECT_EQ(system().trap_generator, trap);
+    EXPECT_EQ(system().state().trap_generator, trap);
     EXPECT_EQ(system().stop_time, 1.0);
 }
 
@@ -272,17 +272,17 @@ TEST_F(InitialStops, ARoomPassWithoutCountReturnsBeforeAnyPlacement) {
     // Without fixed stops a count below 1 ends the pass: no candidates are
     // listed (the placement generator does not move).
     drops({weighted_only(1012, 100), fixed_only(1011)});
-    const auto placement = system().placement_generator;
+    const auto placement = system().state().placement_generator;
     EXPECT_FALSE(pass(0, 0, false));
     EXPECT_FALSE(pass(-3, -3, false));
     EXPECT_TRUE(system().units.empty());
-    EXPECT_EQ(system().placement_generator, placement);
+    EXPECT_EQ(system().state().placement_generator, placement);
 }
 
 TEST_F(InitialStops, ARangeIsDrawnOnTheTrapGenerator) {
     // [1, 4]: 1 + uniform_below(4), then that many weighted draws.
     drops({weighted_only(1012, 100)});
-    auto trap = system().trap_generator;
+    auto trap = system().state().trap_generator;
     const std::int32_t count = 1 + static_cast<std::int32_t>(trap.uniform_below(4));
     EXPECT_TRUE(pass(1, 4, false));
     EXPECT_EQ(unit_counts().at(1012), count);

@@ -62,9 +62,9 @@ TEST(PartyListing, ASeededSetUpPlacesAsTheRulesSay) {
     battle.floors({races, current}, listing_floor);
 
     battle::system_t& system = battle.system();
-    system.placement_generator = tavrin::Xorshift::xorshift_t<64>(0x0123456789ABCDEFull);
-    system.trap_generator = tavrin::Xorshift::xorshift_t<64>(0x0FEDCBA987654321ull);
-    const auto relocation = system.relocation_generator;
+    system.state().placement_generator = tavrin::Xorshift::xorshift_t<64>(0x0123456789ABCDEFull);
+    system.state().trap_generator = tavrin::Xorshift::xorshift_t<64>(0x0FEDCBA987654321ull);
+    const auto relocation = system.state().relocation_generator;
     system.ensure_race_distributer().generator =
         tavrin::Xorshift::xorshift_t<64>(0x1122334455667788ull);
 
@@ -87,11 +87,11 @@ TEST(PartyListing, ASeededSetUpPlacesAsTheRulesSay) {
         "0x20000005 1012 (4, 3) foe 0x01",
     };
     EXPECT_EQ(listing, expected);
-    EXPECT_EQ(system.placement_generator.state(), 0x606f949a3cebd0b7ull);
-    EXPECT_EQ(system.trap_generator.state(), 0x0fe0d83adf82c015ull);
+    EXPECT_EQ(system.state().placement_generator.state(), 0x606f949a3cebd0b7ull);
+    EXPECT_EQ(system.state().trap_generator.state(), 0x0fe0d83adf82c015ull);
     EXPECT_EQ(system.race_distributer->generator.state(), 0x4b3637ba94804167ull);
     // Two rooms: the room balancing never draws.
-    EXPECT_EQ(system.relocation_generator, relocation);
+    EXPECT_EQ(system.state().relocation_generator, relocation);
 }
 
 TEST(PartyListing, TwoRunsOfOneSetUpAreTheSame) {
@@ -106,14 +106,15 @@ TEST(PartyListing, TwoRunsOfOneSetUpAreTheSame) {
         current.set_weight(0, 1.0f);
         battle.floors({races, current}, listing_floor);
         battle::system_t& system = battle.system();
-        system.placement_generator = tavrin::Xorshift::xorshift_t<64>(0xABCDEF0123456789ull);
+        system.state().placement_generator =
+            tavrin::Xorshift::xorshift_t<64>(0xABCDEF0123456789ull);
         system.set_player(10, {11, 2}, 4, true);
         battle::add_initial_enemy(system, 0, 3);
         for (const auto& [serial, u] : system.units) {
             run.push_back(std::to_string(serial) + " " + std::to_string(u->x) + "," +
                           std::to_string(u->y));
         }
-        run.push_back(std::to_string(system.placement_generator.state()));
+        run.push_back(std::to_string(system.state().placement_generator.state()));
         run.insert(run.end(), battle.rig.kit.recorder.lines.begin(),
                    battle.rig.kit.recorder.lines.end());
     }

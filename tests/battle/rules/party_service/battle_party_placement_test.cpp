@@ -109,10 +109,10 @@ TEST_F(Placement, TwoUnsetPlacementsChooseTheSameRoom) {
     // The room is v mod 2 for v the low 32 bits of one step on a copy of
     // the placement generator: room 0 {1, 1, 5, 4} has the centre (3, 2),
     // room 1 {9, 1, 13, 4} the centre (11, 2).
-    auto copy = system().placement_generator;
+    auto copy = system().state().placement_generator;
     const auto v = static_cast<std::uint32_t>(copy.step());
     const cell_t expected = v % 2 == 0 ? cell_t{3, 2} : cell_t{11, 2};
-    const auto before = system().placement_generator;
+    const auto before = system().state().placement_generator;
     auto row = env();
     // The script row adds 2 to given coordinates and keeps unset ones.
     game().ints[0] = 10;
@@ -120,7 +120,7 @@ TEST_F(Placement, TwoUnsetPlacementsChooseTheSameRoom) {
     EXPECT_EQ(player_cell(), expected);
     ASSERT_TRUE(battle::set_player_row(row, unset, unset, -1));
     EXPECT_EQ(player_cell(), expected);
-    EXPECT_EQ(system().placement_generator, before);
+    EXPECT_EQ(system().state().placement_generator, before);
     ASSERT_TRUE(battle::set_player_row(row, 0, -1, 3));
     EXPECT_EQ(player_cell(), (cell_t{2, 1}));
     // One player stands on the floor: each placement replaced the last.

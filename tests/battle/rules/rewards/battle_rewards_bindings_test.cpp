@@ -53,8 +53,8 @@ TEST_F(FloorBindings, TheInitialTrapsAreTheSameWhateverTheIgnoredNumbers) {
     floor.set_u8_at(70, 1);
     floor.set_u8_at(71, 3);
     store_floor();
-    const auto trap = system().trap_generator;
-    const auto place = system().placement_generator;
+    const auto trap = system().state().trap_generator;
+    const auto place = system().state().placement_generator;
     EXPECT_TRUE(battle::add_initial_traps(&system(), false));
     const auto first = object_counts();
     std::vector<std::pair<std::int32_t, std::int32_t>> cells;
@@ -66,8 +66,8 @@ TEST_F(FloorBindings, TheInitialTrapsAreTheSameWhateverTheIgnoredNumbers) {
     for (const auto& object : objects()) {
         system().lowers->erase_by_serial(object->serial);
     }
-    system().trap_generator = trap;
-    system().placement_generator = place;
+    system().state().trap_generator = trap;
+    system().state().placement_generator = place;
     EXPECT_TRUE(battle::add_initial_traps(&system(), false));
     EXPECT_EQ(object_counts(), first);
     std::vector<std::pair<std::int32_t, std::int32_t>> again;

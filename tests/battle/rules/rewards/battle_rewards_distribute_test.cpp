@@ -58,16 +58,16 @@ using sizes_t = std::array<std::size_t, battle::reward_slot_count>;
 TEST_F(Distribute, AnEligibleRankRecordThatLosesItsDrawBlocksItsIdInTheDungeonTable) {
     // A seed whose first uniform draw is at least 0.5 loses the 50% rank
     // draw; the dungeon's 100% record of the same id would always pass.
-    auto probe = system().item_generator;
+    auto probe = system().state().item_generator;
     while (probe.uniform_real() < 0.5) {
-        system().item_generator = probe;
+        system().state().item_generator = probe;
     }
-    auto expected = system().item_generator;
+    auto expected = system().state().item_generator;
     expected.uniform_real();
     drops({drop_row(shield, 50)}, {drop_row(shield, 100)});
     pass();
     EXPECT_EQ(sizes(), (sizes_t{}));
-    EXPECT_EQ(system().item_generator, expected);
+    EXPECT_EQ(system().state().item_generator, expected);
 
     // Without the rank record the dungeon record drops it into slot 3.
     drops({}, {drop_row(shield, 100)});
@@ -87,10 +87,10 @@ TEST_F(Distribute, AWeaponGoesToTheFirstMemberOfItsRaceOrNowhere) {
 
 TEST_F(Distribute, ClassFiveNeverDropsAndDrawsNothing) {
     drops({drop_row(charm, 50)}, {drop_row(charm, 50)});
-    const auto before = system().item_generator;
+    const auto before = system().state().item_generator;
     pass();
     EXPECT_EQ(sizes(), (sizes_t{}));
-    EXPECT_EQ(system().item_generator, before);
+    EXPECT_EQ(system().state().item_generator, before);
 }
 
 TEST_F(Distribute, RatesOfZeroOrAtLeastOneDrawNothing) {
@@ -101,10 +101,10 @@ TEST_F(Distribute, RatesOfZeroOrAtLeastOneDrawNothing) {
     for (const case_t c : {case_t{0, 0}, case_t{-5, 0}, case_t{100, 1}, case_t{250, 1}}) {
         slots = {};
         drops({}, {drop_row(orb_b, c.percent)});
-        const auto before = system().item_generator;
+        const auto before = system().state().item_generator;
         pass();
         EXPECT_EQ(slots[6].items.size(), c.dropped) << c.percent;
-        EXPECT_EQ(system().item_generator, before) << c.percent;
+        EXPECT_EQ(system().state().item_generator, before) << c.percent;
     }
 }
 

@@ -76,33 +76,33 @@ protected:
 TEST_F(RewardDrop, EmptySlotsLeaveOnlyTheBonusItemsAndTheGeneratorsAsTheyWere) {
     drops({}, {});
     difficulty.set_f32_at(124, 1.0f);
-    const auto item = system().item_generator;
-    const auto acquisition = system().acquisition_generators;
+    const auto item = system().state().item_generator;
+    const auto acquisition = system().state().acquisition_generators;
     // 1.0: floor(1.00015) = 1 bonus item, then p = 0: one discarded step.
     EXPECT_EQ(drop(1.0f), 0);
     EXPECT_EQ(placed(), 1);
-    EXPECT_EQ(system().item_generator, item);
-    EXPECT_EQ(system().acquisition_generators, acquisition);
+    EXPECT_EQ(system().state().item_generator, item);
+    EXPECT_EQ(system().state().acquisition_generators, acquisition);
 }
 
 TEST_F(RewardDrop, ASlotItemIsTakenOnceAndTheGeneratorsStay) {
     drops({}, {drop_row(shield, 100)});
-    const auto item = system().item_generator;
-    const auto acquisition = system().acquisition_generators;
+    const auto item = system().state().item_generator;
+    const auto acquisition = system().state().acquisition_generators;
     // The same shield each pass is one item of the set: slot 3 (limit 2
     // for one member) stays open for 100 passes; two taking entries of
     // slot 3 find one item.
     EXPECT_EQ(drop(0.0f), 0);
     EXPECT_EQ(object_counts(), (std::map<std::int32_t, int>{{shield, 1}}));
-    EXPECT_EQ(system().item_generator, item);
-    EXPECT_EQ(system().acquisition_generators, acquisition);
+    EXPECT_EQ(system().state().item_generator, item);
+    EXPECT_EQ(system().state().acquisition_generators, acquisition);
 }
 
 TEST_F(RewardDrop, ABonusChanceOf2Point3GivesTwoItemsAndAThirdByChance) {
     drops({}, {});
     difficulty.set_f32_at(124, 2.3f);
     // floor(2.3 + 0.00015) = 2 ids of 8, then the chance 2.3 - 2.
-    auto copy = system().item_generator;
+    auto copy = system().state().item_generator;
     copy.uniform_below(8);
     copy.uniform_below(8);
     const bool third = tavrin::chance(copy, static_cast<double>(2.3f) - 2.0);

@@ -79,11 +79,11 @@ TEST_F(InitialItems, ModeAWithOneCategoryEntryEnds) {
     drops({}, {weighted_row(blade, 100)});
     pair(0, 1, 1);
     pair(1, 3, 3);
-    auto trap = system().trap_generator;
+    auto trap = system().state().trap_generator;
     EXPECT_TRUE(battle::add_initial_item(system(), false));
     trap.next();
     trap.next();
-    EXPECT_EQ(system().trap_generator, trap);
+    EXPECT_EQ(system().state().trap_generator, trap);
     EXPECT_EQ(object_counts(), (std::map<std::int32_t, int>{{blade, 1}}));
 }
 
@@ -95,10 +95,10 @@ TEST_F(InitialItems, ModeBLowersOneCategoryPerDrawAndKeepsItsShufflerApart) {
     pair(0, 3, 3);
     pair(1, 2, 2);
     pair(6, 2, 2);
-    auto trap = system().trap_generator;
+    auto trap = system().state().trap_generator;
     EXPECT_TRUE(battle::add_initial_item(system(), false));
     trap.next();
-    EXPECT_EQ(system().trap_generator, trap);
+    EXPECT_EQ(system().state().trap_generator, trap);
     EXPECT_EQ(placed(), 3);
 }
 

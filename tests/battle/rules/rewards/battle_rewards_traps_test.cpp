@@ -44,14 +44,14 @@ TEST_F(InitialTraps, AFixedCountDrawsNothingAndARangeDrawsOnce) {
     // An empty trap list: the trap generator moves only for the count.
     drops({}, {});
     counts(2, 2);
-    auto expected = system().trap_generator;
+    auto expected = system().state().trap_generator;
     EXPECT_FALSE(system().roll_initial_traps(false, false));
-    EXPECT_EQ(system().trap_generator, expected);
+    EXPECT_EQ(system().state().trap_generator, expected);
 
     counts(1, 3);
     expected.uniform_below(3);
     EXPECT_FALSE(system().roll_initial_traps(false, false));
-    EXPECT_EQ(system().trap_generator, expected);
+    EXPECT_EQ(system().state().trap_generator, expected);
 }
 
 TEST_F(InitialTraps, AfterAUniqueTrapNoUniqueIsPickedButEveryGuaranteedOneIsTried) {

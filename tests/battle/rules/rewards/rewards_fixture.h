@@ -94,11 +94,11 @@ protected:
     RewardsBattle() {
         floor = battle_kit::floor_row({.serial = floor_id, .level = floor_level});
         system().difficulty = &difficulty;
-        system().item_generator = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
-        system().trap_generator = tavrin::Xorshift::xorshift_t<64>(0x2468ACEu, 0x13579BDFu);
-        system().placement_generator = tavrin::Xorshift::xorshift_t<64>(0x0F0F0F0Fu, 0x1u);
+        system().state().item_generator = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
+        system().state().trap_generator = tavrin::Xorshift::xorshift_t<64>(0x2468ACEu, 0x13579BDFu);
+        system().state().placement_generator = tavrin::Xorshift::xorshift_t<64>(0x0F0F0F0Fu, 0x1u);
         for (std::size_t i = 0; i < 4; ++i) {
-            system().acquisition_generators[i] =
+            system().state().acquisition_generators[i] =
                 tavrin::Xorshift::xorshift_t<64>(0x1000u + static_cast<std::uint32_t>(i), 7u);
         }
         tavrin::data::process_data().mode_values = {};

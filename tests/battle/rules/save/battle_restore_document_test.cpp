@@ -106,28 +106,28 @@ TEST_F(RestoreDocument, IntegralFloatsAreWrittenAsIntsAndReadBackAsFloats) {
 
 TEST_F(RestoreDocument, AnEmptyDocumentRestoresTheDefaults) {
     auto& restored = fresh();
-    restored.turn_pc = 9;
-    restored.turn_en = 9;
-    restored.valets_round_pending = false;
-    restored.enemies_round_pending = false;
-    restored.turn_ex = 4;
-    restored.seeds = {1, 2, 3, 4};
+    restored.state().turn_pc = 9;
+    restored.state().turn_en = 9;
+    restored.state().valets_round_pending = false;
+    restored.state().enemies_round_pending = false;
+    restored.state().turn_ex = 4;
+    restored.state().seeds = {1, 2, 3, 4};
     const document_t doc(write_object([](writer_t& w) {
         w.put_string("seeds");
         const std::uint8_t short_block[15] = {};
         w.put_binary(short_block, short_block + 15);
     }));
     ASSERT_TRUE(restored.restore(doc.root, 0.0));
-    EXPECT_EQ(restored.turn_pc, 1u);
-    EXPECT_EQ(restored.turn_en, 1u);
-    EXPECT_TRUE(restored.valets_round_pending);
-    EXPECT_TRUE(restored.enemies_round_pending);
-    EXPECT_EQ(restored.turn_ex, 0u);
-    EXPECT_EQ(restored.seen_turn_pc, 0u);
-    EXPECT_EQ(restored.turn_tw, 0u);
-    EXPECT_TRUE(restored.first_enemy_turn);
+    EXPECT_EQ(restored.state().turn_pc, 1u);
+    EXPECT_EQ(restored.state().turn_en, 1u);
+    EXPECT_TRUE(restored.state().valets_round_pending);
+    EXPECT_TRUE(restored.state().enemies_round_pending);
+    EXPECT_EQ(restored.state().turn_ex, 0u);
+    EXPECT_EQ(restored.state().seen_turn_pc, 0u);
+    EXPECT_EQ(restored.state().turn_tw, 0u);
+    EXPECT_TRUE(restored.state().first_enemy_turn);
     EXPECT_EQ(restored.player_cell, -1);
-    EXPECT_EQ(restored.seeds, (RandomState128{1, 2, 3, 4})) << "15 bytes are no seed block";
+    EXPECT_EQ(restored.state().seeds, (RandomState128{1, 2, 3, 4})) << "15 bytes are no seed block";
     EXPECT_EQ(restored.floor_settings.alert, nullptr);
     EXPECT_EQ(restored.pending_serials, nullptr);
     EXPECT_TRUE(restored.units.empty());
@@ -135,36 +135,37 @@ TEST_F(RestoreDocument, AnEmptyDocumentRestoresTheDefaults) {
 
 TEST_F(RestoreDocument, CountersAndGeneratorsComeBack) {
     auto& system = battle.system();
-    system.turn_pc = 7;
-    system.turn_en = 6;
-    system.turn_ex = 12;
-    system.turn_tw = 2;
+    system.state().turn_pc = 7;
+    system.state().turn_en = 6;
+    system.state().turn_ex = 12;
+    system.state().turn_tw = 2;
     system.general_b = 55;
     system.floor_settings.counter = 3;
     system.floor_settings.modifiers = {{4, 0x2}, {9, 0x40}};
-    system.seeds = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
-    system.relocation_generator.set_state(0x123456789ABCDEF0ull);
-    system.bomb_generator.set_state(0xFEDCBA9876543210ull);
-    system.acquisition_generators[3].set_state(0x0102030405060708ull);
+    system.state().seeds = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    system.state().relocation_generator.set_state(0x123456789ABCDEF0ull);
+    system.state().bomb_generator.set_state(0xFEDCBA9876543210ull);
+    system.state().acquisition_generators[3].set_state(0x0102030405060708ull);
     const document_t doc(save());
 
     auto& restored = fresh();
     ASSERT_TRUE(restored.restore(doc.root, 0.0));
-    EXPECT_EQ(restored.turn_pc, 7u);
-    EXPECT_EQ(restored.turn_en, 6u);
-    EXPECT_FALSE(restored.first_enemy_turn);
-    EXPECT_EQ(restored.turn_ex, 12u);
-    EXPECT_EQ(restored.turn_tw, 2u);
+    EXPECT_EQ(restored.state().turn_pc, 7u);
+    EXPECT_EQ(restored.state().turn_en, 6u);
+    EXPECT_FALSE(restored.state().first_enemy_turn);
+    EXPECT_EQ(restored.state().turn_ex, 12u);
+    EXPECT_EQ(restored.state().turn_tw, 2u);
     EXPECT_EQ(restored.general_b, 55);
     EXPECT_EQ(restored.floor_settings.counter, 3);
     EXPECT_EQ(battle.rig.game.int_value(25), 1);
     EXPECT_EQ(restored.floor_settings.modifiers,
               (std::vector<tavrin::battle::floor_modifier_t>{{4, 0x2}, {9, 0x40}}));
     EXPECT_EQ(restored.floor_settings.combined() & 0x42u, 0x42u);
-    EXPECT_EQ(restored.seeds, (RandomState128{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u}));
-    EXPECT_EQ(restored.relocation_generator.state(), 0x123456789ABCDEF0ull);
-    EXPECT_EQ(restored.bomb_generator.state(), 0xFEDCBA9876543210ull);
-    EXPECT_EQ(restored.acquisition_generators[3].state(), 0x0102030405060708ull);
+    EXPECT_EQ(restored.state().seeds,
+              (RandomState128{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u}));
+    EXPECT_EQ(restored.state().relocation_generator.state(), 0x123456789ABCDEF0ull);
+    EXPECT_EQ(restored.state().bomb_generator.state(), 0xFEDCBA9876543210ull);
+    EXPECT_EQ(restored.state().acquisition_generators[3].state(), 0x0102030405060708ull);
 }
 
 TEST_F(RestoreDocument, ARootThatIsNoObjectIsRefused) {

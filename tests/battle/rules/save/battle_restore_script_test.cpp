@@ -81,8 +81,8 @@ TEST_F(RestoreScript, AKeptBattleComesBackAndTheKeptCopyIsEmptied) {
     });
     EXPECT_EQ(call("return BTL_RestoreData()"), "true");
     ASSERT_NE(current(), nullptr);
-    EXPECT_EQ(current()->turn_pc, 5u);
-    EXPECT_EQ(current()->turn_en, 4u);
+    EXPECT_EQ(current()->state().turn_pc, 5u);
+    EXPECT_EQ(current()->state().turn_en, 4u);
     EXPECT_TRUE(rig_.game.battle_document.empty());
     EXPECT_EQ(call("return BTL_HasRestore()"), "false");
 }

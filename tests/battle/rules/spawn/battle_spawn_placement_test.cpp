@@ -136,10 +136,10 @@ TEST_F(Placement, TheMarginShrinksUntilTenCandidatesStay) {
 TEST_F(Placement, CoveredCellsComeFirstAndTheStreamMovesOneStep) {
     battle_.enemy(2, 2, enemy_id);
     battle_.enemy(10, 3, enemy_id);
-    auto expected_state = system().placement_generator;
+    auto expected_state = system().state().placement_generator;
     expected_state.step();
     const auto cells = candidates(-1);
-    EXPECT_EQ(system().placement_generator, expected_state);
+    EXPECT_EQ(system().state().placement_generator, expected_state);
     ASSERT_EQ(cells.size(), 20u);
     EXPECT_EQ(as_set({cells[0], cells[1]}), (std::set<std::int32_t>{at(2, 2), at(10, 3)}));
     EXPECT_EQ(as_set(cells), plain_candidates());
@@ -153,18 +153,18 @@ TEST_F(Placement, CoveredCellsComeFirstAndTheStreamMovesOneStep) {
 
 TEST_F(Placement, AGivenCellSucceedsAfterTheDirectionIsDrawn) {
     const auto& record = *tavrin::info::find_unitinf(enemy_id);
-    auto copy = system().placement_generator;
+    auto copy = system().state().placement_generator;
     cell_t cell{3, 3};
     std::int32_t direction = 8;
     EXPECT_TRUE(system().place_on_floor(record, cell, direction, {}));
     EXPECT_EQ(cell, (cell_t{3, 3}));
     EXPECT_EQ(direction, static_cast<std::int32_t>(copy.uniform_below(8)));
-    EXPECT_EQ(system().placement_generator, copy);
+    EXPECT_EQ(system().state().placement_generator, copy);
     // A direction 0 to 7 draws nothing.
     direction = 7;
     EXPECT_TRUE(system().place_on_floor(record, cell, direction, {}));
     EXPECT_EQ(direction, 7);
-    EXPECT_EQ(system().placement_generator, copy);
+    EXPECT_EQ(system().state().placement_generator, copy);
 }
 
 TEST_F(Placement, CandidatesAreTakenFromTheBackThroughTheOccupancyTest) {
@@ -237,11 +237,11 @@ TEST_F(Placement, ASelectItemWithTheTurnFlagFacesThreeOrFive) {
     for (int i = 0; i < 40; ++i) {
         cell_t cell{2, 2};
         std::int32_t direction = -1;
-        auto copy = system().placement_generator;
+        auto copy = system().state().placement_generator;
         ASSERT_TRUE(tavrin::battle::add_select_item(system(), turned, cell, direction, 0, false));
         // One step; its lowest bit picks the side.
         EXPECT_EQ(direction, 3 + 2 * static_cast<std::int32_t>(copy.step() & 1u));
-        EXPECT_EQ(system().placement_generator, copy);
+        EXPECT_EQ(system().state().placement_generator, copy);
         seen.insert(direction);
     }
     EXPECT_EQ(seen, (std::set<std::int32_t>{3, 5}));

@@ -56,7 +56,7 @@ void repos_valet_t::global_after_compute(target_list_t&, std::int32_t) {
             continue;
         }
         if (log_t* state = log_of(*u)) {
-            state->placed_turn = static_cast<std::int32_t>(system->turn_pc);
+            state->placed_turn = static_cast<std::int32_t>(system->state().turn_pc);
         }
     }
     if (system->game() != nullptr) {

@@ -503,10 +503,10 @@ void append_floor_reward(system_t& system, unit::unit_t& defeated) {
 }
 
 void drop_bonus_item(system_t& system, unit::unit_t& defeated, const drop_handler_t& on_drop) {
-    if (!tavrin::chance(system.trap_generator, bonus_drop_chance(system))) {
+    if (!tavrin::chance(system.state().trap_generator, bonus_drop_chance(system))) {
         return;
     }
-    const std::int32_t id = data::pick_weighted_config_value(system.trap_generator, true);
+    const std::int32_t id = data::pick_weighted_config_value(system.state().trap_generator, true);
     const info::unitinf_t* record = info::find_unitinf(id);
     if (record == nullptr) {
         return;

@@ -74,11 +74,11 @@ Xorshift::xorshift_t<64> equip_shuffle_generator(system_t& system, unit::unit_t*
         return ai_of(*acting)->stream[0];
     }
     // Mended: the player or an object has no stream of its own.
-    if (system.rules_generator == nullptr) {
+    if (system.state().rules_generator == nullptr) {
         return Xorshift::xorshift_t<64>(0u, 0u);
     }
-    const Xorshift::xorshift_t<64> copy = *system.rules_generator;
-    system.rules_generator->next();
+    const Xorshift::xorshift_t<64> copy = *system.state().rules_generator;
+    system.state().rules_generator->next();
     return copy;
 }
 

@@ -168,7 +168,7 @@ bool combine_test(unit::unit_t& user, unit::unit_t& unit, const info::skillinf_t
         return false;
     }
     if (user.system != nullptr) {
-        const auto turn = static_cast<std::int32_t>(user.system->turn_en);
+        const auto turn = static_cast<std::int32_t>(user.system->state().turn_en);
         if (ai->combine_turn != turn) {
             ai->combine_turn = turn;
             ++ai->combine_counter;

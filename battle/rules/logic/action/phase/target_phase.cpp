@@ -371,7 +371,7 @@ bool phase_runner_t::imitation(current_t& c) {
     }
     unit::unit_t& u = user();
     // 16.1
-    const auto turn = static_cast<std::int32_t>(p_.system.turn_pc);
+    const auto turn = static_cast<std::int32_t>(p_.system.state().turn_pc);
     if (p_.system.imitation_stamp[0] != turn || on_player_side(u) != on_player_side(c.unit)) {
         p_.system.imitation_stamp = {turn, u.record_id()};
     }
@@ -527,7 +527,7 @@ void phase_runner_t::complete(current_t& c) {
         if (ai_t* ai = ai_of(c.unit)) {
             const std::int32_t cell =
                 cell_index_of(floor_grid(p_.system), c.unit.footprint.x0, c.unit.footprint.y0);
-            ai->plan_a.set(static_cast<std::uint32_t>(cell), c.unit.dir, p_.system.turn_pc);
+            ai->plan_a.set(static_cast<std::uint32_t>(cell), c.unit.dir, p_.system.state().turn_pc);
         }
     }
     // 22.

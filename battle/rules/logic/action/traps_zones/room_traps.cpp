@@ -51,8 +51,9 @@ std::int32_t room_count_of(double value) {
 
 // The stored rules generator: copied, then advanced by one step.
 Xorshift::xorshift_t<64> room_stream_copy(system_t& system) {
-    Xorshift::xorshift_t<64>& stored =
-        system.rules_generator != nullptr ? *system.rules_generator : system.trap_generator;
+    Xorshift::xorshift_t<64>& stored = system.state().rules_generator != nullptr
+                                           ? *system.state().rules_generator
+                                           : system.state().trap_generator;
     const Xorshift::xorshift_t<64> copy = stored;
     stored.step();
     return copy;

@@ -161,7 +161,7 @@ class st_acquisition_link_t final : public data::battle_link_t {
 public:
     explicit st_acquisition_link_t(system_t& system) : system_(system) {}
     bool battle_running() const override { return true; }
-    generator_set_t* live_generators() override { return &system_.acquisition_generators; }
+    generator_set_t* live_generators() override { return &system_.state().acquisition_generators; }
 
 private:
     system_t& system_;
@@ -177,13 +177,14 @@ data::item_t st_floor_item(system_t& system, const info::unitinf_t& record) {
     const std::int32_t difficulty = system.difficulty != nullptr ? system.difficulty->id() : 0;
     if (kind >= 7 && kind <= 9) {
         if (const info::floorinf_t* floor = system.item_floor_record(); floor != nullptr) {
-            item.roll_appends(link, *floor, system.acquisition_generators, difficulty, 0, 0);
+            item.roll_appends(link, *floor, system.state().acquisition_generators, difficulty, 0,
+                              0);
             return item;
         }
     } else if (kind >= 6 && kind <= 11) {
         item.stack = record.i32_at(28);
     }
-    item.identify(link, system.acquisition_generators, 0, 0);
+    item.identify(link, system.state().acquisition_generators, 0, 0);
     return item;
 }
 
@@ -234,11 +235,12 @@ data::item_t st_floor_drop(system_t& system, game_link_t& game) {
 // pairs in a dungeon mode), drawn on the battle's rules generator; an entry
 // only for an item record of kind 6 to 11.
 data::item_t st_value_pair_item(system_t& system) {
-    if (system.rules_generator == nullptr) {
+    if (system.state().rules_generator == nullptr) {
         return {};
     }
     const bool four_entry = system.floor_state != nullptr && system.floor_state->dungeon_mode != 0;
-    const std::int32_t id = data::pick_weighted_config_value(*system.rules_generator, four_entry);
+    const std::int32_t id =
+        data::pick_weighted_config_value(*system.state().rules_generator, four_entry);
     const info::unitinf_t* record = info::find_unitinf(id);
     if (record == nullptr || record->kind() < 6 || record->kind() > 11) {
         return {};

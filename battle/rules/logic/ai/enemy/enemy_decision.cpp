@@ -110,7 +110,7 @@ public:
           token_(token),
           scorer_(scorer),
           floor_(floor_grid(system)),
-          turn_(system.turn_pc) {}
+          turn_(system.state().turn_pc) {}
 
     std::int32_t run(bool first_decision);
 

@@ -284,7 +284,7 @@ score_setup_t prepare_score(score_call_t& call) {
 
     // 6. The first S3 copy.
     const stream_t s3_start = ai != nullptr ? ai->stream[3] : stream_t(0u, 0u);
-    if (unit.system != nullptr && unit.system->turn_pc < 2 &&
+    if (unit.system != nullptr && unit.system->state().turn_pc < 2 &&
         unit.has_passive(setup_opening_kind)) {
         stream_t s3_first = s3_start;
         setup.forced = setup_opening_skill(unit, candidates, s3_first);

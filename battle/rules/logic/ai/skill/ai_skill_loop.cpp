@@ -669,7 +669,7 @@ std::int32_t skill_trial_t::execute() {
                         return static_cast<std::uint32_t>(s.id) == owner->serial;
                     });
                 if (own && owner->system != nullptr) {
-                    state->rest_turn = owner->system->turn_pc;
+                    state->rest_turn = owner->system->state().turn_pc;
                 }
             }
         };
@@ -750,7 +750,7 @@ bool loop_use_chance(score_call_t& call, score_setup_t& setup, const skill_candi
         }
     }
     ai_t* ai = ai_of(unit);
-    if (loop_grade2(unit) && unit.system != nullptr && unit.system->turn_pc <= 2 &&
+    if (loop_grade2(unit) && unit.system != nullptr && unit.system->state().turn_pc <= 2 &&
         unit.kind28_state() != 0 && ai != nullptr && ai->reason != 0) {
         p = std::min(p + 0.25, std::max(p, 0.75));
     }

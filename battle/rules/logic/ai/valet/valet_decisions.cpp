@@ -751,7 +751,7 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
         const plan_t& plan = c.ai.plan_a;
         if (phase == 2 && plan.is_set() && system != nullptr && c.dungeon2 != nullptr &&
             plan.cell == static_cast<std::uint32_t>(valet_cell_index(unit)) &&
-            plan.turn + 1u == system->turn_pc) {
+            plan.turn + 1u == system->state().turn_pc) {
             const treatment_ptr scope = valet_scope_3(unit);
             const std::unique_ptr<warpable_t> relocation = valet_fresh_relocation(*c.dungeon2);
             const std::int32_t r = valet_score(

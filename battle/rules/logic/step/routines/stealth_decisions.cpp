@@ -24,7 +24,7 @@ std::int64_t stealth_gap(const unit::unit_t& a, const unit::unit_t& b) {
 }
 
 std::int64_t stealth_turn(const system_t& system) {
-    return std::int64_t{system.turn_en};
+    return std::int64_t{system.state().turn_en};
 }
 
 // The unit's record lacks byte 0x46 bit 0x02 (a unit that never counts as

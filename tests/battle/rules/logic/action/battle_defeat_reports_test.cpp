@@ -466,7 +466,7 @@ TEST(DefeatReplay, TwoRunsOfOneDefeatAreByteIdentical) {
         std::vector<std::string> lines = battle_kit::dump_orders(orders).lines;
         lines.push_back(std::to_string(logic::roll_count(battle.system(), 3)));
         lines.push_back(std::to_string(battle.rig.game.dungeon_record.generator(25)));
-        lines.push_back(std::to_string(battle.system().trap_generator.state()));
+        lines.push_back(std::to_string(battle.system().state().trap_generator.state()));
         return lines;
     };
     EXPECT_EQ(run(), run());

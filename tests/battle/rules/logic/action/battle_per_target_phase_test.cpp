@@ -551,7 +551,7 @@ TEST_F(TargetPhase, AnNpcImitatesOncePerTurnAndUser) {
 
     // The next turn: A imitates again.
     battle_.system().reactions.clear();
-    ++battle_.system().turn_pc;
+    ++battle_.system().state().turn_pc;
     targets_.clear();
     start(hero_);
     target(battle_.enemy(2, 3, slime));
@@ -720,7 +720,7 @@ TEST_F(TargetPhase, AStruckNpcRemembersTheUsersCellsAndPlansAfterAFreeHostileHit
     logic::run_target_phase(p);
     const logic::ai_t* ai = logic::ai_of(*enemy);
     EXPECT_EQ(ai->special_cells, (std::deque<std::int32_t>{30}));
-    EXPECT_EQ(ai->plan_a, (logic::plan_t{31, enemy->dir, battle_.system().turn_pc}));
+    EXPECT_EQ(ai->plan_a, (logic::plan_t{31, enemy->dir, battle_.system().state().turn_pc}));
 }
 
 }  // namespace battle_per_target_phase

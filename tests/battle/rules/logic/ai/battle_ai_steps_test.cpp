@@ -108,7 +108,7 @@ TEST_F(Steps, AChanceThatFiresWithoutATargetLeavesTheStreamAsItWas) {
 
     // With a target the draw stays: (2, 2) from (3, 2) steps west to the
     // free (1, 2).
-    board_.system().turn_pc += 1;
+    board_.system().state().turn_pc += 1;
     auto near = party(0x20000003, 3, 2);
     ai.back_step.data->try_fire(ai.back_step.stream_key, *u, *near);
     EXPECT_NE(stream(0).generator.state(), before);
@@ -129,7 +129,7 @@ TEST_F(Steps, TwoTriesInOneTurnDrawOnce) {
     EXPECT_NE(after_first, start) << "a failed draw is not undone";
     ai.back_step.data->try_fire(0, *u, *near);
     EXPECT_EQ(stream(0).generator.state(), after_first);
-    board_.system().turn_pc += 1;
+    board_.system().state().turn_pc += 1;
     ai.back_step.data->try_fire(0, *u, *near);
     EXPECT_NE(stream(0).generator.state(), after_first);
 }

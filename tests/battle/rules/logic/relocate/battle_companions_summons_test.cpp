@@ -185,7 +185,7 @@ TEST_F(Summons, AFormationAppliesThePlannedPlaceAndStampsTheCompanions) {
     EXPECT_EQ(subject.after_cell, v->footprint);
     EXPECT_EQ(subject.after_direction, 2);
     EXPECT_EQ(subject.hit(), 2);
-    system().turn_pc = 7;
+    system().state().turn_pc = 7;
     action.global_after_compute(targets_, 0);
     ASSERT_NE(logic::log_of(*v), nullptr);
     EXPECT_EQ(logic::log_of(*v)->placed_turn, 7);

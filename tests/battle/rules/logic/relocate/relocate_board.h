@@ -89,7 +89,7 @@ protected:
         side.ally = unit::side_t::ally_valet;
         unit::make_init_record(init, &system(), *system().serial_counter,
                                tavrin::info::find_unitinf(record), {x, y}, dir, side,
-                               system().seeds, nullptr);
+                               system().state().seeds, nullptr);
         auto made = std::make_shared<battle_kit::test_valet_t>(init);
         made->member_id = member;
         system().register_in_party_chain(made);

@@ -147,10 +147,10 @@ TEST_F(Step, AnUnmovedPlayerKeepsOneTrailEntryAndNeverSensesDanger) {
 TEST_F(Step, TheTrailIsResetWhenItsStampIsTheStepCounter) {
     logic::log_t& log = *logic::log_of(*player_);
     log.recent_cells = {cell(1, 1), cell(1, 2)};
-    log.mark_id = static_cast<std::int32_t>(system().turn_pc);
+    log.mark_id = static_cast<std::int32_t>(system().state().turn_pc);
     player_step(cell(2, 1), cell(1, 1));
     EXPECT_EQ(log.mark_id, -1);
-    EXPECT_EQ(log.stamp, static_cast<std::int32_t>(system().turn_pc));
+    EXPECT_EQ(log.stamp, static_cast<std::int32_t>(system().state().turn_pc));
     EXPECT_EQ(log.recent_cells, logic::cell_list_t{cell(2, 1)});
     // The next step keeps the previous cell: newest first.
     player_step(cell(3, 1), cell(2, 1));

@@ -116,29 +116,29 @@ TEST_F(DriverPhases, APendingScreenUseRunsNoPhaseAndCountsNothing) {
     auto screen = std::make_shared<battle_kit::standin_screen_t>();
     screen->prepared = true;
     port.show(battle(), screen);
-    const std::uint32_t steps = battle().turn_pc;
-    const std::uint32_t turns = battle().turn_en;
+    const std::uint32_t steps = battle().state().turn_pc;
+    const std::uint32_t turns = battle().state().turn_en;
     const order_list_t orders = logic::run_turn(*p, {}, false, false);
     EXPECT_TRUE(lines("think").empty());
     const auto* end = last_turnend(orders);
     ASSERT_NE(end, nullptr);
     EXPECT_FALSE(end->count_step);
     EXPECT_FALSE(end->count_turn);
-    EXPECT_EQ(battle().turn_pc, steps);
-    EXPECT_EQ(battle().turn_en, turns);
+    EXPECT_EQ(battle().state().turn_pc, steps);
+    EXPECT_EQ(battle().state().turn_en, turns);
 }
 
 TEST_F(DriverPhases, AQuietStepCountsNoStepButATurn) {
     auto p = player(2, 2);
-    const std::uint32_t steps = battle().turn_pc;
-    const std::uint32_t turns = battle().turn_en;
+    const std::uint32_t steps = battle().state().turn_pc;
+    const std::uint32_t turns = battle().state().turn_en;
     const order_list_t orders = logic::run_turn(battle(), {}, false, true);
     const auto* end = last_turnend(orders);
     ASSERT_NE(end, nullptr);
     EXPECT_FALSE(end->count_step);
     EXPECT_TRUE(end->count_turn);
-    EXPECT_EQ(battle().turn_pc, steps);
-    EXPECT_EQ(battle().turn_en, turns + 1);
+    EXPECT_EQ(battle().state().turn_pc, steps);
+    EXPECT_EQ(battle().state().turn_en, turns + 1);
     (void)p;
 }
 
@@ -150,12 +150,12 @@ TEST_F(DriverPhases, TheRoundOpensOncePerFlagSetting) {
     logic::run_turn(*p, {}, false, false);
     // The second step finds both flags clear: no upkeep, same decisions.
     EXPECT_EQ(lines("upkeep").size(), 2u);
-    EXPECT_FALSE(battle().valets_round_pending);
-    EXPECT_FALSE(battle().enemies_round_pending);
+    EXPECT_FALSE(battle().state().valets_round_pending);
+    EXPECT_FALSE(battle().state().enemies_round_pending);
     const std::uint32_t round = battle().globals->kept.round_serial;
     logic::open_turn(battle());
-    EXPECT_TRUE(battle().valets_round_pending);
-    EXPECT_TRUE(battle().enemies_round_pending);
+    EXPECT_TRUE(battle().state().valets_round_pending);
+    EXPECT_TRUE(battle().state().enemies_round_pending);
     // The player's alternation word is 0: its turn end ran with a round.
     EXPECT_EQ(battle().globals->kept.round_serial, round + 1);
     EXPECT_EQ(lines("player_turn_end").size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(DriverPhases, AFastCompanionIsGrantedTheExtraRound) {
     EXPECT_EQ(lines("upkeep"),
               (Lines{"upkeep " + std::to_string(a->serial) + " 1",
                      "upkeep " + std::to_string(a->serial) + " 1", lines("upkeep").back()}));
-    EXPECT_FALSE(battle().valets_round_pending);
+    EXPECT_FALSE(battle().state().valets_round_pending);
 }
 
 TEST_F(DriverPhases, ASlowEnemyIsGrantedButGoesToTheSlowedList) {

@@ -180,7 +180,7 @@ TEST_F(DriverReactions, ACompanionsReactionInTheEnemiesRoundReleasesItsHold) {
     side.ally = unit::side_t::ally_valet;
     unit::make_init_record(init, &battle(), *battle().serial_counter,
                            info::find_unitinf(area_board::plain_id), {1, 2}, 2, side,
-                           battle().seeds, nullptr);
+                           battle().state().seeds, nullptr);
     auto companion = std::make_shared<battle_kit::test_valet_t>(init);
     battle().add_unit(companion);
     auto enemy = board_.enemy(2, 2);

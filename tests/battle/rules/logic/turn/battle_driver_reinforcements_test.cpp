@@ -55,7 +55,7 @@ protected:
 TEST_F(DriverReinforcements, AnIntervalOfTwoIsConsideredEveryOtherTurn) {
     auto p = player(2, 2);
     floor(2, 0, 3);
-    battle().turn_en = 2;
+    battle().state().turn_en = 2;
     // Turn counters 2, 3, 4, 5 before each step.
     EXPECT_TRUE(step_draws(*p));
     EXPECT_FALSE(step_draws(*p));
@@ -69,7 +69,7 @@ TEST_F(DriverReinforcements, WithThePlayersSpeedAnIntervalOfOneIsConsideredEvery
     p->clear_caches();
     ASSERT_NE(p->kind27_state(), 0);
     floor(1, 0, 3);
-    battle().turn_en = 3;
+    battle().state().turn_en = 3;
     // The counter is halved (3 -> 1, 4 -> 2, 5 -> 2) but the halved
     // interval stays 1.
     EXPECT_TRUE(step_draws(*p));

@@ -66,7 +66,7 @@ protected:
         side.ally = unit::side_t::ally_valet;
         unit::make_init_record(init, &battle(), *battle().serial_counter,
                                tavrin::info::find_unitinf(valet_id), {x, y}, 4, side,
-                               battle().seeds, nullptr);
+                               battle().state().seeds, nullptr);
         auto made = std::make_shared<battle_kit::test_valet_t>(init);
         battle().add_unit(made);
         names_[made->serial] = name;

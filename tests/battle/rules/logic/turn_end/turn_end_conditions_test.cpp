@@ -122,18 +122,18 @@ TEST_F(TurnEndConditions, ThePlayersExpiredSharedConditionLeavesEveryCompanion) 
 
 TEST_F(TurnEndConditions, ThePlayersTurnEndCountsTheBattlesCountersAndVariable32) {
     auto player = battle_.player(2, 2);
-    system().turn_ex = 0xFFFFFFFFu;
+    system().state().turn_ex = 0xFFFFFFFFu;
     game().set_int_value(32, 41);
     game().dungeon2_record.work_list = {7};
     logic::advance_conditions(*player);
-    EXPECT_EQ(system().turn_ex, 0u);
-    EXPECT_EQ(system().turn_tw, 0u);
+    EXPECT_EQ(system().state().turn_ex, 0u);
+    EXPECT_EQ(system().state().turn_tw, 0u);
     EXPECT_EQ(game().int_value(32), 42);
     EXPECT_TRUE(game().dungeon2_record.work_list.empty());
     system().floor_settings.world_stop = std::make_unique<battle::world_stop_state_t>();
     logic::advance_conditions(*player);
-    EXPECT_EQ(system().turn_ex, 1u);
-    EXPECT_EQ(system().turn_tw, 1u);
+    EXPECT_EQ(system().state().turn_ex, 1u);
+    EXPECT_EQ(system().state().turn_tw, 1u);
 }
 
 TEST_F(TurnEndConditions, Variable32StartsFromZeroWhenTheArrayIsShort) {

@@ -283,15 +283,15 @@ TEST_F(TurnEndRoutines, TheFirstKind14SpawnOnlySetsTheTurn) {
         asked.push_back(count);
         return std::make_shared<int>(1);
     });
-    system().turn_ex = 5;
+    system().state().turn_ex = 5;
     bu::unit_t* viewer = nullptr;
     logic::spawn_turn_traps(*player_, orders_, viewer);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(tavrin::data::next_trap_spawn_turn(game().dungeon_record), 9);
-    system().turn_ex = 8;
+    system().state().turn_ex = 8;
     logic::spawn_turn_traps(*player_, orders_, viewer);
     EXPECT_TRUE(asked.empty());
-    system().turn_ex = 9;
+    system().state().turn_ex = 9;
     logic::spawn_turn_traps(*player_, orders_, viewer);
     EXPECT_EQ(asked, (std::vector<std::int32_t>{2}));
     EXPECT_EQ(OrdersOf<act::discard_t>(orders_).size(), 1u);

@@ -181,10 +181,10 @@ TEST_F(Enemy, BirthItemFollowsTheChanceAndTheSkipRules) {
         gamedata_test::write_config_cells(tree_, {{127, c.chance}, {128, 1.0}, {129, item_b}});
         unit::side_t side;
         side.ally = c.ally;
-        const auto before = *battle().rules_generator;
+        const auto before = *battle().state().rules_generator;
         auto e = enemy(1, side);
         EXPECT_EQ(ids_of(e->state().carried), c.carried) << c.chance << " " << int(c.ally);
-        EXPECT_EQ(*battle().rules_generator != before, c.drew);
+        EXPECT_EQ(*battle().state().rules_generator != before, c.drew);
     }
 }
 

@@ -443,7 +443,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& part) {
 TEST_F(ActLists, AFallenBogeyFadesOnceAndAnEnemyIsReportedAsADefeat) {
     unit::init_record_t init;
     unit::make_init_record(init, &battle_.system(), *battle_.system().serial_counter,
-                           info::find_unitinf(hero), {5, 2}, 4, {}, battle_.system().seeds,
+                           info::find_unitinf(hero), {5, 2}, 4, {}, battle_.system().state().seeds,
                            nullptr);
     std::shared_ptr<unit::bogey_unit_t> bogey = tavrin::battle::make_bogey_unit(init);
     ASSERT_NE(bogey, nullptr);

@@ -85,7 +85,7 @@ TEST_F(RoomTraps, SharesOfTheRoomCellsRoundHalvesToEvenAndPlaceFromTheBack) {
     EXPECT_EQ(names(), (std::vector<std::string>{"discard_object_t<4>", "show_log_t<5>"}));
     EXPECT_EQ(logs(), std::vector<std::string>{"show_log_t<5> [ff8000]Imp[] sets traps."});
     // The stored generator moved by one step.
-    EXPECT_EQ(battle().trap_generator, advanced(1));
+    EXPECT_EQ(battle().state().trap_generator, advanced(1));
 }
 
 TEST_F(RoomTraps, ACrowdedFloorGetsFewerTrapsThanTheShare) {
@@ -125,7 +125,7 @@ TEST_F(RoomTraps, WithoutAnNpcUserOrARecordTheSharesDoNothing) {
     EXPECT_TRUE(use(user_, share_row(0x01009999, 1.0f, 1.0f, 512)));
     EXPECT_TRUE(placed().empty());
     EXPECT_TRUE(suborders().empty());
-    EXPECT_EQ(battle().trap_generator, advanced(0));
+    EXPECT_EQ(battle().state().trap_generator, advanced(0));
 }
 
 // ---- Kind 66.
@@ -151,7 +151,7 @@ TEST_F(ParameterTraps, TheTrapCounterWalksTheCandidateSetsOnTwoCopies) {
     }
     EXPECT_EQ(names(), std::vector<std::string>{"discard_object_t<4>"});
     EXPECT_EQ(logic::ai_of(*user_)->trap_count, 1);
-    EXPECT_EQ(battle().trap_generator, advanced(1));
+    EXPECT_EQ(battle().state().trap_generator, advanced(1));
 
     // The second use takes the second set.
     const std::size_t before = placed().size();
@@ -169,7 +169,7 @@ TEST_F(ParameterTraps, TheAreaRatioBoundsTheCells) {
     EXPECT_TRUE(suborders().empty());
     // Found, so the counter and the generator moved.
     EXPECT_EQ(logic::ai_of(*user_)->trap_count, 1);
-    EXPECT_EQ(battle().trap_generator, advanced(1));
+    EXPECT_EQ(battle().state().trap_generator, advanced(1));
 
     para(skill_id, {spike_id}, 2.5);
     EXPECT_TRUE(use(user_, trap_row(66)));
@@ -180,14 +180,14 @@ TEST_F(ParameterTraps, NoCandidatesOrAUserWithoutDecisionStateAnswerFalse) {
     // No parameter record: the counter still rises, the generator stays.
     EXPECT_FALSE(use(user_, trap_row(66)));
     EXPECT_EQ(logic::ai_of(*user_)->trap_count, 1);
-    EXPECT_EQ(battle().trap_generator, advanced(0));
+    EXPECT_EQ(battle().state().trap_generator, advanced(0));
 
     // Mended: the player has no decision state; nothing changes.
     para(skill_id, {spike_id}, 1.0);
     EXPECT_FALSE(use(hero_, trap_row(66)));
     EXPECT_TRUE(placed().empty());
     EXPECT_TRUE(suborders().empty());
-    EXPECT_EQ(battle().trap_generator, advanced(0));
+    EXPECT_EQ(battle().state().trap_generator, advanced(0));
 }
 
 // ---- Kind 90.

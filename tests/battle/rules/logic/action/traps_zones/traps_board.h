@@ -146,8 +146,8 @@ protected:
                       {{99, "<str> is in the way<col>!"},
                        {100, "<unit> lays a zone<col>."},
                        {512, "<unit> sets traps."}}}});
-        battle().trap_generator = xorshift64(0x1234567887654321ull);
-        battle().rules_generator = &battle().trap_generator;
+        battle().state().trap_generator = xorshift64(0x1234567887654321ull);
+        battle().state().rules_generator = &battle().state().trap_generator;
         tavrin::info::reset_para();
     }
     void TearDown() override {

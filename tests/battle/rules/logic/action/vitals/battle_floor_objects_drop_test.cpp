@@ -251,9 +251,9 @@ TEST_F(Equipment, PlacementZeroDropsNearTheTarget) {
 TEST_F(Equipment, PlacementValuesTakeTheNearestRingFirst) {
     auto player = hero(2, 2);
     bag().entries = {worn(blade_id), worn(shield_id)};
-    ASSERT_NE(battle().rules_generator, nullptr);
-    *battle().rules_generator = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEu);
-    const tavrin::Xorshift::xorshift_t<64> rules = *battle().rules_generator;
+    ASSERT_NE(battle().state().rules_generator, nullptr);
+    *battle().state().rules_generator = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEu);
+    const tavrin::Xorshift::xorshift_t<64> rules = *battle().state().rules_generator;
     start(player, loss_row(68, 3, 1, 0, 1.0f));
     target_of(player);
     EXPECT_TRUE(run_global(build_as<logic::drop_equip_t>()));
@@ -271,7 +271,7 @@ TEST_F(Equipment, PlacementValuesTakeTheNearestRingFirst) {
     // The player has no stream of its own: the rule generator moved once.
     tavrin::Xorshift::xorshift_t<64> stepped = rules;
     stepped.next();
-    EXPECT_EQ(*battle().rules_generator, stepped);
+    EXPECT_EQ(*battle().state().rules_generator, stepped);
 }
 
 TEST_F(Equipment, CursedPiecesAndOtherOwnersStay) {

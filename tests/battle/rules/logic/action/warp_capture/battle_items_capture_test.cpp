@@ -140,7 +140,7 @@ protected:
         side.ally = unit::side_t::ally_valet;
         unit::valet_init_record_t init;
         unit::make_init_record(init, &system(), *system().serial_counter,
-                               info::find_unitinf(aide_id), {2, 3}, 4, side, system().seeds,
+                               info::find_unitinf(aide_id), {2, 3}, 4, side, system().state().seeds,
                                nullptr);
         auto made = tavrin::battle::make_valet_unit(init);
         system().add_unit(made);

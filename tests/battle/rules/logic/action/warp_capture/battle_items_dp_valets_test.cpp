@@ -45,8 +45,8 @@ protected:
         side.ally = unit::side_t::ally_valet;
         unit::valet_init_record_t init;
         unit::make_init_record(init, &battle_.system(), *battle_.system().serial_counter,
-                               info::find_unitinf(id), {x, 2}, 4, side, battle_.system().seeds,
-                               nullptr);
+                               info::find_unitinf(id), {x, 2}, 4, side,
+                               battle_.system().state().seeds, nullptr);
         auto made = tavrin::battle::make_valet_unit(init);
         battle_.system().add_unit(made);
         made->set_hp(hp, false);

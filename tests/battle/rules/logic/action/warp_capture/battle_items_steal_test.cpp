@@ -137,7 +137,7 @@ protected:
         side.ally = unit::side_t::ally_valet;
         unit::valet_init_record_t init;
         unit::make_init_record(init, &system(), *system().serial_counter,
-                               info::find_unitinf(aide_id), {2, 3}, 4, side, system().seeds,
+                               info::find_unitinf(aide_id), {2, 3}, 4, side, system().state().seeds,
                                nullptr);
         auto made = tavrin::battle::make_valet_unit(init);
         system().add_unit(made);
@@ -286,10 +286,10 @@ TEST_F(Steal, AnEmptiedEnemyThatLosesTheDrawFallsBackOnTheValuePairs) {
         data::dungeon_state_t copy;
         copy.g[loot_generator] = dungeon().g[loot_generator];
         ASSERT_FALSE(data::loot_stream(copy).chance(0.1));
-        const auto rules_before = system().rules_generator->state();
+        const auto rules_before = system().state().rules_generator->state();
         EXPECT_EQ(run(target), c.stolen);
         EXPECT_EQ(dungeon().g[loot_generator], copy.g[loot_generator]);
-        EXPECT_NE(system().rules_generator->state(), rules_before) << "one value-pair draw";
+        EXPECT_NE(system().state().rules_generator->state(), rules_before) << "one value-pair draw";
         EXPECT_EQ(bag().entries.size(), c.stolen ? 1u : 0u);
         if (c.stolen) {
             EXPECT_EQ(bag().entries[0].id, potion_id);

@@ -130,7 +130,7 @@ protected:
         unit::valet_init_record_t init;
         unit::make_init_record(init, &system(), *system().serial_counter,
                                info::find_unitinf(aide_id), {cell.x, cell.y}, 4, side,
-                               system().seeds, nullptr);
+                               system().state().seeds, nullptr);
         auto made = tavrin::battle::make_valet_unit(init);
         system().add_unit(made);
         system().register_in_party_chain(made);

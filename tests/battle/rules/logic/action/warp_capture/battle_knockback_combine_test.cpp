@@ -133,15 +133,15 @@ TEST(Combine, GatherModeCountsWaitedTurnsOncePerTurn) {
     const info::skillinf_t row = combine_row(0, slime_id, ogre_id, 1.0f, 3.0f, 0.0f, 1.0f);
     logic::ai_t* ai = logic::ai_of(*slime);
     ASSERT_NE(ai, nullptr);
-    board.system().turn_en = 5;
+    board.system().state().turn_en = 5;
     EXPECT_FALSE(logic::combine_test(*slime, *slime, row, 0));
     EXPECT_EQ(ai->combine_counter, 1);
     EXPECT_EQ(ai->combine_turn, 5);
     logic::combine_test(*slime, *slime, row, 0);
     EXPECT_EQ(ai->combine_counter, 1) << "once per battle turn";
-    board.system().turn_en = 6;
+    board.system().state().turn_en = 6;
     logic::combine_test(*slime, *slime, row, 0);
-    board.system().turn_en = 7;
+    board.system().state().turn_en = 7;
     EXPECT_TRUE(logic::combine_test(*slime, *slime, row, 0));
     EXPECT_EQ(ai->combine_counter, 3);
     // The planner's answers 1 and other values.

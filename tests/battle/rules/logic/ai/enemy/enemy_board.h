@@ -83,7 +83,7 @@ public:
                       {.id = quarter_id, .bases = {20, 1, 1, 1}, .flags_72 = 0x01},
                       {.id = threat_id, .bases = {20, 1, 1, 1}, .flags_70 = 0x10},
                       {.id = mode_id, .bases = {20, 1, 1, 1}, .flags_74 = 0x20}});
-        system().turn_pc = 10;
+        system().state().turn_pc = 10;
     }
 
     tavrin::battle::system_t& system() { return battle.system(); }
@@ -101,8 +101,8 @@ public:
         unit::side_t side;
         side.foe = foe;
         unit::make_init_record(init, &system(), *system().serial_counter,
-                               tavrin::info::find_unitinf(id), {x, y}, 4, side, system().seeds,
-                               nullptr);
+                               tavrin::info::find_unitinf(id), {x, y}, 4, side,
+                               system().state().seeds, nullptr);
         auto made = std::make_shared<battle_kit::test_enemy_t>(init);
         system().add_unit(made);
         return made;

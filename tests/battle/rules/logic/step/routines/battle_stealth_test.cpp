@@ -150,7 +150,7 @@ protected:
         // The battle's own rule instead of the harness's recorder.
         board_.system().hooks()->decide_visibility.Clear();
         board_.system().hooks()->decide_visibility.Set(&logic::decide_npc_visibility);
-        board_.system().turn_en = 2;
+        board_.system().state().turn_en = 2;
     }
 
     std::shared_ptr<unit::enemy_unit_t> Stealthy(std::int32_t x, std::int32_t y) {
@@ -163,7 +163,7 @@ protected:
         u.y = y;
         u.footprint = {x, y, x + 1, y + 1};
     }
-    void Turn(std::uint32_t turn) { board_.system().turn_en = turn; }
+    void Turn(std::uint32_t turn) { board_.system().state().turn_en = turn; }
 
     step_board::board_t board_;
     std::shared_ptr<unit::player_unit_t> player_;
@@ -277,8 +277,8 @@ TEST_F(StealthDecisions, ACompanionKeepsItsThreatUntilItDiesOrLeavesThenTakesThe
     unit::side_t side;
     side.ally = unit::side_t::ally_valet;
     unit::make_init_record(init, &board_.system(), *board_.system().serial_counter,
-                           tavrin::info::find_unitinf(500), {10, 2}, 4, side, board_.system().seeds,
-                           nullptr);
+                           tavrin::info::find_unitinf(500), {10, 2}, 4, side,
+                           board_.system().state().seeds, nullptr);
     auto valet = std::make_shared<battle_kit::test_valet_t>(init);
     board_.system().add_unit(valet);
     valet->stealthy = true;

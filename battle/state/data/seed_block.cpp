@@ -1,4 +1,4 @@
-#include "battle/state/seed_block.h"
+#include "battle/state/data/seed_block.h"
 
 #include <utility>
 
