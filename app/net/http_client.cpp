@@ -51,6 +51,18 @@ struct UrlHandle {
     ~UrlHandle() { curl_url_cleanup(url); }
 };
 
+// Parses `url` as given (any scheme, the path as it is) into `handle`; the
+// failure is the last error.
+bool Parse(UrlHandle& handle, const char* url) {
+    if (handle.url == nullptr)
+        return Fail(CURLE_OUT_OF_MEMORY);
+    if (curl_url_set(handle.url, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) !=
+        CURLUE_OK) {
+        return Fail(CURLE_URL_MALFORMAT);
+    }
+    return true;
+}
+
 // A part of a parsed URL; "" for a part it does not have.
 std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
     char* text = nullptr;
@@ -161,12 +173,8 @@ bool HttpClient::CrackUrl(const char* url) {
     if (url == nullptr)
         return Fail(CURLE_URL_MALFORMAT);
     UrlHandle parsed;
-    if (parsed.url == nullptr)
-        return Fail(CURLE_OUT_OF_MEMORY);
-    if (curl_url_set(parsed.url, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) !=
-        CURLUE_OK) {
-        return Fail(CURLE_URL_MALFORMAT);
-    }
+    if (!Parse(parsed, url))
+        return false;
     const std::string scheme_part = UrlPart(parsed.url, CURLUPART_SCHEME);
     const std::string port_part = UrlPart(parsed.url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
     std::string query = UrlPart(parsed.url, CURLUPART_QUERY);
@@ -230,12 +238,8 @@ bool HttpClient::OpenUrl(const char* url) {
     // The URL must name its scheme: nothing is guessed, so a text without
     // one never turns into a lookup of some host.
     UrlHandle parsed;
-    if (parsed.url == nullptr)
-        return Fail(CURLE_OUT_OF_MEMORY);
-    if (curl_url_set(parsed.url, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) !=
-        CURLUE_OK) {
-        return Fail(CURLE_URL_MALFORMAT);
-    }
+    if (!Parse(parsed, url))
+        return false;
     const std::string scheme_part = UrlPart(parsed.url, CURLUPART_SCHEME);
     if (scheme_part != "http" && scheme_part != "https")
         return Fail(CURLE_UNSUPPORTED_PROTOCOL);
