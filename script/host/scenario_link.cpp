@@ -30,8 +30,7 @@ public:
 void AddScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar) {
     // An installation that runs again (a test's set-up, for one) adds nothing.
     std::vector<ScriptHostExtensionRegistrar>& registrars = Registrars();
-    if (registrar &&
-        std::find(registrars.begin(), registrars.end(), registrar) == registrars.end())
+    if (registrar && std::find(registrars.begin(), registrars.end(), registrar) == registrars.end())
         registrars.push_back(registrar);
 }
 
