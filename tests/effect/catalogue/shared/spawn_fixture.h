@@ -40,6 +40,8 @@ inline const std::vector<std::string>& texture_keys() {
 
 class spawn_test : public device_testing::TextureTest {
 protected:
+    static constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+
     void SetUp() override {
         TextureTest::SetUp();
         for (const std::string& key : texture_keys())

@@ -20,8 +20,6 @@ using namespace tavrin::effect;
 
 namespace spawn_billboards_test {
 
-constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
-
 class SpawnBillboards : public spawn_testing::spawn_test {};
 
 // The alpha of a colour.
@@ -168,6 +166,7 @@ TEST_F(SpawnBillboards, CylinderModelsFaceTheCameraOrLieFlat) {
 TEST(SpawnCylinderWithoutDevice, TheModelIsDeletedAndNullReturned) {
     effect_testing::fake_device_t device;
     runtime_t runtime(&device, sound_env_t{}, effect_testing::kTestSeed);
+    const float kOrigin[3] = {0.0f, 0.0f, 0.0f};
     ASSERT_EQ(device.draw_device(), nullptr);
     EXPECT_EQ(SpawnCylinderModel(runtime, kOrigin, 0xFFFFFFFFu, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0),
               nullptr);
