@@ -108,6 +108,10 @@ protected:
         b.Update(0.0);
     }
 
+    // Words whose first draws are not near 0 (those of 1, 2, 3, 4 are), for
+    // the tests that replay a helper's draws.
+    void mix_seed() { runtime.random = RandomState128{0x9E3779B9u, 0x7F4A7C15u, 0x85EBCA6Bu, 0xC2B2AE35u}; }
+
     void step(double dt) { tavrin::effect::UpdateAllEffects(runtime, dt); }
 
     // The xorshift state after `steps` further steps of `state`.

@@ -341,6 +341,7 @@ TEST_F(SpawnBillboards, StreaksAndSparkBallSparks) {
 // first, b = 1 - bit 0 of the second; it orbits half a turn per second and
 // starts at alpha 0.
 TEST_F(SpawnBillboards, WindSwirlMirrorsByTwoRawStepsAndOrbitsHalfATurnPerSecond) {
+    mix_seed();
     RandomState128 replay = runtime.random;
     const float u = RandomFloatRange(std::pair{0.0f, 1.0f}, replay);
     const float a = static_cast<float>(1u - (XorShift128Next(replay) & 1u));

@@ -36,6 +36,7 @@ using namespace spawn_particles_test;
 // Start -0.3: both puffs wait 0.3 s and then appear together; the first
 // one size / 4 above the point at full size, the second beside it.
 TEST_F(SpawnParticles, SmokePuffWaitsItsStartTimeThenShowsBothPuffs) {
+    mix_seed();
     replay_t r{runtime.random};
     const float s1 = 2.0f * (0.4f + 0.2f * r.u());
     const double life1 = 0.7 + 0.2 * r.U();
@@ -117,6 +118,7 @@ TEST_F(SpawnParticles, SmokePuffTrioAtRateTwoLivesFourToSixTenths) {
 // The sideways puff: V = v / L and A = (g h.x, rise, g h.z) / L² with g
 // between -1.6 and -1.3 from a single-precision span.
 TEST_F(SpawnParticles, SmokeBillboardAtThrowsSidewaysAndRises) {
+    mix_seed();
     replay_t r{runtime.random};
     const float s = (0.4f + 0.2f * r.u()) * 2.0f;
     const float theta = 6.2831855f * r.w();
@@ -171,6 +173,7 @@ TEST_F(SpawnParticles, BallBurstClampsItsSizesAndEasesItsGravity) {
 // Sixteen sparks of 0.2 to 0.5, thrown 2.5 speed along a random direction
 // plus 1.8 size up, under gravity 20, then a shine: all `delay` late.
 TEST_F(SpawnParticles, SparkFountainThrowsSixteenSparksAndAShine) {
+    mix_seed();
     replay_t r{runtime.random};
     const double life = 0.35 + 0.15 * r.U();
     const float s = 0.2f + 0.3f * r.u();
@@ -207,6 +210,7 @@ TEST_F(SpawnParticles, StreakSparksWithNoCountCreateNothingAndDrawNothing) {
 // staggered by up to 5 % of the lifetime.
 TEST_F(SpawnParticles, StreakSparksFollowTheirTable) {
     const float position[3] = {1.0f, 2.0f, 3.0f};
+    mix_seed();
     {
         replay_t r{runtime.random};
         SpawnHitSparks(runtime, position, 0xFFFFFFFFu, 0.5f, 2.0f, 0.4, 0.1);

@@ -49,6 +49,7 @@ TEST_F(SpawnSparks, ASparkRisesAndTurnsBackWithinItsBounds) {
 
 // The draws in their order, and the tracks of one spark.
 TEST_F(SpawnSparks, BallSparkDrawsInItsListedOrder) {
+    mix_seed();
     RandomState128 r = runtime.random;
     const std::pair<float, float> unit{0.0f, 1.0f};
     const float s = (0.8f + 0.2f * RandomFloatRange(unit, r)) * 2.0f;
