@@ -47,9 +47,9 @@ inline bool SpawnSmokeTriple(runtime_t& runtime, const float position[3], std::u
                              double rate) {
     return SpawnSmokePuffTrio(runtime, position, colour, size, velocityOffset, startTime, rate);
 }
-inline bool SpawnWindOrbit(runtime_t& runtime, float radius, float azimuth,
-                           std::int32_t category, double lifetime, const float centre[3],
-                           std::uint32_t colour, float size, float endSize) {
+inline bool SpawnWindOrbit(runtime_t& runtime, float radius, float azimuth, std::int32_t category,
+                           double lifetime, const float centre[3], std::uint32_t colour, float size,
+                           float endSize) {
     return SpawnWindSwirl(runtime, radius, azimuth, category, lifetime, centre, colour, size,
                           endSize);
 }

@@ -127,9 +127,9 @@ CPrimitive* SpawnGlowPrimitive(runtime_t& runtime, const char16_t* key, const fl
     return grow(made, key, size, CurveRoot2, 1);
 }
 
-CEffectModel* SpawnCylinderModel(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colourA, float radius, std::uint32_t colourB,
-                                 float vSpan, double lifetime) {
+CEffectModel* SpawnCylinderModel(runtime_t& runtime, const float position[3], std::uint32_t colourA,
+                                 float radius, std::uint32_t colourB, float vSpan,
+                                 double lifetime) {
     return spawn_cylinder(runtime, position, colourA, radius, colourB, vSpan, lifetime, true);
 }
 
@@ -139,13 +139,12 @@ CEffectModel* SpawnCylinderModelFade(runtime_t& runtime, const float position[3]
     return spawn_cylinder(runtime, position, colourA, radius, colourB, vSpan, lifetime, false);
 }
 
-CPrimitive* SpawnStreakPrimitive(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float length, float width,
-                                 const float direction[3], float distance, double lifetime) {
+CPrimitive* SpawnStreakPrimitive(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float length, float width, const float direction[3],
+                                 float distance, double lifetime) {
     CPrimitive* const p = register_with(
-        u"ball_03", new CPrimitive(runtime,
-                                   record(position, 0.7f * width, 0.7f * length, colour), 2, 0,
-                                   kUpAxis, lifetime));
+        u"ball_03", new CPrimitive(runtime, record(position, 0.7f * width, 0.7f * length, colour),
+                                   2, 0, kUpAxis, lifetime));
     if (p == nullptr)
         return nullptr;
     set_track<2>(p->size_track, TrackLerp2, curve_t(CurveRoot2), {width, length});
@@ -163,11 +162,10 @@ CBillboard* SpawnSparkBallBillboard(runtime_t& runtime, const float position[3],
                                     std::uint32_t colour, double lifetime, float height,
                                     float width, float rotation, float pivotEnd) {
     CBillboard* const b = register_with(
-        u"spark_ball",
-        new CBillboard(runtime,
-                       record(position, 0.7f * width, 0.7f * height, colour, rotation, 0.0f, 0.0f,
-                              {0.0f, 0.0f, 0.25f, 1.0f}),
-                       5, lifetime));
+        u"spark_ball", new CBillboard(runtime,
+                                      record(position, 0.7f * width, 0.7f * height, colour,
+                                             rotation, 0.0f, 0.0f, {0.0f, 0.0f, 0.25f, 1.0f}),
+                                      5, lifetime));
     if (b == nullptr)
         return nullptr;
     set_track<2>(b->size_track, TrackLerp2, curve_t(CurveRoot2), {width, height});
@@ -177,9 +175,9 @@ CBillboard* SpawnSparkBallBillboard(runtime_t& runtime, const float position[3],
     return b;
 }
 
-CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float height, float width, float rotation,
-                                 float pivotStart, double lifetime) {
+CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float height, float width, float rotation, float pivotStart,
+                                 double lifetime) {
     CBillboard* const b = register_with(
         u"spark_ball", new CBillboard(runtime,
                                       record(position, width, height, colour, rotation, 0.0f,
@@ -195,8 +193,8 @@ CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3],
 }
 
 bool SpawnRingPrimitive(runtime_t& runtime, const float position[3], double lifetime,
-                        float startSize, float endSize, std::uint32_t colour,
-                        std::int32_t category, std::uint8_t depth) {
+                        float startSize, float endSize, std::uint32_t colour, std::int32_t category,
+                        std::uint8_t depth) {
     CPrimitive* const p = register_with(
         u"circle_18", new CPrimitive(runtime, record(position, startSize, startSize, colour),
                                      category, 0, kUpAxis, lifetime));
@@ -248,12 +246,11 @@ bool SpawnWindSwirl(runtime_t& runtime, float radius, float azimuth, std::int32_
     const float rotation = kTwoPi * draw_u(runtime);
     const float a = static_cast<float>(1u - draw_bit(runtime));
     const float b = static_cast<float>(1u - draw_bit(runtime));
-    CPrimitive* const p = register_with(
-        u"wind_00",
-        new CPrimitive(runtime,
-                       record(centre, size, size, colour, rotation, 0.0f, 0.0f,
-                              {1.0f - a, 1.0f - b, a, b}),
-                       category, 0, kUpAxis, lifetime));
+    CPrimitive* const p =
+        register_with(u"wind_00", new CPrimitive(runtime,
+                                                 record(centre, size, size, colour, rotation, 0.0f,
+                                                        0.0f, {1.0f - a, 1.0f - b, a, b}),
+                                                 category, 0, kUpAxis, lifetime));
     if (p == nullptr)
         return false;
     const auto life = static_cast<float>(lifetime);
@@ -277,8 +274,8 @@ CBillboard* SpawnWindSpin(runtime_t& runtime, const float position[3], float sta
                        lifetime));
     if (b == nullptr)
         return nullptr;
-    set_track<2>(b->size_track, TrackLerp2,
-                 curve_t(endSize > startSize ? CurveRoot2 : CurvePow2), {endSize, endSize});
+    set_track<2>(b->size_track, TrackLerp2, curve_t(endSize > startSize ? CurveRoot2 : CurvePow2),
+                 {endSize, endSize});
     set_track<1>(b->rotation_track, TrackLerpScalar, curve_t(CurveLinear),
                  {rotation + kTwoPi * static_cast<float>(lifetime)});
     set_envelope(b->alpha_track, 0.3f, 0.7f);
@@ -291,10 +288,10 @@ CBillboard* SpawnHitFlash(runtime_t& runtime, std::uint32_t coreColour, float as
                           std::uint32_t lineColour, float size, float rotation) {
     CBillboard* last = nullptr;
     if (CBillboard* const line = register_with(
-            u"ball_03", new CBillboard(runtime,
-                                       record(position, 0.3f * size * aspect, 0.0f, lineColour,
-                                              rotation),
-                                       5, 0.2))) {
+            u"ball_03",
+            new CBillboard(runtime,
+                           record(position, 0.3f * size * aspect, 0.0f, lineColour, rotation), 5,
+                           0.2))) {
         set_track<2>(line->size_track, TrackLerp2, curve_t(CurveLinear), {0.0f, 5.0f * size});
         set_envelope(line->alpha_track, 0.1f, 0.7f);
         line->depth_test = 0;
@@ -308,8 +305,8 @@ CBillboard* SpawnHitFlash(runtime_t& runtime, std::uint32_t coreColour, float as
     } parts[3] = {{u"ball_02", 0.4f}, {u"ball_02", 0.9f}, {u"hit1", 1.2f}};
     for (const auto& part : parts) {
         if (CBillboard* const b =
-                flash_part(runtime, part.key, position, coreColour, rotation,
-                           part.scale * size * k, part.scale * size * aspect, delay))
+                flash_part(runtime, part.key, position, coreColour, rotation, part.scale * size * k,
+                           part.scale * size * aspect, delay))
             last = b;
     }
     if (sideSparks != 0) {
@@ -317,11 +314,11 @@ CBillboard* SpawnHitFlash(runtime_t& runtime, std::uint32_t coreColour, float as
         const std::uint32_t colour = half_alpha(coreColour);
         const float pivots[2] = {2.5f, 3.0f};
         for (int i = 0; i < 2; ++i) {
-            CBillboard* const b = register_with(
-                u"hit2", new CBillboard(runtime,
-                                        record(position, 0.2f * s * aspect, 0.0f, colour,
-                                               rotation, 0.0f, pivots[i]),
-                                        5, 0.2));
+            CBillboard* const b =
+                register_with(u"hit2", new CBillboard(runtime,
+                                                      record(position, 0.2f * s * aspect, 0.0f,
+                                                             colour, rotation, 0.0f, pivots[i]),
+                                                      5, 0.2));
             if (b == nullptr)
                 continue;
             set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear),

@@ -51,9 +51,8 @@ CPrimitive* SpawnGlowPrimitive(runtime_t& runtime, const char16_t* key, const fl
 // from 0.7 of its life. SpawnCylinderModel faces the camera and draws over
 // the scene; the Fade form lies flat on the ground, depth-tested. Null when
 // the band cannot be built.
-CEffectModel* SpawnCylinderModel(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colourA, float radius, std::uint32_t colourB,
-                                 float vSpan, double lifetime);
+CEffectModel* SpawnCylinderModel(runtime_t& runtime, const float position[3], std::uint32_t colourA,
+                                 float radius, std::uint32_t colourB, float vSpan, double lifetime);
 CEffectModel* SpawnCylinderModelFade(runtime_t& runtime, const float position[3],
                                      std::uint32_t colourA, float radius, std::uint32_t colourB,
                                      float vSpan, double lifetime);
@@ -61,9 +60,9 @@ CEffectModel* SpawnCylinderModelFade(runtime_t& runtime, const float position[3]
 // A "ball_03" streak in category 2 along `direction`, growing from 0.7 of
 // (width, length) to (width, length) while it moves `distance` along the
 // direction (used as passed).
-CPrimitive* SpawnStreakPrimitive(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float length, float width,
-                                 const float direction[3], float distance, double lifetime);
+CPrimitive* SpawnStreakPrimitive(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float length, float width, const float direction[3],
+                                 float distance, double lifetime);
 
 // A spark of the first quarter of "spark_ball" that grows from 0.7 of
 // (width, height) and moves out along its rotated Y axis to the pivot
@@ -73,15 +72,15 @@ CBillboard* SpawnSparkBallBillboard(runtime_t& runtime, const float position[3],
                                     float width, float rotation, float pivotEnd);
 // The same quarter flipped, shrinking to 0.4 of (width, height) while its
 // pivot comes in from (0, pivotStart) to (0, 0.4).
-CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float height, float width, float rotation,
-                                 float pivotStart, double lifetime);
+CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float height, float width, float rotation, float pivotStart,
+                                 double lifetime);
 
 // A "circle_18" ring primitive (upright about Y) growing linearly from
 // startSize to endSize. False when it does not register.
 bool SpawnRingPrimitive(runtime_t& runtime, const float position[3], double lifetime,
-                        float startSize, float endSize, std::uint32_t colour,
-                        std::int32_t category, std::uint8_t depth);
+                        float startSize, float endSize, std::uint32_t colour, std::int32_t category,
+                        std::uint8_t depth);
 
 // Three flares of the colour's RGB ("shine_00" at 0.6 and 1.4 size with
 // alphas 0xC8 and 0x64, "ball_03" at 0.4 size with 0xF0) turning linearly

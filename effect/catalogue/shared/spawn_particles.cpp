@@ -37,8 +37,9 @@ void spawn_streak(runtime_t& runtime, const char16_t* key, const float position[
                   std::uint32_t colour, const streak_t& spark, float fall, double lifetime,
                   double delay) {
     CPrimitive* const p = register_with(
-        key, new CPrimitive(runtime, record(position, spark.thickness, 0.0f, colour, spark.rotation),
-                            5, 0, kUpAxis, 0.35 * lifetime));
+        key,
+        new CPrimitive(runtime, record(position, spark.thickness, 0.0f, colour, spark.rotation), 5,
+                       0, kUpAxis, 0.35 * lifetime));
     if (p == nullptr)
         return;
     const double stagger = draw_U(runtime);
@@ -83,8 +84,8 @@ CBillboard* SpawnSmokeBillboard(runtime_t& runtime, const float position[3], std
                                 float size, const float* velocity) {
     const float s = size * (0.4f + 0.2f * draw_u(runtime));
     const double lifetime = 0.7 + 0.2 * draw_U(runtime);
-    CBillboard* const b =
-        register_with(u"smoke", new CBillboard(runtime, record(position, s, s, colour), 2, lifetime));
+    CBillboard* const b = register_with(
+        u"smoke", new CBillboard(runtime, record(position, s, s, colour), 2, lifetime));
     if (b == nullptr)
         return nullptr;
     if (velocity != nullptr)
@@ -110,12 +111,11 @@ bool SpawnSmokePuff(runtime_t& runtime, const float* velocity, double startTime,
     return true;
 }
 
-CBillboard* SpawnSmokeBillboardAt(runtime_t& runtime, const float position[3],
-                                  std::uint32_t colour, float size, const float* velocityOffset,
-                                  double lifetime) {
+CBillboard* SpawnSmokeBillboardAt(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                  float size, const float* velocityOffset, double lifetime) {
     const float s = (0.4f + 0.2f * draw_u(runtime)) * size;
-    CBillboard* const b =
-        register_with(u"smoke", new CBillboard(runtime, record(position, s, s, colour), 5, lifetime));
+    CBillboard* const b = register_with(
+        u"smoke", new CBillboard(runtime, record(position, s, s, colour), 5, lifetime));
     if (b == nullptr)
         return nullptr;
     const float theta = kTwoPi * draw_w(runtime);
@@ -235,15 +235,13 @@ void SpawnHitSparks(runtime_t& runtime, const float position[3], std::uint32_t c
     }
 }
 
-void SpawnHitSparksN(runtime_t& runtime, const float position[3], std::uint32_t colour,
-                     float size, std::int32_t count, float thickness, double lifetime,
-                     double delay) {
+void SpawnHitSparksN(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
+                     std::int32_t count, float thickness, double lifetime, double delay) {
     spawn_flat_sparks(runtime, position, colour, size, count, thickness, lifetime, delay, false);
 }
 
-void SpawnHitSparksAt(runtime_t& runtime, const float position[3], std::uint32_t colour,
-                      float size, std::int32_t count, float thickness, double lifetime,
-                      double delay) {
+void SpawnHitSparksAt(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
+                      std::int32_t count, float thickness, double lifetime, double delay) {
     spawn_flat_sparks(runtime, position, colour, size, count, thickness, lifetime, delay, true);
 }
 

@@ -26,9 +26,8 @@ bool SpawnSmokePuff(runtime_t& runtime, const float* velocity, double startTime,
                     const float position[3], std::uint32_t colour, float size);
 // A "smoke" puff in category 5 thrown sideways at up to 5 size units per
 // lifetime, slowing and rising (1.5 + 0.5 u) size over the lifetime.
-CBillboard* SpawnSmokeBillboardAt(runtime_t& runtime, const float position[3],
-                                  std::uint32_t colour, float size, const float* velocityOffset,
-                                  double lifetime);
+CBillboard* SpawnSmokeBillboardAt(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                  float size, const float* velocityOffset, double lifetime);
 // Three "smoke_00" puffs 120 degrees apart, thrown out and rising, living
 // (0.8 + 0.4 U) / rate seconds from `startTime`. True.
 bool SpawnSmokePuffTrio(runtime_t& runtime, const float position[3], std::uint32_t colour,
@@ -40,8 +39,7 @@ void SpawnSparkFountain(runtime_t& runtime, const float position[3], std::uint32
                         float size, double delay);
 // Sixteen "ball_03" sparks of the scale thrown out; their size takes the
 // scale clamped to 1.5..4.5, their gravity -(33 - max(0, 10 (4 - scale))).
-void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
-                    float scale);
+void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour, float scale);
 
 // Streak sparks: primitives in category 5 living 0.35 × lifetime that
 // stretch while they fly inward along their direction, each starting up to
@@ -52,12 +50,10 @@ void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uint32_t c
 // draws nothing.
 void SpawnHitSparks(runtime_t& runtime, const float position[3], std::uint32_t colour,
                     float thickness, float size, double lifetime, double delay);
-void SpawnHitSparksN(runtime_t& runtime, const float position[3], std::uint32_t colour,
-                     float size, std::int32_t count, float thickness, double lifetime,
-                     double delay);
-void SpawnHitSparksAt(runtime_t& runtime, const float position[3], std::uint32_t colour,
-                      float size, std::int32_t count, float thickness, double lifetime,
-                      double delay);
+void SpawnHitSparksN(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
+                     std::int32_t count, float thickness, double lifetime, double delay);
+void SpawnHitSparksAt(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
+                      std::int32_t count, float thickness, double lifetime, double delay);
 void SpawnBallStreaks(runtime_t& runtime, const float position[3], std::uint32_t colour,
                       float thickness, float size, std::int32_t count, double lifetime,
                       double delay);

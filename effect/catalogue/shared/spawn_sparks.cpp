@@ -39,8 +39,8 @@ CBillboard* spark_ring(runtime_t& runtime, const float centre[3], float radius, 
         const float point[3] = {centre[0] + radius * std::cos(theta), centre[1] + height,
                                 centre[2] + radius * std::sin(theta)};
         for (int j = 0; j < count; ++j)
-            last = SpawnBallSpark(runtime, sparks[j].colour, sparks[j].end, sparks[j].category,
-                                  1.0, point, scale);
+            last = SpawnBallSpark(runtime, sparks[j].colour, sparks[j].end, sparks[j].category, 1.0,
+                                  point, scale);
     }
     return last;
 }
@@ -79,8 +79,7 @@ CBillboard* SpawnSparkleRingOrange(runtime_t& runtime, const float centre[3], fl
     return spark_ring(runtime, centre, radius, scale, 0.0f, sparks, 1);
 }
 
-CBillboard* SpawnSparkleRing(runtime_t& runtime, const float centre[3], float radius,
-                             float scale) {
+CBillboard* SpawnSparkleRing(runtime_t& runtime, const float centre[3], float radius, float scale) {
     const ring_spark_t sparks[2] = {{0x646464C8u, 0x32000000u, 2}, {0x1E6464C8u, 0, 5}};
     return spark_ring(runtime, centre, radius, scale, 0.6f, sparks, 2);
 }
@@ -104,8 +103,8 @@ bool ElementSparkleColour(std::int32_t element, std::uint32_t& colour) {
     return true;
 }
 
-CBillboard* SpawnElementSparkleRing(runtime_t& runtime, const float centre[3],
-                                    std::int32_t element, float radius, float scale) {
+CBillboard* SpawnElementSparkleRing(runtime_t& runtime, const float centre[3], std::int32_t element,
+                                    float radius, float scale) {
     std::uint32_t colour = 0;
     // Mended: the element indexed the seven colours unchecked; one outside
     // them reads past the table, so it makes nothing.

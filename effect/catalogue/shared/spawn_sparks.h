@@ -42,8 +42,8 @@ CBillboard* SpawnSparkleRingDeepBlue(runtime_t& runtime, const float centre[3], 
 // In the colour of element 0..6. Mended: the element indexed a table of
 // seven without a check; an element outside 0..6 makes nothing, draws
 // nothing and gives null.
-CBillboard* SpawnElementSparkleRing(runtime_t& runtime, const float centre[3],
-                                    std::int32_t element, float radius, float scale);
+CBillboard* SpawnElementSparkleRing(runtime_t& runtime, const float centre[3], std::int32_t element,
+                                    float radius, float scale);
 // In the colour and category of the type (1..7, 12; others white).
 CBillboard* SpawnTypedSparkleRing(runtime_t& runtime, const float centre[3], std::int32_t type,
                                   float radius, float scale);

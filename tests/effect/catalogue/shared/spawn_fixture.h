@@ -14,12 +14,12 @@
 #include "base/files/file_kinds.h"
 #include "base/math/random.h"
 #include "base/math/random_range.h"
-#include "effect/runtime/effect_random.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture_fixture.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_fixture.h"
 #include "effect/runtime/effect_model.h"
+#include "effect/runtime/effect_random.h"
 #include "effect/runtime/registry.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/runtime_fixture.h"
@@ -31,9 +31,9 @@ namespace spawn_testing {
 // Every texture key the helpers load.
 inline const std::vector<std::string>& texture_keys() {
     static const std::vector<std::string> keys{
-        "ball_02", "ball_03",  "circle_11",  "circle_18", "circle_30", "shine_00",
-        "hit1",    "hit2",     "smoke",      "smoke_00",  "spark_ball", "wind_00",
-        "wind_03", "cross_00", "effect06",
+        "ball_02",    "ball_03", "circle_11", "circle_18", "circle_30",
+        "shine_00",   "hit1",    "hit2",      "smoke",     "smoke_00",
+        "spark_ball", "wind_00", "wind_03",   "cross_00",  "effect06",
     };
     return keys;
 }
@@ -110,7 +110,9 @@ protected:
 
     // Words whose first draws are not near 0 (those of 1, 2, 3, 4 are), for
     // the tests that replay a helper's draws.
-    void mix_seed() { runtime.random = RandomState128{0x9E3779B9u, 0x7F4A7C15u, 0x85EBCA6Bu, 0xC2B2AE35u}; }
+    void mix_seed() {
+        runtime.random = RandomState128{0x9E3779B9u, 0x7F4A7C15u, 0x85EBCA6Bu, 0xC2B2AE35u};
+    }
 
     void step(double dt) { tavrin::effect::UpdateAllEffects(runtime, dt); }
 

@@ -261,9 +261,8 @@ TEST_F(SpawnBillboards, HitFlashStretchesItsPartsByTheAspect) {
     } rows[] = {{2.0f, 1.3f}, {1.0f, 1.0f}, {0.5f, 1.0f}};
     for (const auto& row : rows) {
         ClearAllEffects(runtime);
-        CBillboard* last =
-            SpawnHitFlash(runtime, 0xC0FF0000u, row.aspect, 1, 0.05, kOrigin, 0xFF0000FFu, 2.0f,
-                          0.5f);
+        CBillboard* last = SpawnHitFlash(runtime, 0xC0FF0000u, row.aspect, 1, 0.05, kOrigin,
+                                         0xFF0000FFu, 2.0f, 0.5f);
         const std::vector<CBillboard*> parts = billboards(5);
         ASSERT_EQ(parts.size(), 6u);
         EXPECT_EQ(last, parts.back());
@@ -320,7 +319,8 @@ TEST_F(SpawnBillboards, StreaksAndSparkBallSparks) {
 
     CBillboard* out =
         SpawnSparkBallBillboard(runtime, kOrigin, 0xFFFFFFFFu, 0.5, 2.0f, 1.0f, 0.3f, 2.7f);
-    CBillboard* in = SpawnSparkBallInward(runtime, kOrigin, 0xFFFFFFFFu, 2.0f, 1.0f, 0.3f, 3.0f, 0.5);
+    CBillboard* in =
+        SpawnSparkBallInward(runtime, kOrigin, 0xFFFFFFFFu, 2.0f, 1.0f, 0.3f, 3.0f, 0.5);
     ASSERT_TRUE(out && in);
     EXPECT_EQ(texture_key(*out), "spark_ball");
     EXPECT_EQ(out->base.uv[2], 0.25f);

@@ -69,9 +69,7 @@ protected:
 
     // Ten helpers, one per place.
     void spawn_row() {
-        const auto at = [](int i) {
-            return std::array<float, 3>{slot_x(i), 0.0f, 0.0f};
-        };
+        const auto at = [](int i) { return std::array<float, 3>{slot_x(i), 0.0f, 0.0f}; };
         SpawnBillboard(runtime, u"ball_02", at(0).data(), 0.5, 0.6f, 0xFF804010u, 5);
         SpawnCylinderModel(runtime, at(1).data(), 0xFF2080FFu, 0.6f, 0x002080FFu, 1.0f, 0.5);
         SpawnShine(runtime, at(2).data(), 0xFFFFE040u, 0.5f, 0x00C83232u, 0.5, 0.0);

@@ -143,10 +143,10 @@ TEST_F(SpawnSparks, TypedAndElementRingsByTheirTables) {
         std::uint32_t colour;
         std::int32_t category;
     } types[] = {
-        {1, 0x3CC85032u, 5},  {2, 0x503232C8u, 5},  {7, 0x503232C8u, 5}, {3, 0x3232C832u, 5},
-        {4, 0x32969632u, 5},  {5, 0x46643296u, 5},  {6, 0x3CC86432u, 5}, {12, 0x3C000000u, 2},
-        {8, 0x32FFFFFFu, 5},  {9, 0x32FFFFFFu, 5},  {10, 0x32FFFFFFu, 5}, {11, 0x32FFFFFFu, 5},
-        {0, 0x32FFFFFFu, 5},  {13, 0x32FFFFFFu, 5}, {-5, 0x32FFFFFFu, 5},
+        {1, 0x3CC85032u, 5}, {2, 0x503232C8u, 5},  {7, 0x503232C8u, 5},  {3, 0x3232C832u, 5},
+        {4, 0x32969632u, 5}, {5, 0x46643296u, 5},  {6, 0x3CC86432u, 5},  {12, 0x3C000000u, 2},
+        {8, 0x32FFFFFFu, 5}, {9, 0x32FFFFFFu, 5},  {10, 0x32FFFFFFu, 5}, {11, 0x32FFFFFFu, 5},
+        {0, 0x32FFFFFFu, 5}, {13, 0x32FFFFFFu, 5}, {-5, 0x32FFFFFFu, 5},
     };
     for (const auto& row : types) {
         ClearAllEffects(runtime);
@@ -203,8 +203,9 @@ TEST_F(SpawnSparks, AWindPuffSpinsEitherWayAtHalfToOneRadianPerSecond) {
 }
 
 // The flickering ball: alpha from 0 to the colour's, at each update 0 or
-// the progress's share of it by one raw step (a quarter: 0x30 of 0xC0); the cross streak: after-images every 0.1 s living the
-// lifetime, its alpha pulsing five times.
+// the progress's share of it by one raw step (a quarter: 0x30 of 0xC0);
+// the cross streak: after-images every 0.1 s living the lifetime, its alpha
+// pulsing five times.
 TEST_F(SpawnSparks, FlickerBallAndCrossStreakTravelToTheirEnds) {
     const float end[3] = {4.0f, 0.0f, 0.0f};
     CBillboard* ball = SpawnFlickerBall(runtime, kOrigin, end, 0xC0FF8000u, 1.0, 0.5f);

@@ -84,9 +84,7 @@ const std::vector<helper_t>& helpers() {
         {"SpawnImpactRings",
          [](runtime_t& rt) { SpawnImpactRings(rt, P, 0xF0C85032u, 1.0f, 2, 1.0f, 0.1); }},
         {"SpawnWindSwirl",
-         [](runtime_t& rt) {
-             SpawnWindSwirl(rt, 1.5f, 0.3f, 5, 0.8, P, 0xC0E0FFFFu, 0.8f, 1.6f);
-         }},
+         [](runtime_t& rt) { SpawnWindSwirl(rt, 1.5f, 0.3f, 5, 0.8, P, 0xC0E0FFFFu, 0.8f, 1.6f); }},
         {"SpawnWindSpin",
          [](runtime_t& rt) { SpawnWindSpin(rt, P, 0.5f, 1.5f, 0xC0E0FFFFu, 5, 0.7); }},
         {"SpawnHitFlash",
@@ -115,7 +113,8 @@ const std::vector<helper_t>& helpers() {
          [](runtime_t& rt) { SpawnBallStreaks(rt, P, 0xFFFFFFFFu, 0.3f, 1.0f, 6, 1.0, 0.0); }},
         {"SpawnBallSpark",
          [](runtime_t& rt) { SpawnBallSpark(rt, 0xFF6464C8u, 0x32000000u, 5, 1.0, P, 1.0f); }},
-        {"SpawnSparkleRingOrange", [](runtime_t& rt) { SpawnSparkleRingOrange(rt, P, 1.5f, 0.5f); }},
+        {"SpawnSparkleRingOrange",
+         [](runtime_t& rt) { SpawnSparkleRingOrange(rt, P, 1.5f, 0.5f); }},
         {"SpawnSparkleRing", [](runtime_t& rt) { SpawnSparkleRing(rt, P, 2.0f, 0.5f); }},
         {"SpawnSparkleRingBlue", [](runtime_t& rt) { SpawnSparkleRingBlue(rt, P, 1.5f, 0.5f); }},
         {"SpawnSparkleRingDeepBlue",
