@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
+#include "base/ports.h"
 #include "core/field_port.h"
 #include "device/gfx/d3d_scene.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_effect.h"
+#include "field/field_install.h"
+#include "field/field_owner.h"
 #include "field/render/field_render_fixture.h"
 #include "field/render/field_scene.h"
 #include "tools/screen_kit/x_text.h"
@@ -656,3 +660,67 @@ TEST_F(FieldScene, BumpOffDropsTheReflectionAndTheShaderWithoutShadows) {
 }
 
 }  // namespace field_scene
+
+namespace field_scene_port {
+
+using field_scene::kReflectPass;
+using tavrin::field::field_state_t;
+
+// The program's field port renders the scene of the program's field with
+// the user's settings: the port the install file puts in place.
+class FieldScenePort : public field_render_testing::field_render_test {
+protected:
+    void TearDown() override {
+        InstallPort<tavrin::core::field_port_t>(nullptr);
+        field_render_test::TearDown();
+    }
+    void close() override {
+        model_.reset();
+        map_.reset();
+    }
+
+    Ref<::CFieldMap> map_;
+    Ref<CModel> model_;
+};
+
+TEST_F(FieldScenePort, TheProgramPortRendersTheProgramField) {
+    tavrin::field::install_field();
+    tavrin::core::field_port_t* port = FindPort<tavrin::core::field_port_t>();
+    ASSERT_TRUE(port);
+    map_ = port->make_map();
+    ASSERT_TRUE(map_);
+    tree_.Write("mesh/map/nm.png", field_map_testing::png_bytes(0xFF8080FFu));
+    tree_.Write("mesh/map/water.png", field_map_testing::png_bytes(0xFF3050A0u));
+    tree_.Write("mesh/map/pool.x", field_scene::pool_model());
+    tree_.Write("mesh/map/pool.txt", field_scene::kWaterMaterials);
+    model_ = port->load_model(*map_, u"mesh\\map\\pool.x", false, 0);
+    ASSERT_TRUE(model_);
+    std::vector<std::pair<std::int32_t, std::uintptr_t>> stages;
+    struct recorder_t {
+        static bool on_stage(void* user, std::int32_t stage, std::uintptr_t passes) {
+            static_cast<std::vector<std::pair<std::int32_t, std::uintptr_t>>*>(user)->emplace_back(
+                stage, passes);
+            return true;
+        }
+    };
+    port->stage = {&recorder_t::on_stage, &stages};
+
+    const tavrin::field::owner_t& owner = tavrin::field::program_field();
+    ASSERT_TRUE(owner.settings);
+    SFieldEnvironment environment(16.0f / 9.0f);
+    const RECT rectangle{0, 0, 1280, 720};
+    port->render_scene(environment, rectangle, *map_);
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back(), (std::pair<std::int32_t, std::uintptr_t>(15, 0)));
+    const bool reflecting = owner.settings->ReflectLevel > 0 && owner.settings->BumpEnable != 0 &&
+                            owner.device_caps().pixel_shader_20;
+    EXPECT_TRUE(reflecting) << "the default settings on a device with shaders";
+    EXPECT_EQ(static_cast<bool>(owner.state.textures[field_state_t::kReflectTarget]), reflecting);
+    bool mirrored = false;
+    for (const auto& [stage, passes] : stages)
+        mirrored = mirrored || (stage == 32 && passes == kReflectPass);
+    EXPECT_EQ(mirrored, reflecting);
+    port->stage = {};
+}
+
+}  // namespace field_scene_port
