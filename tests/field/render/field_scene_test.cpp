@@ -3,6 +3,7 @@
 // clip plane, the clears, the glare's draws and what a missing target or
 // effect leaves out.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -547,6 +548,28 @@ TEST_F(FieldScene, TheLandscapeCoversTheGroundBelowTheHorizon) {
     EXPECT_NEAR(quad.Vertex(2).u, -quad.Vertex(3).u, 1e-4f);
     EXPECT_EQ(quad.Vertex(2).diffuse, 0xFF808080u);
 
+    // With linear fog to 100 the fog factor rides in the specular alpha:
+    // (100 - depth) / 100 at the bottom, 0 at the far horizon.
+    device()->SetRenderState(D3DRS_FOGENABLE, 1);
+    device()->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    const float start = 0.0f;
+    const float end = 100.0f;
+    device()->SetRenderState(D3DRS_FOGSTART, std::bit_cast<std::uint32_t>(start));
+    device()->SetRenderState(D3DRS_FOGEND, std::bit_cast<std::uint32_t>(end));
+    recorder_.ClearCalls();
+    ASSERT_EQ(
+        tavrin::field::DrawLandscapeBackground(*app, viewport, ground, 0xFF808080u, environment_),
+        D3D_OK);
+    draws = recorder_.Calls("DrawPrimitiveUP");
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].stride, 32u);
+    const auto fog_of = [&draws](std::uint32_t vertex) {
+        return draws[0].vertices[vertex * 32 + 20 + 3];
+    };
+    EXPECT_NEAR(fog_of(2), (100.0f - depth) / 100.0f * 255.0f, 1.5f);
+    EXPECT_EQ(fog_of(0), 0u);
+    device()->SetRenderState(D3DRS_FOGENABLE, 0);
+
     // Looking up, away from the ground, nothing is covered.
     look_at(D3DXVECTOR3(0.0f, 5.0f, 0.0f), D3DXVECTOR3(0.0f, 50.0f, 1.0f));
     EXPECT_EQ(
@@ -561,6 +584,50 @@ TEST_F(FieldScene, TheLandscapeCoversTheGroundBelowTheHorizon) {
     draws = recorder_.Calls("DrawPrimitiveUP");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_NEAR(draws[0].Vertex(0).y, -0.5f, 1e-3f);
+}
+
+TEST_F(FieldScene, TheSkyShowsInTheReflectionScrolledAndVeiledByFog) {
+    tree_.Write("mesh/map/sky.png", field_map_testing::png_bytes(0xFF80A0FFu));
+    load_pool();
+    environment_.sky = u"sky.png";
+    environment_.sky_scroll[0] = 0.5f;
+    environment_.sky_scroll[1] = 0.25f;
+    models_.front()->time = 2.0;
+    device()->SetRenderState(D3DRS_LIGHTING, 1);
+    device()->SetRenderState(D3DRS_AMBIENT, 0xFF204060u);
+    device()->SetRenderState(D3DRS_FOGENABLE, 1);
+    device()->SetRenderState(D3DRS_FOGCOLOR, 0xFF112233u);
+    render();
+    ASSERT_TRUE(slot(field_state_t::kSkyTexture));
+    // The sky's two draws come before the reflection's field draw.
+    std::size_t reflection = 0;
+    for (const hook_t& hook : hooks_) {
+        if (hook.stage == 32 && hook.passes == kReflectPass) {
+            reflection = hook.calls;
+            break;
+        }
+    }
+    const std::vector<gfx::RecordedCall> calls = recorder_.Calls();
+    std::vector<gfx::RecordedCall> sky;
+    for (std::size_t i = 0; i < reflection; ++i) {
+        if (calls[i].name == "DrawPrimitiveUP" &&
+            calls[i].fvf == static_cast<std::uint32_t>(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1))
+            sky.push_back(calls[i]);
+    }
+    ASSERT_EQ(sky.size(), 2u);
+    // Light 0's colour (1, 0.5, 0.25) as 0xFFFF8040 and the ambient
+    // 0xFF204060, channel by channel halved: 0xFF8F6050.
+    EXPECT_EQ(sky[0].Vertex(0).diffuse, 0xFF8F6050u);
+    // Time 2 x the scroll (0.5, 0.25); the repeat 9.
+    EXPECT_FLOAT_EQ(sky[0].Vertex(0).u, 1.0f);
+    EXPECT_FLOAT_EQ(sky[0].Vertex(0).v, 0.5f);
+    EXPECT_FLOAT_EQ(sky[0].Vertex(3).u, 10.0f);
+    EXPECT_FLOAT_EQ(sky[0].Vertex(3).v, 9.5f);
+    // The sky plane 1000 wide at height 100 (in the sky's own space).
+    EXPECT_FLOAT_EQ(sky[0].Vertex(0).x, -1000.0f);
+    EXPECT_FLOAT_EQ(sky[0].Vertex(0).y, 100.0f);
+    // The fog's veil at alpha 0x80.
+    EXPECT_EQ(sky[1].Vertex(0).diffuse, 0x80112233u);
 }
 
 TEST(FieldSceneMirror, TheMirrorCameraReflectsAtTheWaterPlane) {
