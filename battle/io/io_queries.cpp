@@ -19,7 +19,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/game_link.h"
 #include "battle/state/globals.h"
 #include "battle/state/screen_port.h"

@@ -12,7 +12,7 @@
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/unit/skill_cache.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/chain_key.h"
+#include "battle/state/data/chain_key.h"
 #include "battle/state/chain_walk.h"
 #include "battle/state/game_link.h"
 #include "battle/state/system.h"

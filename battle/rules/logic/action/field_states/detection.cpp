@@ -13,7 +13,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/game_link.h"
 #include "battle/state/globals.h"
 #include "battle/state/system.h"
