@@ -36,10 +36,10 @@
 #include "base/math/horizontal.h"
 #include "base/math/random.h"
 #include "battle/state/data/chain_key.h"
-#include "battle/state/data/seed_block.h"
-#include "battle/state/data/state.h"
 #include "battle/state/data/distributer.h"
 #include "battle/state/data/floor_settings.h"
+#include "battle/state/data/seed_block.h"
+#include "battle/state/data/state.h"
 #include "battle/state/visitor_ref.h"
 #include "core/core.h"
 #include "core/scene.h"
@@ -234,16 +234,6 @@ public:
     // The live units of the set in queueing order; the set is left empty.
     std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
 
-    // ---- Serials
-
-    // serial_of(counter), then the counter advances; a serial still held by
-    // a unit or a floor object is passed over, so a wrapped counter never
-    // hands out a live serial.
-    std::uint32_t take_serial(std::uint32_t& counter) const;
-    std::uint32_t take_serial() const { return take_serial(*serial_counter); }
-    // Whether a unit or a floor object holds `serial`.
-    bool serial_in_use(std::uint32_t serial) const;
-
     // ---- Registry (battle/rules/party/registry.cpp)
 
     // Adds `unit` under its serial: false for null or a serial already
@@ -348,8 +338,6 @@ public:
     bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
     // The floor state's record; null without one.
     const info::floorinf_t* floor_record() const;
-    // Clears the four offset floor records.
-    void reset_floor_values() { clear_floor_options(); }
 
     // ---- The saved battle (battle/rules/save).
 
@@ -460,7 +448,6 @@ public:
                                   const std::shared_ptr<void>& hold);
     // The stop units' first footprint cells, sorted; built on demand.
     const std::vector<std::int32_t>& stop_unit_cell_list();
-    bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
     floor_exit_t floor_exit_result(const floor_exit_t& result);
     floor_exit_t default_floor_exit_result();
 
@@ -560,25 +547,9 @@ public:
     // `rooms` is set; the other selections have no caller yet and are
     // refused with a log line (nothing selected). Empty without a floor.
     std::vector<std::int32_t> list_floor_cells(bool a, bool b, bool c, bool rooms, bool e);
-    const std::vector<std::int32_t>& kind1015_cells();
 
-    // ---- Offset floor records: computed on first use, cleared at every
-    // floor start and by the restore. Each is the floor a number of floors
-    // away from the current one, by the difficulty record's offset for the
-    // current stage (battle/state/floor_options.cpp).
-
-    void clear_floor_options();
-    // Offset 0: the current floor's record. Otherwise the floor `offset`
-    // floors away within the current stage, or the nearest one towards the
-    // current floor that exists; the current floor's record when none does.
-    const info::floorinf_t* floor_record_at_offset(std::int32_t offset) const;
-    // The offset of the first of the difficulty record's six item entries
-    // whose last floor number reaches the current floor number.
-    const info::floorinf_t* item_floor_record();
-    // The offsets of the difficulty record's trap and drop columns.
-    const info::floorinf_t* trap_floor_info();
-    const info::floorinf_t* drop_floor_record();
-    // The capture column's offset (battle/rules/rewards/initial_traps.cpp).
+    // ---- Offset floor records (the others are on the state): the capture
+    // column's offset (battle/rules/rewards/initial_traps.cpp).
     const info::floorinf_t* capture_floor_info();
 
     // ---- Rewards, initial traps and items, drop rolls (battle/rules/rewards).
@@ -623,7 +594,6 @@ public:
     // Whether a stacked enemy's family may still be captured as a rare
     // family; a new family enters `families`.
     bool claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy);
-
 
     // ---- The presentation's side of the battle, in the order the system
     // makes it.

@@ -7,8 +7,8 @@
 
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/floor/script_hooks.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "gamedata/tables/bttext.h"

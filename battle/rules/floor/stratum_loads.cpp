@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "battle/state/hooks.h"
 #include "battle/state/data/stratum_desc.h"
+#include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
 #include "field/floor/floor.h"

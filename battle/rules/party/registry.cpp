@@ -2,7 +2,7 @@
 // by member id.
 
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle {

@@ -8,7 +8,7 @@
 #include "battle/rules/floor/script_hooks.h"
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/party/youriki.h"
 #include "gamedata/state/dungeon_record.h"

@@ -18,7 +18,7 @@
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/unit/lower.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "field/floor/floor.h"

@@ -23,7 +23,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
@@ -342,8 +342,8 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     read_generator(doc_member(root, "rbomb"), state().bomb_generator);
     if (const tdl::node_t& races = doc_member(root, "renemy"); races.is_array()) {
         if (race_distributer == nullptr) {
-            race_distributer =
-                std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(state().seeds, 1, 0));
+            race_distributer = std::make_unique<race_distributer_t>(
+                Xorshift::make_from_seeds(state().seeds, 1, 0));
             race_distributer->range = {0.0, 1.0};
             race_distributer->hit_margin = 0.5;
         }

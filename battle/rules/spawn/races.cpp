@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "battle/presentation/interface/interface.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/floor_records.h"
 #include "gamedata/tables/tables.h"

@@ -51,7 +51,7 @@
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/skill_cache.h"
 #include "battle/state/data/chain_key.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/tables/unit_records.h"

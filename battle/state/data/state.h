@@ -42,6 +42,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/math/horizontal.h"
 #include "base/math/random.h"
 #include "battle/state/data/chain_key.h"
 #include "battle/state/data/distributer.h"
@@ -382,6 +383,41 @@ public:
     Xorshift::xorshift_t<64> bomb_generator{0u, 0u};
     // The generator the skill rules draw from: the trap generator.
     Xorshift::xorshift_t<64>* rules_generator = nullptr;
+
+    // ---- Serials (battle/rules/unit/system_serials.cpp)
+
+    // serial_of(counter), then the counter advances; a serial still held by
+    // a unit or a floor object is passed over, so a wrapped counter never
+    // hands out a live serial.
+    std::uint32_t take_serial(std::uint32_t& counter) const;
+    std::uint32_t take_serial() const { return take_serial(*serial_counter); }
+    // Whether a unit or a floor object holds `serial`.
+    bool serial_in_use(std::uint32_t serial) const;
+
+    // ---- Offset floor records: computed on first use, cleared at every
+    // floor start and by the restore. Each is the floor a number of floors
+    // away from the current one, by the difficulty record's offset for the
+    // current stage (battle/state/data/floor_options.cpp).
+
+    void clear_floor_options();
+    // Clears the four offset floor records.
+    void reset_floor_values() { clear_floor_options(); }
+    // Offset 0: the current floor's record. Otherwise the floor `offset`
+    // floors away within the current stage, or the nearest one towards the
+    // current floor that exists; the current floor's record when none does.
+    const info::floorinf_t* floor_record_at_offset(std::int32_t offset) const;
+    // The offset of the first of the difficulty record's six item entries
+    // whose last floor number reaches the current floor number.
+    const info::floorinf_t* item_floor_record();
+    // The offsets of the difficulty record's trap and drop columns.
+    const info::floorinf_t* trap_floor_info();
+    const info::floorinf_t* drop_floor_record();
+
+    // ---- The cells of the kind-1015 floor objects
+    // (battle/rules/unit/kind1015_cells.cpp), built on demand.
+
+    const std::vector<std::int32_t>& kind1015_cells();
+    bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
 
     // The battle's data apart from the mode: this object.
     state_t& state() { return *this; }

@@ -22,7 +22,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/state/data/floor_settings.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/common/saturate.h"

@@ -29,7 +29,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/floor_settings.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/common/saturate.h"

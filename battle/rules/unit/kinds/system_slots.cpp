@@ -1,7 +1,7 @@
 // The battle system's own virtual operations: its destruction and its
-// fast-forward factor. They sit here, below everything that reaches the
-// system through a pointer, because the system's type information goes
-// with them.
+// fast-forward factor. They sit here, the lowest library that sees the
+// mode and below everything that reaches the system through a pointer,
+// because the system's type information goes with them.
 
 #include <memory>
 #include <utility>
@@ -11,10 +11,10 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/chain_walk.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/hooks.h"
 #include "battle/state/screen_port.h"
-#include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle {
