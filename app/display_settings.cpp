@@ -100,6 +100,7 @@ void LoadDisplaySettings(DisplaySettingsState& state, DisplayDevice& device,
     v.hw_cursor = ReadDisplayDword(u"HWCursor", 1);
     v.shader_enable = ReadDisplayDword(u"ShaderEnable", 1);
     v.wheel_enable = ReadDisplayDword(u"WheelEnable", 1);
+    v.depth_format = ReadDisplayDword(u"DepthFormat", 0);
     // 5-6.
     ConfigurePresentParameters(state, device, generations);
     v.field_reduce = ReadDisplayDword(u"FieldReduce", 0);
