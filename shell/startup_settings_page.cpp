@@ -189,6 +189,8 @@ private:
         if (c.publish)
             c.publish();
         FillDisplayControls(system, page, Display(), *c.device, c.generations, Settings());
+        // The full-screen items are wider than the field.
+        FitComboDropWidth(shell_, system.item(page, kResolutionList));
     }
 
     void RefreshNetworkBoxes(dialog_system& system, handle page) {
