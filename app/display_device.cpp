@@ -31,19 +31,18 @@ public:
         platform::display_mode_t m;
         if (!platform::display_mode(static_cast<int>(adapter), static_cast<int>(index), &m))
             return false;
-        *mode = DisplayMode{static_cast<std::uint32_t>(m.width), static_cast<std::uint32_t>(m.height),
-                            static_cast<std::uint32_t>(std::max(m.refresh_rate, 0)), format,
-                            adapter};
+        *mode =
+            DisplayMode{static_cast<std::uint32_t>(m.width), static_cast<std::uint32_t>(m.height),
+                        static_cast<std::uint32_t>(std::max(m.refresh_rate, 0)), format, adapter};
         return true;
     }
     std::optional<DisplayMode> DesktopMode(std::uint32_t adapter) override {
         const auto m = platform::desktop_mode(static_cast<int>(adapter));
         if (!m)
             return std::nullopt;
-        return DisplayMode{static_cast<std::uint32_t>(m->width),
-                           static_cast<std::uint32_t>(m->height),
-                           static_cast<std::uint32_t>(std::max(m->refresh_rate, 0)),
-                           D3DFMT_X8R8G8B8, adapter};
+        return DisplayMode{
+            static_cast<std::uint32_t>(m->width), static_cast<std::uint32_t>(m->height),
+            static_cast<std::uint32_t>(std::max(m->refresh_rate, 0)), D3DFMT_X8R8G8B8, adapter};
     }
     std::optional<MonitorRectangle> Monitor(std::uint32_t adapter) override {
         const auto bounds = platform::display_bounds(static_cast<int>(adapter));

@@ -30,8 +30,8 @@ void SortModes(DisplayModeList& list) {
 void EnumerateModes(DisplayAdapters& adapters, DisplayModeList& list, bool windowed,
                     std::uint32_t back_buffer_format, const DisplayMode& desktop) {
     list.clear();
-    const std::uint32_t count = windowed ? std::min(1u, adapters.AdapterCount())
-                                         : adapters.AdapterCount();
+    const std::uint32_t count =
+        windowed ? std::min(1u, adapters.AdapterCount()) : adapters.AdapterCount();
     for (std::uint32_t adapter = 0; adapter < count; ++adapter) {
         std::optional<MonitorRectangle> limit;
         if (!windowed && adapter != 0)
@@ -43,8 +43,9 @@ void EnumerateModes(DisplayAdapters& adapters, DisplayModeList& list, bool windo
                 mode.adapter = adapter;
                 if (mode.width < 800 || mode.height < 600 || mode.format != back_buffer_format)
                     continue;
-                if (limit && (static_cast<std::int64_t>(mode.width) > limit->right - limit->left ||
-                              static_cast<std::int64_t>(mode.height) > limit->bottom - limit->top)) {
+                if (limit &&
+                    (static_cast<std::int64_t>(mode.width) > limit->right - limit->left ||
+                     static_cast<std::int64_t>(mode.height) > limit->bottom - limit->top)) {
                     continue;
                 }
                 if (windowed) {
@@ -92,8 +93,8 @@ bool ListHasSize(const DisplayModeList& list, std::uint32_t width, std::uint32_t
 
 }  // namespace
 
-void CompleteWindowedModes(DisplayModeList& list, const DisplayMode& desktop,
-                           std::uint32_t format, std::uint32_t refresh, std::uint32_t chosen_width,
+void CompleteWindowedModes(DisplayModeList& list, const DisplayMode& desktop, std::uint32_t format,
+                           std::uint32_t refresh, std::uint32_t chosen_width,
                            std::uint32_t chosen_height, std::int32_t& width, std::int32_t& height,
                            double& aspect) {
     const auto added = [&](std::uint32_t w, std::uint32_t h) {

@@ -72,8 +72,8 @@ std::uint32_t PreferredAdapter(const DisplayModeList& fullscreen);
 // high, becomes 800x600 (`aspect` 4/3). Then `chosen` (the standard
 // size) is added when missing, and the list is sorted. Added entries carry
 // `format`, `refresh` and adapter 0.
-void CompleteWindowedModes(DisplayModeList& list, const DisplayMode& desktop,
-                           std::uint32_t format, std::uint32_t refresh, std::uint32_t chosen_width,
+void CompleteWindowedModes(DisplayModeList& list, const DisplayMode& desktop, std::uint32_t format,
+                           std::uint32_t refresh, std::uint32_t chosen_width,
                            std::uint32_t chosen_height, std::int32_t& width, std::int32_t& height,
                            double& aspect);
 

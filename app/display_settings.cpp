@@ -52,7 +52,8 @@ void ConfigurePresentParameters(DisplaySettingsState& state, DisplayDevice& devi
 
     pp.EnableAutoDepthStencil = 1;
     const auto back = static_cast<std::uint32_t>(pp.BackBufferFormat);
-    if (v.depth_format != 0 && device.DepthAccepted(back, static_cast<std::uint32_t>(v.depth_format))) {
+    if (v.depth_format != 0 &&
+        device.DepthAccepted(back, static_cast<std::uint32_t>(v.depth_format))) {
         pp.AutoDepthStencilFormat = static_cast<D3DFORMAT>(v.depth_format);
     } else if (device.DepthAccepted(back, D3DFMT_D24S8)) {
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;

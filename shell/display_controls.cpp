@@ -68,8 +68,9 @@ void FillDisplayControls(platform::dialog::dialog_system& system, handle page,
     system.enable(item(kFullColorCheck), fullscreen && device.FullColorAvailable());
     system.show(item(kFullColorCheck), !generations.vista_or_later);
 
-    system.check_button(page, kVsyncCheck,
-                        CheckState(state.present.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE));
+    system.check_button(
+        page, kVsyncCheck,
+        CheckState(state.present.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE));
     system.check_button(page, kHardwareCursorCheck, CheckState(v.hw_cursor != 0));
     system.check_button(page, kShadersCheck, CheckState(v.shader_enable != 0));
     system.check_button(page, kWheelCheck, CheckState(v.wheel_enable != 0));
@@ -79,9 +80,9 @@ void FillDisplayControls(platform::dialog::dialog_system& system, handle page,
     system.check_button(page, kD3D9On12Check, CheckState(v.d3d9on12 != 0));
     system.show(item(kD3D9On12Check), device.D3D9On12Available());
     system.check_button(page, kMovieSkipCheck, CheckState(settings.MovieSkip != 0));
-    system.check_button(
-        page, kNewMovieCheck,
-        CheckState(settings.EvrMode2 > 0 || (settings.EvrMode2 == 0 && generations.vista_or_later)));
+    system.check_button(page, kNewMovieCheck,
+                        CheckState(settings.EvrMode2 > 0 ||
+                                   (settings.EvrMode2 == 0 && generations.vista_or_later)));
     system.show(item(kMovieSkipCheck), false);
     system.show(item(kNewMovieCheck), false);
 

@@ -35,22 +35,22 @@ constexpr std::uint32_t kRelaunchFailedText = 245;
 constexpr std::uint32_t kHighestOnAdapterText = 232;
 
 // The check boxes written together.
-constexpr std::int32_t kDisplayBoxes[] = {kFullColorCheck,  kVsyncCheck,     kShadersCheck,
-                                          kHardwareCursorCheck, kMipmapsCheck, kCompositionCheck,
-                                          kWheelCheck,      kMovieSkipCheck, kNewMovieCheck,
-                                          kD3D9On12Check};
+constexpr std::int32_t kDisplayBoxes[] = {
+    kFullColorCheck,   kVsyncCheck, kShadersCheck,   kHardwareCursorCheck, kMipmapsCheck,
+    kCompositionCheck, kWheelCheck, kMovieSkipCheck, kNewMovieCheck,       kD3D9On12Check};
 
 // The values a reset deletes.
 constexpr const char16_t* kResetValues[] = {
-    u"Fullscreen",   u"Fullcolor",    u"DepthFormat",    u"FieldReduce",    u"CharReduce",
-    u"HWCursor",     u"Vsync",        u"ShaderEnable",   u"WheelEnable",    u"MipMap",
-    u"DwmComposition", u"D3D9On12",   u"MovieSkip",      u"EvrMode2",       u"ScreenWidth",
-    u"ScreenHeight", u"RefreshRate",  u"DisplayAdapter", u"PadEnable",      u"PadState",
+    u"Fullscreen",     u"Fullcolor",   u"DepthFormat",    u"FieldReduce", u"CharReduce",
+    u"HWCursor",       u"Vsync",       u"ShaderEnable",   u"WheelEnable", u"MipMap",
+    u"DwmComposition", u"D3D9On12",    u"MovieSkip",      u"EvrMode2",    u"ScreenWidth",
+    u"ScreenHeight",   u"RefreshRate", u"DisplayAdapter", u"PadEnable",   u"PadState",
     u"PadIdentity"};
 
 void WritePageValue(std::int32_t value, std::int32_t fallback, const char16_t* name) {
     RegWriteDwordUnlessDefault(
-        {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(fallback)}, kPageSection, name);
+        {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(fallback)}, kPageSection,
+        name);
 }
 
 void WriteValue(std::int32_t value, const char16_t* name) {
@@ -96,7 +96,8 @@ public:
             default:
                 if (message == kPageDpiChanged) {
                     const bool force = lparam != 0;
-                    const bool remade = state_->font && state_->font->apply_size(wparam, true, force);
+                    const bool remade =
+                        state_->font && state_->font->apply_size(wparam, true, force);
                     if (state_->mono_font)
                         state_->mono_font->apply_size(wparam, true, force || remade);
                     if (const handle connect = system->item(page, kConnectCheck))
@@ -222,7 +223,8 @@ private:
                                        [&](const DisplayMode& m) { return m.adapter == adapter; });
         if (last != modes.rend()) {
             mode = *last;
-        } else if (const std::optional<DisplayMode> desktop = Config().device->DesktopMode(adapter)) {
+        } else if (const std::optional<DisplayMode> desktop =
+                       Config().device->DesktopMode(adapter)) {
             mode = *desktop;
             mode.adapter = adapter;
         } else {
@@ -313,8 +315,9 @@ private:
             system.combo_item_data(selector, system.combo_selection(selector));
         const PadDeviceLists& lists = PadDevices();
         if (value >= 0 && static_cast<std::size_t>(value) < lists.xinput.size()) {
-            WriteValue(static_cast<std::int32_t>(lists.xinput[static_cast<std::size_t>(value)].user),
-                  u"PadIdentity");
+            WriteValue(
+                static_cast<std::int32_t>(lists.xinput[static_cast<std::size_t>(value)].user),
+                u"PadIdentity");
         } else if (value >= 0 &&
                    static_cast<std::size_t>(value) < lists.xinput.size() + lists.direct.size()) {
             const auto& guid =
@@ -388,8 +391,7 @@ private:
         RefreshNetworkBoxes(system, page);
     }
 
-    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id,
-                          std::uint16_t code) {
+    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id, std::uint16_t code) {
         if (id == kResolutionList) {
             if (code != CBN_SELCHANGE)
                 return 0;
@@ -485,7 +487,7 @@ private:
 }  // namespace
 
 platform::dialog::procedure_fn MakeStartupSettingsPage(DialogShell& shell,
-                                                      StartupSettingsConfig config) {
+                                                       StartupSettingsConfig config) {
     return StartupSettingsPage(shell, std::move(config));
 }
 

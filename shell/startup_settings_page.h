@@ -59,7 +59,7 @@ StartupSettingsConfig ProgramStartupSettings(DialogShell& shell);
 
 // StartupSettingsPageProc over `config`.
 platform::dialog::procedure_fn MakeStartupSettingsPage(DialogShell& shell,
-                                                      StartupSettingsConfig config);
+                                                       StartupSettingsConfig config);
 
 // The menu of the program: a small dialog with one button per item.
 int TrackButtonMenu(DialogShell& shell, handle page, platform::dialog::rect button,

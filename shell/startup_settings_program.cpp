@@ -46,8 +46,8 @@ dialog_template StartupSettingsTemplate() {
         PageBox(kFullScreenCheck, 7, 7, 165, u"Display in Full Screen"),
         PageBox(kFullColorCheck, 7, 19, 165, u"Display in Full Color"),
         control_template{-1, control_kind::label, units(7, 33, 165, 9), kPageShown, u"Resolution"},
-        control_template{kResolutionList, control_kind::combo_box, units(7, 43, 165, 120), kPageStop,
-                         u""},
+        control_template{kResolutionList, control_kind::combo_box, units(7, 43, 165, 120),
+                         kPageStop, u""},
         PageButton(kHighestResolution, 7, 60, 165, u"Set to Highest Resolution"),
         PageButton(kStandardSettings, 7, 77, 165, u"Set to Standard Settings"),
         PageButton(kRestoreResolution, 7, 94, 165, u"Restore Resolution"),
@@ -63,8 +63,8 @@ dialog_template StartupSettingsTemplate() {
         PageBox(kPadUseCheck, 182, 7, 162, u"Use a Gamepad"),
         control_template{kPadGroup, control_kind::group_box, units(182, 19, 162, 50), kPageShown,
                          u"Gamepad"},
-        control_template{kPadModeSelector, control_kind::combo_box, units(189, 31, 148, 60), kPageStop,
-                         u""},
+        control_template{kPadModeSelector, control_kind::combo_box, units(189, 31, 148, 60),
+                         kPageStop, u""},
         control_template{kPadDeviceSelector, control_kind::combo_box, units(189, 49, 148, 100),
                          kPageStop, u""},
         PageBox(kConnectCheck, 182, 78, 162, u"Connect to the Internet"),
@@ -86,10 +86,9 @@ int TrackButtonMenu(DialogShell& shell, handle page, platform::dialog::rect butt
     t.units = units(0, 0, 160, static_cast<int>(items.size()) * 15 + 2);
     t.style = style::visible;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        t.controls.push_back(control_template{static_cast<std::int32_t>(100 + i),
-                                              control_kind::button,
-                                              units(1, 1 + static_cast<int>(i) * 15, 158, 14),
-                                              kPageStop, items[i]});
+        t.controls.push_back(
+            control_template{static_cast<std::int32_t>(100 + i), control_kind::button,
+                             units(1, 1 + static_cast<int>(i) * 15, 158, 14), kPageStop, items[i]});
     }
     const auto procedure = [system, button](handle menu, std::uint32_t message,
                                             std::uintptr_t wparam, std::intptr_t) -> std::intptr_t {
@@ -108,7 +107,7 @@ int TrackButtonMenu(DialogShell& shell, handle page, platform::dialog::rect butt
     };
     const std::intptr_t chosen = system->run_modal(t, system->top_level(page), procedure, 0);
     return chosen >= 0 && static_cast<std::size_t>(chosen) < items.size() ? static_cast<int>(chosen)
-                                                                           : -1;
+                                                                          : -1;
 }
 
 StartupSettingsConfig ProgramStartupSettings(DialogShell& shell) {
@@ -126,7 +125,9 @@ StartupSettingsConfig ProgramStartupSettings(DialogShell& shell) {
         const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
         return info ? info->languages.size() : std::size_t{0};
     };
-    config.choose_language = [&shell](void* owner) { return ShowLanguageDialog(shell, owner, false); };
+    config.choose_language = [&shell](void* owner) {
+        return ShowLanguageDialog(shell, owner, false);
+    };
     config.relaunch = [] { return RelaunchProgram(); };
     config.track_menu = [&shell](handle page, platform::dialog::rect button,
                                  const std::vector<std::u16string>& items) {

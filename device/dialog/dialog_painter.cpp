@@ -405,8 +405,9 @@ struct DialogPainter::Impl {
                                   border);
                     const float cx = (part.left + part.right) / 2.0f;
                     const float cy = (r.top + r.bottom) / 2.0f;
-                    list->AddTriangleFilled(ImVec2(cx - 4.0f, cy - 2.0f), ImVec2(cx + 4.0f, cy - 2.0f),
-                                            ImVec2(cx, cy + 2.0f), text);
+                    list->AddTriangleFilled(ImVec2(cx - 4.0f, cy - 2.0f),
+                                            ImVec2(cx + 4.0f, cy - 2.0f), ImVec2(cx, cy + 2.0f),
+                                            text);
                 }
                 if (s.font) {
                     const int w = CaptionWidth(s.font, s.text);

@@ -50,9 +50,9 @@ inline constexpr std::uint32_t centre = 0x00000800u;       // centred over the o
 inline constexpr std::uint32_t system_menu = 0x00080000u;  // the window menu
 inline constexpr std::uint32_t thick_frame = 0x00040000u;  // the user can size it
 // Kind-specific bits (low word).
-inline constexpr std::uint32_t default_button = 0x0001u;       // button
+inline constexpr std::uint32_t default_button = 0x0001u;  // button
 // A button with a drop-down part at its right (BCN_DROPDOWN to its parent).
-inline constexpr std::uint32_t split_button = 0x000Cu;  // button
+inline constexpr std::uint32_t split_button = 0x000Cu;         // button
 inline constexpr std::uint32_t align_centre = 0x0001u;         // label
 inline constexpr std::uint32_t align_right = 0x0002u;          // label
 inline constexpr std::uint32_t multiline = 0x0004u;            // edit

@@ -28,10 +28,10 @@ TEST(DisplayModeOrder, ScaleThenSizeThenRefreshThenAdapter) {
         DisplayMode first;
         DisplayMode second;
     } cases[] = {
-        {Mode(1280, 720), Mode(1280, 800)},            // no wider, no taller
-        {Mode(1280, 720, 60), Mode(1280, 720, 75)},    // lower refresh
+        {Mode(1280, 720), Mode(1280, 800)},                // no wider, no taller
+        {Mode(1280, 720, 60), Mode(1280, 720, 75)},        // lower refresh
         {Mode(1280, 720, 60, 0), Mode(1280, 720, 60, 1)},  // lower adapter
-        {Mode(1024, 768), Mode(1280, 720)},            // smaller scale
+        {Mode(1024, 768), Mode(1280, 720)},                // smaller scale
         {Mode(1920, 1080, 144, 1), Mode(2560, 1440, 60, 0)},
     };
     for (const auto& c : cases) {

@@ -232,9 +232,9 @@ TEST(DialogTool, TheStartupSettingsPageListsMatchTheirReviewedPictures) {
     };
     for (const auto& [name, flags] : views) {
         const std::filesystem::path shot_path = dir.path() / name;
-        ASSERT_EQ(RunGametool(std::string("dialog 146 ") + flags + " --shot \"" +
-                                  shot_path.string() + "\"",
-                              dir.path() / "log.txt"),
+        ASSERT_EQ(RunGametool(
+                      std::string("dialog 146 ") + flags + " --shot \"" + shot_path.string() + "\"",
+                      dir.path() / "log.txt"),
                   0)
             << Read(dir.path() / "log.txt");
         ExpectReviewed(shot_path, name);
@@ -244,7 +244,8 @@ TEST(DialogTool, TheStartupSettingsPageListsMatchTheirReviewedPictures) {
                           "XDG_CONFIG_HOME=\"" + (dir.path() / "config").string() + "\" "),
               0);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "config"));
-    EXPECT_NE(Read(dir.path() / "dump.txt").find("items=10 sel=2 \"#1  1280 x  720 60Hz\""), std::string::npos)
+    EXPECT_NE(Read(dir.path() / "dump.txt").find("items=10 sel=2 \"#1  1280 x  720 60Hz\""),
+              std::string::npos)
         << Read(dir.path() / "dump.txt");
 }
 

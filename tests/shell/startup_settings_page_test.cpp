@@ -40,9 +40,8 @@ protected:
         ShellDialogTest::SetUp();
         switches_ = DefaultShellSettings();
         displays_ = FakeDisplays::With(
-            {Mode(1920, 1080)},
-            {{Mode(800, 600), Mode(1280, 720), Mode(1280, 960), Mode(1600, 900), Mode(2560, 1080),
-              Mode(1920, 1080)}});
+            {Mode(1920, 1080)}, {{Mode(800, 600), Mode(1280, 720), Mode(1280, 960), Mode(1600, 900),
+                                  Mode(2560, 1080), Mode(1920, 1080)}});
         dlg::dialog_template host;
         host.number = kHost;
         host.caption = u"Start";
@@ -83,7 +82,8 @@ protected:
     // settled. Returns the host's end code.
     std::intptr_t Run(std::vector<std::function<void()>> steps) {
         dialog_testing::Script script;
-        script.When("the page", [this] { return page_ != nullptr; }, [] {});
+        script.When(
+            "the page", [this] { return page_ != nullptr; }, [] {});
         for (std::size_t i = 0; i < steps.size(); ++i)
             script.Then("step " + std::to_string(i + 1), steps[i]);
         script.Then("the end", [this] {
@@ -95,9 +95,9 @@ protected:
             kHost, Shell.MainWindow,
             [this](dlg::handle h, std::uint32_t m, std::uintptr_t, std::intptr_t) -> std::intptr_t {
                 if (m == WM_INITDIALOG) {
-                    page_ = System().create_dialog(*shell_->templates().find(146), h,
-                                                   shell::MakeStartupSettingsPage(*shell_, Config()),
-                                                   0);
+                    page_ = System().create_dialog(
+                        *shell_->templates().find(146), h,
+                        shell::MakeStartupSettingsPage(*shell_, Config()), 0);
                     return 1;
                 }
                 if (m == WM_CLOSE) {
@@ -136,8 +136,7 @@ protected:
     static std::int32_t Stored(const char16_t* name) {
         std::int32_t value = 0;
         std::uint32_t size = 0;
-        return RegReadValue(u"main", name, &value, sizeof value, &size) && size == 4 ? value
-                                                                                      : -999;
+        return RegReadValue(u"main", name, &value, sizeof value, &size) && size == 4 ? value : -999;
     }
     static bool Exists(const char16_t* name) { return RegValueExists(u"main", name); }
     static void Store(const char16_t* name, std::int32_t value) {
@@ -175,9 +174,9 @@ TEST_F(StartupSettingsPage, TheWindowedListAndItsMarks) {
         ASSERT_NE(highest, nullptr);
         EXPECT_NE(highest->style & dlg::style::split_button, dlg::style::split_button);
     }});
-    EXPECT_EQ(items, (std::vector<std::u16string>{
-                         u" 800 x  600 (Taller Than Standard)", u"1280 x  720",
-                         u"1280 x  960 (Taller Than Standard)", u"1600 x  900"}));
+    EXPECT_EQ(items,
+              (std::vector<std::u16string>{u" 800 x  600 (Taller Than Standard)", u"1280 x  720",
+                                           u"1280 x  960 (Taller Than Standard)", u"1600 x  900"}));
     EXPECT_EQ(selected, 1);
 }
 
@@ -204,9 +203,9 @@ TEST_F(StartupSettingsPage, APickWritesFourValues) {
 }
 
 TEST_F(StartupSettingsPage, HighestTakesThePreferredAdaptersLastMode) {
-    displays_ = FakeDisplays::With({Mode(1920, 1080), Mode(2560, 1440)},
-                                   {{Mode(1280, 720), Mode(1920, 1080)},
-                                    {Mode(1280, 720, 60, 1), Mode(2560, 1440, 60, 1)}});
+    displays_ = FakeDisplays::With(
+        {Mode(1920, 1080), Mode(2560, 1440)},
+        {{Mode(1280, 720), Mode(1920, 1080)}, {Mode(1280, 720, 60, 1), Mode(2560, 1440, 60, 1)}});
     std::vector<std::u16string> items;
     bool split = false;
     Run({[&] {
@@ -228,9 +227,9 @@ TEST_F(StartupSettingsPage, HighestTakesThePreferredAdaptersLastMode) {
 }
 
 TEST_F(StartupSettingsPage, TheSplitMenuOffersOneItemPerAdapter) {
-    displays_ = FakeDisplays::With({Mode(1920, 1080), Mode(2560, 1440)},
-                                   {{Mode(1280, 720), Mode(1920, 1080)},
-                                    {Mode(1280, 720, 60, 1), Mode(2560, 1440, 60, 1)}});
+    displays_ = FakeDisplays::With(
+        {Mode(1920, 1080), Mode(2560, 1440)},
+        {{Mode(1280, 720), Mode(1920, 1080)}, {Mode(1280, 720, 60, 1), Mode(2560, 1440, 60, 1)}});
     menu_choice_ = 0;
     Run({[&] {
         const dlg::handle button = Item(shell::kHighestResolution);
@@ -261,11 +260,14 @@ TEST_F(StartupSettingsPage, StandardWritesFullscreenOnlyWhenPresent) {
 }
 
 TEST_F(StartupSettingsPage, RestoreDeletesFour) {
-    for (const char16_t* name : {u"ScreenWidth", u"ScreenHeight", u"RefreshRate", u"DisplayAdapter"})
+    for (const char16_t* name :
+         {u"ScreenWidth", u"ScreenHeight", u"RefreshRate", u"DisplayAdapter"})
         Store(name, 1);
     Run({[&] { Click(Item(shell::kRestoreResolution)); }});
-    for (const char16_t* name : {u"ScreenWidth", u"ScreenHeight", u"RefreshRate", u"DisplayAdapter"})
-        EXPECT_FALSE(Exists(name)) << std::string(name, name + std::char_traits<char16_t>::length(name));
+    for (const char16_t* name :
+         {u"ScreenWidth", u"ScreenHeight", u"RefreshRate", u"DisplayAdapter"})
+        EXPECT_FALSE(Exists(name))
+            << std::string(name, name + std::char_traits<char16_t>::length(name));
     EXPECT_EQ(display_.values.screen_width, 1280);
 }
 
@@ -288,10 +290,11 @@ TEST_F(StartupSettingsPage, ABoxClickWritesEveryBox) {
     Run({[&] { Click(Item(shell::kVsyncCheck)); }});
     EXPECT_EQ(Stored(u"Vsync"), 0);
     EXPECT_EQ(Stored(u"EvrMode2"), -1) << "unchecked";
-    for (const char16_t* name : {u"HWCursor", u"ShaderEnable", u"WheelEnable", u"MipMap",
-                                 u"MovieSkip", u"Fullcolor", u"DwmComposition", u"D3D9On12",
-                                 u"Fullscreen"}) {
-        EXPECT_FALSE(Exists(name)) << std::string(name, name + std::char_traits<char16_t>::length(name));
+    for (const char16_t* name :
+         {u"HWCursor", u"ShaderEnable", u"WheelEnable", u"MipMap", u"MovieSkip", u"Fullcolor",
+          u"DwmComposition", u"D3D9On12", u"Fullscreen"}) {
+        EXPECT_FALSE(Exists(name))
+            << std::string(name, name + std::char_traits<char16_t>::length(name));
     }
     EXPECT_EQ(display_.present.PresentationInterval, 0x80000000u);
 }
@@ -371,10 +374,10 @@ TEST_F(StartupSettingsPage, OneLanguageHidesTheButton) {
 
 TEST_F(StartupSettingsPage, ResetDeletesThePagesValuesAndTurnsTheNetworkOn) {
     const char16_t* values[] = {
-        u"Fullscreen",  u"Fullcolor",      u"DepthFormat",  u"FieldReduce", u"CharReduce",
-        u"HWCursor",    u"Vsync",          u"ShaderEnable", u"WheelEnable", u"MipMap",
-        u"DwmComposition", u"D3D9On12",    u"MovieSkip",    u"EvrMode2",    u"ScreenWidth",
-        u"ScreenHeight", u"RefreshRate",   u"DisplayAdapter", u"PadEnable", u"PadState",
+        u"Fullscreen",     u"Fullcolor",   u"DepthFormat",    u"FieldReduce", u"CharReduce",
+        u"HWCursor",       u"Vsync",       u"ShaderEnable",   u"WheelEnable", u"MipMap",
+        u"DwmComposition", u"D3D9On12",    u"MovieSkip",      u"EvrMode2",    u"ScreenWidth",
+        u"ScreenHeight",   u"RefreshRate", u"DisplayAdapter", u"PadEnable",   u"PadState",
         u"PadIdentity"};
     for (const char16_t* name : values)
         Store(name, 0);
@@ -422,4 +425,3 @@ TEST_F(StartupSettingsPage, PadEnableIsWrittenOnlyWhenItDiffersOrExists) {
 }
 
 }  // namespace startup_settings_page_test
-

@@ -33,7 +33,7 @@ public:
     bool full_colour = true;
     bool discard = true;
     std::vector<std::uint32_t> depths{75, 79, 73};  // accepted depth formats
-    bool multisample = false;                        // other types than none accepted
+    bool multisample = false;                       // other types than none accepted
     int remakes = 0;
 
     // One adapter per desktop, each offering `modes` (which may be empty).

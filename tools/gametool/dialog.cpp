@@ -30,13 +30,13 @@
 #include "shell/about_box.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_utilities.h"
+#include "shell/display_controls.h"
 #include "shell/language_dialog.h"
 #include "shell/options_sheet.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
 #include "shell/shell_install.h"
 #include "shell/startup_settings_page.h"
-#include "shell/display_controls.h"
 #include "shell/system_page.h"
 #include "shell/text_input_window.h"
 #include "shell/update_check.h"
@@ -147,8 +147,8 @@ public:
     bool AdapterMode(std::uint32_t adapter, std::uint32_t format, std::uint32_t index,
                      DisplayMode* mode) override {
         static const std::vector<DisplayMode> first = {
-            {800, 600, 60, 22, 0},   {1024, 768, 60, 22, 0},  {1280, 720, 60, 22, 0},
-            {1280, 1024, 60, 22, 0}, {1600, 900, 60, 22, 0},  {1920, 1080, 60, 22, 0},
+            {800, 600, 60, 22, 0},   {1024, 768, 60, 22, 0}, {1280, 720, 60, 22, 0},
+            {1280, 1024, 60, 22, 0}, {1600, 900, 60, 22, 0}, {1920, 1080, 60, 22, 0},
             {1920, 1080, 144, 22, 0}};
         static const std::vector<DisplayMode> second = {
             {1280, 720, 60, 22, 1}, {2560, 1080, 60, 22, 1}, {2560, 1440, 60, 22, 1}};
@@ -161,7 +161,8 @@ public:
     std::optional<DisplayMode> DesktopMode(std::uint32_t adapter) override {
         if (adapter > 1)
             return std::nullopt;
-        return adapter == 0 ? DisplayMode{1920, 1080, 60, 22, 0} : DisplayMode{2560, 1440, 60, 22, 1};
+        return adapter == 0 ? DisplayMode{1920, 1080, 60, 22, 0}
+                            : DisplayMode{2560, 1440, 60, 22, 1};
     }
     std::optional<MonitorRectangle> Monitor(std::uint32_t adapter) override {
         if (adapter > 1)
@@ -311,7 +312,7 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
             if (number == 146)
                 store = std::make_unique<ScratchStore>();
             const platform::dialog::handle dialog =
-                !system           ? nullptr
+                !system         ? nullptr
                 : number == 146 ? system->create_dialog(page_frame, nullptr, {}, 0)
                                 : system->create_dialog(*t, nullptr, std::move(procedure), param);
             platform::dialog::handle page = nullptr;
@@ -330,8 +331,8 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                                          static_cast<std::uintptr_t>(shell::kFullScreenCheck), 0);
                 }
                 if (page && parsed.flag("--drop"))
-                    system->send_message(system->item(page, shell::kResolutionList),
-                                         WM_LBUTTONDOWN, 0, 0);
+                    system->send_message(system->item(page, shell::kResolutionList), WM_LBUTTONDOWN,
+                                         0, 0);
             }
             if (!dialog) {
                 err << "gametool dialog: dialog " << number << " could not be made\n";
@@ -361,8 +362,8 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                     platform::dialog::rect area = system->window_rect(dialog);
                     if (page && parsed.flag("--drop")) {
                         // The dropped list may reach below the frame.
-                        const platform::dialog::rect list = system->combo_list_rect(
-                            system->item(page, shell::kResolutionList));
+                        const platform::dialog::rect list =
+                            system->combo_list_rect(system->item(page, shell::kResolutionList));
                         area.bottom = std::max(area.bottom, list.bottom);
                     }
                     if (!window->ReadPixels(&frame) || !WriteShot(frame, area, shot, err)) {
