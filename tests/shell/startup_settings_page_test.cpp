@@ -425,3 +425,41 @@ TEST_F(StartupSettingsPage, PadEnableIsWrittenOnlyWhenItDiffersOrExists) {
 }
 
 }  // namespace startup_settings_page_test
+
+namespace startup_settings_page_test {
+
+TEST_F(StartupSettingsPage, ChoosingAPadWritesItsIdentity) {
+    Store(u"PadState", 1);
+    std::vector<std::u16string> devices;
+    auto steps = Pick(shell::kPadDeviceSelector, 2);
+    steps.insert(steps.begin(), [&] { devices = Items(shell::kPadDeviceSelector); });
+    Run(steps);
+    ASSERT_EQ(devices.size(), 5u) << "four ports and \"Please Select\"";
+    EXPECT_EQ(devices[4], u"Please Select");
+    EXPECT_EQ(Stored(u"PadIdentity"), 2) << "XInput port 3";
+    EXPECT_EQ(Stored(u"PadState"), 1);
+
+    auto automatic = Pick(shell::kPadModeSelector, 0);
+    Run(automatic);
+    EXPECT_EQ(Stored(u"PadState"), 0);
+}
+
+TEST_F(StartupSettingsPage, AResolutionChangeRemakesBothFonts) {
+    int page_before = 0;
+    int page_after = 0;
+    int list_before = 0;
+    int list_after = 0;
+    Run({[&] {
+             page_before = System().font(Item(shell::kVsyncCheck))->height();
+             list_before = System().font(Item(shell::kResolutionList))->height();
+             System().post_message(page_, shell::kPageDpiChanged, 144u << 16, 0);
+         },
+         [&] {
+             page_after = System().font(Item(shell::kVsyncCheck))->height();
+             list_after = System().font(Item(shell::kResolutionList))->height();
+         }});
+    EXPECT_GT(page_after, page_before);
+    EXPECT_GT(list_after, list_before) << "the monospace font follows the page's";
+}
+
+}  // namespace startup_settings_page_test
