@@ -110,6 +110,11 @@ void LoadDisplaySettings() {
     const ScreenSize* standard = ChooseScreenSize();
     LoadDisplaySettings(state, ProgramDisplayDevice(), ProgramGenerations(), standard->width,
                         standard->height);
+    PublishDisplaySettings();
+}
+
+void PublishDisplaySettings() {
+    const DisplaySettingsState& state = ProcessDisplaySettings();
     Settings.D3D9On12 = state.values.d3d9on12;
     Settings.HWCursor = state.values.hw_cursor;
     D3D_ShaderEnableSetting = state.values.shader_enable;

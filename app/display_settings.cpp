@@ -25,8 +25,10 @@ bool SameModeSize(const DisplayMode& mode, std::int32_t width, std::int32_t heig
 }  // namespace
 
 bool DisplaySettingsState::SeveralAdapters() const {
-    return std::any_of(fullscreen.begin(), fullscreen.end(),
-                       [](const DisplayMode& m) { return m.adapter != 0; });
+    return !fullscreen.empty() &&
+           std::any_of(fullscreen.begin(), fullscreen.end(), [&](const DisplayMode& m) {
+               return m.adapter != fullscreen.front().adapter;
+           });
 }
 
 DisplayMode DesktopOfFirstAdapter(DisplayAdapters& adapters) {

@@ -106,6 +106,9 @@ SystemGenerations ProgramGenerations();
 // rebuilt and published (the device owner's present parameters and adapter,
 // the screen size, "HWCursor", "ShaderEnable").
 void LoadDisplaySettings();
+// The process state's values to the device owner, the shell and the
+// switches.
+void PublishDisplaySettings();
 // The window-mode switch's share: the device owner's present parameters get
 // the adapter, back-buffer format and depth format of their windowed flag.
 void UpdatePresentParameters();

@@ -93,9 +93,11 @@ int TrackButtonMenu(DialogShell& shell, handle page, platform::dialog::rect butt
     const auto procedure = [system, button](handle menu, std::uint32_t message,
                                             std::uintptr_t wparam, std::intptr_t) -> std::intptr_t {
         if (message == WM_INITDIALOG) {
-            // Right-aligned under the button.
+            // Right-aligned under the button, frame included.
             const platform::dialog::rect outer = system->window_rect(menu);
-            system->move_window(menu, {button.right - outer.width(), button.bottom});
+            const platform::dialog::rect client = system->screen_rect(menu);
+            system->move_window(menu, {button.right - outer.width() + (client.left - outer.left),
+                                       button.bottom + (client.top - outer.top)});
             return 1;
         }
         if (message == WM_COMMAND) {
@@ -117,10 +119,7 @@ StartupSettingsConfig ProgramStartupSettings(DialogShell& shell) {
     config.device = &ProgramDisplayDevice();
     config.generations = ProgramGenerations();
     config.standard_size = [] { return *ChooseScreenSize(); };
-    config.publish = [] {
-        const DisplaySettingsState& state = ProcessDisplaySettings();
-        Settings.HWCursor = state.values.hw_cursor;
-    };
+    config.publish = PublishDisplaySettings;
     config.language_count = [] {
         const INTERNATIONAL::LocalizeInfoEx* info = GetLocalizeInfo();
         return info ? info->languages.size() : std::size_t{0};

@@ -463,3 +463,58 @@ TEST_F(StartupSettingsPage, AResolutionChangeRemakesBothFonts) {
 }
 
 }  // namespace startup_settings_page_test
+
+namespace startup_settings_page_test {
+
+TEST_F(StartupSettingsPage, TheProgramsMenuSitsUnderTheButtonAndTakesAClick) {
+    displays_ = FakeDisplays::With(
+        {Mode(1920, 1080), Mode(2560, 1440)},
+        {{Mode(1280, 720), Mode(1920, 1080)}, {Mode(1280, 720, 60, 1), Mode(2560, 1440, 60, 1)}});
+    dlg::rect button;
+    dlg::rect menu;
+    std::u16string second;
+    dialog_testing::Script script;
+    script
+        .When(
+            "the page", [this] { return page_ != nullptr; },
+            [&] {
+                button = System().screen_rect(Item(shell::kHighestResolution));
+                ClickAt({button.right - 4, (button.top + button.bottom) / 2});
+            })
+        .When(
+            "the menu", [this] { return System().find_dialog(-146) != nullptr; },
+            [&] {
+                const dlg::handle m = System().find_dialog(-146);
+                menu = System().window_rect(m);
+                second = System().item_text(m, 101);
+                Click(System().item(m, 101));
+            })
+        .When(
+            "the menu gone", [this] { return System().find_dialog(-146) == nullptr; },
+            [this] { System().end_dialog(System().find_dialog(kHost), 0); });
+    Drive(script);
+    shell::StartupSettingsConfig config = Config();
+    config.track_menu = [this](dlg::handle page, dlg::rect at,
+                               const std::vector<std::u16string>& items) {
+        return shell::TrackButtonMenu(*shell_, page, at, items);
+    };
+    shell_->RunModal(
+        kHost, Shell.MainWindow,
+        [&](dlg::handle h, std::uint32_t m, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+            if (m == WM_INITDIALOG) {
+                page_ = System().create_dialog(*shell_->templates().find(146), h,
+                                               shell::MakeStartupSettingsPage(*shell_, config), 0);
+                return 1;
+            }
+            return 0;
+        },
+        0);
+    EXPECT_TRUE(script.finished()) << script.failure;
+    EXPECT_EQ(second, u"#2 Display Monitor \u2014 Set to highest resolution");
+    EXPECT_EQ(menu.right, button.right) << "right-aligned";
+    EXPECT_EQ(menu.top, button.bottom);
+    EXPECT_EQ(Stored(u"DisplayAdapter"), 1);
+    EXPECT_EQ(Stored(u"ScreenWidth"), 2560);
+}
+
+}  // namespace startup_settings_page_test
