@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr const char16_t* kMain = u"main";
+constexpr const char16_t* kPadSection = u"main";
 
 // The DWORD value `name`, when it is stored with 4 bytes.
 bool ReadDword(const char16_t* name, std::uint32_t* out) {
     std::uint8_t bytes[4] = {};
     std::uint32_t size = 0;
-    if (!RegReadValue(kMain, name, bytes, sizeof bytes, &size) || size != sizeof bytes)
+    if (!RegReadValue(kPadSection, name, bytes, sizeof bytes, &size) || size != sizeof bytes)
         return false;
     *out = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
@@ -62,13 +62,13 @@ PadIdentity ReadPadIdentity(std::int32_t state) {
     std::uint8_t bytes[16] = {};
     std::uint32_t size = 0;
     // A value longer than 16 bytes is not read at all.
-    const bool present = RegReadValue(kMain, u"PadIdentity", bytes, sizeof bytes, &size);
+    const bool present = RegReadValue(kPadSection, u"PadIdentity", bytes, sizeof bytes, &size);
     return DecodePadIdentity(state, std::span<const std::uint8_t>(bytes, present ? size : 0),
                              present);
 }
 
 bool WritePadState(std::int32_t state) {
-    if (state == 0 && !RegValueExists(kMain, u"PadState"))
+    if (state == 0 && !RegValueExists(kPadSection, u"PadState"))
         return true;
-    return RegWriteDword(static_cast<std::uint32_t>(state), kMain, u"PadState");
+    return RegWriteDword(static_cast<std::uint32_t>(state), kPadSection, u"PadState");
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/cursor.h"
+#include "app/display_settings.h"
 #include "app/frame.h"
 #include "app/frame_overlay.h"
 #include "app/main_window.h"
@@ -413,6 +414,9 @@ void InstallShellFrameHooks() {
         frame.draw_cursor.Add(DrawSoftwareCursor);
     if (frame.draw_frame_overlay.empty())
         frame.draw_frame_overlay.Add(DrawFrameOverlay);
+    WindowHooks& window = ShellHooks().window;
+    if (!window.update_present_parameters)
+        window.update_present_parameters.Set(UpdatePresentParameters);
 }
 
 int RunApplication(const LaunchOptions& options) {

@@ -45,6 +45,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "debug_overlay",
     "menu_shell",
     "overlays",
+    "update_check",
     "battle_screen",
 };
 

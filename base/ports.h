@@ -71,6 +71,8 @@ enum class PortId : int {
     kMenuShell,  // "menu_shell": the shell's window, pointer, cursor and balloons
     // field/
     kOverlays,  // "overlays": the floor's grid overlays as the battle asks for them
+    // shell/
+    kUpdateCheck,  // "update_check": the update check as the start-up settings page asks for it
     // battle/
     kBattleScreen,  // "battle_screen": the battle screen as the battle system makes it
     kCount,

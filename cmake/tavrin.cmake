@@ -55,6 +55,7 @@ set(TAVRIN_PORT_NAMES
     field system_menu debug_overlay                                # core
     menu_shell                                                     # menu/menu2
     overlays                                                       # field
+    update_check                                                   # shell
     battle_screen)                                                 # battle
 
 # tavrin_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [PORTS names...])

@@ -40,6 +40,13 @@ std::intptr_t TooltipProcedure(DialogShell& shell, handle control, std::uint32_t
     if (!record)
         return 0;
     const window_procedure previous = record->previous;
+    // Mend: a dropped list holds the pointer itself (its own window
+    // elsewhere); taking the pointer away closed it before a pick.
+    const auto* state = system->state(control);
+    const bool dropped = state && state->kind == platform::dialog::control_kind::combo_box &&
+                         state->combo.dropped;
+    if (dropped && (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN))
+        return dialog_system::call_procedure(previous, control, message, wparam, lparam);
     switch (message) {
         case WM_DESTROY:
             system->destroy_window(record->tooltip);

@@ -5,6 +5,7 @@
 #include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
+#include "shell/startup_settings_page.h"
 #include "shell/update_check.h"
 #include "shell/upload_dialog.h"
 #include "shell/variable_dialog.h"
@@ -71,6 +72,7 @@ void AddShellTemplates(platform::dialog::template_book& book) {
     book.add(LanguageDialogTemplate());
     book.add(UploadScreenshotTemplate());
     book.add(DownloadUpdateTemplate());
+    book.add(StartupSettingsTemplate());
 }
 
 }  // namespace shell

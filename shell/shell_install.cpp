@@ -27,6 +27,7 @@
 #include "shell/shell_dialog_port.h"
 #include "shell/text_input_window.h"
 #include "shell/update_check.h"
+#include "shell/update_check_port.h"
 #include "shell/variable_dialog.h"
 
 namespace shell {
@@ -154,6 +155,12 @@ void InstallShellDialogs() {
     ShellHooks().dialogs.relaunch.Set([] { return RelaunchProgram(); });
     // Start-up's check: no owner.
     ShellHooks().dialogs.check_update.Set([] { return ProcessUpdateChecker().CheckForUpdate(nullptr); });
+    // The start-up settings page's check: the page owns its questions.
+    struct PageUpdateCheck final : UpdateCheckPort {
+        bool check(void* owner) override { return ProcessUpdateChecker().CheckForUpdate(owner); }
+    };
+    static PageUpdateCheck page_check;
+    InstallPort<UpdateCheckPort>(&page_check);
     static VariableDialog variables(ProgramVariableDialogConfig());
     InstallPort<DialogPort>(&variables);
     // Its window goes before the window system stops.

@@ -396,9 +396,22 @@ struct DialogPainter::Impl {
                 if (s.style & style::default_button)
                     list->AddRect(Corner(r.left + 1, r.top + 1), Corner(r.right - 1, r.bottom - 1),
                                   border);
+                platform::dialog::rect body = r;
+                if ((s.style & style::split_button) == style::split_button) {
+                    // The drop-down part: a divider and a small arrow.
+                    const platform::dialog::rect part = platform::dialog::split_part_rect(r);
+                    body.right = part.left;
+                    list->AddLine(Corner(part.left, r.top + 3), Corner(part.left, r.bottom - 3),
+                                  border);
+                    const float cx = (part.left + part.right) / 2.0f;
+                    const float cy = (r.top + r.bottom) / 2.0f;
+                    list->AddTriangleFilled(ImVec2(cx - 4.0f, cy - 2.0f),
+                                            ImVec2(cx + 4.0f, cy - 2.0f), ImVec2(cx, cy + 2.0f),
+                                            text);
+                }
                 if (s.font) {
                     const int w = CaptionWidth(s.font, s.text);
-                    Caption(list, s.font, r.left + (r.width() - w) / 2,
+                    Caption(list, s.font, body.left + (body.width() - w) / 2,
                             r.top + (r.height() - line) / 2, text, s.text);
                 }
                 break;

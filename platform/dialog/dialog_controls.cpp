@@ -44,6 +44,11 @@ std::intptr_t dialog_system::builtin(handle window, std::uint32_t message, std::
     return control_default(*s, message, wparam, lparam);
 }
 
+rect split_part_rect(rect client) {
+    const int width = std::min(16, client.width() / 3);
+    return {client.right - width, client.top, client.right, client.bottom};
+}
+
 void dialog_system::notify_command(const window_state& control, std::uint16_t code) {
     send_message(control.parent, WM_COMMAND,
                  make_wparam(static_cast<std::uint32_t>(control.id), code),
@@ -245,6 +250,17 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
         case control_kind::radio_button:
             switch (message) {
                 case WM_LBUTTONDOWN:
+                    if (s.kind == control_kind::button &&
+                        (s.style & style::split_button) == style::split_button &&
+                        split_part_rect(client_rect(h)).contains(at)) {
+                        // The drop-down part: the parent opens its menu at once.
+                        set_focus(h);
+                        split_dropdown_info info{
+                            {h, static_cast<std::uintptr_t>(s.id), BCN_DROPDOWN}, client_rect(h)};
+                        send_message(s.parent, WM_NOTIFY, static_cast<std::uintptr_t>(s.id),
+                                     reinterpret_cast<std::intptr_t>(&info));
+                        return 0;
+                    }
                     s.pressed = true;
                     set_focus(h);
                     set_capture(h);

@@ -228,6 +228,13 @@ void dialog_system::set_id(handle window, std::int32_t id) {
         s->id = id;
 }
 
+void dialog_system::set_style(handle window, std::uint32_t style) {
+    if (window_state* s = find(window)) {
+        s->style = style;
+        invalidate(window, false);
+    }
+}
+
 // --- Destroying ------------------------------------------------------------------
 
 void dialog_system::destroy_window(handle window) {

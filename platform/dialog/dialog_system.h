@@ -265,6 +265,8 @@ public:
                           rect bounds, std::u16string_view text, handle after);
     // Gives a control another id.
     void set_id(handle window, std::int32_t id);
+    // Replaces a window's style bits (a button made a split button and back).
+    void set_style(handle window, std::uint32_t style);
     // Sends WM_DESTROY to the window and then to its children, and forgets
     // them all.
     void destroy_window(handle window);

@@ -50,7 +50,9 @@ inline constexpr std::uint32_t centre = 0x00000800u;       // centred over the o
 inline constexpr std::uint32_t system_menu = 0x00080000u;  // the window menu
 inline constexpr std::uint32_t thick_frame = 0x00040000u;  // the user can size it
 // Kind-specific bits (low word).
-inline constexpr std::uint32_t default_button = 0x0001u;       // button
+inline constexpr std::uint32_t default_button = 0x0001u;  // button
+// A button with a drop-down part at its right (BCN_DROPDOWN to its parent).
+inline constexpr std::uint32_t split_button = 0x000Cu;         // button
 inline constexpr std::uint32_t align_centre = 0x0001u;         // label
 inline constexpr std::uint32_t align_right = 0x0002u;          // label
 inline constexpr std::uint32_t multiline = 0x0004u;            // edit
@@ -118,6 +120,10 @@ inline constexpr std::uint16_t CBN_DROPDOWN = 7;
 inline constexpr std::uint16_t CBN_CLOSEUP = 8;
 inline constexpr std::uint16_t EN_CHANGE = 0x0300;
 
+// WM_NOTIFY code of a split button whose drop-down part was pressed; lParam
+// points to a split_dropdown_info.
+inline constexpr std::int32_t BCN_DROPDOWN = -1248;
+
 // WM_NOTIFY codes of the tab control.
 inline constexpr std::int32_t TCN_SELCHANGE = -551;
 inline constexpr std::int32_t TCN_SELCHANGING = -552;
@@ -155,5 +161,15 @@ struct notify_header {
     std::uintptr_t id_from = 0;
     std::int32_t code = 0;
 };
+
+// BCN_DROPDOWN's lParam: the header and the button's client area.
+struct split_dropdown_info {
+    notify_header header;
+    rect button;
+};
+
+// A split button's drop-down part in its client area: the right 16 pixels
+// (a third of a narrow button).
+rect split_part_rect(rect client);
 
 }  // namespace platform::dialog

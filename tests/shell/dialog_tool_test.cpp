@@ -224,6 +224,31 @@ TEST(DialogTool, TheDumpListsTheTabsAndTheCloseButton) {
     EXPECT_NE(dump.find("  1432 button \"Close\" visible enabled "), std::string::npos) << dump;
 }
 
+TEST(DialogTool, TheStartupSettingsPageListsMatchTheirReviewedPictures) {
+    testing_support::temp_dir dir;
+    const std::pair<const char*, const char*> views[] = {
+        {"dialog_146_windowed.png", "--drop"},
+        {"dialog_146_full_screen.png", "--full-screen --drop"},
+    };
+    for (const auto& [name, flags] : views) {
+        const std::filesystem::path shot_path = dir.path() / name;
+        ASSERT_EQ(RunGametool(
+                      std::string("dialog 146 ") + flags + " --shot \"" + shot_path.string() + "\"",
+                      dir.path() / "log.txt"),
+                  0)
+            << Read(dir.path() / "log.txt");
+        ExpectReviewed(shot_path, name);
+    }
+    // The page's own store went with it: nothing reached the player's.
+    ASSERT_EQ(RunGametool("dialog 146 --full-screen --dump", dir.path() / "dump.txt",
+                          "XDG_CONFIG_HOME=\"" + (dir.path() / "config").string() + "\" "),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "config"));
+    EXPECT_NE(Read(dir.path() / "dump.txt").find("items=10 sel=2 \"#1  1280 x  720 60Hz\""),
+              std::string::npos)
+        << Read(dir.path() / "dump.txt");
+}
+
 TEST(DialogTool, AnUnknownTemplateOrTabFails) {
     testing_support::temp_dir dir;
     EXPECT_EQ(RunGametool("dialog 9999 --dump", dir.path() / "log.txt"), 1);

@@ -1,15 +1,22 @@
 // gametool dialog: one of the program's dialog templates shown on its own,
 // with its procedure where the shell has one (128 the About box, 130 the
 // screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136
-// the text input, 235 the language choice; 147, the update download, at a
+// the text input, 146 the start-up settings page in a frame of its own over
+// sample displays, 235 the language choice; 147, the update download, at a
 // chosen progress): its windows listed, or drawn into a picture.
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "app/display_settings.h"
 #include "app/settings.h"
 #include "app/text_input.h"
 #include "base/system/system_report.h"
@@ -23,11 +30,13 @@
 #include "shell/about_box.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_utilities.h"
+#include "shell/display_controls.h"
 #include "shell/language_dialog.h"
 #include "shell/options_sheet.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
 #include "shell/shell_install.h"
+#include "shell/startup_settings_page.h"
 #include "shell/system_page.h"
 #include "shell/text_input_window.h"
 #include "shell/update_check.h"
@@ -43,16 +52,18 @@ const topic_t& dialog_topic() {
         "dialog",
         "the program's dialog templates (128 the About box, 129 the variable list, 130 the "
         "screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136 the text "
-        "input, 142 the screenshot upload, 147 the update download, 235 the language choice as "
-        "on the first run)",
+        "input, 142 the screenshot upload, 146 the start-up settings page, 147 the update "
+        "download, 235 the language choice as on the first run)",
         {{"show",
-          "N [--tab I] [--mode M] [--progress P] [--sample] [--detail] [--dump] [--shot FILE.png] "
-          "[--program-folder DIR]",
+          "N [--tab I] [--mode M] [--progress P] [--sample] [--detail] [--full-screen] [--drop] "
+          "[--dump] [--shot FILE.png] [--program-folder DIR]",
           "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
           "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen; "
           "--progress: the update download's per-mille 0-1000 of a 1.5 MB file, without "
           "a download; --sample: the System Information page shows a fixed sample machine, not "
-          "this one; --detail: that page in its detailed view); --dump lists its windows (id, "
+          "this one; --detail: that page in its detailed view; 146 shows two sample displays and "
+          "keeps its settings in a temporary store of its own: --full-screen checks its Full "
+          "Screen box, --drop opens its resolution list); --dump lists its windows (id, "
           "kind, text, state, rectangle in pixels), --shot draws it into a PNG (the dialog and a "
           "margin of 8 pixels)",
           dialog_show}},
@@ -128,10 +139,81 @@ shell::SystemPageSources SampleMachine() {
     return sources;
 }
 
+// Two sample displays for the start-up settings page, so that its pictures
+// are the same everywhere: a 1920x1080 desktop and a 2560x1440 one.
+class SampleDisplays final : public DisplayDevice {
+public:
+    std::uint32_t AdapterCount() override { return 2; }
+    bool AdapterMode(std::uint32_t adapter, std::uint32_t format, std::uint32_t index,
+                     DisplayMode* mode) override {
+        static const std::vector<DisplayMode> first = {
+            {800, 600, 60, 22, 0},   {1024, 768, 60, 22, 0}, {1280, 720, 60, 22, 0},
+            {1280, 1024, 60, 22, 0}, {1600, 900, 60, 22, 0}, {1920, 1080, 60, 22, 0},
+            {1920, 1080, 144, 22, 0}};
+        static const std::vector<DisplayMode> second = {
+            {1280, 720, 60, 22, 1}, {2560, 1080, 60, 22, 1}, {2560, 1440, 60, 22, 1}};
+        const std::vector<DisplayMode>& modes = adapter == 0 ? first : second;
+        if (format != 22 || adapter > 1 || index >= modes.size())
+            return false;
+        *mode = modes[index];
+        return true;
+    }
+    std::optional<DisplayMode> DesktopMode(std::uint32_t adapter) override {
+        if (adapter > 1)
+            return std::nullopt;
+        return adapter == 0 ? DisplayMode{1920, 1080, 60, 22, 0}
+                            : DisplayMode{2560, 1440, 60, 22, 1};
+    }
+    std::optional<MonitorRectangle> Monitor(std::uint32_t adapter) override {
+        if (adapter > 1)
+            return std::nullopt;
+        return adapter == 0 ? MonitorRectangle{0, 0, 1920, 1080}
+                            : MonitorRectangle{1920, 0, 4480, 1440};
+    }
+    bool D3D9On12Available() override { return false; }
+    bool D3D9On12InUse() override { return false; }
+    bool RemakeDirect3D(bool) override { return true; }
+    bool DeviceTypeUsable(std::int32_t type) override { return type == 1; }
+    bool CanRenderWindowed() override { return true; }
+    bool FullColorAvailable() override { return true; }
+    bool DiscardSwapEffect() override { return true; }
+    bool DepthAccepted(std::uint32_t, std::uint32_t depth) override { return depth == 75; }
+    bool MultisampleAccepted(std::uint32_t, std::uint32_t type) override { return type == 0; }
+};
+
+// A settings store in a folder of its own for as long as the page shows.
+class ScratchStore {
+public:
+    ScratchStore() {
+        std::error_code ec;
+        folder_ = std::filesystem::temp_directory_path(ec) /
+                  ("gametool-146-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_, ec);
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            old_ = old;
+        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+    ~ScratchStore() {
+        if (old_)
+            ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    ScratchStore(const ScratchStore&) = delete;
+    ScratchStore& operator=(const ScratchStore&) = delete;
+
+private:
+    std::filesystem::path folder_;
+    std::optional<std::string> old_;
+};
+
 int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--tab", "--mode", "--progress", "--shot", "--program-folder"},
-                         "gametool dialog show", parsed, err, {"--dump", "--sample", "--detail"})) {
+                         "gametool dialog show", parsed, err,
+                         {"--dump", "--sample", "--detail", "--full-screen", "--drop"})) {
         return 2;
     }
     std::int32_t number = 0;
@@ -219,8 +301,39 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 procedure = shell::MakeLanguageProcedure(dialogs);
                 param = 1;
             }
+            // The page lies in a frame of its own, as in the start-up dialog.
+            std::unique_ptr<ScratchStore> store;
+            SampleDisplays displays;
+            DisplaySettingsState display_state;
+            platform::dialog::dialog_template page_frame;
+            page_frame.number = 9146;
+            page_frame.caption = u"Settings";
+            page_frame.units = platform::dialog::units(0, 0, 353, 229);
+            if (number == 146)
+                store = std::make_unique<ScratchStore>();
             const platform::dialog::handle dialog =
-                system ? system->create_dialog(*t, nullptr, std::move(procedure), param) : nullptr;
+                !system         ? nullptr
+                : number == 146 ? system->create_dialog(page_frame, nullptr, {}, 0)
+                                : system->create_dialog(*t, nullptr, std::move(procedure), param);
+            platform::dialog::handle page = nullptr;
+            if (dialog && number == 146) {
+                shell::StartupSettingsConfig config;
+                config.settings = &settings;
+                config.display = &display_state;
+                config.device = &displays;
+                config.standard_size = [] { return ScreenSize{1280, 720}; };
+                config.language_count = [] { return std::size_t{2}; };
+                page = system->create_dialog(*t, dialog,
+                                             shell::MakeStartupSettingsPage(dialogs, config), 0);
+                if (page && parsed.flag("--full-screen")) {
+                    system->check_button(page, shell::kFullScreenCheck, BST_CHECKED);
+                    system->send_message(page, WM_COMMAND,
+                                         static_cast<std::uintptr_t>(shell::kFullScreenCheck), 0);
+                }
+                if (page && parsed.flag("--drop"))
+                    system->send_message(system->item(page, shell::kResolutionList), WM_LBUTTONDOWN,
+                                         0, 0);
+            }
             if (!dialog) {
                 err << "gametool dialog: dialog " << number << " could not be made\n";
                 status = 1;
@@ -246,8 +359,14 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                     out << platform::dialog::dump_window(*system, dialog);
                 if (window) {
                     platform::image frame;
-                    if (!window->ReadPixels(&frame) ||
-                        !WriteShot(frame, system->window_rect(dialog), shot, err)) {
+                    platform::dialog::rect area = system->window_rect(dialog);
+                    if (page && parsed.flag("--drop")) {
+                        // The dropped list may reach below the frame.
+                        const platform::dialog::rect list =
+                            system->combo_list_rect(system->item(page, shell::kResolutionList));
+                        area.bottom = std::max(area.bottom, list.bottom);
+                    }
+                    if (!window->ReadPixels(&frame) || !WriteShot(frame, area, shot, err)) {
                         status = 1;
                     } else {
                         out << "wrote " << shot << "\n";
