@@ -18,20 +18,6 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
 }  // namespace
 
-TrayPort& TrayPort::Plain() {
-    class NoTray final : public TrayPort {
-    public:
-        bool AddIcon(void*, std::uint32_t, std::uint32_t, std::int32_t,
-                     const std::u16string&) override {
-            return false;
-        }
-        void RemoveIcon(void*, std::uint32_t) override {}
-        std::uint32_t TrackMenu(void*, WindowMenu&) override { return 0; }
-    };
-    static NoTray plain;
-    return plain;
-}
-
 // --- TDISGUISE ------------------------------------------------------------
 
 TDISGUISE::TDISGUISE(DisguiseHost& host, const char16_t* text, std::int32_t icon)

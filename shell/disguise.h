@@ -191,6 +191,7 @@ protected:
 
 private:
     friend class NotepadDialog;
+    friend class DisguiseHost;
     int AskInNotepad(std::uint32_t text_id, void* owner, const char16_t* caption, std::int32_t icon);
 
     std::int32_t icon_id_ = kNotepadIcon;

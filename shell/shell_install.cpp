@@ -23,6 +23,7 @@
 #include "device/dialog/dialog_backends.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/gfx/gfx.h"
 #include "device/sound/ds_sound.h"
 #include "device/sound/music_player.h"
 #include "platform/window.h"
@@ -170,7 +171,7 @@ DisguiseEnv ProgramDisguiseEnv() {
     };
     env.system_yes_no = [](void* owner, const std::u16string& text, const std::u16string& caption) {
         return platform::window::message_box(
-            owner, text, caption, platform::window::MB_YESNO | platform::window::MB_DEFBUTTON2);
+            owner, text, caption, MB_YESNO | MB_DEFBUTTON2);
     };
     // The window system has no window menu: nothing to grey.
     env.system_menu_move = [](bool) {};
