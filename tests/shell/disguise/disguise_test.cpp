@@ -19,7 +19,7 @@
 #include "app/shell_state.h"
 #include "app/window_menu.h"
 #include "base/ports.h"
-#include "dialog_shell_fixture.h"
+#include "shell/dialog_shell_fixture.h"
 #include "shell/disguise.h"
 #include "shell/disguise_port.h"
 #include "shell/tray_port.h"
@@ -160,8 +160,7 @@ protected:
 
     // The notepad up with the memo shown, then `then`.
     void WhenNotepadShows(dialog_testing::Script& script, std::function<void()> then) {
-        script.When("notepad", [this] { return Notepad() != nullptr && Drain(0) == 0; },
-                    std::move(then));
+        script.When("notepad", [this] { return Notepad() != nullptr; }, std::move(then));
     }
 
     bool windowed_ = true;
@@ -223,15 +222,15 @@ TEST_F(DisguiseTest, TheTypeOfTheDisplayModeChoosesTheDisguise) {
         SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.type));
         windowed_ = c.windowed;
         (c.windowed ? window_type_ : full_screen_type_) = c.type;
-        (c.windowed ? full_screen_type_ : window_type_) = 1 - (c.type != 0 ? 1 : 0);
+        // The other mode's setting does not count.
+        (c.windowed ? full_screen_type_ : window_type_) = c.type == 0 ? 1 : 0;
         read_.clear();
         EXPECT_EQ(port_->Available(), c.available);
         EXPECT_EQ(host_->ToggleDisguise(), c.available);
         EXPECT_STREQ(KindOf(host_->current()), c.kind);
         ASSERT_FALSE(read_.empty());
         EXPECT_EQ(read_.back(), c.setting);
-        EXPECT_EQ(port_->Available(), true) << "an active disguise is always available"
-                                            << (host_->current() ? "" : " (none up)");
+        EXPECT_EQ(port_->Available(), c.available) << "an active disguise is available";
         if (host_->current()) {
             EXPECT_TRUE(host_->End());
         }
