@@ -4,6 +4,7 @@
 
 #include "app/window_menu.h"
 #include "base/text/menu_texts.h"
+#include "platform/win32_input.h"
 #include "platform/window.h"
 #include "shell/dialog_utilities.h"
 #include "shell/tray_port.h"

@@ -164,9 +164,19 @@ private:
     }
 
     void KeepPlace(dialog_system& system, handle dialog) {
-        const platform::dialog::rect& r = disguise_.saved_rect_;
-        system.move_window(dialog, {r.left, r.top});
+        // The outer rectangle (caption and frame included) goes on the
+        // saved one.
+        const platform::dialog::rect r = disguise_.saved_rect_;
         system.size_window(dialog, {r.width(), r.height()});
+        system.move_window(dialog, {r.left, r.top});
+        const platform::dialog::rect outer = system.window_rect(dialog);
+        const int extra_w = outer.width() - r.width();
+        const int extra_h = outer.height() - r.height();
+        if (extra_w != 0 || extra_h != 0)
+            system.size_window(dialog, {r.width() - extra_w, r.height() - extra_h});
+        const platform::dialog::rect moved = system.window_rect(dialog);
+        if (moved.left != r.left || moved.top != r.top)
+            system.move_window(dialog, {2 * r.left - moved.left, 2 * r.top - moved.top});
     }
 
     void Destroy(dialog_system& system, handle dialog) {

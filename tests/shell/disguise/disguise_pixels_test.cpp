@@ -17,6 +17,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "base/ports.h"
+#include "device/device_owner.h"
 #include "device/dialog/dialog_backends.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
@@ -102,12 +103,16 @@ protected:
         env.music_volume = [] { return 10000; };
         env.music_set_volume = [](std::int32_t) {};
         env.music_pause = [](std::int32_t) {};
-        env.enable_dialog_box = [](bool on) { return static_cast<std::int32_t>(EnableDialogBox(on)); };
+        env.enable_dialog_box = [](bool on) {
+            return static_cast<std::int32_t>(EnableDialogBox(on));
+        };
         env.product_title = [] { return std::u16string(u"Orbelle"); };
         env.window_title = [](void*) { return std::u16string(u"Orbelle"); };
         env.set_window_title = [](void*, const std::u16string&) {};
         env.swap_main_icon = [](std::int32_t icon) { return icon; };
-        env.system_yes_no = [](void*, const std::u16string&, const std::u16string&) { return IDNO; };
+        env.system_yes_no = [](void*, const std::u16string&, const std::u16string&) {
+            return IDNO;
+        };
         env.idle = [this] {
             if (driver_)
                 driver_();
@@ -236,12 +241,14 @@ TEST_F(DisguisePixels, TheQuestionShowsOverTheBlackFrame) {
     platform::image shot;
     dlg::rect where{};
     dialog_testing::Script script;
-    script.When("question", [this] { return Find(138) != nullptr; }, [&] {
-        System().present();
-        shot = Overlay();
-        where = System().window_rect(Find(138));
-        PressYes();
-    });
+    script.When(
+        "question", [this] { return Find(138) != nullptr; },
+        [&] {
+            System().present();
+            shot = Overlay();
+            where = System().window_rect(Find(138));
+            PressYes();
+        });
     Follow(script);
     EXPECT_TRUE(host_->ToggleDisguise());
     ASSERT_EQ(script.failure, "");
@@ -261,10 +268,9 @@ TEST_F(DisguisePixels, TheNotepadCoversTheScreenInBothLooks) {
         platform::image shot;
         dialog_testing::Script script;
         script
-            .When("notepad", [this] { return Find(139) != nullptr; },
-                  [&] {
-                      platform::input::testing::push_text(Shell.MainWindow, "Groceries: milk");
-                  })
+            .When(
+                "notepad", [this] { return Find(139) != nullptr; },
+                [&] { platform::input::testing::push_text(Shell.MainWindow, "Groceries: milk"); })
             .Then("drawn",
                   [&] {
                       System().present();
@@ -272,7 +278,8 @@ TEST_F(DisguisePixels, TheNotepadCoversTheScreenInBothLooks) {
                       platform::input::testing::push_key("F1", true, false, false,
                                                          Shell.MainWindow);
                   })
-            .When("question", [this] { return Find(138) != nullptr; }, [this] { PressYes(); });
+            .When(
+                "question", [this] { return Find(138) != nullptr; }, [this] { PressYes(); });
         Follow(script);
         EXPECT_TRUE(host_->ToggleDisguise());
         ASSERT_EQ(script.failure, "");

@@ -3,8 +3,6 @@
 // gives back, its questions, the tray disguise over a kit tray, and the
 // notepad with its memo. Input goes through the window system's queue.
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +17,7 @@
 #include "app/shell_state.h"
 #include "app/window_menu.h"
 #include "base/ports.h"
+#include "platform/win32_input.h"
 #include "shell/dialog_shell_fixture.h"
 #include "shell/disguise.h"
 #include "shell/disguise_port.h"
@@ -115,12 +114,15 @@ protected:
         env.music_pause = [this](std::int32_t flag) {
             music_.push_back("pause " + std::to_string(flag));
         };
-        env.enable_dialog_box = [](bool on) { return static_cast<std::int32_t>(EnableDialogBox(on)); };
+        env.enable_dialog_box = [](bool on) {
+            return static_cast<std::int32_t>(EnableDialogBox(on));
+        };
         env.product_title = [] { return std::u16string(u"Orbelle Trial"); };
         env.window_title = [this](void*) { return title_; };
         env.set_window_title = [this](void*, const std::u16string& t) { title_ = t; };
         env.swap_main_icon = [this](std::int32_t icon) { return std::exchange(icon_, icon); };
-        env.system_yes_no = [this](void*, const std::u16string& text, const std::u16string& caption) {
+        env.system_yes_no = [this](void*, const std::u16string& text,
+                                   const std::u16string& caption) {
             boxes_.push_back(text + u"|" + caption);
             return box_answer_;
         };
@@ -160,7 +162,8 @@ protected:
 
     // The notepad up with the memo shown, then `then`.
     void WhenNotepadShows(dialog_testing::Script& script, std::function<void()> then) {
-        script.When("notepad", [this] { return Notepad() != nullptr; }, std::move(then));
+        script.When(
+            "notepad", [this] { return Notepad() != nullptr; }, std::move(then));
     }
 
     bool windowed_ = true;
@@ -295,16 +298,17 @@ TEST_F(DisguiseTest, TheBlackDisguiseAsksToReturnWithAnEmptyCaption) {
     bool no_focused = false;
     std::int32_t icon_during = 0;
     script
-        .When("question", [this] { return Question() != nullptr; },
-              [&] {
-                  caption = System().text(Question());
-                  text = QuestionText();
-                  no_focused = System().focus() == System().item(Question(), IDNO);
-                  icon_during = host_->dialog_class_icon();
-                  Answer(IDNO);
-              })
-        .When("question again", [this] { return Question() != nullptr; },
-              [&] { Answer(IDYES); });
+        .When(
+            "question", [this] { return Question() != nullptr; },
+            [&] {
+                caption = System().text(Question());
+                text = QuestionText();
+                no_focused = System().focus() == System().item(Question(), IDNO);
+                icon_during = host_->dialog_class_icon();
+                Answer(IDNO);
+            })
+        .When(
+            "question again", [this] { return Question() != nullptr; }, [&] { Answer(IDYES); });
     Follow(script);
     EXPECT_FALSE(host_->ToggleDisguise()) << "No stays";
     EXPECT_EQ(caption, u"");
@@ -322,10 +326,12 @@ TEST_F(DisguiseTest, ClosingTheWindowAsksTheExitQuestion) {
     ASSERT_TRUE(host_->ToggleDisguise());
     dialog_testing::Script script;
     std::u16string text;
-    script.When("question", [this] { return Question() != nullptr; }, [&] {
-        text = QuestionText();
-        Answer(IDNO);
-    });
+    script.When(
+        "question", [this] { return Question() != nullptr; },
+        [&] {
+            text = QuestionText();
+            Answer(IDNO);
+        });
     Follow(script);
     platform::window::send_message(Shell.MainWindow, WM_CLOSE, 0, 0);
     EXPECT_EQ(text, u"Are you sure you want to exit?");
@@ -397,10 +403,12 @@ TEST_F(TrayDisguiseTest, ALeftClickAsksWhenWindowed) {
     ASSERT_TRUE(host_->ToggleDisguise());
     dialog_testing::Script script;
     std::u16string text;
-    script.When("question", [this] { return Question() != nullptr; }, [&] {
-        text = QuestionText();
-        Answer(IDYES);
-    });
+    script.When(
+        "question", [this] { return Question() != nullptr; },
+        [&] {
+            text = QuestionText();
+            Answer(IDYES);
+        });
     Follow(script);
     TrayClick(WM_LBUTTONUP);
     EXPECT_EQ(text, u"Would you like to return it?");
@@ -415,13 +423,14 @@ TEST_F(TrayDisguiseTest, ExitWhileHiddenAsksAndEndsWithoutShowingTheWindow) {
     dialog_testing::Script script;
     std::u16string text;
     script
-        .When("question", [this] { return Question() != nullptr; },
-              [&] {
-                  text = QuestionText();
-                  Answer(IDNO);
-              })
-        .When("question again", [this] { return Question() != nullptr; },
-              [&] { Answer(IDYES); });
+        .When(
+            "question", [this] { return Question() != nullptr; },
+            [&] {
+                text = QuestionText();
+                Answer(IDNO);
+            })
+        .When(
+            "question again", [this] { return Question() != nullptr; }, [&] { Answer(IDYES); });
     Follow(script);
     TrayClick(WM_RBUTTONUP);
     EXPECT_EQ(text, u"Are you sure you want to exit?");
@@ -493,8 +502,8 @@ protected:
             Type(typed);
         });
         script.Then("F1", [this] { Key("F1"); })
-            .When("question", [this] { return Question() != nullptr; },
-                  [this] { Answer(IDYES); });
+            .When(
+                "question", [this] { return Question() != nullptr; }, [this] { Answer(IDYES); });
         Follow(script);
         EXPECT_TRUE(host_->ToggleDisguise());
         EXPECT_EQ(script.failure, "");
@@ -539,11 +548,13 @@ TEST_F(NotepadDisguiseTest, WhileUpTheNotepadLooksTheWay) {
         EXPECT_TRUE(DisguiseIsUp());
     });
     script.Then("F1", [this] { Key("F1"); })
-        .When("question", [this] { return Question() != nullptr; }, [this] {
-            EXPECT_EQ(System().text(Question()), u"Notepad");
-            EXPECT_EQ(host_->dialog_class_icon(), 101);
-            Answer(IDYES);
-        });
+        .When(
+            "question", [this] { return Question() != nullptr; },
+            [this] {
+                EXPECT_EQ(System().text(Question()), u"Notepad");
+                EXPECT_EQ(host_->dialog_class_icon(), 101);
+                Answer(IDYES);
+            });
     Follow(script);
     platform::window::show_window(Shell.MainWindow, SW_SHOW);
     EXPECT_TRUE(host_->ToggleDisguise());
@@ -576,8 +587,8 @@ TEST_F(NotepadDisguiseTest, TheFullScreenLookRefusesMoveAndSize) {
             << "the full-screen look keeps the game's window";
         Key("F1");
     });
-    script.When("question", [this] { return Question() != nullptr; },
-                [this] { Answer(IDYES); });
+    script.When(
+        "question", [this] { return Question() != nullptr; }, [this] { Answer(IDYES); });
     Follow(script);
     platform::window::show_window(Shell.MainWindow, SW_SHOW);
     EXPECT_TRUE(host_->ToggleDisguise());
@@ -592,10 +603,12 @@ TEST_F(NotepadDisguiseTest, ExitAsksAndEndsTheGame) {
     WhenNotepadShows(script, [this] {
         System().send_message(Notepad(), WM_COMMAND, shell::kCmdNotepadExit, 0);
     });
-    script.When("question", [this] { return Question() != nullptr; }, [&] {
-        text = QuestionText();
-        Answer(IDYES);
-    });
+    script.When(
+        "question", [this] { return Question() != nullptr; },
+        [&] {
+            text = QuestionText();
+            Answer(IDYES);
+        });
     Follow(script);
     EXPECT_TRUE(host_->ToggleDisguise());
     EXPECT_EQ(text, u"Are you sure you want to exit?");
@@ -604,24 +617,22 @@ TEST_F(NotepadDisguiseTest, ExitAsksAndEndsTheGame) {
 }
 
 TEST_F(NotepadDisguiseTest, AFailedSaveIsLoggedAndShownTheNextTime) {
-    std::filesystem::create_directories(memo_.parent_path() / "locked");
-    memo_ = memo_.parent_path() / "locked" / "memo.txt";
+    // The memo's folder cannot be made: a file holds its name (as a
+    // read-only folder, but also for a privileged user).
+    const std::filesystem::path blocked = memo_.parent_path() / "blocked";
+    std::ofstream(blocked) << "x";
+    memo_ = blocked / "memo.txt";
     MakeHost();
-    ::chmod(memo_.parent_path().c_str(), 0500);
-    if (::access(memo_.parent_path().c_str(), W_OK) == 0) {
-        ::chmod(memo_.parent_path().c_str(), 0700);
-        GTEST_SKIP() << "a read-only folder can be written (running as root)";
-    }
     TypeAndRestore("unsaved");
     int lines = 0;
     for (const std::u16string& line : LogLines())
         lines += line == u"Error: TDISGUISE_NOTEPAD: The memo cannot be written." ? 1 : 0;
     EXPECT_EQ(lines, 1);
-    EXPECT_FALSE(std::filesystem::exists(memo_));
     std::u16string shown;
     TypeAndRestore("", &shown);
     EXPECT_EQ(shown, u"unsaved");
-    ::chmod(memo_.parent_path().c_str(), 0700);
+    // The folder is free again: the pending text is written.
+    std::filesystem::remove(blocked);
     TypeAndRestore(" now", &shown);
     EXPECT_EQ(shown, u"unsaved");
     EXPECT_EQ(Bytes(memo_), Utf16WithMark(u"unsaved now"));
@@ -646,7 +657,9 @@ TEST_F(NotepadDisguiseTest, AnUnreadableMemoSurvives) {
 }
 
 TEST_F(NotepadDisguiseTest, OlderMemosReadWithAnyMark) {
-    const std::string utf8 = "\xEF\xBB\xBF" "caf\xC3\xA9";
+    const std::string utf8 =
+        "\xEF\xBB\xBF"
+        "caf\xC3\xA9";
     {
         std::ofstream out(memo_, std::ios::binary);
         out << utf8;
