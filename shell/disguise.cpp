@@ -183,7 +183,7 @@ std::intptr_t TDISGUISE_HIDE::HandleMessage(void* window, std::uint32_t message,
 
 // --- DisguiseHost ---------------------------------------------------------
 
-DisguiseHost::DisguiseHost(DisguiseEnv env) : env_(std::move(env)), memo_path_(env_.memo_path) {}
+DisguiseHost::DisguiseHost(DisguiseEnv env) : env_(std::move(env)) {}
 
 DisguiseHost::~DisguiseHost() {
     current_.reset();

@@ -80,8 +80,9 @@ struct DisguiseEnv {
     std::function<void(bool grey_move)> system_menu_move;
     // Activates the main window.
     std::function<void()> activate_main_window;
-    // The memo file ("memo.txt" of write kind 0 in the program).
-    std::u16string memo_path;
+    // The memo file ("memo.txt" of write kind 0 in the program), asked when
+    // the memo is read or written.
+    std::function<std::u16string()> memo_path;
 };
 
 // The root of the tree: only a virtual destructor.
@@ -290,7 +291,6 @@ private:
     bool memo_protected_ = false;
     bool main_window_disabled_ = false;
     int activations_taken_ = 0;
-    std::u16string memo_path_;
 };
 
 }  // namespace shell

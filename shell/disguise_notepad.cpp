@@ -144,7 +144,7 @@ private:
         bool protect = false;
         if (!host.memo_loaded_) {
             system.set_item_text(dialog, kNotepadEditControl,
-                                 LoadMemoText(host.pending_memo(), host.memo_path_, &protect));
+                                 LoadMemoText(host.pending_memo(), host.env().memo_path(), &protect));
             host.memo_protected_ = protect;
             host.memo_loaded_ = true;
         }
@@ -182,7 +182,7 @@ private:
     void Destroy(dialog_system& system, handle dialog) {
         DisguiseHost& host = disguise_.host();
         if (host.memo_loaded_) {
-            SaveMemoText(host.pending_memo(), host.memo_path_,
+            SaveMemoText(host.pending_memo(), host.env().memo_path(),
                          system.item_text(dialog, kNotepadEditControl), host.memo_protected_);
         }
         if (font_)
@@ -314,6 +314,10 @@ bool DisguiseHost::RunNotepadDisguise(
             if (system->translate_input(m))
                 continue;
             pw::dispatch_message(m);
+            // The game's window drew its own picture: the notepad goes over it
+            // again.
+            if (m.window == system->shown_on().input_window() && m.id == WM_PAINT)
+                system->present();
         }
         if (env_.system_menu_move)
             env_.system_menu_move(false);

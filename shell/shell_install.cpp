@@ -176,7 +176,7 @@ DisguiseEnv ProgramDisguiseEnv() {
     // The window system has no window menu: nothing to grey.
     env.system_menu_move = [](bool) {};
     env.activate_main_window = [] { platform::window::set_foreground_window(Shell.MainWindow); };
-    env.memo_path = MemoPath();
+    env.memo_path = MemoPath;
     return env;
 }
 

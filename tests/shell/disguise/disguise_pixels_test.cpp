@@ -117,7 +117,7 @@ protected:
             if (driver_)
                 driver_();
         };
-        env.memo_path = (memo_dir_.path() / "memo.txt").u16string();
+        env.memo_path = [this] { return (memo_dir_.path() / "memo.txt").u16string(); };
         host_ = std::make_unique<shell::DisguiseHost>(std::move(env));
         host_->clear_target() = [this](std::uint32_t argb) {
             device_->Clear(0, nullptr, D3DCLEAR_TARGET, argb, 1.0f, 0);

@@ -132,7 +132,7 @@ protected:
         };
         env.system_menu_move = [this](bool grey) { move_greyed_.push_back(grey); };
         env.activate_main_window = [this] { ++activations_; };
-        env.memo_path = memo_.u16string();
+        env.memo_path = [this] { return memo_.u16string(); };
         host_ = std::make_unique<DisguiseHost>(std::move(env));
         port_ = std::make_unique<shell::DisguiseWindowPort>(*host_);
         installed_.reset();
