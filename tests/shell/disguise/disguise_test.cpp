@@ -86,12 +86,14 @@ protected:
         MakeHost();
     }
     void TearDown() override {
+        installed_.reset();
         port_.reset();
         host_.reset();
         ShellDialogTest::TearDown();
     }
 
     void MakeHost() {
+        installed_.reset();
         port_.reset();
         host_.reset();
         shell::DisguiseEnv env;
@@ -135,7 +137,6 @@ protected:
         env.memo_path = [this] { return memo_.u16string(); };
         host_ = std::make_unique<DisguiseHost>(std::move(env));
         port_ = std::make_unique<shell::DisguiseWindowPort>(*host_);
-        installed_.reset();
         installed_ = std::make_unique<PortInstallation<DisguisePort>>(*port_);
         ShellHooks().frame.disguise_up.Clear();
         ShellHooks().frame.disguise_up.Set([this] { return host_ && host_->current() != nullptr; });
