@@ -23,6 +23,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "disguise",
     "shell_dialogs",
     "window_sound",
+    "tray",
     "scenario_link",
     "save_load",
     "game_data_reset",

@@ -42,6 +42,8 @@ enum class PortId : int {
     kDisguise,          // "disguise": the disguise window
     kShellDialogs,      // "shell_dialogs": the shell's dialogs
     kWindowSound,       // "window_sound": the main window's sound effects
+    // shell/
+    kTray,  // "tray": the notification area
     // script/host/
     kScenarioLink,   // "scenario_link": the scenario as the script host uses it
     kSaveLoad,       // "save_load": saving and loading

@@ -48,6 +48,7 @@ set(TAVRIN_PORT_NAMES
     key_input sound_cache script_calls battle_document battle_player  # gamedata
     effects                                                        # device
     window_system_menu window_scenario disguise shell_dialogs window_sound  # app
+    tray                                                           # shell
     scenario_link save_load game_data_reset gallery                # script/host
     history voice layers links snapshot choices frame_menus system_windows dialogs  # script
     scenario_messages title                                        # script/api

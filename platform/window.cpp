@@ -483,6 +483,13 @@ void set_title(void* window, const std::u16string& title) {
         SDL_SetWindowTitle(as_window(window), utf8(title).c_str());
 }
 
+std::u16string title(void* window) {
+    if (!is_native(window))
+        return u"";
+    const char* text = SDL_GetWindowTitle(as_window(window));
+    return text ? platform::utf8_to_utf16(text).value_or(std::u16string()) : std::u16string();
+}
+
 size client_size(void* window) {
     size s;
     if (is_native(window))

@@ -173,6 +173,8 @@ void show_window(void* window, int command);
 bool is_minimized(void* window);
 bool is_visible(void* window);
 void set_title(void* window, const std::u16string& title);
+// The window's title; "" for an unknown window.
+std::u16string title(void* window);
 // The client area's size; {0, 0} for an unknown window.
 struct size {
     int width = 0;

@@ -2,6 +2,7 @@
 
 #include "app/text_input.h"
 #include "shell/about_box.h"
+#include "shell/disguise_dialogs.h"
 #include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
@@ -73,6 +74,8 @@ void AddShellTemplates(platform::dialog::template_book& book) {
     book.add(UploadScreenshotTemplate());
     book.add(DownloadUpdateTemplate());
     book.add(StartupSettingsTemplate());
+    book.add(DisguiseQuestionTemplate());
+    book.add(NotepadTemplate());
 }
 
 }  // namespace shell

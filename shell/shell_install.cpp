@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "app/cursor.h"
+#include "app/dialog_box.h"
 #include "app/settings.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
@@ -19,9 +22,16 @@
 #include "platform/display.h"
 #include "device/dialog/dialog_backends.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_constants.h"
+#include "device/gfx/gfx.h"
+#include "device/sound/ds_sound.h"
+#include "device/sound/music_player.h"
 #include "platform/window.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_utilities.h"
+#include "shell/disguise.h"
+#include "shell/disguise_memo.h"
+#include "shell/disguise_port.h"
 #include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
@@ -118,7 +128,65 @@ int OfferSafeStartNotice(DialogShell& shell) {
     return static_cast<int>(result);
 }
 
+// The disguises over the program's window, sound layer and settings.
+DisguiseEnv ProgramDisguiseEnv() {
+    DisguiseEnv env;
+    env.dialogs = &ProcessDialogShell();
+    env.main_window = [] { return Shell.MainWindow; };
+    env.windowed = [] { return Shell.WindowedFlag != 0; };
+    env.setting = [](const char* name) {
+        return std::string_view(name) == "WindowDisguiseType" ? Settings.WindowDisguiseType
+                                                              : Settings.FullScreenDisguiseType;
+    };
+    env.attenuation_cap = [] { return DSSound::AttenuationCap(); };
+    env.set_attenuation_cap = [](std::int32_t cap) {
+        DSSound::SetAttenuationCap(cap);
+    };
+    env.music_ceiling = [] {
+        const MusicWindow* music = GetMusicWindow();
+        return music ? music->LevelCap() : 10000;
+    };
+    env.set_music_ceiling = [](std::int32_t ceiling) {
+        if (MusicWindow* music = GetMusicWindow())
+            music->SetLevelCap(ceiling);
+    };
+    env.music_volume = [] { return GetMasteredMusicVolume(); };
+    env.music_set_volume = [](std::int32_t level) {
+        if (MusicWindow* music = GetMusicWindow())
+            music->Send(MUSIC_SET_VOLUME, static_cast<WPARAM>(level), 0);
+    };
+    env.music_pause = [](std::int32_t flag) {
+        if (MusicWindow* music = GetMusicWindow())
+            music->Send(MUSIC_PAUSE, static_cast<WPARAM>(flag), 0);
+    };
+    env.enable_dialog_box = [](bool enable) { return static_cast<std::int32_t>(EnableDialogBox(enable)); };
+    env.product_title = [] { return std::u16string(GetProductInfo()); };
+    env.window_title = [](void* window) { return platform::window::title(window); };
+    env.set_window_title = [](void* window, const std::u16string& title) {
+        platform::window::set_title(window, title);
+    };
+    // The window system keeps no class icons: the id is the record.
+    env.swap_main_icon = [](std::int32_t icon) {
+        static std::int32_t current = kGameIcon;
+        return std::exchange(current, icon);
+    };
+    env.system_yes_no = [](void* owner, const std::u16string& text, const std::u16string& caption) {
+        return platform::window::message_box(
+            owner, text, caption, MB_YESNO | MB_DEFBUTTON2);
+    };
+    // The window system has no window menu: nothing to grey.
+    env.system_menu_move = [](bool) {};
+    env.activate_main_window = [] { platform::window::set_foreground_window(Shell.MainWindow); };
+    env.memo_path = MemoPath;
+    return env;
+}
+
 }  // namespace
+
+DisguiseHost& ProcessDisguise() {
+    static DisguiseHost host(ProgramDisguiseEnv());
+    return host;
+}
 
 platform::dialog::font_ptr ProgramTemplateFont(float points) {
     FontSpec description = *GetDialogFontSpec();
@@ -161,6 +229,18 @@ void InstallShellDialogs() {
     };
     static PageUpdateCheck page_check;
     InstallPort<UpdateCheckPort>(&page_check);
+    static DisguiseWindowPort disguise(ProcessDisguise());
+    InstallPort<DisguisePort>(&disguise);
+    ShellHooks().frame.disguise_up.Set([] { return ProcessDisguise().current() != nullptr; });
+    ShellHooks().frame.disguise_after_draw.Set([] { return ProcessDisguise().AfterDraw(); });
+    ShellHooks().window.disguise_window_resized.Set([] {
+        if (TDISGUISE* up = ProcessDisguise().current())
+            up->OnWindowResized();
+    });
+    ProcessDisguise().clear_target() = [](std::uint32_t argb) {
+        if (g_D3DApplication && g_D3DApplication->device)
+            g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, argb, 1.0f, 0);
+    };
     static VariableDialog variables(ProgramVariableDialogConfig());
     InstallPort<DialogPort>(&variables);
     // Its window goes before the window system stops.

@@ -10,12 +10,14 @@
 namespace shell {
 
 class DialogShell;
+class DisguiseHost;
 class UpdateChecker;
 struct OnlineDialogsConfig;
 
-// Installs the ShellDialogPort and the DialogPort (the variable list) and
-// fills the hook slots `text_input_dialog`, `safe_start` and
-// `check_update`; once, before start-up.
+// Installs the ShellDialogPort, the DisguisePort and the DialogPort (the
+// variable list) and fills the hook slots `text_input_dialog`, `safe_start`,
+// `check_update`, `disguise_up`, `disguise_after_draw` and
+// `disguise_window_resized`; once, before start-up.
 void InstallShellDialogs();
 
 // The dialogs' template font of `points`: the language's dialog font.
@@ -27,6 +29,9 @@ const OnlineDialogsConfig& ProgramOnlineDialogs();
 // The process's update check (the start-up page runs it with itself as
 // owner).
 UpdateChecker& ProcessUpdateChecker();
+
+// The process's disguises.
+DisguiseHost& ProcessDisguise();
 
 // The process's DialogShell (made by InstallShellDialogs); for the
 // developer tool, which shows the shell's dialogs on their own.

@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/window_menu.h"
+#include "app/window_ports.h"
 #include "base/lang/language_settings.h"
 #include "base/log.h"
 #include "base/slot_commands.h"
@@ -356,12 +357,7 @@ bool SystemFlows::CanOpenSystemMenu() {
 }
 
 bool SystemFlows::IsDisguiseAvailable() {
-    if (disguise_window_exists && disguise_window_exists())
-        return true;
-    if (!disguise_setting)
-        return false;
-    const char* name = shell_.WindowMode() ? "WindowDisguiseType" : "FullScreenDisguiseType";
-    return disguise_setting(name) != 0;
+    return Disguise().Available();
 }
 
 }  // namespace menu2

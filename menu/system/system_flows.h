@@ -79,6 +79,7 @@ public:
     void CloseAllSystemWindows();
 
     bool CanOpenSystemMenu();
+    // The disguise's own answer (DisguisePort::Available).
     bool IsDisguiseAvailable();
 
     SaveFlow& Saves() { return saves_; }
@@ -92,10 +93,6 @@ public:
     SystemWindowFactory factory;
     // The system flag that disables the system menu (empty: never set).
     std::function<bool()> system_menu_disabled;
-    // The disguise: whether its window exists, and the disguise type
-    // setting of the current display mode (empty: none, 0).
-    std::function<bool()> disguise_window_exists;
-    std::function<std::int32_t(const char* name)> disguise_setting;
 
 private:
     void RunSave(std::int32_t slot, std::int32_t command_id, bool modal, std::int32_t report,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_ports.h"
 #include "base/slot_commands.h"
 #include "menu/save/save_flow.h"
 #include "menu/system/message_box.h"
@@ -297,15 +298,23 @@ TEST_F(SystemFlowsTest, SaveAndLoadWindowsAndTheSystemMenu) {
     EXPECT_FALSE(flows_->ToggleSystemMenu());
 }
 
-TEST_F(SystemFlowsTest, DisguiseAvailabilityFollowsTheDisplayMode) {
+// The menu asks the disguise itself, which knows the display mode's type.
+TEST_F(SystemFlowsTest, DisguiseAvailabilityIsTheDisguisesAnswer) {
+    class Kit final : public DisguisePort {
+    public:
+        bool available = false;
+        bool Available() override { return available; }
+        std::intptr_t SeeMessage(void*, std::uint32_t, std::uintptr_t, std::intptr_t) override {
+            return 1;
+        }
+        void Toggle() override {}
+        int AskExit() override { return 0; }
+        int Filter(int show_command) override { return show_command; }
+    } disguise;
+    EXPECT_FALSE(flows_->IsDisguiseAvailable()) << "no disguise: never available";
+    PortInstallation<DisguisePort> installed(disguise);
     EXPECT_FALSE(flows_->IsDisguiseAvailable());
-    flows_->disguise_setting = [](const char* name) {
-        return std::string(name) == "WindowDisguiseType" ? 1 : 0;
-    };
-    EXPECT_TRUE(flows_->IsDisguiseAvailable());
-    shell_.window_mode = false;
-    EXPECT_FALSE(flows_->IsDisguiseAvailable());
-    flows_->disguise_window_exists = [] { return true; };
+    disguise.available = true;
     EXPECT_TRUE(flows_->IsDisguiseAvailable());
 }
 
