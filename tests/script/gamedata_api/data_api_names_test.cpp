@@ -158,6 +158,7 @@ TEST_F(DataApiNames, TheNameOfTheEquipmentAUnitWears) {
         {"_DAT_GetEquipName(20, 8, false, true)", "Mail"},
         {"_DAT_GetEquipName(10, 8, false, true)", ""},  // nothing of the kind
         {"_DAT_GetEquipName(30, 7, false, false)", ""},
+        {"_DAT_GetEquipName(0, 7, false, false)", ""},  // unit 0 wears nothing
         {"type(_DAT_GetEquipName(10, 9, false, false))", "string"},
     };
     for (const auto& c : cases) {
