@@ -12,11 +12,13 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/lock.h"
 #include "base/log.h"
 #include "base/math/random.h"
 #include "base/store/save_file.h"
+#include "base/trans_code.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
@@ -429,8 +431,16 @@ void ScriptL2dLayer(std::u16string_view model, std::u16string_view layer) {
     if (model.empty() || model[0] != u'#') {
         SystemWindows().SetMeFlag(model);
     }
-    if (LogEnabled.load() != 0)
-        LogPrintfW(u"エラー：Live2がリンクされていないため _l2d_layer は未実装です。");
+    LogMissingPortraitLibrary(u"_l2d_layer");
     ScenarioLayers().current_layer_name =
         layer.empty() ? std::u16string(u"BG") : std::u16string(layer);
+}
+
+void LogMissingPortraitLibrary(std::u16string_view command) {
+    if (LogEnabled.load() == 0)
+        return;
+    std::u16string line = u"エラー：Live2がリンクされていないため ";
+    line += command;
+    line += u" は未実装です。";
+    LogLineA(WideToMultiByteString(line, TRANS_CODE::GetThreadAnsiCodePage()).c_str());
 }
