@@ -12,7 +12,6 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
-#include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/lock.h"
 #include "base/log.h"
@@ -25,6 +24,7 @@
 #include "device/texture/d3d_effect.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_effect.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/format.h"
 #include "script/layers/layer_local.h"
@@ -442,5 +442,8 @@ void LogMissingPortraitLibrary(std::u16string_view command) {
     std::u16string line = u"エラー：Live2がリンクされていないため ";
     line += command;
     line += u" は未実装です。";
-    LogLineA(WideToMultiByteString(line, TRANS_CODE::GetThreadAnsiCodePage()).c_str());
+    // Characters the code page lacks become its default character.
+    const std::string bytes =
+        platform::from_utf16(TRANS_CODE::GetThreadAnsiCodePage(), line).value_or(std::string());
+    LogLineA(bytes.c_str());
 }
