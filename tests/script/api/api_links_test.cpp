@@ -164,6 +164,7 @@ TEST_F(ApiLinksTest, ACancelChoosesTheCancelLinkOrAnswersMinusOne) {
     const Case cases[] = {
         {"Cancel", 9, {u"se001"}},
         {"Absent", -1, {u"se002"}},
+        {"cancel", -1, {u"se002"}},  // link names compare with case here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cancel);
