@@ -579,10 +579,14 @@ TEST(GeometryNeighbours, SteppingOffTheTrailTriesFreshCellsFirst) {
     EXPECT_EQ(logic::step_off_trail(orders, *unit, 0), 1);
     EXPECT_EQ(ai->entry_target, 0xFFFFFFFFu);
     EXPECT_EQ(where(*unit), "1,2 facing 6");
-    // Enclosed: nothing to step to.
+}
+
+// A board installs the screen port while it lives: one board per test.
+TEST(GeometryNeighbours, AnEnclosedUnitHasNothingToStepTo) {
     stepping_board_t closed({"###", "#1#", "###"});
     auto shut = closed.enemy(1, 1);
     logic::ai_of(*shut)->recent_cells = {4};
+    act::order_list_t orders;
     EXPECT_EQ(logic::step_off_trail(orders, *shut, 0), -1);
 }
 
