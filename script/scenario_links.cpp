@@ -449,6 +449,14 @@ void ScriptSetLink(std::u16string_view name, std::int32_t code,
     sprite->SetAnimation(normal.c_str(), kLinkPlayLoop, 0.0);
 }
 
+bool ScriptHasLink(std::u16string_view name) {
+    const std::vector<LinkEntry>& links = ScenarioLinks().links;
+    if (name.empty())
+        return !links.empty();
+    return std::any_of(links.begin(), links.end(),
+                       [name](const LinkEntry& link) { return SameLayerName(link.name, name); });
+}
+
 void ScriptStartLink(bool cancellable, std::u16string_view start_link,
                      std::u16string_view cancel_link) {
     ScenarioLinkState& l = ScenarioLinks();

@@ -60,6 +60,9 @@ inline constexpr std::uint32_t kLinkPlayLoop = 25;
 // is added.
 void ScriptSetLink(std::u16string_view name, std::int32_t code,
                    std::span<const std::string> animations);
+// `_haslink`: with an empty name whether any link exists; otherwise whether
+// a link's name is `name` as layer names compare (SameLayerName).
+bool ScriptHasLink(std::u16string_view name);
 // `_startlink`.
 void ScriptStartLink(bool cancellable, std::u16string_view start_link,
                      std::u16string_view cancel_link);

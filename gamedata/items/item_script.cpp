@@ -627,21 +627,25 @@ bool DAT_EraseItem() {
 
 bool erase_items_by_id(std::int32_t id, std::int32_t n) {
     bool removed = false;
-    if (id != 0 && n >= 1 && has_id(selected_list_t::bag, id)) {
+    if (id != 0 && n >= 1) {
         item_list_t& bag = item_bag().get_mutable();
         std::int64_t left = n;
         // Takes pieces of the entry at i: a stack down to its last piece,
-        // then the entry itself.
+        // then the entry itself, which counts one piece when it held any (a
+        // unique entry always does). Only a removed entry makes the answer
+        // true.
         const auto take = [&bag, &left, &removed](std::size_t i) {
             while (left > 0 && !bag.entries[i].is_unique() && bag.entries[i].stack > 1) {
                 bag.erase_one(i, false);
                 --left;
-                removed = true;
             }
             if (left > 0) {
+                const bool counted = bag.entries[i].count() > 0;
                 bag.erase_one(i, true);
-                --left;
                 removed = true;
+                if (counted) {
+                    --left;
+                }
             }
         };
         for (std::size_t i = bag.entries.size(); i-- > 0 && left > 0;) {
@@ -679,23 +683,18 @@ void DAT_EraseItemDungeon() {
     for (const std::int32_t id : ids) {
         erase_items_by_id(id, 2147483647);
     }
+    clear_item_selection();
 }
 
 void DAT_LostItem(bool all) {
     if ((latest_result().flags & (1u << 9)) != 0) {
         return;
     }
-    const std::vector<item_t>& entries = item_bag().get().entries;
-    const auto lost = [all](const item_t& entry) {
-        return entry.info != nullptr && entry.info->lost_by_lose_item() &&
-               (all || !entry.is_worn());
-    };
-    if (std::any_of(entries.begin(), entries.end(), lost)) {
-        item_list_t& bag = item_bag().get_mutable();
-        for (std::size_t i = bag.entries.size(); i-- > 0;) {
-            if (lost(bag.entries[i])) {
-                bag.erase_one(i, true);
-            }
+    item_list_t& bag = item_bag().get_mutable();
+    for (std::size_t i = bag.entries.size(); i-- > 0;) {
+        const item_t& entry = bag.entries[i];
+        if (entry.info != nullptr && entry.info->lost_by_lose_item() && (all || !entry.is_worn())) {
+            bag.erase_one(i, true);
         }
     }
     clear_item_selection();
@@ -745,8 +744,9 @@ bool DAT_Unequip() {
     if (s.made || !list_entry_selected()) {
         return false;
     }
-    if (section_of(s.list)->get().entries[s.index].is_worn()) {
-        section_of(s.list)->get_mutable().entries[s.index].owner = 0;
+    item_t& entry = section_of(s.list)->get_mutable().entries[s.index];
+    if (entry.is_worn()) {
+        entry.owner = 0;
         on_equipment_changed();
     }
     return true;

@@ -154,19 +154,23 @@ std::int32_t DAT_CanEraseItem();
 // entry gone, a made item, nothing selected) the selection is cleared and
 // the answer is false.
 bool DAT_EraseItem();
-// Removes up to n pieces of `id` from the bag: first from the entries that
-// are stackable or not worn, the last first, a stack one piece at a time
-// down to its last, which goes with the entry; then from the remaining
-// entries of the id, the last first, unequipping those that may be taken
-// off (worn cursed ones go too). The selection is cleared; true when
-// anything was removed.
+// Removes up to n pieces of `id` from the bag (whose blob goes for any id
+// but 0 and n >= 1): first from the entries that are stackable or not worn,
+// the last first, a stack one piece at a time down to its last, which goes
+// with the entry (an entry that held no piece goes without counting one);
+// then from the remaining entries of the id, the last first, unequipping
+// those that may be taken off (worn cursed ones go too). The selection is
+// cleared; true when an entry was removed (pieces taken from stacks alone
+// answer false).
 bool erase_items_by_id(std::int32_t id, std::int32_t n);
 bool DAT_EraseItem2(std::int32_t id, std::int32_t n);
-// Erases every piece of each bag entry whose record has flag A1.
+// Erases every piece of each bag entry whose record has flag A1; the
+// selection ends cleared.
 void DAT_EraseItemDungeon();
 // Unless the latest result has flag bit 9 (then nothing happens and the
-// selection stays): removes the bag entries whose record has flag B0, worn
-// unique ones only with `all`; clears the selection.
+// selection stays): drops the bag's blob, removes the bag entries whose
+// record has flag B0, worn unique ones only with `all`; clears the
+// selection.
 void DAT_LostItem(bool all = false);
 // A bag entry: 4 past the bag, else can_equip; 3 for another selection; 2
 // with nothing selected.
@@ -176,7 +180,8 @@ std::int32_t DAT_CanEquip(std::int32_t unit = 0);
 bool DAT_Equip(std::int32_t unit);
 // can_unequip of a list entry; 3 for a made item; 2 with nothing selected.
 std::int32_t DAT_CanUnequip();
-// A worn list entry comes off (equipment change); true for any list entry.
+// A worn list entry comes off (equipment change); true for any list entry,
+// whose list drops its blob even when nothing was worn.
 bool DAT_Unequip();
 // The dry run of DAT_AllStorage on copies: 0 for mode 0 or an empty bag;
 // the first code other than 0 that can_move_one gives for a piece; else 0

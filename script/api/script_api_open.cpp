@@ -12,6 +12,7 @@
 #include "script/api/choice_functions.h"
 #include "script/api/effect_bindings.h"
 #include "script/api/layer_bindings.h"
+#include "script/api/link_bindings.h"
 #include "script/api/message_functions.h"
 #include "script/api/online_functions.h"
 #include "script/api/save_functions.h"
@@ -19,6 +20,7 @@
 #include "script/api/screen_functions.h"
 #include "script/api/script_api_functions.h"
 #include "script/api/sound_functions.h"
+#include "script/api/stand_bindings.h"
 #include "script/api/system_flags.h"
 #include "script/api/system_queries.h"
 #include "script/api/title_functions.h"
@@ -66,6 +68,12 @@ constexpr function_row_t kFunctions[] = {
     {"_page", "nnb", kNone, page_body, 1},
     {"_setbgcolor", "nnn", kNone, setbgcolor_body, 1},
     {"_effect", "nnnnnnnsnn", kNone, effect_body, 1},
+    {"_l2d_layer", "ssn", kNone, l2d_layer_body, 1},
+    {"_l2d_motion", "ssn", kNone, l2d_substitute_body, 1},
+    {"_l2d_motion_memo", "ss", kString, l2d_motion_memo_body, 1},
+    {"_l2d_express", "ss", kNone, l2d_substitute_body, 1},
+    {"_l2d_speed", "ns", kNone, l2d_substitute_body, 1},
+    {"_l2d_lipsync", "bs", kNone, l2d_substitute_body, 1},
     {"_layer", "ssnnnnnnn", kNone, layer_body, 1},
     {"_skip", "n", kNone, skip_body, 1},
     {"_wait", "snb", kNumber, wait_body, 1},
@@ -79,9 +87,20 @@ constexpr function_row_t kFunctions[] = {
     {"_rename", "ss", kNone, rename_body, 1},
     {"_block_thumbnail", "sb", kNone, block_thumbnail_body, 1},
     {"_trans", "ssn", kNone, trans_body, 1},
+    {"_l2d_stand", "snnn", kNone, l2d_stand_body, 1},
+    {"_l2d_eyes", "bs", kNone, l2d_substitute_body, 1},
+    {"_l2d_touch", "ssss", kNone, l2d_substitute_body, 1},
+    {"_l2d_free", "nsss", kNone, l2d_substitute_body, 1},
+    {"_stand_touch", "ssnnnn", kNone, stand_touch_body, 1},
+    {"_stand_free", "ssn", kNone, stand_free_body, 1},
+    {"_stand", "snnn", kNone, stand_body, 1},
     {"_capture", "ssnnn", kNone, capture_body, 1},
     {"_clear", "s", kNone, clear_body, 1},
     {"_priority", "sn", kNone, priority_body, 1},
+    {"_haslink", "s", kBoolean, haslink_body, 1},
+    {"_clearlink", "", kNone, clearlink_body, 1},
+    {"_setlink", "snsssss", kNone, setlink_body, 1},
+    {"_startlink", "bss", kNone, startlink_body, 1},
     {"_face", "s", kNone, face_body, 1},
     // Scenario commands B: music, sound effects and voices.
     {"_playmusic", "nnn", kNone, playmusic_body, 1},

@@ -1,15 +1,22 @@
 #include "script/gamedata_api/data_functions.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include <lua.hpp>
 
 #include "base/ports.h"
+#include "base/work_buffer.h"
 #include "gamedata/common/battle_port.h"
+#include "gamedata/items/item_name.h"
 #include "gamedata/items/item_script.h"
 #include "gamedata/state/variables.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/drops.h"
+#include "script/gamedata_api/status_script.h"
 #include "script/host/scenario_link.h"
 
 namespace tavrin::data {
@@ -72,6 +79,47 @@ void set_string_body(binding_call_t& call) {
     DAT_SetString(call.number(1), text != nullptr
                                       ? std::u8string_view(reinterpret_cast<const char8_t*>(text))
                                       : std::u8string_view());
+}
+
+// ---- the game mode and names
+
+void is_maze_like_body(binding_call_t& call) {
+    call.return_boolean(::DAT_IsMazeLike());
+}
+void get_maze_rank_body(binding_call_t& call) {
+    call.return_number(::DAT_GetMazeRank());
+}
+// No three-dimensional presentation and no demo mode.
+void is_3d_body(binding_call_t& call) {
+    call.return_boolean(false);
+}
+void is_demo_mode_body(binding_call_t& call) {
+    call.return_boolean(false);
+}
+// The group-1 battle text of the id, copied into a work buffer of its
+// length + 10 bytes; "" without a text.
+void to_name_body(binding_call_t& call) {
+    const bttext::text_t* name = bttext::find(1, call.int32(1));
+    if (name == nullptr || name->text().empty()) {
+        call.return_text("");
+        return;
+    }
+    const std::size_t length = name->text().size();
+    const WorkByteBuffer buffer = GetWorkStringBufferA(length + 10);
+    const std::size_t copied = std::min(length, buffer.size - 1);
+    std::memcpy(buffer.buffer, name->c_str(), copied);
+    buffer.buffer[copied] = '\0';
+    call.return_text(buffer.buffer);
+}
+void get_equip_name_body(binding_call_t& call) {
+    push_utf8(call, equipment_name(call.int32(1), call.int32(2), call.flag(3), call.flag(4)));
+}
+
+// ---- the shortcut
+
+void set_shortcut_body(binding_call_t& call) {
+    call.return_boolean(
+        BTL_SetShortcut(call.int32(1), call.int32(2), call.int32(3), call.int32(4)));
 }
 
 // ---- the selected item
@@ -146,6 +194,12 @@ void set_select_equipment_auto_lf_body(binding_call_t& call) {
     const std::int32_t floor = call.int32(1);
     call.return_boolean(DAT_SetSelectEquopmentAutoLF(GetPort<battle_port_t>().link(), floor));
 }
+void erase_item_dungeon_body(binding_call_t&) {
+    DAT_EraseItemDungeon();
+}
+void lost_item_body(binding_call_t& call) {
+    DAT_LostItem(call.flag(1));
+}
 void make_item_body(binding_call_t& call) {
     call.return_boolean(
         DAT_MakeItem(call.int32(1), call.int32(2), call.int32(3), flag_argument(call, 4)));
@@ -202,6 +256,54 @@ void find_delivery_body(binding_call_t& call) {
     call.return_boolean(DAT_FindDelivery());
 }
 
+// ---- the item-list changes
+
+void can_erase_item_body(binding_call_t& call) {
+    call.return_number(DAT_CanEraseItem());
+}
+void erase_item_body(binding_call_t& call) {
+    call.return_boolean(DAT_EraseItem());
+}
+void erase_item2_body(binding_call_t& call) {
+    call.return_boolean(DAT_EraseItem2(call.int32(1), call.int32(2)));
+}
+void can_equip_body(binding_call_t& call) {
+    call.return_number(DAT_CanEquip(call.int32(1)));
+}
+void equip_body(binding_call_t& call) {
+    call.return_boolean(DAT_Equip(call.int32(1)));
+}
+void can_unequip_body(binding_call_t& call) {
+    call.return_number(DAT_CanUnequip());
+}
+void unequip_body(binding_call_t& call) {
+    call.return_boolean(DAT_Unequip());
+}
+void can_add_item_body(binding_call_t& call) {
+    call.return_number(DAT_CanAddItem());
+}
+void add_item_body(binding_call_t& call) {
+    call.return_boolean(DAT_AddItem());
+}
+void can_add_storage_body(binding_call_t& call) {
+    call.return_number(DAT_CanAddStorage());
+}
+void add_storage_body(binding_call_t& call) {
+    call.return_boolean(DAT_AddStorage());
+}
+void can_all_storage_body(binding_call_t& call) {
+    call.return_number(DAT_CanAllStorage(call.int32(1)));
+}
+void all_storage_body(binding_call_t& call) {
+    call.return_boolean(DAT_AllStorage(call.int32(1)));
+}
+void can_add_delivery_body(binding_call_t& call) {
+    call.return_number(DAT_CanAddDelivery());
+}
+void add_delivery_body(binding_call_t& call) {
+    call.return_boolean(DAT_AddDelivery());
+}
+
 constexpr result_kind kNone = result_kind::none;
 constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
@@ -209,8 +311,8 @@ constexpr result_kind kString = result_kind::string;
 constexpr std::uint8_t kRun = 4;
 
 // In the script API's registration order; the functions between these rows
-// in that order (status, players, valets, item-list changes) are registered
-// by their own tables.
+// in that order (status, players, valets, youkon and youriki) are
+// registered by their own tables.
 constexpr function_row_t kDataFunctions[] = {
     // Typed values and the import functions.
     {"BTL_SalvageImported", "", kNone, salvage_imported_body, kRun},
@@ -224,6 +326,15 @@ constexpr function_row_t kDataFunctions[] = {
     {"DAT_SetReal", "nn", kNone, set_real_body, kRun},
     {"DAT_GetString", "n", kString, get_string_body, kRun},
     {"DAT_SetString", "ns", kNone, set_string_body, kRun},
+    // The game mode and names.
+    {"DAT_IsMazeLike", "", kBoolean, is_maze_like_body, kRun},
+    {"DAT_GetMazeRank", "", kNumber, get_maze_rank_body, kRun},
+    {"BTL_Is3D", "", kBoolean, is_3d_body, kRun},
+    {"DAT_ToName", "n", kString, to_name_body, kRun},
+    {"_DAT_GetEquipName", "nnbb", kString, get_equip_name_body, kRun},
+    // The shortcut and the demo mode.
+    {"_BTL_SetShortcut", "nnnn", kBoolean, set_shortcut_body, kRun},
+    {"BTL_IsDemoMode", "", kBoolean, is_demo_mode_body, kRun},
     // The selected item.
     {"DAT_HasSelectItem", "", kBoolean, has_select_item_body, kRun},
     {"DAT_UnselectItem", "", kNone, unselect_item_body, kRun},
@@ -248,6 +359,8 @@ constexpr function_row_t kDataFunctions[] = {
     {"DAT_SetSelectItemLevel", "n", kBoolean, set_select_item_level_body, kRun},
     {"DAT_SetSelectItemFlags", "n", kBoolean, set_select_item_flags_body, kRun},
     {"DAT_SetSelectEquopmentAutoLF", "n", kBoolean, set_select_equipment_auto_lf_body, kRun},
+    {"DAT_EraseItemDungeon", "", kNone, erase_item_dungeon_body, kRun},
+    {"DAT_LostItem", "b", kNone, lost_item_body, kRun},
     {"_DAT_MakeItem", "nnnn", kBoolean, make_item_body, kRun},
     // The item lists: limits, counts, selection by position, ids, finding.
     {"DAT_GetItemLimit", "", kNumber, get_item_limit_body, kRun},
@@ -266,6 +379,22 @@ constexpr function_row_t kDataFunctions[] = {
     {"DAT_FindItem", "", kBoolean, find_item_body, kRun},
     {"DAT_FindStorage", "", kBoolean, find_storage_body, kRun},
     {"DAT_FindDelivery", "", kBoolean, find_delivery_body, kRun},
+    // The item-list changes.
+    {"DAT_CanEraseItem", "", kNumber, can_erase_item_body, kRun},
+    {"DAT_EraseItem", "", kBoolean, erase_item_body, kRun},
+    {"DAT_EraseItem2", "nn", kBoolean, erase_item2_body, kRun},
+    {"DAT_CanEquip", "n", kNumber, can_equip_body, kRun},
+    {"DAT_Equip", "n", kBoolean, equip_body, kRun},
+    {"DAT_CanUnequip", "", kNumber, can_unequip_body, kRun},
+    {"DAT_Unequip", "", kBoolean, unequip_body, kRun},
+    {"DAT_CanAddItem", "", kNumber, can_add_item_body, kRun},
+    {"DAT_AddItem", "", kBoolean, add_item_body, kRun},
+    {"DAT_CanAddStorage", "", kNumber, can_add_storage_body, kRun},
+    {"DAT_AddStorage", "", kBoolean, add_storage_body, kRun},
+    {"DAT_CanAllStorage", "n", kNumber, can_all_storage_body, kRun},
+    {"DAT_AllStorage", "n", kBoolean, all_storage_body, kRun},
+    {"DAT_CanAddDelivery", "", kNumber, can_add_delivery_body, kRun},
+    {"DAT_AddDelivery", "", kBoolean, add_delivery_body, kRun},
 };
 
 }  // namespace

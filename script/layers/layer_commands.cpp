@@ -17,12 +17,14 @@
 #include "base/log.h"
 #include "base/math/random.h"
 #include "base/store/save_file.h"
+#include "base/trans_code.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
 #include "device/texture/d3d_effect.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/d3dx_effect.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/format.h"
 #include "script/layers/layer_local.h"
@@ -429,8 +431,19 @@ void ScriptL2dLayer(std::u16string_view model, std::u16string_view layer) {
     if (model.empty() || model[0] != u'#') {
         SystemWindows().SetMeFlag(model);
     }
-    if (LogEnabled.load() != 0)
-        LogPrintfW(u"エラー：Live2がリンクされていないため _l2d_layer は未実装です。");
+    LogMissingPortraitLibrary(u"_l2d_layer");
     ScenarioLayers().current_layer_name =
         layer.empty() ? std::u16string(u"BG") : std::u16string(layer);
+}
+
+void LogMissingPortraitLibrary(std::u16string_view command) {
+    if (LogEnabled.load() == 0)
+        return;
+    std::u16string line = u"エラー：Live2がリンクされていないため ";
+    line += command;
+    line += u" は未実装です。";
+    // Characters the code page lacks become its default character.
+    const std::string bytes =
+        platform::from_utf16(TRANS_CODE::GetThreadAnsiCodePage(), line).value_or(std::string());
+    LogLineA(bytes.c_str());
 }

@@ -231,6 +231,10 @@ CLayer* FindLayer(std::u16string_view name) {
     return nullptr;
 }
 
+bool SameLayerName(std::u16string_view a, std::u16string_view b) {
+    return SameName(a, b);
+}
+
 CSprite* FindSprite(std::u16string_view name) {
     for (LayerEntry& e : ScenarioLayers().entries)
         if (e.sprite && SameName(e.name, name))

@@ -166,6 +166,9 @@ struct ScenarioLayerState {
 ScenarioLayerState& ScenarioLayers();
 
 // Lookups (names without regard to case).
+// Whether two layer names are equal as the lookups compare them (ASCII
+// letters without regard to case).
+bool SameLayerName(std::u16string_view a, std::u16string_view b);
 CLayer* FindLayer(std::u16string_view name);
 CSprite* FindSprite(std::u16string_view name);
 LayerEntry* FindLayerEntry(std::u16string_view name);
@@ -280,6 +283,10 @@ std::int32_t ScriptPreloadAnimePage(std::u16string_view file, std::u16string_vie
                                     std::int32_t x, std::int32_t y);
 void ScriptApplyAnimePage(std::int32_t index, CLayer* layer);
 void ScriptL2dLayer(std::u16string_view model, std::u16string_view layer);
+// The line a portrait command ("_l2d_layer", "_l2d_stand") logs for the
+// absent portrait library, written in the thread's ANSI code page while
+// logging is on.
+void LogMissingPortraitLibrary(std::u16string_view command);
 // The picture path of the patch commands: "..\NAME" is NAME, anything else
 // "visual\NAME".
 std::u16string PatchPicturePath(std::u16string_view file);

@@ -277,13 +277,16 @@ void ClearStands(double fade) {
     RemoveEntriesOfKind(1);
 }
 
+double StandFade(double seconds) {
+    if (!Settings.AdvEffectEnable || Choices().Replaying() || Scenario().Modes().skip_now)
+        return 0.0;
+    return seconds < 0.0 ? 0.3 : seconds;
+}
+
 CLayer* ScriptStand(std::u16string_view file, std::int32_t position, std::int32_t curve,
                     double fade) {
     const std::u16string text(file.substr(0, 259));
-    if (!Settings.AdvEffectEnable || Choices().Replaying() || Scenario().Modes().skip_now)
-        fade = 0.0;
-    else if (fade < 0.0)
-        fade = 0.3;
+    fade = StandFade(fade);
     if (text.empty() && position == 1) {
         ClearStands(fade);
         return nullptr;
@@ -327,10 +330,10 @@ void ScriptName(std::u16string_view name) {
 
 void ScriptL2dStand(std::u16string_view model, std::int32_t position, double fade) {
     if (model.empty() && position == 1) {
-        FadeOutScreen(fade);
+        FadeOutScreen(StandFade(fade));
         RemoveEntriesOfKind(3);
         return;
     }
-    if (!model.empty())
-        ScenarioLayers().current_layer_name = std::u16string(model);
+    LogMissingPortraitLibrary(u"_l2d_stand");
+    ScenarioLayers().current_layer_name = std::u16string(model);
 }

@@ -43,8 +43,10 @@ CLayer* ShowStand(std::u16string_view file, std::int32_t position, std::int32_t 
 // Cross-fades the screen over `fade` seconds and removes every stand.
 void ClearStands(double fade);
 
-// `_stand`: the fade is 0 with "AdvEffectEnable" off, while replaying or
-// skipping; 0.3 s when negative. An empty file at place 1 clears the
+// The fade of `_stand` and `_l2d_stand`: 0 with "AdvEffectEnable" off,
+// while replaying or skipping; 0.3 s when negative; else `seconds`.
+double StandFade(double seconds);
+// `_stand`: the fade is StandFade's. An empty file at place 1 clears the
 // stands; anything else shows the stand and makes the file the last layer
 // name.
 CLayer* ScriptStand(std::u16string_view file, std::int32_t position, std::int32_t curve,
@@ -59,7 +61,7 @@ void SetSpeakerName(std::u16string_view shown);
 // name), its page counter -1, its message texture cleared to opaque black
 // and its face removed.
 void ScriptName(std::u16string_view name);
-// `_l2d_stand`: an empty model at place 1 cross-fades the screen and
-// removes every model stand (kind 3); a model is only recorded as the last
-// layer name (no model library).
+// `_l2d_stand` (the fade is StandFade's): an empty model at place 1
+// cross-fades the screen and removes every model stand (kind 3); anything
+// else logs the missing model library and becomes the last layer name.
 void ScriptL2dStand(std::u16string_view model, std::int32_t position, double fade);

@@ -399,9 +399,16 @@ TEST_F(ItemScript, EraseByIdTakesUnwornPiecesFirstFromTheBack) {
          5,
          true,
          {}},
-        {"stacks of 2 and 4", {entry(herb, 0, 2), entry(herb, 0, 4)}, herb, 3, true, {2, 1}},
+        // Pieces taken from a stack alone remove no entry: false.
+        {"stacks of 2 and 4", {entry(herb, 0, 2), entry(herb, 0, 4)}, herb, 3, false, {2, 1}},
         {"more than there is", {entry(herb, 0, 2), entry(herb, 0, 4)}, herb, 100, true, {}},
         {"a stack of 0 goes with one", {entry(herb, 0, 0), entry(herb, 0, 2)}, herb, 2, true, {0}},
+        {"a stack of 0 goes without counting",
+         {entry(herb, 0, 2), entry(herb, 0, 0)},
+         herb,
+         1,
+         true,
+         {1}},
         {"n = 0", {entry(herb, 0, 2)}, herb, 0, false, {2}},
         {"id 0", {entry(herb, 0, 2)}, 0, 5, false, {}},
         {"absent id", {entry(herb, 0, 2)}, stone, 5, false, {}},
@@ -422,7 +429,8 @@ TEST_F(ItemScript, EraseByIdTakesUnwornPiecesFirstFromTheBack) {
             }
         }
         EXPECT_EQ(left, c.levels_left);
-        if (!c.answer) {
+        // Refused requests (and an absent id) leave the bag as it was.
+        if (c.id == 0 || c.n < 1 || c.id == stone) {
             EXPECT_EQ(bag_entries(), c.bag);
         }
     }

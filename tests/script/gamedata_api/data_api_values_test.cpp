@@ -1,4 +1,4 @@
-// The game data's script API rows: the manifest of the 51 functions, and
+// The game data's script API rows: the manifest of the 75 functions, and
 // the typed value variables with the import functions, called from Lua,
 // with the saved sections each call leaves to be written anew.
 
@@ -28,7 +28,7 @@ struct manifest_row_t {
     result_kind result;
 };
 
-TEST(DataApiManifest, ListsTheFiftyOneFunctionsInOrderWithTheirKinds) {
+TEST(DataApiManifest, ListsItsFunctionsInOrderWithTheirKinds) {
     constexpr result_kind none = result_kind::none;
     constexpr result_kind number = result_kind::number;
     constexpr result_kind boolean = result_kind::boolean;
@@ -45,6 +45,13 @@ TEST(DataApiManifest, ListsTheFiftyOneFunctionsInOrderWithTheirKinds) {
         {"DAT_SetReal", "nn", none},
         {"DAT_GetString", "n", text},
         {"DAT_SetString", "ns", none},
+        {"DAT_IsMazeLike", "", boolean},
+        {"DAT_GetMazeRank", "", number},
+        {"BTL_Is3D", "", boolean},
+        {"DAT_ToName", "n", text},
+        {"_DAT_GetEquipName", "nnbb", text},
+        {"_BTL_SetShortcut", "nnnn", boolean},
+        {"BTL_IsDemoMode", "", boolean},
         {"DAT_HasSelectItem", "", boolean},
         {"DAT_UnselectItem", "", none},
         {"DAT_GetSelectItemID", "", number},
@@ -68,6 +75,8 @@ TEST(DataApiManifest, ListsTheFiftyOneFunctionsInOrderWithTheirKinds) {
         {"DAT_SetSelectItemLevel", "n", boolean},
         {"DAT_SetSelectItemFlags", "n", boolean},
         {"DAT_SetSelectEquopmentAutoLF", "n", boolean},
+        {"DAT_EraseItemDungeon", "", none},
+        {"DAT_LostItem", "b", none},
         {"_DAT_MakeItem", "nnnn", boolean},
         {"DAT_GetItemLimit", "", number},
         {"DAT_GetStorageLimit", "", number},
@@ -85,9 +94,24 @@ TEST(DataApiManifest, ListsTheFiftyOneFunctionsInOrderWithTheirKinds) {
         {"DAT_FindItem", "", boolean},
         {"DAT_FindStorage", "", boolean},
         {"DAT_FindDelivery", "", boolean},
+        {"DAT_CanEraseItem", "", number},
+        {"DAT_EraseItem", "", boolean},
+        {"DAT_EraseItem2", "nn", boolean},
+        {"DAT_CanEquip", "n", number},
+        {"DAT_Equip", "n", boolean},
+        {"DAT_CanUnequip", "", number},
+        {"DAT_Unequip", "", boolean},
+        {"DAT_CanAddItem", "", number},
+        {"DAT_AddItem", "", boolean},
+        {"DAT_CanAddStorage", "", number},
+        {"DAT_AddStorage", "", boolean},
+        {"DAT_CanAllStorage", "n", number},
+        {"DAT_AllStorage", "n", boolean},
+        {"DAT_CanAddDelivery", "", number},
+        {"DAT_AddDelivery", "", boolean},
     };
     const auto rows = data::data_script_functions();
-    ASSERT_EQ(rows.size(), 51u);
+    ASSERT_EQ(rows.size(), 75u);
     ASSERT_EQ(expected.size(), rows.size());
     std::set<std::string> own;
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/trans_code.h"
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_mesh.h"
 #include "device/texture/d3d_effect.h"
 #include "device/texture/d3d_texture.h"
+#include "platform/codepage.h"
 #include "platform/path.h"
 #include "script/layer_fixture.h"
 
@@ -287,6 +289,9 @@ TEST_F(PatchTest, PagesAreNumberedInOrderAndShownOnRequest) {
 }
 
 TEST_F(LayerCommandTest, TheLive2DLayerCommandOnlyReportsAndNamesTheLayer) {
+    // The line is written in the ANSI code page: a Japanese one keeps it.
+    platform::set_ansi_code_page(932);
+    TRANS_CODE::ClearThreadAnsiCodePage();
     ScriptL2dLayer(u"#", u"");
     EXPECT_EQ(ScenarioLayers().current_layer_name, u"BG");
     EXPECT_TRUE(neighbours_.seen_pictures.empty());
@@ -296,6 +301,12 @@ TEST_F(LayerCommandTest, TheLive2DLayerCommandOnlyReportsAndNamesTheLayer) {
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "エラー：Live2がリンクされていないため _l2d_layer は未実装です。");
+    // Another code page writes its default character for what it lacks.
+    platform::set_ansi_code_page(1252);
+    TRANS_CODE::ClearThreadAnsiCodePage();
+    ScriptL2dLayer(u"#", u"");
+    ASSERT_EQ(Lines().size(), 3u);
+    EXPECT_EQ(Lines()[2], "????Live2???????????? _l2d_layer ???????");
 }
 
 }  // namespace
