@@ -134,7 +134,8 @@ private:
         const bool on = (word & kCharacterOff) == 0;
         system.enable(system.item(page, row.id), group_on);
         system.check_button(page, row.id, CheckState(on));
-        const handle button = system.item(page, kVoiceButtonBase + static_cast<std::int32_t>(index));
+        const handle button =
+            system.item(page, kVoiceButtonBase + static_cast<std::int32_t>(index));
         system.set_text(button, platform::format(u"%d %%", VolumeOf(word)));
         system.enable(button, group_on && on);
     }
@@ -162,8 +163,7 @@ private:
             const handle button = system.create_control(
                 page, control_kind::button, kVoiceButtonBase + static_cast<std::int32_t>(i),
                 style::visible | style::tab_stop,
-                platform::dialog::rect{r.right - button_width, r.top, r.right, r.bottom}, u"",
-                box);
+                platform::dialog::rect{r.right - button_width, r.top, r.right, r.bottom}, u"", box);
             AttachDialogTooltip(shell, button, platform::format(ApplicationText(202), name));
         }
         DialogTarget target(system, page);
@@ -173,14 +173,14 @@ private:
         system.check_button(page, kVoiceSkipBox, CheckState(Values().VoiceSkip != 0));
         system.check_button(page, kVoiceMale, CheckState(StoredGroupSwitch(u"male")));
         system.check_button(page, kVoiceFemale, CheckState(StoredGroupSwitch(u"female")));
-        AttachExplanations(shell, page,
-                           shell.Explanations(148, {{kVoiceMale, 76},
-                                                    {kVoiceFemale, 77},
-                                                    {kVoiceSkipBox, 32},
-                                                    {kVoiceReset, 198},
-                                                    {kVoiceSampleNote, 222},
-                                                    {kExplanationEndControl,
-                                                     kExplanationEndText}}));
+        AttachExplanations(
+            shell, page,
+            shell.Explanations(148, {{kVoiceMale, 76},
+                                     {kVoiceFemale, 77},
+                                     {kVoiceSkipBox, 32},
+                                     {kVoiceReset, 198},
+                                     {kVoiceSampleNote, 222},
+                                     {kExplanationEndControl, kExplanationEndText}}));
         for (std::size_t i = 0; i < rows.size(); ++i)
             ShowCharacterRow(system, page, i);
         system.post_message(page, kPageDpiChanged, 0, 0);
@@ -226,9 +226,8 @@ private:
         record.row = static_cast<std::int32_t>(index);
         record.on = (word & kCharacterOff) == 0;
         record.volume = VolumeOf(word);
-        const std::intptr_t result =
-            pages_.shell().RunModal(149, page, pages_.MakeCharacterVolumePopup(),
-                                    reinterpret_cast<std::intptr_t>(&record));
+        const std::intptr_t result = pages_.shell().RunModal(
+            149, page, pages_.MakeCharacterVolumePopup(), reinterpret_cast<std::intptr_t>(&record));
         if (result != 1 || !system.is_window(page))
             return;
         SetCharacterVoiceSetting(row.id, record.volume, record.on);
@@ -256,8 +255,7 @@ private:
         }
     }
 
-    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id,
-                          std::uint16_t code) {
+    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id, std::uint16_t code) {
         if (code != BN_CLICKED)
             return 0;
         if (id == kVoiceMale || id == kVoiceFemale) {
@@ -284,8 +282,8 @@ private:
 
     void Destroy(dialog_system& system, handle page) {
         Values().VoiceSkip = system.is_checked(page, kVoiceSkipBox) == BST_CHECKED ? 1 : 0;
-        RegWriteDwordUnlessDefault({static_cast<std::uint32_t>(Values().VoiceSkip), 0u}, kMainSection,
-                                   u"VoiceSkip");
+        RegWriteDwordUnlessDefault({static_cast<std::uint32_t>(Values().VoiceSkip), 0u},
+                                   kMainSection, u"VoiceSkip");
         if (state_->font)
             state_->font->reset();
         pages_.VoiceNames() = DialogTextInfo{};
@@ -376,8 +374,8 @@ private:
         std::u16string caption;
         if (record && record->row >= 0 &&
             static_cast<std::size_t>(record->row) < CharacterVoiceRows().size()) {
-            caption = system.item_text(record->page,
-                                       CharacterVoiceRows()[static_cast<std::size_t>(record->row)].id);
+            caption = system.item_text(
+                record->page, CharacterVoiceRows()[static_cast<std::size_t>(record->row)].id);
         }
         if (caption.size() > 256)
             caption.resize(256);
@@ -450,8 +448,7 @@ private:
     void FieldChanged(dialog_system& system, handle popup) {
         if (!state_->record)
             return;
-        const std::optional<std::int32_t> value =
-            PopupNumber(system.item_text(popup, kPopupField));
+        const std::optional<std::int32_t> value = PopupNumber(system.item_text(popup, kPopupField));
         if (!value)
             return;
         state_->record->volume = *value;
@@ -495,7 +492,7 @@ platform::dialog::dialog_template VoicePageTemplate() {
         box(kVoiceSkipBox, u"Pause Audio When Advancing Messages", 14, 130, 250),
         control_template{1000, control_kind::label, units(260, 8, 40, 9), 0, u""},
         control_template{1001, control_kind::label, units(260, 20, 40, 9), 0, u""},
-        control_template{kVoiceReset, control_kind::button, units(194, 192, 150, 14), kStop,
+        control_template{kVoiceReset, control_kind::button, units(184, 192, 160, 14), kStop,
                          u"Reset This Page to Default Settings"},
     };
     return t;

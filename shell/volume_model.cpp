@@ -47,8 +47,7 @@ std::optional<std::int32_t> FieldNumber(std::u16string_view text) {
 
 }  // namespace
 
-volume_t::volume_t(control_ids ids, std::int32_t* percent, std::int32_t* mute,
-                   callback_t callback)
+volume_t::volume_t(control_ids ids, std::int32_t* percent, std::int32_t* mute, callback_t callback)
     : ids_(ids), percent_(percent), mute_(mute), callback_(std::move(callback)) {}
 
 handle volume_t::control(std::int32_t id) const {
@@ -138,8 +137,7 @@ bool volume_t::on_command(std::int32_t id, std::uint16_t code) {
     if (id == ids_.mute && code == BN_CLICKED) {
         if (!control(ids_.mute))
             return true;
-        const std::int32_t checked =
-            system_->is_checked(dialog_, ids_.mute) == BST_CHECKED ? 1 : 0;
+        const std::int32_t checked = system_->is_checked(dialog_, ids_.mute) == BST_CHECKED ? 1 : 0;
         if (checked != *mute_) {
             *mute_ = checked;
             notify(kLevel);
@@ -199,9 +197,8 @@ bool VolumeSamplePlayer::play() {
     if (!buffer_) {
         playing_ = false;
         if (!name_.empty() && SoundPresent()) {
-            const char16_t* built = CreateFileName(GetReadKindTable(),
-                                                   kind_ == 2 ? kVoiceFileKind : kSoundFileKind,
-                                                   name_.c_str());
+            const char16_t* built = CreateFileName(
+                GetReadKindTable(), kind_ == 2 ? kVoiceFileKind : kSoundFileKind, name_.c_str());
             const std::u16string path = built ? built : u"";
             DSSound* made = nullptr;
             if (!path.empty() &&

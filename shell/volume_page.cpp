@@ -138,8 +138,8 @@ private:
                                      {32, kSoundHeading, kSoundControls},
                                      {48, kVoiceHeading, kVoiceControls}};
             for (const MovedRow& row : rows) {
-                for (std::int32_t id : {row.heading, row.ids.mute, row.ids.slider, row.ids.field,
-                                        row.ids.label}) {
+                for (std::int32_t id :
+                     {row.heading, row.ids.mute, row.ids.slider, row.ids.field, row.ids.label}) {
                     MoveDialogControl(shell, page, id, row.dy);
                 }
             }
@@ -148,31 +148,30 @@ private:
                 system.show(system.item(page, id), false);
             }
         }
-        AttachExplanations(shell, page,
-                           shell.Explanations(143, {{kMasterControls.slider, 184},
-                                                    {kMasterControls.field, 184},
-                                                    {kMusicControls.slider, 42},
-                                                    {kMusicControls.field, 42},
-                                                    {kSoundControls.slider, 43},
-                                                    {kSoundControls.field, 43},
-                                                    {kVoiceControls.slider, 44},
-                                                    {kVoiceControls.field, 44},
-                                                    {kBackControls.slider, 234},
-                                                    {kBackControls.field, 234},
-                                                    {kMasterControls.mute, 185},
-                                                    {kMusicControls.mute, 186},
-                                                    {kSoundControls.mute, 187},
-                                                    {kVoiceControls.mute, 188},
-                                                    {kBackControls.mute, 189},
-                                                    {kIncreaseVolume, 49},
-                                                    {kVolumeReset, 198},
-                                                    {kExplanationEndControl,
-                                                     kExplanationEndText}}));
+        AttachExplanations(
+            shell, page,
+            shell.Explanations(143, {{kMasterControls.slider, 184},
+                                     {kMasterControls.field, 184},
+                                     {kMusicControls.slider, 42},
+                                     {kMusicControls.field, 42},
+                                     {kSoundControls.slider, 43},
+                                     {kSoundControls.field, 43},
+                                     {kVoiceControls.slider, 44},
+                                     {kVoiceControls.field, 44},
+                                     {kBackControls.slider, 234},
+                                     {kBackControls.field, 234},
+                                     {kMasterControls.mute, 185},
+                                     {kMusicControls.mute, 186},
+                                     {kSoundControls.mute, 187},
+                                     {kVoiceControls.mute, 188},
+                                     {kBackControls.mute, 189},
+                                     {kIncreaseVolume, 49},
+                                     {kVolumeReset, 198},
+                                     {kExplanationEndControl, kExplanationEndText}}));
         system.post_message(page, kPageDpiChanged, 0, 0);
     }
 
-    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id,
-                          std::uint16_t code) {
+    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id, std::uint16_t code) {
         for (std::size_t i = 0; i < 5; ++i) {
             if (pages_.Volume(i).on_command(id, code))
                 return 1;
@@ -217,8 +216,8 @@ private:
             pages_.Volume(i).stop_sample();
         for (const StoredValue& v : kStoredValues) {
             const auto value = static_cast<std::uint32_t>(Values().*v.value);
-            RegWriteDwordUnlessDefault({value, static_cast<std::uint32_t>(v.default_value)}, kMainSection,
-                                       v.name);
+            RegWriteDwordUnlessDefault({value, static_cast<std::uint32_t>(v.default_value)},
+                                       kMainSection, v.name);
         }
         if (state_->font)
             state_->font->reset();
@@ -253,9 +252,8 @@ SoundPages::SoundPages(DialogShell& shell, SoundPageSources sources)
     StartupVolumeLevels& levels = *sources_.levels;
     ShellSettings& values = *sources_.settings;
     samples_[0] = std::make_unique<VolumeSamplePlayer>(1, u"se076", &levels.sound);
-    samples_[1] = std::make_unique<VolumeSamplePlayer>(2, kVoiceSampleName, &levels.voice,
-                                                       &values.VoicePower,
-                                                       &VoiceAmplificationFactor);
+    samples_[1] = std::make_unique<VolumeSamplePlayer>(
+        2, kVoiceSampleName, &levels.voice, &values.VoicePower, &VoiceAmplificationFactor);
     // Mend: the background voices are a kind of their own (3), so that
     // their slider re-levels only the playing background voices and the
     // voice slider only the voices.
@@ -270,13 +268,12 @@ SoundPages::SoundPages(DialogShell& shell, SoundPageSources sources)
                                          kBackControls};
     for (std::size_t c = kSound; c <= kBack; ++c) {
         const ChannelValues& v = kChannelValues[c];
-        volumes_[c] = std::make_unique<se_volume_t>(ids[c], &(values.*v.percent),
-                                                    &(values.*v.mute), callback(c),
-                                                    *samples_[c - kSound]);
+        volumes_[c] = std::make_unique<se_volume_t>(ids[c], &(values.*v.percent), &(values.*v.mute),
+                                                    callback(c), *samples_[c - kSound]);
     }
-    volumes_[kMaster] = std::make_unique<volume_t>(
-        kMasterControls, &values.MasterVolume, &values.MasterMute,
-        [this](volume_t::notify_t what) { return MasterNotify(what); });
+    volumes_[kMaster] =
+        std::make_unique<volume_t>(kMasterControls, &values.MasterVolume, &values.MasterMute,
+                                   [this](volume_t::notify_t what) { return MasterNotify(what); });
 }
 
 SoundPages::~SoundPages() = default;
@@ -377,20 +374,20 @@ platform::dialog::dialog_template VolumePageTemplate() {
         out.push_back({ids.field, control_kind::edit, units(246, y + 1, 24, 12),
                        kStop | style::digits_only, u""});
         out.push_back({ids.label, control_kind::label, units(272, y + 3, 10, 9), kShown, u"%"});
-        out.push_back({ids.mute, control_kind::check_box, units(288, y + 2, 56, 10), kStop,
-                       u"Mute"});
+        out.push_back(
+            {ids.mute, control_kind::check_box, units(288, y + 2, 56, 10), kStop, u"Mute"});
     };
     std::vector<control_template> controls;
     row(controls, -1, u"Overall Volume", kMasterControls, 10);
-    controls.push_back({kVolumeSeparator, control_kind::group_box, units(7, 34, 337, 2), kShown,
-                        u""});
+    controls.push_back(
+        {kVolumeSeparator, control_kind::group_box, units(7, 34, 337, 2), kShown, u""});
     row(controls, kMusicHeading, u"Music", kMusicControls, 44);
     row(controls, kSoundHeading, u"Sound Effects", kSoundControls, 66);
     row(controls, kVoiceHeading, u"Voice", kVoiceControls, 88);
     row(controls, kBackHeading, u"Backing Vocals", kBackControls, 110);
     controls.push_back({kIncreaseVolume, control_kind::check_box, units(14, 152, 200, 10), kStop,
                         u"Increase the Volume"});
-    controls.push_back({kVolumeReset, control_kind::button, units(194, 192, 150, 14), kStop,
+    controls.push_back({kVolumeReset, control_kind::button, units(184, 192, 160, 14), kStop,
                         u"Reset This Page to Default Settings"});
     t.controls = std::move(controls);
     return t;
