@@ -71,7 +71,7 @@ struct font_library {
     }
 };
 
-std::shared_ptr<font_library> shared_library(raster_status* status) {
+std::shared_ptr<font_library> shared_font_library(raster_status* status) {
     static std::mutex mutex;
     static std::shared_ptr<font_library> library;
     std::lock_guard<std::mutex> lock(mutex);
@@ -407,7 +407,7 @@ std::shared_ptr<raster_font> raster_font::open(const font_request& request, rast
         return nullptr;
     }
     auto self = std::make_unique<impl>();
-    self->library = shared_library(&result);
+    self->library = shared_font_library(&result);
     if (!self->library)
         return nullptr;
     self->request = request;
@@ -542,7 +542,7 @@ raster_status raster_font::draw_string(glyph_bitmap& bitmap, float x, float y, c
 
 raster_status start_font_raster() {
     raster_status status = raster_status::ok;
-    shared_library(&status);
+    shared_font_library(&status);
     return status;
 }
 

@@ -9,11 +9,11 @@
 namespace platform::image_detail {
 namespace {
 
-constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kBmpRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-struct layout {
+struct bmp_layout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool top_down = false;
@@ -34,7 +34,7 @@ bool contiguous(std::uint32_t mask) {
     return (shifted & (shifted + 1)) == 0;
 }
 
-bool parse(bytes_t bytes, layout* l, std::string* error) {
+bool parse_bmp(bytes_t bytes, bmp_layout* l, std::string* error) {
     if (bytes.size() < 14 + 12)
         return fail(error, "BMP: file too short");
     const std::uint8_t* p = bytes.data();
@@ -48,7 +48,7 @@ bool parse(bytes_t bytes, layout* l, std::string* error) {
     std::int64_t width;
     std::int64_t height;
     std::uint32_t planes;
-    std::uint32_t compression = kRgb;
+    std::uint32_t compression = kBmpRgb;
     std::uint32_t colours_used = 0;
     if (header == 12) {
         width = le16(h + 4);
@@ -79,7 +79,7 @@ bool parse(bytes_t bytes, layout* l, std::string* error) {
         case 1:
         case 4:
         case 8:
-            if (compression != kRgb)
+            if (compression != kBmpRgb)
                 return fail(error, "BMP: compressed palette images are not supported");
             l->palette_count = colours_used ? colours_used : (1u << l->bits);
             if (l->palette_count > 256)
@@ -91,7 +91,7 @@ bool parse(bytes_t bytes, layout* l, std::string* error) {
             break;
         case 16:
         case 32:
-            if (compression == kRgb) {
+            if (compression == kBmpRgb) {
                 if (l->bits == 16) {
                     l->masks[0] = 0x7C00;
                     l->masks[1] = 0x03E0;
@@ -129,7 +129,7 @@ bool parse(bytes_t bytes, layout* l, std::string* error) {
             }
             break;
         case 24:
-            if (compression != kRgb)
+            if (compression != kBmpRgb)
                 return fail(error, "BMP: unsupported compression");
             l->kind = image_pixel_kind::rgb8;
             break;
@@ -150,8 +150,8 @@ bool looks_like_bmp(bytes_t bytes) {
 }
 
 bool bmp_info(bytes_t bytes, image_info* info, std::string* error) {
-    layout l;
-    if (!parse(bytes, &l, error))
+    bmp_layout l;
+    if (!parse_bmp(bytes, &l, error))
         return false;
     *info = {};
     info->kind = image_file_kind::bmp;
@@ -162,8 +162,8 @@ bool bmp_info(bytes_t bytes, image_info* info, std::string* error) {
 }
 
 bool bmp_decode(bytes_t bytes, image* out, std::string* error) {
-    layout l;
-    if (!parse(bytes, &l, error))
+    bmp_layout l;
+    if (!parse_bmp(bytes, &l, error))
         return false;
     std::uint32_t palette[256] = {};
     for (std::uint32_t i = 0; i < l.palette_count; ++i) {

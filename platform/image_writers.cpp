@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-bool fail(std::string* error, const std::string& why) {
+bool write_failed(std::string* error, const std::string& why) {
     if (error)
         *error = why;
     return false;
@@ -20,9 +20,9 @@ bool fail(std::string* error, const std::string& why) {
 bool check(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb,
            std::string* error) {
     if (width == 0 || height == 0 || width > 65535 || height > 65535)
-        return fail(error, "image size out of range");
+        return write_failed(error, "image size out of range");
     if (argb.size() != std::size_t{width} * height)
-        return fail(error, "pixel count does not match the size");
+        return write_failed(error, "pixel count does not match the size");
     return true;
 }
 
@@ -50,7 +50,7 @@ bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    return fail(error, "cannot write " + path.string());
+    return write_failed(error, "cannot write " + path.string());
 }
 
 // libjpeg reports errors through a jump back to the writer.
@@ -155,7 +155,7 @@ bool write_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uin
         return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
-        return fail(error, "cannot write " + path.string());
+        return write_failed(error, "cannot write " + path.string());
     std::vector<JSAMPLE> row(std::size_t{width} * 3);
     jpeg_compress_struct info{};
     jpeg_error err{};
@@ -166,7 +166,7 @@ bool write_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uin
         std::fclose(file);
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        return fail(error, err.message);
+        return write_failed(error, err.message);
     }
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, file);
@@ -193,7 +193,7 @@ bool write_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uin
     if (!closed) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        return fail(error, "cannot write " + path.string());
+        return write_failed(error, "cannot write " + path.string());
     }
     return true;
 }

@@ -82,12 +82,18 @@ int message_box(void* owner, const std::u16string& text, const std::u16string& c
         box.numbuttons = static_cast<int>(data.size());
         box.buttons = data.data();
         int answer = -1;
-        if (SDL_ShowMessageBox(&box, &answer) == 0) {
-            if (answer != -1)
-                return answer;
-            // Closed without a button: as Escape.
-            return (flags & 0xF) == MB_OK ? IDOK : ((flags & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
-        }
+        const int shown = SDL_ShowMessageBox(&box, &answer);
+        if (shown == 0 && answer != -1)
+            return answer;
+        // Closed without a button, or the box could not be shown at all (an X
+        // server without the fonts the box needs, for one): as Escape, so a
+        // question the player never saw is not answered with its default.
+        const int escape =
+            (flags & 0xF) == MB_OK ? IDOK : ((flags & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
+        if (shown != 0)
+            std::fprintf(stderr, "[%s] %s: the message box could not be shown (%s) -> %d\n",
+                         title.c_str(), body.c_str(), SDL_GetError(), escape);
+        return escape;
     }
     int answer = default_answer(flags);
     if (!scripted_answers().empty()) {

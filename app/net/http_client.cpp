@@ -347,6 +347,12 @@ bool HttpClient::ReadAll(void* buffer, std::uint32_t capacity, std::uint32_t* re
     }
 }
 
+std::int32_t HttpClient::StatusCode() const {
+    if (request_ == nullptr || !request_->headers_done)
+        return 0;
+    return static_cast<std::int32_t>(request_->status);
+}
+
 bool HttpClient::QueryContentLength(char* buffer, std::size_t capacity) const {
     if (request_ == nullptr || !request_->headers_done)
         return Fail(CURLE_FAILED_INIT);

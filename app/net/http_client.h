@@ -110,6 +110,10 @@ public:
     // header, or when it does not fit.
     bool QueryContentLength(char* buffer, std::size_t capacity) const;
 
+    // The HTTP status of the current request's answer (200 for a page
+    // served); 0 without a request or before its headers came.
+    std::int32_t StatusCode() const;
+
     // The fields of the last cracked URL. `extra_info` is the query from "?"
     // on.
     std::int32_t scheme = 0;

@@ -72,8 +72,10 @@ std::size_t ReceiveHeader(char* data, std::size_t size, std::size_t count, void*
         long code = 0;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
         const bool followed = t->follow_redirects && t->location_seen && IsFollowedRedirect(code);
-        if (code >= 200 && !followed)
+        if (code >= 200 && !followed) {
             t->headers_done = true;
+            t->status = code;
+        }
     } else {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.remove_suffix(1);

@@ -52,6 +52,8 @@ struct Transfer {
     bool added = false;
     curl_slist* headers = nullptr;
     bool follow_redirects = false;
+    // The status of the answer whose headers ended (0 before).
+    long status = 0;
 
     // The body to send: the URL-encoded text, or the multipart pieces in
     // order (their bytes live in `owned` and `files`, or in the caller's

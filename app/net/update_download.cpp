@@ -116,6 +116,16 @@ private:
         Log(line + url);
     }
 
+    // Whether the answer is the file itself (a 2xx status); otherwise logs
+    // the status the server gave.
+    bool Served(const HttpClient& client, const std::string& url) {
+        const std::int32_t status = client.StatusCode();
+        if (status >= 200 && status < 300)
+            return true;
+        Log("DownloadUpdateWorker: the server answered " + std::to_string(status) + " for " + url);
+        return false;
+    }
+
     bool List(HttpClient& client) {
         if (!plan_.refused_url.empty()) {
             Log("DownloadUpdateWorker: no plain file name in " + plan_.refused_url);
@@ -128,6 +138,11 @@ private:
                 ConnectFailed(file.url);
                 return false;
             }
+            // Mend: the client takes any status's body as the answer, so an
+            // error page (with its own Content-Length) would be listed and
+            // saved as the file; only a served file is listed.
+            if (!Served(client, file.url))
+                return false;
             listed_.push_back({&file, ContentLength(length)});
             total_ += listed_.back().size;
             // OpenUrl closes the request and the connection of the last one.
@@ -152,7 +167,7 @@ private:
         }
         platform::invalidate_path_cache();
         const std::uint64_t started = timing_.now_ms();
-        if (!client.OpenUrl(file.url.c_str())) {
+        if (!client.OpenUrl(file.url.c_str()) || !Served(client, file.url)) {
             Report(Event::Kind::kReadFailed, file.url, {});
             return false;
         }

@@ -1,5 +1,6 @@
 #include "script/host/scenario_link.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/log.h"
@@ -27,8 +28,10 @@ public:
 }  // namespace
 
 void AddScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar) {
-    if (registrar)
-        Registrars().push_back(registrar);
+    // An installation that runs again (a test's set-up, for one) adds nothing.
+    std::vector<ScriptHostExtensionRegistrar>& registrars = Registrars();
+    if (registrar && std::find(registrars.begin(), registrars.end(), registrar) == registrars.end())
+        registrars.push_back(registrar);
 }
 
 void RegisterScriptHostExtensions(lua_State* state) {

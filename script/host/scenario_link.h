@@ -19,7 +19,8 @@
 
 // Registers host extension functions in a state. Several parts may add one;
 // InitScriptEngine runs them all, in the order added, after the script
-// "_global" has been loaded. A null registrar is not added.
+// "_global" has been loaded. A null registrar, or one added before, is not
+// added.
 using ScriptHostExtensionRegistrar = void (*)(lua_State* state);
 void AddScriptHostExtensionRegistrar(ScriptHostExtensionRegistrar registrar);
 void RegisterScriptHostExtensions(lua_State* state);

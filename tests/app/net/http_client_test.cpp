@@ -183,12 +183,18 @@ TEST_F(HttpGet, SendsTheRequestLineAndHostAndNoAgent) {
 TEST_F(HttpGet, AnyStatusAnswersWithItsBody) {
     server_.Answer("/gone", "not here", 404);
     server_.Answer("/broken", "server trouble", 500);
+    server_.Answer("/here", "here");
     HttpClient client;
+    EXPECT_EQ(client.StatusCode(), 0) << "no request yet";
     ASSERT_TRUE(client.OpenUrl(Url("gone").c_str()));
+    EXPECT_EQ(client.StatusCode(), 404);
     EXPECT_EQ(ReadAnswer(client), "not here");
     ASSERT_TRUE(client.OpenUrl(Url("broken").c_str()));
+    EXPECT_EQ(client.StatusCode(), 500);
     EXPECT_EQ(ReadAnswer(client), "server trouble");
-    EXPECT_EQ(server_.RequestCount(), 2u);
+    ASSERT_TRUE(client.OpenUrl(Url("here").c_str()));
+    EXPECT_EQ(client.StatusCode(), 200);
+    EXPECT_EQ(server_.RequestCount(), 3u);
 }
 
 TEST_F(HttpGet, OnlyHttpAddressesWithTheirSchemeAreOpened) {

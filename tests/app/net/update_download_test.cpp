@@ -204,6 +204,20 @@ TEST_F(UpdateDownload, NothingToListOrAFailedListingEndsTheDialogWith3) {
     EXPECT_EQ(Last().code, 3);
 }
 
+// An error page is no file: neither listed nor saved, whatever its length.
+TEST_F(UpdateDownload, AnErrorPageIsNeitherListedNorSaved) {
+    server_.Answer("/missing.exe", "<html>not here</html>", 404);
+    AddFile("missing.exe", "missing.exe");
+    Run();
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].kind, Kind::kLog);
+    EXPECT_EQ(events_[0].text,
+              "DownloadUpdateWorker: the server answered 404 for " + Url("missing.exe"));
+    EXPECT_EQ(Last().kind, Kind::kEnd);
+    EXPECT_EQ(Last().code, 3);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "orbelle_4" / "missing.exe"));
+}
+
 TEST_F(UpdateDownload, ARefusedNameDownloadsNothing) {
     plan_.refused_url = Url("..");
     Run();

@@ -152,6 +152,25 @@ function init() end
     EXPECT_EQ(Logged(), (Lines{"first then second"}));
 }
 
+void AppendToHostValue(lua_State* state) {
+    lua_getglobal(state, "host_value");
+    lua_pushstring(state, "+");
+    lua_concat(state, 2);
+    lua_setglobal(state, "host_value");
+}
+
+TEST_F(ScriptEngineTest, ARegistrarAddedTwiceRunsOnce) {
+    AddScriptHostExtensionRegistrar(AppendToHostValue);
+    AddScriptHostExtensionRegistrar(AppendToHostValue);
+    WriteScript("_global", R"(
+host_value = "global"
+function reload() print(host_value) end
+function init() end
+)");
+    Start();
+    EXPECT_EQ(Logged(), (Lines{"global+"}));
+}
+
 TEST_F(ScriptEngineTest, HostExtensionsAreRegisteredAfterTheGlobalScript) {
     AddScriptHostExtensionRegistrar([](lua_State* state) {
         lua_pushstring(state, "extension");
