@@ -11,6 +11,9 @@
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
+#include "effect/catalogue/shared/spawn_billboards.h"
+#include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
@@ -35,6 +38,36 @@ inline constexpr TrackFunction TrackBounce = TrackDoubleHop;        // two hops
 // go into update group 2.
 inline std::uint8_t& effect_force_group2(runtime_t& runtime) {
     return runtime.spawn_scope;
+}
+
+// The spawn helpers under the names other effects call them by, with the
+// same arguments in the same order.
+inline bool SpawnSmokeTriple(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                             float size, const float* velocityOffset, double startTime,
+                             double rate) {
+    return SpawnSmokePuffTrio(runtime, position, colour, size, velocityOffset, startTime, rate);
+}
+inline bool SpawnWindOrbit(runtime_t& runtime, float radius, float azimuth, std::int32_t category,
+                           double lifetime, const float centre[3], std::uint32_t colour, float size,
+                           float endSize) {
+    return SpawnWindSwirl(runtime, radius, azimuth, category, lifetime, centre, colour, size,
+                          endSize);
+}
+inline CBillboard* SpawnWindWhorl(runtime_t& runtime, const float position[3], float startSize,
+                                  float endSize, std::uint32_t colour, std::int32_t category,
+                                  double lifetime) {
+    return SpawnWindSpin(runtime, position, startSize, endSize, colour, category, lifetime);
+}
+inline bool SpawnGroundRing(runtime_t& runtime, const float position[3], double lifetime,
+                            float startSize, float endSize, std::uint32_t colour,
+                            std::int32_t category, std::uint8_t depth) {
+    return SpawnRingPrimitive(runtime, position, lifetime, startSize, endSize, colour, category,
+                              depth);
+}
+// The other ring of the spark pairs (SpawnSparkleRing keeps its own name).
+inline CBillboard* SpawnBallSparkRing(runtime_t& runtime, const float centre[3], float radius,
+                                      float scale) {
+    return SpawnSparkleRingDeepBlue(runtime, centre, radius, scale);
 }
 
 }  // namespace tavrin::effect

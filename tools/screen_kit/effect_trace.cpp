@@ -9,6 +9,7 @@
 
 #include "device/texture/d3d_texture.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/effect_light.h"
 #include "effect/runtime/effect_model.h"
@@ -138,9 +139,23 @@ void effect_trace_t::billboards(const tavrin::effect::runtime_t& runtime) {
             add_track(line, "colour", b->colour_track);
             add_track(line, "alpha", b->alpha_track);
             add_track(line, "uv", b->uv_track);
+            if (const auto* p = dynamic_cast<const tavrin::effect::CPrimitive*>(b)) {
+                line.vector("axis", {p->axis[0], p->axis[1], p->axis[2]})
+                    .integer("mode", p->mode)
+                    .integer("face_camera", p->face_camera);
+            }
             out_.add(line);
         }
     }
+}
+
+void effect_trace_t::random_words(const tavrin::effect::runtime_t& runtime) {
+    out_.add(trace_line_t("random")
+                 .integer("step", step())
+                 .integer("x", runtime.random[0])
+                 .integer("y", runtime.random[1])
+                 .integer("z", runtime.random[2])
+                 .integer("w", runtime.random[3]));
 }
 
 void effect_trace_t::models(const tavrin::effect::runtime_t& runtime) {

@@ -22,7 +22,8 @@
 // The base record's fields carry "base_", the current record's none; each
 // of the seven tracks (position, size, pivot, rotation, colour, alpha, uv)
 // gives its function and, unless it is the default, its curve (or
-// "_phase" in hundredths) and two blocks.
+// "_phase" in hundredths) and two blocks. A world quad (CPrimitive and its
+// kinds) adds its axis, orientation mode and face-camera byte last.
 //
 // One "model" line per registered procedural model in slot order, with
 // the base record ("base_"), the current values, the flags, the texture and
@@ -38,6 +39,11 @@
 // (-1 for none), its fade level and its range.
 //
 //   light step=3 index=1 level=0.25 range=2.4674
+//
+// One "random" line gives the four words of the presentation's random
+// state, so that a draw taken more or less, or in another order, shows:
+//
+//   random step=60 x=2061 y=6175 z=4 w=8
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +81,8 @@ public:
     void billboards(const tavrin::effect::runtime_t& runtime);
     // The lines of every registered procedural model.
     void models(const tavrin::effect::runtime_t& runtime);
+    // The line of the presentation's random state words.
+    void random_words(const tavrin::effect::runtime_t& runtime);
     // The lines of every live light effect.
     void lights(const tavrin::effect::runtime_t& runtime);
     // A listener for runtime_t::se_listener that writes the "se" lines.
