@@ -18,6 +18,7 @@
 #include "field/map/xfile_extend.h"
 #include "field/render/field_effects.h"
 #include "field/render/field_material_draw.h"
+#include "field/render/field_scene.h"
 
 namespace tavrin::field {
 
@@ -60,8 +61,18 @@ public:
         if (gfx::Device* device = D3D_CurrentDevice())
             apply_environment(environment, *device);
     }
-    // The field scene's rendering comes with the field renderer.
-    void render_scene(const SFieldEnvironment&, const RECT&, ::CFieldMap&) override {}
+    void render_scene(const SFieldEnvironment& environment, const RECT& rectangle,
+                      ::CFieldMap& map) override {
+        if (!g_D3DApplication || !owner_.settings)
+            return;
+        const ShellSettings& settings = *owner_.settings;
+        const scene_context_t context{
+            owner_.state, *g_D3DApplication, GetReadKindTable(),
+            scene_settings_t{settings.ReflectLevel, settings.BumpEnable != 0,
+                             settings.ShadowEnable != 0, settings.GlareEnable != 0},
+            owner_.device_caps ? owner_.device_caps() : field_device_caps_t{}};
+        RenderFieldScene(context, &environment, nullptr, &rectangle, &map);
+    }
 
 private:
     owner_t& owner_;
@@ -100,6 +111,8 @@ HRESULT prepare_field_subset(CModel* model, D3DFrame*, D3DMesh* mesh, D3DSubsetR
 
 void install_field() {
     owner_t& owner = program_field();
+    owner.settings = &Settings;
+    owner.device_caps = &program_device_caps;
     static program_field_port_t port(owner);
     owner.state.draw_hook = &port.stage;
     InstallPort<core::field_port_t>(&port);

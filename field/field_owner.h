@@ -6,6 +6,9 @@
 
 #include "core/field_port.h"
 #include "field/map/field_map.h"
+#include "field/map/field_material.h"
+
+struct ShellSettings;
 
 namespace tavrin::field {
 
@@ -18,6 +21,12 @@ struct owner_t {
     // What every field map shares: the list of live maps, the renderer's
     // features, passes and targets, and the water plane.
     field_state_t state;
+    // The user's settings the field's scene reads ("ReflectLevel",
+    // "BumpEnable", "ShadowEnable", "GlareEnable") and what the device
+    // offers its materials (the shader tests, a stencil); filled by the
+    // install file. Without settings the scene draws nothing.
+    const ShellSettings* settings = nullptr;
+    field_device_caps_t (*device_caps)() = nullptr;
 };
 
 }  // namespace tavrin::field

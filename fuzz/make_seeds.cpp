@@ -35,7 +35,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/state/saved_logic.h"
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/stratum_desc.h"
 #include "device/collision_fixtures.h"
 #include "device/model/x_file.h"
 #include "device/model/x_file_writer.h"

@@ -1,4 +1,4 @@
-// The saved layout description of a battle floor (battle/state/stratum_desc.h):
+// The saved layout description of a battle floor (battle/state/data/stratum_desc.h):
 // read from a document, written again, and read back to the same values.
 //
 // Input: one value-format document, the saved object.
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/stratum_desc.h"
 #include "fuzz/fuzz_support.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"

@@ -22,7 +22,7 @@
 #include "battle/rules/save/battle_save.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"

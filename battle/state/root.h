@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/shell_hooks.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 
 namespace tavrin::battle {

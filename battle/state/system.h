@@ -1,14 +1,14 @@
 #pragma once
 
-// The mode object of one dungeon battle and, until the rest moves into its
-// state (state_t, battle/state/data/state.h, owned here and handed out by
-// state()), the battle's data. It owns the floor record, every
-// unit by serial (`units`), the floor objects (`lowers`), the party chain,
-// the floor settings, the battle's random streams and the presentation
-// facade through which the rules record what the screen must show. One
-// system exists at a time, owned as the core of the "Battle" process body;
-// rules take it by reference, units and floor objects keep a plain pointer
-// to it (it outlives them).
+// The mode object of one dungeon battle: the "Battle" process body with its
+// core bases, made on the battle's state (state_t,
+// battle/state/data/state.h), which it derives from and hands out through
+// state(). Beside the state it owns the presentation facade through which
+// the rules record what the screen must show, the presentation's
+// generators and its tokens. One system exists at a time, owned as the
+// core of the "Battle" process body; rules take it (or its state) by
+// reference, units and floor objects keep a plain pointer to it (it
+// outlives them).
 //
 // Construction (make_system, battle/rules/party/system_life.cpp) and destruction
 // (battle/rules/unit/system_slots.cpp) follow a fixed order; the party chain and
@@ -16,9 +16,6 @@
 // companion walks in roster.cpp, the offset floor records in
 // battle/state/floor_options.cpp. Operations declared here without a body are
 // written by their first callers.
-//
-// Object serials: 0x20000000 | (counter & 0xFFFFFF) from `serial_counter`,
-// which starts at 1 and numbers units and floor objects alike (take_serial).
 //
 // User-interface thread only.
 
@@ -38,11 +35,11 @@
 
 #include "base/math/horizontal.h"
 #include "base/math/random.h"
-#include "battle/state/chain_key.h"
+#include "battle/state/data/chain_key.h"
+#include "battle/state/data/distributer.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/data/seed_block.h"
 #include "battle/state/data/state.h"
-#include "battle/state/distributer.h"
-#include "battle/state/floor_settings.h"
 #include "battle/state/visitor_ref.h"
 #include "core/core.h"
 #include "core/scene.h"
@@ -175,95 +172,6 @@ struct race_pick_t {
     const info::unitinf_t* record = nullptr;
 };
 
-// The floor record: four 32-bit words (battle/rules/unit's floor code fills it).
-using stratum_record_t = std::array<std::int32_t, 4>;
-
-// The current floor's identity: floor loading fills it, the dungeon mode is
-// set when the system is made.
-struct floor_state_t {
-    // Integer variable 6: the floor number in the low 16 bits, the floor
-    // kind in byte 2.
-    std::int32_t entry_word = 0;
-    // Integer variable 7, the floor's serial.
-    std::int32_t floor_id = 0;
-    // Integer variable 18.
-    std::int32_t value_18 = 0;
-    // 1 for the stages 0x25100008 and 0x25100009, 3 for 0x2510000A, else 0.
-    std::int32_t dungeon_mode = 0;
-    // The floor's record; null without one.
-    const info::floorinf_t* record = nullptr;
-    // The layout's size.
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
-
-// A use that another unit's act triggers, queued for the turn driver.
-struct reaction_t {
-    std::weak_ptr<unit::unit_t> user;
-    std::weak_ptr<unit::unit_t> target;
-    std::int32_t partner_id = 0;
-    const info::skillinf_t* skill = nullptr;
-    std::int32_t announce_key = 0;
-    std::uint32_t use_flags = 0;
-    // A follow-up that is still to run.
-    bool live = true;
-};
-
-// A skill queued to run after the act that queued it (effect kind 86):
-// the skill's row and whether the queue was empty when it was pushed.
-struct queued_skill_t {
-    const info::skillinf_t* skill = nullptr;
-    bool first = false;
-};
-
-// One entry of the hand-over heap (effect kind 84): {skill row, 0, -1,
-// priority, 0}.
-struct handover_entry_t {
-    const info::skillinf_t* skill = nullptr;
-    std::int32_t value = 0;
-    std::int32_t unit = -1;
-    std::int32_t priority = 0;
-    std::uint8_t flag = 0;
-};
-
-// The hand-over heap: a binary heap over `entries` by priority; the top is
-// the highest priority, or the lowest while `lowest_first` is set (the
-// heap's own comparison flag).
-struct handover_heap_t {
-    std::vector<handover_entry_t> entries;
-    bool lowest_first = false;
-
-    void push(const handover_entry_t& entry) {
-        entries.push_back(entry);
-        const bool lowest = lowest_first;
-        std::push_heap(entries.begin(), entries.end(),
-                       [lowest](const handover_entry_t& a, const handover_entry_t& b) {
-                           return lowest ? a.priority > b.priority : a.priority < b.priority;
-                       });
-    }
-    const handover_entry_t& top() const { return entries.front(); }
-};
-
-// A unit's place in the formation: {rank, flag}.
-struct formation_entry_t {
-    std::int32_t rank = 0;
-    bool flag = false;
-
-    friend bool operator==(const formation_entry_t&, const formation_entry_t&) = default;
-};
-
-// The cached pair of the player's passive kinds 152 and 153.
-struct player_passive_flags_t {
-    bool kind152 = false;
-    bool kind153 = false;
-};
-
-// A cached offset floor record (computed on first use).
-struct floor_option_t {
-    const info::floorinf_t* record = nullptr;
-    bool filled = false;
-};
-
 // What a battle system is made with: its root, the game data's side and
 // what the core, the facade and the fast-forward need.
 struct system_setup_t {
@@ -290,17 +198,13 @@ struct system_setup_t {
     const std::int32_t* exclamation = nullptr;
 };
 
-class system_t : public core::stepping::core_t, public core::has_3d_t, public core::has_adv_t {
+// The state is the last base: it is made after the core's parts and goes
+// before them, after the system's own members.
+class system_t : public core::stepping::core_t,
+                 public core::has_3d_t,
+                 public core::has_adv_t,
+                 public state_t {
 public:
-    class race_distributer_t : public hitcheck_distributer_t<gameid::RACE_ID> {
-    public:
-        using hitcheck_distributer_t<gameid::RACE_ID>::hitcheck_distributer_t;
-    };
-
-    using unit_ptr = std::shared_ptr<unit::unit_t>;
-    using unit_map_t = std::map<gameid::UNIT_ID, unit_ptr>;
-    using valet_ptr = std::shared_ptr<unit::valet_unit_t>;
-
     // `self` is the shared pointer make_system builds; `init_flag` is false
     // for a battle made by the restore.
     system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup, bool init_flag,
@@ -329,16 +233,6 @@ public:
     void defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add);
     // The live units of the set in queueing order; the set is left empty.
     std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
-
-    // ---- Serials
-
-    // serial_of(counter), then the counter advances; a serial still held by
-    // a unit or a floor object is passed over, so a wrapped counter never
-    // hands out a live serial.
-    std::uint32_t take_serial(std::uint32_t& counter) const;
-    std::uint32_t take_serial() const { return take_serial(*serial_counter); }
-    // Whether a unit or a floor object holds `serial`.
-    bool serial_in_use(std::uint32_t serial) const;
 
     // ---- Registry (battle/rules/party/registry.cpp)
 
@@ -444,8 +338,6 @@ public:
     bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
     // The floor state's record; null without one.
     const info::floorinf_t* floor_record() const;
-    // Clears the four offset floor records.
-    void reset_floor_values() { clear_floor_options(); }
 
     // ---- The saved battle (battle/rules/save).
 
@@ -556,7 +448,6 @@ public:
                                   const std::shared_ptr<void>& hold);
     // The stop units' first footprint cells, sorted; built on demand.
     const std::vector<std::int32_t>& stop_unit_cell_list();
-    bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
     floor_exit_t floor_exit_result(const floor_exit_t& result);
     floor_exit_t default_floor_exit_result();
 
@@ -656,25 +547,9 @@ public:
     // `rooms` is set; the other selections have no caller yet and are
     // refused with a log line (nothing selected). Empty without a floor.
     std::vector<std::int32_t> list_floor_cells(bool a, bool b, bool c, bool rooms, bool e);
-    const std::vector<std::int32_t>& kind1015_cells();
 
-    // ---- Offset floor records: computed on first use, cleared at every
-    // floor start and by the restore. Each is the floor a number of floors
-    // away from the current one, by the difficulty record's offset for the
-    // current stage (battle/state/floor_options.cpp).
-
-    void clear_floor_options();
-    // Offset 0: the current floor's record. Otherwise the floor `offset`
-    // floors away within the current stage, or the nearest one towards the
-    // current floor that exists; the current floor's record when none does.
-    const info::floorinf_t* floor_record_at_offset(std::int32_t offset) const;
-    // The offset of the first of the difficulty record's six item entries
-    // whose last floor number reaches the current floor number.
-    const info::floorinf_t* item_floor_record();
-    // The offsets of the difficulty record's trap and drop columns.
-    const info::floorinf_t* trap_floor_info();
-    const info::floorinf_t* drop_floor_record();
-    // The capture column's offset (battle/rules/rewards/initial_traps.cpp).
+    // ---- Offset floor records (the others are on the state): the capture
+    // column's offset (battle/rules/rewards/initial_traps.cpp).
     const info::floorinf_t* capture_floor_info();
 
     // ---- Rewards, initial traps and items, drop rolls (battle/rules/rewards).
@@ -720,302 +595,42 @@ public:
     // family; a new family enters `families`.
     bool claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy);
 
-    // ---- Members, in declaration order.
+    // ---- The presentation's side of the battle, in the order the system
+    // makes it.
 
-    // 1. The difficulty record of "Difficulty".
-    const info::difficultyinf_t* difficulty = nullptr;
-    // 2. The seed block: on the state (seeds).
     // The presentation's generators, derived from the seed block when the
     // system is made (battle/state/data/seed_block.h).
     presentation_random_t presentation_random;
-    // 3.
-    floor_settings_t floor_settings;
-    // 4. The floor record (zeroed at first).
-    std::unique_ptr<stratum_record_t> stratum;
-    // 5. Source of object serials; starts at 1.
-    std::unique_ptr<std::uint32_t> serial_counter;
     // 6. The presentation facade; owned.
     std::unique_ptr<Interface::interface_t> interface;
-    // 7. Made by floor loading; null until then.
-    std::unique_ptr<stratum_desc_t> stratum_desc;
-    // 8. The marked units' serials; null until the restore makes them.
-    std::unique_ptr<std::set<std::int32_t>> marked_units;
-    // 9.
-    std::weak_ptr<unit::player_unit_t> player_cache;
-    // 10. Restore and unit placement.
-    std::uint8_t placement_flag = 0;
-    // 11. The party chain: the line by key, the key each serial was entered
-    // under, members by member id and by serial, and the walk depth.
-    std::map<chain_key_t, std::weak_ptr<unit::unit_t>> chain_map;
-    std::map<std::int32_t, chain_key_t> key_map;
-    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> member_map;
-    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> chain_serials;
-    std::int32_t walk_depth = 0;
-    // 12. Made on demand.
-    std::shared_ptr<unit::bogey_unit_t> bogey;
-    // 13.
-    std::unique_ptr<floor_state_t> floor_state;
-    // 14. Saved in "general".
-    std::unique_ptr<std::uint32_t> terrain_flags;
-    // 15. The screen: found through the screen port (screen()), not held.
-    // 16-18. The generators "rlocate", "rtrap", "reloc": on the state.
-    // 19. Made on first use; saved as "renemy".
-    std::unique_ptr<race_distributer_t> race_distributer;
     // 20. While it lives, new actors are queued instead of made at once.
     std::shared_ptr<std::int32_t> init_token;
     // 21. Released by the battle's start.
     std::shared_ptr<std::int32_t> start_token;
     // 22. The player presentation set-up is still due.
     bool player_setup_pending = false;
-    // 23. This battle start raised the player's MP.
-    bool mp_raised = false;
-    // 24. The screen's wait token: on the screen (main_t::wait_token).
-    // 25, 26. Built lazily.
-    std::unique_ptr<std::vector<std::int32_t>> stop_unit_cells;
-    std::unique_ptr<std::vector<std::int32_t>> kind1015_cell_cache;
-    // 27-29. Floor set-up and restore.
-    std::array<std::int32_t, 3> setup_words{};
-    std::int32_t setup_counter = -1;
-    std::uint8_t setup_flag = 0;
-    // 30, 31. Saved as "lyki" and "lyriki".
-    std::set<std::int32_t> lyki;
-    std::set<std::int32_t> lyriki;
-    // 32. Floor loading.
-    std::int32_t floor_load_word = 0;
-    // 33.
-    bool started = false;
-    bool started_flag = false;
-    // 34. The item, trap, drop and capture floor records.
-    std::array<floor_option_t, 4> floor_options{};
-    static constexpr std::size_t item_floor_option = 0;
-    static constexpr std::size_t trap_floor_option = 1;
-    static constexpr std::size_t drop_floor_option = 2;
-    static constexpr std::size_t capture_floor_option = 3;
-    // 35-37. The party bonus caches of the game-data interface.
-    std::int32_t party_bonus_level = 0;
-    std::vector<info::skill_entry_t> party_bonus_list;
-    std::int32_t party_bonus_table_level = 0;
-    data::party_bonus_table_t party_bonus_table;
-    // 38. The player's passive flags and the best level they are for.
-    std::int32_t passive_cache_key = 0;
-    player_passive_flags_t passive_cache;
-    // 39-41. Views of members 2 (on the state: seed_view), 4 and 5.
-    stratum_record_t* stratum_view = nullptr;
-    std::uint32_t* serial_view = nullptr;
-    // 42. Every unit by serial, ascending; floor objects are not in it.
-    unit_map_t units;
-    // 43. +1 per insertion, -1 wraps to 1.
-    std::int32_t units_change_counter = 0;
-    // 44. The floor objects; made with the system.
-    std::unique_ptr<lower_list_t> lowers;
     // 45. The facade every presentation call goes through: `interface`, or
     // a facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
-    // 46-49. The generators "ritem", "racqs", "rbomb" and the skill rules'
-    // generator: on the state.
-    // 50, 51. The table "turn" and the rounds due: on the state.
-    // 52. The cell index of the player's last recorded position; -1 none.
-    std::int32_t player_cell = -1;
-    // 53.
-    floor_state_t* floor_state_view = nullptr;
-    // 54. Table "general".
-    std::int32_t general_a = 0;
-    std::int32_t general_b = 0;
-    std::uint8_t general_c = 0;
-    // The mutant reservation of BTL_ReserveMutant (position 3).
-    std::int32_t general_d = 0;
-    std::uint8_t general_e = 0;
-    // 55.
-    floor_settings_t* floor_settings_view = nullptr;
-    // 56.
-    std::uint8_t flag56 = 1;
-    // 57. Read by the screen's debug keys.
-    bool init_flag = false;
-    // 58. The requested-act queue ("hi"); null until used.
-    std::unique_ptr<std::deque<std::int32_t>> pending_serials;
-    // 59. Turn driver.
-    std::array<std::int32_t, 2> driver_words{};
-    // 60. The two reaction queues, the triggered passive skills and the
-    // screen's use requests.
-    std::deque<std::unique_ptr<reaction_t>> reactions;
-    std::deque<std::unique_ptr<reaction_t>> late_reactions;
-    std::deque<std::int32_t> triggered_passives;
-    std::deque<std::int32_t> use_requests;
-    // 61. The screen's words: on the screen (main_t::words).
-    // 62. The party revision the deviltry record was found for.
-    std::int32_t deviltry_revision = 0;
-    std::shared_ptr<const info::deviltry_index_t> deviltry;
-    // 63. Kotodama drop, kotodama bonus, youkon drop, youkon bonus,
-    // capture, special capture.
-    std::array<std::uint8_t, 6> drop_switches{1, 1, 1, 1, 1, 1};
-    // 64. `save_disabled` makes the quick save skip.
-    std::uint8_t flag64 = 0;
-    bool save_disabled = false;
-    // 65. The out-of-sight and reappeared serials.
-    std::set<std::int32_t> out_of_sight;
-    std::set<std::int32_t> reappeared;
     // The exclamation node of the current sightings: a shared token that
     // the perception passes hand out with every reappearance while it
     // lives; the screen pops the exclamation up and lets it expire.
     std::weak_ptr<void> exclamation_node;
-    // The setting "BtlExclamation" (section "main"), handed to the
-    // perception passes: non-zero keeps the sighting sets and raises the
-    // exclamations. Null reads as its default, on.
-    const std::int32_t* exclamation_setting = nullptr;
-    // 66. The screen's block: on the screen (main_t::block).
-    // 67. On the state (first_enemy_turn).
-    // 68. The held act unit that the turn driver sets and clears.
-    std::weak_ptr<unit::unit_t> held_act_unit;
-    // 69. Units by id for the screen's reveal.
-    std::unordered_map<std::int32_t, std::weak_ptr<unit::unit_t>> reveal_map;
-    // 70. Units spawned with the stack bit.
-    std::vector<std::weak_ptr<unit::unit_t>> unit_stack;
     // 71, 72. The boss look's light hold; the camera-moved mark.
     std::shared_ptr<std::int32_t> light_hold;
     std::uint8_t camera_moved = 0;
     // 73. Initial stops and unit spawning; quiet NaN at first.
-    double stop_time;
-    double spawn_time;
-
-    // ---- Further state of the rules, one of each per battle.
-
-    // The formation by serial.
-    std::map<std::int32_t, formation_entry_t> formation;
-    // The crushed units' serials; made on first use.
-    std::unique_ptr<std::vector<std::int32_t>> crushed;
-    // Captures made in this battle; while the alternate-text flag is set a
-    // new companion is announced with the other text and no automatic
-    // capture happens. The capture switch is drop_switches[4].
-    std::int32_t capture_count = 0;
-    bool capture_alt_text = false;
-    // Follow-ups still to run.
-    std::deque<std::unique_ptr<reaction_t>> follow_ups;
-    // The skills queued by effect kind 86 and the hand-over heap of kind 84.
-    std::deque<queued_skill_t> queued_skills;
-    handover_heap_t handovers;
-    // The units the act in progress spawned.
-    std::vector<std::weak_ptr<unit::unit_t>> spawned;
-    // The visibility roster: the stealthy computer-controlled units in
-    // enlistment order (npc_unit_t::enlist), expired entries dropped by the
-    // readers.
-    std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
-    // The deferred-visibility set: the stealthy units whose visibility update
-    // waits until the screen is idle (the first turn), in queueing order,
-    // each at most once; the screen takes them (take_deferred_visibility)
-    // and runs their updates once it is idle.
-    std::vector<std::weak_ptr<unit::npc_unit_t>> deferred_visibility;
-    // The imitation stamp of the act in progress {turn, user's unit id}:
-    // a computer-controlled unit imitates once per stamp.
-    std::array<std::int32_t, 2> imitation_stamp{};
-
-    // The battle's root: the values the rules share and the hooks.
-    root_t* root = nullptr;
-    // The values the rules share across battles (the root's). Null only in
-    // tests that need none.
-    battle_globals_t* globals = nullptr;
-    // The floor count value: computed once per battle and kept; grade-2
-    // enemies read it for their extra skills.
-    std::int32_t floor_count = 0;
-
-    // ---- Floor loading and stage rank.
-
-    // The floor holder; made by the first layout load. Shared so that this
-    // header needs only its declaration.
-    std::shared_ptr<stratum::floor_t> floor;
-    // The race distributer's weights are refilled before the next use.
-    bool race_pending = false;
-    // The 3D side's draw mode word: 1, or 5 on a floor whose flag byte
-    // has bit 0; 0 before the first field load.
-    std::int32_t draw_mode = 0;
-    // The best threshold reached on this floor; the next threshold to
-    // watch (0 not computed, 0x7FFFFFFF none) and its rank; the current
-    // rank (-1 before any) and whether it is the last.
-    std::uint32_t rank_best_threshold = 0;
-    std::uint32_t rank_next_threshold = 0;
-    std::int32_t rank_next_index = 0;
-    std::int32_t stage_rank = -1;
-    bool last_rank_reached = false;
-    std::uint32_t rank_evaluated_turn = 0;
-    // The script's stage rank; 0 until asked.
-    std::int32_t script_rank_cache = 0;
-    // Set by the initialisation step.
-    bool initialised = false;
-    // Set by the first restore; a second one is refused.
-    bool restored = false;
-
-    // ---- The script's switches for this battle (not saved).
-
-    // The battle screen ends the battle as soon as its end is due.
-    bool finish_asap = false;
-    // 2: a win event is reserved.
-    std::int32_t win_event = 0;
-    // Hand-overs to the script in progress; the battle screen is busy while
-    // this is not 0.
-    std::uint32_t hand_over = 0;
-    // Set while the battle waits for a script process it put above itself:
-    // the battle screen stays busy until the battle's own process is on top
-    // of the process stack again, and then clears it.
-    bool wait_for_script = false;
-    // At most 1 (a battle just made): the battle counts as one the enemies
-    // still hold.
-    std::uint32_t stay = 1;
-    // Reinforcements of ordinary enemies are reserved for the turn driver.
-    bool zako_reserved = false;
-    // The longest death-motion time of the units defeated so far, seconds;
-    // NaN until the first defeat.
-    double dead_time = std::numeric_limits<double>::quiet_NaN();
-    // The serials of the units knocked out by attacks (instead of dying),
-    // in order; made on first use.
-    std::unique_ptr<std::deque<std::uint32_t>> knock_out_list;
-
-    // ---- Defeats.
-
-    // The serials of the hostile units on the floor (units whose `hostile`
-    // byte has bit 0x02); a defeated one leaves it at once.
-    std::set<std::int32_t> hostile_register;
-    // Set when a unit of the enemies' side was defeated this battle.
-    bool kill_flag = false;
-    // The id groups (unit id / 10 x 10) whose last unit fell.
-    std::set<std::int32_t> kill_set;
-    // The reward object of the floor while one lives; cleared by its
-    // defeat.
-    std::weak_ptr<unit::unit_t> reward_object;
-    // Run once by whoever reports the player's defeat; empty when none.
-    std::function<void()> pending_defeat;
+    double stop_time = std::numeric_limits<double>::quiet_NaN();
+    double spawn_time = std::numeric_limits<double>::quiet_NaN();
     // The presentation object an act left lingering for the next act to
     // release; empty when none.
     std::shared_ptr<void> lingering_object;
-    // The unit whose act may be repeated by the last-actor command; empty
-    // when none.
-    std::weak_ptr<unit::unit_t> last_actor;
 
-    // ---- The turn driver.
-
-    // The unit in a hug with the player (set by the hug condition); acts
-    // first among the companions' round as group 0. Null when none.
-    std::shared_ptr<unit::unit_t> hug_slot;
-    // The driver considers reinforcements only while set.
-    bool reinforcements_enabled = true;
-
-    // The battle's data apart from the mode (battle/state/data/state.h).
-    state_t& state() { return state_; }
-    const state_t& state() const { return state_; }
-
-    // The game data's side (null in a bare battle) and the root's hooks
-    // (null without a root).
-    game_link_t* game() const { return game_; }
-    // Hands a bare battle the game data's side (for code that needs only
-    // the containers and the player's records).
-    void attach_game(game_link_t* game) { game_ = game; }
-    battle_hooks_t* hooks() const { return hooks_; }
     // The setting "BtlSkipEnable" (section "main"); clear without one.
     bool skip_enabled() const { return skip_enable_ != nullptr && *skip_enable_ != 0; }
 
 private:
-    state_t state_;
-    game_link_t* game_ = nullptr;
     const std::int32_t* skip_enable_ = nullptr;
-    battle_hooks_t* hooks_ = nullptr;
 };
 
 // Makes the system by pre-shared creation: the constructor sees its own

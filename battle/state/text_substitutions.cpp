@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/clock.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace tavrin::battle {
 

@@ -12,6 +12,7 @@
 #include "platform/local_memory.h"
 
 std::int32_t D3D_TextureSizeDivisor = 1;
+float D3D_TextureScale = 1.0f;
 std::int32_t D3D_TextureMipLevels = 1;
 // On by default with at least 1 GiB of physical memory.
 bool D3D_EnableImageCache = GetMemoryStatus() >= (std::uint64_t{1} << 30);

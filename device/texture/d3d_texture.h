@@ -39,6 +39,9 @@ class Texture;
 // Divisor of file textures' sizes (integer division), at least 1; effect code
 // sets it around a load and back to 1.
 extern std::int32_t D3D_TextureSizeDivisor;
+// The texture scale setting: 1 by default; the field's render targets take
+// max(1, int(scale^2)) as their size divisor.
+extern float D3D_TextureScale;
 // Mip levels of file textures: 1 at start, 0 for a full chain; callers set it
 // around their loads and restore it.
 extern std::int32_t D3D_TextureMipLevels;

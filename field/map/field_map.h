@@ -94,6 +94,9 @@ struct field_state_t {
     // material textures loaded while drawing take too. Kept by reset().
     bool bump_enable = true;
     std::int32_t texture_divisor = 1;
+    // The base size the renderer's targets were last made for (0: none
+    // yet); a change makes the shadow map anew.
+    std::uint32_t base_size = 0;
     // The water surface of the loaded files: its top and bottom points at
     // the middle of the water, its unit normal, and the plane through the
     // bottom point with that normal.

@@ -2,9 +2,12 @@
 // it (an open room of a given size, or the floor the generator makes from
 // four seed words), with its models loaded on the recording device, and
 // what the build chose: the variants the stage offers, and with --print
-// each cell's tile, the border band, the water copies and the result.
+// each cell's tile, the border band, the water copies and the result. With
+// --shot the models load on a drawing device instead and the field's scene
+// is rendered headless and written as a picture.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
@@ -12,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/settings.h"
 #include "base/files/file_kinds.h"
 #include "base/math/random.h"
 #include "command.h"
@@ -19,18 +23,24 @@
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/gfx/d3d_scene.h"
+#include "device/gfx/gfx.h"
 #include "device/gfx/recording.h"
 #include "device/model/d3d_object.h"
+#include "device/model/model_instance.h"
 #include "field/field_install.h"
 #include "field/field_owner.h"
 #include "field/floor/create_rogue_map.h"
 #include "field/floor/floor.h"
 #include "field/floor/layout_tables.h"
+#include "field/map/field_environment.h"
 #include "field/map/field_map.h"
+#include "field/render/field_scene.h"
 #include "field/stage/stage_load.h"
 #include "tools/gametool/field_verbs.h"
 #include "tools/gametool/game_files.h"
 #include "tools/screen_kit/seed_words.h"
+#include "tools/screen_kit/shot.h"
 
 namespace gametool {
 // Named, as the tool's files share one translation unit in batches.
@@ -151,21 +161,26 @@ void print_water(const stage_report_t& report, std::ostream& out) {
     out << "water: " << across << " x " << down << " copies, " << loaded << " loaded\n";
 }
 
-// The recording device and the field of the program for one build.
+// The device (recording, or drawing for a shot) and the field of the
+// program for one build.
 class viewer_t {
 public:
-    viewer_t() {
-        gfx::UseEntryPoints(&recorder_);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 1280;
-        p.BackBufferHeight = 720;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = 1;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ready_ = D3D_CreateDirect3D(false) && SUCCEEDED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL));
+    explicit viewer_t(bool drawing) {
+        if (drawing) {
+            ready_ = screen_kit::open_drawing_device(1280, 720, false, true);
+        } else {
+            gfx::UseEntryPoints(&recorder_);
+            D3DPRESENT_PARAMETERS p{};
+            p.BackBufferWidth = 1280;
+            p.BackBufferHeight = 720;
+            p.BackBufferFormat = D3DFMT_X8R8G8B8;
+            p.BackBufferCount = 1;
+            p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+            p.Windowed = 1;
+            p.EnableAutoDepthStencil = 1;
+            p.AutoDepthStencilFormat = D3DFMT_D24S8;
+            ready_ = D3D_CreateDirect3D(false) && SUCCEEDED(D3DApp::SetDevice(&p, D3DDEVTYPE_HAL));
+        }
         tavrin::field::install_field();
     }
     ~viewer_t() {
@@ -192,6 +207,63 @@ public:
 
     std::size_t models() const { return models_.size(); }
 
+    // The stage's environment with its camera over the middle of the floor
+    // of `width` x `height` cells, far enough off that the whole floor
+    // shows (the fog moved with it), as the scene applies it; then one
+    // field scene into the back buffer, written to `path`. The camera on
+    // `out`. False with the reason.
+    bool shoot(std::int32_t width, std::int32_t height, const std::string& path, std::ostream& out,
+               std::string& why) {
+        SFieldEnvironment environment = scene_.loaded;
+        SFieldCamera& camera = environment.camera;
+        // Half the floor's diagonal, with a tenth to spare for the perspective.
+        const float reach =
+            std::hypot(static_cast<float>(width), static_cast<float>(height)) * 5.0f * 0.5f * 1.1f;
+        const float half_fov = std::max(environment.projection.fov, 0.01f) * 0.5f;
+        if (environment.fog_reference == 0.0f)
+            environment.fog_reference = camera.distance;
+        camera.target_x = 0.0f;
+        camera.target_y = 0.0f;
+        camera.target_z = 0.0f;
+        camera.distance = std::max(camera.distance, reach / std::tan(half_fov));
+        RandomState128 random = kDefaultSeed;
+        environment.ApplyView(random);
+        const SFieldPerspective& p = environment.projection;
+        D3D_SetProjection(p.fov, p.aspect, p.near_z, p.far_z);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        D3D_SetTransform(D3DTS_WORLD, &identity);
+        const D3DVIEWPORT9 viewport{0, 0, 1280, 720, 0.0f, 1.0f};
+        D3D_SetViewport(&viewport);
+        D3D_UpdateSceneMatrices();
+        gfx::Device* device = g_D3DApplication->device;
+        tavrin::field::apply_environment(environment, *device);
+        CModel::AdvanceAll(0.0, nullptr);
+
+        tavrin::field::owner_t& owner = tavrin::field::program_field();
+        const ShellSettings& settings = owner.settings ? *owner.settings : ShellSettings{};
+        const tavrin::field::scene_context_t context{
+            owner.state, *g_D3DApplication, GetReadKindTable(),
+            tavrin::field::scene_settings_t{settings.ReflectLevel, settings.BumpEnable != 0,
+                                            settings.ShadowEnable != 0, settings.GlareEnable != 0},
+            owner.device_caps ? owner.device_caps() : tavrin::field::field_device_caps_t{}};
+        const RECT whole{0, 0, 1280, 720};
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                      0xFF000000u, 1.0f, 0);
+        device->BeginScene();
+        tavrin::field::RenderFieldScene(context, &environment, nullptr, &whole, map_.get());
+        device->EndScene();
+        screen_kit::shot_t shot;
+        if (!screen_kit::read_shot(shot, why) || !screen_kit::write_shot(path, shot, why))
+            return false;
+        const D3DApplication& app = *g_D3DApplication;
+        out << "camera: eye " << app.eye.x << " " << app.eye.y << " " << app.eye.z << ", look-at "
+            << app.look_at.x << " " << app.look_at.y << " " << app.look_at.z << ", fov " << p.fov
+            << ", aspect " << p.aspect << ", near " << p.near_z << ", far " << p.far_z << "\n";
+        out << "wrote " << path << " (" << shot.width << "x" << shot.height << ")\n";
+        return true;
+    }
+
 private:
     gfx::RecordingBackend recorder_;
     bool ready_ = false;
@@ -202,9 +274,10 @@ private:
 
 int view(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     parsed_arguments parsed;
-    if (!parse_arguments(
-            args, {"--open", "--floor-seed", "--stage", "--seed", "--version", "--program-folder"},
-            kCommand, parsed, err, {"--print"}))
+    if (!parse_arguments(args,
+                         {"--open", "--floor-seed", "--stage", "--seed", "--version",
+                          "--program-folder", "--shot"},
+                         kCommand, parsed, err, {"--print"}))
         return 2;
     const bool open = parsed.options.contains("--open");
     const bool generated = parsed.options.contains("--floor-seed");
@@ -240,7 +313,8 @@ int view(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return 1;
     }
     tavrin::stratum::implement_t& implement = *floor.implementation();
-    viewer_t viewer;
+    const bool shooting = parsed.options.contains("--shot");
+    viewer_t viewer(shooting);
     if (!viewer.ready()) {
         err << kCommand << ": no device\n";
         return 1;
@@ -269,6 +343,14 @@ int view(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         print_water(report, out);
     }
     out << "result: " << (result ? "true" : "false") << ", " << viewer.models() << " models\n";
+    if (shooting) {
+        std::string why;
+        if (!viewer.shoot(implement.width(), implement.height(), parsed.option("--shot"), out,
+                          why)) {
+            err << kCommand << ": " << parsed.option("--shot") << ": " << why << "\n";
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -278,14 +360,16 @@ const verb_t& field_view_verb() {
     static const verb_t verb{
         "view",
         "--open WxH | --floor-seed A,B,C,D --stage FOLDER\\FILE [--seed A,B,C,D] [--version N] "
-        "[--print] [--program-folder DIR]",
+        "[--print] [--shot OUT.png] [--program-folder DIR]",
         "build the stage FOLDER\\FILE (mesh\\map\\ of DIR's files) on the open room of W x H "
         "cells or on the floor the generator makes from four seed words, as a battle does, "
         "its models loaded on the recording device; the stage's seed is --seed, else the "
         "floor's seed words, else 1,2,3,4, its version 2 unless given. Prints the variants "
         "the stage offers and the result, with --print each cell's tiles (NNx, bgNNx for "
         "passages, ! for a model that did not load), the border band row by row and the "
-        "water copies",
+        "water copies; with --shot the models load on a drawing device and the field's "
+        "scene (1280x720) is rendered headless into OUT.png, the stage's camera over the "
+        "middle of the floor, far enough off to show all of it, and the camera printed",
         field_view::view};
     return verb;
 }

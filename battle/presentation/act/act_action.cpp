@@ -7,7 +7,7 @@
 #include "battle/presentation/interface/warp_record.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 

@@ -9,7 +9,7 @@
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/waits.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "core/driver.h"
 
 namespace tavrin::battle::act {

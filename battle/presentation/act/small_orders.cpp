@@ -3,7 +3,7 @@
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "core/driver.h"
 
 namespace tavrin::battle::act {

@@ -2,7 +2,7 @@
 
 #include "battle/presentation/interface/actor_callbacks.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "core/driver.h"
 
 namespace tavrin::battle::act {

@@ -14,8 +14,8 @@
 #include "battle/presentation/motion/perform.h"
 #include "battle/presentation/motion/sequences.h"
 #include "battle/presentation/perform/perform_local.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/data/seed_block.h"
-#include "battle/state/globals.h"
 #include "battle/state/system.h"
 #include "tlib/unit_record.h"
 

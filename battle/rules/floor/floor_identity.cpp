@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "battle/rules/floor/floor_loading.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"

@@ -7,8 +7,8 @@
 
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/floor/script_hooks.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "gamedata/tables/bttext.h"
@@ -53,14 +53,14 @@ std::int32_t rank_of(double value) {
 
 void system_t::evaluate_stage_rank(bool silent) {
     // 1.
-    rank_evaluated_turn = state_.turn_ex;
+    rank_evaluated_turn = state().turn_ex;
     // 2.
     if (rest_floor(*this)) {
         return;
     }
     // 3.
     const std::int32_t n = rank_count();
-    const std::uint32_t t = state_.turn_ex - state_.turn_tw;
+    const std::uint32_t t = state().turn_ex - state().turn_tw;
     // 4.
     if (rank_next_threshold == 0) {
         rank_next_threshold = no_threshold;
@@ -110,7 +110,7 @@ std::int32_t system_t::script_stage_rank() {
     }
     script_rank_cache = 1;
     const info::floorinf_t* record = floor_record();
-    lua_State* state = game_ != nullptr ? game_->lua_state() : nullptr;
+    lua_State* state = game() != nullptr ? game()->lua_state() : nullptr;
     const script_result_t result =
         get_stage_rank(state, record != nullptr ? record->stage_id() : 0);
     if (const std::optional<double> value = result.first_number()) {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/hooks.h"
-#include "battle/state/stratum_desc.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
 #include "field/floor/floor.h"
@@ -43,7 +43,7 @@ bool system_t::load_raw_stratum(std::int32_t mode, std::int32_t layout_id, const
         .type = stratum_desc_t::by_rank, .version = ver, .rank = layout_id, .name = name});
     // 3.
     stratum::layout_size_t size;
-    if (!floor_holder(*this).load_layout(state_.seeds, &draw_container(), &advancers(), mode,
+    if (!floor_holder(*this).load_layout(state().seeds, &draw_container(), &advancers(), mode,
                                          static_cast<std::uint32_t>(layout_id), &size)) {
         return false;
     }
@@ -64,7 +64,7 @@ bool system_t::load_arena(std::int32_t x, std::int32_t z, const std::string& nam
                                                         .name = name});
     // 3.
     const bool built = floor_holder(*this).build(
-        state_.seeds, &draw_container(), &advancers(),
+        state().seeds, &draw_container(), &advancers(),
         [x, z](ROGUE::CRogueMap& map) { stratum::make_open_room(map, x, z); });
     // 4.
     return built && load_floor_field(name, ver, restore);
@@ -74,10 +74,10 @@ bool system_t::load_floor_field(const std::string& name, std::int32_t ver, bool 
     // 1. The field-work callback: the stage loader fills the field.
     const auto loader = [this, name, ver,
                          restore](const core::has_3d_t::implement_t::load_t& work) -> bool {
-        if (hooks_ == nullptr || !hooks_->load_stage) {
+        if (hooks() == nullptr || !hooks()->load_stage) {
             return false;
         }
-        return hooks_->load_stage(*this, stage_request_t{work, state_.seeds, ver, name, restore});
+        return hooks()->load_stage(*this, stage_request_t{work, state().seeds, ver, name, restore});
     };
     // 2. A failed stage leaves the field as the loader left it; the battle
     // goes on without the missing models (the loader has logged them).

@@ -19,7 +19,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/dungeon_record.h"

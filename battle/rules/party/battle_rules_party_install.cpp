@@ -10,7 +10,7 @@
 #include "base/ports.h"
 #include "battle/rules/party/battle_body.h"
 #include "battle/rules/party/life_cycle.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/root.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"

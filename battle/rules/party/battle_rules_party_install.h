@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the battle system meets the program's process-wide state: the game
-// data's side of a battle (battle/state/game_link.h) on the saved game state, the
+// data's side of a battle (battle/state/data/game_link.h) on the saved game state, the
 // battle's root for the program, and the program's battle body (the holder
 // "Battle" of the process stack), whose core is the current battle system.
 

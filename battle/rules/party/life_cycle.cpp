@@ -15,7 +15,7 @@
 #include "base/log.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/party/battle_body.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"

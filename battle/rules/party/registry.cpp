@@ -2,7 +2,7 @@
 // by member id.
 
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle {
@@ -31,7 +31,7 @@ std::uint32_t system_t::player_serial() {
 }
 
 const player_passive_flags_t& system_t::player_passive_flags() {
-    const std::int32_t best_level = game_->player_best_level();
+    const std::int32_t best_level = game()->player_best_level();
     if (best_level == passive_cache_key) {
         return passive_cache;
     }

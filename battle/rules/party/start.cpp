@@ -12,8 +12,8 @@
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/party/battle_rules_party_install.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
@@ -62,7 +62,7 @@ void system_t::start() {
         // 6.
         auto caption = std::make_shared<std::int32_t>(0);
         const std::u16string name =
-            floor_name(game_ != nullptr ? game_->int_value(data::floor_id_var) : 0);
+            floor_name(game() != nullptr ? game()->int_value(data::floor_id_var) : 0);
         const auto container = facade->container();
         container->push(
             facade->set_caption(Interface::interface_t::text_t(name.c_str()), caption, false));
@@ -74,7 +74,7 @@ void system_t::start() {
             container->push(Interface::make_anacoustic_callback(facade->state(), true));
         }
         container->push(
-            facade->radar_mode(game_ != nullptr ? game_->int_value(radar_mode_var) : 0));
+            facade->radar_mode(game() != nullptr ? game()->int_value(radar_mode_var) : 0));
         std::weak_ptr<unit::player_unit_t> watched = player;
         facade->wait_drive([this, watched] {
             if (screen_port_t* port = installed_screen_port();
@@ -101,9 +101,9 @@ void system_t::initialized() {
     const std::shared_ptr<unit::player_unit_t> player = get_player();
     if (player != nullptr && facade != nullptr) {
         facade->container()->push(Interface::make_follow_callback(facade->state(), player->serial));
-        if (game_ != nullptr) {
+        if (game() != nullptr) {
             facade->container()->push(
-                facade->radar_floor_start((game_->dungeon().floor_start_flags & 0x01u) != 0));
+                facade->radar_floor_start((game()->dungeon().floor_start_flags & 0x01u) != 0));
         }
     }
     // 3.
@@ -112,8 +112,8 @@ void system_t::initialized() {
     }
     const std::int32_t cell =
         player != nullptr ? stratum::cell_index(player->area().x0, player->area().y0) : -1;
-    if (hooks_ != nullptr && hooks_->floor_start) {
-        hooks_->floor_start(*this, cell);
+    if (hooks() != nullptr && hooks()->floor_start) {
+        hooks()->floor_start(*this, cell);
     }
     if (facade != nullptr && !main_container_idle(*facade)) {
         advancer::state_t step;

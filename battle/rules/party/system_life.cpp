@@ -8,11 +8,11 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/data/seed_block.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/hooks.h"
 #include "battle/state/root.h"
-#include "battle/state/stratum_desc.h"
 #include "battle/state/system.h"
 #include "core/pre_shared.h"
 #include "device/texture/graphic_scene.h"
@@ -67,26 +67,20 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
                              static_cast<core::has_adv_t*>(this)),
       core::has_3d_t(),
       core::has_adv_t(setup.script_host),
-      // 4-6.
-      difficulty(setup.game->difficulty()),
-      floor_settings((difficulty->rule_flags() & 0x01) != 0),
-      // 7.
-      stratum(std::make_unique<stratum_record_t>()),
-      serial_counter(std::make_unique<std::uint32_t>(1u)),
-      stop_time(std::numeric_limits<double>::quiet_NaN()),
-      spawn_time(std::numeric_limits<double>::quiet_NaN()),
-      root(setup.root),
-      globals(setup.root != nullptr ? &setup.root->globals : nullptr),
-      game_(setup.game),
-      skip_enable_(setup.skip_enable),
-      hooks_(setup.root != nullptr ? &setup.root->hooks : nullptr) {
+      // 4-7 (the difficulty record, the floor settings, the floor record
+      // and the serials): the state.
+      state_t(setup.game->difficulty()),
+      skip_enable_(setup.skip_enable) {
+    attach_root(setup.root, setup.root != nullptr ? &setup.root->globals : nullptr,
+                setup.root != nullptr ? &setup.root->hooks : nullptr);
+    attach_game(setup.game);
     // 4 (the seed block, on the state), before anything touches the game.
-    state_.seeds = derive_seed_block(int_values_of(*setup.game));
+    seeds = derive_seed_block(int_values_of(*setup.game));
     has_adv_t::core = this;
     exclamation_setting = setup.exclamation;
     choose_default_script();
     host_of(setup).collect_garbage();
-    game_->set_int_value(settings_counter_var, 0);
+    game()->set_int_value(settings_counter_var, 0);
 
     // 8. The facade over the attached scene.
     has_3d_t::attach(*this);
@@ -105,30 +99,25 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     // 11. The remaining members in declaration order.
     player_setup_pending = !init_flag_in;
     mp_raised = mp_raised_in;
-    state_.placement_generator = derive_generator(state_.seeds, placement_recipe);
-    state_.trap_generator = derive_generator(state_.seeds, trap_recipe);
-    state_.relocation_generator = derive_generator(state_.seeds, relocation_recipe);
+    placement_generator = derive_generator(seeds, placement_recipe);
+    trap_generator = derive_generator(seeds, trap_recipe);
+    relocation_generator = derive_generator(seeds, relocation_recipe);
     floor_state = std::make_unique<floor_state_t>();
-    floor_state->dungeon_mode = dungeon_mode(*game_);
+    floor_state->dungeon_mode = dungeon_mode(*game());
     terrain_flags = std::make_unique<std::uint32_t>(0u);
     init_token = std::make_shared<std::int32_t>(0);
     start_token = std::make_shared<std::int32_t>(0);
-    state_.seed_view = &state_.seeds;
-    stratum_view = stratum.get();
-    serial_view = serial_counter.get();
     lowers = std::make_unique<lower_list_t>(*setup.floor_size);
-    state_.item_generator = derive_generator(state_.seeds, item_recipe);
+    item_generator = derive_generator(seeds, item_recipe);
     for (std::size_t i = 0; i < generator_set_t::member_count; ++i) {
-        state_.acquisition_generators[i] = derive_generator(state_.seeds, acquisition_recipes[i]);
+        acquisition_generators[i] = derive_generator(seeds, acquisition_recipes[i]);
     }
-    state_.bomb_generator = derive_generator(state_.seeds, bomb_recipe);
-    presentation_random = derive_presentation_random(state_.seeds);
+    bomb_generator = derive_generator(seeds, bomb_recipe);
+    presentation_random = derive_presentation_random(seeds);
     if (setup.puppet_random != nullptr) {
-        *setup.puppet_random = derive_generator(state_.seeds, puppet_recipe);
+        *setup.puppet_random = derive_generator(seeds, puppet_recipe);
     }
-    state_.rules_generator = &state_.trap_generator;
     floor_state_view = floor_state.get();
-    floor_settings_view = &floor_settings;
     init_flag = init_flag_in;
     deviltry_revision = setup.party_revision - 1;
     reveal_map.max_load_factor(1.0f);
@@ -138,15 +127,15 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     life.push_back(init_token);
     life.push_back(start_token);
     // 13-17.
-    game_->clear_battle_document();
-    game_->reset_latest_result();
+    game()->clear_battle_document();
+    game()->reset_latest_result();
     if (globals != nullptr) {
-        globals->kept.resume_label = game_->saved_label();
+        globals->kept.resume_label = game()->saved_label();
     }
-    game_->touch_dungeon_record();
-    game_->set_int_value(unset_cell_x, static_cast<std::int32_t>(0x80000000u));
-    game_->set_int_value(unset_cell_z, static_cast<std::int32_t>(0x80000000u));
-    game_->set_int_value(var_21, 4);
+    game()->touch_dungeon_record();
+    game()->set_int_value(unset_cell_x, static_cast<std::int32_t>(0x80000000u));
+    game()->set_int_value(unset_cell_z, static_cast<std::int32_t>(0x80000000u));
+    game()->set_int_value(var_21, 4);
 
     // 18. Placeholders until the field map is loaded.
     core::scene_t& scene = implement().scene();
@@ -155,7 +144,7 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     graphic::assign_perspective(scene.target_projection, {11.0f, 11.0f, 11.0f, 11.0f});
 
     // 19. The other players' actors, when they may be switched in.
-    const std::size_t entered = game_->entered_player_count();
+    const std::size_t entered = game()->entered_player_count();
     if (entered >= 2) {
         interface->preload(10);
         interface->preload(20);
@@ -166,24 +155,12 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
 
     // 20.
     activate();
-    if (hooks_ != nullptr) {
-        log_empty_hooks(*hooks_);
+    if (hooks() != nullptr) {
+        log_empty_hooks(*hooks());
     }
 }
 
-system_t::system_t()
-    : core::stepping::core_t({}, nullptr, nullptr),
-      difficulty(nullptr),
-      stratum(std::make_unique<stratum_record_t>()),
-      serial_counter(std::make_unique<std::uint32_t>(1u)),
-      stop_time(std::numeric_limits<double>::quiet_NaN()),
-      spawn_time(std::numeric_limits<double>::quiet_NaN()) {
-    state_.seed_view = &state_.seeds;
-    stratum_view = stratum.get();
-    serial_view = serial_counter.get();
-    state_.rules_generator = &state_.trap_generator;
-    floor_settings_view = &floor_settings;
-}
+system_t::system_t() : core::stepping::core_t({}, nullptr, nullptr) {}
 
 std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised) {
     return pre_shared::create<system_t>(setup, init_flag, mp_raised);

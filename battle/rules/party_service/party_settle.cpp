@@ -15,7 +15,7 @@
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/chain_walk.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"

@@ -21,8 +21,8 @@
 #include "battle/rules/unit/kinds/player_resources.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
@@ -82,8 +82,8 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
     unit::init_record_t init;
     unit::side_t side;
     side.ally = unit::side_t::ally_player;
-    unit::make_init_record(init, this, *serial_counter, record, cell, direction, side, state_.seeds,
-                           old.get());
+    unit::make_init_record(init, this, *serial_counter, record, cell, direction, side,
+                           state().seeds, old.get());
     const std::shared_ptr<unit::player_unit_t> player = make_player_unit(init);
     if (player == nullptr) {
         return {};
@@ -280,7 +280,7 @@ system_t::set_player_result_t system_t::set_player(std::int32_t id, horizontal_t
             LogPrintfW(u"battle: set_player: no room for an unset cell on this floor");
             return {};
         }
-        Xorshift::xorshift_t<64> copy = state_.placement_generator;
+        Xorshift::xorshift_t<64> copy = state().placement_generator;
         const auto v = static_cast<std::uint32_t>(copy.step());
         const std::uint32_t index = v % static_cast<std::uint32_t>(rooms);
         const h_rect_t<std::int32_t> room = grid->room_rect(static_cast<std::int32_t>(index));

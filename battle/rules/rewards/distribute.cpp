@@ -122,7 +122,7 @@ void system_t::offer_reward(const info::droppedinf_t& record, std::int32_t level
         return;
     }
     // 2. tavrin::chance draws nothing at p <= 0 or p >= 1.
-    if (!tavrin::chance(state_.item_generator, info::interpolated_rate(record, level))) {
+    if (!tavrin::chance(state().item_generator, info::interpolated_rate(record, level))) {
         return;
     }
     // 3.

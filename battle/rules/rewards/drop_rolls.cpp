@@ -8,7 +8,7 @@
 #include "battle/rules/floor/script_hooks.h"
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/party/youriki.h"
 #include "gamedata/state/dungeon_record.h"
@@ -56,7 +56,7 @@ double chance_of(const info::floorinf_t& record, bool alternative) {
 }  // namespace
 
 std::int32_t system_t::roll_kotodama(std::int32_t unit_id, bool bonus) {
-    game_link_t* game = game_;
+    game_link_t* game = this->game();
     if (game == nullptr) {
         return 0;
     }
@@ -98,7 +98,7 @@ std::int32_t system_t::roll_kotodama(std::int32_t unit_id, bool bonus) {
 }
 
 std::int32_t system_t::roll_youkon(bool bonus, bool alternative) {
-    game_link_t* game = game_;
+    game_link_t* game = this->game();
     if (game == nullptr) {
         return 0;
     }
@@ -136,7 +136,7 @@ std::int32_t system_t::youkon_amount(std::int32_t roll) {
 
 std::int32_t system_t::roll_capture(std::int32_t unit_id, const unit::unit_t& enemy,
                                     bool alternative) {
-    game_link_t* game = game_;
+    game_link_t* game = this->game();
     // 1.
     const info::unitinf_t* record = unit_id != 0 ? info::find_unitinf(unit_id) : nullptr;
     if (game == nullptr || record == nullptr || (record->u8_at(73) & 0x04) != 0) {

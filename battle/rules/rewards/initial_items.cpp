@@ -164,12 +164,12 @@ bool system_t::place_item(const info::unitinf_t& record,
     const std::int32_t kind = record.kind();
     if (kind == 6 || kind == 10 || kind == 11) {
         item.stack = record.i32_at(28);
-        item.identify(link, state_.acquisition_generators, 0, 0);
+        item.identify(link, state().acquisition_generators, 0, 0);
     } else if (const info::floorinf_t* floor = item_floor_record(); floor != nullptr) {
-        item.roll_appends(link, *floor, state_.acquisition_generators,
+        item.roll_appends(link, *floor, state().acquisition_generators,
                           difficulty != nullptr ? difficulty->id() : 0, 0, 0);
     } else {
-        item.identify(link, state_.acquisition_generators, 0, 0);
+        item.identify(link, state().acquisition_generators, 0, 0);
     }
     return add_floor_item(&record, cell, 0, item, nullptr).object != nullptr;
 }

@@ -66,7 +66,7 @@ bool system_t::roll_initial_traps(bool use_maximum, bool exclude_script_traps) {
     if (use_maximum) {
         count = std::max(a, b);
     } else {
-        count = a >= b ? a : uniform_in(state_.trap_generator, a, b);
+        count = a >= b ? a : uniform_in(state().trap_generator, a, b);
     }
     // 3.
     return add_initial_trap(record, count, exclude_script_traps, true, false, nullptr) > 0;
@@ -119,7 +119,7 @@ std::int32_t system_t::add_initial_trap(const info::floorinf_t* record, std::int
     placement.candidates.total = logic::weighted_total(entries.begin(), entries.end(), 0.0);
     for (std::int64_t i = 0; i < count && !entries.empty(); ++i) {
         const info::unitinf_t* const* picked =
-            logic::weighted_pick_ex(state_.trap_generator, placement.candidates);
+            logic::weighted_pick_ex(state().trap_generator, placement.candidates);
         if (picked != nullptr) {
             // A copy: the placement may take the entry out of the list.
             const info::unitinf_t* unit = *picked;

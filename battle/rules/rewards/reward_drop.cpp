@@ -18,7 +18,7 @@
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/unit/lower.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "field/floor/floor.h"
@@ -171,7 +171,7 @@ bool system_t::finish_reward_drop(const placed_lower_t& placed) {
     }
     reward_link_t link(*this);
     const info::unitinf_t* record = item->item.info;
-    item->item.init(link, floor_record(), state_.acquisition_generators,
+    item->item.init(link, floor_record(), state().acquisition_generators,
                     difficulty != nullptr ? difficulty->id() : 0,
                     record != nullptr ? record->i32_at(28) : 1, -1, 2);
     Interface::interface_t* facade = interface_view;

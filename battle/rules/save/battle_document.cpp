@@ -10,8 +10,8 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
@@ -135,14 +135,14 @@ bool system_t::serialize(tdl::writer_t& writer) {
     writer.put_string("turn");
     {
         auto turn = writer.begin_array();
-        writer.put_uint(state_.turn_pc);
-        writer.put_uint(state_.turn_en);
-        writer.put_bool(state_.valets_round_pending);
-        writer.put_bool(state_.enemies_round_pending);
-        writer.put_uint(state_.turn_ex);
-        writer.put_uint(state_.seen_turn_pc);
-        writer.put_uint(state_.seen_turn_en);
-        writer.put_uint(state_.turn_tw);
+        writer.put_uint(state().turn_pc);
+        writer.put_uint(state().turn_en);
+        writer.put_bool(state().valets_round_pending);
+        writer.put_bool(state().enemies_round_pending);
+        writer.put_uint(state().turn_ex);
+        writer.put_uint(state().seen_turn_pc);
+        writer.put_uint(state().seen_turn_en);
+        writer.put_uint(state().turn_tw);
     }
     // 2.
     writer.put_string("general");
@@ -208,14 +208,14 @@ bool system_t::serialize(tdl::writer_t& writer) {
     // 14-19: the seed block as four little-endian words.
     writer.put_string("seeds");
     {
-        const std::array<std::uint8_t, 16> block = save::seed_bytes(state_.seeds);
+        const std::array<std::uint8_t, 16> block = save::seed_bytes(state().seeds);
         writer.put_binary(block.data(), block.data() + block.size());
     }
-    put_state(writer, "reloc", state_.relocation_generator);
-    put_state(writer, "rlocate", state_.placement_generator);
-    put_state(writer, "ritem", state_.item_generator);
-    put_state(writer, "rtrap", state_.trap_generator);
-    put_state(writer, "rbomb", state_.bomb_generator);
+    put_state(writer, "reloc", state().relocation_generator);
+    put_state(writer, "rlocate", state().placement_generator);
+    put_state(writer, "ritem", state().item_generator);
+    put_state(writer, "rtrap", state().trap_generator);
+    put_state(writer, "rbomb", state().bomb_generator);
     // 20. The distributer keeps one stream: both states are its state.
     if (race_distributer != nullptr) {
         writer.put_string("renemy");
@@ -227,7 +227,7 @@ bool system_t::serialize(tdl::writer_t& writer) {
     writer.put_string("racqs");
     {
         auto acquisitions = writer.begin_array();
-        for (const auto& generator : state_.acquisition_generators.members) {
+        for (const auto& generator : state().acquisition_generators.members) {
             writer.put_uint64(generator.state());
         }
     }

@@ -23,8 +23,8 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/state/game_link.h"
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "field/floor/floor.h"
@@ -334,16 +334,16 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     read_id_set_member(doc_member(root, "lyriki"), lyriki);
     read_darkness(floor_settings, root);
     // 7-9.
-    save::read_seed_bytes(binary_of(doc_member(root, "seeds")), state_.seeds);
-    read_generator(doc_member(root, "reloc"), state_.relocation_generator);
-    read_generator(doc_member(root, "rlocate"), state_.placement_generator);
-    read_generator(doc_member(root, "ritem"), state_.item_generator);
-    read_generator(doc_member(root, "rtrap"), state_.trap_generator);
-    read_generator(doc_member(root, "rbomb"), state_.bomb_generator);
+    save::read_seed_bytes(binary_of(doc_member(root, "seeds")), state().seeds);
+    read_generator(doc_member(root, "reloc"), state().relocation_generator);
+    read_generator(doc_member(root, "rlocate"), state().placement_generator);
+    read_generator(doc_member(root, "ritem"), state().item_generator);
+    read_generator(doc_member(root, "rtrap"), state().trap_generator);
+    read_generator(doc_member(root, "rbomb"), state().bomb_generator);
     if (const tdl::node_t& races = doc_member(root, "renemy"); races.is_array()) {
         if (race_distributer == nullptr) {
-            race_distributer =
-                std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(state_.seeds, 1, 0));
+            race_distributer = std::make_unique<race_distributer_t>(
+                Xorshift::make_from_seeds(state().seeds, 1, 0));
             race_distributer->range = {0.0, 1.0};
             race_distributer->hit_margin = 0.5;
         }
@@ -354,7 +354,7 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     }
     const tdl::node_t& acquisitions = doc_member(root, "racqs");
     for (std::size_t i = 0; i < generator_set_t::member_count; ++i) {
-        read_generator(at(acquisitions, i), state_.acquisition_generators[i]);
+        read_generator(at(acquisitions, i), state().acquisition_generators[i]);
     }
     // 10-12.
     read_floor_state(*this);
@@ -549,7 +549,7 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         }
     }
     // 29.
-    rank_evaluated_turn = state_.turn_ex;
+    rank_evaluated_turn = state().turn_ex;
     rank_best_threshold = 0;
     evaluate_stage_rank(true);
     return true;

@@ -4,7 +4,7 @@
 
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

@@ -13,7 +13,7 @@
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "field/floor/direction.h"
 

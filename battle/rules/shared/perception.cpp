@@ -10,7 +10,7 @@
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/mixins.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"

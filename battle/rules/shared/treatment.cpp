@@ -2,7 +2,7 @@
 
 #include "battle/rules/shared/floor_view.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

@@ -49,7 +49,7 @@ bogey_spawn_t system_t::spawn_bogey(std::int32_t id, hide_option_t option,
     // 2. It stands with the player.
     unit::init_record_t made;
     unit::make_init_record(made, this, *serial_counter, record, {player->x, player->y}, player->dir,
-                           {}, state_.seeds, nullptr);
+                           {}, state().seeds, nullptr);
     std::shared_ptr<unit::bogey_unit_t> double_unit = make_bogey_unit(made);
     if (double_unit == nullptr) {
         return {};

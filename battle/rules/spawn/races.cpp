@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "battle/presentation/interface/interface.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/floor_records.h"
 #include "gamedata/tables/tables.h"
@@ -27,7 +27,7 @@ system_t::race_distributer_t& system_t::ensure_race_distributer() {
     // 1.
     if (race_distributer == nullptr) {
         race_distributer =
-            std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(state_.seeds, 1, 0));
+            std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(state().seeds, 1, 0));
         race_distributer->range = {0.0, 1.0};
         race_distributer->hit_margin = 0.5;
     }

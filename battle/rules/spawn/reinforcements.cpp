@@ -12,7 +12,7 @@
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/spawn/spawn_level.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"

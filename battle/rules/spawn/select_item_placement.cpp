@@ -177,8 +177,8 @@ std::vector<std::int32_t> system_t::placement_candidates(std::int32_t margin,
             return std::binary_search(covered.begin(), covered.end(), c);
         });
     // 6.
-    Xorshift::xorshift_t<64> copy = state_.placement_generator;
-    state_.placement_generator.step();
+    Xorshift::xorshift_t<64> copy = state().placement_generator;
+    state().placement_generator.step();
     std::span<std::int32_t> front_part(candidates.begin(), back);
     std::span<std::int32_t> back_part(back, candidates.end());
     logic::shuffle_ids(copy, front_part);
@@ -221,7 +221,7 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
                               std::int32_t& direction, const std::vector<std::int32_t>& candidates,
                               double room_chance) {
     // 1, 2.
-    draw_direction(state_.placement_generator, direction);
+    draw_direction(state().placement_generator, direction);
     if (cell_given(cell)) {
         return true;
     }
@@ -231,7 +231,7 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
     // keep the walk order, cells outside the rooms come last).
     std::vector<std::int32_t> order(candidates.rbegin(), candidates.rend());
     if (grid != nullptr && grid->room_count() > 2 &&
-        chance(state_.relocation_generator, room_chance)) {
+        chance(state().relocation_generator, room_chance)) {
         const std::vector<std::int32_t> counts = room_object_counts(record);
         const auto rank = [&](std::int32_t index) {
             const std::int32_t room =

@@ -111,10 +111,10 @@ spawned_unit_t system_t::spawn_unit(const info::unitinf_t* record, horizontal_t<
     const auto x = static_cast<std::uint32_t>(cell.x);
     const auto y = static_cast<std::uint32_t>(cell.y);
     const std::array<std::uint32_t, 4> rotated{
-        std::rotl(state_.seeds[0], static_cast<int>((x ^ y) & 31u)),
-        std::rotl(state_.seeds[1], static_cast<int>(x & 31u)),
-        std::rotl(state_.seeds[2], static_cast<int>(y & 31u)),
-        std::rotl(state_.seeds[3], static_cast<int>((x + y) & 31u))};
+        std::rotl(state().seeds[0], static_cast<int>((x ^ y) & 31u)),
+        std::rotl(state().seeds[1], static_cast<int>(x & 31u)),
+        std::rotl(state().seeds[2], static_cast<int>(y & 31u)),
+        std::rotl(state().seeds[3], static_cast<int>((x + y) & 31u))};
     // 5.
     unit::enemy_init_record_t made;
     unit::make_init_record(made, this, *serial_counter, record, cell, direction, side, rotated,

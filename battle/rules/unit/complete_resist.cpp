@@ -1,8 +1,8 @@
 #include "battle/rules/unit/complete_resist.h"
 
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/globals.h"
+#include "battle/state/data/state.h"
 #include "gamedata/saves/reset.h"
 #include "gamedata/tables/tables.h"
 
@@ -33,7 +33,7 @@ std::shared_ptr<complete_resist_table_t> complete_resist_passives(const unit_t& 
         return nullptr;
     }
     const std::int32_t decade = decade_of(id);
-    battle_globals_t* globals = unit.system != nullptr ? unit.system->globals : nullptr;
+    battle_globals_t* globals = unit.battle_state != nullptr ? unit.battle_state->globals : nullptr;
     const std::uint32_t generation = data::reset_generation();
     if (globals != nullptr && globals->kept.resist_tables_generation != generation) {
         // The tables were gathered from rows of game data since reset.

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"
 
@@ -178,9 +178,9 @@ void unit_t::relink(const serial_map_t& old_to_new, const serial_map_t&) {
     remap(hug->holder_serial);
     remap(hug->held_serial);
     std::shared_ptr<unit_t> held;
-    if (hug->holder_serial == serial && system != nullptr) {
-        const auto found = system->units.find(static_cast<gameid::UNIT_ID>(hug->held_serial));
-        if (found != system->units.end()) {
+    if (hug->holder_serial == serial && battle_state != nullptr) {
+        const auto found = battle_state->units.find(static_cast<gameid::UNIT_ID>(hug->held_serial));
+        if (found != battle_state->units.end()) {
             held = found->second;
         }
     }

@@ -6,7 +6,7 @@
 #include <bit>
 
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::unit {
 
@@ -20,12 +20,13 @@ std::uint64_t make_unit_seed(std::uint32_t serial, const std::array<std::uint32_
     return static_cast<std::uint64_t>(high) << 32 | low;
 }
 
-void make_init_record(init_record_t& out, system_t* system, std::uint32_t& counter,
+void make_init_record(init_record_t& out, battle_ref_t system, std::uint32_t& counter,
                       const info::unitinf_t* unit_record, horizontal_t<std::int32_t> position,
                       std::int32_t dir, side_t side, const std::array<std::uint32_t, 4>& seeds,
                       const unit_t* source) {
     out.system = system;
-    out.serial = system != nullptr ? system->take_serial(counter) : take_serial(counter);
+    out.serial =
+        system.state != nullptr ? system.state->take_serial(counter) : take_serial(counter);
     out.record = unit_record;
     out.actor_attachment = nullptr;
     out.x = position.x;

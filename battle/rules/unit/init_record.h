@@ -16,15 +16,12 @@
 #include <memory>
 
 #include "base/math/horizontal.h"
+#include "battle/rules/unit/battle_ref.h"
 #include "battle/rules/unit/classes.h"
 #include "battle/rules/unit/side.h"
 
 namespace tavrin::info {
 struct unitinf_t;
-}
-
-namespace tavrin::battle {
-class system_t;
 }
 
 namespace tavrin::battle::unit {
@@ -49,7 +46,7 @@ std::uint64_t make_unit_seed(std::uint32_t serial, const std::array<std::uint32_
 // What every object is made with: the first fields of every creation
 // record.
 struct object_init_record_t {
-    system_t* system = nullptr;
+    battle_ref_t system;
     std::uint32_t serial = 0;
     // Both the origin and the current record of the object.
     const info::unitinf_t* record = nullptr;
@@ -75,7 +72,7 @@ struct init_record_t : object_init_record_t {
 // attachment, logic states, `general` or hug. With a `source` (the unit
 // being replaced) the logic states, the actor attachment and the hug are
 // shared with it and its `general` is copied.
-void make_init_record(init_record_t& out, system_t* system, std::uint32_t& counter,
+void make_init_record(init_record_t& out, battle_ref_t system, std::uint32_t& counter,
                       const info::unitinf_t* unit_record, horizontal_t<std::int32_t> position,
                       std::int32_t dir, side_t side, const std::array<std::uint32_t, 4>& seeds,
                       const unit_t* source);

@@ -7,7 +7,7 @@
 
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle {
@@ -16,7 +16,7 @@ bool unit::is_kind1015(const info::unitinf_t* record) {
     return record != nullptr && (record->id() == 1015 || record->id() == 1016);
 }
 
-const std::vector<std::int32_t>& system_t::kind1015_cells() {
+const std::vector<std::int32_t>& state_t::kind1015_cells() {
     if (kind1015_cell_cache == nullptr) {
         auto cells = std::make_unique<std::vector<std::int32_t>>();
         if (lowers != nullptr) {
@@ -32,7 +32,7 @@ const std::vector<std::int32_t>& system_t::kind1015_cells() {
     return *kind1015_cell_cache;
 }
 
-bool system_t::rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect) {
+bool state_t::rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect) {
     const std::vector<std::int32_t>& cells = kind1015_cells();
     if (lowers == nullptr) {
         return false;

@@ -4,7 +4,7 @@
 
 #include "base/format.h"
 #include "battle/rules/unit/init_record.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/item_name.h"
 #include "gamedata/sections/section_values.h"
 #include "gamedata/state/item_list.h"
@@ -33,19 +33,20 @@ wide_text_t to_wide(const std::u16string& text) {
 
 }  // namespace
 
-lower_init_record_t make_lower_restore_record(system_t* system, std::uint32_t& counter,
+lower_init_record_t make_lower_restore_record(battle_ref_t system, std::uint32_t& counter,
                                               const info::unitinf_t* record,
                                               const tdl::node_t& saved) {
     lower_init_record_t out;
     out.system = system;
-    out.serial = system != nullptr ? system->take_serial(counter) : take_serial(counter);
+    out.serial =
+        system.state != nullptr ? system.state->take_serial(counter) : take_serial(counter);
     out.record = record;
     out.x = int_member(saved, "x", 0);
     out.y = int_member(saved, "z", 0);
     return out;
 }
 
-trap_init_record_t make_trap_restore_record(system_t* system, std::uint32_t& counter,
+trap_init_record_t make_trap_restore_record(battle_ref_t system, std::uint32_t& counter,
                                             const info::unitinf_t* record,
                                             const tdl::node_t& saved) {
     trap_init_record_t out;

@@ -51,12 +51,12 @@ struct item_init_record_t : lower_init_record_t {
 // From a saved record (an object node; any other node reads as empty):
 // a new serial taken from `counter` (battle/rules/unit/init_record.h), the record,
 // x = "x" and y = "z" (numbers of any type, default 0).
-lower_init_record_t make_lower_restore_record(system_t* system, std::uint32_t& counter,
+lower_init_record_t make_lower_restore_record(battle_ref_t system, std::uint32_t& counter,
                                               const info::unitinf_t* record,
                                               const tdl::node_t& saved);
 // The same, and "no" (default 0), "ext" (a boolean or a number, default
 // false) and "rem" (default 2147483647).
-trap_init_record_t make_trap_restore_record(system_t* system, std::uint32_t& counter,
+trap_init_record_t make_trap_restore_record(battle_ref_t system, std::uint32_t& counter,
                                             const info::unitinf_t* record,
                                             const tdl::node_t& saved);
 

@@ -6,10 +6,6 @@
 #include <utility>
 
 #include "base/format.h"
-#include "battle/presentation/interface/actor.h"
-#include "battle/presentation/interface/implement.h"
-#include "battle/presentation/interface/interface.h"
-#include "battle/state/system.h"
 #include "gamedata/tables/bttext.h"
 #include "tlib/tdl_writer.h"
 #include "tlib/unit_record.h"
@@ -27,9 +23,10 @@ std::int32_t id_of(const info::unitinf_t* record) {
 
 }  // namespace
 
-object_t::object_t(system_t* system, std::uint32_t serial, std::shared_ptr<void> actor_attachment,
-                   const info::unitinf_t* record)
-    : system(system),
+object_t::object_t(battle_ref_t battle, std::uint32_t serial,
+                   std::shared_ptr<void> actor_attachment, const info::unitinf_t* record)
+    : system(battle.system),
+      battle_state(battle.state),
       serial(serial),
       actor_attachment(std::move(actor_attachment)),
       origin_record(record),
@@ -46,16 +43,7 @@ void object_t::serialize(tdl::writer_t& writer) const {
 
 void object_t::relink(const serial_map_t&, const serial_map_t&) {}
 
-Interface::interface_t* object_t::attach_actor() {
-    Interface::interface_t* link = system != nullptr ? system->interface_view : nullptr;
-    if (actor_attachment == nullptr || link == nullptr) {
-        return link;
-    }
-    if (const auto actor = link->state()->find_actor(static_cast<gameid::UNIT_ID>(serial))) {
-        actor->attachments.push_back(actor_attachment);
-    }
-    return link;
-}
+void object_t::prepare_actor() {}
 
 wide_text_t object_t::name() const {
     if (record == nullptr) {

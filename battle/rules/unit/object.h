@@ -32,6 +32,7 @@
 #include "base/math/horizontal.h"
 #include "base/noncopyable.h"
 #include "base/string.h"
+#include "battle/rules/unit/battle_ref.h"
 
 namespace tavrin::tdl {
 class writer_t;
@@ -46,8 +47,9 @@ class interface_t;
 }
 
 namespace tavrin::battle {
+class state_t;
 class system_t;
-}
+}  // namespace tavrin::battle
 
 namespace tavrin::battle::unit {
 
@@ -71,7 +73,7 @@ using serial_map_t = std::map<std::int32_t, std::int32_t>;
 class object_t : private tavrin::noncopyable, public std::enable_shared_from_this<object_t> {
 public:
     // `record` becomes both the origin and the current record.
-    object_t(system_t* system, std::uint32_t serial, std::shared_ptr<void> actor_attachment,
+    object_t(battle_ref_t battle, std::uint32_t serial, std::shared_ptr<void> actor_attachment,
              const info::unitinf_t* record);
     virtual ~object_t();
 
@@ -80,10 +82,14 @@ public:
     virtual void serialize(tdl::writer_t& writer) const;
     // Nothing here.
     virtual void relink(const serial_map_t& old_to_new, const serial_map_t& new_to_old);
-    // With an attachment, appends it to the attachments of the actor that
-    // the battle's facade holds under this object's serial (none: nothing).
-    // Returns the facade, null without one.
-    virtual Interface::interface_t* attach_actor();
+    // Runs prepare_actor, then, with an attachment, appends it to the
+    // attachments of the actor that the battle's facade holds under this
+    // object's serial (none: nothing). Returns the facade, null without one.
+    // With the unit kinds (battle/rules/unit/kinds/object_actor.cpp), which
+    // reach the facade.
+    Interface::interface_t* attach_actor();
+    // What a kind does first when its actor is attached: nothing here.
+    virtual void prepare_actor();
     // The group-1 battle text of the current record's id, converted once and
     // kept with the text; empty without one.
     virtual wide_text_t name() const;
@@ -100,8 +106,9 @@ public:
     virtual cell_rect_t area() const = 0;
     virtual bool is_targetable() const;
 
-    // The battle the object belongs to; not owned.
+    // The battle the object belongs to and its state; not owned.
     system_t* system;
+    state_t* battle_state;
     // 0x20000000 | a 24-bit count (battle/rules/unit/init_record.h): the key of the
     // object in the battle and of its on-screen actor.
     std::uint32_t serial;

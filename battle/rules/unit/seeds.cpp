@@ -3,7 +3,7 @@
 #include "battle/rules/unit/seeds.h"
 
 #include "battle/rules/unit/mixins.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace tavrin::battle::unit {
 

@@ -10,8 +10,8 @@
 #include "battle/rules/range/range_request.h"
 #include "battle/rules/range/range_table.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/globals.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/config.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
@@ -88,7 +88,7 @@ std::int32_t skill_reach(const std::vector<skill_candidate_t>& skills, const uni
         ranges.emplace(range_id, line_index_of(unit, skill));
     }
     std::int64_t reach = config::get_int(least_reach_cell, 3);
-    battle_globals_t* globals = unit.system != nullptr ? unit.system->globals : nullptr;
+    battle_globals_t* globals = unit.battle_state != nullptr ? unit.battle_state->globals : nullptr;
     const std::int32_t size = record != nullptr ? record->footprint() : 0;
     if (globals != nullptr) {
         for (const auto& [range_id, line_index] : ranges) {

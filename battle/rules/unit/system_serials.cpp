@@ -5,11 +5,11 @@
 
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle {
 
-bool system_t::serial_in_use(std::uint32_t serial) const {
+bool state_t::serial_in_use(std::uint32_t serial) const {
     const auto found = units.find(static_cast<gameid::UNIT_ID>(serial));
     if (found != units.end() && found->second != nullptr) {
         return true;
@@ -17,7 +17,7 @@ bool system_t::serial_in_use(std::uint32_t serial) const {
     return lowers != nullptr && lowers->holds_serial(serial);
 }
 
-std::uint32_t system_t::take_serial(std::uint32_t& counter) const {
+std::uint32_t state_t::take_serial(std::uint32_t& counter) const {
     // The counter keeps 24 bits, so a long battle wraps it onto serials
     // that may still be live; those are passed over (at most 2^24 tries,
     // more objects than a floor holds).

@@ -50,8 +50,8 @@
 #include "battle/rules/unit/object.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/skill_cache.h"
-#include "battle/state/chain_key.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/chain_key.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/tables/unit_records.h"
@@ -345,7 +345,7 @@ public:
     // The member id of a party unit (the player id 10, 20 or 30 of a player
     // unit, the valet id of a companion); 0 on other units.
     std::int32_t member_id = 0;
-    // Where a party unit stands in the party chain (battle/state/chain_key.h);
+    // Where a party unit stands in the party chain (battle/state/data/chain_key.h);
     // meaningful only on party units.
     chain_key_t chain_key;
     // The usable-skill caches for nested and for ordinary calls.

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/saves/reset.h"
 #include "gamedata/tables/tables.h"
 #include "gamedata/unit_tables/conditions.h"
@@ -58,7 +58,7 @@ struct unit_t::sources_t {
 };
 
 battle_globals_t* unit_t::globals() const {
-    return system != nullptr ? system->globals : nullptr;
+    return battle_state != nullptr ? battle_state->globals : nullptr;
 }
 
 void unit_t::check_cache_generation() const {
@@ -92,7 +92,7 @@ common_passive_ptr unit_t::common_passives() const {
         }
     }
     auto made = std::make_shared<common_passive_set_t>();
-    if (system != nullptr && system->floor_settings.common_passives) {
+    if (battle_state != nullptr && battle_state->floor_settings.common_passives) {
         for (const info::passiveinf_t& row : info::equal_range_passiveinf(common_group)) {
             made->emplace(info::passive_kind(row.kind()), &row);
         }

@@ -7,7 +7,7 @@
 
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
@@ -181,7 +181,7 @@ const skill_table_t& unit_t::usable_skills() const {
 
     if ((side.foe & side_t::foe_grade2) != 0 &&
         (record == nullptr || (record->u8_at(75) & 0x04) == 0)) {
-        const std::int32_t n = system != nullptr ? system->floor_count : 0;
+        const std::int32_t n = battle_state != nullptr ? battle_state->floor_count : 0;
         if (n >= 2 && n <= 5) {
             add_pseudo_skill(candidates, grade2_pseudo_skill_base + n);
         }

@@ -1,35 +1,356 @@
 #pragma once
 
 // The battle's data apart from its mode. The battle system (system_t, the
-// "Battle" process body) owns exactly one state and hands it out through
+// "Battle" process body) is made on one state and hands it out through
 // system_t::state(); the rules read and change the battle through it. This
 // library links only the field, the game data, tlib and base, so what
 // takes a state needs no mode, script, shell or drawing library.
 //
-// It owns, so far:
-// - the turn counters (the saved table "turn") and the rounds still due in
-//   the current turn;
-// - the seed block and the rules' random generators derived from it.
-// The rest of the battle's data (units, floor, the distributers, the party
-// chain, the shared values, the hooks and the game link) is still on
-// system_t and moves here group by group. The screen's, puppets' and
-// effects' state never comes here: it lives on their own folders' objects.
+// It owns:
+// - the difficulty record, the floor settings, the floor record and its
+//   identity, the floor layout (stratum_desc) and the floor holder, the
+//   offset floor records and the stage rank;
+// - the object serials (take_serial, battle/rules/unit/system_serials.cpp:
+//   0x20000000 | (counter & 0xFFFFFF) from `serial_counter`, which starts at
+//   1 and numbers units and floor objects alike);
+// - every unit by serial (`units`), the floor objects (`lowers`), the party
+//   chain with its members and the formation, the companions' and the
+//   player's caches;
+// - the race distributer, the rewards' and drops' switches and caches;
+// - the reaction queues, the follow-ups, the queued skills and the
+//   hand-over heap;
+// - the turn counters (the saved table "turn") and the rounds still due;
+// - the seed block and the rules' random generators derived from it;
+// - the script's switches for this battle and the defeats;
+// - the battle's root with the values the rules share (`globals`), the
+//   hooks and the game data's side (game()).
+// The presentation facade, the presentation's generators and tokens stay on
+// the battle system; the screen's, puppets' and effects' state never comes
+// here: it lives on their own folders' objects. Units and floor objects
+// keep a plain pointer to the battle, which outlives them.
 //
 // User-interface thread only.
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
 
+#include "base/math/horizontal.h"
 #include "base/math/random.h"
+#include "battle/state/data/chain_key.h"
+#include "battle/state/data/distributer.h"
+#include "battle/state/data/floor_settings.h"
+#include "battle/state/data/floor_state.h"
+#include "battle/state/data/party_records.h"
+#include "battle/state/data/reactions.h"
+#include "battle/state/data/stratum_desc.h"
+#include "gamedata/common/game_ids.h"
+#include "gamedata/items/passives.h"
 #include "gamedata/tables/battle_link.h"
+#include "gamedata/tables/unit_records.h"
+
+namespace tavrin::info {
+struct difficultyinf_t;
+class deviltry_index_t;
+}  // namespace tavrin::info
+
+namespace tavrin::stratum {
+class floor_t;
+}
+
+namespace tavrin::battle::unit {
+class unit_t;
+class player_unit_t;
+class npc_unit_t;
+class valet_unit_t;
+class bogey_unit_t;
+}  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
 
+struct battle_globals_t;
+struct battle_hooks_t;
+struct root_t;
+class game_link_t;
+class lower_list_t;
+
 class state_t {
 public:
-    state_t() = default;
-    // The skill rules' generator points into the state itself.
+    class race_distributer_t : public hitcheck_distributer_t<gameid::RACE_ID> {
+    public:
+        using hitcheck_distributer_t<gameid::RACE_ID>::hitcheck_distributer_t;
+    };
+
+    using unit_ptr = std::shared_ptr<unit::unit_t>;
+    using unit_map_t = std::map<gameid::UNIT_ID, unit_ptr>;
+    using valet_ptr = std::shared_ptr<unit::valet_unit_t>;
+
+    // A state on `difficulty_record` (null in a bare battle): the floor
+    // settings follow its rule flags; the floor record zeroed, the serials
+    // from 1, the views set. No root and no game data's side yet.
+    explicit state_t(const info::difficultyinf_t* difficulty_record = nullptr);
+    ~state_t();
+    // The views and the skill rules' generator point into the state itself.
     state_t(const state_t&) = delete;
     state_t& operator=(const state_t&) = delete;
+
+    // ---- The battle's records, in the order the battle system made them.
+
+    // 1. The difficulty record of "Difficulty".
+    const info::difficultyinf_t* difficulty = nullptr;
+    // 2. The seed block: seeds, below.
+    // 3.
+    floor_settings_t floor_settings;
+    // 4. The floor record (zeroed at first).
+    std::unique_ptr<stratum_record_t> stratum;
+    // 5. Source of object serials; starts at 1.
+    std::unique_ptr<std::uint32_t> serial_counter;
+    // 7. Made by floor loading; null until then.
+    std::unique_ptr<stratum_desc_t> stratum_desc;
+    // 8. The marked units' serials; null until the restore makes them.
+    std::unique_ptr<std::set<std::int32_t>> marked_units;
+    // 9.
+    std::weak_ptr<unit::player_unit_t> player_cache;
+    // 10. Restore and unit placement.
+    std::uint8_t placement_flag = 0;
+    // 11. The party chain: the line by key, the key each serial was entered
+    // under, members by member id and by serial, and the walk depth.
+    std::map<chain_key_t, std::weak_ptr<unit::unit_t>> chain_map;
+    std::map<std::int32_t, chain_key_t> key_map;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> member_map;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> chain_serials;
+    std::int32_t walk_depth = 0;
+    // 12. Made on demand.
+    std::shared_ptr<unit::bogey_unit_t> bogey;
+    // 13.
+    std::unique_ptr<floor_state_t> floor_state;
+    // 14. Saved in "general".
+    std::unique_ptr<std::uint32_t> terrain_flags;
+    // 15. The screen: found through the screen port (screen()), not held.
+    // 16-18. The generators "rlocate", "rtrap", "reloc": on the state.
+    // 19. Made on first use; saved as "renemy".
+    std::unique_ptr<race_distributer_t> race_distributer;
+    // 23. This battle start raised the player's MP.
+    bool mp_raised = false;
+    // 24. The screen's wait token: on the screen (main_t::wait_token).
+    // 25, 26. Built lazily.
+    std::unique_ptr<std::vector<std::int32_t>> stop_unit_cells;
+    std::unique_ptr<std::vector<std::int32_t>> kind1015_cell_cache;
+    // 27-29. Floor set-up and restore.
+    std::array<std::int32_t, 3> setup_words{};
+    std::int32_t setup_counter = -1;
+    std::uint8_t setup_flag = 0;
+    // 30, 31. Saved as "lyki" and "lyriki".
+    std::set<std::int32_t> lyki;
+    std::set<std::int32_t> lyriki;
+    // 32. Floor loading.
+    std::int32_t floor_load_word = 0;
+    // 33.
+    bool started = false;
+    bool started_flag = false;
+    // 34. The item, trap, drop and capture floor records.
+    std::array<floor_option_t, 4> floor_options{};
+    static constexpr std::size_t item_floor_option = 0;
+    static constexpr std::size_t trap_floor_option = 1;
+    static constexpr std::size_t drop_floor_option = 2;
+    static constexpr std::size_t capture_floor_option = 3;
+    // 35-37. The party bonus caches of the game-data interface.
+    std::int32_t party_bonus_level = 0;
+    std::vector<info::skill_entry_t> party_bonus_list;
+    std::int32_t party_bonus_table_level = 0;
+    data::party_bonus_table_t party_bonus_table;
+    // 38. The player's passive flags and the best level they are for.
+    std::int32_t passive_cache_key = 0;
+    player_passive_flags_t passive_cache;
+    // 39-41. Views of members 2 (on the state: seed_view), 4 and 5.
+    stratum_record_t* stratum_view = nullptr;
+    std::uint32_t* serial_view = nullptr;
+    // 42. Every unit by serial, ascending; floor objects are not in it.
+    unit_map_t units;
+    // 43. +1 per insertion, -1 wraps to 1.
+    std::int32_t units_change_counter = 0;
+    // 44. The floor objects; made with the system. Shared so that this
+    // header needs only the list's declaration (its type lies above).
+    std::shared_ptr<lower_list_t> lowers;
+    // 46-49. The generators "ritem", "racqs", "rbomb" and the skill rules'
+    // generator: on the state.
+    // 50, 51. The table "turn" and the rounds due: on the state.
+    // 52. The cell index of the player's last recorded position; -1 none.
+    std::int32_t player_cell = -1;
+    // 53.
+    floor_state_t* floor_state_view = nullptr;
+    // 54. Table "general".
+    std::int32_t general_a = 0;
+    std::int32_t general_b = 0;
+    std::uint8_t general_c = 0;
+    // The mutant reservation of BTL_ReserveMutant (position 3).
+    std::int32_t general_d = 0;
+    std::uint8_t general_e = 0;
+    // 55.
+    floor_settings_t* floor_settings_view = nullptr;
+    // 56.
+    std::uint8_t flag56 = 1;
+    // 57. Read by the screen's debug keys.
+    bool init_flag = false;
+    // 58. The requested-act queue ("hi"); null until used.
+    std::unique_ptr<std::deque<std::int32_t>> pending_serials;
+    // 59. Turn driver.
+    std::array<std::int32_t, 2> driver_words{};
+    // 60. The two reaction queues, the triggered passive skills and the
+    // screen's use requests.
+    std::deque<std::unique_ptr<reaction_t>> reactions;
+    std::deque<std::unique_ptr<reaction_t>> late_reactions;
+    std::deque<std::int32_t> triggered_passives;
+    std::deque<std::int32_t> use_requests;
+    // 61. The screen's words: on the screen (main_t::words).
+    // 62. The party revision the deviltry record was found for.
+    std::int32_t deviltry_revision = 0;
+    std::shared_ptr<const info::deviltry_index_t> deviltry;
+    // 63. Kotodama drop, kotodama bonus, youkon drop, youkon bonus,
+    // capture, special capture.
+    std::array<std::uint8_t, 6> drop_switches{1, 1, 1, 1, 1, 1};
+    // 64. `save_disabled` makes the quick save skip.
+    std::uint8_t flag64 = 0;
+    bool save_disabled = false;
+    // 65. The out-of-sight and reappeared serials.
+    std::set<std::int32_t> out_of_sight;
+    std::set<std::int32_t> reappeared;
+    // The setting "BtlExclamation" (section "main"), handed to the
+    // perception passes: non-zero keeps the sighting sets and raises the
+    // exclamations. Null reads as its default, on.
+    const std::int32_t* exclamation_setting = nullptr;
+    // 66. The screen's block: on the screen (main_t::block).
+    // 67. On the state (first_enemy_turn).
+    // 68. The held act unit that the turn driver sets and clears.
+    std::weak_ptr<unit::unit_t> held_act_unit;
+    // 69. Units by id for the screen's reveal.
+    std::unordered_map<std::int32_t, std::weak_ptr<unit::unit_t>> reveal_map;
+    // 70. Units spawned with the stack bit.
+    std::vector<std::weak_ptr<unit::unit_t>> unit_stack;
+
+    // ---- Further state of the rules, one of each per battle.
+
+    // The formation by serial.
+    std::map<std::int32_t, formation_entry_t> formation;
+    // The crushed units' serials; made on first use.
+    std::unique_ptr<std::vector<std::int32_t>> crushed;
+    // Captures made in this battle; while the alternate-text flag is set a
+    // new companion is announced with the other text and no automatic
+    // capture happens. The capture switch is drop_switches[4].
+    std::int32_t capture_count = 0;
+    bool capture_alt_text = false;
+    // Follow-ups still to run.
+    std::deque<std::unique_ptr<reaction_t>> follow_ups;
+    // The skills queued by effect kind 86 and the hand-over heap of kind 84.
+    std::deque<queued_skill_t> queued_skills;
+    handover_heap_t handovers;
+    // The units the act in progress spawned.
+    std::vector<std::weak_ptr<unit::unit_t>> spawned;
+    // The visibility roster: the stealthy computer-controlled units in
+    // enlistment order (npc_unit_t::enlist), expired entries dropped by the
+    // readers.
+    std::vector<std::weak_ptr<unit::npc_unit_t>> visibility_roster;
+    // The deferred-visibility set: the stealthy units whose visibility update
+    // waits until the screen is idle (the first turn), in queueing order,
+    // each at most once; the screen takes them (take_deferred_visibility)
+    // and runs their updates once it is idle.
+    std::vector<std::weak_ptr<unit::npc_unit_t>> deferred_visibility;
+    // The imitation stamp of the act in progress {turn, user's unit id}:
+    // a computer-controlled unit imitates once per stamp.
+    std::array<std::int32_t, 2> imitation_stamp{};
+
+    // The battle's root: the values the rules share and the hooks.
+    root_t* root = nullptr;
+    // The values the rules share across battles (the root's). Null only in
+    // tests that need none.
+    battle_globals_t* globals = nullptr;
+    // The floor count value: computed once per battle and kept; grade-2
+    // enemies read it for their extra skills.
+    std::int32_t floor_count = 0;
+
+    // ---- Floor loading and stage rank.
+
+    // The floor holder; made by the first layout load. Shared so that this
+    // header needs only its declaration.
+    std::shared_ptr<stratum::floor_t> floor;
+    // The race distributer's weights are refilled before the next use.
+    bool race_pending = false;
+    // The 3D side's draw mode word: 1, or 5 on a floor whose flag byte
+    // has bit 0; 0 before the first field load.
+    std::int32_t draw_mode = 0;
+    // The best threshold reached on this floor; the next threshold to
+    // watch (0 not computed, 0x7FFFFFFF none) and its rank; the current
+    // rank (-1 before any) and whether it is the last.
+    std::uint32_t rank_best_threshold = 0;
+    std::uint32_t rank_next_threshold = 0;
+    std::int32_t rank_next_index = 0;
+    std::int32_t stage_rank = -1;
+    bool last_rank_reached = false;
+    std::uint32_t rank_evaluated_turn = 0;
+    // The script's stage rank; 0 until asked.
+    std::int32_t script_rank_cache = 0;
+    // Set by the initialisation step.
+    bool initialised = false;
+    // Set by the first restore; a second one is refused.
+    bool restored = false;
+
+    // ---- The script's switches for this battle (not saved).
+
+    // The battle screen ends the battle as soon as its end is due.
+    bool finish_asap = false;
+    // 2: a win event is reserved.
+    std::int32_t win_event = 0;
+    // Hand-overs to the script in progress; the battle screen is busy while
+    // this is not 0.
+    std::uint32_t hand_over = 0;
+    // Set while the battle waits for a script process it put above itself:
+    // the battle screen stays busy until the battle's own process is on top
+    // of the process stack again, and then clears it.
+    bool wait_for_script = false;
+    // At most 1 (a battle just made): the battle counts as one the enemies
+    // still hold.
+    std::uint32_t stay = 1;
+    // Reinforcements of ordinary enemies are reserved for the turn driver.
+    bool zako_reserved = false;
+    // The longest death-motion time of the units defeated so far, seconds;
+    // NaN until the first defeat.
+    double dead_time = std::numeric_limits<double>::quiet_NaN();
+    // The serials of the units knocked out by attacks (instead of dying),
+    // in order; made on first use.
+    std::unique_ptr<std::deque<std::uint32_t>> knock_out_list;
+
+    // ---- Defeats.
+
+    // The serials of the hostile units on the floor (units whose `hostile`
+    // byte has bit 0x02); a defeated one leaves it at once.
+    std::set<std::int32_t> hostile_register;
+    // Set when a unit of the enemies' side was defeated this battle.
+    bool kill_flag = false;
+    // The id groups (unit id / 10 x 10) whose last unit fell.
+    std::set<std::int32_t> kill_set;
+    // The reward object of the floor while one lives; cleared by its
+    // defeat.
+    std::weak_ptr<unit::unit_t> reward_object;
+    // Run once by whoever reports the player's defeat; empty when none.
+    std::function<void()> pending_defeat;
+    // The unit whose act may be repeated by the last-actor command; empty
+    // when none.
+    std::weak_ptr<unit::unit_t> last_actor;
+
+    // ---- The turn driver.
+
+    // The unit in a hug with the player (set by the hug condition); acts
+    // first among the companions' round as group 0. Null when none.
+    std::shared_ptr<unit::unit_t> hug_slot;
+    // The driver considers reinforcements only while set.
+    bool reinforcements_enabled = true;
 
     // ---- Turns: the saved table "turn" (battle/rules/save/battle_document.h
     // gives its order). The stage rank counts the turns from turn_tw to
@@ -52,7 +373,7 @@ public:
     // (battle/state/data/seed_block.h): "rlocate", "rtrap", "reloc",
     // "ritem", "racqs" and "rbomb". Saved with the battle.
     RandomState128 seeds{};
-    // A view of `seeds`, set when the battle system is made.
+    // A view of `seeds`.
     RandomState128* seed_view = nullptr;
     Xorshift::xorshift_t<64> placement_generator{0u, 0u};
     Xorshift::xorshift_t<64> trap_generator{0u, 0u};
@@ -62,6 +383,65 @@ public:
     Xorshift::xorshift_t<64> bomb_generator{0u, 0u};
     // The generator the skill rules draw from: the trap generator.
     Xorshift::xorshift_t<64>* rules_generator = nullptr;
+
+    // ---- Serials (battle/rules/unit/system_serials.cpp)
+
+    // serial_of(counter), then the counter advances; a serial still held by
+    // a unit or a floor object is passed over, so a wrapped counter never
+    // hands out a live serial.
+    std::uint32_t take_serial(std::uint32_t& counter) const;
+    std::uint32_t take_serial() const { return take_serial(*serial_counter); }
+    // Whether a unit or a floor object holds `serial`.
+    bool serial_in_use(std::uint32_t serial) const;
+
+    // ---- Offset floor records: computed on first use, cleared at every
+    // floor start and by the restore. Each is the floor a number of floors
+    // away from the current one, by the difficulty record's offset for the
+    // current stage (battle/state/data/floor_options.cpp).
+
+    void clear_floor_options();
+    // Clears the four offset floor records.
+    void reset_floor_values() { clear_floor_options(); }
+    // Offset 0: the current floor's record. Otherwise the floor `offset`
+    // floors away within the current stage, or the nearest one towards the
+    // current floor that exists; the current floor's record when none does.
+    const info::floorinf_t* floor_record_at_offset(std::int32_t offset) const;
+    // The offset of the first of the difficulty record's six item entries
+    // whose last floor number reaches the current floor number.
+    const info::floorinf_t* item_floor_record();
+    // The offsets of the difficulty record's trap and drop columns.
+    const info::floorinf_t* trap_floor_info();
+    const info::floorinf_t* drop_floor_record();
+
+    // ---- The cells of the kind-1015 floor objects
+    // (battle/rules/unit/kind1015_cells.cpp), built on demand.
+
+    const std::vector<std::int32_t>& kind1015_cells();
+    bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
+
+    // The battle's data apart from the mode: this object.
+    state_t& state() { return *this; }
+    const state_t& state() const { return *this; }
+
+    // The game data's side (null in a bare battle) and the root's hooks
+    // (null without a root).
+    game_link_t* game() const { return game_; }
+    // Hands a bare battle the game data's side (for code that needs only
+    // the containers and the player's records).
+    void attach_game(game_link_t* game) { game_ = game; }
+    battle_hooks_t* hooks() const { return hooks_; }
+
+protected:
+    // The battle system's construction sets the root's side.
+    void attach_root(root_t* root_in, battle_globals_t* globals_in, battle_hooks_t* hooks_in) {
+        root = root_in;
+        globals = globals_in;
+        hooks_ = hooks_in;
+    }
+
+private:
+    game_link_t* game_ = nullptr;
+    battle_hooks_t* hooks_ = nullptr;
 };
 
 }  // namespace tavrin::battle

@@ -40,7 +40,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/warping.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "core/advancer.h"

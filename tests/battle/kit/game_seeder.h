@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/sections/valet_sections.h"

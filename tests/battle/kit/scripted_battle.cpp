@@ -45,7 +45,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/screen/headless_screen.h"
 #include "battle/screen/slot_recorders.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "core/advancer.h"
 #include "core/core.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/screen/battle_io_fixture.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/io/camp_io.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/tables/small_records.h"

@@ -17,7 +17,7 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/walk_plan.h"
 #include "battle/screen/headless_screen.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/driver.h"

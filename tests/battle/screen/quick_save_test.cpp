@@ -16,7 +16,7 @@
 #include "battle/rules/party/battle_body.h"
 #include "battle/rules/party/life_cycle.h"
 #include "battle/screen/headless_screen.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/core.h"

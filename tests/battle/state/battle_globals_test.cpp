@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

@@ -13,7 +13,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/bttext.h"

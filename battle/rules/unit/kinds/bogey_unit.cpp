@@ -3,7 +3,7 @@
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/kinds/standard_act.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"

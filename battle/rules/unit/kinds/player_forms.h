@@ -2,7 +2,7 @@
 
 // What the player character and the bogey unit (a double made from the
 // player's record) answer alike: both are views of the player's records in
-// the game data (battle/state/game_link.h), reached through the unit's battle.
+// the game data (battle/state/data/game_link.h), reached through the unit's battle.
 
 #include <cstdint>
 #include <memory>

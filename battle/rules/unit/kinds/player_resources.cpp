@@ -5,8 +5,8 @@
 
 #include "battle/rules/unit/kinds/player_forms.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/saves/reset.h"
 #include "gamedata/sections/level_exp.h"

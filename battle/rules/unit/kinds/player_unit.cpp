@@ -8,7 +8,7 @@
 #include "battle/rules/unit/kinds/player_resources.h"
 #include "battle/rules/unit/kinds/standard_act.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/level_exp.h"
@@ -38,7 +38,7 @@ player_unit_t::~player_unit_t() {
     marks.clear();
 }
 
-Interface::interface_t* player_unit_t::attach_actor() {
+void player_unit_t::prepare_actor() {
     if (system != nullptr && system->hooks() != nullptr &&
         system->hooks()->register_player_controller) {
         system->hooks()->register_player_controller(*this);
@@ -51,7 +51,6 @@ Interface::interface_t* player_unit_t::attach_actor() {
             actor->scope_tokens.push_back(pc->scope);
         }
     }
-    return object_t::attach_actor();
 }
 
 voice_list_t player_unit_t::collect_voices(std::int32_t event, std::int32_t) const {

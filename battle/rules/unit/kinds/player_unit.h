@@ -4,7 +4,7 @@
 // almost none of its numbers: HP, MP, fullness and DP live in the game
 // data's status record, level and experience in the player record, its own
 // passives in the current player's shared table and its granted groups in
-// the status record (battle/state/game_link.h). The unit is the battle's view of
+// the status record (battle/state/data/game_link.h). The unit is the battle's view of
 // those records; every write marks the record changed.
 //
 // Destruction releases equip_cache, marks_list, marks, the chain part, then
@@ -37,7 +37,7 @@ public:
     void serialize(tdl::writer_t& writer) const override;
     // Registers the player's controller (the battle's hook), then the
     // object_t step.
-    Interface::interface_t* attach_actor() override;
+    void prepare_actor() override;
     voice_list_t collect_voices(std::int32_t event, std::int32_t extra) const override;
     // object_t's, while unit_t's can_voice(event) holds.
     void append_voices(voice_list_t& list, std::int32_t event, std::int32_t extra) const override;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/items/unit_stats.h"
 #include "gamedata/state/item_list.h"

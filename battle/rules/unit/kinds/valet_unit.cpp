@@ -7,8 +7,8 @@
 #include "battle/rules/unit/kinds/configured_sight.h"
 #include "battle/rules/unit/kinds/groups_form.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/game_link.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/saves/reset.h"
@@ -169,10 +169,9 @@ void valet_unit_t::serialize(tdl::writer_t& writer) const {
     write_valet_tail(tail(), writer);
 }
 
-Interface::interface_t* valet_unit_t::attach_actor() {
+void valet_unit_t::prepare_actor() {
     refresh();
     clear_granted();
-    return npc_unit_t::attach_actor();
 }
 
 // ---- levels

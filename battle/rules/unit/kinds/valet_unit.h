@@ -1,7 +1,7 @@
 #pragma once
 
 // A companion on the battle floor. Like the player character it is a view
-// of the saved game data (battle/state/game_link.h): its level block lives in its
+// of the saved game data (battle/state/data/game_link.h): its level block lives in its
 // valet record, its HP and granted passive groups in its battle state
 // inside the status record, keyed by its valet id (the id of the unit record
 // it was made with, also its member id). What happens to it in battle
@@ -93,7 +93,7 @@ public:
     // The unit's saved form, then "valet" with the tail.
     void serialize(tdl::writer_t& writer) const override;
     // refresh, every granted group removed, then the object_t step.
-    Interface::interface_t* attach_actor() override;
+    void prepare_actor() override;
 
     // ---- unit_t
 

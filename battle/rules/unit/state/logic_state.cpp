@@ -4,8 +4,8 @@
 
 #include "battle/rules/unit/state/pick_memory.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
@@ -73,9 +73,9 @@ ai_t::ai_t(const unit::unit_t& unit) {
         stream[k] = unit.seeds;
         stream[k].discard(k);
     }
-    if ((unit.side.ally & unit::side_t::ally_valet) != 0 && unit.system != nullptr &&
-        unit.system->game() != nullptr) {
-        const data::dungeon2_state_t& steps = unit.system->game()->dungeon2();
+    if ((unit.side.ally & unit::side_t::ally_valet) != 0 && unit.battle_state != nullptr &&
+        unit.battle_state->game() != nullptr) {
+        const data::dungeon2_state_t& steps = unit.battle_state->game()->dungeon2();
         // Unsigned, as the counters wrap.
         turn_a = static_cast<std::int32_t>(static_cast<std::uint32_t>(steps.step_counter_a) - 1u);
         turn_b = static_cast<std::int32_t>(static_cast<std::uint32_t>(steps.step_counter_b) - 1u);

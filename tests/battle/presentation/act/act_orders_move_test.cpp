@@ -13,7 +13,7 @@
 #include "act_orders_fixture.h"
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/small_orders.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace act_testing {
 namespace act_orders_move {

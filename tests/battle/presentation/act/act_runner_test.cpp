@@ -20,7 +20,7 @@
 #include "battle/kit/unit_rows.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/presentation/act/stage.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace act_testing {
 namespace {

@@ -21,7 +21,7 @@
 #include "battle/presentation/interface/timeline.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "tlib/skill_record.h"
 

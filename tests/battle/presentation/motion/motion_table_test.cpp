@@ -19,7 +19,7 @@
 #include "battle/presentation/motion/parts.h"
 #include "battle/presentation/motion/perform.h"
 #include "battle/rules/party/battle_rules_party_install.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/root.h"
 #include "gamedata/saves/reset.h"
 #include "support/file_tree.h"

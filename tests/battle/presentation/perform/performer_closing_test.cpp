@@ -11,7 +11,7 @@
 
 #include "battle/presentation/interface/warp_record.h"
 #include "battle/presentation/perform/performer_fixture.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace performer_testing {
 namespace {

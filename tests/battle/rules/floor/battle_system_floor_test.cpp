@@ -19,7 +19,7 @@
 #include "battle/rules/floor/floor_loading.h"
 #include "battle/rules/floor/script_hooks.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/state/dungeon_streams.h"

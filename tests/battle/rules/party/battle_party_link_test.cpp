@@ -14,7 +14,7 @@
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/unit_data_fixture.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/state/saved_state.h"

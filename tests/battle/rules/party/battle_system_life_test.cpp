@@ -19,7 +19,7 @@
 #include "battle/rules/party/battle_body.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/unit_data_fixture.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
 #include "gamedata/items/passives.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/system_harness.h"
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/config.h"

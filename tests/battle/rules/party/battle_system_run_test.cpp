@@ -22,7 +22,7 @@
 #include "battle/rules/party/battle_body.h"
 #include "battle/rules/party/life_cycle.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
 #include "field/floor/floor.h"

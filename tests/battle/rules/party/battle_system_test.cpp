@@ -17,10 +17,10 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/lower_list.h"
+#include "battle/state/data/distributer.h"
+#include "battle/state/data/floor_settings.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/data/seed_block.h"
-#include "battle/state/distributer.h"
-#include "battle/state/floor_settings.h"
-#include "battle/state/globals.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
 

@@ -13,7 +13,7 @@
 #include "battle/kit/range_rows.h"
 #include "battle/rules/range/range_request.h"
 #include "battle/rules/range/range_table.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/state/saved_state.h"
 #include "range_printers.h"

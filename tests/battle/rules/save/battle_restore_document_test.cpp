@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/section_values.h"
 #include "save_fixture.h"

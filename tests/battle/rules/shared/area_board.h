@@ -21,7 +21,7 @@
 #include "battle/rules/range/range_table.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 
 namespace area_board {

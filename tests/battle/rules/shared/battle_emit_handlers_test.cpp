@@ -20,7 +20,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit_data_fixture.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/tables/unit_records.h"
 #include "tlib/skill_record.h"
 

@@ -8,7 +8,7 @@
 
 #include "area_board.h"
 #include "battle/rules/shared/treatment.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace {
 

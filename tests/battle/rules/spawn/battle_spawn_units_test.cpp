@@ -24,7 +24,7 @@
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit_data_fixture.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"

@@ -13,7 +13,7 @@
 
 #include "battle/kit/test_unit.h"
 #include "battle/rules/unit/init_record.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/saved_state_reset.h"

@@ -20,7 +20,7 @@
 #include "battle/rules/unit/landing.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/sections/level_exp.h"

@@ -26,7 +26,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "field/floor/floor.h"
 #include "field/floor/grid.h"

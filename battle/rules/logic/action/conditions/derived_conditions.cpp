@@ -14,7 +14,7 @@
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/state/dungeon_record.h"

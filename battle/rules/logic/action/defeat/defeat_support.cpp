@@ -20,7 +20,7 @@
 #include "battle/rules/shared/random_recipes.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/hooks.h"
 #include "battle/state/system.h"
 #include "field/floor/grid.h"

@@ -7,7 +7,7 @@
 #include "battle/presentation/act/hud/hud_suborders.h"
 #include "battle/presentation/act/hud/hud_top_orders.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

@@ -12,7 +12,7 @@
 #include "battle/rules/shared/act_emitters.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"

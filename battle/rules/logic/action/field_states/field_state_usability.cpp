@@ -3,7 +3,7 @@
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/shared/grid_geometry.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

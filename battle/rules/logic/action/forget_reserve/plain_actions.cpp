@@ -16,7 +16,7 @@
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "battle/state/text_substitutions.h"
 #include "gamedata/tables/bttext.h"

@@ -11,7 +11,7 @@
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/rules/logic/relocate/parking.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"

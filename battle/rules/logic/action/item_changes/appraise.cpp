@@ -13,7 +13,7 @@
 #include "battle/rules/logic/action/vitals/hit_roll.h"
 #include "battle/rules/logic/action/vitals/vital_lines.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/items/item_generation.h"
 #include "gamedata/state/dungeon_record.h"

@@ -13,7 +13,7 @@
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/state/variables.h"
 #include "gamedata/tables/bttext.h"

@@ -24,7 +24,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "field/floor/direction.h"
 #include "gamedata/state/dungeon_streams.h"

@@ -5,7 +5,7 @@
 #include "base/clock.h"
 #include "base/string.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/items/item_name.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/tables/bttext_message.h"

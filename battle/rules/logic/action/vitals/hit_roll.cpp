@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "battle/rules/logic/action/action.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"

@@ -20,7 +20,7 @@
 #include "battle/rules/logic/action/vitals/vital_lines.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/state/dungeon_record.h"

@@ -32,7 +32,7 @@
 #include "battle/rules/unit/skill_cache.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"

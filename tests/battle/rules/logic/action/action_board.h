@@ -19,7 +19,7 @@
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/unit_data_fixture.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/items/passives.h"
 #include "tlib/skill_record.h"

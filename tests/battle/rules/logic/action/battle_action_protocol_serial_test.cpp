@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/rules/logic/action/action.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 
 namespace battle_action_protocol_serial {
 

@@ -12,7 +12,7 @@
 #include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/eligibility.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/tables/floor_records.h"

@@ -13,7 +13,7 @@
 #include "battle/rules/logic/action/defeat/defeat_support.h"
 #include "battle/rules/logic/action/triggers.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/saves/reset.h"

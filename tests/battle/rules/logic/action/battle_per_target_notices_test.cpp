@@ -14,7 +14,7 @@
 #include "battle/rules/logic/action/phase/item_notices.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/items/item_name.h"
 #include "gamedata/state/item_entry.h"

@@ -18,7 +18,7 @@
 #include "battle/rules/logic/ai/think.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 
 namespace battle_ai_think {

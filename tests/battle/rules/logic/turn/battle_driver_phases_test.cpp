@@ -17,7 +17,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit_data_fixture.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/items/passives.h"
 #include "support/file_tree.h"
 #include "turn_board.h"

@@ -19,7 +19,7 @@
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/hooks.h"
 #include "gamedata/state/dungeon_record.h"
 

@@ -17,7 +17,7 @@
 #include "battle/rules/logic/turn_end/turn_end_routines.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"

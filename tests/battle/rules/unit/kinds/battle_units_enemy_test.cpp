@@ -14,7 +14,7 @@
 #include "battle/rules/unit/kinds/kinds_fixture.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/tables.h"

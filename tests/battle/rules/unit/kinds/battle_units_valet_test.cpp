@@ -12,7 +12,7 @@
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/kinds_fixture.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/saves/reset.h"

@@ -26,7 +26,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit_data_fixture.h"
 #include "battle/rules/unit/warping.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/state/dungeon_record.h"

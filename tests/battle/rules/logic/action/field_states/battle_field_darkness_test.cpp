@@ -9,7 +9,7 @@
 
 #include "battle/rules/logic/action/field_states/battle_rules_logic_action_field_states_install.h"
 #include "battle/rules/logic/action/field_states/darkness.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "battle/state/hooks.h"
 #include "field_board.h"
 

@@ -10,8 +10,8 @@
 
 #include "battle/rules/logic/action/field_states/battle_rules_logic_action_field_states_install.h"
 #include "battle/rules/logic/action/field_states/detection.h"
-#include "battle/state/floor_settings.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/floor_settings.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/hooks.h"
 #include "field_board.h"
 

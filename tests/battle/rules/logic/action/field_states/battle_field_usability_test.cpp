@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/rules/logic/action/field_states/field_state_actions.h"
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 #include "field_board.h"
 
 namespace battle_field_usability {

@@ -12,8 +12,8 @@
 
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/presentation/act/hud/hud_suborders.h"
-#include "battle/state/floor_settings.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/floor_settings.h"
+#include "battle/state/data/globals.h"
 #include "field/floor/cell.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"

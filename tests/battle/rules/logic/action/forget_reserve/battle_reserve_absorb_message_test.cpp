@@ -13,7 +13,7 @@
 
 #include "base/clock.h"
 #include "battle/rules/logic/action/forget_reserve/plain_actions.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/text_substitutions.h"
 #include "forget_reserve_board.h"
 

@@ -28,7 +28,7 @@
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/globals.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"

@@ -1,7 +1,7 @@
 // The battle system's own virtual operations: its destruction and its
-// fast-forward factor. They sit here, below everything that reaches the
-// system through a pointer, because the system's type information goes
-// with them.
+// fast-forward factor. They sit here, the lowest library that sees the
+// mode and below everything that reaches the system through a pointer,
+// because the system's type information goes with them.
 
 #include <memory>
 #include <utility>
@@ -11,10 +11,10 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/chain_walk.h"
-#include "battle/state/game_link.h"
+#include "battle/state/data/game_link.h"
+#include "battle/state/data/stratum_desc.h"
 #include "battle/state/hooks.h"
 #include "battle/state/screen_port.h"
-#include "battle/state/stratum_desc.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle {
@@ -26,24 +26,24 @@ constexpr std::int32_t passive_devil_valet = 131;
 }  // namespace
 
 system_t::~system_t() {
-    if (game_ == nullptr) {
+    if (game() == nullptr) {
         return;
     }
     // 1. Devil companions stay active for the next battle.
-    game_->touch_active_valets();
+    game()->touch_active_valets();
     chain_walk::walk(*this, true, [this](unit::unit_t& unit) {
         if (unit.is_alive() && unit.has_passive(passive_devil_valet)) {
-            game_->add_active_valet(unit.member_id);
+            game()->add_active_valet(unit.member_id);
         }
         return false;
     });
     // 2.
-    if (hooks_ != nullptr && hooks_->backup_resources) {
-        hooks_->backup_resources(*this);
+    if (hooks() != nullptr && hooks()->backup_resources) {
+        hooks()->backup_resources(*this);
     }
     // 3. The members then go in reverse order.
     deactivate();
-    game_->clear_battle_document();
+    game()->clear_battle_document();
 }
 
 double system_t::boost_speed() {

@@ -1,4 +1,4 @@
-#include "battle/state/stratum_desc.h"
+#include "battle/state/data/stratum_desc.h"
 
 #include "gamedata/sections/section_values.h"
 #include "tlib/tdl_convert.h"

@@ -1,4 +1,4 @@
-#include "battle/state/distributer.h"
+#include "battle/state/data/distributer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The units' library's one door to the process: the battle finds its screen
+// The unit kinds' library's one door to the process: the battle finds its screen
 // through the installed screen port.
 
 #include <memory>

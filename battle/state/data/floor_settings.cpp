@@ -1,4 +1,4 @@
-#include "battle/state/floor_settings.h"
+#include "battle/state/data/floor_settings.h"
 
 namespace tavrin::battle {
 

@@ -1,0 +1,32 @@
+#pragma once
+
+// A battle as the objects on its floor are made with it: the battle system
+// and its state. It is made from a battle system's pointer where the
+// system's type is known (the caller's side), so the units' library sees
+// only the state and never the mode.
+
+#include <cstddef>
+
+namespace tavrin::battle {
+class state_t;
+class system_t;
+}  // namespace tavrin::battle
+
+namespace tavrin::battle::unit {
+
+struct battle_ref_t {
+    battle_ref_t() = default;
+    battle_ref_t(std::nullptr_t) {}
+    // `battle` is a battle system (or a type derived from one); null makes
+    // an empty reference.
+    template <class Battle>
+    battle_ref_t(Battle* battle) : system(battle), state(battle) {}
+
+    system_t* operator->() const { return system; }
+    operator system_t*() const { return system; }
+
+    system_t* system = nullptr;
+    state_t* state = nullptr;
+};
+
+}  // namespace tavrin::battle::unit
