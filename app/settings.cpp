@@ -145,6 +145,14 @@ void PublishToDevice(const ShellSettings& s) {
     TextureFilterMin = s.TextureFilterMin;
     TextureFilterMag = s.TextureFilterMag;
     D3D_EnableImageCache = s.EnableImageCache != 0;
+    PublishVolumeSettings(s);
+    EffectVolumeLevel = VolumeLevels.sound;
+    VoiceVolumeLevel = VolumeLevels.voice;
+}
+
+}  // namespace
+
+void PublishVolumeSettings(const ShellSettings& s) {
     VolumeSettings v;
     v.master = s.MasterVolume;
     v.sound = s.SoundVolume;
@@ -152,13 +160,13 @@ void PublishToDevice(const ShellSettings& s) {
     v.master_mute = s.MasterMute;
     v.sound_mute = s.SoundMute;
     v.voice_mute = s.VoiceMute;
+    v.music = s.MusicVolume;
+    v.back = s.BackVolume;
+    v.music_mute = s.MusicMute;
+    v.back_mute = s.BackMute;
     SetVolumeSettings(v);
-    EffectVolumeLevel = VolumeLevels.sound;
-    VoiceVolumeLevel = VolumeLevels.voice;
     VoiceAmplification = s.VoicePower;
 }
-
-}  // namespace
 
 std::int32_t GetMasteredMusicVolume() {
     return ApplyMasterMusicVolume(VolumeLevels.music);

@@ -117,6 +117,9 @@ std::int32_t GetMasteredMusicVolume();
 // hands the shared values to the device layer. `d3d9on12_available` false
 // forces "D3D9On12" to 0.
 void LoadStartupSettings(bool d3d9on12_available);
+// Hands the channel percentages, mutes and "VoicePower" to the device
+// layer (device/sound_levels.h), where the scaling functions read them.
+void PublishVolumeSettings(const ShellSettings& s);
 // Reads "TextureFilterMin" and "TextureFilterMag" again (start-up reads them
 // once more after the device exists) into the settings and the device layer.
 void LoadTextureFilterSettings();

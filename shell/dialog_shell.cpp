@@ -2,6 +2,7 @@
 
 #include "base/text/localized_text.h"
 #include "shell/dialog_templates.h"
+#include "shell/sound_pages.h"
 #include "shell/system_page.h"
 
 namespace shell {
@@ -18,6 +19,10 @@ DialogShell::DialogShell(DialogShellConfig config) : config_(std::move(config)) 
     AddShellTemplates(templates_);
     // The pages built so far take their slots.
     templates_.add(SystemPageTemplate());
+    // The sound pages' slots are the installation's (SoundPages).
+    templates_.add(VolumePageTemplate());
+    templates_.add(VoicePageTemplate());
+    templates_.add(CharacterVolumeTemplate());
     pages_[4] = {135, [this] { return MakeSystemPage(*this, ProgramSystemSources()); }};
 }
 

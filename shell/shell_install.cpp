@@ -35,6 +35,7 @@
 #include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
+#include "shell/sound_pages.h"
 #include "shell/text_input_window.h"
 #include "shell/update_check.h"
 #include "shell/update_check_port.h"
@@ -217,6 +218,11 @@ void InstallShellDialogs() {
         [&shell](void* owner, TextInputDialog& dialog) {
             return RunTextInputDialog(shell, owner, dialog);
         });
+    // The settings sheet's "Sound" and "Voice" pages over the program's
+    // settings and levels.
+    static SoundPages sound_pages(shell, ProgramSoundSources());
+    shell.pages()[0] = {143, [] { return sound_pages.MakeVolumePage(); }};
+    shell.pages()[2] = {148, [] { return sound_pages.MakeVoicePage(); }};
     ShellHooks().dialogs.safe_start.Set([&shell] { return OfferSafeStartNotice(shell); });
     ShellHooks().dialogs.choose_language.Set(
         [&shell] { return static_cast<int>(ShowLanguageDialog(shell, nullptr, true)); });

@@ -543,6 +543,20 @@ struct DialogPainter::Impl {
             case control_kind::slider: {
                 const rect c = system.slider_channel_rect(s.self).offset(r.left, r.top);
                 Frame(list, c, Colour(ImGuiCol_FrameBg), border);
+                const int range = s.slider.maximum - s.slider.minimum;
+                if (s.slider.tick > 0 && range > 0 && !(s.style & style::vertical)) {
+                    const auto tick_at = [&](int value) {
+                        const float x = static_cast<float>(c.left) +
+                                        static_cast<float>(c.width() - 1) *
+                                            static_cast<float>(value - s.slider.minimum) /
+                                            static_cast<float>(range);
+                        list->AddLine(ImVec2(x + 0.5f, static_cast<float>(r.bottom - 5)),
+                                      ImVec2(x + 0.5f, static_cast<float>(r.bottom - 1)), border);
+                    };
+                    for (int v = s.slider.minimum; v < s.slider.maximum; v += s.slider.tick)
+                        tick_at(v);
+                    tick_at(s.slider.maximum);
+                }
                 const rect t = system.slider_thumb_rect(s.self).offset(r.left, r.top);
                 list->AddRectFilled(
                     Corner(t.left, t.top), Corner(t.right, t.bottom),

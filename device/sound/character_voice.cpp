@@ -113,6 +113,15 @@ void SetCharacterVoiceSetting(std::int32_t id, std::int32_t volume, bool enabled
     }
 }
 
+void SetCharacterGroupOff(std::size_t row, bool off) {
+    EnsureLoaded();
+    if (row >= kCharacters.size()) {
+        return;
+    }
+    voice_state& state = Voices().states[row];
+    state.value = off ? (state.value | kGroupOff) : (state.value & ~kGroupOff);
+}
+
 std::uint32_t GetCharacterVoiceSetting(std::size_t row) {
     EnsureLoaded();
     return row < Voices().states.size() ? Voices().states[row].value : 0;

@@ -47,6 +47,12 @@ std::int32_t FindCharacterVoiceRow(std::u16string_view name);
 // the page writes it.
 void SetCharacterVoiceSetting(std::int32_t id, std::int32_t volume, bool enabled);
 
+// The settings page's group switch for row `row`: bit 17 of its word set
+// when `off`, cleared otherwise; a row without a stored word stays without
+// (its first use takes the group switch from the settings). Nothing for a
+// row out of range.
+void SetCharacterGroupOff(std::size_t row, bool off);
+
 // The setting word of row `row` (the extra entry after the last row), as
 // kept in memory. For the settings page and tests.
 std::uint32_t GetCharacterVoiceSetting(std::size_t row);

@@ -110,6 +110,21 @@ std::int32_t ScaleVoiceVolume(double percent) {
     return ScaleChannel(percent, &VolumeSettings::voice, &VolumeSettings::voice_mute);
 }
 
+std::int32_t ScaleBackVolume(double percent) {
+    return ScaleChannel(percent, &VolumeSettings::back, &VolumeSettings::back_mute);
+}
+
+std::int32_t ScaleMusicVolume(double percent) {
+    const VolumeSettings s = GetVolumeSettings();
+    if (s.master_mute != 0 || s.music_mute != 0)
+        return 0;
+    const double x = static_cast<double>(s.music) * s.master * percent / 1000000.0;
+    const double level = std::trunc(x * 10000.0);
+    if (!(level > 0.0))
+        return 0;
+    return static_cast<std::int32_t>(std::min(level, 10000.0));
+}
+
 VolumeReductionHandle AddVolumeReduction(double factor, bool lowers_music, bool lowers_sound) {
     if (std::isnan(factor)) {
         return {};

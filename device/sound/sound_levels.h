@@ -23,6 +23,10 @@ struct VolumeSettings {
     std::int32_t master_mute = 0;
     std::int32_t sound_mute = 0;
     std::int32_t voice_mute = 0;
+    std::int32_t music = 35;
+    std::int32_t back = 100;
+    std::int32_t music_mute = 0;
+    std::int32_t back_mute = 0;
 };
 VolumeSettings GetVolumeSettings();
 void SetVolumeSettings(const VolumeSettings& settings);
@@ -58,6 +62,12 @@ std::int32_t ApplyMasterMusicVolume(std::int32_t music_level);
 // percent x master percent / 1,000,000, kept within 0..1.
 std::int32_t ScaleSoundVolume(double percent);
 std::int32_t ScaleVoiceVolume(double percent);
+// The same for the background voices.
+std::int32_t ScaleBackVolume(double percent);
+// The music level, linear 0..10000: 0 while the master or the music is
+// muted, else percent x music percent x master percent / 100 truncated and
+// kept within 0..10000.
+std::int32_t ScaleMusicVolume(double percent);
 
 // Master volume lowering requests: {factor 0..1, lowers music, lowers sound
 // effects} under their own lock. A request lives from AddVolumeReduction to

@@ -55,6 +55,14 @@ void dialog_system::notify_command(const window_state& control, std::uint16_t co
                  reinterpret_cast<std::intptr_t>(control.self));
 }
 
+void dialog_system::notify_edit_change(handle edit) {
+    if (const window_state* s = find(edit))
+        notify_command(*s, EN_UPDATE);
+    // The parent may have changed the field, or destroyed it.
+    if (const window_state* s = find(edit))
+        notify_command(*s, EN_CHANGE);
+}
+
 void dialog_system::click(handle button) {
     window_state* s = find(button);
     if (!s || !s->enabled)
@@ -173,7 +181,7 @@ void dialog_system::edit_insert(window_state& s, std::u16string_view typed) {
     s.text.insert(static_cast<std::size_t>(caret), accepted);
     s.edit.caret = caret + static_cast<int>(accepted.size());
     invalidate(s.self, false);
-    notify_command(s, EN_CHANGE);
+    notify_edit_change(s.self);
 }
 
 void dialog_system::edit_erase(window_state& s, int from, int count) {
@@ -192,7 +200,7 @@ void dialog_system::edit_erase(window_state& s, int from, int count) {
     s.text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
     s.edit.caret = from;
     invalidate(s.self, false);
-    notify_command(s, EN_CHANGE);
+    notify_edit_change(s.self);
 }
 
 int dialog_system::edit_index_at(const window_state& s, int x) const {
@@ -774,6 +782,13 @@ void dialog_system::slider_set_steps(handle slider, int line, int page) {
     if (window_state* s = find(slider)) {
         s->slider.line = std::max(1, line);
         s->slider.page = std::max(0, page);
+    }
+}
+
+void dialog_system::slider_set_tick_frequency(handle slider, int frequency) {
+    if (window_state* s = find(slider)) {
+        s->slider.tick = std::max(0, frequency);
+        invalidate(slider, false);
     }
 }
 

@@ -63,6 +63,10 @@ bool dialog_system::translate_input(const platform::window::message& m) {
     return false;
 }
 
+point dialog_system::pointer() const {
+    return impl_->pointer;
+}
+
 bool dialog_system::route_pointer(const platform::window::message& m) {
     point screen = impl_->pointer;
     if (m.id != WM_MOUSEWHEEL)

@@ -122,6 +122,7 @@ struct slider_data {
     int position = 0;
     int line = 1;
     int page = 0;  // 0: a fifth of the range
+    int tick = 0;  // tick marks at the ends and every `tick` from the minimum; 0: none
     bool tracking = false;
 };
 
@@ -350,6 +351,9 @@ public:
     void slider_set_position(handle slider, int position);
     int slider_position(handle slider) const;
     void slider_set_steps(handle slider, int line, int page);
+    // Tick marks every `frequency` positions from the minimum, and at both
+    // ends (0: none).
+    void slider_set_tick_frequency(handle slider, int frequency);
 
     // Progress bars: the range, the step, and the position held to the
     // range.
@@ -483,6 +487,10 @@ public:
     // The x of an edit control's caret in its client area.
     int edit_caret_x(handle edit) const;
 
+    // Where the last pointer message of the input window put the pointer,
+    // on the dialogs' screen.
+    point pointer() const;
+
     // The window under a screen point, as the pointer finds it (null:
     // none); `blocked` set when a modal dialog keeps it from input.
     handle window_at(point screen, bool* blocked = nullptr) const;
@@ -512,6 +520,7 @@ private:
     std::intptr_t control_default(window_state& s, std::uint32_t message, std::uintptr_t wparam,
                                   std::intptr_t lparam);
     void notify_command(const window_state& control, std::uint16_t code);
+    void notify_edit_change(handle edit);
     void click(handle button);
     void set_slider(window_state& s, int position, std::uint16_t code);
     int slider_value_at(const window_state& s, point client) const;

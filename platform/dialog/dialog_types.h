@@ -118,7 +118,10 @@ inline constexpr std::uint16_t BN_CLICKED = 0;
 inline constexpr std::uint16_t CBN_SELCHANGE = 1;
 inline constexpr std::uint16_t CBN_DROPDOWN = 7;
 inline constexpr std::uint16_t CBN_CLOSEUP = 8;
+// A field's text changed by typing: EN_UPDATE before it is shown, then
+// EN_CHANGE (texts set by the program notify nothing).
 inline constexpr std::uint16_t EN_CHANGE = 0x0300;
+inline constexpr std::uint16_t EN_UPDATE = 0x0400;
 
 // WM_NOTIFY code of a split button whose drop-down part was pressed; lParam
 // points to a split_dropdown_info.

@@ -1,4 +1,4 @@
-// "gametool dialog": the settings sheet at its "Other Settings" tab, drawn
+// "gametool dialog": the settings sheet at its tabs, drawn
 // and compared with its reviewed picture, and listed window by window.
 
 #include <sys/wait.h>
@@ -191,6 +191,30 @@ TEST(DialogTool, TheUpdateDownloadAndTheUploadMatchTheirReviewedPictures) {
               std::string::npos)
         << dump;
     EXPECT_EQ(RunGametool("dialog 147 --progress 1001", dir.path() / "log.txt"), 2);
+}
+
+TEST(DialogTool, TheSoundAndVoicePagesMatchTheirReviewedPictures) {
+    testing_support::temp_dir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"131 --tab 0", "dialog_131_tab0.png"},
+        {"131 --tab 0 --no-back-voices", "dialog_131_tab0_no_back_voices.png"},
+        {"131 --tab 2 --volume-window", "dialog_131_tab2_volume.png"},
+    };
+    for (const auto& [arguments, name] : cases) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path shot_path = dir.path() / name;
+        ASSERT_EQ(RunGametool(
+                      std::string("dialog ") + arguments + " --shot \"" + shot_path.string() + "\"",
+                      dir.path() / "log.txt"),
+                  0)
+            << Read(dir.path() / "log.txt");
+        ExpectReviewed(shot_path, name);
+    }
+    ASSERT_EQ(RunGametool("dialog 131 --tab 0 --no-back-voices --dump", dir.path() / "dump.txt"),
+              0);
+    const std::string dump = Read(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("1252 slider \"\" hidden enabled pos=100"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("1241 edit \"95\" visible enabled"), std::string::npos) << dump;
 }
 
 TEST(DialogTool, TheDumpsShowTheNoticesStates) {

@@ -26,6 +26,7 @@
 #include "platform/dialog/dialog_system.h"
 #include "platform/format.h"
 #include "platform/png_writer.h"
+#include "platform/win32_input.h"
 #include "platform/window.h"
 #include "shell/about_box.h"
 #include "shell/dialog_shell.h"
@@ -36,6 +37,7 @@
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
 #include "shell/shell_install.h"
+#include "shell/sound_pages.h"
 #include "shell/startup_settings_page.h"
 #include "shell/system_page.h"
 #include "shell/text_input_window.h"
@@ -56,14 +58,17 @@ const topic_t& dialog_topic() {
         "download, 235 the language choice as on the first run)",
         {{"show",
           "N [--tab I] [--mode M] [--progress P] [--sample] [--detail] [--full-screen] [--drop] "
-          "[--dump] [--shot FILE.png] [--program-folder DIR]",
+          "[--no-back-voices] [--volume-window] [--dump] [--shot FILE.png] "
+          "[--program-folder DIR]",
           "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
           "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen; "
           "--progress: the update download's per-mille 0-1000 of a 1.5 MB file, without "
           "a download; --sample: the System Information page shows a fixed sample machine, not "
           "this one; --detail: that page in its detailed view; 146 shows two sample displays and "
           "keeps its settings in a temporary store of its own: --full-screen checks its Full "
-          "Screen box, --drop opens its resolution list); --dump lists its windows (id, "
+          "Screen box, --drop opens its resolution list; --no-back-voices: the Sound page "
+          "as without \"backvoice.pak\", else as with it; --volume-window: the Voice page with "
+          "its first character's volume window open); --dump lists its windows (id, "
           "kind, text, state, rectangle in pixels), --shot draws it into a PNG (the dialog and a "
           "margin of 8 pixels)",
           dialog_show}},
@@ -213,7 +218,8 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--tab", "--mode", "--progress", "--shot", "--program-folder"},
                          "gametool dialog show", parsed, err,
-                         {"--dump", "--sample", "--detail", "--full-screen", "--drop"})) {
+                         {"--dump", "--sample", "--detail", "--full-screen", "--drop",
+                          "--no-back-voices", "--volume-window"})) {
         return 2;
     }
     std::int32_t number = 0;
@@ -273,6 +279,16 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
     int status = 0;
     {
         shell::DialogShell dialogs(config);
+        // The sound pages over this run's own settings and levels.
+        StartupVolumeLevels levels = ComputeStartupVolumeLevels(settings);
+        shell::SoundPageSources sound_sources;
+        sound_sources.settings = &settings;
+        sound_sources.levels = &levels;
+        const bool back_voices = !parsed.flag("--no-back-voices");
+        sound_sources.back_voice_pack = [back_voices] { return back_voices; };
+        shell::SoundPages sound_pages(dialogs, sound_sources);
+        dialogs.pages()[0] = {143, [&sound_pages] { return sound_pages.MakeVolumePage(); }};
+        dialogs.pages()[2] = {148, [&sound_pages] { return sound_pages.MakeVoicePage(); }};
         if (parsed.flag("--sample"))
             dialogs.pages()[4] = {
                 135, [&dialogs] { return shell::MakeSystemPage(dialogs, SampleMachine()); }};
@@ -354,10 +370,53 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                                                 kSize * static_cast<std::uint64_t>(progress) / 1000,
                                                 kSize, progress);
                 }
+                platform::dialog::handle shown = dialog;
+                if (number == 131 && parsed.flag("--volume-window") && page &&
+                    system->item(page, shell::kVoiceButtonBase)) {
+                    // The window of the first character, opened as its button
+                    // opens it, drawn over the sheet and then closed.
+                    const platform::dialog::handle button =
+                        system->item(page, shell::kVoiceButtonBase);
+                    const platform::dialog::rect r = system->screen_rect(button);
+                    const bool wanted_shot = static_cast<bool>(window);
+                    system->set_driver([&] {
+                        const platform::dialog::handle popup = system->find_dialog(149);
+                        if (!popup)
+                            return;
+                        system->present();
+                        if (parsed.flag("--dump"))
+                            out << platform::dialog::dump_window(*system, dialog)
+                                << platform::dialog::dump_window(*system, popup);
+                        if (wanted_shot) {
+                            platform::image frame;
+                            if (!window->ReadPixels(&frame) ||
+                                !WriteShot(frame, system->window_rect(dialog), shot, err)) {
+                                status = 1;
+                            } else {
+                                out << "wrote " << shot << "\n";
+                            }
+                        }
+                        system->end_dialog(popup, 0);
+                    });
+                    // The pointer rests on the button, where the window
+                    // centres itself.
+                    platform::window::message m{};
+                    m.window = backend->input_window();
+                    m.id = WM_MOUSEMOVE;
+                    const int x = (r.left + r.right) / 2;
+                    const int y = (r.top + r.bottom) / 2;
+                    m.lparam = static_cast<std::intptr_t>((y & 0xFFFF) << 16 | (x & 0xFFFF));
+                    system->translate_input(m);
+                    system->send_message(page, WM_COMMAND,
+                                         static_cast<std::uintptr_t>(shell::kVoiceButtonBase),
+                                         reinterpret_cast<std::intptr_t>(button));
+                    system->set_driver({});
+                    shown = nullptr;
+                }
                 system->present();
-                if (parsed.flag("--dump"))
+                if (parsed.flag("--dump") && shown)
                     out << platform::dialog::dump_window(*system, dialog);
-                if (window) {
+                if (window && shown) {
                     platform::image frame;
                     platform::dialog::rect area = system->window_rect(dialog);
                     if (page && parsed.flag("--drop")) {
