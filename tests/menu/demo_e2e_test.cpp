@@ -70,6 +70,8 @@
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
 
+#include "demo_waits.h"
+
 namespace {
 
 using demo_testing::BuiltDataFolder;
@@ -191,6 +193,14 @@ protected:
         CloseShell();
     }
 
+    // The title's fade-in: its frames, and more while the archives are
+    // still opening on a busy machine.
+    void TitleFrames() {
+        Frames(demo_testing::kTitleFrames);
+        FramesUntil([this] { return demo_testing::TitleSettled(*title_); },
+                    demo_testing::kTitleFrameLimit);
+    }
+
     void Click() {
         Clicks().left_triggered = true;
         Frames(1);
@@ -226,7 +236,7 @@ protected:
     // From the start to the title, "New Game", and the story's pages up to
     // the choice, which takes row `row`; then the first page after it.
     void PlayToTheChoice(int row) {
-        Frames(120);  // the logo and the buttons have faded in
+        TitleFrames();  // the logo and the buttons have faded in
         ASSERT_TRUE(CProcess::IsTop("Title"));
         ToTitle(WM_MOUSEMOVE, kNewGame);
         ToTitle(WM_LBUTTONDOWN, kNewGame);
@@ -304,7 +314,7 @@ protected:
 };
 
 TEST_F(DemoGameTest, TheTitleShowsItsButtonsAndNewGameStartsTheStory) {
-    Frames(120);
+    TitleFrames();
     ASSERT_TRUE(CProcess::IsTop("Title"));
     const gfx::Image title = Screen();
     ASSERT_EQ(title.width, 1280u);
@@ -410,7 +420,7 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     Frames(2);
     Answer(6);
     Pump();
-    Frames(120);
+    TitleFrames();
     ASSERT_TRUE(CProcess::IsTop("Title"));
     EXPECT_EQ(GetBacklog().Count(), 0u);
     PressTheTitlesLoad();
@@ -449,7 +459,7 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     // The way back to the title works again after the load.
     platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
     Pump();
-    Frames(120);
+    TitleFrames();
     EXPECT_TRUE(CProcess::IsTop("Title"));
 }
 
@@ -492,7 +502,7 @@ TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTit
 
     platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
     Pump();
-    Frames(120);
+    TitleFrames();
     ASSERT_TRUE(CProcess::IsTop("Title"));
     PressTheTitlesLoad();
     PickSlot(1);
@@ -504,7 +514,7 @@ TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTit
     ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "the failure box";
     Answer(1);
     Pump();
-    Frames(120);
+    TitleFrames();
     EXPECT_TRUE(CProcess::IsTop("Title"));
     EXPECT_EQ(menu2::FirstMessageBox(), nullptr);
     EXPECT_TRUE(menu2::system_window_stack().empty()) << "the load window went with the scene";
@@ -543,7 +553,7 @@ TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
     // The game ends and starts again over the same folders.
     TearDown();
     SetUp();
-    Frames(120);
+    TitleFrames();
     ASSERT_TRUE(CProcess::IsTop("Title"));
     PressTheTitlesLoad();
     PickSlot(1);
@@ -560,7 +570,7 @@ TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
 }
 
 TEST_F(DemoGameTest, TheTitleIgnoresThePointerUnderTheLoadWindowAndTakesItAgainAfterACancel) {
-    Frames(120);
+    TitleFrames();
     ASSERT_TRUE(CProcess::IsTop("Title"));
     PressTheTitlesLoad();
     std::shared_ptr<menu2::save_load_menu_t> load = SaveLoadWindow();
@@ -655,7 +665,7 @@ TEST_F(DemoGameTest, ReturningToTheTitleUnderTheLoadWindowTakesTheWindowAlong) {
     ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
     platform::window::post_message(window_, WM_COMMAND, kCmdRestartScript, 0);
     Pump();
-    Frames(120);
+    TitleFrames();
     ASSERT_TRUE(CProcess::IsTop("Title"));
 
     // File, Return to Title, Yes, while the title's load window is open.
@@ -666,7 +676,7 @@ TEST_F(DemoGameTest, ReturningToTheTitleUnderTheLoadWindowTakesTheWindowAlong) {
     Frames(2);
     Answer(6);
     Pump();
-    Frames(120);
+    TitleFrames();
     EXPECT_TRUE(menu2::system_window_stack().empty()) << "no window over the new title";
     ASSERT_TRUE(CProcess::IsTop("Title"));
     EXPECT_EQ(CProcess::GetStack().size(), 2u) << "the entry script's and the title's";

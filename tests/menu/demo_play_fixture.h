@@ -68,6 +68,8 @@
 #include "script/state/voice_port.h"
 #include "support/documents_folder.h"
 
+#include "demo_waits.h"
+
 namespace demo_testing {
 
 class DemoPlayTest : public DemoShellTest {
@@ -151,6 +153,14 @@ protected:
         RunMessageLoop();
     }
 
+    // Frames until `done` holds, at most `limit`; whether it held.
+    template <typename Done>
+    bool LoopUntil(Done&& done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i)
+            Loop(1);
+        return done();
+    }
+
     // The pointer moves to `at` (client pixels, the back buffer's here), as
     // the window system reports it.
     void PointTo(POINT at) {
@@ -207,7 +217,8 @@ protected:
 
     // The title after its fade-in.
     void ToTheTitle() {
-        Loop(120);
+        Loop(kTitleFrames);
+        LoopUntil([this] { return TitleSettled(*title_); }, kTitleFrameLimit);
         ASSERT_TRUE(CProcess::IsTop("Title"));
     }
 

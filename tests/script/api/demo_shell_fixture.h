@@ -179,6 +179,15 @@ protected:
         }
     }
 
+    // Frames of 1/60 s each until `done` holds, at most `limit` of them;
+    // whether it held.
+    template <typename Done>
+    bool FramesUntil(Done&& done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i)
+            Frames(1);
+        return done();
+    }
+
     gfx::Image Screen() {
         gfx::Image image;
         EXPECT_EQ(g_D3DApplication->device->ReadBackBuffer(&image), D3D_OK);
