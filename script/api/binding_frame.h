@@ -8,6 +8,7 @@
 // conversions to integers saturate instead of overflowing.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct lua_State;
@@ -73,6 +74,18 @@ private:
     lua_State* state_;
     int pushed_ = 0;
 };
+
+// The argument as wide text in a string of its own (the conversion buffers
+// are short-lived).
+inline std::u16string wide_arg(const binding_call_t& call, int position) {
+    return std::u16string(call.wide(position));
+}
+
+// The bytes of a text argument as they are; nil gives "".
+inline std::string_view bytes_arg(const binding_call_t& call, int position) {
+    const char* text = call.text(position);
+    return text != nullptr ? std::string_view(text) : std::string_view();
+}
 
 // The frame's errors, raised without a position prefix; none returns.
 // "<what>\n     argument #<position> is '<found>'; '<expected>' expected.\n",

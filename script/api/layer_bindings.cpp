@@ -9,17 +9,6 @@ namespace tavrin::api {
 
 namespace {
 
-// The argument as wide text in a string of its own (the conversion buffers
-// are short-lived).
-std::u16string wide_arg(const binding_call_t& call, int position) {
-    return std::u16string(call.wide(position));
-}
-
-std::string_view bytes_arg(const binding_call_t& call, int position) {
-    const char* text = call.text(position);
-    return text != nullptr ? std::string_view(text) : std::string_view();
-}
-
 // The picture layer of `name` (empty: the default layer name), or null.
 CLayer* picture_layer(const std::u16string& name) {
     return FindLayer(LayerNameOrDefault(name));
