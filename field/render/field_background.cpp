@@ -9,6 +9,7 @@
 
 #include "core/field_port.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/fixed_function_lighting.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
 #include "field/render/field_scene.h"
@@ -82,26 +83,20 @@ float Heading(const D3DApplication& owner, float s) {
     return static_cast<float>(heading / kTwoPi * s);
 }
 
-// The fog factor of a point `depth` away under the device's fog mode.
+// The fog factor of a point `depth` away under the device's fog mode (the
+// table mode, else the vertex mode).
 float FogFactor(gfx::Device& device, float depth) {
     std::uint32_t mode = D3DFOG_NONE;
     device.GetRenderState(D3DRS_FOGTABLEMODE, &mode);
     if (mode == D3DFOG_NONE)
         device.GetRenderState(D3DRS_FOGVERTEXMODE, &mode);
-    std::uint32_t bits = 0;
-    float factor = 1.0f;
-    if (mode == D3DFOG_EXP || mode == D3DFOG_EXP2) {
-        device.GetRenderState(D3DRS_FOGDENSITY, &bits);
-        const float x = AsFloat(bits) * depth;
-        factor = 1.0f / std::exp(mode == D3DFOG_EXP ? x : x * x);
-    } else if (mode == D3DFOG_LINEAR) {
-        device.GetRenderState(D3DRS_FOGSTART, &bits);
-        const float start = AsFloat(bits);
-        device.GetRenderState(D3DRS_FOGEND, &bits);
-        const float end = AsFloat(bits);
-        factor = end != start ? (end - depth) / (end - start) : (depth < end ? 1.0f : 0.0f);
-    }
-    return std::clamp(factor, 0.0f, 1.0f);
+    const auto state = [&device](D3DRENDERSTATETYPE which) {
+        std::uint32_t bits = 0;
+        device.GetRenderState(which, &bits);
+        return AsFloat(bits);
+    };
+    return gfx::FogFactor(mode, state(D3DRS_FOGSTART), state(D3DRS_FOGEND), state(D3DRS_FOGDENSITY),
+                          depth);
 }
 
 }  // namespace
