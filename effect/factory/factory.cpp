@@ -37,8 +37,8 @@ EffectHandle SpawnEffect(runtime_t& runtime, const EffectRequest& request) {
     return body(runtime, request);
 }
 
-EffectHandle SpawnEffectAt(runtime_t& runtime, std::int32_t number, const float position[3],
-                           const float* target, float scale) {
+EffectRequest EffectRequestAt(std::int32_t number, const float position[3], const float* target,
+                              float scale) {
     EffectRequest request;
     request.number = number;
     for (int i = 0; i < 3; ++i) {
@@ -46,7 +46,12 @@ EffectHandle SpawnEffectAt(runtime_t& runtime, std::int32_t number, const float 
         request.target[i] = target != nullptr ? target[i] : 0.0f;
     }
     request.scale[0] = scale;
-    return SpawnEffect(runtime, request);
+    return request;
+}
+
+EffectHandle SpawnEffectAt(runtime_t& runtime, std::int32_t number, const float position[3],
+                           const float* target, float scale) {
+    return SpawnEffect(runtime, EffectRequestAt(number, position, target, scale));
 }
 
 EffectHandle SpawnEffectSimple(runtime_t& runtime, std::int32_t number, const float position[3]) {

@@ -30,8 +30,12 @@ class runtime_t;
 
 EffectHandle SpawnEffect(runtime_t& runtime, const EffectRequest& request);
 
-// A request of the number, position, scale and target (null: the target is
-// (0, 0, 0)); every other field 0.
+// The request of SpawnEffectAt: the number, position, scale and target
+// (null: the target is (0, 0, 0)); every other field 0.
+EffectRequest EffectRequestAt(std::int32_t number, const float position[3], const float* target,
+                              float scale);
+
+// SpawnEffect of EffectRequestAt.
 EffectHandle SpawnEffectAt(runtime_t& runtime, std::int32_t number, const float position[3],
                            const float* target, float scale);
 // SpawnEffectAt with scale 1 and no target.
