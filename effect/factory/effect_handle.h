@@ -46,7 +46,8 @@ public:
     [[nodiscard]] CEffect* release();
 
 private:
-    EffectHandle(CEffect* effect, bool owned) : effect_(effect), owned_(effect != nullptr && owned) {}
+    EffectHandle(CEffect* effect, bool owned)
+        : effect_(effect), owned_(effect != nullptr && owned) {}
     void reset();
 
     CEffect* effect_ = nullptr;

@@ -29,7 +29,8 @@ bool HasEffectCase(std::int32_t number) {
 }
 
 EffectHandle SpawnEffect(runtime_t& runtime, const EffectRequest& request) {
-    const effect_case_t body = default_number(request.number) ? nullptr : cases().find(request.number);
+    const effect_case_t body =
+        default_number(request.number) ? nullptr : cases().find(request.number);
     if (body == nullptr) {
         SpawnSmokeTest(runtime, request.position, request.scale[0]);
         return {};

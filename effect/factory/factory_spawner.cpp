@@ -22,7 +22,9 @@ namespace {
 class port_effect_impl_t final : public port_effect_t {
 public:
     port_effect_impl_t(runtime_t& runtime, EffectHandle handle)
-        : runtime_(runtime), effect_(handle.get()), id_(handle->handle()),
+        : runtime_(runtime),
+          effect_(handle.get()),
+          id_(handle->handle()),
           handle_(std::move(handle)) {}
 
     ~port_effect_impl_t() override {

@@ -22,9 +22,8 @@ constexpr const char* kShotCommand = "gametool effect shot";
 
 // The options every verb of the topic takes besides its own.
 const std::initializer_list<std::string_view> kRunOptions = {
-    "--seed",   "--dt",         "--steps",  "--pos",  "--target",        "--rot",
-    "--scale",  "--variant",    "--param1", "--param1-int", "--param2", "--time",
-    "--program-folder"};
+    "--seed",    "--dt",     "--steps",      "--pos",    "--target", "--rot",           "--scale",
+    "--variant", "--param1", "--param1-int", "--param2", "--time",   "--program-folder"};
 
 // The effect number and the driver and request options of `args`. False,
 // with the reason on `err`.

@@ -100,8 +100,8 @@ bool parse_numbers(const std::string& value, std::vector<float>& out) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = value.find(',', start);
-        const std::string part = value.substr(start, comma == std::string::npos ? std::string::npos
-                                                                                : comma - start);
+        const std::string part =
+            value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         char* end = nullptr;
         const double number = std::strtod(part.c_str(), &end);
         if (part.empty() || *end != '\0')
@@ -216,8 +216,8 @@ std::string trace_effect_request(const EffectRequest& request, const driver_opti
     const RandomState128& seed = options.seed;
     std::ostringstream header;
     header << "effect " << request.number << ": " << options.steps << " steps of "
-           << number_text(options.dt) << " s, seed " << seed[0] << "," << seed[1] << ","
-           << seed[2] << "," << seed[3];
+           << number_text(options.dt) << " s, seed " << seed[0] << "," << seed[1] << "," << seed[2]
+           << "," << seed[3];
     std::string out = header.str() + "\n";
     const std::string result = stage.spawn(request);
     trace_state(trace, stage.runtime);

@@ -38,8 +38,8 @@ public:
     ~CMarker() override;
 
     void SetPosition(const float position[3]) override;
-    void SetParam1(std::uint32_t scaleBits) override;  // SetScale
-    void SetParam2(std::uint32_t argb) override;       // SetColour
+    void SetParam1(std::uint32_t scaleBits) override;   // SetScale
+    void SetParam2(std::uint32_t argb) override;        // SetColour
     void SetParam3(std::uint32_t alphaValue) override;  // SetAlpha
 
     // The step to emit by: dt, or 0 while the update group is paused.

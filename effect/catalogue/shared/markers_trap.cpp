@@ -34,8 +34,9 @@ std::uint32_t faded(std::uint32_t colour, std::int32_t a, double factor) {
 // A flat primitive of the circle at the position.
 CPrimitive* flat(runtime_t& runtime, const char16_t* key, const float position[3], float size,
                  std::uint32_t colour, float rotation, double lifetime, std::int32_t category) {
-    return register_with(key, new CPrimitive(runtime, record(position, size, size, colour, rotation),
-                                             category, 0, kUpAxis, lifetime));
+    return register_with(
+        key, new CPrimitive(runtime, record(position, size, size, colour, rotation), category, 0,
+                            kUpAxis, lifetime));
 }
 
 // A point at a random spot of the disc of radius `radius` around the
@@ -162,8 +163,8 @@ void EmitTrapCircle(runtime_t& runtime, const float position[3], std::uint32_t c
     const std::uint32_t rings = EmissionCount(t, dt, 0.1);
     const float turn = static_cast<float>(t);
     for (std::uint32_t k = 0; k < rings; ++k) {
-        CPrimitive* const p = flat(runtime, u"s_ring0", position, 0.9f * s, faded(colour, a, 0.6),
-                                   turn, 0.5, layer);
+        CPrimitive* const p =
+            flat(runtime, u"s_ring0", position, 0.9f * s, faded(colour, a, 0.6), turn, 0.5, layer);
         if (p == nullptr)
             continue;
         set_track<1>(p->rotation_track, TrackLerpScalar, curve_t(CurveLinear),
@@ -190,8 +191,8 @@ void EmitTrapCircle(runtime_t& runtime, const float position[3], std::uint32_t c
         disc_point(runtime, position, s, point);
         const float d = (0.2f + 0.2f * draw_u(runtime)) * s;
         CBillboard* const b = register_with(
-            mote, new CBillboard(runtime, record(point, d, 2.0f * d, faded(colour, a, 0.6)), layer,
-                                 1.4));
+            mote,
+            new CBillboard(runtime, record(point, d, 2.0f * d, faded(colour, a, 0.6)), layer, 1.4));
         if (b == nullptr)
             continue;
         const float rise = (2.0f + 0.5f * draw_u(runtime)) * s;

@@ -51,8 +51,8 @@ void NewProjectile(runtime_t& runtime, std::int32_t kind, const float start[3], 
                    const float end[3], float size, double flightTime);
 
 // Thirty rising sparkles after `delay` seconds.
-void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size,
-                      std::uint32_t colour, std::int32_t drawLayer, double delay);
+void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size, std::uint32_t colour,
+                      std::int32_t drawLayer, double delay);
 
 // Falling maple leaves with a flare.
 void SpawnMapleHit(runtime_t& runtime, const float position[3], float size);

@@ -25,9 +25,8 @@ bool CSmokeTest::Update(double dt) {
     const double period = 0.06 / rate;
     const std::uint32_t n = EmissionCount(time, running_dt(dt), period);
     const float s = scale;
-    const std::uint32_t smoke =
-        with_alpha(colour, static_cast<std::uint32_t>(static_cast<std::int32_t>(colour >> 24) *
-                                                      alpha / 255));
+    const std::uint32_t smoke = with_alpha(
+        colour, static_cast<std::uint32_t>(static_cast<std::int32_t>(colour >> 24) * alpha / 255));
     for (std::uint32_t k = 0; k < n; ++k) {
         const float elevation = draw_u(runtime()) * kTwoPi;
         const float azimuth = draw_u(runtime()) * kTwoPi;

@@ -44,9 +44,8 @@ TEST_P(EffectFactoryDefault, MakesOneSmokeSourceAtThePositionWithTheScaleAndHand
     EXPECT_EQ(smoke[0]->position[2], 4.25f);
     EXPECT_EQ(smoke[0]->scale, 2.5f);
     EXPECT_NE(smoke[0]->flags & CEffect::kRegistered, 0u);
-    EXPECT_EQ(texture_key(smoke[0]->resources.textures.empty()
-                              ? nullptr
-                              : smoke[0]->resources.textures[0]),
+    EXPECT_EQ(texture_key(smoke[0]->resources.textures.empty() ? nullptr
+                                                               : smoke[0]->resources.textures[0]),
               "smoke_00");
 }
 
@@ -96,10 +95,10 @@ TEST_F(EffectFactoryDispatch, TheNumbersThatHandBackTheirEffectAndThoseThatHandI
         bool inactive;
     };
     const row_t rows[] = {
-        {1, false, false},   {96, true, false},   {105, true, true},   {106, false, false},
-        {107, true, false}, {209, true, true}, {211, false, false}, {283, true, true},
-        {480, true, false},  {687, true, true},   {688, false, false}, {713, true, false},
-        {714, true, false},  {715, true, true},   {716, true, true},   {723, true, false},
+        {1, false, false},   {96, true, false}, {105, true, true},   {106, false, false},
+        {107, true, false},  {209, true, true}, {211, false, false}, {283, true, true},
+        {480, true, false},  {687, true, true}, {688, false, false}, {713, true, false},
+        {714, true, false},  {715, true, true}, {716, true, true},   {723, true, false},
         {733, false, false}, {0, false, false},
     };
     for (const row_t& row : rows) {

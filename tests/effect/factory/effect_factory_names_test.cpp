@@ -27,19 +27,20 @@ namespace effect_factory_names_test {
 static_assert(std::is_same_v<decltype(&SpawnSparkBall),
                              void (*)(runtime_t&, const float*, float, float, float, bool, float,
                                       float, bool, std::int32_t, double)>);
-static_assert(std::is_same_v<decltype(&SpawnBallSparkle),
-                             void (*)(runtime_t&, const float*, float, std::uint32_t, std::int32_t,
-                                      double)>);
-static_assert(std::is_same_v<decltype(&NewUpper), void (*)(runtime_t&, const float*, float,
-                                                           std::uint32_t, float, bool, std::int32_t)>);
-static_assert(std::is_same_v<decltype(&NewProjectile),
-                             void (*)(runtime_t&, std::int32_t, const float*, const float*,
-                                      const float*, float, double)>);
-static_assert(std::is_same_v<decltype(&SpawnMapleLeafImpact),
-                             void (*)(runtime_t&, const float*, float)>);
-static_assert(std::is_same_v<decltype(&SpawnEffectAt),
-                             EffectHandle (*)(runtime_t&, std::int32_t, const float*, const float*,
-                                              float)>);
+static_assert(
+    std::is_same_v<decltype(&SpawnBallSparkle),
+                   void (*)(runtime_t&, const float*, float, std::uint32_t, std::int32_t, double)>);
+static_assert(
+    std::is_same_v<decltype(&NewUpper), void (*)(runtime_t&, const float*, float, std::uint32_t,
+                                                 float, bool, std::int32_t)>);
+static_assert(
+    std::is_same_v<decltype(&NewProjectile), void (*)(runtime_t&, std::int32_t, const float*,
+                                                      const float*, const float*, float, double)>);
+static_assert(
+    std::is_same_v<decltype(&SpawnMapleLeafImpact), void (*)(runtime_t&, const float*, float)>);
+static_assert(
+    std::is_same_v<decltype(&SpawnEffectAt),
+                   EffectHandle (*)(runtime_t&, std::int32_t, const float*, const float*, float)>);
 
 struct call_t {
     const char* note;  // the stand-in's name in its note
@@ -76,7 +77,8 @@ const call_t kCalls[] = {
      [](runtime_t& rt, const float* p) { SpawnSparkBallMedium(rt, p, 1.0f, 0.0f, 1.0f); }},
     {"SpawnSparkBallLarge",
      [](runtime_t& rt, const float* p) { SpawnSparkBallLarge(rt, p, 1.0f, 0.0f, 1.0f); }},
-    {"SpawnSparkBallBlast", [](runtime_t& rt, const float* p) { SpawnSparkBallBlast(rt, p, 1.0f); }},
+    {"SpawnSparkBallBlast",
+     [](runtime_t& rt, const float* p) { SpawnSparkBallBlast(rt, p, 1.0f); }},
     // A strong ground flame's column: colour 0xC8C85032, factor 1.0 (height
     // scale), sounds off, value 5 (draw layer), size 1.2 s (radius).
     {"CUpper",

@@ -121,7 +121,8 @@ TEST_F(EffectFactoryRelease, OwnedChildrenGoInOrderAndANullChildIsSkipped) {
     std::unique_ptr<CEffect> none;
     ReleaseOwnedChild(none);
     EXPECT_EQ(none, nullptr);
-    std::unique_ptr<CEffect> child = std::make_unique<probe_effect_t>(runtime, 0, nullptr, &order, 7);
+    std::unique_ptr<CEffect> child =
+        std::make_unique<probe_effect_t>(runtime, 0, nullptr, &order, 7);
     ReleaseOwnedChild(child);
     EXPECT_EQ(child, nullptr);
     std::vector<std::unique_ptr<CEffect>> children;
