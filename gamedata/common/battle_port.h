@@ -37,8 +37,8 @@ public:
     // Plain: nothing.
     virtual void on_change_mp();
     // The script reports a floor set up: a running battle copies its
-    // difficulty record's floor-start flags into the dungeon record and
-    // runs its floor-start steps. Plain: nothing (no dungeon record made).
+    // difficulty record's floor-start flags into the dungeon record. Plain:
+    // nothing (no dungeon record made).
     virtual void floor_initialized();
 };
 
