@@ -29,6 +29,17 @@ public:
     // What item generation asks of the battle (gamedata/tables/battle_link.h);
     // the plain answer is the link outside every battle (no_battle_link_t).
     virtual battle_link_t& link();
+    // Whether a boss stands on the running battle's floor: the first unit in
+    // serial order with the boss mark and a raw HP of at least 1.0. Plain:
+    // false (no battle).
+    virtual bool boss_alive();
+    // The player's MP changed: a running battle updates its MP display.
+    // Plain: nothing.
+    virtual void on_change_mp();
+    // The script reports a floor set up: a running battle copies its
+    // difficulty record's floor-start flags into the dungeon record. Plain:
+    // nothing (no dungeon record made).
+    virtual void floor_initialized();
 };
 
 }  // namespace tavrin::data

@@ -860,10 +860,13 @@ bool BTL_ResetItem() {
             }
         }
     }
+    // Only an existing record with claims changes: none is made here.
     if (dungeon_state_t* dungeon = saved_state().dungeon.get()) {
         dungeon->ensure_loaded();
-        dungeon->parts.blob_valid = 0;
-        dungeon->claim_map.get_for_change().clear();
+        if (!dungeon->claim_map.get().empty()) {
+            dungeon->parts.blob_valid = 0;
+            dungeon->claim_map.get_for_change().clear();
+        }
     }
     on_equipment_changed();
     return true;

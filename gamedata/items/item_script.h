@@ -196,8 +196,9 @@ std::int32_t DAT_CanAllStorage(std::int32_t mode = 0);
 // The selection is cleared.
 bool DAT_AllStorage(std::int32_t mode = 0);
 // Every bag entry identified, unique ones uncursed, pieces of units that
-// are no entered players taken off; the dungeon record's claim map emptied;
-// the equipment change. True.
+// are no entered players taken off; the claim map of an existing dungeon
+// record emptied when it holds claims (no record is made); the equipment
+// change. True.
 bool BTL_ResetItem();
 
 }  // namespace tavrin::data

@@ -1,9 +1,11 @@
 #include "gamedata/party/party.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "gamedata/common/battle_port.h"
+#include "gamedata/common/saturate.h"
 #include "gamedata/state/saved_state.h"
 #include "gamedata/state/variables.h"
 #include "gamedata/tables/battle_link.h"
@@ -121,10 +123,40 @@ bool player_alive() {
     return std::max(status->hp, 0.0) >= 1.0;
 }
 
+bool boss_alive(battle_port_t& battle) {
+    const latest_result_t& stored = latest_result();
+    if (stored.result != -1) {
+        return stored.boss_alive;
+    }
+    return battle.boss_alive();
+}
+
+void change_mp_by_script(battle_port_t& battle, std::int32_t delta) {
+    status_state_t* status = saved_state().status.get();
+    if (delta >= 1 && status != nullptr) {
+        status->ensure_loaded();
+        status->parts.blob_valid = 0;
+        const std::int32_t maximum = std::max(get_int_value(max_mp_var), 0);
+        const std::int32_t held = std::clamp(status->mp, 0, maximum);
+        // A mend: the sum is taken in 64 bits and saturated, so that a large
+        // delta cannot wrap the MP negative.
+        status->mp = saturate_to_int32(static_cast<std::int64_t>(held) + delta);
+    }
+    battle.on_change_mp();
+}
+
 battle_link_t& battle_port_t::link() {
     static no_battle_link_t outside;
     return outside;
 }
+
+bool battle_port_t::boss_alive() {
+    return false;
+}
+
+void battle_port_t::on_change_mp() {}
+
+void battle_port_t::floor_initialized() {}
 
 battle_port_t& battle_port_t::Plain() {
     class no_battle_t final : public battle_port_t {

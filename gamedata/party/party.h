@@ -56,4 +56,14 @@ std::int32_t set_player_exp(std::int32_t exp);
 // is at least 1.
 bool player_alive();
 
+// With a stored battle result, its boss flag; otherwise the running
+// battle's answer (false without a battle).
+bool boss_alive(battle_port_t& battle);
+
+// The script's MP change: for a delta of at least 1 and an existing status
+// record (none is made), the MP is clamped into [0, max(integer variable 14,
+// 0)] and the delta added (the sum may pass the maximum; it saturates at the
+// 32-bit range). A running battle is told in any case.
+void change_mp_by_script(battle_port_t& battle, std::int32_t delta);
+
 }  // namespace tavrin::data

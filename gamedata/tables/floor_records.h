@@ -178,6 +178,9 @@ struct difficultyinf_t : fld::signed_id_record_t<196> {
     // The unnamed value at byte 188 (1.0 in the default record).
     float value_188() const noexcept { return f32_at(188); }
     std::uint8_t rule_flags() const noexcept { return u8_at(192); }
+    // The whole last word (bytes 192-195): the floor-start flags that the
+    // script's floor-set-up report copies into the dungeon record.
+    std::uint32_t floor_start_flags() const noexcept { return u32_at(192); }
 
 private:
     static constexpr std::size_t index(stage_column_t c) noexcept {

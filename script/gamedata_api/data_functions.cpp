@@ -16,6 +16,7 @@
 #include "gamedata/state/variables.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/drops.h"
+#include "script/gamedata_api/party_bindings.h"
 #include "script/gamedata_api/status_script.h"
 #include "script/host/scenario_link.h"
 
@@ -310,9 +311,9 @@ constexpr result_kind kBoolean = result_kind::boolean;
 constexpr result_kind kString = result_kind::string;
 constexpr std::uint8_t kRun = 4;
 
-// In the script API's registration order; the functions between these rows
-// in that order (status, players, valets, youkon and youriki) are
-// registered by their own tables.
+// In the script API's registration order; the youkon and youriki
+// functions between these rows in that order are registered by their own
+// table.
 constexpr function_row_t kDataFunctions[] = {
     // Typed values and the import functions.
     {"BTL_SalvageImported", "", kNone, salvage_imported_body, kRun},
@@ -332,6 +333,51 @@ constexpr function_row_t kDataFunctions[] = {
     {"BTL_Is3D", "", kBoolean, is_3d_body, kRun},
     {"DAT_ToName", "n", kString, to_name_body, kRun},
     {"_DAT_GetEquipName", "nnbb", kString, get_equip_name_body, kRun},
+    // The status reset and the test entries.
+    {"_BTL_ResetStatus", "b", kBoolean, party_rows::reset_status_body, kRun},
+    {"BTL_ResetItem", "", kBoolean, party_rows::reset_item_body, kRun},
+    {"BTL_ResetGameData", "", kBoolean, party_rows::reset_game_data_body, kRun},
+    {"BTL_TestLatestValetLevel", "n", kBoolean, party_rows::test_latest_valet_level_body, kRun},
+    {"_BTL_TestStatus", "nnnnnnnnn", kNone, party_rows::test_status_body, kRun},
+    {"_BTL_TestStatus2", "nnnnnnnnn", kNone, party_rows::test_status2_body, kRun},
+    {"_BTL_TestPoint", "nnnn", kNone, party_rows::test_point_body, kRun},
+    // The players.
+    {"BTL_IsExistPlayer", "n", kBoolean, party_rows::is_exist_player_body, kRun},
+    {"BTL_EnterPlayer", "n", kBoolean, party_rows::enter_player_body, kRun},
+    {"BTL_LeavePlayer", "n", kBoolean, party_rows::leave_player_body, kRun},
+    {"BTL_GetActivePlayer", "", kNumber, party_rows::get_active_player_body, kRun},
+    {"_BTL_SetActivePlayer", "n", kBoolean, party_rows::set_active_player_body, kRun},
+    {"BTL_NextActivePlayer", "", kNumber, party_rows::next_active_player_body, kRun},
+    {"BTL_PrevActivePlayer", "", kNumber, party_rows::prev_active_player_body, kRun},
+    {"BTL_IsPlayerAlive", "", kBoolean, party_rows::is_player_alive_body, kRun},
+    {"BTL_IsBossAlive", "", kBoolean, party_rows::is_boss_alive_body, kRun},
+    {"BTL_GetPlayerLevel", "", kNumber, party_rows::get_player_level_body, kRun},
+    {"BTL_GetPlayerBestLevel", "", kNumber, party_rows::get_player_best_level_body, kRun},
+    {"BTL_GetPlayerExp", "", kNumber, party_rows::get_player_exp_body, kRun},
+    {"BTL_SetPlayerLevel", "n", kNumber, party_rows::set_player_level_body, kRun},
+    {"BTL_SetPlayerExp", "n", kNumber, party_rows::set_player_exp_body, kRun},
+    {"_BTL_SetBogy", "n", kBoolean, party_rows::set_bogy_body, kRun},
+    // The valets.
+    {"_BTL_IsValetAlive", "n", kBoolean, party_rows::is_valet_alive_body, kRun},
+    {"BTL_IsValetExist", "n", kBoolean, party_rows::is_valet_exist_body, kRun},
+    {"BTL_IsValetActive", "n", kBoolean, party_rows::is_valet_active_body, kRun},
+    {"BTL_GetValetLevel", "n", kNumber, party_rows::get_valet_level_body, kRun},
+    {"BTL_GetValetMinLevel", "n", kNumber, party_rows::get_valet_min_level_body, kRun},
+    {"_BTL_GetValetMaxLevel", "n", kNumber, party_rows::get_valet_max_level_body, kRun},
+    {"BTL_GetValetExp", "n", kNumber, party_rows::get_valet_exp_body, kRun},
+    {"BTL_GetRemainExp", "n", kNumber, party_rows::get_remain_exp_body, kRun},
+    {"BTL_GetTenderExp", "n", kNumber, party_rows::get_tender_exp_body, kRun},
+    {"BTL_GetValetCount", "", kNumber, party_rows::get_valet_count_body, kRun},
+    {"BTL_SetValetActive", "nb", kBoolean, party_rows::set_valet_active_body, kRun},
+    {"BTL_SetValetLevel", "nn", kNumber, party_rows::set_valet_level_body, kRun},
+    {"BTL_SetValetExp", "nn", kNumber, party_rows::set_valet_exp_body, kRun},
+    {"BTL_AddValetExp", "nn", kNumber, party_rows::add_valet_exp_body, kRun},
+    {"BTL_BuildUpValet", "nn", kNumber, party_rows::build_up_valet_body, kRun},
+    {"BTL_EraseValet", "n", kBoolean, party_rows::erase_valet_body, kRun},
+    {"BTL_ResetActiveValets", "", kNone, party_rows::reset_active_valets_body, kRun},
+    {"BTL_NormalizeSpoofer", "", kNone, party_rows::normalize_spoofer_body, kRun},
+    {"BTL_OnChangeMP", "n", kNone, party_rows::on_change_mp_body, kRun},
+    {"BTL_OnInitializedFloor", "", kNone, party_rows::on_initialized_floor_body, kRun},
     // The shortcut and the demo mode.
     {"_BTL_SetShortcut", "nnnn", kBoolean, set_shortcut_body, kRun},
     {"BTL_IsDemoMode", "", kBoolean, is_demo_mode_body, kRun},

@@ -78,6 +78,15 @@ public:
     // The link to the battle that holds the generators item generation draws
     // from while a battle runs.
     data::battle_link_t& link() override { return link_; }
+    // (battle/rules/party_service/party_port.cpp) Without a battle: false,
+    // nothing, nothing. boss_alive walks the units in serial order for one
+    // with foe bit 0x02 and a raw HP of at least 1.0; on_change_mp runs
+    // on_change_mp above; floor_initialized copies the difficulty record's
+    // floor-start flags into the dungeon record (loaded, its saved form
+    // dropped).
+    bool boss_alive() override;
+    void on_change_mp() override;
+    void floor_initialized() override;
 
 private:
     party_env_t (*env_)();

@@ -1,4 +1,4 @@
-// The game data's script API rows: the manifest of the 75 functions, and
+// The game data's script API rows: the manifest of the 117 functions, and
 // the typed value variables with the import functions, called from Lua,
 // with the saved sections each call leaves to be written anew.
 
@@ -50,6 +50,48 @@ TEST(DataApiManifest, ListsItsFunctionsInOrderWithTheirKinds) {
         {"BTL_Is3D", "", boolean},
         {"DAT_ToName", "n", text},
         {"_DAT_GetEquipName", "nnbb", text},
+        {"_BTL_ResetStatus", "b", boolean},
+        {"BTL_ResetItem", "", boolean},
+        {"BTL_ResetGameData", "", boolean},
+        {"BTL_TestLatestValetLevel", "n", boolean},
+        {"_BTL_TestStatus", "nnnnnnnnn", none},
+        {"_BTL_TestStatus2", "nnnnnnnnn", none},
+        {"_BTL_TestPoint", "nnnn", none},
+        {"BTL_IsExistPlayer", "n", boolean},
+        {"BTL_EnterPlayer", "n", boolean},
+        {"BTL_LeavePlayer", "n", boolean},
+        {"BTL_GetActivePlayer", "", number},
+        {"_BTL_SetActivePlayer", "n", boolean},
+        {"BTL_NextActivePlayer", "", number},
+        {"BTL_PrevActivePlayer", "", number},
+        {"BTL_IsPlayerAlive", "", boolean},
+        {"BTL_IsBossAlive", "", boolean},
+        {"BTL_GetPlayerLevel", "", number},
+        {"BTL_GetPlayerBestLevel", "", number},
+        {"BTL_GetPlayerExp", "", number},
+        {"BTL_SetPlayerLevel", "n", number},
+        {"BTL_SetPlayerExp", "n", number},
+        {"_BTL_SetBogy", "n", boolean},
+        {"_BTL_IsValetAlive", "n", boolean},
+        {"BTL_IsValetExist", "n", boolean},
+        {"BTL_IsValetActive", "n", boolean},
+        {"BTL_GetValetLevel", "n", number},
+        {"BTL_GetValetMinLevel", "n", number},
+        {"_BTL_GetValetMaxLevel", "n", number},
+        {"BTL_GetValetExp", "n", number},
+        {"BTL_GetRemainExp", "n", number},
+        {"BTL_GetTenderExp", "n", number},
+        {"BTL_GetValetCount", "", number},
+        {"BTL_SetValetActive", "nb", boolean},
+        {"BTL_SetValetLevel", "nn", number},
+        {"BTL_SetValetExp", "nn", number},
+        {"BTL_AddValetExp", "nn", number},
+        {"BTL_BuildUpValet", "nn", number},
+        {"BTL_EraseValet", "n", boolean},
+        {"BTL_ResetActiveValets", "", none},
+        {"BTL_NormalizeSpoofer", "", none},
+        {"BTL_OnChangeMP", "n", none},
+        {"BTL_OnInitializedFloor", "", none},
         {"_BTL_SetShortcut", "nnnn", boolean},
         {"BTL_IsDemoMode", "", boolean},
         {"DAT_HasSelectItem", "", boolean},
@@ -111,7 +153,7 @@ TEST(DataApiManifest, ListsItsFunctionsInOrderWithTheirKinds) {
         {"DAT_AddDelivery", "", boolean},
     };
     const auto rows = data::data_script_functions();
-    ASSERT_EQ(rows.size(), 75u);
+    ASSERT_EQ(rows.size(), 117u);
     ASSERT_EQ(expected.size(), rows.size());
     std::set<std::string> own;
     for (std::size_t i = 0; i < rows.size(); ++i) {

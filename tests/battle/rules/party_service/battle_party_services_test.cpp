@@ -244,6 +244,63 @@ TEST_F(PartyServices, TheGameDataPortSwitchesThroughTheServices) {
     port_env_value = {};
 }
 
+TEST_F(PartyServices, TheBossTestTakesTheFirstLivingMarkedUnitInSerialOrder) {
+    port_env_value = env(false);
+    battle::party_battle_port_t port(&port_env, tavrin::data::battle_port_t::Plain().link());
+    battle_.player(2, 2, 10);
+    const auto boss = battle_.enemy(6, 6, enemy_id, 0x02);
+    boss->set_hp(1.0, false);
+    // No battle: no boss.
+    EXPECT_FALSE(port.boss_alive());
+    port_env_value = env(true);
+    struct case_t {
+        double boss_hp;
+        bool alive;
+    };
+    for (const case_t c : {case_t{0.5, false}, case_t{1.0, true}, case_t{0.0, false}}) {
+        boss->set_hp(c.boss_hp, false);
+        EXPECT_EQ(port.boss_alive(), c.alive) << c.boss_hp;
+    }
+    // An ordinary enemy is no boss, however healthy; a later marked one is.
+    battle_.enemy(8, 8, enemy_id, 0x01)->set_hp(5.0, false);
+    EXPECT_FALSE(port.boss_alive());
+    battle_.enemy(10, 8, enemy_id, 0x03)->set_hp(2.0, false);
+    EXPECT_TRUE(port.boss_alive());
+    port_env_value = {};
+}
+
+TEST_F(PartyServices, TheMpNoticeAndTheFloorReportReachOnlyARunningBattle) {
+    battle_.player(2, 2, 10);
+    game().ints[14] = 10;
+    game().status_record.mp = 12;
+    game().dungeon_record.floor_start_flags = 0x40;
+    tavrin::info::difficultyinf_t difficulty{};
+    difficulty.set_u32_at(192, 0x0000010Bu);
+    const tavrin::info::difficultyinf_t* kept = system().difficulty;
+    system().difficulty = &difficulty;
+    port_env_value = env(false);
+    battle::party_battle_port_t port(&port_env, tavrin::data::battle_port_t::Plain().link());
+
+    std::size_t from = mark();
+    port.on_change_mp();
+    port.floor_initialized();
+    EXPECT_TRUE(built_since(from).empty());
+    EXPECT_EQ(game().dungeon_record.floor_start_flags, 0x40u);
+    EXPECT_EQ(game().dungeon_changes, 0);
+
+    port_env_value = env(true);
+    from = mark();
+    port.on_change_mp();
+    EXPECT_EQ(built_since(from), std::vector<std::string>{"set_mp(10, 10, false)"});
+    // The whole last word of the difficulty record, copied over the old
+    // flags.
+    port.floor_initialized();
+    EXPECT_EQ(game().dungeon_record.floor_start_flags, 0x0000010Bu);
+    EXPECT_EQ(game().dungeon_changes, 1);
+    system().difficulty = kept;
+    port_env_value = {};
+}
+
 TEST_F(PartyServices, NoTrapFloorRecordMeansNoStops) {
     system().floor_state->record = nullptr;
     system().clear_floor_options();
