@@ -33,6 +33,8 @@
 #include "shell/disguise_memo.h"
 #include "shell/disguise_port.h"
 #include "shell/language_dialog.h"
+#include "shell/message_page.h"
+#include "shell/other_page.h"
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
 #include "shell/sound_pages.h"
@@ -223,6 +225,10 @@ void InstallShellDialogs() {
     static SoundPages sound_pages(shell, ProgramSoundSources());
     shell.pages()[0] = {143, [] { return sound_pages.MakeVolumePage(); }};
     shell.pages()[2] = {148, [] { return sound_pages.MakeVoicePage(); }};
+    // The "Message" and "Other Settings" pages over the program's settings,
+    // scenario, cursor and device.
+    shell.pages()[1] = {137, [&shell] { return MakeMessagePage(shell, ProgramMessageSources()); }};
+    shell.pages()[3] = {133, [&shell] { return MakeOtherPage(shell, ProgramOtherSources()); }};
     ShellHooks().dialogs.safe_start.Set([&shell] { return OfferSafeStartNotice(shell); });
     ShellHooks().dialogs.choose_language.Set(
         [&shell] { return static_cast<int>(ShowLanguageDialog(shell, nullptr, true)); });
