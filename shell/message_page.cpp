@@ -200,7 +200,7 @@ private:
 
     ShellSettings& Values() { return *state_->sources.settings; }
     std::uint32_t NowMs() const {
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(shell_.Now() * 1000.0));
+        return static_cast<std::uint32_t>(std::llround(shell_.Now() * 1000.0));
     }
     void Beep() {
         if (state_->sources.beep)
