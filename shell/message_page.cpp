@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "app/shell_state.h"
 #include "base/log.h"
 #include "base/store/registry.h"
 #include "base/text/dialog_texts.h"
@@ -614,7 +615,8 @@ MessagePageSources ProgramMessageSources() {
                 plane->flags |= D3DPlane::kColorChanged;
             }
         }
-        platform::window::invalidate_all_windows();
+        // The main window draws a frame, which shows behind the sheet.
+        platform::window::post_message(Shell.MainWindow, WM_PAINT, 0, 0);
     };
     sources.beep = [] { LogPrintfW(u"%s", u"MessagePage: beep (MB_ICONHAND)"); };
     return sources;
