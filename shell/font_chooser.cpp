@@ -289,18 +289,18 @@ platform::dialog::dialog_template FontChooserTemplate() {
     constexpr std::uint32_t kShown = style::visible;
     constexpr std::uint32_t kStop = style::visible | style::tab_stop;
     t.controls = {
-        control_template{-1, control_kind::label, units(7, 7, 98, 9), kShown, u"&Font:"},
+        control_template{-1, control_kind::label, units(7, 7, 98, 9), kShown, u"Font:"},
         control_template{kFontFaceBox, control_kind::combo_box, units(7, 18, 110, 100), kStop, u""},
-        control_template{-1, control_kind::label, units(124, 7, 64, 9), kShown, u"Font st&yle:"},
+        control_template{-1, control_kind::label, units(124, 7, 64, 9), kShown, u"Font style:"},
         control_template{kFontStyleBox, control_kind::combo_box, units(124, 18, 80, 100), kStop,
                          u""},
-        control_template{-1, control_kind::label, units(211, 7, 44, 9), kShown, u"&Size:"},
+        control_template{-1, control_kind::label, units(211, 7, 44, 9), kShown, u"Size:"},
         control_template{kFontSizeBox, control_kind::combo_box, units(211, 18, 44, 100), kStop,
                          u""},
         control_template{-1, control_kind::group_box, units(7, 40, 248, 46), kShown, u"Sample"},
         control_template{kFontSample, control_kind::label, units(14, 54, 234, 24),
                          kShown | style::align_centre, u""},
-        control_template{-1, control_kind::label, units(7, 94, 98, 9), kShown, u"Sc&ript:"},
+        control_template{-1, control_kind::label, units(7, 94, 98, 9), kShown, u"Script:"},
         control_template{kFontScriptBox, control_kind::combo_box, units(7, 105, 110, 60), kStop,
                          u""},
         control_template{IDOK, control_kind::button, units(148, 132, 52, 15),
