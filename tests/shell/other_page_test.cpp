@@ -9,6 +9,7 @@
 #include "base/store/registry.h"
 #include "device/common/shell_values.h"
 #include "device/gfx/d3d_constants.h"
+#include "device/texture/d3d_texture.h"
 #include "dialog_shell_fixture.h"
 #include "shell/battle_group.h"
 #include "shell/other_page.h"
@@ -55,12 +56,14 @@ protected:
         ShellDialogTest::SetUp();
         saved_min_ = TextureFilterMin;
         saved_mag_ = TextureFilterMag;
+        saved_cache_ = D3D_EnableImageCache;
         shell_->templates().add(shell::OtherPageTemplate());
         shell_->pages()[3] = {133, [this] { return shell::MakeOtherPage(*shell_, Sources()); }};
     }
     void TearDown() override {
         TextureFilterMin = saved_min_;
         TextureFilterMag = saved_mag_;
+        D3D_EnableImageCache = saved_cache_;
         ShellDialogTest::TearDown();
     }
 
@@ -116,6 +119,7 @@ protected:
     std::vector<std::int32_t> cursor_images_;
     std::int32_t saved_min_ = 1;
     std::int32_t saved_mag_ = 1;
+    bool saved_cache_ = true;
 };
 
 constexpr const char16_t* kPageValues[] = {
@@ -254,6 +258,7 @@ TEST_F(OtherPage, UnderAGigabyteAnUncheckedCacheLeavesNoValueAndIsEmptied) {
                       }}});
     EXPECT_FALSE(StoredDword(u"main", u"EnableImageCache"));
     EXPECT_EQ(cache_clears_, 1);
+    EXPECT_FALSE(D3D_EnableImageCache) << "the device layer's copy";
 
     memory_ = std::uint64_t{2} << 30;
     WithPage(41014, {});
