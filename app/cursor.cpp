@@ -217,6 +217,7 @@ void LoadCursorTable() {
     if (Settings.CursorImage < 0)
         Settings.CursorImage = 0;
     c.image = Settings.CursorImage;
+    c.startup_image = c.image;
     c.failed_image = -1;
 }
 

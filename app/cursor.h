@@ -44,7 +44,8 @@ struct CursorGlide {
 
 struct CursorState {
     std::vector<CursorRecord> table;
-    std::int32_t image = 0;  // the current image ("CursorImage", kept inside the table)
+    std::int32_t image = 0;          // the current image ("CursorImage", kept inside the table)
+    std::int32_t startup_image = 0;  // the image LoadCursorTable settled
     std::int32_t requested_shape = 4;
     std::int32_t applied_shape = 4;  // 4: must be applied again
     std::int32_t loaded_image = -1;  // the image of the loaded textures; -1 none

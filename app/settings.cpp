@@ -218,11 +218,11 @@ void LoadStartupSettings(bool d3d9on12_available) {
     PublishToDevice(s);
 }
 
-void LoadTextureFilterSettings() {
-    ReadDword(u"TextureFilterMin", Settings.TextureFilterMin);
-    ReadDword(u"TextureFilterMag", Settings.TextureFilterMag);
-    TextureFilterMin = Settings.TextureFilterMin;
-    TextureFilterMag = Settings.TextureFilterMag;
+void LoadTextureFilterSettings(ShellSettings& s) {
+    ReadDword(u"TextureFilterMin", s.TextureFilterMin);
+    ReadDword(u"TextureFilterMag", s.TextureFilterMag);
+    TextureFilterMin = s.TextureFilterMin;
+    TextureFilterMag = s.TextureFilterMag;
 }
 
 void LoadVoiceSettings() {

@@ -121,8 +121,8 @@ void LoadStartupSettings(bool d3d9on12_available);
 // layer (device/sound_levels.h), where the scaling functions read them.
 void PublishVolumeSettings(const ShellSettings& s);
 // Reads "TextureFilterMin" and "TextureFilterMag" again (start-up reads them
-// once more after the device exists) into the settings and the device layer.
-void LoadTextureFilterSettings();
+// once more after the device exists) into `s` and the device layer.
+void LoadTextureFilterSettings(ShellSettings& s = Settings);
 // Reads section "voice": the group switches "male" and "female".
 void LoadVoiceSettings();
 

@@ -24,6 +24,7 @@
 #include "script/stage/scenario_voices.h"
 #include "script/state/click_wait_icon.h"
 #include "script/state/layer_port.h"
+#include "script/state/message_font.h"
 #include "script/state/message_slot.h"
 #include "script/state/scenario_state.h"
 #include "script/state/voice_port.h"
@@ -94,4 +95,5 @@ void InstallScenario() {
     ShellHooks().frame.draw_snapshot_overlay.Add([] { DrawSnapshotOverlay(); });
     hooks.shutdown_script_engine.Add([] { ShutdownScriptEngine(); });
     ShellHooks().frame.draw_sprites.Add([] { ISprite::DrawAll(); });
+    ShellHooks().dialogs.load_message_font.Add([] { LoadMessageFont(); });
 }

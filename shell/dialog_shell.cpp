@@ -2,6 +2,9 @@
 
 #include "base/text/localized_text.h"
 #include "shell/dialog_templates.h"
+#include "shell/font_chooser.h"
+#include "shell/message_page.h"
+#include "shell/other_page.h"
 #include "shell/sound_pages.h"
 #include "shell/system_page.h"
 
@@ -23,6 +26,10 @@ DialogShell::DialogShell(DialogShellConfig config) : config_(std::move(config)) 
     templates_.add(VolumePageTemplate());
     templates_.add(VoicePageTemplate());
     templates_.add(CharacterVolumeTemplate());
+    // The message and other settings pages' slots are the installation's.
+    templates_.add(MessagePageTemplate());
+    templates_.add(OtherPageTemplate());
+    templates_.add(FontChooserTemplate());
     pages_[4] = {135, [this] { return MakeSystemPage(*this, ProgramSystemSources()); }};
 }
 

@@ -18,14 +18,14 @@
 #include "base/text/font_descriptions.h"
 #include "base/text/product_info.h"
 #include "base/work_buffer.h"
-#include "gamedata/common/script_variables.h"
-#include "platform/display.h"
 #include "device/dialog/dialog_backends.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/gfx.h"
 #include "device/sound/ds_sound.h"
 #include "device/sound/music_player.h"
+#include "gamedata/common/script_variables.h"
+#include "platform/display.h"
 #include "platform/window.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_utilities.h"
@@ -33,6 +33,8 @@
 #include "shell/disguise_memo.h"
 #include "shell/disguise_port.h"
 #include "shell/language_dialog.h"
+#include "shell/message_page.h"
+#include "shell/other_page.h"
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
 #include "shell/sound_pages.h"
@@ -51,11 +53,15 @@ namespace {
 std::unique_ptr<platform::dialog::backend> MakeBackend(
     const platform::dialog::dialog_template& first) {
     if (g_D3DApplication && g_D3DApplication->device) {
-        return std::make_unique<gfx::DialogOverlayBackend>(
+        auto overlay = std::make_unique<gfx::DialogOverlayBackend>(
             g_D3DApplication->device, Shell.MainWindow, [](platform::dialog::point client) {
                 const POINT p = ClientToBackBuffer(POINT{client.x, client.y});
                 return platform::dialog::point{p.x, p.y};
             });
+        // A frame the game draws while a dialog is open (a setting that
+        // shows at once) lies under the dialogs.
+        overlay->FollowFrames([] { return Shell.Frame.draw_count; });
+        return overlay;
     }
     const platform::dialog::font_ptr font = ProgramTemplateFont(first.font_points);
     const int bx = font ? font->average_width() : 6;
@@ -140,9 +146,7 @@ DisguiseEnv ProgramDisguiseEnv() {
                                                               : Settings.FullScreenDisguiseType;
     };
     env.attenuation_cap = [] { return DSSound::AttenuationCap(); };
-    env.set_attenuation_cap = [](std::int32_t cap) {
-        DSSound::SetAttenuationCap(cap);
-    };
+    env.set_attenuation_cap = [](std::int32_t cap) { DSSound::SetAttenuationCap(cap); };
     env.music_ceiling = [] {
         const MusicWindow* music = GetMusicWindow();
         return music ? music->LevelCap() : 10000;
@@ -160,7 +164,9 @@ DisguiseEnv ProgramDisguiseEnv() {
         if (MusicWindow* music = GetMusicWindow())
             music->Send(MUSIC_PAUSE, static_cast<WPARAM>(flag), 0);
     };
-    env.enable_dialog_box = [](bool enable) { return static_cast<std::int32_t>(EnableDialogBox(enable)); };
+    env.enable_dialog_box = [](bool enable) {
+        return static_cast<std::int32_t>(EnableDialogBox(enable));
+    };
     env.product_title = [] { return std::u16string(GetProductInfo()); };
     env.window_title = [](void* window) { return platform::window::title(window); };
     env.set_window_title = [](void* window, const std::u16string& title) {
@@ -172,8 +178,7 @@ DisguiseEnv ProgramDisguiseEnv() {
         return std::exchange(current, icon);
     };
     env.system_yes_no = [](void* owner, const std::u16string& text, const std::u16string& caption) {
-        return platform::window::message_box(
-            owner, text, caption, MB_YESNO | MB_DEFBUTTON2);
+        return platform::window::message_box(owner, text, caption, MB_YESNO | MB_DEFBUTTON2);
     };
     // The window system has no window menu: nothing to grey.
     env.system_menu_move = [](bool) {};
@@ -214,21 +219,25 @@ void InstallShellDialogs() {
     DialogShell& shell = ProcessDialogShell();
     static ShellDialogsPort port(shell, ProgramOnlineDialogs());
     InstallPort<ShellDialogPort>(&port);
-    ShellHooks().window.text_input_dialog.Set(
-        [&shell](void* owner, TextInputDialog& dialog) {
-            return RunTextInputDialog(shell, owner, dialog);
-        });
+    ShellHooks().window.text_input_dialog.Set([&shell](void* owner, TextInputDialog& dialog) {
+        return RunTextInputDialog(shell, owner, dialog);
+    });
     // The settings sheet's "Sound" and "Voice" pages over the program's
     // settings and levels.
     static SoundPages sound_pages(shell, ProgramSoundSources());
     shell.pages()[0] = {143, [] { return sound_pages.MakeVolumePage(); }};
     shell.pages()[2] = {148, [] { return sound_pages.MakeVoicePage(); }};
+    // The "Message" and "Other Settings" pages over the program's settings,
+    // scenario, cursor and device.
+    shell.pages()[1] = {137, [&shell] { return MakeMessagePage(shell, ProgramMessageSources()); }};
+    shell.pages()[3] = {133, [&shell] { return MakeOtherPage(shell, ProgramOtherSources()); }};
     ShellHooks().dialogs.safe_start.Set([&shell] { return OfferSafeStartNotice(shell); });
     ShellHooks().dialogs.choose_language.Set(
         [&shell] { return static_cast<int>(ShowLanguageDialog(shell, nullptr, true)); });
     ShellHooks().dialogs.relaunch.Set([] { return RelaunchProgram(); });
     // Start-up's check: no owner.
-    ShellHooks().dialogs.check_update.Set([] { return ProcessUpdateChecker().CheckForUpdate(nullptr); });
+    ShellHooks().dialogs.check_update.Set(
+        [] { return ProcessUpdateChecker().CheckForUpdate(nullptr); });
     // The start-up settings page's check: the page owns its questions.
     struct PageUpdateCheck final : UpdateCheckPort {
         bool check(void* owner) override { return ProcessUpdateChecker().CheckForUpdate(owner); }

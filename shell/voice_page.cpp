@@ -17,6 +17,7 @@
 #include "device/sound/sound_levels.h"
 #include "device/sound/sound_volume.h"
 #include "platform/format.h"
+#include "platform/window.h"
 #include "shell/dialog_framework.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_templates.h"

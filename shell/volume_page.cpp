@@ -11,6 +11,7 @@
 #include "device/sound/direct_sound.h"
 #include "device/sound/music_player.h"
 #include "device/sound/sound_levels.h"
+#include "platform/window.h"
 #include "shell/dialog_framework.h"
 #include "shell/dialog_shell.h"
 #include "shell/dialog_templates.h"

@@ -136,6 +136,7 @@ void DialogOverlayBackend::present(platform::dialog::dialog_system& system) {
             FreeTarget(&work_texture_, &work_framebuffer_);
             kept_ = false;
         }
+        const std::uint32_t serial = frame_serial_ ? frame_serial_() : 0;
         if (!kept_) {
             width_ = width;
             height_ = height;
@@ -145,7 +146,11 @@ void DialogOverlayBackend::present(platform::dialog::dialog_system& system) {
             // frame is turned the way OpenGL draws.
             CopyFlipped(back_buffer, saved_framebuffer_, width, height);
             kept_ = true;
+        } else if (serial != kept_serial_) {
+            // The game drew a frame since: it lies under the dialogs now.
+            CopyFlipped(back_buffer, saved_framebuffer_, width, height);
         }
+        kept_serial_ = serial;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, saved_framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, work_framebuffer_);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,

@@ -47,6 +47,13 @@ public:
     // The back buffer as last presented (0xAARRGGBB, top row first); false
     // when it cannot be read.
     bool ReadPixels(platform::image* out);
+    // The count of the game's drawn frames: when it moved since the last
+    // drawing, the game drew a new frame into the back buffer, which is kept
+    // under the dialogs from then on (a change shows behind them). Without
+    // it the first frame stays.
+    void FollowFrames(std::function<std::uint32_t()> frame_serial) {
+        frame_serial_ = std::move(frame_serial);
+    }
 
 private:
     Device* device_;
@@ -61,6 +68,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool kept_ = false;
+    std::function<std::uint32_t()> frame_serial_;
+    std::uint32_t kept_serial_ = 0;
 };
 
 // Where a window of its own opens and who sees its messages.

@@ -830,6 +830,15 @@ void dialog_system::set_text_limit(handle edit, int limit) {
         s->edit.limit = limit <= 0 ? 0x7FFFFFFE : limit;
 }
 
+void dialog_system::edit_set_caret(handle edit, int position) {
+    window_state* s = find(edit);
+    if (!s || s->kind != control_kind::edit)
+        return;
+    const int size = static_cast<int>(s->text.size());
+    s->edit.caret = position < 0 ? size : std::min(position, size);
+    invalidate(edit, false);
+}
+
 std::vector<std::u16string> dialog_system::wrap_text(const dialog_font& font,
                                                      std::u16string_view text, int width) {
     std::vector<std::u16string> lines;

@@ -603,9 +603,17 @@ bool dialog_system::set_timer(handle window, std::uintptr_t id, std::uint32_t in
                               std::function<void(handle, std::uintptr_t)> proc) {
     if (!find(window))
         return false;
-    platform::window::timer_procedure timer;
-    if (proc)
-        timer = [proc](void* w, std::uintptr_t i) { proc(w, i); };
+    platform::window::timer_procedure timer = [this, proc](void* w, std::uintptr_t i) {
+        if (proc)
+            proc(w, i);
+        else
+            platform::window::send_message(w, WM_TIMER, i, 0);
+        // Timers run while a loop waits for a message: what they changed is
+        // drawn once the loop wakes, so it is woken.
+        void* input = backend_.input_window();
+        if (input && impl_->dirty)
+            platform::window::post_message(input, WM_NULL, 0, 0);
+    };
     return platform::window::set_timer(window, id, interval_ms, timer);
 }
 

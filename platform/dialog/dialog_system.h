@@ -371,6 +371,8 @@ public:
 
     // Edit controls: the most characters they take (0: no limit).
     void set_text_limit(handle edit, int limit);
+    // Puts the caret at `position` (held to the text; -1: its end).
+    void edit_set_caret(handle edit, int position);
     // Multi-line edit controls: the text in lines as shown (broken at line
     // breaks and, past the width, at spaces), and the first line shown.
     std::vector<std::u16string> edit_lines(handle edit) const;

@@ -10,13 +10,13 @@
 #include "base/clock.h"
 #include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
-#include "base/store/registry.h"
 #include "base/text/font_descriptions.h"
 #include "device/gfx/d3d_application.h"
 #include "device/sprite/sprite.h"
 #include "device/text/d3d_font.h"
 #include "device/texture/d3d_plane.h"
 #include "script/state/button_bar_local.h"
+#include "script/state/message_font.h"
 #include "script/state/scenario_state.h"
 
 namespace {
@@ -228,26 +228,7 @@ std::int32_t SlotFontHeight() {
 }
 
 FontSpec MessageFontDescription() {
-    const FontSpec defaults = (*GetMessageFontSpec())[0];
-    FontSpec spec = defaults;
-    LOGFONTW stored{};
-    std::uint32_t size = 0;
-    if (RegReadValue(u"main", u"MessageFont", &stored, sizeof stored, &size) &&
-        size == sizeof stored) {
-        spec.logfont = stored;
-        spec.logfont.lfFaceName[LF_FACESIZE - 1] = u'\0';
-        spec.logfont.lfWidth = 0;
-        if (stored.lfWeight != defaults.logfont.lfWeight) {
-            spec.flags = 2;
-        } else {
-            const FontFaceSet& faces = GetFontFaceSet();
-            const std::u16string face(spec.logfont.lfFaceName);
-            if (faces.find(face) == faces.end())
-                spec.flags = 0;
-            else
-                spec.flags = (defaults.flags & 2) ? 2 : 4;
-        }
-    }
+    FontSpec spec = MessageFontRecord();
     spec.logfont.lfHeight = SlotFontHeight();
     return spec;
 }

@@ -54,8 +54,8 @@ bool SlotShowsFaceOnRight(const MessageSlot& slot);
 // is trunc(size x 1.1).
 std::int32_t MessageFontSize();
 std::int32_t SlotFontHeight();
-// The message font description: the "MessageFont" setting when one is set,
-// else the language's message font; height SlotFontHeight().
+// The message font description: the message font record
+// (script/state/message_font.h) with height SlotFontHeight().
 FontSpec MessageFontDescription();
 
 bool EnsureSlotFont();

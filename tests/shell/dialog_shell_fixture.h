@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/settings.h"
 #include "app/shell_fixture_device.h"
+#include "base/store/registry.h"
 #include "platform/dialog/dialog_backend.h"
 #include "platform/dialog/dialog_system.h"
 #include "platform/input_events.h"
@@ -144,6 +146,55 @@ protected:
                     s->end_dialog(h, -2);
             }
         }));
+    }
+
+    // Opens the sheet at `command`, then runs the steps, each once its
+    // condition holds, and closes the sheet.
+    struct Step {
+        const char* what;
+        std::function<bool(dlg::handle page)> ready;
+        std::function<void(dlg::handle page)> act;
+    };
+    void WithPage(std::uint16_t command, std::vector<Step> steps) {
+        dialog_testing::Script script;
+        script.When(
+            "the page", [&] { return Sheet() != nullptr && shell_->sheet().page != nullptr; },
+            [] {});
+        for (Step& step : steps) {
+            script.When(
+                step.what, [&] { return step.ready(shell_->sheet().page); },
+                [&] { step.act(shell_->sheet().page); });
+        }
+        script.When(
+            "closing", [] { return true; }, [&] { Click(SheetItem(shell::kSheetClose)); });
+        Drive(script);
+        shell::OpenOptionsSheet(*shell_, Shell.MainWindow, command);
+        EXPECT_TRUE(script.finished()) << script.failure;
+    }
+    static bool Always(dlg::handle) { return true; }
+
+    dlg::handle Item(dlg::handle page, std::int32_t id) { return System().item(page, id); }
+    // The screen point at `fraction` of a slider's channel.
+    dlg::point SliderPoint(dlg::handle slider, double fraction) {
+        const dlg::rect channel = System().slider_channel_rect(slider);
+        const dlg::rect on_screen = System().screen_rect(slider);
+        return {on_screen.left + channel.left + static_cast<int>(fraction * channel.width() + 0.5),
+                on_screen.top + (channel.top + channel.bottom) / 2};
+    }
+    void Press(dlg::point p) {
+        MoveTo(p);
+        platform::input::testing::push_mouse_button(Shell.MainWindow, 1, true, p.x, p.y);
+    }
+    void Release(dlg::point p) {
+        platform::input::testing::push_mouse_button(Shell.MainWindow, 1, false, p.x, p.y);
+    }
+
+    std::optional<std::uint32_t> StoredDword(const char16_t* section, const char16_t* name) {
+        std::uint32_t value = 0;
+        std::uint32_t size = 0;
+        if (RegReadValue(section, name, &value, 4, &size) && size == 4)
+            return value;
+        return std::nullopt;
     }
 
     dlg::handle Sheet() { return shell_->system() ? System().find_dialog(131) : nullptr; }

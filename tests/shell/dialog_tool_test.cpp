@@ -217,6 +217,21 @@ TEST(DialogTool, TheSoundAndVoicePagesMatchTheirReviewedPictures) {
     EXPECT_NE(dump.find("1241 edit \"95\" visible enabled"), std::string::npos) << dump;
 }
 
+TEST(DialogTool, TheMessagePageWithItsPreviewPartlyShownMatchesItsReviewedPicture) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "dialog_131_tab1.png";
+    ASSERT_EQ(RunGametool("dialog 131 --tab 1 --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    ExpectReviewed(shot_path, "dialog_131_tab1.png");
+    ASSERT_EQ(RunGametool("dialog 131 --tab 1 --dump", dir.path() / "dump.txt"), 0);
+    const std::string dump = Read(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("1255 edit \"This Is a Sample\""), std::string::npos)
+        << "a quarter of a second at the default speed\n"
+        << dump;
+}
+
 TEST(DialogTool, TheDumpsShowTheNoticesStates) {
     testing_support::temp_dir dir;
     ASSERT_EQ(RunGametool("dialog 134 --dump", dir.path() / "dump.txt"), 0);
@@ -241,7 +256,7 @@ TEST(DialogTool, TheDumpListsTheTabsAndTheCloseButton) {
     ASSERT_EQ(RunGametool("dialog 131 --tab 3 --dump", dir.path() / "dump.txt"), 0);
     const std::string dump = Read(dir.path() / "dump.txt");
     EXPECT_NE(dump.find("131 dialog \"Settings\" visible enabled"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("  1270 tab_control \"\" visible enabled focused tabs=5 sel=3 \"Sound\" "
+    EXPECT_NE(dump.find("  1270 tab_control \"\" visible enabled tabs=5 sel=3 \"Sound\" "
                         "\"Message\" \"Voice\" \"Other Settings\" \"System Information\" "),
               std::string::npos)
         << dump;

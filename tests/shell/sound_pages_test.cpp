@@ -117,55 +117,6 @@ protected:
         folder_.Write(relative, pak_testing::Bytes(wav.begin(), wav.end()));
     }
 
-    // Opens the sheet at `command`, then runs the steps, each once its
-    // condition holds, and closes the sheet.
-    struct Step {
-        const char* what;
-        std::function<bool(dlg::handle page)> ready;
-        std::function<void(dlg::handle page)> act;
-    };
-    void WithPage(std::uint16_t command, std::vector<Step> steps) {
-        dialog_testing::Script script;
-        script.When(
-            "the page", [&] { return Sheet() != nullptr && shell_->sheet().page != nullptr; },
-            [] {});
-        for (Step& step : steps) {
-            script.When(
-                step.what, [&] { return step.ready(shell_->sheet().page); },
-                [&] { step.act(shell_->sheet().page); });
-        }
-        script.When(
-            "closing", [] { return true; }, [&] { Click(SheetItem(shell::kSheetClose)); });
-        Drive(script);
-        shell::OpenOptionsSheet(*shell_, Shell.MainWindow, command);
-        EXPECT_TRUE(script.finished()) << script.failure;
-    }
-    static bool Always(dlg::handle) { return true; }
-
-    dlg::handle Item(dlg::handle page, std::int32_t id) { return System().item(page, id); }
-    // The screen point at `fraction` of a slider's channel.
-    dlg::point SliderPoint(dlg::handle slider, double fraction) {
-        const dlg::rect channel = System().slider_channel_rect(slider);
-        const dlg::rect on_screen = System().screen_rect(slider);
-        return {on_screen.left + channel.left + static_cast<int>(fraction * channel.width() + 0.5),
-                on_screen.top + (channel.top + channel.bottom) / 2};
-    }
-    void Press(dlg::point p) {
-        MoveTo(p);
-        platform::input::testing::push_mouse_button(Shell.MainWindow, 1, true, p.x, p.y);
-    }
-    void Release(dlg::point p) {
-        platform::input::testing::push_mouse_button(Shell.MainWindow, 1, false, p.x, p.y);
-    }
-
-    std::optional<std::uint32_t> Stored(const char16_t* section, const char16_t* name) {
-        std::uint32_t value = 0;
-        std::uint32_t size = 0;
-        if (RegReadValue(section, name, &value, 4, &size) && size == 4)
-            return value;
-        return std::nullopt;
-    }
-
     // The first sample of a sound's buffer.
     static std::int16_t FirstSample(DSSound* sound) {
         void* part1 = nullptr;
@@ -280,8 +231,8 @@ TEST_F(SoundPages, MasterMuteDisablesTheFourChannelsAndSilencesThem) {
                           EXPECT_EQ(levels_.back_voice, 0);
                           EXPECT_EQ(settings_.SoundVolume, 95) << "percentages kept";
                       }}});
-    EXPECT_EQ(Stored(u"main", u"MasterMute"), 1u);
-    EXPECT_FALSE(Stored(u"main", u"SoundVolume")) << "defaults are not written";
+    EXPECT_EQ(StoredDword(u"main", u"MasterMute"), 1u);
+    EXPECT_FALSE(StoredDword(u"main", u"SoundVolume")) << "defaults are not written";
 }
 
 TEST_F(SoundPages, DraggingPlaysTheSampleAndReleasingStopsIt) {
@@ -306,10 +257,10 @@ TEST_F(SoundPages, DraggingPlaysTheSampleAndReleasingStopsIt) {
                           EXPECT_EQ(settings_.SoundVolume, 50);
                           EXPECT_EQ(levels_.sound, LinearToVolume(0.5));
                       }}});
-    EXPECT_EQ(Stored(u"main", u"SoundVolume"), 50u);
+    EXPECT_EQ(StoredDword(u"main", u"SoundVolume"), 50u);
     for (const char16_t* name : kElevenValues) {
         if (std::u16string_view(name) != u"SoundVolume") {
-            EXPECT_FALSE(Stored(u"main", name)) << "untouched values are not written";
+            EXPECT_FALSE(StoredDword(u"main", name)) << "untouched values are not written";
         }
     }
 }
@@ -331,10 +282,10 @@ TEST_F(SoundPages, ResetRestoresTheDefaultsAndDeletesTheValues) {
                    EXPECT_EQ(System().item_text(page, shell::kMusicControls.field), u"35");
                    EXPECT_EQ(levels_.music, 3500);
                    for (const char16_t* name : kElevenValues)
-                       EXPECT_FALSE(Stored(u"main", name));
+                       EXPECT_FALSE(StoredDword(u"main", name));
                }}});
     for (const char16_t* name : kElevenValues)
-        EXPECT_FALSE(Stored(u"main", name)) << "closing writes no default";
+        EXPECT_FALSE(StoredDword(u"main", name)) << "closing writes no default";
 }
 
 TEST_F(SoundPages, WithoutBackgroundVoicesTheirRowGoesAndTheOthersSpread) {
@@ -391,7 +342,7 @@ TEST_F(SoundPages, AmplificationSwitchedOnMakesTheNextDragDecodeAtTwiceTheGain) 
                           EXPECT_EQ(FirstSample(pages_->Sample(1).buffer()), 2000);
                           Release(at);
                       }}});
-    EXPECT_EQ(Stored(u"main", u"VoicePower"), 1u);
+    EXPECT_EQ(StoredDword(u"main", u"VoicePower"), 1u);
 }
 
 TEST_F(SoundPages, EachVoiceSliderLevelsOnlyItsOwnCategory) {
@@ -436,7 +387,7 @@ TEST_F(SoundPages, FemaleOffDisablesItsRowsAndStoresOnlyStoredWords) {
     LoadCharacterVoiceSettings();
     WithPage(41015,
              {{"female", Always, [&](dlg::handle page) { Click(Item(page, shell::kVoiceFemale)); }},
-              {"off", [&](dlg::handle) { return Stored(u"voice", u"female") == 0u; },
+              {"off", [&](dlg::handle) { return StoredDword(u"voice", u"female") == 0u; },
                [&](dlg::handle page) {
                    for (std::size_t row = 1; row < 4; ++row) {
                        const std::int32_t id = CharacterVoiceRows()[row].id;
@@ -448,10 +399,10 @@ TEST_F(SoundPages, FemaleOffDisablesItsRowsAndStoresOnlyStoredWords) {
                    EXPECT_TRUE(System().is_enabled(Item(page, 1191)));
                    EXPECT_TRUE(System().is_enabled(Item(page, shell::kVoiceButtonBase)));
                }}});
-    EXPECT_EQ(Stored(u"voice", u"TAVISHA"), 100u | 1u << 17);
-    EXPECT_FALSE(Stored(u"voice", u"MIRELLE")) << "a row never stored stays so";
-    EXPECT_FALSE(Stored(u"voice", u"LADIES"));
-    EXPECT_FALSE(Stored(u"voice", u"male")) << "an untouched group at its default";
+    EXPECT_EQ(StoredDword(u"voice", u"TAVISHA"), 100u | 1u << 17);
+    EXPECT_FALSE(StoredDword(u"voice", u"MIRELLE")) << "a row never stored stays so";
+    EXPECT_FALSE(StoredDword(u"voice", u"LADIES"));
+    EXPECT_FALSE(StoredDword(u"voice", u"male")) << "an untouched group at its default";
 }
 
 TEST_F(SoundPages, FortyPercentAndOffStoresTheWord) {
@@ -479,10 +430,10 @@ TEST_F(SoundPages, FortyPercentAndOffStoresTheWord) {
               {"closed", [&](dlg::handle) { return System().find_dialog(149) == nullptr; },
                [&](dlg::handle page) {
                    EXPECT_EQ(System().item_text(page, shell::kVoiceButtonBase + 1), u"40 %");
-                   EXPECT_EQ(Stored(u"voice", u"MIRELLE"), 40u);
+                   EXPECT_EQ(StoredDword(u"voice", u"MIRELLE"), 40u);
                    Click(Item(page, 1030));
                }},
-              {"off", [&](dlg::handle) { return Stored(u"voice", u"MIRELLE") == 0x10028u; },
+              {"off", [&](dlg::handle) { return StoredDword(u"voice", u"MIRELLE") == 0x10028u; },
                [&](dlg::handle page) {
                    EXPECT_FALSE(System().is_enabled(Item(page, shell::kVoiceButtonBase + 1)));
                }}});
@@ -511,7 +462,7 @@ TEST_F(SoundPages, CancelInTheVolumeWindowChangesNothing) {
                [&](dlg::handle page) {
                    EXPECT_EQ(System().item_text(page, shell::kVoiceButtonBase + 2), u"100 %");
                }}});
-    EXPECT_FALSE(Stored(u"voice", u"TAVISHA"));
+    EXPECT_FALSE(StoredDword(u"voice", u"TAVISHA"));
     EXPECT_EQ(GetCharacterVoiceSetting(2), 100u);
 }
 
@@ -528,7 +479,7 @@ TEST_F(SoundPages, ResetTurnsEveryoneOnAtAHundredAndDeletesTheSwitches) {
                           EXPECT_EQ(System().is_checked(page, 1030), BST_UNCHECKED);
                           Click(Item(page, shell::kVoiceReset));
                       }},
-                     {"done", [&](dlg::handle) { return !Stored(u"voice", u"male"); },
+                     {"done", [&](dlg::handle) { return !StoredDword(u"voice", u"male"); },
                       [&](dlg::handle page) {
                           EXPECT_EQ(System().is_checked(page, shell::kVoiceSkipBox), BST_UNCHECKED);
                           EXPECT_EQ(System().is_checked(page, shell::kVoiceMale), BST_CHECKED);
@@ -537,10 +488,10 @@ TEST_F(SoundPages, ResetTurnsEveryoneOnAtAHundredAndDeletesTheSwitches) {
                           for (std::size_t row = 0; row < 4; ++row)
                               EXPECT_EQ(GetCharacterVoiceSetting(row), 100u) << row;
                       }}});
-    EXPECT_FALSE(Stored(u"voice", u"female"));
-    EXPECT_FALSE(Stored(u"main", u"VoiceSkip"));
-    EXPECT_EQ(Stored(u"voice", u"MIRELLE"), 100u);
-    EXPECT_FALSE(Stored(u"voice", u"MENS"));
+    EXPECT_FALSE(StoredDword(u"voice", u"female"));
+    EXPECT_FALSE(StoredDword(u"main", u"VoiceSkip"));
+    EXPECT_EQ(StoredDword(u"voice", u"MIRELLE"), 100u);
+    EXPECT_FALSE(StoredDword(u"voice", u"MENS"));
 }
 
 TEST_F(SoundPages, TheVolumeWindowPlaysTheLastVoiceOrTheSampleOrNothing) {

@@ -33,7 +33,9 @@
 #include "shell/dialog_utilities.h"
 #include "shell/display_controls.h"
 #include "shell/language_dialog.h"
+#include "shell/message_page.h"
 #include "shell/options_sheet.h"
+#include "shell/other_page.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
 #include "shell/shell_install.h"
@@ -61,7 +63,9 @@ const topic_t& dialog_topic() {
           "[--no-back-voices] [--volume-window] [--dump] [--shot FILE.png] "
           "[--program-folder DIR]",
           "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
-          "0-4; --mode: the screen-mode notice's failed mode, 1 window, 0 full screen; "
+          "0-4, the Message page with its preview a quarter of a second on, the Other Settings "
+          "page over a sample machine, the sheet's values kept in a temporary store; --mode: the "
+          "screen-mode notice's failed mode, 1 window, 0 full screen; "
           "--progress: the update download's per-mille 0-1000 of a 1.5 MB file, without "
           "a download; --sample: the System Information page shows a fixed sample machine, not "
           "this one; --detail: that page in its detailed view; 146 shows two sample displays and "
@@ -141,6 +145,32 @@ shell::SystemPageSources SampleMachine() {
         return std::vector<shell::DeviceVersion>{
             {u"Sample Sound Device", 2ull << 48 | 30ull << 32 | 5ull << 16}};
     };
+    return sources;
+}
+
+// The "Message" page over this run's settings; the font chooser lists the
+// installed families.
+shell::MessagePageSources SampleMessageSources(ShellSettings& settings) {
+    shell::MessagePageSources sources;
+    sources.settings = &settings;
+    return sources;
+}
+
+// The "Other Settings" page over a sample machine: a window, a device with
+// every filter up to anisotropy 16 and shaders, three cursors (the third
+// settled at start-up) and 16 GiB of memory.
+shell::OtherPageSources SampleOtherSources(ShellSettings& settings) {
+    shell::OtherPageSources sources;
+    sources.settings = &settings;
+    sources.windowed = [] { return true; };
+    sources.texture_caps = [] { return shell::TextureFilterCaps{0x07000700u, 16}; };
+    sources.pixel_shaders = [] { return true; };
+    sources.vertex_shaders = [] { return true; };
+    sources.cursor_names = [] {
+        return std::vector<std::u16string>{u"System", u"Classic", u"Standard"};
+    };
+    sources.startup_cursor_image = [] { return std::int32_t{2}; };
+    sources.total_memory = [] { return std::uint64_t{16} << 30; };
     return sources;
 }
 
@@ -272,8 +302,11 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
     }
 
     ShellSettings settings = DefaultShellSettings();
+    // The message page's preview runs on this clock.
+    double clock = 0.0;
     shell::DialogShellConfig config;
     config.settings = &settings;
+    config.clock = [&clock] { return clock; };
     config.template_font = shell::ProgramTemplateFont;
     config.backend = backend;
     int status = 0;
@@ -289,6 +322,14 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
         shell::SoundPages sound_pages(dialogs, sound_sources);
         dialogs.pages()[0] = {143, [&sound_pages] { return sound_pages.MakeVolumePage(); }};
         dialogs.pages()[2] = {148, [&sound_pages] { return sound_pages.MakeVoicePage(); }};
+        dialogs.pages()[1] = {137, [&dialogs, &settings] {
+                                  return shell::MakeMessagePage(dialogs,
+                                                                SampleMessageSources(settings));
+                              }};
+        dialogs.pages()[3] = {133, [&dialogs, &settings] {
+                                  return shell::MakeOtherPage(dialogs,
+                                                              SampleOtherSources(settings));
+                              }};
         if (parsed.flag("--sample"))
             dialogs.pages()[4] = {
                 135, [&dialogs] { return shell::MakeSystemPage(dialogs, SampleMachine()); }};
@@ -325,7 +366,9 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
             page_frame.number = 9146;
             page_frame.caption = u"Settings";
             page_frame.units = platform::dialog::units(0, 0, 353, 229);
-            if (number == 146)
+            // The pages write what they changed when they close: never into
+            // the user's own settings.
+            if (number == 146 || number == 131)
                 store = std::make_unique<ScratchStore>();
             const platform::dialog::handle dialog =
                 !system         ? nullptr
@@ -355,6 +398,12 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 status = 1;
             } else {
                 const platform::dialog::handle page = dialogs.sheet().page;
+                if (number == 131 && tab == 1 && page) {
+                    // The preview a quarter of a second on: the sample part
+                    // shown.
+                    clock += 0.25;
+                    system->send_message(page, WM_TIMER, shell::kPreviewTimer, 0);
+                }
                 if (number == 131 && parsed.flag("--detail") && page) {
                     system->check_button(page, shell::kSysDetailToggle, BST_CHECKED);
                     system->send_message(page, WM_COMMAND, shell::kSysDetailToggle, 0);

@@ -153,6 +153,54 @@ TEST_F(DialogDrawing, OverTheDeviceTheDialogLiesOnTheLastFrame) {
     d3d->Release();
 }
 
+TEST_F(DialogDrawing, AFrameTheGameDrewUnderTheDialogIsKeptInsteadOfTheFirst) {
+    gfx::Direct3D* d3d = nullptr;
+    ASSERT_EQ(gfx::OpenGlEntryPoints().Create9Ex(D3D_SDK_VERSION, &d3d), D3D_OK);
+    D3DPRESENT_PARAMETERS params = gfx::WindowedPresentParameters(640, 400);
+    gfx::Device* device = nullptr;
+    ASSERT_EQ(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                  &params, nullptr, &device),
+              D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->PresentEx(0), D3D_OK);
+    {
+        std::uint32_t frames = 1;
+        auto backend = std::make_unique<gfx::DialogOverlayBackend>(device, nullptr, nullptr);
+        backend->FollowFrames([&frames] { return frames; });
+        dlg::dialog_system system(*backend, {});
+        const dlg::handle d = system.create_dialog(Panel(), nullptr, {}, 0);
+        system.check_button(d, 10, BST_CHECKED);
+        system.present();
+        const auto corner = [&] {
+            platform::image image;
+            EXPECT_TRUE(backend->ReadPixels(&image));
+            return At(image, 600, 380);
+        };
+        EXPECT_TRUE(testing_support::NearRgb(corner(), 0xFFFF0000, 2));
+        // The game draws a green frame and presents it.
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->PresentEx(0), D3D_OK);
+        ++frames;
+        system.move_window(d, {30, 30});
+        system.present();
+        EXPECT_TRUE(testing_support::NearRgb(corner(), 0xFF00FF00, 2)) << "the new frame";
+        // Drawn again without a frame of the game: the kept frame stays, and
+        // the dialog is not drawn over its old place.
+        const dlg::rect before = system.window_rect(d);
+        system.move_window(d, {200, 200});
+        system.present();
+        platform::image image;
+        ASSERT_TRUE(backend->ReadPixels(&image));
+        EXPECT_TRUE(
+            testing_support::NearRgb(At(image, before.left + 5, before.top + 5), 0xFF00FF00, 2))
+            << "where the dialog was";
+        ExpectPanel(system, d, image);
+        system.destroy_window(d);
+    }
+    device->Release();
+    d3d->Release();
+}
+
 TEST_F(DialogDrawing, InAWindowOfItsOwnTheDialogIsDrawnOnTheDesk) {
     gfx::DialogWindowBackend backend(u"Dialogs", {480, 320});
     ASSERT_TRUE(backend.ok()) << backend.error();

@@ -180,6 +180,45 @@ TEST_F(DialogSystem, PostedMessagesAndTimersReachTheProcedureThroughTheQueue) {
     EXPECT_FALSE(system_->post_message(d, WM_USER, 0, 0)) << "a destroyed window takes nothing";
 }
 
+TEST_F(DialogSystem, ATimerThatChangedADialogWakesTheLoopThatWaitsToDrawIt) {
+    const dlg::handle d = system_->create_dialog(Sample(), nullptr, {}, 0);
+    system_->present();
+    int ticks = 0;
+    ASSERT_TRUE(system_->set_timer(d, 7, 5, [&](dlg::handle h, std::uintptr_t) {
+        if (++ticks == 1)
+            system_->set_item_text(h, 11, u"changed");
+    }));
+    // The loop's wait: the queue's pump runs the timers, which post nothing
+    // themselves.
+    int wakes = 0;
+    platform::window::message m;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ticks < 3 && std::chrono::steady_clock::now() < until) {
+        if (platform::window::peek_message(&m, true) && m.window == input_ && m.id == WM_NULL)
+            ++wakes;
+    }
+    system_->kill_timer(d, 7);
+    EXPECT_GE(ticks, 3);
+    EXPECT_GE(wakes, 1) << "the change is drawn without waiting for input";
+    system_->present();
+    while (platform::window::peek_message(&m, true)) {
+    }
+    wakes = 0;
+    ASSERT_TRUE(system_->set_timer(d, 7, 5, [](dlg::handle, std::uintptr_t) {}));
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < later) {
+        if (platform::window::peek_message(&m, true)) {
+            if (m.window == input_ && m.id == WM_NULL)
+                ++wakes;
+            else
+                platform::window::dispatch_message(m);
+        }
+    }
+    system_->kill_timer(d, 7);
+    EXPECT_EQ(wakes, 0) << "a timer that changed nothing wakes nobody";
+    system_->destroy_window(d);
+}
+
 TEST_F(DialogSystem, APageMovedIntoAnotherWindowKeepsItsPlaceOnTheScreen) {
     const dlg::handle d = system_->create_dialog(Sample(), nullptr, {}, 0);
     dialog_template page;
