@@ -126,6 +126,9 @@ void PublishDisplaySettings() {
         void* window = app->present_parameters.hDeviceWindow;
         app->present_parameters = state.present;
         app->present_parameters.hDeviceWindow = window;
+        // Nothing is shown without a display: frames go out at once.
+        if (platform::window::headless())
+            app->present_parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         D3DApp::SetAdapterNumber(state.adapter);
     }
 }

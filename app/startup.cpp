@@ -37,7 +37,6 @@
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
-#include "device/gfx/present_rules.h"
 #include "device/input/input_devices.h"
 #include "device/model/d3d_mesh.h"
 #include "device/sound/direct_sound.h"
@@ -121,16 +120,6 @@ void RemoveStaleTemporaries() {
         if (!folder.empty())
             RemoveStaleSaveTemporaries(folder);
     }
-}
-
-// The present parameters of a windowed device for the screen size.
-void InitPresentParameters(void* window) {
-    D3DPRESENT_PARAMETERS& pp = g_D3DApplication->present_parameters;
-    pp = gfx::WindowedPresentParameters(static_cast<std::uint32_t>(Shell.ScreenWidth),
-                                        static_cast<std::uint32_t>(Shell.ScreenHeight));
-    pp.hDeviceWindow = window;
-    pp.PresentationInterval =
-        platform::window::headless() ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
 }
 
 // The input devices and the "[Input]" section, once the window exists (the
@@ -258,6 +247,9 @@ bool StartUp() {
         LogPrintfW(
             u"The start-up configuration dialog is not available; using the stored "
             u"settings.");
+        // What the dialog does first when it opens: the present parameters
+        // come from the display settings.
+        LoadDisplaySettings();
     }
 
     Shell.InterfaceFontHeight = InterfaceFontHeightFor(Shell.ScreenWidth, Shell.ScreenHeight);
@@ -269,7 +261,6 @@ bool StartUp() {
         LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
         return false;
     }
-    InitPresentParameters(nullptr);
     Shell.MainWindow = CreateMainWindow();
     if (!Shell.MainWindow)
         return false;
