@@ -240,16 +240,24 @@ bool StartUp() {
         return false;
 
     StartupDialogHooks& dialogs = ShellHooks().dialogs;
+    int configured = -1;
     if (dialogs.startup_configuration) {
-        if (dialogs.startup_configuration() == 2)
-            return false;
+        configured = dialogs.startup_configuration();
     } else {
         LogPrintfW(
             u"The start-up configuration dialog is not available; using the stored "
             u"settings.");
-        // What the dialog does first when it opens: the present parameters
-        // come from the display settings.
+    }
+    if (configured == 2)
+        return false;
+    // A dialog that did not open did not load the display settings, which
+    // give the device its present parameters: start-up does it instead.
+    if (configured == -1) {
+        // The desktop's modes are read from the window system.
+        const bool started = platform::window::start(nullptr);
         LoadDisplaySettings();
+        if (started)
+            platform::window::stop();
     }
 
     Shell.InterfaceFontHeight = InterfaceFontHeightFor(Shell.ScreenWidth, Shell.ScreenHeight);

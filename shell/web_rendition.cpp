@@ -60,15 +60,17 @@ public:
             0);
         if (!window_)
             return false;
-        system->create_control(window_, control_kind::label, kRenditionBackground, style::visible,
-                               {}, u"", nullptr);
-        system->create_control(window_, control_kind::image_view, kRenditionPicture, style::visible,
-                               {}, u"", nullptr);
-        system->create_control(window_, control_kind::label, kRenditionAddress, style::visible, {},
-                               u"", nullptr);
+        // Each control goes to the bottom of the z-order: the link first,
+        // so that the background ends up under everything.
         system->create_control(window_, control_kind::link, kRenditionLink,
                                style::visible | style::tab_stop, {},
                                u"<a>Open in the desktop browser</a>", nullptr);
+        system->create_control(window_, control_kind::label, kRenditionAddress, style::visible, {},
+                               u"", nullptr);
+        system->create_control(window_, control_kind::image_view, kRenditionPicture, style::visible,
+                               {}, u"", nullptr);
+        system->create_control(window_, control_kind::label, kRenditionBackground, style::visible,
+                               {}, u"", nullptr);
         SetBounds(system->client_rect(parent));
         return true;
     }
