@@ -393,6 +393,9 @@ private:
             system.enable(start, true);
             system.kill_timer(dialog, kStartTimer);
             s.start_timer = false;
+            // The window system runs timers inside its wait without ending
+            // it: a message ends the wait, so the loop draws the change.
+            system.post_message(dialog, WM_NULL, 0, 0);
         }
     }
 
