@@ -97,7 +97,11 @@ TEST_F(StartupDialog, ALateAnswerBuildsTheTabsWhileOpenAndOnlyFillsTheSlotOnceCl
     Run({Act([&] { Key("Escape"); })});
     ASSERT_TRUE(provider_.pending);
     provider_.pending(S_OK, provider_.environment);
-    EXPECT_EQ(Drain(shell::kEnvironmentSettled), 0);
+    int settled = 0;
+    platform::window::message m;
+    while (platform::window::peek_message(&m, true))
+        settled += m.id == shell::kEnvironmentSettled ? 1 : 0;
+    EXPECT_EQ(settled, 0);
     EXPECT_EQ(state_.slot.state(), shell::WebEnvironmentSlot::State::ready);
 
     // The next opening finds it ready and asks for none.
