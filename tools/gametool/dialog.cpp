@@ -332,6 +332,10 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
             // page of the program folder shown by the rendition host.
             shell::StartupDialogState startup_state;
             std::unique_ptr<shell::WebEnvironmentProvider> provider;
+            // The environment's data folder, for as long as the dialog shows.
+            const std::filesystem::path scratch_folder =
+                std::filesystem::temp_directory_path() /
+                ("gametool-144-" + std::to_string(::getpid()));
             if (number == 144) {
                 store = std::make_unique<ScratchStore>();
                 shell::StartupDialogConfig c;
@@ -353,10 +357,7 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 sources.open = c.info.open;
                 provider = shell::MakeRenditionProvider(dialogs, sources);
                 c.provider = provider.get();
-                c.data_folder_base = [] {
-                    return std::filesystem::temp_directory_path() /
-                           ("gametool-144-" + std::to_string(::getpid())) / "Common";
-                };
+                c.data_folder_base = [&scratch_folder] { return scratch_folder / "Common"; };
                 procedure = shell::MakeStartupDialog(dialogs, c, startup_state);
             }
             platform::dialog::dialog_template page_frame;
@@ -497,6 +498,10 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                     }
                 }
                 system->destroy_window(dialog);
+            }
+            if (number == 144) {
+                std::error_code ec;
+                std::filesystem::remove_all(scratch_folder, ec);
             }
         }
     }
