@@ -4,6 +4,8 @@
 
 #include "app/display_settings.h"
 
+#include <algorithm>
+
 #include "app/screen_size.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
@@ -37,9 +39,16 @@ public:
         return true;
     }
     std::optional<DisplayMode> DesktopMode(std::uint32_t adapter) override {
-        const auto m = platform::desktop_mode(static_cast<int>(adapter));
+        auto m = platform::desktop_mode(static_cast<int>(adapter));
         if (!m)
             return std::nullopt;
+        // A window system that shows nothing has no screen a window must fit
+        // (its "desktop" is a made-up 1024x768): it counts as a full-HD one,
+        // so a run without a display draws at the standard size.
+        if (platform::window::headless() && (m->width < 1920 || m->height < 1080)) {
+            m->width = std::max(m->width, 1920);
+            m->height = std::max(m->height, 1080);
+        }
         return DisplayMode{
             static_cast<std::uint32_t>(m->width), static_cast<std::uint32_t>(m->height),
             static_cast<std::uint32_t>(std::max(m->refresh_rate, 0)), D3DFMT_X8R8G8B8, adapter};
@@ -126,6 +135,9 @@ void PublishDisplaySettings() {
         void* window = app->present_parameters.hDeviceWindow;
         app->present_parameters = state.present;
         app->present_parameters.hDeviceWindow = window;
+        // Nothing is shown without a display: frames go out at once.
+        if (platform::window::headless())
+            app->present_parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         D3DApp::SetAdapterNumber(state.adapter);
     }
 }

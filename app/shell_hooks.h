@@ -46,7 +46,7 @@ struct StartupDialogHooks {
     // The update check: true when an update was started (the program ends).
     HookSlot<bool()> check_update{"check_update"};
     // The start-up configuration dialog: 2 (Cancel) ends the program; -1
-    // when it could not be shown.
+    // when it could not be shown. Filled by shell (shell/shell_install.cpp).
     HookSlot<int()> startup_configuration{"startup_configuration"};
     // Reads the message font ("MessageFont").
     HookList<> load_message_font;

@@ -37,7 +37,6 @@
 #include "device/device_owner.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
-#include "device/gfx/present_rules.h"
 #include "device/input/input_devices.h"
 #include "device/model/d3d_mesh.h"
 #include "device/sound/direct_sound.h"
@@ -121,16 +120,6 @@ void RemoveStaleTemporaries() {
         if (!folder.empty())
             RemoveStaleSaveTemporaries(folder);
     }
-}
-
-// The present parameters of a windowed device for the screen size.
-void InitPresentParameters(void* window) {
-    D3DPRESENT_PARAMETERS& pp = g_D3DApplication->present_parameters;
-    pp = gfx::WindowedPresentParameters(static_cast<std::uint32_t>(Shell.ScreenWidth),
-                                        static_cast<std::uint32_t>(Shell.ScreenHeight));
-    pp.hDeviceWindow = window;
-    pp.PresentationInterval =
-        platform::window::headless() ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
 }
 
 // The input devices and the "[Input]" section, once the window exists (the
@@ -251,13 +240,24 @@ bool StartUp() {
         return false;
 
     StartupDialogHooks& dialogs = ShellHooks().dialogs;
+    int configured = -1;
     if (dialogs.startup_configuration) {
-        if (dialogs.startup_configuration() == 2)
-            return false;
+        configured = dialogs.startup_configuration();
     } else {
         LogPrintfW(
             u"The start-up configuration dialog is not available; using the stored "
             u"settings.");
+    }
+    if (configured == 2)
+        return false;
+    // A dialog that did not open did not load the display settings, which
+    // give the device its present parameters: start-up does it instead.
+    if (configured == -1) {
+        // The desktop's modes are read from the window system.
+        const bool started = platform::window::start(nullptr);
+        LoadDisplaySettings();
+        if (started)
+            platform::window::stop();
     }
 
     Shell.InterfaceFontHeight = InterfaceFontHeightFor(Shell.ScreenWidth, Shell.ScreenHeight);
@@ -269,7 +269,6 @@ bool StartUp() {
         LogPrintfW(u"%s: %s", u"CreateMainWindow", error);
         return false;
     }
-    InitPresentParameters(nullptr);
     Shell.MainWindow = CreateMainWindow();
     if (!Shell.MainWindow)
         return false;

@@ -1356,6 +1356,26 @@ void ImageSeeds() {
     PutImage("cube_argb8.dds", DdsBytes({face, face, face, face, face, face}, DdsKind::argb8, 2));
 }
 
+// The information page's "back.jpg": pictures of our JPEG and PNG writers,
+// a frame header that says 0 rows, one cut short and a header alone.
+void InfoPageSizeSeeds() {
+    using namespace image_testing;
+    const Bytes wide = JpegBytes(Pattern(16, 9));
+    Put("info_page_size", "wide.jpg", wide);
+    Put("info_page_size", "square.png", PngBytes(Pattern(8, 8), false));
+    Bytes flat = wide;
+    for (std::size_t at = 0; at + 8 < flat.size(); ++at) {
+        if (flat[at] == 0xFF && flat[at + 1] == 0xC0) {
+            flat[at + 5] = 0;
+            flat[at + 6] = 0;
+            break;
+        }
+    }
+    Put("info_page_size", "zero_rows.jpg", flat);
+    Put("info_page_size", "cut_short.jpg", Bytes(wide.begin(), wide.begin() + wide.size() / 3));
+    Put("info_page_size", "marker_only.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11});
+}
+
 Bytes FromString(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
@@ -1899,6 +1919,7 @@ int main(int argc, char** argv) {
     FieldMapSeeds();
     SettingsSeeds();
     ImageSeeds();
+    InfoPageSizeSeeds();
     SoundSeeds();
     XSeeds();
     FontTagSeeds();

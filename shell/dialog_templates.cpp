@@ -3,9 +3,11 @@
 #include "app/text_input.h"
 #include "shell/about_box.h"
 #include "shell/disguise_dialogs.h"
+#include "shell/info_page.h"
 #include "shell/language_dialog.h"
 #include "shell/safe_start.h"
 #include "shell/screen_mode_notice.h"
+#include "shell/startup_dialog.h"
 #include "shell/startup_settings_page.h"
 #include "shell/update_check.h"
 #include "shell/upload_dialog.h"
@@ -76,6 +78,9 @@ void AddShellTemplates(platform::dialog::template_book& book) {
     book.add(StartupSettingsTemplate());
     book.add(DisguiseQuestionTemplate());
     book.add(NotepadTemplate());
+    book.add(StartupDialogTemplate());
+    book.add(InfoBrowserPageTemplate());
+    book.add(InfoWebViewPageTemplate());
 }
 
 }  // namespace shell

@@ -3,8 +3,9 @@
 // The shell's own dialog templates, as its resources describe them: the
 // About box (128), the variable list (129), the screen-mode notice (130),
 // the settings sheet (131), the safe-start notice (134), the scripts'
-// text input (136), the screenshot upload (142), the update download (147)
-// and the language choice (235). Pages add theirs where they are built.
+// text input (136), the screenshot upload (142), the update download (147),
+// the language choice (235), the start-up dialog (144) and its information
+// pages (145, 236). Pages add theirs where they are built.
 
 #include <cstdint>
 

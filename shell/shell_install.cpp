@@ -38,6 +38,7 @@
 #include "shell/safe_start.h"
 #include "shell/shell_dialog_port.h"
 #include "shell/sound_pages.h"
+#include "shell/startup_dialog.h"
 #include "shell/text_input_window.h"
 #include "shell/update_check.h"
 #include "shell/update_check_port.h"
@@ -235,6 +236,8 @@ void InstallShellDialogs() {
     ShellHooks().dialogs.choose_language.Set(
         [&shell] { return static_cast<int>(ShowLanguageDialog(shell, nullptr, true)); });
     ShellHooks().dialogs.relaunch.Set([] { return RelaunchProgram(); });
+    ShellHooks().dialogs.startup_configuration.Set(
+        [&shell] { return RunStartupConfiguration(shell); });
     // Start-up's check: no owner.
     ShellHooks().dialogs.check_update.Set(
         [] { return ProcessUpdateChecker().CheckForUpdate(nullptr); });

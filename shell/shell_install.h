@@ -16,7 +16,7 @@ struct OnlineDialogsConfig;
 
 // Installs the ShellDialogPort, the DisguisePort and the DialogPort (the
 // variable list) and fills the hook slots `text_input_dialog`, `safe_start`,
-// `check_update`, `disguise_up`, `disguise_after_draw` and
+// `check_update`, `startup_configuration`, `disguise_up`, `disguise_after_draw` and
 // `disguise_window_resized`; once, before start-up.
 void InstallShellDialogs();
 

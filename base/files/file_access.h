@@ -76,6 +76,13 @@ LocalFileBuffer& LoadLocalizedFileBuffer(LocalFileBuffer& out, const char16_t* p
 int MakeFileUrl(char16_t* buffer, std::size_t capacity, const char16_t* path, int length,
                 bool escape);
 
+// Appends `text` escaped for use in a URL (as MakeFileUrl escapes) to the
+// terminated text in `buffer` of `capacity` characters. False, with the
+// buffer unchanged, when the result and its terminator do not fit, the
+// buffer holds no terminator, `text` or `buffer` is null, or `text` holds
+// an unpaired surrogate (it has no UTF-8 form).
+bool EscapeUrlText(char16_t* buffer, std::size_t capacity, const char16_t* text);
+
 // The path, or "" for a null one.
 std::u16string NullableToWString(const char16_t* path);
 

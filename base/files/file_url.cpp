@@ -41,7 +41,7 @@ void AppendEscapedByte(std::u16string& out, unsigned byte) {
 
 // `text` with unsafe characters escaped as %XX of their UTF-8 bytes; an
 // unpaired surrogate stands for U+FFFD.
-std::u16string EscapeUrlText(std::u16string_view text) {
+std::u16string EscapedUrlText(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -99,7 +99,7 @@ int MakeFileUrl(char16_t* buffer, std::size_t capacity, const char16_t* path, in
         char16_t* rest = buffer + kUrlPrefixLength;
         const std::size_t room = capacity - kUrlPrefixLength;  // terminator included
         if (escape) {
-            const std::u16string escaped = EscapeUrlText(text);
+            const std::u16string escaped = EscapedUrlText(text);
             if (escaped.size() < room) {
                 escaped.copy(rest, escaped.size());
                 rest[escaped.size()] = u'\0';
@@ -115,4 +115,35 @@ int MakeFileUrl(char16_t* buffer, std::size_t capacity, const char16_t* path, in
     }
     buffer[0] = u'\0';
     return 0;
+}
+
+bool EscapeUrlText(char16_t* buffer, std::size_t capacity, const char16_t* text) {
+    if (!buffer || !text)
+        return false;
+    const std::u16string_view given(text);
+    // An unpaired surrogate has no UTF-8 form: the conversion fails.
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const char16_t c = given[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < given.size() && given[i + 1] >= 0xDC00 &&
+            given[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    std::size_t used = 0;
+    while (used < capacity && buffer[used] != u'\0')
+        ++used;
+    if (used == capacity)
+        return false;
+    try {
+        const std::u16string escaped = EscapedUrlText(given);
+        if (escaped.size() >= capacity - used)
+            return false;
+        escaped.copy(buffer + used, escaped.size());
+        buffer[used + escaped.size()] = u'\0';
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

@@ -605,6 +605,19 @@ struct DialogPainter::Impl {
                 break;
             case control_kind::tooltip:
                 break;
+            case control_kind::link: {
+                if (!s.font)
+                    break;
+                // The link's colour, underlined; grey while disabled.
+                const ImU32 colour = s.enabled ? IM_COL32(0x4A, 0x9E, 0xFF, 0xFF) : text;
+                const std::u16string shown = platform::dialog::link_caption(s.text);
+                Text(list, s.font, r.left, r.top, colour, shown);
+                const float under = static_cast<float>(r.top + line - 1);
+                list->AddLine(ImVec2(static_cast<float>(r.left), under),
+                              ImVec2(static_cast<float>(r.left + s.font->text_width(shown)), under),
+                              colour);
+                break;
+            }
             case control_kind::progress_bar: {
                 Frame(list, r, Colour(ImGuiCol_FrameBg), border);
                 const long long span =

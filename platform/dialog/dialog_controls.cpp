@@ -302,6 +302,32 @@ std::intptr_t dialog_system::control_default(window_state& s, std::uint32_t mess
                 default:
                     return 0;
             }
+        case control_kind::link: {
+            const auto notify_click = [this, &s, h] {
+                notify_header header{h, static_cast<std::uintptr_t>(s.id), NM_CLICK};
+                send_message(s.parent, WM_NOTIFY, static_cast<std::uintptr_t>(s.id),
+                             reinterpret_cast<std::intptr_t>(&header));
+            };
+            switch (message) {
+                case WM_LBUTTONDOWN:
+                    set_focus(h);
+                    set_capture(h);
+                    return 0;
+                case WM_LBUTTONUP:
+                    if (capture_ == h) {
+                        release_capture();
+                        if (client_rect(h).contains(at))
+                            notify_click();
+                    }
+                    return 0;
+                case WM_KEYDOWN:
+                    if (wparam == VK_SPACE || wparam == VK_RETURN)
+                        notify_click();
+                    return 0;
+                default:
+                    return 0;
+            }
+        }
         case control_kind::combo_box:
             switch (message) {
                 case WM_LBUTTONDOWN:

@@ -231,6 +231,10 @@ bool dialog_system::route_key(const platform::window::message& m) {
                     click(focus_);
                     return true;
                 }
+                if (focused && focused->kind == control_kind::link) {
+                    send_message(focus_, WM_KEYDOWN, vk, m.lparam);
+                    return true;
+                }
                 const handle button = default_button(top);
                 const std::int32_t id = button ? id_of(button) : IDOK;
                 send_message(button ? parent(button) : top, WM_COMMAND,
@@ -247,7 +251,8 @@ bool dialog_system::route_key(const platform::window::message& m) {
             case VK_SPACE:
                 if (focused && (focused->kind == control_kind::button ||
                                 focused->kind == control_kind::check_box ||
-                                focused->kind == control_kind::radio_button)) {
+                                focused->kind == control_kind::radio_button ||
+                                focused->kind == control_kind::link)) {
                     send_message(focus_, WM_KEYDOWN, vk, m.lparam);
                     return true;
                 }

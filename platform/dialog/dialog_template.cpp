@@ -34,8 +34,25 @@ const char* kind_name(control_kind kind) {
             return "tooltip";
         case control_kind::progress_bar:
             return "progress_bar";
+        case control_kind::link:
+            return "link";
     }
     return "unknown";
+}
+
+std::u16string link_caption(std::u16string_view text) {
+    std::u16string shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::u16string_view rest = text.substr(i);
+        if (rest.starts_with(u"<a>")) {
+            i += 3;
+        } else if (rest.starts_with(u"</a>")) {
+            i += 4;
+        } else {
+            shown += text[i++];
+        }
+    }
+    return shown;
 }
 
 void template_book::add(dialog_template t) {

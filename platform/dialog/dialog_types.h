@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::dialog {
 
@@ -32,6 +33,10 @@ enum class control_kind : std::uint8_t {
     list_view,     // rows of columns under a header (report view)
     tooltip,       // an explanation balloon owned by a control
     progress_bar,  // a bar filled to its position within its range
+    // A text whose "<a>...</a>" part is a link: a click on it (or Space or
+    // Enter while it has the focus) sends WM_NOTIFY with NM_CLICK to its
+    // parent.
+    link,
 };
 
 // The kind's name as dumps print it ("button", "check_box", ...).
@@ -127,6 +132,10 @@ inline constexpr std::uint16_t EN_UPDATE = 0x0400;
 // points to a split_dropdown_info.
 inline constexpr std::int32_t BCN_DROPDOWN = -1248;
 
+// WM_NOTIFY code of a link that was clicked; lParam points to a
+// notify_header.
+inline constexpr std::int32_t NM_CLICK = -2;
+
 // WM_NOTIFY codes of the tab control.
 inline constexpr std::int32_t TCN_SELCHANGE = -551;
 inline constexpr std::int32_t TCN_SELCHANGING = -552;
@@ -170,6 +179,9 @@ struct split_dropdown_info {
     notify_header header;
     rect button;
 };
+
+// A link's text as shown: its "<a>" and "</a>" marks left out.
+std::u16string link_caption(std::u16string_view text);
 
 // A split button's drop-down part in its client area: the right 16 pixels
 // (a third of a narrow button).

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/display_settings.h"
 #include "app/process.h"
 #include "app/settings.h"
 #include "app/shell_hooks.h"
@@ -356,6 +357,24 @@ TEST_F(HeadlessRun, CancelledConfigurationLeavesSafetyQuitAsItWas) {
     EXPECT_EQ(RunApplication(LaunchOptions{}), 0);
     EXPECT_EQ(Stored(u"SafetyQuit"), -1);
     EXPECT_TRUE(recorder_.Calls("CreateDeviceEx").empty());
+}
+
+TEST_F(HeadlessRun, ConfigurationStartGoesOnToTheMainWindowAndTheDevice) {
+    int shown = 0;
+    ShellHooks().dialogs.startup_configuration.Set([&] {
+        ++shown;
+        // As the dialog does when it opens: the present parameters.
+        platform::window::start(nullptr);
+        LoadDisplaySettings();
+        platform::window::stop();
+        return 1;
+    });
+    LaunchOptions options;
+    options.frame_limit = 2;
+    EXPECT_EQ(RunApplication(options), 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(recorder_.Calls("CreateDeviceEx").size(), 1u);
+    EXPECT_EQ(Stored(u"SafetyQuit"), 0) << "the run ended normally";
 }
 
 TEST_F(HeadlessRun, ASecondCopyEndsSilentlyAndLeavesSafetyQuitSet) {

@@ -1,17 +1,20 @@
 // gametool dialog: one of the program's dialog templates shown on its own,
 // with its procedure where the shell has one (128 the About box, 130 the
 // screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136
-// the text input, 146 the start-up settings page in a frame of its own over
-// sample displays, 235 the language choice; 147, the update download, at a
-// chosen progress): its windows listed, or drawn into a picture.
+// the text input, 144 the start-up dialog at its tab over sample displays,
+// 146 the start-up settings page in a frame of its own over sample
+// displays, 235 the language choice; 147, the update download, at a chosen
+// progress): its windows listed, or drawn into a picture.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -40,10 +43,12 @@
 #include "shell/screen_mode_notice.h"
 #include "shell/shell_install.h"
 #include "shell/sound_pages.h"
+#include "shell/startup_dialog.h"
 #include "shell/startup_settings_page.h"
 #include "shell/system_page.h"
 #include "shell/text_input_window.h"
 #include "shell/update_check.h"
+#include "shell/web_rendition.h"
 #include "tools/gametool/game_files.h"
 
 namespace gametool {
@@ -56,7 +61,8 @@ const topic_t& dialog_topic() {
         "dialog",
         "the program's dialog templates (128 the About box, 129 the variable list, 130 the "
         "screen-mode notice, 131 the settings sheet, 134 the safe-start notice, 136 the text "
-        "input, 142 the screenshot upload, 146 the start-up settings page, 147 the update "
+        "input, 142 the screenshot upload, 144 the start-up dialog, 146 the start-up settings "
+        "page, 147 the update "
         "download, 235 the language choice as on the first run)",
         {{"show",
           "N [--tab I] [--mode M] [--progress P] [--sample] [--detail] [--full-screen] [--drop] "
@@ -64,7 +70,8 @@ const topic_t& dialog_topic() {
           "[--program-folder DIR]",
           "make dialog N as the program does, without the game (--tab: the settings sheet's tab "
           "0-4, the Message page with its preview a quarter of a second on, the Other Settings "
-          "page over a sample machine, the sheet's values kept in a temporary store; --mode: the "
+          "page over a sample machine, the sheet's values kept in a temporary store; or the "
+          "start-up dialog's, 0 the notice page and 1 the settings page; --mode: the "
           "screen-mode notice's failed mode, 1 window, 0 full screen; "
           "--progress: the update download's per-mille 0-1000 of a 1.5 MB file, without "
           "a download; --sample: the System Information page shows a fixed sample machine, not "
@@ -362,6 +369,38 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
             std::unique_ptr<ScratchStore> store;
             SampleDisplays displays;
             DisplaySettingsState display_state;
+            // The start-up dialog over the sample displays, with the notice
+            // page of the program folder shown by the rendition host.
+            shell::StartupDialogState startup_state;
+            std::unique_ptr<shell::WebEnvironmentProvider> provider;
+            // The environment's data folder, for as long as the dialog shows.
+            const std::filesystem::path scratch_folder =
+                std::filesystem::temp_directory_path() /
+                ("gametool-144-" + std::to_string(::getpid()));
+            if (number == 144) {
+                store = std::make_unique<ScratchStore>();
+                shell::StartupDialogConfig c;
+                shell::InfoUrlSources url = shell::ProgramInfoUrlSources();
+                url.connect_network = false;
+                c.info.settings = &settings;
+                c.info.url = [url](bool webview) { return shell::BuildInfoURL(url, webview); };
+                auto design =
+                    std::make_shared<shell::InfoPageSize>(shell::ReadProgramDesignPicture);
+                c.info.design_size = [design] { return design->Get(); };
+                c.info.open = [](const std::u16string&) { return 42; };
+                c.settings.settings = &settings;
+                c.settings.display = &display_state;
+                c.settings.device = &displays;
+                c.settings.standard_size = [] { return ScreenSize{1280, 720}; };
+                c.settings.language_count = [] { return std::size_t{2}; };
+                c.product_name = u"orbelle_4";
+                shell::RenditionSources sources = shell::ProgramRenditionSources();
+                sources.open = c.info.open;
+                provider = shell::MakeRenditionProvider(dialogs, sources);
+                c.provider = provider.get();
+                c.data_folder_base = [&scratch_folder] { return scratch_folder / "Common"; };
+                procedure = shell::MakeStartupDialog(dialogs, c, startup_state);
+            }
             platform::dialog::dialog_template page_frame;
             page_frame.number = 9146;
             page_frame.caption = u"Settings";
@@ -375,6 +414,33 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                 : number == 146 ? system->create_dialog(page_frame, nullptr, {}, 0)
                                 : system->create_dialog(*t, nullptr, std::move(procedure), param);
             platform::dialog::handle page = nullptr;
+            if (dialog && number == 144) {
+                // The tabs come once the environment settled, the notice's
+                // address once its navigation is shown.
+                const auto pump = [&](const std::function<bool()>& done) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (!done() && std::chrono::steady_clock::now() < until) {
+                        platform::window::message m;
+                        if (platform::window::peek_message(&m, true)) {
+                            platform::window::dispatch_message(m);
+                        } else {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        }
+                    }
+                };
+                const platform::dialog::handle tabs = system->item(dialog, shell::kStartupTabs);
+                pump([&] { return system->tab_count(tabs) == 2; });
+                if (tab == 1) {
+                    system->tab_select(tabs, 1);
+                    platform::dialog::notify_header change{
+                        tabs, static_cast<std::uintptr_t>(shell::kStartupTabs), TCN_SELCHANGE};
+                    system->send_message(dialog, WM_NOTIFY, shell::kStartupTabs,
+                                         reinterpret_cast<std::intptr_t>(&change));
+                }
+                const auto later =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                pump([&] { return std::chrono::steady_clock::now() >= later; });
+            }
             if (dialog && number == 146) {
                 shell::StartupSettingsConfig config;
                 config.settings = &settings;
@@ -481,6 +547,10 @@ int dialog_show(const std::vector<std::string>& args, std::ostream& out, std::os
                     }
                 }
                 system->destroy_window(dialog);
+            }
+            if (number == 144) {
+                std::error_code ec;
+                std::filesystem::remove_all(scratch_folder, ec);
             }
         }
     }
