@@ -120,8 +120,6 @@ protected:
     void on_start() override { check(); }
 
 private:
-    friend std::shared_ptr<stopper_t> make_stopper(const std::shared_ptr<node_t>& node);
-
     // Drops gone leaves from the back up to the first live one; with none
     // left, stops and drives what waits on it.
     void check();

@@ -30,9 +30,9 @@ using bytes_t = std::vector<std::uint8_t>;
 
 // The save keys of the game-data document that hold a section's blob.
 const char* const kSectionKeys[] = {
-    "ivalue", "fvalue",   "svalue", "pc",        "exist", "dvalet",   "avalet",
-    "cvalet", "vyriki",   "ryriki", "rdrp",      "items", "strage",   "delivery",
-    "notimport", "build", "shortcut", "kill",    "bexp",  "result",
+    "ivalue",    "fvalue", "svalue",   "pc",   "exist", "dvalet", "avalet",
+    "cvalet",    "vyriki", "ryriki",   "rdrp", "items", "strage", "delivery",
+    "notimport", "build",  "shortcut", "kill", "bexp",  "result",
 };
 
 // A Lua state holding the battle's rows, published by the binding frame
@@ -99,16 +99,16 @@ struct document_t {
 std::string stale_sections() {
     data::saved_state_t& s = data::saved_state();
     const std::pair<const char*, const data::section_parts_t*> sections[] = {
-        {"ivalue", &s.ivalue.parts()},   {"fvalue", &s.fvalue.parts()},
-        {"svalue", &s.svalue.parts()},   {"pc", &s.pc.parts()},
-        {"exist", &s.exist.parts()},     {"dvalet", &s.dvalet.parts()},
-        {"avalet", &s.avalet.parts()},   {"cvalet", &s.cvalet.parts()},
-        {"vyriki", &s.vyriki.parts()},   {"ryriki", &s.ryriki.parts()},
-        {"rdrp", &s.rdrp.parts()},       {"items", &s.items.parts()},
-        {"strage", &s.strage.parts()},   {"delivery", &s.delivery.parts()},
+        {"ivalue", &s.ivalue.parts()},       {"fvalue", &s.fvalue.parts()},
+        {"svalue", &s.svalue.parts()},       {"pc", &s.pc.parts()},
+        {"exist", &s.exist.parts()},         {"dvalet", &s.dvalet.parts()},
+        {"avalet", &s.avalet.parts()},       {"cvalet", &s.cvalet.parts()},
+        {"vyriki", &s.vyriki.parts()},       {"ryriki", &s.ryriki.parts()},
+        {"rdrp", &s.rdrp.parts()},           {"items", &s.items.parts()},
+        {"strage", &s.strage.parts()},       {"delivery", &s.delivery.parts()},
         {"notimport", &s.notimport.parts()}, {"build", &s.build.parts()},
-        {"shortcut", &s.shortcut.parts()}, {"kill", &s.kill.parts()},
-        {"bexp", &s.bexp.parts()},       {"result", &s.result.parts()},
+        {"shortcut", &s.shortcut.parts()},   {"kill", &s.kill.parts()},
+        {"bexp", &s.bexp.parts()},           {"result", &s.result.parts()},
     };
     std::string out;
     for (const auto& [key, parts] : sections) {
@@ -224,20 +224,24 @@ TEST_F(InertBindings, TheArgumentsAreCheckedByTheFrame) {
          "error in function 'BTL_AutoChHit'.\n     argument #1 is 'table'; 'string' expected.\n"},
         {"_BTL_AutoWait(1, 2)",
          "error in function '_BTL_AutoWait'.\n     argument #2 is 'number'; 'boolean' expected.\n"},
-        {"BTL_SetDebugCameraAt(1, 2)", "error in function 'BTL_SetDebugCameraAt'.\n     argument "
-                                       "#3 is '[no object]'; 'number' expected.\n"},
+        {"BTL_SetDebugCameraAt(1, 2)",
+         "error in function 'BTL_SetDebugCameraAt'.\n     argument "
+         "#3 is '[no object]'; 'number' expected.\n"},
         {"BTL_SetCurseRate('x')",
-         "error in function 'BTL_SetCurseRate'.\n     argument #1 is 'string'; 'number' expected.\n"},
+         "error in function 'BTL_SetCurseRate'.\n     argument #1 is 'string'; 'number' "
+         "expected.\n"},
         {"BTL_CanRescue(1)",
          "error in function 'BTL_CanRescue'.\n     argument #1 is 'number'; '[no object]' "
          "expected.\n"},
         {"BTL_CollectRescue(true)",
          "error in function 'BTL_CollectRescue'.\n     argument #1 is 'boolean'; '[no object]' "
          "expected.\n"},
-        {"RequestGameServer('a', {})", "error in function 'RequestGameServer'.\n     argument #2 "
-                                       "is 'table'; 'string' expected.\n"},
-        {"_BTL_ClearReminiscence(0)", "error in function '_BTL_ClearReminiscence'.\n     argument "
-                                      "#1 is 'number'; 'boolean' expected.\n"},
+        {"RequestGameServer('a', {})",
+         "error in function 'RequestGameServer'.\n     argument #2 "
+         "is 'table'; 'string' expected.\n"},
+        {"_BTL_ClearReminiscence(0)",
+         "error in function '_BTL_ClearReminiscence'.\n     argument "
+         "#1 is 'number'; 'boolean' expected.\n"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.call);
