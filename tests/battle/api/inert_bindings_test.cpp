@@ -20,6 +20,7 @@
 #include "gamedata/state/saved_state.h"
 #include "script/api/binding_frame.h"
 #include "tlib/tdl_node.h"
+#include "tlib/tdl_reader.h"
 
 namespace {
 namespace inert_bindings {
@@ -206,7 +207,8 @@ TEST_F(InertBindings, EveryRowAnswersItsFixedValueAndLeavesTheSavedSectionsAlone
 TEST_F(InertBindings, ASetterDoesNotChangeWhatItsGetterAnswers) {
     EXPECT_EQ(lua_.eval("BTL_SetCurseRate(50)"), "");
     EXPECT_EQ(lua_.eval("BTL_GetCurseRate()"), "0");
-    EXPECT_EQ(lua_.eval("BTL_SetMutantRate(80), BTL_SetMutantLevel(3)"), "");
+    EXPECT_EQ(lua_.eval("BTL_SetMutantRate(80)"), "");
+    EXPECT_EQ(lua_.eval("BTL_SetMutantLevel(3)"), "");
     EXPECT_EQ(lua_.eval("BTL_GetMutantRate(), BTL_GetMutantLevel()"), "0,0");
     lua_.eval("BTL_SetDebugCameraAt(10, 20, 30)");
     EXPECT_EQ(lua_.eval("BTL_GetDebugCameraAtX(), BTL_GetDebugCameraAtY(), "

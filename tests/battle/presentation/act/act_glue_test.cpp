@@ -61,7 +61,14 @@ public:
                          const tavrin::Interface::unit_t* keys, std::size_t key_stride,
                          const grid_rect_t* rects, std::size_t rect_stride,
                          const volume_of_t& volume_of) override {
-        singly_call_t call{id, source, count, keys, key_stride, rects, rect_stride};
+        singly_call_t call;
+        call.id = id;
+        call.source = source;
+        call.count = count;
+        call.keys = keys;
+        call.key_stride = key_stride;
+        call.rects = rects;
+        call.rect_stride = rect_stride;
         for (std::size_t i = 0; i < count && keys != nullptr && rects != nullptr; ++i) {
             const auto* key_at = reinterpret_cast<const unsigned char*>(keys) + i * key_stride;
             const auto* rect_at = reinterpret_cast<const unsigned char*>(rects) + i * rect_stride;
