@@ -4,13 +4,6 @@
 #include <string>
 
 #include "base/log.h"
-#include "base/wiring_fault.h"
-
-void ReportHookReplaced(const char* name) {
-    const std::string text = name ? name : "";
-    ReportWiringFault(u"the shell hook \"" + std::u16string(text.begin(), text.end()) +
-                      u"\" is set twice");
-}
 
 ShellHookSet& ShellHooks() {
     static ShellHookSet hooks;

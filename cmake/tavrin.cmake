@@ -78,14 +78,34 @@ function(tavrin_library name)
   set_property(GLOBAL APPEND PROPERTY TAVRIN_PORTS ${ARG_PORTS})
 endfunction()
 
-# Writes the libraries, their folders and direct dependencies to FILE, for
-# the test that holds every #include to the dependencies its library lists
-# (tests/support/check_layers.cmake).
+# Holds a target made outside tavrin_library (a test kit, a test program)
+# to the layer rules as well: it is written with the libraries, so the
+# includes of its folder and what it links answer to its folder's group.
+# FOLDER (from the checkout's root) names its sources' folder when that is
+# not the folder whose CMake file made it (a test program).
+#   tavrin_hold_to_layers(TARGET [FOLDER folder])
+function(tavrin_hold_to_layers target)
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  if(ARG_FOLDER)
+    set_property(TARGET ${target} PROPERTY TAVRIN_LAYER_FOLDER ${PROJECT_SOURCE_DIR}/${ARG_FOLDER})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_HELD_TARGETS ${target})
+endfunction()
+
+# Writes the libraries and the held targets, their folders and direct
+# dependencies to FILE, for the test that holds every #include to the
+# dependencies its library lists (tests/support/check_layers.cmake) and the
+# layer rules. Called after the last held target is made.
 function(tavrin_write_layers file)
   get_property(libs GLOBAL PROPERTY TAVRIN_LIBRARIES)
+  get_property(held GLOBAL PROPERTY TAVRIN_HELD_TARGETS)
+  list(APPEND libs ${held})
   set(text "")
   foreach(lib ${libs})
-    get_target_property(dir ${lib} SOURCE_DIR)
+    get_target_property(dir ${lib} TAVRIN_LAYER_FOLDER)
+    if(NOT dir)
+      get_target_property(dir ${lib} SOURCE_DIR)
+    endif()
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
     get_target_property(linked ${lib} LINK_LIBRARIES)
     set(deps "")

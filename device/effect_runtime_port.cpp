@@ -29,6 +29,10 @@ public:
     double random_real_range(double a, double b) override { return random_real_from_global(a, b); }
     bool input_active() override { return g_DIApplication && InputActivity(*g_DIApplication); }
     void seed_random(const RandomState128&) override {}
+    spawned_effect_t spawn(const EffectRequest&) override { return nullptr; }
+    bool spawn_named(std::string_view, const named_spawn_t&) override { return false; }
+    std::uint8_t spawn_group2() const override { return 0; }
+    void set_spawn_group2(std::uint8_t) override {}
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
+#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
@@ -68,6 +69,16 @@ inline bool SpawnGroundRing(runtime_t& runtime, const float position[3], double 
 inline CBillboard* SpawnBallSparkRing(runtime_t& runtime, const float centre[3], float radius,
                                       float scale) {
     return SpawnSparkleRingDeepBlue(runtime, centre, radius, scale);
+}
+
+// The catalogue's effects under the names the actors, the puppets and the
+// first catalogue call them by, with the arguments of the effect they name,
+// in its order.
+inline void SpawnMapleLeafImpact(runtime_t& runtime, const float position[3], float size) {
+    SpawnMapleHit(runtime, position, size);
+}
+inline void SpawnGreySmoke(runtime_t& runtime, const float point[3], float size) {
+    SpawnGreySmokeBurst(runtime, point, size);
 }
 
 }  // namespace tavrin::effect

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/rules/save/battle_save.h"
 #include "battle/rules/save/unit_restore.h"
 #include "battle/state/system.h"

@@ -40,7 +40,7 @@
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/save/battle_save.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/small_records.h"

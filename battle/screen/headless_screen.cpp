@@ -14,7 +14,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/driver.h"

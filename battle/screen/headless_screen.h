@@ -38,7 +38,7 @@
 
 #include "base/math/horizontal.h"
 #include "battle/screen/screen_command.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
 
 namespace tavrin::core {

@@ -16,7 +16,7 @@
 #include "battle/screen/headless_screen.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "core/frame_clock.h"

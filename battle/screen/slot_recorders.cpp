@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace tavrin::battle::headless {
 

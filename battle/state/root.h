@@ -2,15 +2,15 @@
 
 // The battle's root: what outlives one battle system. It owns the values
 // the rules share across battles (battle_globals_t) and the hooks to the
-// bodies later parts bring (battle/state/hooks.h). The installation makes one for
+// bodies later parts bring (battle/state/data/hooks.h). The installation makes one for
 // the program; every battle system is handed its root.
 
 #include <cstdint>
 #include <set>
 
-#include "app/shell_hooks.h"
+#include "base/hooks.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace tavrin::battle {
 

@@ -11,11 +11,10 @@
 // outlives them).
 //
 // Construction (make_system, battle/rules/party/system_life.cpp) and destruction
-// (battle/rules/unit/system_slots.cpp) follow a fixed order; the party chain and
-// the registry are in battle/rules/party/party_chain.cpp and registry.cpp, the
-// companion walks in roster.cpp, the offset floor records in
-// battle/state/floor_options.cpp. Operations declared here without a body are
-// written by their first callers.
+// (battle/rules/unit/kinds/system_slots.cpp) follow a fixed order. The
+// registry, the party chain and the companion walks are the state's
+// (state.h). Operations declared here without a body are written by their
+// first callers.
 //
 // User-interface thread only.
 
@@ -40,7 +39,8 @@
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/seed_block.h"
 #include "battle/state/data/state.h"
-#include "battle/state/visitor_ref.h"
+#include "battle/state/data/visitor_ref.h"
+#include "battle/state/spawn_results.h"
 #include "core/core.h"
 #include "core/scene.h"
 #include "core/script_calls.h"
@@ -107,71 +107,6 @@ class game_link_t;
 class lower_list_t;
 class main_t;
 
-// A presentation command node of the facade; pushing onto a node chains
-// behind it and answers the chained node.
-using actor_node_t = std::shared_ptr<driver::node_t>;
-
-// What an attach answers: the actor's command node and the chain handle to
-// go on from (the same node, or what its container's push answered).
-struct actor_link_t {
-    actor_node_t node;
-    actor_node_t chain;
-};
-
-// A unit made on the floor and the chain that presents it (null without an
-// actor). Both null when nothing was made.
-struct spawned_unit_t {
-    std::shared_ptr<unit::unit_t> unit;
-    actor_node_t chain;
-};
-
-// A floor object or item put on the floor and its chain; both null when
-// nothing was made.
-struct placed_lower_t {
-    std::shared_ptr<unit::lower_t> object;
-    actor_node_t chain;
-};
-
-// The floor's exit as the exit search reports it: the exit object (null
-// without one), the result kind (4 an exit was found) and code, and the
-// caller's value and flag.
-struct floor_exit_t {
-    std::shared_ptr<unit::lower_t> object;
-    std::int32_t kind = -1;
-    std::int32_t code = 0;
-    std::int32_t value = 0;
-    bool flag = false;
-};
-
-// The hide options of a bogey's actor: {flag byte, selector byte}.
-struct hide_option_t {
-    std::uint8_t flag = 0;
-    std::uint8_t selector = 0;
-
-    friend bool operator==(const hide_option_t&, const hide_option_t&) = default;
-};
-
-// What spawn_bogey answers; all null when nothing was made.
-struct bogey_spawn_t {
-    std::shared_ptr<std::int32_t> token;
-    actor_node_t node;
-    std::shared_ptr<driver::container_t> container;
-    std::shared_ptr<unit::bogey_unit_t> bogey;
-};
-
-// Who calls a companion and the companion's record; both null when it
-// cannot be called.
-struct valet_target_t {
-    std::shared_ptr<unit::player_unit_t> player;
-    const info::unitinf_t* record = nullptr;
-};
-
-// A unit id with its unit record (null when the id has none).
-struct race_pick_t {
-    std::int32_t id = 0;
-    const info::unitinf_t* record = nullptr;
-};
-
 // What a battle system is made with: its root, the game data's side and
 // what the core, the facade and the fast-forward need.
 struct system_setup_t {
@@ -233,92 +168,6 @@ public:
     void defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add);
     // The live units of the set in queueing order; the set is left empty.
     std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
-
-    // ---- Registry (battle/rules/party/registry.cpp)
-
-    // Adds `unit` under its serial: false for null or a serial already
-    // present (nothing changes); every insertion steps the change counter,
-    // from -1 to 1, never to 0.
-    bool add_unit(const unit_ptr& unit);
-    // The cached player, else the first unit by serial with party bit 0,
-    // when it is a player unit; the cache takes the result (null too).
-    std::shared_ptr<unit::player_unit_t> get_player();
-    // The player's serial; 0 without a player.
-    std::uint32_t player_serial();
-    // {player has passive 152, has 153}, recomputed when the player
-    // record's best level differs from the cached key.
-    const player_passive_flags_t& player_passive_flags();
-    // The player's voice entry for `event`, or none.
-    std::vector<std::array<std::int32_t, 3>> player_voices(std::int32_t event);
-    // Member id 0: false; else the member map's entry is present (and, with
-    // `live`, its unit is live).
-    bool is_unit_present(std::int32_t member_id, bool live);
-    unit_ptr find_member(std::int32_t member_id, bool live);
-    // The player {0xFFFFFFFF, false}; another party unit its entered key
-    // ({0x7FFFFFFF, false} when none); anything else {0x7FFFFFFF, false}.
-    chain_key_t chain_key_of(const unit::unit_t& unit) const;
-
-    // ---- Party chain (battle/rules/party/party_chain.cpp)
-
-    // Enters a party unit under its own key (a taken key: after the
-    // greatest key, keeping that key's tail flag); a unit already in the
-    // chain is not entered again.
-    void register_in_party_chain(const unit_ptr& unit);
-    // Sorts the members by their own keys and renumbers equal or falling
-    // keys upwards; drops expired entries.
-    void normalize_party_chain();
-    bool any_chain_unit(bool live);
-    std::int32_t live_chain_count();
-    // Locked (and live) members without passive 131, in chain order.
-    std::vector<unit_ptr> chain_units(bool live);
-    unit_ptr first_chain_unit(bool live);
-    unit_ptr next_chain_unit(const unit::unit_t& unit, bool live);
-    unit_ptr previous_chain_unit(const unit::unit_t& unit, bool player_live, bool members_live,
-                                 bool prefer_held);
-    unit_ptr last_live_chain_unit();
-
-    // ---- Companion walks (battle/rules/party/roster.cpp): the chain's companions
-    // in chain order; an outermost walk erases expired entries, a nested
-    // one skips them; the depth is restored however a walk ends.
-
-    void for_each_valet(visitor_ref<void(unit::valet_unit_t&)> visitor);
-    // True at the first visitor answer true.
-    bool any_valet(visitor_ref<bool(unit::valet_unit_t&)> visitor);
-    // The visitor's unit at its first non-null answer; null at the end.
-    valet_ptr any_valet_unit(visitor_ref<valet_ptr(unit::valet_unit_t&)> visitor);
-    // For each companion whose order is below `bound` (unsigned): answer 0
-    // stops, 1 takes it (bound := its order), others go on.
-    valet_ptr find_valet_below(std::uint32_t& bound,
-                               visitor_ref<std::int32_t(unit::valet_unit_t&)> visitor);
-    // The members of the walk's callers.
-    std::vector<std::array<std::int32_t, 2>> valet_cells();
-    std::vector<valet_ptr> collect_valets();
-    std::vector<unit::valet_unit_t*> collect_valet_pointers();
-    std::set<valet_ptr> collect_live_valet_set();
-    // The first live companion whose footprint holds {x, y} (exclusive
-    // ends); null when none.
-    valet_ptr valet_at(std::int32_t x, std::int32_t y);
-    bool any_valet_at(std::int32_t x, std::int32_t y);
-    // Each companion gets ++counter; the map keeps a companion's first
-    // number.
-    void number_valets(std::int32_t& counter, std::map<valet_ptr, std::int32_t>& numbers);
-    bool any_valet_with_group();
-    bool any_valet_with_groups(bool fallback);
-    // Every companion other than `unit` whose footprint's first corner is
-    // `unit`'s.
-    std::vector<valet_ptr> collect_valets_on_cell(const unit::unit_t& unit);
-    bool any_other_valet_on_cell(const unit::unit_t& unit);
-    // Companions not free for command whose footprints overlap `unit`'s
-    // widened by `margin`.
-    bool any_engaged_valet_near(const unit::unit_t& unit, std::int32_t margin);
-    // Squared first-corner distances from a and b to the nearest companion
-    // other than a (the minimums only lower).
-    void nearest_valet_distances(const unit::unit_t& a, const unit::unit_t& b, std::int64_t& min_a,
-                                 std::int64_t& min_b);
-    // Written by their first callers (the turn rules, the acts, the AI).
-    void collect_live_valet_ids(std::vector<std::int32_t>& out);
-    bool any_valet_in_attack_line(const unit::unit_t& unit);
-    bool any_engaged_valet_in_view(const unit::unit_t& viewer);
 
     // ---- Floor loading (battle/rules/floor/stratum_loads.cpp): each replaces
     // `stratum_desc`, builds the layout through the floor holder (`floor`,
@@ -469,14 +318,10 @@ public:
                                        double room_chance);
     race_distributer_t& ensure_race_distributer();
     race_pick_t pick_race();
-    // A random enemy of the floor's weighted race list: {its weight, its
-    // unit record (null when the race has none)}; {0, null} without a draw
-    // for an empty list. One draw of the race generator, walked as
-    // pick_race walks, without the variant.
-    struct floor_enemy_t {
-        double weight = 0.0;
-        const info::unitinf_t* record = nullptr;
-    };
+    // A random enemy of the floor's weighted race list (floor_enemy_t);
+    // one draw of the race generator, walked as pick_race walks, without
+    // the variant.
+    using floor_enemy_t = battle::floor_enemy_t;
     floor_enemy_t random_floor_enemy();
     race_pick_t pick_variant(std::int32_t id);
     void note_appear_time(unit::unit_t& unit);
@@ -503,14 +348,7 @@ public:
     // ---- The party on the floor, the active player and the party's figures
     // (battle/rules/party_service).
 
-    // What set_player answers: whether a player unit was made, the
-    // companions it placed with their chains, and the player's chain. A
-    // failed call gives {false, empty, null}.
-    struct set_player_result_t {
-        bool ok = false;
-        std::map<unit::unit_t*, actor_node_t> placed;
-        actor_node_t chain;
-    };
+    using set_player_result_t = battle::set_player_result_t;
     // Places player `id` at `cell` (a coordinate of 0x80000000 is unset: the
     // centre of a room chosen from the next placement value, which is not
     // consumed), then the active companions one after another.

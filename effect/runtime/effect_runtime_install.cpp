@@ -94,4 +94,8 @@ runtime_t& process_runtime() {
     return process_effects().runtime;
 }
 
+runtime_service_t& process_service() {
+    return process_effects().service;
+}
+
 }  // namespace tavrin::effect

@@ -104,14 +104,27 @@ bool UpdateAllEffects(runtime_t& runtime, double dt) {
 }
 
 void ClearAllEffects(runtime_t& runtime) {
-    for (std::int32_t i = 0; i < runtime.effect_count; ++i) {
-        if (CEffect* const effect = runtime.effects[i])
-            delete effect;
-    }
+    DeleteRegisteredEffects(runtime);
     ResetEffectRegistry(runtime);
     runtime.se_repeat_guard.clear();
     runtime.se_percent = 100;
     runtime.camera.Reset();
+}
+
+void DeleteRegisteredEffects(runtime_t& runtime) {
+    // Mended: a teardown that registers a new effect (the field fade of the
+    // camera effects) may take a slot freed earlier in the walk, which a
+    // single walk would leave registered in a registry about to be reset;
+    // walks repeat until one deletes nothing.
+    for (bool deleted = true; deleted;) {
+        deleted = false;
+        for (std::int32_t i = 0; i < runtime.effect_count; ++i) {
+            if (CEffect* const effect = runtime.effects[i]) {
+                delete effect;
+                deleted = true;
+            }
+        }
+    }
 }
 
 bool IsEffectRegistered(const runtime_t& runtime, const CEffect* effect) {

@@ -53,6 +53,11 @@ bool StepEffect(runtime_t& runtime, CEffect* effect);
 // when dt is not 0. Returns true.
 bool UpdateAllEffects(runtime_t& runtime, double dt);
 
+// Deletes every registered effect, and those that their teardowns register
+// meanwhile, until the registry holds none; the array and the free list
+// stay.
+void DeleteRegisteredEffects(runtime_t& runtime);
+
 // Deletes every registered effect, empties the registry, the free list and
 // the SE repeat guard, puts the SE percent back to 100 and resets the
 // camera. Live counts return to 0 through the destructors; kept effects

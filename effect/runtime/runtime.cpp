@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "effect/runtime/effect.h"
+#include "effect/runtime/registry.h"
 
 namespace tavrin::effect {
 
@@ -10,10 +11,7 @@ runtime_t::runtime_t(effect_device_t* device, sound_env_t sound, const RandomSta
     : random(seed), device_(device), sound_(std::move(sound)) {}
 
 runtime_t::~runtime_t() {
-    for (std::int32_t i = 0; i < effect_count; ++i) {
-        if (CEffect* const effect = effects[i])
-            delete effect;
-    }
+    DeleteRegisteredEffects(*this);
 }
 
 }  // namespace tavrin::effect

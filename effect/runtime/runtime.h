@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,10 @@ public:
 
     // Hears every sound that starts (traces); may be empty.
     std::function<void(const se_start_t&)> se_listener;
+
+    // The notes that effects write to the log once per runtime (the
+    // stand-ins of effects not built yet), by the note.
+    std::set<std::string, std::less<>> logged_once;
 
 private:
     effect_device_t* device_;

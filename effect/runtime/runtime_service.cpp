@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "base/log.h"
+#include "base/wiring_fault.h"
+
 #include "effect/runtime/effect_draw.h"
 #include "effect/runtime/effect_light.h"
 #include "effect/runtime/effect_random.h"
@@ -64,6 +67,49 @@ bool runtime_service_t::input_active() {
 
 void runtime_service_t::seed_random(const RandomState128& seed) {
     runtime_.random = seed;
+}
+
+}  // namespace tavrin::effect
+
+namespace tavrin::effect {
+namespace {
+
+// A service without a factory says so once.
+void note_no_factory(runtime_t& runtime) {
+    if (runtime.logged_once.insert("effects: no effect factory").second)
+        LogLineA("effects: no effect factory");
+}
+
+}  // namespace
+
+spawned_effect_t runtime_service_t::spawn(const EffectRequest& request) {
+    if (spawner_ == nullptr) {
+        note_no_factory(runtime_);
+        return nullptr;
+    }
+    return spawner_->spawn(request);
+}
+
+bool runtime_service_t::spawn_named(std::string_view name, const named_spawn_t& args) {
+    if (spawner_ == nullptr) {
+        note_no_factory(runtime_);
+        return false;
+    }
+    return spawner_->spawn_named(name, args);
+}
+
+std::uint8_t runtime_service_t::spawn_group2() const {
+    return runtime_.spawn_scope;
+}
+
+void runtime_service_t::set_spawn_group2(std::uint8_t on) {
+    runtime_.spawn_scope = on;
+}
+
+void runtime_service_t::set_spawner(effect_spawner_t* spawner) {
+    if (spawner != nullptr && spawner_ != nullptr && spawner_ != spawner)
+        ReportWiringFault(u"the effect factory's spawner filled twice");
+    spawner_ = spawner;
 }
 
 }  // namespace tavrin::effect

@@ -1,5 +1,5 @@
 # "gametool battle probe range" on the hand-written range table of the
-# battle kit (tests/battle/kit/range_rows.cpp): each lookup prints the row
+# battle kit (tests/battle/kit/state/range_rows.cpp): each lookup prints the row
 # expected from the document.
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<program folder> -P battle_probe.cmake
 

@@ -1,5 +1,5 @@
 # "gametool battle probe area" on the kit's area range table
-# (tests/battle/kit/range_rows.cpp, area_fixture_document) and the ASCII
+# (tests/battle/kit/state/range_rows.cpp, area_fixture_document) and the ASCII
 # floors beside it: each probe prints the cells worked out by hand from the
 # rows' shapes and option bits, and the floor with '@' for the user and '*'
 # for the cells.

@@ -1,6 +1,7 @@
 // gametool screen demo / placeholders: the screen kit's demos shot after
-// their last step, and the placeholder assets made from their manifest;
-// gametool effect, field, puppet: the topics of the screens' verbs.
+// their last step, and the placeholder assets made from their manifest.
+// (The field and puppet topics and the effect topic, effect.cpp, carry the
+// screens' other verbs.)
 
 #include <algorithm>
 #include <cerrno>
@@ -123,12 +124,6 @@ int screen_placeholders(const std::vector<std::string>& args, std::ostream& out,
         << " assets (" << pak->size() << " bytes)\n";
     return 0;
 }
-
-// The topics whose verbs come with their screens.
-const topic_registrar effect_registrar(topic_t{
-    "effect",
-    "the effect runtime and catalogue on the screen kit: traces, shots and cover of effects",
-    {}});
 
 }  // namespace
 

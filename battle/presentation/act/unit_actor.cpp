@@ -4,7 +4,7 @@
 
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 

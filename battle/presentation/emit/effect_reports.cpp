@@ -22,7 +22,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "field/floor/floor.h"
 

@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/perform/perform_action.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace tavrin::battle::act {
 

@@ -4,8 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "battle/state/data/hooks.h"
 #include "battle/state/data/stratum_desc.h"
-#include "battle/state/hooks.h"
+#include "battle/state/stage_request.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
 #include "field/floor/floor.h"

@@ -7,8 +7,8 @@
 
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/chain_walk.h"
-#include "battle/state/system.h"
+#include "battle/state/data/chain_walk.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle {
 namespace {
@@ -34,7 +34,7 @@ bool qualifies(const unit::unit_t& unit, bool live) {
 
 }  // namespace
 
-void system_t::register_in_party_chain(const unit_ptr& unit) {
+void state_t::register_in_party_chain(const unit_ptr& unit) {
     if (unit == nullptr) {
         return;
     }
@@ -72,7 +72,7 @@ void system_t::register_in_party_chain(const unit_ptr& unit) {
     }
 }
 
-void system_t::normalize_party_chain() {
+void state_t::normalize_party_chain() {
     chain_walk::depth_guard_t guard(walk_depth);
     std::vector<unit_ptr> members;
     for (const auto& [key, member] : chain_map) {
@@ -121,12 +121,12 @@ void system_t::normalize_party_chain() {
     key_map = std::move(new_keys);
 }
 
-bool system_t::any_chain_unit(bool live) {
+bool state_t::any_chain_unit(bool live) {
     return chain_walk::walk(*this, true,
                             [live](unit::unit_t& unit) { return qualifies(unit, live); });
 }
 
-std::int32_t system_t::live_chain_count() {
+std::int32_t state_t::live_chain_count() {
     std::int32_t count = 0;
     chain_walk::walk(*this, true, [&count](unit::unit_t& unit) {
         count += unit.is_alive() ? 1 : 0;
@@ -135,7 +135,7 @@ std::int32_t system_t::live_chain_count() {
     return count;
 }
 
-std::vector<system_t::unit_ptr> system_t::chain_units(bool live) {
+std::vector<state_t::unit_ptr> state_t::chain_units(bool live) {
     std::vector<unit_ptr> out;
     chain_walk::walk(*this, true, [&out, live](unit::unit_t& unit) {
         if (qualifies(unit, live) && !unit.has_passive(passive_devil_valet)) {
@@ -146,7 +146,7 @@ std::vector<system_t::unit_ptr> system_t::chain_units(bool live) {
     return out;
 }
 
-system_t::unit_ptr system_t::next_chain_unit(const unit::unit_t& unit, bool live) {
+state_t::unit_ptr state_t::next_chain_unit(const unit::unit_t& unit, bool live) {
     chain_walk::depth_guard_t guard(walk_depth);
     auto it = find_entry(chain_map, unit);
     if (it == chain_map.end()) {
@@ -161,8 +161,8 @@ system_t::unit_ptr system_t::next_chain_unit(const unit::unit_t& unit, bool live
     return nullptr;
 }
 
-system_t::unit_ptr system_t::previous_chain_unit(const unit::unit_t& unit, bool player_live,
-                                                 bool members_live, bool prefer_held) {
+state_t::unit_ptr state_t::previous_chain_unit(const unit::unit_t& unit, bool player_live,
+                                               bool members_live, bool prefer_held) {
     {
         chain_walk::depth_guard_t guard(walk_depth);
         auto it = find_entry(chain_map, unit);
@@ -188,7 +188,7 @@ system_t::unit_ptr system_t::previous_chain_unit(const unit::unit_t& unit, bool 
     return player;
 }
 
-system_t::unit_ptr system_t::last_live_chain_unit() {
+state_t::unit_ptr state_t::last_live_chain_unit() {
     {
         chain_walk::depth_guard_t guard(walk_depth);
         for (auto it = chain_map.rbegin(); it != chain_map.rend(); ++it) {

@@ -3,7 +3,7 @@
 
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle {
 namespace {
@@ -13,7 +13,7 @@ constexpr std::int32_t passive_153 = 153;
 
 }  // namespace
 
-bool system_t::add_unit(const unit_ptr& unit) {
+bool state_t::add_unit(const unit_ptr& unit) {
     if (unit == nullptr) {
         return false;
     }
@@ -25,12 +25,12 @@ bool system_t::add_unit(const unit_ptr& unit) {
     return true;
 }
 
-std::uint32_t system_t::player_serial() {
+std::uint32_t state_t::player_serial() {
     const auto player = get_player();
     return player != nullptr ? player->serial : 0u;
 }
 
-const player_passive_flags_t& system_t::player_passive_flags() {
+const player_passive_flags_t& state_t::player_passive_flags() {
     const std::int32_t best_level = game()->player_best_level();
     if (best_level == passive_cache_key) {
         return passive_cache;
@@ -43,7 +43,7 @@ const player_passive_flags_t& system_t::player_passive_flags() {
     return passive_cache;
 }
 
-std::vector<std::array<std::int32_t, 3>> system_t::player_voices(std::int32_t event) {
+std::vector<std::array<std::int32_t, 3>> state_t::player_voices(std::int32_t event) {
     const auto player = get_player();
     if (player == nullptr || !player->unit::unit_t::can_voice(event) || player->record == nullptr ||
         !player->record->may_play_voices() || !player->can_voice(event)) {
@@ -52,11 +52,11 @@ std::vector<std::array<std::int32_t, 3>> system_t::player_voices(std::int32_t ev
     return {{player->record->id(), 0, event}};
 }
 
-bool system_t::is_unit_present(std::int32_t member_id, bool live) {
+bool state_t::is_unit_present(std::int32_t member_id, bool live) {
     return find_member(member_id, live) != nullptr;
 }
 
-system_t::unit_ptr system_t::find_member(std::int32_t member_id, bool live) {
+state_t::unit_ptr state_t::find_member(std::int32_t member_id, bool live) {
     if (member_id == 0) {
         return nullptr;
     }
@@ -71,7 +71,7 @@ system_t::unit_ptr system_t::find_member(std::int32_t member_id, bool live) {
     return unit;
 }
 
-chain_key_t system_t::chain_key_of(const unit::unit_t& unit) const {
+chain_key_t state_t::chain_key_of(const unit::unit_t& unit) const {
     if ((unit.side.ally & unit::side_t::ally_player) != 0) {
         return player_chain_key;
     }

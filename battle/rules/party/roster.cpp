@@ -7,8 +7,8 @@
 
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/chain_walk.h"
-#include "battle/state/system.h"
+#include "battle/state/data/chain_walk.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::int32_t group_21 = 0x24000021;
 
 // `visit` (valet&, true to stop) over the companions; whether it stopped.
 template <class Visit>
-bool walk_valets(system_t& system, Visit&& visit) {
+bool walk_valets(state_t& system, Visit&& visit) {
     return chain_walk::walk(system, true, [&visit](unit::unit_t& unit) {
         auto* valet = dynamic_cast<unit::valet_unit_t*>(&unit);
         return valet != nullptr && visit(*valet);
@@ -36,18 +36,18 @@ std::shared_ptr<unit::valet_unit_t> shared_valet(unit::valet_unit_t& valet) {
 
 }  // namespace
 
-void system_t::for_each_valet(visitor_ref<void(unit::valet_unit_t&)> visitor) {
+void state_t::for_each_valet(visitor_ref<void(unit::valet_unit_t&)> visitor) {
     walk_valets(*this, [&visitor](unit::valet_unit_t& valet) {
         visitor(valet);
         return false;
     });
 }
 
-bool system_t::any_valet(visitor_ref<bool(unit::valet_unit_t&)> visitor) {
+bool state_t::any_valet(visitor_ref<bool(unit::valet_unit_t&)> visitor) {
     return walk_valets(*this, [&visitor](unit::valet_unit_t& valet) { return visitor(valet); });
 }
 
-system_t::valet_ptr system_t::any_valet_unit(visitor_ref<valet_ptr(unit::valet_unit_t&)> visitor) {
+state_t::valet_ptr state_t::any_valet_unit(visitor_ref<valet_ptr(unit::valet_unit_t&)> visitor) {
     valet_ptr found;
     walk_valets(*this, [&](unit::valet_unit_t& valet) {
         found = visitor(valet);
@@ -56,7 +56,7 @@ system_t::valet_ptr system_t::any_valet_unit(visitor_ref<valet_ptr(unit::valet_u
     return found;
 }
 
-system_t::valet_ptr system_t::find_valet_below(
+state_t::valet_ptr state_t::find_valet_below(
     std::uint32_t& bound, visitor_ref<std::int32_t(unit::valet_unit_t&)> visitor) {
     valet_ptr chosen;
     walk_valets(*this, [&](unit::valet_unit_t& valet) {
@@ -76,7 +76,7 @@ system_t::valet_ptr system_t::find_valet_below(
     return chosen;
 }
 
-std::vector<std::array<std::int32_t, 2>> system_t::valet_cells() {
+std::vector<std::array<std::int32_t, 2>> state_t::valet_cells() {
     std::vector<std::array<std::int32_t, 2>> cells;
     for_each_valet([&cells](unit::valet_unit_t& valet) {
         cells.push_back({valet.footprint.x0, valet.footprint.y0});
@@ -84,19 +84,19 @@ std::vector<std::array<std::int32_t, 2>> system_t::valet_cells() {
     return cells;
 }
 
-std::vector<system_t::valet_ptr> system_t::collect_valets() {
+std::vector<state_t::valet_ptr> state_t::collect_valets() {
     std::vector<valet_ptr> out;
     for_each_valet([&out](unit::valet_unit_t& valet) { out.push_back(shared_valet(valet)); });
     return out;
 }
 
-std::vector<unit::valet_unit_t*> system_t::collect_valet_pointers() {
+std::vector<unit::valet_unit_t*> state_t::collect_valet_pointers() {
     std::vector<unit::valet_unit_t*> out;
     for_each_valet([&out](unit::valet_unit_t& valet) { out.push_back(&valet); });
     return out;
 }
 
-void system_t::collect_live_valet_ids(std::vector<std::int32_t>& out) {
+void state_t::collect_live_valet_ids(std::vector<std::int32_t>& out) {
     for_each_valet([&out](unit::valet_unit_t& valet) {
         if (valet.raw_hp() >= 1.0) {
             out.push_back(static_cast<std::int32_t>(valet.serial));
@@ -104,7 +104,7 @@ void system_t::collect_live_valet_ids(std::vector<std::int32_t>& out) {
     });
 }
 
-std::set<system_t::valet_ptr> system_t::collect_live_valet_set() {
+std::set<state_t::valet_ptr> state_t::collect_live_valet_set() {
     std::set<valet_ptr> out;
     for_each_valet([&out](unit::valet_unit_t& valet) {
         if (valet.is_alive()) {
@@ -114,35 +114,35 @@ std::set<system_t::valet_ptr> system_t::collect_live_valet_set() {
     return out;
 }
 
-system_t::valet_ptr system_t::valet_at(std::int32_t x, std::int32_t y) {
+state_t::valet_ptr state_t::valet_at(std::int32_t x, std::int32_t y) {
     return any_valet_unit([x, y](unit::valet_unit_t& valet) -> valet_ptr {
         return valet.is_alive() && contains(valet.footprint, x, y) ? shared_valet(valet) : nullptr;
     });
 }
 
-bool system_t::any_valet_at(std::int32_t x, std::int32_t y) {
+bool state_t::any_valet_at(std::int32_t x, std::int32_t y) {
     return any_valet([x, y](unit::valet_unit_t& valet) { return contains(valet.footprint, x, y); });
 }
 
-void system_t::number_valets(std::int32_t& counter, std::map<valet_ptr, std::int32_t>& numbers) {
+void state_t::number_valets(std::int32_t& counter, std::map<valet_ptr, std::int32_t>& numbers) {
     for_each_valet([&](unit::valet_unit_t& valet) {
         const std::int32_t number = ++counter;
         numbers.emplace(shared_valet(valet), number);
     });
 }
 
-bool system_t::any_valet_with_group() {
+bool state_t::any_valet_with_group() {
     return any_valet([](unit::valet_unit_t& valet) { return valet.has_group(group_28); });
 }
 
-bool system_t::any_valet_with_groups(bool fallback) {
+bool state_t::any_valet_with_groups(bool fallback) {
     return any_valet([](unit::valet_unit_t& valet) {
                return valet.has_group(group_12) || valet.has_group(group_21);
            }) ||
            fallback;
 }
 
-std::vector<system_t::valet_ptr> system_t::collect_valets_on_cell(const unit::unit_t& unit) {
+std::vector<state_t::valet_ptr> state_t::collect_valets_on_cell(const unit::unit_t& unit) {
     std::vector<valet_ptr> out;
     for_each_valet([&](unit::valet_unit_t& valet) {
         if (&valet != &unit && valet.footprint.x0 == unit.footprint.x0 &&
@@ -153,14 +153,14 @@ std::vector<system_t::valet_ptr> system_t::collect_valets_on_cell(const unit::un
     return out;
 }
 
-bool system_t::any_other_valet_on_cell(const unit::unit_t& unit) {
+bool state_t::any_other_valet_on_cell(const unit::unit_t& unit) {
     return any_valet([&unit](unit::valet_unit_t& valet) {
         return &valet != &unit && valet.footprint.x0 == unit.footprint.x0 &&
                valet.footprint.y0 == unit.footprint.y0;
     });
 }
 
-bool system_t::any_engaged_valet_near(const unit::unit_t& unit, std::int32_t margin) {
+bool state_t::any_engaged_valet_near(const unit::unit_t& unit, std::int32_t margin) {
     const auto& u = unit.footprint;
     return any_valet([&u, margin](unit::valet_unit_t& valet) {
         const auto& v = valet.footprint;
@@ -169,8 +169,8 @@ bool system_t::any_engaged_valet_near(const unit::unit_t& unit, std::int32_t mar
     });
 }
 
-void system_t::nearest_valet_distances(const unit::unit_t& a, const unit::unit_t& b,
-                                       std::int64_t& min_a, std::int64_t& min_b) {
+void state_t::nearest_valet_distances(const unit::unit_t& a, const unit::unit_t& b,
+                                      std::int64_t& min_a, std::int64_t& min_b) {
     const auto squared = [](const unit::unit_t& p, const unit::unit_t& q) {
         const std::int64_t dx = std::int64_t{p.footprint.x0} - q.footprint.x0;
         const std::int64_t dy = std::int64_t{p.footprint.y0} - q.footprint.y0;

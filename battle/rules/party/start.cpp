@@ -14,7 +14,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
 #include "core/advancer.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "battle/rules/rewards/rewards.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle {

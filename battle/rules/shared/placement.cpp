@@ -11,7 +11,7 @@
 #include "battle/rules/shared/treatment.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
 #include "field/floor/passage_test.h"

@@ -3,7 +3,8 @@
 // A battle as the objects on its floor are made with it: the battle system
 // and its state. It is made from a battle system's pointer where the
 // system's type is known (the caller's side), so the units' library sees
-// only the state and never the mode.
+// only the state and never the mode; or from a state alone, with no
+// system, for the rules' tests.
 
 #include <cstddef>
 
@@ -21,6 +22,8 @@ struct battle_ref_t {
     // an empty reference.
     template <class Battle>
     battle_ref_t(Battle* battle) : system(battle), state(battle) {}
+    // A battle of its state alone (the rules' tests): no battle system.
+    battle_ref_t(state_t* battle) : state(battle) {}
 
     system_t* operator->() const { return system; }
     operator system_t*() const { return system; }

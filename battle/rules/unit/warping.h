@@ -24,7 +24,7 @@ public:
 
     explicit warping_t(home_t home) : home(home) {}
     // The record itself completes nothing: the relocation's own record
-    // (`completing_warping_t`, battle/rules/logic/ai/warp_completion.h, the one
+    // (`completing_warping_t`, battle/rules/shared/warp_completion.h, the one
     // `warpable_t::make_warping` makes) places the unit when it goes.
     virtual ~warping_t() = default;
     warping_t(const warping_t&) = delete;

@@ -51,6 +51,7 @@
 #include "battle/state/data/party_records.h"
 #include "battle/state/data/reactions.h"
 #include "battle/state/data/stratum_desc.h"
+#include "battle/state/data/visitor_ref.h"
 #include "gamedata/common/game_ids.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/tables/battle_link.h"
@@ -383,6 +384,94 @@ public:
     Xorshift::xorshift_t<64> bomb_generator{0u, 0u};
     // The generator the skill rules draw from: the trap generator.
     Xorshift::xorshift_t<64>* rules_generator = nullptr;
+
+    // ---- Registry (battle/rules/party/registry.cpp; get_player and
+    // first_chain_unit in battle/rules/unit/kinds/system_player.cpp, beside
+    // the player's class)
+
+    // Adds `unit` under its serial: false for null or a serial already
+    // present (nothing changes); every insertion steps the change counter,
+    // from -1 to 1, never to 0.
+    bool add_unit(const unit_ptr& unit);
+    // The cached player, else the first unit by serial with party bit 0,
+    // when it is a player unit; the cache takes the result (null too).
+    std::shared_ptr<unit::player_unit_t> get_player();
+    // The player's serial; 0 without a player.
+    std::uint32_t player_serial();
+    // {player has passive 152, has 153}, recomputed when the player
+    // record's best level differs from the cached key.
+    const player_passive_flags_t& player_passive_flags();
+    // The player's voice entry for `event`, or none.
+    std::vector<std::array<std::int32_t, 3>> player_voices(std::int32_t event);
+    // Member id 0: false; else the member map's entry is present (and, with
+    // `live`, its unit is live).
+    bool is_unit_present(std::int32_t member_id, bool live);
+    unit_ptr find_member(std::int32_t member_id, bool live);
+    // The player {0xFFFFFFFF, false}; another party unit its entered key
+    // ({0x7FFFFFFF, false} when none); anything else {0x7FFFFFFF, false}.
+    chain_key_t chain_key_of(const unit::unit_t& unit) const;
+
+    // ---- Party chain (battle/rules/party/party_chain.cpp)
+
+    // Enters a party unit under its own key (a taken key: after the
+    // greatest key, keeping that key's tail flag); a unit already in the
+    // chain is not entered again.
+    void register_in_party_chain(const unit_ptr& unit);
+    // Sorts the members by their own keys and renumbers equal or falling
+    // keys upwards; drops expired entries.
+    void normalize_party_chain();
+    bool any_chain_unit(bool live);
+    std::int32_t live_chain_count();
+    // Locked (and live) members without passive 131, in chain order.
+    std::vector<unit_ptr> chain_units(bool live);
+    unit_ptr first_chain_unit(bool live);
+    unit_ptr next_chain_unit(const unit::unit_t& unit, bool live);
+    unit_ptr previous_chain_unit(const unit::unit_t& unit, bool player_live, bool members_live,
+                                 bool prefer_held);
+    unit_ptr last_live_chain_unit();
+
+    // ---- Companion walks (battle/rules/party/roster.cpp): the chain's companions
+    // in chain order; an outermost walk erases expired entries, a nested
+    // one skips them; the depth is restored however a walk ends.
+
+    void for_each_valet(visitor_ref<void(unit::valet_unit_t&)> visitor);
+    // True at the first visitor answer true.
+    bool any_valet(visitor_ref<bool(unit::valet_unit_t&)> visitor);
+    // The visitor's unit at its first non-null answer; null at the end.
+    valet_ptr any_valet_unit(visitor_ref<valet_ptr(unit::valet_unit_t&)> visitor);
+    // For each companion whose order is below `bound` (unsigned): answer 0
+    // stops, 1 takes it (bound := its order), others go on.
+    valet_ptr find_valet_below(std::uint32_t& bound,
+                               visitor_ref<std::int32_t(unit::valet_unit_t&)> visitor);
+    // The members of the walk's callers.
+    std::vector<std::array<std::int32_t, 2>> valet_cells();
+    std::vector<valet_ptr> collect_valets();
+    std::vector<unit::valet_unit_t*> collect_valet_pointers();
+    std::set<valet_ptr> collect_live_valet_set();
+    // The first live companion whose footprint holds {x, y} (exclusive
+    // ends); null when none.
+    valet_ptr valet_at(std::int32_t x, std::int32_t y);
+    bool any_valet_at(std::int32_t x, std::int32_t y);
+    // Each companion gets ++counter; the map keeps a companion's first
+    // number.
+    void number_valets(std::int32_t& counter, std::map<valet_ptr, std::int32_t>& numbers);
+    bool any_valet_with_group();
+    bool any_valet_with_groups(bool fallback);
+    // Every companion other than `unit` whose footprint's first corner is
+    // `unit`'s.
+    std::vector<valet_ptr> collect_valets_on_cell(const unit::unit_t& unit);
+    bool any_other_valet_on_cell(const unit::unit_t& unit);
+    // Companions not free for command whose footprints overlap `unit`'s
+    // widened by `margin`.
+    bool any_engaged_valet_near(const unit::unit_t& unit, std::int32_t margin);
+    // Squared first-corner distances from a and b to the nearest companion
+    // other than a (the minimums only lower).
+    void nearest_valet_distances(const unit::unit_t& a, const unit::unit_t& b, std::int64_t& min_a,
+                                 std::int64_t& min_b);
+    // Written by their first callers (the turn rules, the acts, the AI).
+    void collect_live_valet_ids(std::vector<std::int32_t>& out);
+    bool any_valet_in_attack_line(const unit::unit_t& unit);
+    bool any_engaged_valet_in_view(const unit::unit_t& viewer);
 
     // ---- Serials (battle/rules/unit/system_serials.cpp)
 

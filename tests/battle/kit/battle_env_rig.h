@@ -11,8 +11,8 @@
 
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/rules/party/battle_body.h"
 #include "battle/rules/party/life_cycle.h"
 #include "battle/rules/unit/init_record.h"

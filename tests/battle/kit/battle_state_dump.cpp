@@ -5,8 +5,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "battle/kit/game_seeder.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/state/game_seeder.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/kinds/valet_unit.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/unit_rows.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/tables/floor_records.h"
 #include "support/file_tree.h"

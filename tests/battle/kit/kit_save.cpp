@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "battle/kit/game_seeder.h"
+#include "battle/kit/state/game_seeder.h"
 #include "gamedata/saves/save_document.h"
 #include "gamedata/sections/player_sections.h"
 #include "gamedata/sections/status_record.h"

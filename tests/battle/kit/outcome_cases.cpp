@@ -6,8 +6,8 @@
 
 #include "base/math/random.h"
 #include "battle/kit/floor_kit.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/rules/outcome/outcome.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/range/range_row.h"

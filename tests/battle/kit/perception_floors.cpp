@@ -6,10 +6,10 @@
 
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/npc_test_units.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
-#include "battle/rules/logic/ai/perception_passes.h"
 #include "battle/rules/shared/floor_view.h"
+#include "battle/rules/shared/perception_passes.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/state/logic_access.h"

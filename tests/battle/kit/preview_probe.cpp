@@ -10,8 +10,8 @@
 
 #include "battle/io/range_preview.h"
 #include "battle/kit/floor_kit.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/range/range_row.h"
 #include "battle/rules/range/range_table.h"

@@ -8,7 +8,7 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_kit.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/action/relocation.h"
 #include "battle/rules/party/unit_factories.h"

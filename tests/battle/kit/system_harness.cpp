@@ -21,6 +21,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
+#include "battle/state/stage_request.h"
 #include "gamedata/sections/level_exp.h"
 
 namespace battle_kit {

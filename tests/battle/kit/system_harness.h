@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/game_seeder.h"
 #include "battle/kit/kit.h"
+#include "battle/kit/state/game_seeder.h"
 #include "battle/kit/step_harness.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "tlib/floor_cells.h"

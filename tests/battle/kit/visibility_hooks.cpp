@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "battle/rules/unit/kinds/npc_unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace battle_kit {
 

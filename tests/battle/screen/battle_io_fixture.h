@@ -19,7 +19,7 @@
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/standin_screen.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/party/life_cycle.h"
 #include "battle/rules/unit/kinds/player_unit.h"

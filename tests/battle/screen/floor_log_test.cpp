@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/battle_env_rig.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/party/life_cycle.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"

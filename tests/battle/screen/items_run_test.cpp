@@ -22,7 +22,7 @@
 #include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/state/data/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/battle_env_rig.h"
-#include "battle/kit/game_seeder.h"
+#include "battle/kit/state/game_seeder.h"
 #include "battle/rules/party/battle_body.h"
 #include "battle/rules/party/life_cycle.h"
 #include "battle/screen/headless_screen.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/screen/slot_recorders.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "support/committed_fixture.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"

@@ -8,7 +8,7 @@
 #include "battle/rules/unit/kinds/player_resources.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/sections/valet_sections.h"

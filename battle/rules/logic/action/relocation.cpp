@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "battle/rules/logic/action/use_context.h"
-#include "battle/rules/logic/ai/warp_completion.h"
+#include "battle/rules/shared/warp_completion.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/rules/unit/warping.h"

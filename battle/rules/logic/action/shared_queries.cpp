@@ -9,7 +9,7 @@
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"

@@ -10,7 +10,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/tdl_numeric.h"

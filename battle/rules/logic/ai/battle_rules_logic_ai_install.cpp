@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <set>
 
-#include "battle/rules/logic/ai/perception_passes.h"
 #include "battle/rules/logic/ai/think.h"
+#include "battle/rules/shared/perception_passes.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

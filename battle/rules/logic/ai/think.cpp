@@ -6,7 +6,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

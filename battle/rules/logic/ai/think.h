@@ -3,7 +3,7 @@
 // The single entry through which the turn driver asks a computer-controlled
 // unit for its decision: the decision is counted, then handed to the
 // decision routine of the unit's class (the battle's hooks think_enemy,
-// think_valet and think_bogey, battle/state/hooks.h).
+// think_valet and think_bogey, battle/state/data/hooks.h).
 //
 // User-interface thread only.
 

@@ -5,7 +5,7 @@
 
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/status_orders.h"
-#include "battle/rules/logic/step/scoped_orders.h"
+#include "battle/presentation/act/view/scoped_orders.h"
 #include "battle/rules/logic/step/scoped_step.h"
 #include "battle/rules/logic/step/step_core.h"
 #include "battle/rules/logic/turn/follow_ups.h"

@@ -5,10 +5,10 @@
 
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/order_factories.h"
+#include "battle/presentation/act/view/scoped_orders.h"
 #include "battle/presentation/act/view/view_orders.h"
-#include "battle/rules/logic/ai/perception_passes.h"
-#include "battle/rules/logic/step/scoped_orders.h"
 #include "battle/rules/shared/floor_view.h"
+#include "battle/rules/shared/perception_passes.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"

@@ -16,7 +16,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"

@@ -14,7 +14,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"

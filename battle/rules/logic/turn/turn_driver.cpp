@@ -30,7 +30,7 @@
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"

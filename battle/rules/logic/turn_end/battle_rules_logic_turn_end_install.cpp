@@ -4,7 +4,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace tavrin::battle::logic {
 

@@ -23,7 +23,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/common/saturate.h"
 #include "gamedata/state/dungeon_record.h"

@@ -8,7 +8,7 @@
 #include "battle/rules/unit/seeds.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/config.h"

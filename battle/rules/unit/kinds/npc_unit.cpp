@@ -3,7 +3,7 @@
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"

@@ -9,7 +9,7 @@
 #include "battle/rules/unit/kinds/standard_act.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"

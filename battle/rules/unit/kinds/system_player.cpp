@@ -1,4 +1,4 @@
-// The battle system's bodies that the player's class answers with: finding
+// The battle's bodies that the player's class answers with: finding
 // the player (its dynamic type test needs the class), the first party
 // member, and the run of adjacent party members. They sit with the class,
 // below the registry and the party chain that call them too.
@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/chain_walk.h"
+#include "battle/state/data/chain_walk.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle {
 
-std::shared_ptr<unit::player_unit_t> system_t::get_player() {
+std::shared_ptr<unit::player_unit_t> state_t::get_player() {
     if (std::shared_ptr<unit::player_unit_t> cached = player_cache.lock()) {
         return cached;
     }
@@ -27,7 +27,7 @@ std::shared_ptr<unit::player_unit_t> system_t::get_player() {
     return found;
 }
 
-system_t::unit_ptr system_t::first_chain_unit(bool live) {
+state_t::unit_ptr state_t::first_chain_unit(bool live) {
     unit_ptr found;
     chain_walk::walk(*this, false, [&found, live](unit::unit_t& unit) {
         if (!live || unit.is_alive()) {

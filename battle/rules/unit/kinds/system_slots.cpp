@@ -10,10 +10,10 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/chain_walk.h"
+#include "battle/state/data/chain_walk.h"
 #include "battle/state/data/game_link.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/data/stratum_desc.h"
-#include "battle/state/hooks.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
 

@@ -9,7 +9,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/saves/reset.h"
 #include "gamedata/sections/status_record.h"

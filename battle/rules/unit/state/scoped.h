@@ -6,7 +6,7 @@
 // builders). Made empty for every pass or step; whatever its consumer
 // leaves in it goes with it.
 //
-// The perception passes (battle/rules/logic/ai/perception_passes.h) call it their
+// The perception passes (battle/rules/shared/perception_passes.h) call it their
 // report (perception_report_t) and name its members after what they put
 // there:
 //   revealed         the discard list: hide markers taken back from objects

@@ -16,8 +16,8 @@
 
 #include "act_fixture.h"
 #include "battle/kit/recorder.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/timeline.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/unit/unit_data_fixture.h"
 

@@ -21,7 +21,7 @@
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "conditions_fixture.h"
 #include "tlib/skill_record.h"
 

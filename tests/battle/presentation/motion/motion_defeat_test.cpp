@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_orders_fixture.h"
 #include "battle/presentation/act/dead_orders.h"
 #include "battle/presentation/act/defeat_orders.h"

@@ -13,7 +13,7 @@
 #include "base/math/d3dx_math.h"
 #include "base/math/math_helpers.h"
 #include "battle/kit/outcome_cases.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/outcome/outcome.h"
 #include "battle/rules/outcome/skill_seed.h"
 #include "battle/rules/shared/area_board.h"

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/game_seeder.h"
+#include "battle/kit/state/game_seeder.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/chain_walk.h"
+#include "battle/state/data/chain_walk.h"
 #include "battle/state/system.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/rules/party/battle_rules_party_install.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/valet_unit.h"

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/standin_screen.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/lower_list.h"

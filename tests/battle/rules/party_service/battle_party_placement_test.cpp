@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/fixed_clock.h"
 #include "battle/kit/floor_battle.h"
+#include "battle/kit/state/fixed_clock.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"

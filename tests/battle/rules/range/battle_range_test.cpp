@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/range_rows.h"
+#include "battle/kit/state/range_rows.h"
 #include "battle/rules/range/range_request.h"
 #include "battle/rules/range/range_table.h"
 #include "battle/state/data/globals.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/interface/values.h"
 #include "battle/rules/rewards/rewards.h"
 #include "gamedata/state/dungeon_record.h"

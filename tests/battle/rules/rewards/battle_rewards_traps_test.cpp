@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/rules/rewards/rewards.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "rewards_fixture.h"
 
 namespace traps_test {

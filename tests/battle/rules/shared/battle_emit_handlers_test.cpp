@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "area_board.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/move.h"

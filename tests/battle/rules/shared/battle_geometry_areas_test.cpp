@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "area_board.h"
-#include "battle/kit/range_rows.h"
+#include "battle/kit/state/range_rows.h"
 #include "battle/rules/range/range_offsets.h"
 #include "battle/rules/shared/area.h"
 #include "battle/rules/unit/hug.h"

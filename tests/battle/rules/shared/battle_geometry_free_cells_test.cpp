@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/printers.h"
+#include "battle/kit/state/printers.h"
 #include "battle/rules/shared/free_cells.h"
 
 namespace tavrin::battle::logic {

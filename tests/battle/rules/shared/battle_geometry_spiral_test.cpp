@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/printers.h"
+#include "battle/kit/state/printers.h"
 #include "battle/rules/shared/spiral.h"
 #include "field/floor/direction.h"
 

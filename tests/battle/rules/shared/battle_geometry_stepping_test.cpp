@@ -15,7 +15,7 @@
 
 #include "area_board.h"
 #include "battle/kit/standin_screen.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/party/unit_factories.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/printers.h"
+#include "battle/kit/state/printers.h"
 #include "battle/rules/shared/grid_geometry.h"
 
 namespace battle_geometry_test {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/shared/battle_rules_shared_install.h"
 #include "battle/rules/shared/drop_candidates.h"
 #include "gamedata/common/script_variables.h"

@@ -15,7 +15,7 @@
 #include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/presentation/interface/interface.h"

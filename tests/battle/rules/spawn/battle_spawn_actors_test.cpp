@@ -20,7 +20,7 @@
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "tlib/info_tables.h"

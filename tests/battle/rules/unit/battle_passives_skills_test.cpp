@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/range_rows.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/range_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/saves/reset.h"
@@ -161,7 +161,7 @@ TEST_F(UnitSkills, GradeTwoEnemiesAddThePseudoSkillOfTheFloorCount) {
     const info::unitinf_t lone = battle_kit::unit_row({.id = 9});
     const info::unitinf_t exempt = battle_kit::unit_row({.id = 9, .flags_75 = 0x04});
     for (std::int32_t n = 1; n <= 6; ++n) {
-        system_.floor_count = n;
+        state_.floor_count = n;
         auto u = make_unit(&lone, side_t{0, side_t::foe_grade2});
         const std::vector<std::int32_t> expected = n >= 2 && n <= 5
                                                        ? std::vector<std::int32_t>{0x10080001 + n}

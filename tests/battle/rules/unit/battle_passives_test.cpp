@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/saves/reset.h"
 #include "unit_data_fixture.h"
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(UnitPassives, TheCommonSetFollowsTheFloorSetting) {
     write_passives({passive(common_group, 40, 1), passive(common_group, 41, 2)});
-    system_.floor_settings.common_passives = true;
+    state_.floor_settings.common_passives = true;
     auto u = make_unit(&plain_);
     EXPECT_TRUE(u->has_passive(40));
     EXPECT_TRUE(u->has_passive(41));
@@ -46,7 +46,7 @@ TEST_F(UnitPassives, TheCommonSetFollowsTheFloorSetting) {
 
     // Dropped and rebuilt under a cleared setting: empty.
     unit::reset_common_passives(globals_);
-    system_.floor_settings.common_passives = false;
+    state_.floor_settings.common_passives = false;
     auto later = make_unit(&plain_);
     EXPECT_FALSE(later->has_passive(40));
     EXPECT_TRUE(later->common_passives()->empty());
@@ -54,7 +54,7 @@ TEST_F(UnitPassives, TheCommonSetFollowsTheFloorSetting) {
 
 TEST_F(UnitPassives, AFlaggedRecordNeverSeesTheCommonGroup) {
     write_passives({passive(common_group, 40, 1)});
-    system_.floor_settings.common_passives = true;
+    state_.floor_settings.common_passives = true;
     auto u = make_unit(&flagged_);
     EXPECT_FALSE(u->has_passive(40));
     EXPECT_TRUE(u->passives_of(40).empty());
@@ -68,7 +68,7 @@ TEST_F(UnitPassives, AFlaggedRecordNeverSeesTheCommonGroup) {
 TEST_F(UnitPassives, QueriesCombineTheThreeSources) {
     write_passives(
         {passive(own_carrier, 50, 1), passive(group, 50, 2), passive(common_group, 50, 3)});
-    system_.floor_settings.common_passives = true;
+    state_.floor_settings.common_passives = true;
     const info::conditioninf_t source = condition(group);
     auto u = make_unit(&plain_);
     give_own(*u, own_carrier);
@@ -259,7 +259,7 @@ TEST_F(PassiveGrants, InheritingTakesTheMarkedSourcesAndCopyingReplaces) {
 
 TEST_F(UnitPassives, AResetOfTheGameDataDropsTheCachedRows) {
     write_passives({passive(common_group, 40, 1)});
-    system_.floor_settings.common_passives = true;
+    state_.floor_settings.common_passives = true;
     auto u = make_unit(&plain_);
     EXPECT_TRUE(u->has_passive(40));
     const unit::common_passive_ptr before = u->common_passives();

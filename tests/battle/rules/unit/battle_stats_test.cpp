@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/complete_resist.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/party/valets.h"

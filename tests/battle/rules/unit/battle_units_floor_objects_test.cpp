@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/settable_unit.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/text_tags.h"

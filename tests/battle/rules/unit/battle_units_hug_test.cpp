@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/printers.h"
-#include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/printers.h"
+#include "battle/kit/state/settable_unit.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/warping.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace {
 
@@ -31,17 +31,17 @@ protected:
         rows_.push_back(std::make_unique<tavrin::info::unitinf_t>(
             battle_kit::unit_row({.id = 100 + static_cast<std::int32_t>(n), .size = size})));
         unit::init_record_t record;
-        record.system = &system_;
+        record.system = &state_;
         record.serial = unit::serial_of(n);
         record.record = rows_.back().get();
         record.x = x;
         record.y = y;
         auto made = battle_kit::make_test_unit(record);
-        system_.units[static_cast<std::int32_t>(made->serial)] = made;
+        state_.units[static_cast<std::int32_t>(made->serial)] = made;
         return made;
     }
 
-    tavrin::battle::system_t system_;
+    tavrin::battle::state_t state_;
     std::vector<std::unique_ptr<tavrin::info::unitinf_t>> rows_;
 };
 
@@ -145,7 +145,7 @@ TEST_F(Hugs, AGoneHeldUnitReleasesAOneCellRectangle) {
     const auto holder = make(1, 5, 5);
     auto held = make(2, 6, 5, 3);
     const auto hug = unit::begin_hug(holder, held);
-    system_.units.clear();
+    state_.units.clear();
     held.reset();
     EXPECT_EQ(hug->release_rect(), (unit::cell_rect_t{6, 5, 7, 6}));
     const unit::hug_end_t ended = unit::end_hug(*holder);
@@ -328,7 +328,7 @@ TEST_F(Hugs, RelinkDropsHugsItCannotRestore) {
         {"the held unit already has a holder", 0x20000070, 0x20000072, true},
     };
     for (const case_t& c : cases) {
-        system_.units.clear();
+        state_.units.clear();
         const auto holder = make(1, 4, 5);
         const auto held = make(2, 5, 6);
         const auto other = make(3, 0, 0);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/printers.h"
+#include "battle/kit/state/printers.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"

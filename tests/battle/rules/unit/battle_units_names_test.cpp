@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/printers.h"
-#include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/printers.h"
+#include "battle/kit/state/settable_unit.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/lower.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/tables.h"

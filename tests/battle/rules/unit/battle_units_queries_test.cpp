@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/settable_unit.h"
+#include "battle/kit/state/unit_rows.h"
 #include "gamedata/tables/config.h"
 #include "support/file_tree.h"
 

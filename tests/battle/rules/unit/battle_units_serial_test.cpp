@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/settable_unit.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/seeds.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace {
 
@@ -82,16 +82,16 @@ TEST(InitRecord, ZeroSeedWordsGiveEveryUnitTheDefaultState) {
 TEST(InitRecord, FillsTheGivenValuesAndNothingElse) {
     const auto row = unit_row({.id = 40, .size = 2});
     // The serial comes from the battle, which passes over live serials.
-    tavrin::battle::system_t battle;
-    tavrin::battle::system_t* const system = &battle;
+    tavrin::battle::state_t battle;
     std::uint32_t counter = 5;
     unit::init_record_t record;
     record.general = 99;
     record.hug = std::make_shared<unit::hug_t>();
     record.actor_attachment = std::make_shared<int>(1);
-    make_init_record(record, system, counter, &row, {3, 4}, 6, unit::side_t{0, 1, 0, 0},
+    make_init_record(record, &battle, counter, &row, {3, 4}, 6, unit::side_t{0, 1, 0, 0},
                      {7, 1, 7, 7}, nullptr);
-    EXPECT_EQ(record.system, system);
+    EXPECT_EQ(record.system.state, &battle);
+    EXPECT_EQ(record.system.system, nullptr) << "a battle of its state alone has no system";
     EXPECT_EQ(record.serial, 0x20000005u);
     EXPECT_EQ(record.record, &row);
     EXPECT_EQ(record.x, 3);

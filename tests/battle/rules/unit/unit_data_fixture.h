@@ -3,7 +3,7 @@
 // The game data of the unit stat, passive and skill tests: rows of the
 // passive, skill, master, remover and growth tables written by our own
 // table writer into a test program folder, a fresh saved state and
-// configuration, and a battle system with its kept values for the units.
+// configuration, and a battle's state with its kept values for the units.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/settable_unit.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/saved_state_reset.h"
 #include "gamedata/tables/config.h"
@@ -127,7 +127,7 @@ protected:
     std::shared_ptr<battle_kit::test_unit_t> make_unit(const info::unitinf_t* record,
                                                        tavrin::battle::unit::side_t side = {}) {
         tavrin::battle::unit::init_record_t init;
-        init.system = &system_;
+        init.system = &state_;
         init.serial = 0x20000001;
         init.record = record;
         init.side = side;
@@ -141,10 +141,10 @@ protected:
 
     file_testing::FileTree tree_;
     tavrin::battle::battle_globals_t globals_;
-    tavrin::battle::system_t system_;
+    tavrin::battle::state_t state_;
 
 public:
-    UnitData() { system_.globals = &globals_; }
+    UnitData() { state_.globals = &globals_; }
 };
 
 }  // namespace unit_data

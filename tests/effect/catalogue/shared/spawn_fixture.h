@@ -30,10 +30,11 @@ namespace spawn_testing {
 
 // Every texture key the helpers load.
 inline const std::vector<std::string>& texture_keys() {
+    // The helpers', then the marker emitters'.
     static const std::vector<std::string> keys{
-        "ball_02",    "ball_03", "circle_11", "circle_18", "circle_30",
-        "shine_00",   "hit1",    "hit2",      "smoke",     "smoke_00",
-        "spark_ball", "wind_00", "wind_03",   "cross_00",  "effect06",
+        "ball_02",  "ball_03",   "circle_11", "circle_18",  "circle_30", "shine_00", "hit1",
+        "hit2",     "smoke",     "smoke_00",  "spark_ball", "wind_00",   "wind_03",  "cross_00",
+        "effect06", "circle_02", "circle_04", "s_ring0",    "mag_deff",
     };
     return keys;
 }

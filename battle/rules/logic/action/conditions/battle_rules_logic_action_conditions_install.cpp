@@ -12,7 +12,7 @@
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 
 namespace tavrin::battle::logic {

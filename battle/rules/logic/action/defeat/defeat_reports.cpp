@@ -24,7 +24,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "gamedata/sections/valet_sections.h"

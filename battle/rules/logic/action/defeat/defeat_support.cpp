@@ -21,7 +21,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "field/floor/grid.h"
 #include "gamedata/items/passives.h"

@@ -7,7 +7,7 @@
 #include "battle/rules/logic/action/field_states/detection.h"
 #include "battle/rules/logic/action/field_states/field_state_actions.h"
 #include "battle/rules/logic/action/make_action.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 
 namespace tavrin::battle::logic {

@@ -6,7 +6,7 @@
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/chain_walk.h"
+#include "battle/state/data/chain_walk.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"

@@ -30,7 +30,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "field/floor/direction.h"
 #include "gamedata/state/item_entry.h"

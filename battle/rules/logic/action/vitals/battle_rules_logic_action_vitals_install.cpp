@@ -14,7 +14,7 @@
 #include "battle/rules/logic/action/vitals/vital_actions.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/level_exp.h"

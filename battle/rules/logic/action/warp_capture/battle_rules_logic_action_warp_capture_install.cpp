@@ -13,7 +13,7 @@
 #include "battle/rules/logic/action/warp_capture/reservations.h"
 #include "battle/rules/logic/action/warp_capture/steal_take.h"
 #include "battle/rules/logic/action/warp_capture/warp.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 
 namespace tavrin::battle::logic {

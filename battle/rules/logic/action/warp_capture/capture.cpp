@@ -20,7 +20,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/state/dungeon_record.h"

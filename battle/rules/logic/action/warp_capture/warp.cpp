@@ -27,7 +27,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/chain_walk.h"
+#include "battle/state/data/chain_walk.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "field/floor/floor.h"

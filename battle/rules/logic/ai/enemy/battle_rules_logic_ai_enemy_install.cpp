@@ -1,7 +1,7 @@
 #include "battle/rules/logic/ai/enemy/battle_rules_logic_ai_enemy_install.h"
 
 #include "battle/rules/logic/ai/enemy/enemy_decision.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace tavrin::battle::logic {
 

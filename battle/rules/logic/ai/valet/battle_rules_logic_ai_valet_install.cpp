@@ -1,7 +1,7 @@
 #include "battle/rules/logic/ai/valet/battle_rules_logic_ai_valet_install.h"
 
 #include "battle/rules/logic/ai/valet/valet_decisions.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace tavrin::battle::logic {
 

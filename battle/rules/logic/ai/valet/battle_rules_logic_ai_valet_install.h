@@ -1,6 +1,6 @@
 #pragma once
 
-// Fills the battle's companion and bogey decision slots (battle/state/hooks.h)
+// Fills the battle's companion and bogey decision slots (battle/state/data/hooks.h)
 // with the decisions of this library.
 
 namespace tavrin::battle {

@@ -10,7 +10,7 @@
 #include "battle/rules/logic/step/routines/turn_step_routines.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 
 namespace tavrin::battle::logic {

@@ -13,8 +13,8 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/game_seeder.h"
 #include "battle/kit/order_dump.h"
+#include "battle/kit/state/game_seeder.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/defeat_orders.h"
 #include "battle/presentation/act/hud_orders.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/game_seeder.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/state/game_seeder.h"
 #include "battle/rules/logic/action/defeat/defeat_resolution.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"

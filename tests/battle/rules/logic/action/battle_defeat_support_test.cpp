@@ -10,8 +10,8 @@
 
 #include "base/math/random.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/game_seeder.h"
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/state/game_seeder.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/defeat/defeat_support.h"
 #include "battle/rules/logic/action/target.h"

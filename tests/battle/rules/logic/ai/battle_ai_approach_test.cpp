@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/ai/approach.h"
 #include "battle/rules/logic/ai/decision_parking.h"

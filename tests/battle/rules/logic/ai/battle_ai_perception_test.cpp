@@ -12,11 +12,11 @@
 #include "ai_board.h"
 #include "battle/kit/perception_floors.h"
 #include "battle/rules/logic/ai/battle_rules_logic_ai_install.h"
-#include "battle/rules/logic/ai/perception_passes.h"
+#include "battle/rules/shared/perception_passes.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
 

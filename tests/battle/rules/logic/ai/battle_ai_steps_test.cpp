@@ -12,7 +12,7 @@
 #include "base/math/random.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/ai/step_behaviours.h"
-#include "battle/rules/logic/ai/warp_completion.h"
+#include "battle/rules/shared/warp_completion.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/skill_cache.h"
 #include "battle/rules/unit/state/logic_access.h"

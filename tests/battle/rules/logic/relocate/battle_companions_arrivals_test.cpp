@@ -16,7 +16,7 @@
 #include "battle/rules/logic/relocate/arrivals.h"
 #include "battle/rules/logic/relocate/battle_rules_logic_relocate_install.h"
 #include "battle/rules/logic/relocate/departures.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/state/dungeon_record.h"

@@ -16,7 +16,7 @@
 #include "battle/rules/logic/step/scoped_step.h"
 #include "battle/rules/logic/step/step_board.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 namespace battle_scope {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "battle/presentation/act/act_action.h"
-#include "battle/rules/logic/step/scoped_orders.h"
+#include "battle/presentation/act/view/scoped_orders.h"
 #include "battle/rules/logic/step/step_board.h"
 #include "battle/rules/unit/state/logic_state.h"
 

@@ -16,7 +16,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/unit_data_fixture.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "tlib/skill_record.h"
 

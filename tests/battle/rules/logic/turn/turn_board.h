@@ -24,7 +24,7 @@
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "tlib/info_tables.h"
 

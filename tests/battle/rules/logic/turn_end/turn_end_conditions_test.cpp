@@ -20,7 +20,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/floor_settings.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "gamedata/state/dungeon_record.h"
 
 namespace turn_end_conditions {

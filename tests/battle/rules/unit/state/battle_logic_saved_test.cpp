@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/fixed_clock.h"
+#include "battle/kit/state/fixed_clock.h"
 #include "battle/rules/unit/state/kept_document.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/state/saved_logic.h"

@@ -10,15 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/game_seeder.h"
-#include "battle/kit/test_unit.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/ascii_floor.h"
+#include "battle/kit/state/settable_unit.h"
+#include "battle/kit/state/state_board.h"
+#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/state/kept_document.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/state/saved_logic.h"
-#include "battle/state/system.h"
-#include "field/floor/kit_floor_util.h"
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
@@ -58,12 +57,10 @@ TEST(RecentList, KeepsNewestFirstWithoutRepeats) {
 
 class LogicState : public ::testing::Test {
 protected:
-    LogicState() { system_.attach_game(&game_); }
-
     std::shared_ptr<battle_kit::test_unit_t> unit_with(unit::side_t side,
                                                        std::uint64_t seed = 0x123456789ABCDEFull) {
         unit::init_record_t init;
-        init.system = &system_;
+        init.system = &board_.state;
         init.serial = 0x20000001;
         init.record = &row_;
         init.seed = seed;
@@ -72,8 +69,7 @@ protected:
     }
 
     tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100});
-    battle_kit::game_seeder_t game_;
-    tavrin::battle::system_t system_;
+    battle_kit::state_board_t board_;
 };
 
 TEST_F(LogicState, AFreshAiStateTakesTheUnitsStreamAdvancedByItsIndex) {
@@ -102,8 +98,8 @@ TEST_F(LogicState, AFreshAiStateTakesTheUnitsStreamAdvancedByItsIndex) {
 }
 
 TEST_F(LogicState, TurnCountersStartBeforeTheStepCountersForCompanionsOnly) {
-    game_.dungeon2_record.step_counter_a = 7;
-    game_.dungeon2_record.step_counter_b = 3;
+    board_.game.dungeon2_record.step_counter_a = 7;
+    board_.game.dungeon2_record.step_counter_b = 3;
     unit::side_t valet;
     valet.ally = unit::side_t::ally_valet;
     auto companion = unit_with(valet);
@@ -166,8 +162,15 @@ TEST_F(LogicState, AFreshPlayerStateHoldsItsDefaults) {
 
 TEST(LearnFloor, AddsTheNeighboursInsideAndEveryDoorwayOnce) {
     // Width 10: room 0's doorway is (3,1) = 13, room 1's (6,1) = 16.
-    floor_testing::kit_floor floor;
-    ASSERT_TRUE(floor.build(floor_testing::kTwoRooms));
+    // Two rooms joined by one corridor of 4 cells, (3,1) to (6,1): room 0
+    // at x 1..2, room 1 at x 7..8, y 1..2.
+    battle_kit::ascii_floor_holder_t floor;
+    ASSERT_TRUE(floor.build({
+        "##########",
+        "#11....22#",
+        "#11####22#",
+        "##########",
+    }));
     const struct {
         const char* what;
         std::int32_t cell;

@@ -12,7 +12,7 @@
 #include "battle/rules/logic/action/conditions/derived_conditions.h"
 #include "battle/rules/logic/action/conditions/refresh.h"
 #include "battle/rules/logic/action/make_action.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 #include "condition_board.h"
 

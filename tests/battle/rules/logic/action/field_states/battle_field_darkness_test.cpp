@@ -10,7 +10,7 @@
 #include "battle/rules/logic/action/field_states/battle_rules_logic_action_field_states_install.h"
 #include "battle/rules/logic/action/field_states/darkness.h"
 #include "battle/state/data/floor_settings.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "field_board.h"
 
 namespace battle_field_darkness {

@@ -12,7 +12,7 @@
 #include "battle/rules/logic/action/field_states/detection.h"
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "field_board.h"
 
 namespace battle_field_detection {

@@ -8,7 +8,7 @@
 
 #include "battle/rules/logic/ai/battle_rules_logic_ai_install.h"
 #include "battle/rules/logic/ai/enemy/battle_rules_logic_ai_enemy_install.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "support/log_capture.h"
 
 namespace battle_ai_enemy_install {

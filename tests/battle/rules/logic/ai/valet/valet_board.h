@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/game_seeder.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/score_scenarios.h"
+#include "battle/kit/state/game_seeder.h"
 #include "battle/kit/test_unit.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/shared/area_board.h"

@@ -18,7 +18,7 @@
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/script_tables.h"
 #include "battle/kit/scripted_battle.h"
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/party/party.h"

@@ -23,7 +23,7 @@
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 #include "tlib/info_tables.h"
 
 namespace battle_stealth {

@@ -1,4 +1,4 @@
-#include "battle/kit/fixed_clock.h"
+#include "battle/kit/state/fixed_clock.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "battle/state/hooks.h"
+#include "battle/state/data/hooks.h"
 
 #include <string>
 

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <iterator>
+#include <map>
+#include <memory>
 
-#include "battle/state/system.h"
+#include "battle/state/data/chain_key.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::chain_walk {
 
@@ -33,9 +36,9 @@ using chain_iterator = std::map<chain_key_t, std::weak_ptr<unit::unit_t>>::itera
 // visit holds a strong reference for its duration. Whether a visit
 // stopped the walk.
 template <class Visit>
-bool walk(system_t& system, bool prune, Visit&& visit) {
-    depth_guard_t guard(system.walk_depth);
-    auto& chain = system.chain_map;
+bool walk(state_t& state, bool prune, Visit&& visit) {
+    depth_guard_t guard(state.walk_depth);
+    auto& chain = state.chain_map;
     for (auto it = chain.begin(); it != chain.end();) {
         const std::shared_ptr<unit::unit_t> unit = it->second.lock();
         if (unit == nullptr) {

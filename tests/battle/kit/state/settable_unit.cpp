@@ -1,4 +1,4 @@
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/settable_unit.h"
 
 namespace battle_kit {
 

@@ -1,4 +1,4 @@
-#include "battle/kit/unit_rows.h"
+#include "battle/kit/state/unit_rows.h"
 
 #include <span>
 

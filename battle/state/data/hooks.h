@@ -2,7 +2,7 @@
 
 // The seams through which the battle reaches bodies that later parts of the
 // battle bring (the battle screen first). Each hook is a HookSlot (one
-// answer, app/shell_hooks.h) or a HookList (several fillers); the battle's
+// answer, base/hooks.h) or a HookList (several fillers); the battle's
 // root owns one set. An empty hook answers plainly, as the comment beside
 // it says, and the battle logs each empty hook once when it starts
 // (log_empty_hooks); tests fill them with recorders.
@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_hooks.h"
-#include "core/scene.h"
+#include "base/hooks.h"
 
 namespace tavrin::Interface {
 class unit_actor_init_t;
@@ -60,21 +59,10 @@ namespace tavrin::battle {
 
 class main_t;
 class system_t;
+struct stage_request_t;
 
 // A camp listener told the new active player's id.
 using active_player_listener_t = std::function<void(std::int32_t player_id)>;
-
-// What the stage loader is handed when the 3D side loads a floor's field:
-// the field work record to fill, the battle's seed block, the layout
-// version, the field's name (UTF-8) and whether a saved battle is being
-// restored.
-struct stage_request_t {
-    const core::has_3d_t::implement_t::load_t& work;
-    const RandomState128& seeds;
-    std::int32_t ver = 0;
-    const std::string& name;
-    bool restore = false;
-};
 
 // What the turn driver asks of the player's view scope: the orders (or the
 // act the scope's suborders go to, when not null), the player's cell index

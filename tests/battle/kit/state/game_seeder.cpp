@@ -1,4 +1,4 @@
-#include "battle/kit/game_seeder.h"
+#include "battle/kit/state/game_seeder.h"
 
 #include <algorithm>
 

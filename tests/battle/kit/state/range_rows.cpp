@@ -1,4 +1,4 @@
-#include "battle/kit/range_rows.h"
+#include "battle/kit/state/range_rows.h"
 
 #include <cmath>
 #include <initializer_list>

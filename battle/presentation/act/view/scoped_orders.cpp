@@ -1,4 +1,4 @@
-#include "battle/rules/logic/step/scoped_orders.h"
+#include "battle/presentation/act/view/scoped_orders.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "battle/rules/logic/ai/warp_completion.h"
+#include "battle/rules/shared/warp_completion.h"
 
 #include <cmath>
 #include <memory>

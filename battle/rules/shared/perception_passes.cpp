@@ -1,4 +1,4 @@
-#include "battle/rules/logic/ai/perception_passes.h"
+#include "battle/rules/shared/perception_passes.h"
 
 #include <memory>
 #include <utility>

@@ -1,0 +1,11 @@
+#include "base/hooks.h"
+
+#include <string>
+
+#include "base/wiring_fault.h"
+
+void ReportHookReplaced(const char* name) {
+    const std::string text = name ? name : "";
+    ReportWiringFault(u"the shell hook \"" + std::u16string(text.begin(), text.end()) +
+                      u"\" is set twice");
+}

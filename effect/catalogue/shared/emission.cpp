@@ -1,0 +1,32 @@
+#include "effect/catalogue/shared/emission.h"
+
+#include <cmath>
+
+namespace tavrin::effect {
+namespace {
+
+// trunc(x / p) as an unsigned count.
+std::uint32_t quotient(double x, double period) {
+    const double q = x / period;
+    if (!(q >= 1.0))
+        return 0;
+    if (q >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(q);
+}
+
+}  // namespace
+
+std::uint32_t EmissionCount(double t, double dt, double period) {
+    if (!(period > 0.0))
+        return 0;
+    const std::uint32_t now = quotient(t, period);
+    const std::uint32_t before = quotient(t - dt, period);
+    return now > before ? now - before : 0u;
+}
+
+bool MarkReached(double t, double dt, double mark) {
+    return t >= mark && t - dt < mark;
+}
+
+}  // namespace tavrin::effect

@@ -1,0 +1,93 @@
+#include "effect/catalogue/shared/pending.h"
+
+#include <string>
+#include <string_view>
+
+#include "base/log.h"
+#include "effect/catalogue/shared/markers.h"
+#include "effect/runtime/runtime.h"
+
+namespace tavrin::effect {
+namespace {
+
+// The smoke mark, and the note the first time this runtime meets `name`.
+void stand_in(runtime_t& runtime, std::string_view name, const float position[3]) {
+    const std::string note = "pending: " + std::string(name);
+    if (runtime.logged_once.insert(note).second)
+        LogLineA(note.c_str());
+    SpawnSmokeTest(runtime, position, 1.0f);
+}
+
+}  // namespace
+
+void SpawnGreySmokePuff(runtime_t& runtime, const float point[3], float) {
+    stand_in(runtime, "SpawnGreySmokePuff", point);
+}
+
+void SpawnGreySmokeBurst(runtime_t& runtime, const float point[3], float) {
+    stand_in(runtime, "SpawnGreySmokeBurst", point);
+}
+
+void SpawnOrangeHitFlash(runtime_t& runtime, const float position[3], float, float) {
+    stand_in(runtime, "SpawnOrangeHitFlash", position);
+}
+
+void SpawnBlueHitFlash(runtime_t& runtime, const float position[3], float, float) {
+    stand_in(runtime, "SpawnBlueHitFlash", position);
+}
+
+void SpawnSparkBall(runtime_t& runtime, const float position[3], float, float, float, bool, float,
+                    float, bool, std::int32_t, double) {
+    stand_in(runtime, "SpawnSparkBall", position);
+}
+
+void SpawnSparkBallSpiral(runtime_t& runtime, const float position[3], float, float, float, bool,
+                          float, float, bool, bool) {
+    stand_in(runtime, "SpawnSparkBallSpiral", position);
+}
+
+void SpawnIceSparkBall(runtime_t& runtime, const float position[3], float, float, float, bool,
+                       float, float, bool) {
+    stand_in(runtime, "SpawnIceSparkBall", position);
+}
+
+void SpawnSparkBallSmall(runtime_t& runtime, const float position[3], float, float, float) {
+    stand_in(runtime, "SpawnSparkBallSmall", position);
+}
+
+void SpawnSparkBallMedium(runtime_t& runtime, const float position[3], float, float, float) {
+    stand_in(runtime, "SpawnSparkBallMedium", position);
+}
+
+void SpawnSparkBallLarge(runtime_t& runtime, const float position[3], float, float, float) {
+    stand_in(runtime, "SpawnSparkBallLarge", position);
+}
+
+void SpawnSparkBallBlast(runtime_t& runtime, const float position[3], float) {
+    stand_in(runtime, "SpawnSparkBallBlast", position);
+}
+
+void NewUpper(runtime_t& runtime, const float position[3], float, std::uint32_t, float, bool,
+              std::int32_t) {
+    stand_in(runtime, "CUpper", position);
+}
+
+void NewProjectile(runtime_t& runtime, std::int32_t, const float start[3], const float*,
+                   const float*, float, double) {
+    stand_in(runtime, "CProjectile", start);
+}
+
+void SpawnBallSparkle(runtime_t& runtime, const float position[3], float, std::uint32_t,
+                      std::int32_t, double) {
+    stand_in(runtime, "SpawnBallSparkle", position);
+}
+
+void SpawnMapleHit(runtime_t& runtime, const float position[3], float) {
+    stand_in(runtime, "SpawnMapleHit", position);
+}
+
+void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float, float) {
+    stand_in(runtime, "SpawnSparkleRingWhite", position);
+}
+
+}  // namespace tavrin::effect

@@ -1,0 +1,111 @@
+#pragma once
+
+// What the cases of the effect factory share: the table that maps a number
+// to its case, the defaults of zero fields, the palettes chosen by variant,
+// the start time handed on, the lists of numbers that hand back an effect,
+// the fixed random layout, the group-2 scope, and the checked conversion of
+// request values into loop counts. The emission clock of the cases is the
+// catalogue's (effect/catalogue/shared/emission.h).
+//
+// User-interface thread only.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "base/math/random.h"
+#include "device/effect_request.h"
+#include "effect/factory/effect_handle.h"
+
+namespace tavrin::effect {
+
+class runtime_t;
+class CEffect;
+
+inline constexpr std::int32_t kFirstEffectNumber = 1;
+inline constexpr std::int32_t kLastEffectNumber = 733;
+
+// One number's case: it makes the number's effects and hands back its main
+// effect (or nothing).
+using effect_case_t = EffectHandle (*)(runtime_t& runtime, const EffectRequest& request);
+
+// The cases by number; a number without a case runs the default.
+class effect_case_table_t {
+public:
+    // Wires `number` (1..733) to `body`; false for a number out of range.
+    bool wire(std::int32_t number, effect_case_t body);
+    // The case of `number`, or null (out of range, or not wired).
+    effect_case_t find(std::int32_t number) const;
+
+private:
+    std::array<effect_case_t, kLastEffectNumber> cases_{};
+};
+
+// The rows wired so far, one function per group of rows.
+void WireMarkerNumbers(effect_case_table_t& table);
+
+// The first scale component, or `fallback` when it is 0.
+float ScaleOr(const EffectRequest& request, float fallback);
+// param1 as a float, or `fallback` when it is 0.
+float Param1Or(const EffectRequest& request, float fallback);
+// param2 read as a flag: any value but 0.
+bool Param2Flag(const EffectRequest& request);
+
+// The palette entry of `variant` when it lies in first .. first + size - 1,
+// else `fallback` (the number's own colour).
+std::uint32_t PaletteColour(std::span<const std::uint32_t> palette, std::int32_t variant,
+                            std::int32_t first, std::uint32_t fallback);
+
+// The request's time becomes the effect's (a negative one delays it);
+// nothing for null.
+void PassTime(CEffect* effect, const EffectRequest& request);
+
+// The numbers that hand back their main effect, and those of them that
+// hand it back inactive (the caller activates or deletes it).
+bool ReturnsEffect(std::int32_t number);
+bool ReturnsInactive(std::int32_t number);
+
+// A loop count from a request value: NaN and infinities count 0, others
+// are truncated and held to 0..1000.
+//
+// Mended: request values became loop counts unchecked, so a NaN, a
+// negative or a huge value gave a wild count.
+std::int32_t CountFromValue(double value);
+
+// The seed words of the fixed random layout.
+inline constexpr RandomState128 kFixedLayoutSeed = {0xFAD6A65Au, 0x63F57762u, 0x9E769A2Eu,
+                                                    0x74C68950u};
+
+// For its life the presentation's random state is kFixedLayoutSeed; the
+// state it found comes back afterwards, so the layout is the same every
+// time and the rest of the sequence is untouched.
+class fixed_random_layout_t {
+public:
+    explicit fixed_random_layout_t(runtime_t& runtime);
+    ~fixed_random_layout_t();
+    fixed_random_layout_t(const fixed_random_layout_t&) = delete;
+    fixed_random_layout_t& operator=(const fixed_random_layout_t&) = delete;
+
+private:
+    runtime_t& runtime_;
+    RandomState128 saved_;
+};
+
+// Sets the runtime's group-2 flag for its life, then restores the value the
+// caller had.
+//
+// Mended: the cases that set the flag cleared it afterwards, so a caller's
+// own setting was lost; the scope gives it back.
+class group2_guard_t {
+public:
+    group2_guard_t(runtime_t& runtime, bool on);
+    ~group2_guard_t();
+    group2_guard_t(const group2_guard_t&) = delete;
+    group2_guard_t& operator=(const group2_guard_t&) = delete;
+
+private:
+    runtime_t& runtime_;
+    std::uint8_t saved_;
+};
+
+}  // namespace tavrin::effect

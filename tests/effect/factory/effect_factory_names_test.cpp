@@ -1,0 +1,137 @@
+// The catalogue's names as other parts of the program call them: each call
+// form is written with the arguments in the order of the effect's own
+// declaration (matched by role from the caller's listing), so it compiles
+// only against that declaration. Stand-ins mark their spot with a smoke
+// source and note "pending: NAME" once. Each effect's change moves its
+// entry here from the stand-ins to its real body.
+
+#include <cfloat>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include "effect/aliases.h"
+#include "effect/catalogue/shared/markers.h"
+#include "effect/catalogue/shared/pending.h"
+#include "effect/factory/factory.h"
+#include "effect/factory/factory_fixture.h"
+#include "support/log_capture.h"
+
+using namespace tavrin::effect;
+
+namespace effect_factory_names_test {
+
+// The owners' declarations, argument by argument.
+static_assert(std::is_same_v<decltype(&SpawnSparkBall),
+                             void (*)(runtime_t&, const float*, float, float, float, bool, float,
+                                      float, bool, std::int32_t, double)>);
+static_assert(
+    std::is_same_v<decltype(&SpawnBallSparkle),
+                   void (*)(runtime_t&, const float*, float, std::uint32_t, std::int32_t, double)>);
+static_assert(
+    std::is_same_v<decltype(&NewUpper), void (*)(runtime_t&, const float*, float, std::uint32_t,
+                                                 float, bool, std::int32_t)>);
+static_assert(
+    std::is_same_v<decltype(&NewProjectile), void (*)(runtime_t&, std::int32_t, const float*,
+                                                      const float*, const float*, float, double)>);
+static_assert(
+    std::is_same_v<decltype(&SpawnMapleLeafImpact), void (*)(runtime_t&, const float*, float)>);
+static_assert(
+    std::is_same_v<decltype(&SpawnEffectAt),
+                   EffectHandle (*)(runtime_t&, std::int32_t, const float*, const float*, float)>);
+
+struct call_t {
+    const char* note;  // the stand-in's name in its note
+    void (*call)(runtime_t&, const float*);
+};
+
+// One call per caller's form, the values as the caller passes them.
+const call_t kCalls[] = {
+    // Actors and puppets: a dust puff (position, size).
+    {"SpawnGreySmokePuff", [](runtime_t& rt, const float* p) { SpawnGreySmokePuff(rt, p, 1.5f); }},
+    // Puppets' grey smoke.
+    {"SpawnGreySmokeBurst", [](runtime_t& rt, const float* p) { SpawnGreySmoke(rt, p, 2.0f); }},
+    // The evasion aura's ring (point, radius, spark size).
+    {"SpawnSparkleRingWhite",
+     [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
+    // An arrow's arrival: flag 1 (extra sounds), half size 3 s, no angles,
+    // 3.0 (trail), 6 s (lightning), 1 (rings), element 4, no delay.
+    {"SpawnSparkBall",
+     [](runtime_t& rt, const float* p) {
+         const float s = 1.0f;
+         SpawnSparkBall(rt, p, 3.0f * s, FLT_MAX, FLT_MAX, true, 3.0f, 6.0f * s, true, 4, 0.0);
+     }},
+    {"SpawnSparkBallSpiral",
+     [](runtime_t& rt, const float* p) {
+         SpawnSparkBallSpiral(rt, p, 1.0f, 45.0f, 1.0f, true, 1.4f, 1.5f, false, false);
+     }},
+    {"SpawnIceSparkBall",
+     [](runtime_t& rt, const float* p) {
+         SpawnIceSparkBall(rt, p, 1.0f, 45.0f, -1.0f, false, 1.0f, 0.5f, true);
+     }},
+    {"SpawnSparkBallSmall",
+     [](runtime_t& rt, const float* p) { SpawnSparkBallSmall(rt, p, 1.0f, 0.0f, 1.0f); }},
+    {"SpawnSparkBallMedium",
+     [](runtime_t& rt, const float* p) { SpawnSparkBallMedium(rt, p, 1.0f, 0.0f, 1.0f); }},
+    {"SpawnSparkBallLarge",
+     [](runtime_t& rt, const float* p) { SpawnSparkBallLarge(rt, p, 1.0f, 0.0f, 1.0f); }},
+    {"SpawnSparkBallBlast",
+     [](runtime_t& rt, const float* p) { SpawnSparkBallBlast(rt, p, 1.0f); }},
+    // A strong ground flame's column: colour 0xC8C85032, factor 1.0 (height
+    // scale), sounds off, value 5 (draw layer), size 1.2 s (radius).
+    {"CUpper",
+     [](runtime_t& rt, const float* p) { NewUpper(rt, p, 1.2f, 0xC8C85032u, 1.0f, false, 5); }},
+    {"CProjectile",
+     [](runtime_t& rt, const float* p) {
+         const float end[3] = {p[0] + 4.0f, p[1], p[2]};
+         const float apex[3] = {p[0] + 2.0f, p[1] + 1.0f, p[2]};
+         NewProjectile(rt, 1, p, apex, end, 1.0f, 0.5);
+     }},
+    // A status cloud's sparkles: category 5, delay 0.3 i, the bubble
+    // colour, size 0.6 s.
+    {"SpawnBallSparkle",
+     [](runtime_t& rt, const float* p) { SpawnBallSparkle(rt, p, 1.8f, 0x78C86496u, 5, 0.3); }},
+    // An arrow's leaves: 5 s.
+    {"SpawnMapleHit", [](runtime_t& rt, const float* p) { SpawnMapleLeafImpact(rt, p, 5.0f); }},
+    {"SpawnOrangeHitFlash",
+     [](runtime_t& rt, const float* p) { SpawnOrangeHitFlash(rt, p, 1.0f, 0.5f); }},
+    {"SpawnBlueHitFlash",
+     [](runtime_t& rt, const float* p) { SpawnBlueHitFlash(rt, p, 1.0f, -0.5f); }},
+};
+
+class EffectFactoryNames : public factory_testing::factory_test {};
+
+TEST_F(EffectFactoryNames, EachStandInMarksItsSpotAndNotesItsNameOnce) {
+    const float p[3] = {3.0f, 0.5f, -2.0f};
+    testing_support::log_capture log;
+    for (const call_t& c : kCalls) {
+        ClearAllEffects(runtime);
+        c.call(runtime, p);
+        c.call(runtime, p);
+        const auto smoke = effects_of<efEffect::CSmokeTest>();
+        ASSERT_EQ(smoke.size(), 2u) << c.note;
+        EXPECT_EQ(smoke[0]->position[0], 3.0f) << c.note;
+        EXPECT_EQ(smoke[0]->position[2], -2.0f) << c.note;
+        EXPECT_EQ(smoke[0]->scale, 1.0f) << c.note;
+    }
+    const std::string text = log.text();
+    for (const call_t& c : kCalls) {
+        const std::string note = std::string("pending: ") + c.note + "\r\n";
+        EXPECT_NE(text.find(note), std::string::npos) << c.note;
+        EXPECT_EQ(text.find(note), text.rfind(note)) << c.note;
+    }
+}
+
+// The helpers' own names reach them unchanged.
+TEST_F(EffectFactoryNames, HelperAliasesReachTheirHelpers) {
+    const float p[3] = {0.0f, 0.0f, 0.0f};
+    SpawnBallSparkRing(runtime, p, 1.0f, 0.5f);
+    EXPECT_EQ(keyed("ball_02").size(), 20u);
+    EffectHandle none = SpawnEffectAt(runtime, 0, p, nullptr, 2.0f);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(effects_of<efEffect::CSmokeTest>().at(0)->scale, 2.0f);
+}
+
+}  // namespace effect_factory_names_test
