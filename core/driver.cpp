@@ -173,6 +173,9 @@ std::shared_ptr<stopper_t> make_stopper() {
 }
 
 std::shared_ptr<stopper_t> make_stopper(const std::shared_ptr<node_t>& node) {
+    // The stopper and its control block in one allocation, which also links
+    // its shared-from-this; the first append gives the list room for exactly
+    // its one reference.
     std::shared_ptr<stopper_t> stopper = std::make_shared<stopper_t>();
     stopper->add_leaf(node);
     return stopper;

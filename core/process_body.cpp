@@ -28,9 +28,10 @@ int process_t::body_t::Update(double seconds) {
 int process_t::body_t::Draw() {
     if (core_ptr->draw(this))
         return 1;
-    // The immediate hand-back deletes this body.
+    // The immediate hand-back deletes this body. A body whose holder is
+    // gone has nobody to hand back to.
     process_t* holder = owner;
-    return holder->hand_back() ? 1 : 0;
+    return holder != nullptr && holder->hand_back() ? 1 : 0;
 }
 
 int process_t::body_t::HandleMessage(void* window, std::uint32_t message, std::uintptr_t wparam,
@@ -39,6 +40,13 @@ int process_t::body_t::HandleMessage(void* window, std::uint32_t message, std::u
 }
 
 process_t::~process_t() {
+    body_t* held = body;
+    if (held != nullptr && held->ref_count > 1) {
+        // Mended: a body that another holder keeps alive lets go of this
+        // holder, so that its own end (and a draw before that) does not
+        // reach back into a holder that no longer exists.
+        held->owner = nullptr;
+    }
     release_body();
 }
 

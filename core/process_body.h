@@ -59,7 +59,8 @@ public:
     };
 
     explicit process_t(const char* name) : name(name) {}
-    // Releases the body: one reference less, deleted at 0.
+    // Releases the body: one reference less, deleted at 0. A body that
+    // lives on is left without a holder.
     virtual ~process_t();
 
     // Called by the body's draw once the core has nothing left to run.

@@ -29,6 +29,7 @@
 #include "gamedata/items/item_script.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/state/dungeon_record.h"
+#include "gamedata/state/item_list.h"
 #include "gamedata/state/saved_state.h"
 #include "gamedata/tables/drops.h"
 #include "gamedata/tables/floors.h"
@@ -587,6 +588,77 @@ void add_rescued_item_body(binding_call_t& call) {
     call.return_boolean(false);
 }
 
+// ---- Functions of features the battle does not have: each reads its
+// checked arguments and gives a fixed answer.
+
+void read_number_body(binding_call_t& call) {
+    static_cast<void>(call.number(1));
+}
+
+void read_two_numbers_body(binding_call_t& call) {
+    static_cast<void>(call.number(1));
+    static_cast<void>(call.number(2));
+}
+
+void read_text_body(binding_call_t& call) {
+    static_cast<void>(call.text(1));
+}
+
+void read_number_flag_body(binding_call_t& call) {
+    static_cast<void>(call.number(1));
+    static_cast<void>(call.flag(2));
+}
+
+void set_debug_camera_at_body(binding_call_t& call) {
+    static_cast<void>(call.number(1));
+    static_cast<void>(call.number(2));
+    static_cast<void>(call.number(3));
+}
+
+void zero_body(binding_call_t& call) {
+    call.return_number(0);
+}
+
+void zero_for_number_body(binding_call_t& call) {
+    static_cast<void>(call.number(1));
+    call.return_number(0);
+}
+
+void false_body(binding_call_t& call) {
+    call.return_boolean(false);
+}
+
+void false_for_number_body(binding_call_t& call) {
+    static_cast<void>(call.number(1));
+    call.return_boolean(false);
+}
+
+void false_for_number_flag_body(binding_call_t& call) {
+    static_cast<void>(call.number(1));
+    static_cast<void>(call.flag(2));
+    call.return_boolean(false);
+}
+
+void false_for_flag_body(binding_call_t& call) {
+    static_cast<void>(call.flag(1));
+    call.return_boolean(false);
+}
+
+// The delivery list is emptied and unlimited again, and the next save
+// writes it empty; the answer is whether it still holds entries.
+void collect_rescue_body(binding_call_t& call) {
+    data::item_list_section_t& delivery = data::item_delivery();
+    delivery.reset();
+    call.return_boolean(!delivery.get().entries.empty());
+}
+
+// Both texts are read; nothing is sent.
+void request_game_server_body(binding_call_t& call) {
+    static_cast<void>(call.text(1));
+    static_cast<void>(call.text(2));
+    call.return_text("");
+}
+
 constexpr result_kind kNone = result_kind::none;
 constexpr result_kind kNumber = result_kind::number;
 constexpr result_kind kBoolean = result_kind::boolean;
@@ -597,6 +669,10 @@ constexpr std::uint8_t kRun = 4;
 // parts of the battle bring are registered by those parts.
 constexpr function_row_t kBattleFunctions[] = {
     {"BTL_IsSacrifice", "", kBoolean, is_sacrifice_body, kRun},
+    {"BTL_GetReminiscence", "n", kBoolean, false_for_number_body, kRun},
+    {"_BTL_CarryReminiscence", "nb", kBoolean, false_for_number_flag_body, kRun},
+    {"_BTL_DropReminiscence", "nb", kBoolean, false_for_number_flag_body, kRun},
+    {"_BTL_ClearReminiscence", "b", kBoolean, false_for_flag_body, kRun},
     {"_BTL_InitFloor", "nnnb", kNumber, init_floor_body, kRun},
     {"_BTL_GetStageID", "n", kNumber, get_stage_id_body, kRun},
     {"_BTL_NextFloor", "bbbb", kBoolean, next_floor_body, kRun},
@@ -646,6 +722,24 @@ constexpr function_row_t kBattleFunctions[] = {
     {"_BTL_AddRewardItem", "nnnnnb", kNumber, add_reward_item_body, kRun},
     {"_BTL_AddRescuedItem", "nnn", kBoolean, add_rescued_item_body, kRun},
     {"BTL_GetEnemyCount", "", kNumber, get_enemy_count_body, kRun},
+    {"BTL_GetCurseRate", "", kNumber, zero_body, kRun},
+    {"BTL_SetCurseRate", "n", kNone, read_number_body, kRun},
+    {"BTL_GetMutantRate", "", kNumber, zero_body, kRun},
+    {"BTL_SetMutantRate", "n", kNone, read_number_body, kRun},
+    {"BTL_GetMutantLevel", "", kNumber, zero_body, kRun},
+    {"BTL_SetMutantLevel", "n", kNone, read_number_body, kRun},
+    {"BTL_GetDebugCameraAtX", "", kNumber, zero_body, kRun},
+    {"BTL_GetDebugCameraAtY", "", kNumber, zero_body, kRun},
+    {"BTL_GetDebugCameraAtZ", "", kNumber, zero_body, kRun},
+    {"BTL_SetDebugCameraAt", "nnn", kNone, set_debug_camera_at_body, kRun},
+    {"_BTL_AutoPreload", "n", kNone, read_number_body, kRun},
+    {"BTL_AutoKbHit", "n", kNone, read_number_body, kRun},
+    {"BTL_AutoChHit", "s", kNone, read_text_body, kRun},
+    {"_BTL_AutoWait", "nb", kNone, read_number_flag_body, kRun},
+    {"BTL_AutoTurn", "n", kNone, read_number_body, kRun},
+    {"_BTL_AutoWalk", "n", kNone, read_number_body, kRun},
+    {"_BTL_AutoSkill", "nn", kNone, read_two_numbers_body, kRun},
+    {"_BTL_AutoItem", "nn", kNone, read_two_numbers_body, kRun},
     {"BTL_IsVisible", "", kBoolean, is_visible_body, kRun},
     {"BTL_SetVisible", "b", kNone, set_visible_body, kRun},
     {"BTL_IsActive", "", kBoolean, is_active_body, kRun},
@@ -661,6 +755,16 @@ constexpr function_row_t kBattleFunctions[] = {
     {"_BTL_Release", "", kNone, release_body, kRun},
     {"BTL_IsStopTheWorld", "", kBoolean, is_stop_the_world_body, kRun},
     {"_BTL_StoreMusicNo", "n", kNone, store_music_no_body, kRun},
+    {"BTL_RequestRescue", "n", kBoolean, false_for_number_body, kRun},
+    {"BTL_GetRescueID", "", kNumber, zero_body, kRun},
+    {"BTL_RescueIDtoEnemyRace", "n", kNumber, zero_for_number_body, kRun},
+    // A number, not a boolean: a script's condition on it always holds, and
+    // scripts may rely on that.
+    {"BTL_CanRescue", "", kNumber, zero_body, kRun},
+    {"BTL_SucceedRescue", "n", kBoolean, false_for_number_body, kRun},
+    {"BTL_IsSucceedRescue", "", kBoolean, false_body, kRun},
+    {"BTL_CollectRescue", "", kBoolean, collect_rescue_body, kRun},
+    {"RequestGameServer", "ss", kString, request_game_server_body, kRun},
 };
 
 }  // namespace

@@ -20,6 +20,40 @@ bool drops_camera(std::uint32_t user_sides, const info::skillinf_t& skill, bool 
     return side && framed && player_29;
 }
 
+defeat_entry_t::defeat_entry_t(const subject_t& subject, bool late)
+    : snapshot(&subject),
+      id(subject.id),
+      record_id(subject.record_id),
+      record(subject.record),
+      to_cell(subject.to_cell),
+      sides(subject.sides),
+      state(subject.state),
+      cause(subject.cause),
+      defeat_kind(subject.defeat_kind),
+      involved(late || subject.knockback != nullptr || subject.pile != nullptr) {}
+
+defeat_entry_t::defeat_entry_t(const crash_record_t& record)
+    : id(record.unit),
+      record_id(record.record_id),
+      record(record.record),
+      to_cell(record.to),
+      sides(record.sides),
+      state(record.state),
+      cause(record.cause),
+      involved(true) {}
+
+defeat_entry_t::defeat_entry_t(const user_t& user)
+    : snapshot(&user),
+      id(user.id),
+      record_id(user.record_id),
+      record(user.record),
+      to_cell(user.to_cell),
+      sides(user.sides),
+      state(user.state),
+      cause(user.cause),
+      defeat_kind(user.defeat_kind),
+      killer(user.killer) {}
+
 action_t::action_t(const tavrin::battle::unit::unit_t& unit, const info::skillinf_t& skill,
                    const creation_t& creation)
     : system(unit.system),
@@ -99,19 +133,7 @@ void action_t::build_defeats() {
         if (subject.state == 0 && subject.defeat_kind <= 0) {
             continue;
         }
-        defeat_entry_t entry;
-        entry.snapshot = &subject;
-        entry.id = subject.id;
-        entry.record_id = subject.record_id;
-        entry.record = subject.record;
-        entry.to_cell = subject.to_cell;
-        entry.sides = subject.sides;
-        entry.state = subject.state;
-        entry.cause = subject.cause;
-        entry.defeat_kind = subject.defeat_kind;
-        entry.involved = pushed.count(subject.id) != 0 || subject.knockback != nullptr ||
-                         subject.pile != nullptr;
-        defeats.push_back(std::move(entry));
+        defeats.emplace_back(subject, pushed.count(subject.id) != 0);
         entered.insert(subject.id);
     }
     for (const subject_t& subject : subjects) {
@@ -119,31 +141,11 @@ void action_t::build_defeats() {
             if (r.state == 0 || !entered.insert(r.unit).second) {
                 return;
             }
-            defeat_entry_t entry;
-            entry.id = r.unit;
-            entry.record_id = r.record_id;
-            entry.record = r.record;
-            entry.to_cell = r.to;
-            entry.sides = r.sides;
-            entry.state = r.state;
-            entry.cause = r.cause;
-            entry.involved = true;
-            defeats.push_back(std::move(entry));
+            defeats.emplace_back(r);
         });
     }
     if (user.state != 0) {
-        defeat_entry_t entry;
-        entry.snapshot = &user;
-        entry.id = user.id;
-        entry.record_id = user.record_id;
-        entry.record = user.record;
-        entry.to_cell = user.to_cell;
-        entry.sides = user.sides;
-        entry.state = user.state;
-        entry.cause = user.cause;
-        entry.defeat_kind = user.defeat_kind;
-        entry.killer = user.killer;
-        defeats.push_back(std::move(entry));
+        defeats.emplace_back(user);
     }
 }
 

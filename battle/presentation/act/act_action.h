@@ -66,6 +66,15 @@ using log_text_t = basic_string_t<char16_t>;
 
 // One unit the act defeated.
 struct defeat_entry_t {
+    defeat_entry_t() = default;
+    // From a subject: late when `late` is set or when either of its chained
+    // results (its knock-back, its pile-up) exists.
+    defeat_entry_t(const subject_t& subject, bool late);
+    // From a unit a knock-back moved: no snapshot, no defeat kind, late.
+    explicit defeat_entry_t(const crash_record_t& record);
+    // From the acting user: not late; shares the user's killer handle.
+    explicit defeat_entry_t(const user_t& user);
+
     // The subject's or the user's snapshot; null for a pushed unit.
     const unit_t* snapshot = nullptr;
     gameid::UNIT_ID id = 0;

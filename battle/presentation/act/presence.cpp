@@ -1,7 +1,9 @@
 #include "battle/presentation/act/presence.h"
 
+#include <exception>
 #include <limits>
 
+#include "base/log.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
@@ -120,11 +122,17 @@ void base_add_unit_actor_t::run_at_recorded_place(
     const std::int32_t y0 = held->footprint.y0;
     const std::int32_t dir = held->dir;
     stand_at(*held, cell_x, cell_y, direction);
+    // Mended: a failure is logged with its text instead of vanishing
+    // unseen; the order still goes on, as the actor is presentation only
+    // and the battle state must get its unit back where it stands now.
     try {
         operation(*held);
+    } catch (const std::exception& error) {
+        LogPrintf("act: the actor of unit %d was not added at its recorded place: %s",
+                  static_cast<std::int32_t>(held->serial), error.what());
     } catch (...) {
-        // Dropped: the actor is presentation only, and the battle state must
-        // get its unit back where it stands now whatever happened.
+        LogPrintf("act: the actor of unit %d was not added at its recorded place: %s",
+                  static_cast<std::int32_t>(held->serial), "unknown exception");
     }
     stand_at(*held, x0, y0, dir);
 }

@@ -21,10 +21,12 @@
 //
 // Frame thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "base/math/d3dx_math.h"
@@ -260,6 +262,14 @@ public:
     // The single effect `id` from `source` for one target.
     node_ptr singly(std::int32_t id, const grid_rect_t& source, unit_t unit,
                     const grid_rect_t& target);
+    // The single effect `id` from `source` (the acting unit's cell area)
+    // for every target of the list, read at the record's stride; an empty
+    // list passes no arrays and gives an empty result.
+    node_ptr singly(std::int32_t id, const grid_rect_t& source,
+                    std::span<const singly_target_t> targets);
+    // The fixed form: exactly two targets, from the source record's area.
+    node_ptr singly(std::int32_t id, const singly_target_t& source,
+                    const std::array<singly_target_t, 2>& targets);
     // The table effect `id` from the source toward the main point nearest
     // the source's centre.
     node_ptr effect(std::int32_t id, const effect_source_t& source, std::int32_t direction,

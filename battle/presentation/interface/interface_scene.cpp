@@ -78,6 +78,22 @@ node_ptr interface_t::singly(std::int32_t id, const grid_rect_t& source, unit_t 
                        volume_of);
 }
 
+node_ptr interface_t::singly(std::int32_t id, const grid_rect_t& source,
+                             std::span<const singly_target_t> targets) {
+    const volume_of_t volume_of = [this](rs_volume_t& volume, unit_t u) {
+        return query_unit_volume(volume, u);
+    };
+    const singly_target_t* first = targets.empty() ? nullptr : targets.data();
+    return play_singly(impl_, id, source, targets.size(), first != nullptr ? &first->unit : nullptr,
+                       sizeof(singly_target_t), first != nullptr ? &first->area : nullptr,
+                       sizeof(singly_target_t), volume_of);
+}
+
+node_ptr interface_t::singly(std::int32_t id, const singly_target_t& source,
+                             const std::array<singly_target_t, 2>& targets) {
+    return singly(id, source.area, std::span<const singly_target_t>(targets));
+}
+
 node_ptr interface_t::effect(std::int32_t id, const effect_source_t& source, std::int32_t direction,
                              std::vector<floor_point_t> main_points,
                              std::vector<floor_point_t> secondary_points,

@@ -36,6 +36,14 @@ struct grid_rect_t {
     friend bool operator==(const grid_rect_t&, const grid_rect_t&) = default;
 };
 
+// One target of a single effect: the unit and its cell area, 20 bytes a
+// record, as the effect player reads a list of them.
+struct singly_target_t {
+    unit_t unit = 0;
+    grid_rect_t area;
+};
+static_assert(sizeof(singly_target_t) == 20);
+
 // A point on the floor in cell units (fractional cells).
 struct floor_point_t {
     float x = 0.0f;

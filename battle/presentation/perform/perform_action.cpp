@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/command.h"
-#include "battle/presentation/interface/effect_callbacks.h"
 #include "battle/presentation/interface/warp_record.h"
 #include "battle/presentation/motion/perform.h"
 #include "battle/presentation/motion/sequences.h"
@@ -126,20 +125,12 @@ void mark_units(performance_t& p) {
     const action_t& a = p.action;
     if (a.marked.empty())
         return;
-    std::vector<tavrin::Interface::unit_t> keys;
-    std::vector<tavrin::Interface::grid_rect_t> rects;
-    for (const auto& [id, rect] : a.marked) {
-        keys.push_back(id);
-        rects.push_back(grid_of(rect));
-    }
-    tavrin::Interface::interface_t* facade = &p.facade;
+    std::vector<tavrin::Interface::singly_target_t> targets;
+    targets.reserve(a.marked.size());
+    for (const auto& [id, rect] : a.marked)
+        targets.push_back({id, grid_of(rect)});
     p.at_b(p.timing.impact)
-        ->push(tavrin::Interface::play_singly(
-            p.state, 80, grid_of(a.user.cell), keys.size(), keys.data(), sizeof(keys[0]),
-            rects.data(), sizeof(rects[0]),
-            [facade](tavrin::Interface::rs_volume_t& volume, tavrin::Interface::unit_t unit) {
-                return facade->query_unit_volume(volume, unit);
-            }))
+        ->push(p.facade.singly(80, grid_of(a.user.cell), targets))
         ->push(p.facade.se(u"ef228", 1.0f));
 }
 

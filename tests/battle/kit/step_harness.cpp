@@ -27,8 +27,12 @@ step_harness_t::~step_harness_t() {
 }
 
 void step_harness_t::build_facade() {
-    facade_ = std::make_unique<tavrin::Interface::interface_t>(
-        scene_.get(), &adventure_, system_record_.data(), kit_.makers());
+    build_facade(kit_.makers());
+}
+
+void step_harness_t::build_facade(const tavrin::Interface::port_makers_t& makers) {
+    facade_ = std::make_unique<tavrin::Interface::interface_t>(scene_.get(), &adventure_,
+                                                               system_record_.data(), makers);
 }
 
 void step_harness_t::drop_facade() {

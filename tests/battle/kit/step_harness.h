@@ -54,6 +54,8 @@ public:
 
     // Makes the facade with the kit's makers; its exceptions reach the caller.
     void build_facade();
+    // The same with `makers` (the kit's with some replaced by a test's own).
+    void build_facade(const tavrin::Interface::port_makers_t& makers);
     void drop_facade();
 
     // One step of `dt` seconds: `running` is the mode running at all (the

@@ -1,6 +1,6 @@
 // The action performer's phases on acts made by hand: the motion name and
 // mode, the motion serial, the special act, the approach, the one-shot
-// flag, the user's turn and the announcing effects.
+// flag, the user's turn, the marked units and the announcing effects.
 //
 // The kit's actors answer the points of "ATTACK0" as {0.25, 0.5, 0.75, 1.0,
 // 1.25} and "CAST" as {0.0, 0.5, 0.5, 1.25, 1.25}; without an actor every
@@ -108,6 +108,28 @@ TEST_F(PerformerPhases, AnOrdinaryActTurnsTheUser) {
     act->user.direction = 2;
     Perform(*act);
     EXPECT_EQ(Built("turn"), strings{"turn(1, 2, false, false)"});
+}
+
+// The marked units: one single effect 80 from the user's cell area over the
+// marked units in id order, then "ef228" at once; no marked unit, neither.
+TEST_F(PerformerPhases, TheMarkedUnitsShareOneSingleEffectFromTheUser) {
+    auto act = Strike(act_testing::skill_with(0x22000100), 2);
+    act->marked[9] = {5, 5, 7, 7};
+    act->marked[4] = {1, 3, 2, 4};
+    Perform(*act);
+    EXPECT_EQ(Built("play_singly"),
+              strings{"play_singly(80, [2, 2, 3, 3), [4, 9], [[1, 3, 2, 4), [5, 5, 7, 7)])"});
+    EXPECT_EQ(Built("se"), strings{"se(\"ef228\", 1)"});
+    EndPass();
+    Run(1.0);
+    ASSERT_GE(StartOf("play_singly"), 0.0);
+    EXPECT_NEAR(StartOf("se"), StartOf("play_singly"), 4 * kTick) << "chained at once";
+
+    Restart();
+    auto plain = Strike(act_testing::skill_with(0x22000100), 2);
+    Perform(*plain);
+    EXPECT_TRUE(Built("play_singly").empty());
+    EXPECT_TRUE(Built("se").empty());
 }
 
 // An approach (move information, approach record 0x23000003) with count 0
