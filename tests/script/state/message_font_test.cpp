@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ TEST(MessageFontRecord, AnotherSizeIsTheDefaultAndAFaceEndsInItsField) {
     const std::vector<std::byte> bytes = Stored(u"Serif", 700);
     for (std::size_t size : {std::size_t{0}, std::size_t{91}, std::size_t{93}, std::size_t{100}}) {
         std::vector<std::byte> sized(size);
-        std::memcpy(sized.data(), bytes.data(), std::min(size, bytes.size()));
+        std::copy_n(bytes.begin(), std::min(size, bytes.size()), sized.begin());
         const FontSpec r = MessageFontRecordOf(sized.data(), size, defaults, {});
         EXPECT_EQ(std::memcmp(&r, &defaults, sizeof r), 0) << size;
     }
