@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 mapfile -t files < <(find platform base tlib gamedata device app script core menu widget puppet field \
-                          battle effect camp tools tests fuzz bench \
+                          battle effect camp shell tools tests fuzz bench \
                           -name '*.cpp' -o -name '*.h' 2>/dev/null | grep -v '^fuzz/corpus/' | sort)
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"

@@ -43,7 +43,8 @@ public:
                     Layout(*system, dialog);
                 return 0;
             case WM_DRAWITEM: {
-                const auto* item = reinterpret_cast<const platform::dialog::draw_item_info*>(lparam);
+                const auto* item =
+                    reinterpret_cast<const platform::dialog::draw_item_info*>(lparam);
                 return item && state_->image.DrawImageStretched(*item) ? 1 : 0;
             }
             case WM_COMMAND: {
@@ -92,8 +93,8 @@ private:
         // takes the control's place when the picture could be made.
         const handle icon = system.item(dialog, kAboutIcon);
         const rect place = system.state(icon) ? system.state(icon)->bounds : rect{};
-        const handle view = system.create_control(dialog, control_kind::image_view, 0, 0, place,
-                                                  u"", icon);
+        const handle view =
+            system.create_control(dialog, control_kind::image_view, 0, 0, place, u"", icon);
         if (state_->image.Attach(system, view)) {
             system.destroy_window(icon);
             system.set_id(view, kAboutIcon);
@@ -152,11 +153,9 @@ platform::dialog::dialog_template AboutTemplate() {
     t.controls = {
         control_template{IDOK, control_kind::button, units(353, 127, 50, 14),
                          style::visible | style::tab_stop | style::default_button, u"OK"},
-        control_template{kAboutIcon, control_kind::label, units(7, 7, 32, 32), style::visible,
-                         u""},
+        control_template{kAboutIcon, control_kind::label, units(7, 7, 32, 32), style::visible, u""},
         control_template{kAboutText, control_kind::edit, units(46, 7, 357, 114),
-                         style::visible | style::multiline | style::read_only |
-                             style::align_centre,
+                         style::visible | style::multiline | style::read_only | style::align_centre,
                          u""},
     };
     return t;

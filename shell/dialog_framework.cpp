@@ -43,8 +43,8 @@ std::intptr_t TooltipProcedure(DialogShell& shell, handle control, std::uint32_t
     // Mend: a dropped list holds the pointer itself (its own window
     // elsewhere); taking the pointer away closed it before a pick.
     const auto* state = system->state(control);
-    const bool dropped = state && state->kind == platform::dialog::control_kind::combo_box &&
-                         state->combo.dropped;
+    const bool dropped =
+        state && state->kind == platform::dialog::control_kind::combo_box && state->combo.dropped;
     if (dropped && (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN))
         return dialog_system::call_procedure(previous, control, message, wparam, lparam);
     switch (message) {
@@ -67,7 +67,8 @@ std::intptr_t TooltipProcedure(DialogShell& shell, handle control, std::uint32_t
                     system->release_capture();
             } else if (system->capture() != control && shell.settings().BalloonEnable != 0) {
                 system->destroy_window(record->tooltip);
-                const auto delay = static_cast<std::uint32_t>(shell.settings().BalloonTime) & 0xFFFFu;
+                const auto delay =
+                    static_cast<std::uint32_t>(shell.settings().BalloonTime) & 0xFFFFu;
                 record->tooltip = system->create_tooltip(control, record->text, on_screen, delay,
                                                          kTooltipAutopopMs, kTooltipWidth);
                 system->set_capture(control);
@@ -108,11 +109,11 @@ void AttachDialogTooltip(DialogShell& shell, handle control, std::u16string text
     record->text = std::move(text);
     system->set_user_data(control, record);
     record->previous = system->set_procedure(
-        control, window_procedure{&kTooltipProcedure,
-                                  [&shell](handle h, std::uint32_t m, std::uintptr_t wp,
-                                           std::intptr_t lp) {
-                                      return TooltipProcedure(shell, h, m, wp, lp);
-                                  }});
+        control,
+        window_procedure{&kTooltipProcedure,
+                         [&shell](handle h, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+                             return TooltipProcedure(shell, h, m, wp, lp);
+                         }});
 }
 
 void AttachExplanations(DialogShell& shell, handle page, const ExplanationTable& table) {
@@ -175,11 +176,11 @@ void SetRepaintSubclass(DialogShell& shell, handle window) {
     if (!current || current.tag == &kRepaintProcedure)
         return;
     system->set_user_data(window, std::make_shared<window_procedure>(current));
-    system->set_procedure(window, window_procedure{&kRepaintProcedure,
-                                                   [&shell](handle h, std::uint32_t m,
-                                                            std::uintptr_t wp, std::intptr_t lp) {
-                                                       return RepaintProcedure(shell, h, m, wp, lp);
-                                                   }});
+    system->set_procedure(
+        window, window_procedure{&kRepaintProcedure, [&shell](handle h, std::uint32_t m,
+                                                              std::uintptr_t wp, std::intptr_t lp) {
+                                     return RepaintProcedure(shell, h, m, wp, lp);
+                                 }});
     subclassed = window;
 }
 
@@ -196,8 +197,7 @@ void MoveDialogControl(DialogShell& shell, handle dialog, std::int32_t id, int d
 
 bool AskResetPage(void* owner) {
     const char16_t* question = LocalizedTextTable::get(TextTable::system, kResetQuestionText);
-    return platform::window::message_box(owner, question ? question : u"",
-                                         GetConfirmationCaption(),
+    return platform::window::message_box(owner, question ? question : u"", GetConfirmationCaption(),
                                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 

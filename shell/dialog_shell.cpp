@@ -46,7 +46,8 @@ double DialogShell::Now() const {
     return config_.clock ? config_.clock() : 0.0;
 }
 
-platform::dialog::dialog_system* DialogShell::Begin(const platform::dialog::dialog_template& first) {
+platform::dialog::dialog_system* DialogShell::Begin(
+    const platform::dialog::dialog_template& first) {
     if (system_)
         return system_.get();
     platform::dialog::backend* backend = config_.backend;
@@ -75,8 +76,7 @@ void DialogShell::EndIfIdle() {
 }
 
 std::intptr_t DialogShell::RunModal(std::int32_t number, void* owner,
-                                    platform::dialog::procedure_fn procedure,
-                                    std::intptr_t param) {
+                                    platform::dialog::procedure_fn procedure, std::intptr_t param) {
     const platform::dialog::dialog_template* t = templates_.find(number);
     if (!t)
         return -1;

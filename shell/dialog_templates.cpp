@@ -1,6 +1,7 @@
 #include "shell/dialog_templates.h"
 
 #include "app/text_input.h"
+#include "platform/window.h"
 #include "shell/about_box.h"
 #include "shell/disguise_dialogs.h"
 #include "shell/info_page.h"
@@ -12,7 +13,6 @@
 #include "shell/update_check.h"
 #include "shell/upload_dialog.h"
 #include "shell/variable_dialog.h"
-#include "platform/window.h"
 
 namespace shell {
 
@@ -51,14 +51,13 @@ dialog_template TextInput() {
     t.units = units(0, 0, 240, 74);
     t.style = style::visible | style::caption | style::centre;
     t.controls = {
-        control_template{kTextInputPromptControl, control_kind::label, units(7, 7, 226, 18),
-                         kShown, u""},
+        control_template{kTextInputPromptControl, control_kind::label, units(7, 7, 226, 18), kShown,
+                         u""},
         control_template{kTextInputEditControl, control_kind::edit, units(7, 28, 226, 14), kStop,
                          u""},
         control_template{IDOK, control_kind::button, units(126, 52, 52, 15),
                          kStop | style::default_button, u"OK"},
-        control_template{IDCANCEL, control_kind::button, units(181, 52, 52, 15), kStop,
-                         u"Cancel"},
+        control_template{IDCANCEL, control_kind::button, units(181, 52, 52, 15), kStop, u"Cancel"},
     };
     return t;
 }

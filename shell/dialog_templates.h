@@ -22,6 +22,7 @@ void AddShellTemplates(platform::dialog::template_book& book);
 
 // The page templates' place and size in the sheet's tab control (351 x 213
 // dialog units at (1, 14)), for the pages' own templates.
-inline constexpr platform::dialog::rect kOptionsPageUnits = platform::dialog::units(1, 14, 351, 213);
+inline constexpr platform::dialog::rect kOptionsPageUnits =
+    platform::dialog::units(1, 14, 351, 213);
 
 }  // namespace shell

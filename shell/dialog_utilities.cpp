@@ -27,7 +27,8 @@ constexpr const char16_t* kIconPicture = u"icon100";
 platform::dialog::font_ptr MakeDialogFontOf(const FontSpec& description) {
     const LOGFONTW& lf = description.logfont;
     platform::font_request request;
-    request.face.assign(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
+    request.face.assign(lf.lfFaceName,
+                        std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
     const std::int64_t height = lf.lfHeight;
     request.em_pixels =
         static_cast<int>(std::clamp<std::int64_t>(height < 0 ? -height : height, 0, 1 << 20));

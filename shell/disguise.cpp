@@ -21,8 +21,7 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
 // --- TDISGUISE ------------------------------------------------------------
 
-TDISGUISE::TDISGUISE(DisguiseHost& host, const char16_t* text, std::int32_t icon)
-    : host_(host) {
+TDISGUISE::TDISGUISE(DisguiseHost& host, const char16_t* text, std::int32_t icon) : host_(host) {
     const DisguiseEnv& env = host_.env_;
     host_.setting_up_ = this;
     saved_cap_ = env.attenuation_cap();
@@ -64,8 +63,7 @@ bool TDISGUISE::End() {
     return host_.End();
 }
 
-int TDISGUISE::Ask(std::uint32_t text_id, void* owner, const char16_t* caption,
-                   std::int32_t icon) {
+int TDISGUISE::Ask(std::uint32_t text_id, void* owner, const char16_t* caption, std::int32_t icon) {
     if (!CanAsk())
         return 0;
     return AskYesNo(ApplicationText(text_id), owner, caption, icon, false) == IDNO ? 1 : 0;
@@ -105,9 +103,8 @@ TDISGUISE_HIDE::TDISGUISE_HIDE(DisguiseHost& host) : TDISGUISE(host, nullptr, 0)
 TDISGUISE_HIDE::~TDISGUISE_HIDE() {
     void* window = host_.env().main_window();
     if (hid_main_) {
-        platform::window::show_window(window, platform::window::is_minimized(window)
-                                                  ? SW_RESTORE
-                                                  : SW_SHOW);
+        platform::window::show_window(
+            window, platform::window::is_minimized(window) ? SW_RESTORE : SW_SHOW);
     }
     if (icon_added_)
         Tray().RemoveIcon(window, 1);
@@ -136,8 +133,7 @@ std::intptr_t TDISGUISE_HIDE::HandleMessage(void* window, std::uint32_t message,
                                             std::intptr_t lparam) {
     if (depth_ > 0)
         return 1;
-    if (message != kMsgTrayCallback ||
-        (lparam != WM_LBUTTONUP && lparam != WM_RBUTTONUP)) {
+    if (message != kMsgTrayCallback || (lparam != WM_LBUTTONUP && lparam != WM_RBUTTONUP)) {
         return 1;
     }
     ++depth_;
@@ -155,8 +151,7 @@ std::intptr_t TDISGUISE_HIDE::HandleMessage(void* window, std::uint32_t message,
     if (command == kCmdTrayRestore) {
         --depth_;
         // The toggle ends this disguise; nothing of it is touched after.
-        platform::window::send_message(window, WM_COMMAND, kCmdDisguiseToggle,
-                                       0);
+        platform::window::send_message(window, WM_COMMAND, kCmdDisguiseToggle, 0);
         return 0;
     }
     if (command == kCmdTrayExit) {
@@ -219,11 +214,12 @@ bool DisguiseHost::ToggleDisguise() {
     if (type == 0)
         return false;
     if (type == 2) {
-        const bool ran = RunNotepadDisguise([this, windowed]() -> std::unique_ptr<TDISGUISE_NOTEPAD_FULLSCREEN> {
-            if (windowed)
-                return std::make_unique<TDISGUISE_NOTEPAD_WINDOW>(*this);
-            return std::make_unique<TDISGUISE_NOTEPAD_FULLSCREEN>(*this);
-        });
+        const bool ran =
+            RunNotepadDisguise([this, windowed]() -> std::unique_ptr<TDISGUISE_NOTEPAD_FULLSCREEN> {
+                if (windowed)
+                    return std::make_unique<TDISGUISE_NOTEPAD_WINDOW>(*this);
+                return std::make_unique<TDISGUISE_NOTEPAD_FULLSCREEN>(*this);
+            });
         if (ran)
             return true;
     }

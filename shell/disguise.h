@@ -110,8 +110,8 @@ public:
     virtual void OnWindowResized();
     // Clears the frame to opaque black; true: the frame is presented.
     virtual bool AfterDraw();
-    virtual std::intptr_t HandleMessage(void* window, std::uint32_t message,
-                                        std::uintptr_t wparam, std::intptr_t lparam);
+    virtual std::intptr_t HandleMessage(void* window, std::uint32_t message, std::uintptr_t wparam,
+                                        std::intptr_t lparam);
 
     // The question dialog 138: 6 (Yes) or 7 (No).
     int AskYesNo(const char16_t* text, void* owner, const char16_t* caption, std::int32_t icon,
@@ -175,7 +175,8 @@ class NotepadDialog;
 
 class TDISGUISE_NOTEPAD_FULLSCREEN : public TDISGUISE_NOTEPAD {
 public:
-    explicit TDISGUISE_NOTEPAD_FULLSCREEN(DisguiseHost& host) : TDISGUISE_NOTEPAD_FULLSCREEN(host, true) {}
+    explicit TDISGUISE_NOTEPAD_FULLSCREEN(DisguiseHost& host)
+        : TDISGUISE_NOTEPAD_FULLSCREEN(host, true) {}
     ~TDISGUISE_NOTEPAD_FULLSCREEN() override;
 
     int AskReturn(void* owner, const char16_t* caption, std::int32_t icon) override;
@@ -193,7 +194,8 @@ protected:
 private:
     friend class NotepadDialog;
     friend class DisguiseHost;
-    int AskInNotepad(std::uint32_t text_id, void* owner, const char16_t* caption, std::int32_t icon);
+    int AskInNotepad(std::uint32_t text_id, void* owner, const char16_t* caption,
+                     std::int32_t icon);
 
     std::int32_t icon_id_ = kNotepadIcon;
     platform::dialog::handle dialog_ = nullptr;
@@ -209,7 +211,8 @@ private:
 
 class TDISGUISE_NOTEPAD_WINDOW final : public TDISGUISE_NOTEPAD_FULLSCREEN {
 public:
-    explicit TDISGUISE_NOTEPAD_WINDOW(DisguiseHost& host) : TDISGUISE_NOTEPAD_FULLSCREEN(host, false) {}
+    explicit TDISGUISE_NOTEPAD_WINDOW(DisguiseHost& host)
+        : TDISGUISE_NOTEPAD_FULLSCREEN(host, false) {}
 };
 
 // The memo's pending copy: text whose save failed (with its mark), or text
@@ -243,7 +246,8 @@ public:
     // Deletes the current disguise (restoring what it changed).
     bool End();
     // The notepad: false when a disguise is already up.
-    bool RunNotepadDisguise(const std::function<std::unique_ptr<TDISGUISE_NOTEPAD_FULLSCREEN>()>& factory);
+    bool RunNotepadDisguise(
+        const std::function<std::unique_ptr<TDISGUISE_NOTEPAD_FULLSCREEN>()>& factory);
 
     // The main window's share: every message first (0 ends it there).
     std::intptr_t SeeMessage(void* window, std::uint32_t message, std::uintptr_t wparam,

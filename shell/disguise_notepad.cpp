@@ -143,8 +143,9 @@ private:
         FitEdit(system, dialog);
         bool protect = false;
         if (!host.memo_loaded_) {
-            system.set_item_text(dialog, kNotepadEditControl,
-                                 LoadMemoText(host.pending_memo(), host.env().memo_path(), &protect));
+            system.set_item_text(
+                dialog, kNotepadEditControl,
+                LoadMemoText(host.pending_memo(), host.env().memo_path(), &protect));
             host.memo_protected_ = protect;
             host.memo_loaded_ = true;
         }
@@ -244,8 +245,7 @@ int TDISGUISE_NOTEPAD_FULLSCREEN::AskReturn(void* owner, const char16_t* caption
     return AskInNotepad(136, owner, caption, icon);
 }
 
-int TDISGUISE_NOTEPAD_FULLSCREEN::AskExit(void* owner, const char16_t* caption,
-                                          std::int32_t icon) {
+int TDISGUISE_NOTEPAD_FULLSCREEN::AskExit(void* owner, const char16_t* caption, std::int32_t icon) {
     return AskInNotepad(137, owner, caption, icon);
 }
 
@@ -339,10 +339,9 @@ platform::dialog::dialog_template NotepadTemplate() {
     t.units = units(0, 0, 320, 200);
     t.style = style::visible | style::caption | style::system_menu;
     t.controls = {
-        control_template{kNotepadEditControl, control_kind::edit, units(0, 0, 320, 200),
-                         style::visible | style::tab_stop | style::multiline |
-                             style::vertical_scroll,
-                         u""},
+        control_template{
+            kNotepadEditControl, control_kind::edit, units(0, 0, 320, 200),
+            style::visible | style::tab_stop | style::multiline | style::vertical_scroll, u""},
     };
     return t;
 }

@@ -31,8 +31,8 @@ constexpr std::uintptr_t kBackgroundTimer = 0x5A32;
 
 }  // namespace
 
-CWebEventForTrident::CWebEventForTrident(dialog_system& system, InfoPageConfig config,
-                                         handle page, std::shared_ptr<WebBrowserControl> browser)
+CWebEventForTrident::CWebEventForTrident(dialog_system& system, InfoPageConfig config, handle page,
+                                         std::shared_ptr<WebBrowserControl> browser)
     : system_(system), config_(std::move(config)), page_(page), browser_(std::move(browser)) {
     cookie_ = browser_ ? browser_->Connect(this) : 0;
 }
@@ -86,8 +86,10 @@ void CWebEventForTrident::FitZoom() {
         if (SUCCEEDED(browser_->GetOpticalZoom(&percent)))
             zoom_ = static_cast<float>(percent) / 100.0f;
     }
-    const platform::dialog::rect client = system_.client_rect(system_.item(page_, kInfoBrowserHost));
-    const std::optional<PageSize> design = config_.design_size ? config_.design_size() : std::nullopt;
+    const platform::dialog::rect client =
+        system_.client_rect(system_.item(page_, kInfoBrowserHost));
+    const std::optional<PageSize> design =
+        config_.design_size ? config_.design_size() : std::nullopt;
     const float dpi = GetTopLevelDpiScale(system_, page_, config_.dpi_of);
     browser_->SetOpticalZoom(
         BrowserOpticalZoom(zoom_, {client.width(), client.height()}, design, dpi));

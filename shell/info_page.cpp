@@ -10,10 +10,10 @@
 #include "app/net/info_request.h"
 #include "app/net/online_config.h"
 #include "app/settings.h"
-#include "base/log.h"
 #include "base/files/file_access.h"
 #include "base/files/file_kinds.h"
 #include "base/files/localized_path.h"
+#include "base/log.h"
 #include "base/text/product_info.h"
 #include "platform/image.h"
 #include "platform/path.h"
@@ -42,8 +42,8 @@ dialog_template InfoBrowserPageTemplate() {
     t.number = kInfoBrowserPage;
     t.units = units(2, 14, 365, 213);
     t.style = style::child | style::visible;
-    t.controls = {control_template{kInfoBrowserHost, control_kind::image_view, units(0, 0, 365, 213),
-                                   style::visible, u""}};
+    t.controls = {control_template{kInfoBrowserHost, control_kind::image_view,
+                                   units(0, 0, 365, 213), style::visible, u""}};
     return t;
 }
 

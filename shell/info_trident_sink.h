@@ -19,8 +19,8 @@ public:
 
     // Count 1 (the creator's), zoom unknown, no timers; connected to the
     // browser's events.
-    CWebEventForTrident(platform::dialog::dialog_system& system, InfoPageConfig config,
-                        handle page, std::shared_ptr<WebBrowserControl> browser);
+    CWebEventForTrident(platform::dialog::dialog_system& system, InfoPageConfig config, handle page,
+                        std::shared_ptr<WebBrowserControl> browser);
     CWebEventForTrident(const CWebEventForTrident&) = delete;
     CWebEventForTrident& operator=(const CWebEventForTrident&) = delete;
 

@@ -30,8 +30,7 @@ public:
     struct Callbacks {
         std::function<void(WebAcceleratorKeyArgs&)> accelerator;
         std::function<void(WebNewWindowArgs&)> new_window;
-        std::function<void(const WebNavigationCompletedArgs&, const std::u16string* uri)>
-            completed;
+        std::function<void(const WebNavigationCompletedArgs&, const std::u16string* uri)> completed;
     };
 
     WebViewEventHandlers(std::shared_ptr<WebController> controller, std::shared_ptr<WebView> view)
@@ -46,16 +45,18 @@ public:
             [this](WebAcceleratorKeyArgs& args) { callbacks_.accelerator(args); }));
         new_window_.Set(view_->AddNewWindowRequested(
             [this](WebNewWindowArgs& args) { callbacks_.new_window(args); }));
-        starting_.Set(view_->AddNavigationStarting(
-            [this](const WebNavigationStartingArgs& args) { loading_[args.navigation_id] = args.uri; }));
-        completed_.Set(view_->AddNavigationCompleted([this](const WebNavigationCompletedArgs& args) {
-            std::optional<std::u16string> uri;
-            if (const auto it = loading_.find(args.navigation_id); it != loading_.end()) {
-                uri = std::move(it->second);
-                loading_.erase(it);
-            }
-            callbacks_.completed(args, uri ? &*uri : nullptr);
+        starting_.Set(view_->AddNavigationStarting([this](const WebNavigationStartingArgs& args) {
+            loading_[args.navigation_id] = args.uri;
         }));
+        completed_.Set(
+            view_->AddNavigationCompleted([this](const WebNavigationCompletedArgs& args) {
+                std::optional<std::u16string> uri;
+                if (const auto it = loading_.find(args.navigation_id); it != loading_.end()) {
+                    uri = std::move(it->second);
+                    loading_.erase(it);
+                }
+                callbacks_.completed(args, uri ? &*uri : nullptr);
+            }));
     }
 
     void Unregister() {
@@ -166,7 +167,8 @@ private:
                 OnControllerCreated(*shell, weak, result, std::move(controller));
             });
         if (FAILED(hr))
-            LogPrintfW(u"%s: 0x%08x", u"CreateCoreWebView2Controller", static_cast<std::uint32_t>(hr));
+            LogPrintfW(u"%s: 0x%08x", u"CreateCoreWebView2Controller",
+                       static_cast<std::uint32_t>(hr));
     }
 
     static void OnControllerCreated(DialogShell& shell, const std::weak_ptr<WebViewPageState>& weak,
@@ -229,9 +231,8 @@ private:
             return;
         const platform::dialog::rect client = system.client_rect(state.page);
         state.controller->SetBounds(client);
-        const DpiPair dpi = state.config.dpi_of
-                                ? state.config.dpi_of(state.page)
-                                : DpiPair{system.dpi_scale(), system.dpi_scale()};
+        const DpiPair dpi = state.config.dpi_of ? state.config.dpi_of(state.page)
+                                                : DpiPair{system.dpi_scale(), system.dpi_scale()};
         const std::optional<PageSize> design =
             state.config.design_size ? state.config.design_size() : std::nullopt;
         state.controller->SetZoomFactor(

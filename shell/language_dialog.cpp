@@ -104,8 +104,8 @@ private:
         if (list && info) {
             int selected = -1;
             for (const INTERNATIONAL::LanguageEntry& language : info->languages) {
-                const int row = system.list_insert_row(list, system.list_row_count(list),
-                                                       language.caption);
+                const int row =
+                    system.list_insert_row(list, system.list_row_count(list), language.caption);
                 system.list_set_row_data(list, row, language.langid);
                 if (language.langid == info->langid && selected < 0)
                     selected = row;
@@ -233,8 +233,7 @@ bool RelaunchProgram(const ProgramLauncher& launcher) {
     if (launcher && launcher(program, folder, &error))
         return true;
     LogPrintfW(u"%s: %s", u"RelaunchProgram",
-               platform::utf8_to_utf16(error.empty() ? "the program could not be started"
-                                                     : error)
+               platform::utf8_to_utf16(error.empty() ? "the program could not be started" : error)
                    .value_or(u""));
     return false;
 }

@@ -8,8 +8,8 @@ namespace shell {
 
 OnlineDialogsConfig DefaultOnlineDialogs() {
     OnlineDialogsConfig config;
-    config.message_box = [](void* owner, const std::u16string& text,
-                            const std::u16string& caption, std::uint32_t flags) {
+    config.message_box = [](void* owner, const std::u16string& text, const std::u16string& caption,
+                            std::uint32_t flags) {
         return platform::window::message_box(owner, text, caption, flags);
     };
     // A downloaded installer is a program for another system: it is never

@@ -32,7 +32,8 @@ public:
                 Init(*system, sheet, lparam);
                 return 1;
             case WM_NOTIFY: {
-                const auto* header = reinterpret_cast<const platform::dialog::notify_header*>(lparam);
+                const auto* header =
+                    reinterpret_cast<const platform::dialog::notify_header*>(lparam);
                 if (header && header->id_from == static_cast<std::uintptr_t>(kSheetTabs) &&
                     header->code == TCN_SELCHANGE) {
                     ShowSelectedPage(*system, sheet);

@@ -82,8 +82,9 @@ private:
             system.destroy_window(system.item(dialog, kModeWindowFailed));
             // Mend: the language file's template goes through the typed
             // formatter, which never reads an argument it was not given.
-            system.set_item_text(dialog, kModeHint,
-                                 platform::format(ApplicationText(157), std::u16string(ApplicationText(93))));
+            system.set_item_text(
+                dialog, kModeHint,
+                platform::format(ApplicationText(157), std::u16string(ApplicationText(93))));
         }
         system.set_text(dialog, GetProductInfo());
         shell_.StartModalRefreshTimer(dialog);

@@ -195,7 +195,8 @@ public:
                 return 1;
             }
             case WM_NOTIFY: {
-                const auto* header = reinterpret_cast<const platform::dialog::notify_header*>(lparam);
+                const auto* header =
+                    reinterpret_cast<const platform::dialog::notify_header*>(lparam);
                 if (!header)
                     return 0;
                 const auto from = static_cast<std::int32_t>(header->id_from);
@@ -286,9 +287,9 @@ private:
             system.post_message(dialog, kEnvironmentSettled, 0, 0);
         } else {
             if (!s.process.data_folder) {
-                s.process.data_folder = PrepareWebDataFolder(
-                    s.config.data_folder_base ? s.config.data_folder_base()
-                                              : std::filesystem::path());
+                s.process.data_folder =
+                    PrepareWebDataFolder(s.config.data_folder_base ? s.config.data_folder_base()
+                                                                   : std::filesystem::path());
             }
             s.process.slot.Wait(dialog);
             HRESULT hr = E_FAIL;
@@ -338,9 +339,9 @@ private:
             s.tab = 1;
             s.page = CreatePage(tabs, 1);
         }
-        const int answer = platform::window::message_box(
-            dialog, ApplicationText(kNoResolutionText), GetWarningCaption(),
-            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        const int answer = platform::window::message_box(dialog, ApplicationText(kNoResolutionText),
+                                                         GetWarningCaption(),
+                                                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         if (answer == IDYES)
             system.end_dialog(dialog, 1);
     }
@@ -348,9 +349,9 @@ private:
     void StartKeyTool(dialog_system& system, handle dialog) {
         State& s = *state_;
         const std::u16string program = s.config.key_tool_path ? s.config.key_tool_path() : u"";
-        const std::u16string command_line = platform::format(
-            u"\"%s\" %d", program,
-            static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(dialog)));
+        const std::u16string command_line =
+            platform::format(u"\"%s\" %d", program,
+                             static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(dialog)));
         std::int64_t process = 0;
         if (s.config.launcher && !program.empty() &&
             s.config.launcher->Start(program, command_line, &process)) {
@@ -382,8 +383,9 @@ private:
                 s.tool.reset();
             }
         } else if (id == kStartTimer) {
-            const std::vector<platform::event*> events =
-                s.config.archive_events ? s.config.archive_events() : std::vector<platform::event*>{};
+            const std::vector<platform::event*> events = s.config.archive_events
+                                                             ? s.config.archive_events()
+                                                             : std::vector<platform::event*>{};
             for (platform::event* e : events) {
                 if (e && !e->is_set())
                     return;

@@ -131,8 +131,8 @@ int RunStartupConfiguration(DialogShell& shell) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     }
-    const std::intptr_t result =
-        shell.RunModal(kStartupDialog, nullptr, MakeStartupDialog(shell, ProgramStartupDialog(shell), state), 0);
+    const std::intptr_t result = shell.RunModal(
+        kStartupDialog, nullptr, MakeStartupDialog(shell, ProgramStartupDialog(shell), state), 0);
     if (platform::window::headless())
         shell.SetDriver({});
     platform::window::stop();

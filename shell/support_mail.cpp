@@ -135,15 +135,15 @@ std::u16string SupportMailAddress(std::u16string_view address, std::u16string_vi
     const std::u16string shown_subject = Escaped(subject, kSubjectCapacity).value_or(subject);
     const std::u16string body =
         Escaped(std::u16string(ApplicationText(149)), kBodyCapacity).value_or(std::u16string());
-    return platform::format(u"mailto:%s?subject=%s&body=%s", std::u16string(address),
-                            shown_subject, body);
+    return platform::format(u"mailto:%s?subject=%s&body=%s", std::u16string(address), shown_subject,
+                            body);
 }
 
 std::intptr_t SendSupportMail(void*) {
     if (!platform::window::set_clipboard_text(SupportClipboardText()))
         LogPrintfW(u"%s: %s", u"SendSupportMail", u"the clipboard could not be set");
-    const int answer = platform::shell_open(
-        SupportMailAddress(ORBELLE_SUPPORT_MAIL_ADDRESS, GetProductInfo()));
+    const int answer =
+        platform::shell_open(SupportMailAddress(ORBELLE_SUPPORT_MAIL_ADDRESS, GetProductInfo()));
     if (answer <= 32)
         LogPrintfW(u"%s: %s", u"SendSupportMail", u"the mail program could not be opened");
     return answer;

@@ -33,9 +33,8 @@ using platform::dialog::units;
 namespace style = platform::dialog::style;
 
 constexpr std::array<std::int32_t, 12> kValueControls = {
-    kSysCpu,        kSysOs,         kSysClock,    kSysMemory,          kSysDrives,
-    kSysDriveLabel, kSysDriveFree,  kSysDriveTotal, kSysGraphics,      kSysGraphicsVersion,
-    kSysSound,      kSysSoundVersion};
+    kSysCpu,       kSysOs,         kSysClock,    kSysMemory,          kSysDrives, kSysDriveLabel,
+    kSysDriveFree, kSysDriveTotal, kSysGraphics, kSysGraphicsVersion, kSysSound,  kSysSoundVersion};
 
 std::u16string Narrow(const char* text) {
     return text ? platform::utf8_to_utf16(text).value_or(u"") : u"";
@@ -161,11 +160,11 @@ private:
         system.set_item_text(page, kSysSound, sound.description);
         system.set_item_text(page, kSysSoundVersion, FormatDriverVersion(sound.version));
 
-        AttachExplanations(shell_, page,
-                           shell_.Explanations(135, {{kSysDetailToggle, 30},
-                                                     {kSysCopy, 31},
-                                                     {kExplanationEndControl,
-                                                      kExplanationEndText}}));
+        AttachExplanations(
+            shell_, page,
+            shell_.Explanations(135, {{kSysDetailToggle, 30},
+                                      {kSysCopy, 31},
+                                      {kExplanationEndControl, kExplanationEndText}}));
     }
 
     void FillDrives(dialog_system& system, handle page) {
@@ -240,8 +239,7 @@ private:
         }
     }
 
-    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id,
-                          std::uint16_t code) {
+    std::intptr_t Command(dialog_system& system, handle page, std::int32_t id, std::uint16_t code) {
         switch (id) {
             case kSysDetailToggle:
                 ToggleView(system, page);
@@ -359,10 +357,9 @@ platform::dialog::dialog_template SystemPageTemplate() {
     // The detailed view first, over the summary's frames and labels, which
     // stay when it shows.
     t.controls = {
-        control_template{kSysDetail, control_kind::edit, units(7, 3, 337, 184),
-                         style::visible | style::multiline | style::read_only |
-                             style::vertical_scroll,
-                         u""},
+        control_template{
+            kSysDetail, control_kind::edit, units(7, 3, 337, 184),
+            style::visible | style::multiline | style::read_only | style::vertical_scroll, u""},
         group(u"CPU", 7, 3, 337, 23),
         value(kSysCpu, 14, 13, 323),
         group(u"Clock Speed", 7, 28, 80, 23),
@@ -388,8 +385,7 @@ platform::dialog::dialog_template SystemPageTemplate() {
         value(kSysSoundVersion, 272, 127, 65),
         control_template{kSysDetailToggle, control_kind::check_box, units(7, 194, 90, 14), kStop,
                          u"Detailed &View"},
-        control_template{kSysCopy, control_kind::button, units(101, 194, 60, 14), kStop,
-                         u"&Copy"},
+        control_template{kSysCopy, control_kind::button, units(101, 194, 60, 14), kStop, u"&Copy"},
     };
     return t;
 }

@@ -79,24 +79,24 @@ platform::dialog::procedure_fn MakeTextInputProcedure(DialogShell& shell, TextIn
     TextInputDialog* procedure_of = &dialog;
     return [&shell, window, procedure_of](handle h, std::uint32_t message, std::uintptr_t wparam,
                                           std::intptr_t) mutable -> std::intptr_t {
-            if (!window)
-                window = std::make_shared<TextInputWindow>(shell, h);
-            switch (message) {
-                case WM_INITDIALOG:
-                    procedure_of->Init(*window);
-                    return 1;
-                case WM_COMMAND:
-                    procedure_of->Command(*window, static_cast<std::int32_t>(wparam & 0xFFFF));
-                    return 1;
-                case WM_DPICHANGED:
-                    procedure_of->DpiChanged(*window, wparam);
-                    return 1;
-                case WM_DESTROY:
-                    procedure_of->Destroy(*window);
-                    return 1;
-                default:
-                    return 0;
-            }
+        if (!window)
+            window = std::make_shared<TextInputWindow>(shell, h);
+        switch (message) {
+            case WM_INITDIALOG:
+                procedure_of->Init(*window);
+                return 1;
+            case WM_COMMAND:
+                procedure_of->Command(*window, static_cast<std::int32_t>(wparam & 0xFFFF));
+                return 1;
+            case WM_DPICHANGED:
+                procedure_of->DpiChanged(*window, wparam);
+                return 1;
+            case WM_DESTROY:
+                procedure_of->Destroy(*window);
+                return 1;
+            default:
+                return 0;
+        }
     };
 }
 

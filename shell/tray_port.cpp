@@ -5,7 +5,8 @@ namespace {
 // The window system has no notification area: nothing is ever added.
 class NoTray final : public TrayPort {
 public:
-    bool AddIcon(void*, std::uint32_t, std::uint32_t, std::int32_t, const std::u16string&) override {
+    bool AddIcon(void*, std::uint32_t, std::uint32_t, std::int32_t,
+                 const std::u16string&) override {
         return false;
     }
     void RemoveIcon(void*, std::uint32_t) override {}

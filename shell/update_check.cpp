@@ -50,9 +50,9 @@ void SetDownloadText(dialog_system& system, handle dialog, const std::string& na
     const std::string whole = FormatByteSizeUnsigned(size);
     // Mend: the language file's template goes through the typed formatter,
     // which reads no argument it was not given.
-    system.set_item_text(dialog, kDownloadLabel,
-                         platform::format(ApplicationText(156), name, got, whole, permille / 10,
-                                          permille % 10));
+    system.set_item_text(
+        dialog, kDownloadLabel,
+        platform::format(ApplicationText(156), name, got, whole, permille / 10, permille % 10));
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -123,8 +123,7 @@ public:
 
 private:
     struct State {
-        State(const OnlineDialogsConfig& c, UpdateDownloadPlan p)
-            : config(c), plan(std::move(p)) {}
+        State(const OnlineDialogsConfig& c, UpdateDownloadPlan p) : config(c), plan(std::move(p)) {}
         ~State() { Join(); }
         // Mend: the dialog waited 10 seconds and then went on while the
         // worker could still post to it and use its plan; it now stops the
@@ -211,9 +210,9 @@ private:
                     LogPrintf("%s", e.text);
                     break;
                 case UpdateDownloadEvent::Kind::kCreateFailed:
-                    ErrorReport(system, dialog,
-                                platform::format(ApplicationText(155),
-                                                 platform::display_path(e.path)));
+                    ErrorReport(
+                        system, dialog,
+                        platform::format(ApplicationText(155), platform::display_path(e.path)));
                     break;
                 case UpdateDownloadEvent::Kind::kReadFailed:
                     ErrorReport(system, dialog, platform::format(ApplicationText(154), e.text));

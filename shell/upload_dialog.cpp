@@ -183,8 +183,7 @@ platform::dialog::dialog_template UploadScreenshotTemplate() {
                          u"Treat as a Spoiler (Not Displayed in Thumbnails)"},
         control_template{kUploadButton, control_kind::button, units(186, 148, 52, 15),
                          kStop | style::default_button, u"Upload"},
-        control_template{IDCANCEL, control_kind::button, units(241, 148, 52, 15), kStop,
-                         u"Cancel"},
+        control_template{IDCANCEL, control_kind::button, units(241, 148, 52, 15), kStop, u"Cancel"},
     };
     return t;
 }
@@ -197,8 +196,9 @@ platform::dialog::procedure_fn MakeUploadScreenshotProcedure(DialogShell& shell,
 std::intptr_t RunUploadScreenshot(DialogShell& shell, const OnlineDialogsConfig& config,
                                   void* owner, const std::u16string& path) {
     EnableDialogBox(true);
-    const std::intptr_t result = shell.RunModal(142, owner, MakeUploadScreenshotProcedure(shell, config),
-                                                reinterpret_cast<std::intptr_t>(&path));
+    const std::intptr_t result =
+        shell.RunModal(142, owner, MakeUploadScreenshotProcedure(shell, config),
+                       reinterpret_cast<std::intptr_t>(&path));
     EnableDialogBox(false);
     return result;
 }

@@ -55,8 +55,7 @@ platform::dialog::dialog_template VariableListTemplate() {
     t.controls = {
         control_template{kVariableList, control_kind::list_view, units(0, 0, 283, 168),
                          style::visible | style::tab_stop | style::report |
-                             style::single_selection | style::edit_labels |
-                             style::no_sort_header,
+                             style::single_selection | style::edit_labels | style::no_sort_header,
                          u""},
     };
     return t;

@@ -21,7 +21,7 @@
 namespace shell {
 
 struct VariableIndexEntry {
-    std::string name;       // narrow, as the script variables are named
+    std::string name;  // narrow, as the script variables are named
     std::u16string comment;
 };
 

@@ -53,7 +53,8 @@ public:
         const std::weak_ptr<RenditionView> weak = weak_from_this();
         window_ = system->create_dialog(
             t, parent,
-            [weak](handle h, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+            [weak](handle h, std::uint32_t m, std::uintptr_t wp,
+                   std::intptr_t lp) -> std::intptr_t {
                 const std::shared_ptr<RenditionView> self = weak.lock();
                 return self ? self->Procedure(h, m, wp, lp) : 0;
             },
@@ -132,7 +133,8 @@ private:
             case WM_INITDIALOG:
                 return 1;
             case WM_DRAWITEM: {
-                const auto* item = reinterpret_cast<const platform::dialog::draw_item_info*>(lparam);
+                const auto* item =
+                    reinterpret_cast<const platform::dialog::draw_item_info*>(lparam);
                 if (!item || item->control_id != kRenditionPicture || !item->target)
                     return 0;
                 item->target->clear();
@@ -154,7 +156,8 @@ private:
                 return 1;
             }
             case WM_NOTIFY: {
-                const auto* header = reinterpret_cast<const platform::dialog::notify_header*>(lparam);
+                const auto* header =
+                    reinterpret_cast<const platform::dialog::notify_header*>(lparam);
                 if (!header || header->code != NM_CLICK ||
                     static_cast<std::int32_t>(header->id_from) != kRenditionLink) {
                     return 0;
@@ -313,7 +316,9 @@ private:
 class RenditionController final : public WebController {
 public:
     RenditionController(DialogShell& shell, std::shared_ptr<RenditionView> view)
-        : shell_(shell), view_(std::move(view)), web_view_(std::make_shared<RenditionWebView>(view_)) {}
+        : shell_(shell),
+          view_(std::move(view)),
+          web_view_(std::make_shared<RenditionWebView>(view_)) {}
     ~RenditionController() override { Close(); }
 
     void SetBounds(rect bounds) override { view_->SetBounds(bounds); }
@@ -433,9 +438,9 @@ private:
         for (auto& [cookie, sink] : sinks_)
             now.push_back(sink);
         for (BrowserEventSink* sink : now) {
-            if (std::find_if(sinks_.begin(), sinks_.end(),
-                             [sink](const auto& entry) { return entry.second == sink; }) !=
-                sinks_.end()) {
+            if (std::find_if(sinks_.begin(), sinks_.end(), [sink](const auto& entry) {
+                    return entry.second == sink;
+                }) != sinks_.end()) {
                 sink->Invoke(id, params);
             }
         }
