@@ -82,7 +82,8 @@ std::optional<std::u16string> Escaped(const std::u16string& text, int capacity) 
 }  // namespace
 
 int UrlEscapeMailto(char16_t* destination, int capacity, const char16_t* source) {
-    if (!destination || !source)
+    // Not even the closing zero fits in an empty destination.
+    if (!destination || !source || capacity <= 0)
         return -1;
     static constexpr char16_t kHex[] = u"0123456789abcdef";
     int written = 0;
@@ -90,8 +91,7 @@ int UrlEscapeMailto(char16_t* destination, int capacity, const char16_t* source)
         const bool escape = EscapedInMailto(*p);
         const int need = escape ? 3 : 1;
         if (written + need > capacity - 1) {
-            if (capacity > 0)
-                destination[std::min(written, capacity - 1)] = u'\0';
+            destination[std::min(written, capacity - 1)] = u'\0';
             return -1;
         }
         if (escape) {

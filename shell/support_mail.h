@@ -17,7 +17,7 @@ namespace shell {
 // character (those above 0x7F too) is copied. Returns the characters
 // written (the destination then ends with a zero), or -1 when a character
 // does not fit with one character left for the zero, or when the
-// destination or the source is null.
+// destination or the source is null or the capacity below one.
 int UrlEscapeMailto(char16_t* destination, int capacity, const char16_t* source);
 
 // Text bytes of a file of unknown encoding as UTF-16: a byte-order mark

@@ -87,6 +87,15 @@ TEST(UrlEscapeMailto, ANullDestinationOrSourceGivesMinusOne) {
     EXPECT_EQ(shell::UrlEscapeMailto(buffer, 8, nullptr), -1);
 }
 
+TEST(UrlEscapeMailto, AnEmptyDestinationIsNeverWritten) {
+    // An empty source still needs room for its zero.
+    for (const int capacity : {0, -1}) {
+        char16_t buffer[2] = {u'#', u'#'};
+        EXPECT_EQ(shell::UrlEscapeMailto(buffer, capacity, u""), -1);
+        EXPECT_EQ(buffer[0], u'#');
+    }
+}
+
 // --- The clipboard's text and the mail ---------------------------------------------------
 
 TEST(SupportText, AMarkDecidesTheEncodingAndGoes) {
