@@ -355,6 +355,19 @@ void dialog_system::handle_loop_message(const platform::window::message& m, hand
             end_dialog(dialog, 0);
         return;
     }
+    if (m.id == WM_ENDSESSION && m.wparam != 0) {
+        // The session ends (log-out, the process told to end): the window
+        // below learns it as ever, and no one is left to answer a dialog, so
+        // every modal dialog ends as when the program quits, and so do those
+        // that open after (the quit message below ends their loops).
+        platform::window::dispatch_message(m);
+        platform::window::post_quit_message(0);
+        for (handle h : std::vector<handle>(modal_)) {
+            if (!ended(h))
+                end_dialog(h, 0);
+        }
+        return;
+    }
     if (translate_input(m))
         return;
     void* input = backend_.input_window();
