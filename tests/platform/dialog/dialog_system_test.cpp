@@ -95,8 +95,16 @@ TEST_F(DialogSystem, ADialogEndedInItsInitialisationNeverWaits) {
 }
 
 TEST_F(DialogSystem, TheSessionsEndEndsEveryModalDialogAndThoseOpenedAfter) {
+    // The lower dialog answers its close box with 7, the upper ignores it.
     const auto procedure = [](dlg::handle, std::uint32_t, std::uintptr_t,
                               std::intptr_t) -> std::intptr_t { return 0; };
+    const auto closing = [this](dlg::handle h, std::uint32_t m, std::uintptr_t,
+                                std::intptr_t) -> std::intptr_t {
+        if (m != WM_CLOSE)
+            return 0;
+        system_->end_dialog(h, 7);
+        return 1;
+    };
     std::vector<std::intptr_t> results;
     dialog_testing::Script script;
     script.Then("a second dialog over the first",
@@ -104,9 +112,9 @@ TEST_F(DialogSystem, TheSessionsEndEndsEveryModalDialogAndThoseOpenedAfter) {
     script.Then("the process is told to end",
                 [] { ASSERT_TRUE(platform::input::testing::push_end_request()); });
     Drive(script);
-    results.push_back(system_->run_modal(Sample(), nullptr, procedure, 0));
+    results.push_back(system_->run_modal(Sample(), nullptr, closing, 0));
     EXPECT_TRUE(script.finished()) << script.failure;
-    EXPECT_EQ(results, (std::vector<std::intptr_t>{0, 0})) << "both end as on quitting";
+    EXPECT_EQ(results, (std::vector<std::intptr_t>{0, 7}));
     EXPECT_TRUE(system_->modal_stack().empty());
     // A dialog opened afterwards ends at once: the quit is still queued.
     dialog_testing::Script after;
