@@ -24,7 +24,8 @@ std::uint32_t to_uint32(double value);
 // Nearest single-precision value (out of range: infinity).
 float to_float(double value);
 
-// `object`: a value of a registered type ("const" text).
+// `object`: a value of a registered type ("const" text, "BOOL",
+// USERICONINF).
 enum class result_kind : std::uint8_t { none, number, boolean, string, object };
 
 class binding_call_t;
