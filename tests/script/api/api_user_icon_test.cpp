@@ -77,6 +77,9 @@ protected:
     }
     void TearDown() override {
         lua_close(state_);
+        if (font_ != nullptr) {
+            font_->Release();
+        }
         ClearDefaultUserIcon();
         DestroyAllFonts();
         GDIPLUS::Shutdown();

@@ -78,6 +78,9 @@ protected:
 };
 
 TEST_F(DataApiYoukon, ThePlayersPoolIsClampedToItsCap) {
+    // Integer variable 4; 0 while the variables are fewer.
+    set_ints({1, 2, 3, 4});
+    EXPECT_EQ(eval("BTL_GetYoukon()"), "0");
     data::set_int_value(data::youkon_var, 900);
     freshen_party();
     run_steps({
