@@ -223,6 +223,9 @@ sprite_t::fog_factor_t sprite_t::fog_factor(const fog_scope_t& scope) const {
 }
 
 void sprite_t::draw_faded(const fog_scope_t& scope, std::int32_t mode) {
+    if (current_ == nullptr) {
+        return;
+    }
     const fog_factor_t fog = fog_factor(scope);
     if (!fog.valid) {
         current_->DrawInWorld(mode);
@@ -236,6 +239,9 @@ void sprite_t::draw_faded(const fog_scope_t& scope, std::int32_t mode) {
 }
 
 void sprite_t::draw_body(std::uint32_t opacity, render_param_t& params) {
+    if (current_ == nullptr) {
+        return;
+    }
     std::optional<graphic::auto_invert_texture01_t> invert;
     if (params.is_inverted()) {
         invert.emplace();
