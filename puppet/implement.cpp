@@ -118,8 +118,8 @@ implement_t::implement_t(const implement_t& source, std::unique_ptr<holder_t> co
     std::copy(std::begin(source.position), std::end(source.position), position);
     std::copy(std::begin(source.origin), std::end(source.origin), origin);
     std::copy(std::begin(source.world_position), std::end(source.world_position), world_position);
-    // The shadow and the accessories are made again for the copy with their
-    // own parts; the source has none of either before those exist.
+    // The shadow is made again once the copy is owned (copy_shadow, run by
+    // the clone); the accessories come with their own part.
     select_passive(true);
 }
 

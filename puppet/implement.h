@@ -31,18 +31,26 @@ class auto_invert_texture01_t;
 struct view_t;
 }  // namespace tavrin::graphic
 
+namespace tavrin::core::SHADOW {
+class shadow_t;
+}
+
 namespace tavrin::puppet {
 
 class face_texture_t;
+class locater_t;
 class puppet_t;
 struct anime_part_t;
 struct system_t;
 
 // The scene a puppet is made in: the advancer container that advances it
 // and the render container that draws it (none: the puppet is not drawn).
+// A new shadow batch is registered weakly in the scene's shadow list (none:
+// it is drawn by whichever scene registered it).
 struct scene_t {
     advancer::container_t* nodes = nullptr;
     render::container_t* render = nullptr;
+    std::vector<std::weak_ptr<core::SHADOW::shadow_t>>* shadows = nullptr;
 };
 
 // Values that several requesters influence at once: each holds a shared
@@ -209,6 +217,22 @@ public:
     // Ends an active play and plays the first live request that starts;
     // with `restart` the current request starts again from its beginning.
     void select_passive(bool restart);
+
+    // --- Shadow and named points (puppet/implement_shadow.cpp) ------------------------
+
+    // A blob shadow of `size` (none when size is not above 0 or the puppet
+    // is in no scene) following the frames of the definition's shadow
+    // frame list, darkened by `opacity_percent`, moved by `offset`.
+    void set_shadow(float size, float opacity_percent, const float (&offset)[3]);
+    // A shadow like `source`'s (none when it has none); run once the copy
+    // is owned by a shared pointer, which its frame locaters hold weakly.
+    void copy_shadow(const implement_t& source);
+    // The holder's locater of the named point, holding this implement
+    // weakly; empty for an empty name, without a holder or an owner.
+    std::unique_ptr<locater_t> locater(const basic_string_t<char>& name);
+    // `locater` of the definition's name list entry `index`; empty outside
+    // the list.
+    std::unique_ptr<locater_t> name_locater(std::int64_t index);
 
     // --- Fields, in order -----------------------------------------------------------
 

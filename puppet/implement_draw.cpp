@@ -10,6 +10,7 @@
 #include "device/texture/graphic_state.h"
 #include "device/texture/view_snapshot.h"
 #include "puppet/implement.h"
+#include "puppet/shadow.h"
 
 namespace tavrin::puppet {
 
@@ -325,18 +326,28 @@ void implement_t::prepare_render(const graphic::view_t& view) {
         }
     }
 
-    // 9. The holder's placement. (10, the blob shadow placed at the
-    // unpulled world position, is not built yet.)
+    // 9. The holder's placement.
     const float placed[3] = {p.x, p.y, p.z};
     const float scales[2] = {hs, vs};
     holder->set_transform(&view, placed, scales, tilt, tilt_height / scale, holder_extra,
                           holder_colour);
+
+    // 10. The shadow follows the unpulled world position.
+    if (shadow != nullptr) {
+        std::copy(std::begin(world_position), std::end(world_position), shadow->placement_position);
+        shadow->placement_scale = eff_hscale;
+    }
 }
 
 void implement_t::prepare(const graphic::view_t& view) {
-    // The shadow's alpha and placement and the accessories' preparation
-    // are not built yet.
+    // The accessories' preparation is not built yet.
     prepare_render(view);
+    if (shadow != nullptr) {
+        shadow->set_alpha(alpha_byte);
+        if (alpha_byte > 0) {
+            shadow->place(shadow->placement_position, shadow->placement_scale);
+        }
+    }
 }
 
 void implement_t::render(const render::context_t& pass) {

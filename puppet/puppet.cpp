@@ -45,6 +45,7 @@ std::shared_ptr<puppet_t> puppet_t::clone() {
         return {};
     }
     auto front = std::make_shared<puppet_t>(std::make_shared<implement_t>(*raw, std::move(copy)));
+    front->impl->copy_shadow(*raw);
     register_in_scene(front->impl);
     return front;
 }

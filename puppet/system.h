@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <unordered_map>
@@ -22,7 +23,10 @@ class Device;
 }
 namespace tavrin::core {
 class field_port_t;
+namespace ROUND_SHADOW {
+class shadow_t;
 }
+}  // namespace tavrin::core
 namespace tavrin::effect {
 class runtime_port_t;
 }
@@ -91,6 +95,11 @@ struct system_t {
     // The device lights the unlit hook switched off, to switch on again at
     // its next call.
     std::vector<std::uint32_t> unlit_lights;
+    // The live round-shadow batch every puppet shadow shares, while some
+    // shadow holds it, and the batch generation whose overflow was last
+    // logged.
+    std::weak_ptr<core::ROUND_SHADOW::shadow_t> round_shadow;
+    std::int32_t round_shadow_full_generation = std::numeric_limits<std::int32_t>::min();
 };
 
 // The process's puppet system, built on first use (safely against
