@@ -35,13 +35,12 @@ void StripDirection(const strip_point_t& from, const strip_point_t& to, float& d
     dy /= length;
 }
 
-void StripPair(const strip_point_t& p, float dx, float dy, float half_width,
-               std::uint32_t colour, std::uint32_t specular, float u, float v0, float v1,
-               screen_vertex_t out[2]) {
-    out[0] = screen_vertex_t{p.x - half_width * dy, p.y + half_width * dx, p.depth, p.rhw, colour,
-                             specular, u, v0};
-    out[1] = screen_vertex_t{p.x + half_width * dy, p.y - half_width * dx, p.depth, p.rhw, colour,
-                             specular, u, v1};
+void StripPair(const strip_point_t& p, float dx, float dy, float half_width, std::uint32_t colour,
+               std::uint32_t specular, float u, float v0, float v1, screen_vertex_t out[2]) {
+    out[0] = screen_vertex_t{
+        p.x - half_width * dy, p.y + half_width * dx, p.depth, p.rhw, colour, specular, u, v0};
+    out[1] = screen_vertex_t{
+        p.x + half_width * dy, p.y - half_width * dx, p.depth, p.rhw, colour, specular, u, v1};
 }
 
 void strip_batch_t::add(const screen_vertex_t pair[2]) {

@@ -37,9 +37,8 @@ void StripDirection(const strip_point_t& from, const strip_point_t& to, float& d
 
 // The two vertices across a point: the first at (x - w d.y, y + w d.x)
 // with v = v0, the second at (x + w d.y, y - w d.x) with v = v1.
-void StripPair(const strip_point_t& p, float dx, float dy, float half_width,
-               std::uint32_t colour, std::uint32_t specular, float u, float v0, float v1,
-               screen_vertex_t out[2]);
+void StripPair(const strip_point_t& p, float dx, float dy, float half_width, std::uint32_t colour,
+               std::uint32_t specular, float u, float v0, float v1, screen_vertex_t out[2]);
 
 // Gathers the vertex pairs of one strip after another; each strip of two
 // or more points is drawn as D3DPT_TRIANGLESTRIP with 2 × points - 2

@@ -246,8 +246,8 @@ bool CLightningRun::Update(double dt) {
 
 CLightningRun* SpawnLightningRun(runtime_t& runtime, const char16_t* texture_name,
                                  const float start[3], const float bend[3], const float end[3],
-                                 float width, float jitter, std::int32_t segments,
-                                 float run_length, double lifetime) {
+                                 float width, float jitter, std::int32_t segments, float run_length,
+                                 double lifetime) {
     auto* const run =
         new CLightningRun(runtime, start, bend, end, width, jitter, segments, run_length, lifetime);
     LoadEffectTexture(runtime, run->texture, texture_name);

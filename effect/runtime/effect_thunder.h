@@ -79,14 +79,14 @@ public:
     point_t start{};
     point_t bend{};
     point_t end{};
-    float width;   // half the strip's width at distance 1 before projection
-    float jitter;  // the largest offset of an inner point
+    float width;                // half the strip's width at distance 1 before projection
+    float jitter;               // the largest offset of an inner point
     std::int32_t segments = 0;  // used clamped to 1..32
     double interval;            // seconds between regenerations; 0 never
     std::uint32_t colour = 0xFFFFA0FFu;
-    float v0 = 0.0f;         // across the strip
-    float u_start = 0.0f;    // along it: u starts here ...
-    float v1 = 0.25f;        // across the strip
+    float v0 = 0.0f;           // across the strip
+    float u_start = 0.0f;      // along it: u starts here ...
+    float v1 = 0.25f;          // across the strip
     float u_step_end = 0.25f;  // ... and grows by u_step_end - u_start per point
     std::int32_t first_drawn = 0;
     std::int32_t last_drawn = 0;
@@ -125,9 +125,9 @@ class CLightningRun : public CEffectThunder {
 public:
     // A bolt with the volt defaults whose lit window is `run_length` (a
     // fraction of the path) long.
-    CLightningRun(runtime_t& runtime, const float start[3], const float bend[3],
-                  const float end[3], float width, float jitter, std::int32_t segments,
-                  float run_length, double lifetime);
+    CLightningRun(runtime_t& runtime, const float start[3], const float bend[3], const float end[3],
+                  float width, float jitter, std::int32_t segments, float run_length,
+                  double lifetime);
 
     // Dead once the lifetime is below the time. With h = (run length + 1) ×
     // time / lifetime the lit points run from truncate((h - run length) × n)
@@ -143,7 +143,7 @@ public:
 // pointed ends; registered. Returns it.
 CLightningRun* SpawnLightningRun(runtime_t& runtime, const char16_t* texture_name,
                                  const float start[3], const float bend[3], const float end[3],
-                                 float width, float jitter, std::int32_t segments,
-                                 float run_length, double lifetime);
+                                 float width, float jitter, std::int32_t segments, float run_length,
+                                 double lifetime);
 
 }  // namespace tavrin::effect

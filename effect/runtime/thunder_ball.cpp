@@ -51,8 +51,10 @@ void CThunderBall::emit(std::int32_t k, double dt) {
     runtime_t& rt = runtime();
     RandomState128& random = rt.random;
     const float bolt_width =
-        (RandomFloatRange(g_randomZeroToOneRange, random) * 0.39999998f + 0.6f) * unit * width_factor;
-    const float bolt_jitter = (RandomFloatRange(g_randomZeroToOneRange, random) * 0.40000009f + 1.8f) * unit;
+        (RandomFloatRange(g_randomZeroToOneRange, random) * 0.39999998f + 0.6f) * unit *
+        width_factor;
+    const float bolt_jitter =
+        (RandomFloatRange(g_randomZeroToOneRange, random) * 0.40000009f + 1.8f) * unit;
     const std::int32_t bolt_segments = 5 + RandomRange(RandomRangePair{0, 2147483647}, random) % 4;
 
     const double progress = (k * 0.03 + time - dt) / (lifetime * 0.5);
@@ -76,7 +78,8 @@ void CThunderBall::emit(std::int32_t k, double dt) {
         return;
     for (int i = 0; i < 2; ++i) {
         const double life = RandomUnit(random) * 0.3 + 0.5;
-        const float half = (RandomFloatRange(g_randomZeroToOneRange, random) * 1.6000001f + 0.8f) * unit;
+        const float half =
+            (RandomFloatRange(g_randomZeroToOneRange, random) * 1.6000001f + 0.8f) * unit;
         BillboardParam param;
         const float halves[2] = {half, half};
         const float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -86,7 +89,8 @@ void CThunderBall::emit(std::int32_t k, double dt) {
         spark->depth_test = 0;
         float toward[3];
         RandomDirection(toward, random);
-        const float reach_out = (RandomFloatRange(g_randomZeroToOneRange, random) * 16.0f + 1.0f) * unit;
+        const float reach_out =
+            (RandomFloatRange(g_randomZeroToOneRange, random) * 16.0f + 1.0f) * unit;
         spark->position_track.function = TrackLerp3;
         spark->position_track.argument = curve_t(CurveRoot2);
         for (std::size_t c = 0; c < 3; ++c)

@@ -16,8 +16,8 @@ class CThunderBall final : public CEffect {
 public:
     // Category 16, update group 2 inside the spawn scope else 1, draw mask
     // 1, registered in the most recently freed slot; unit = size / 18.
-    CThunderBall(runtime_t& runtime, const float position[3], std::uint8_t variant,
-                 double lifetime, float size, float width_factor);
+    CThunderBall(runtime_t& runtime, const float position[3], std::uint8_t variant, double lifetime,
+                 float size, float width_factor);
 
     // One emission per 0.015 s crossed in this step, each a volt of 0.7 s
     // (pointed ends, no depth test, "thunder_04" for variant 0) with the
