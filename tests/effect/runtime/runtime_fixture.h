@@ -94,6 +94,7 @@ public:
     }
     // Keeps the four values and the left-handed perspective they make.
     void set_projection(float fov, float aspect, float near_plane, float far_plane) override {
+        ++set_projection_calls;
         projection_set = {fov, aspect, near_plane, far_plane};
         D3DXMatrixPerspectiveFovLH(&state.projection, fov, aspect, near_plane, far_plane);
         if (D3D_CurrentDevice() != nullptr)
@@ -108,6 +109,7 @@ public:
     int set_camera_calls = 0;
     int set_world_calls = 0;
     int set_transform_calls = 0;
+    int set_projection_calls = 0;
     D3DXMATRIX world;
     // The last projection's field of view, aspect, near and far planes.
     std::array<float, 4> projection_set{};
