@@ -11,7 +11,7 @@
 // outlives them).
 //
 // Construction (make_system, battle/rules/party/system_life.cpp) and destruction
-// (battle/rules/unit/kinds/system_slots.cpp) follow a fixed order. The
+// (battle/mode/system_slots.cpp) follow a fixed order. The
 // registry, the party chain and the companion walks are the state's
 // (state.h). Operations declared here without a body are written by their
 // first callers.
@@ -169,7 +169,7 @@ public:
     // The live units of the set in queueing order; the set is left empty.
     std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
 
-    // ---- Floor loading (battle/rules/floor/stratum_loads.cpp): each replaces
+    // ---- Floor loading (battle/mode/stratum_loads.cpp): each replaces
     // `stratum_desc`, builds the layout through the floor holder (`floor`,
     // made by the first load) and loads the field; false when the layout
     // cannot be built.
@@ -185,8 +185,6 @@ public:
     // The field `name` through the stage loader hook; the draw mode word
     // becomes 1, or 5 when the floor's flag byte has bit 0. True.
     bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
-    // The floor state's record; null without one.
-    const info::floorinf_t* floor_record() const;
 
     // ---- The saved battle (battle/rules/save).
 
@@ -199,7 +197,7 @@ public:
     // exist (a second restore would make every unit twice).
     bool restore(const tdl::node_t& root, double clock_seconds);
 
-    // ---- Stage rank (battle/rules/floor/stage_rank.cpp).
+    // ---- Stage rank (battle/mode/stage_rank.cpp).
 
     // Awards the ranks that the turns taken on this floor reach: with
     // `silent` every reached rank without a log line, else the first.

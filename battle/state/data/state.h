@@ -59,6 +59,7 @@
 
 namespace tavrin::info {
 struct difficultyinf_t;
+struct floorinf_t;
 class deviltry_index_t;
 }  // namespace tavrin::info
 
@@ -488,6 +489,8 @@ public:
     // away from the current one, by the difficulty record's offset for the
     // current stage (battle/state/data/floor_options.cpp).
 
+    // The floor state's record; null without one.
+    const info::floorinf_t* floor_record() const;
     void clear_floor_options();
     // Clears the four offset floor records.
     void reset_floor_values() { clear_floor_options(); }
