@@ -366,7 +366,6 @@ public:
     // The HUD's player figures; answers what present_dp_gauge answers.
     actor_node_t present_player(unit::player_unit_t* player);
     actor_node_t present_dp_gauge(const actor_node_t& chain);
-    bool has_live_stacked_unit();
     const info::deviltry_index_t* deviltry_for_party();
     std::int32_t scaled_amount(std::int32_t amount, bool stacked);
     std::int32_t scaled_config_amount(std::int32_t cell);
@@ -448,10 +447,6 @@ public:
     // 45. The facade every presentation call goes through: `interface`, or
     // a facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
-    // The exclamation node of the current sightings: a shared token that
-    // the perception passes hand out with every reappearance while it
-    // lives; the screen pops the exclamation up and lets it expire.
-    std::weak_ptr<void> exclamation_node;
     // 71, 72. The boss look's light hold; the camera-moved mark.
     std::shared_ptr<std::int32_t> light_hold;
     std::uint8_t camera_moved = 0;
