@@ -29,6 +29,8 @@ else
 fi
 "$root/scripts/build.sh" "$dir" "${opts[@]}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
+# No on-disk shader cache: its writer thread trips the leak checker.
+export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Leaks of the graphics driver itself are not ours (scripts/lsan.supp).

@@ -10,11 +10,8 @@ namespace {
 constexpr const char16_t* kDisplaySection = u"main";
 
 std::int32_t ReadDisplayDword(const char16_t* name, std::int32_t fallback) {
-    std::int32_t value = 0;
-    std::uint32_t size = 0;
-    if (RegReadValue(kDisplaySection, name, &value, sizeof value, &size) && size == sizeof value)
-        return value;
-    return fallback;
+    const std::optional<std::uint32_t> value = RegReadDword(kDisplaySection, name);
+    return value ? static_cast<std::int32_t>(*value) : fallback;
 }
 
 bool SameModeSize(const DisplayMode& mode, std::int32_t width, std::int32_t height) {

@@ -10,13 +10,10 @@ constexpr const char16_t* kPadSection = u"main";
 
 // The DWORD value `name`, when it is stored with 4 bytes.
 bool ReadDword(const char16_t* name, std::uint32_t* out) {
-    std::uint8_t bytes[4] = {};
-    std::uint32_t size = 0;
-    if (!RegReadValue(kPadSection, name, bytes, sizeof bytes, &size) || size != sizeof bytes)
-        return false;
-    *out = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    return true;
+    const std::optional<std::uint32_t> value = RegReadDword(kPadSection, name);
+    if (value)
+        *out = *value;
+    return value.has_value();
 }
 
 }  // namespace

@@ -399,23 +399,15 @@ bool SettleNetworkConsent() {
 
 void InstallShellFrameHooks() {
     FrameHooks& frame = ShellHooks().frame;
-    if (!frame.set_screen_mode)
-        frame.set_screen_mode.Set(SetScreenMode);
-    if (!frame.select_cursor)
-        frame.select_cursor.Set(SetCursorShape);
-    if (frame.update_cursor.empty()) {
-        frame.update_cursor.Add([](double step) {
-            UpdateCursor(step);
-            CursorAutoMove(step);
-        });
-    }
-    if (frame.draw_cursor.empty())
-        frame.draw_cursor.Add(DrawSoftwareCursor);
-    if (frame.draw_frame_overlay.empty())
-        frame.draw_frame_overlay.Add(DrawFrameOverlay);
-    WindowHooks& window = ShellHooks().window;
-    if (!window.update_present_parameters)
-        window.update_present_parameters.Set(UpdatePresentParameters);
+    frame.set_screen_mode.Set(SetScreenMode);
+    frame.select_cursor.Set(SetCursorShape);
+    frame.update_cursor.Add([](double step) {
+        UpdateCursor(step);
+        CursorAutoMove(step);
+    });
+    frame.draw_cursor.Add(DrawSoftwareCursor);
+    frame.draw_frame_overlay.Add(DrawFrameOverlay);
+    ShellHooks().window.update_present_parameters.Set(UpdatePresentParameters);
 }
 
 int RunApplication(const LaunchOptions& options) {

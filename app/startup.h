@@ -34,7 +34,7 @@ const FontSpec& GetInterfaceFontRecord();
 void SetInterfaceFont();
 
 // Fills the frame hooks that the shell answers itself (screen mode, cursor,
-// software cursor, frame overlay) unless a component already did.
+// software cursor, frame overlay); once per process, as every hook filler.
 void InstallShellFrameHooks();
 
 // Runs the program: 0 after a normal end and after start-up ended on a

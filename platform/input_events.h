@@ -159,6 +159,9 @@ bool push_focus(void* window, bool gained);
 // Alt+F4 it took for itself).
 bool push_close_request(void* window);
 bool push_keymap_changed();
+// The process told to end (SIGTERM at log-out, SIGINT), as the window system
+// reports it.
+bool push_end_request();
 
 // Sends a WM_INPUT message for a report made by the test (a short `size`
 // included) to `sink`, as the translation would.

@@ -134,6 +134,14 @@ bool push_keymap_changed() {
     return push(e);
 }
 
+bool push_end_request() {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_QUIT;
+    e.quit.timestamp = SDL_GetTicks();
+    return push(e);
+}
+
 void* create_window() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;

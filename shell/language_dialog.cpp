@@ -196,16 +196,8 @@ int StoreLanguage(std::uint32_t language_id, bool first_run) {
     if ((language_id & 0xFFFF) == 0)
         return 0;
     if (!first_run) {
-        std::uint8_t bytes[4] = {};
-        std::uint32_t size = 0;
-        if (RegReadValue(u"main", u"Language", bytes, sizeof bytes, &size) && size == 4) {
-            const std::uint32_t stored = static_cast<std::uint32_t>(bytes[0]) |
-                                         static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                         static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                         static_cast<std::uint32_t>(bytes[3]) << 24;
-            if (stored == language_id)
-                return 2;
-        }
+        if (RegReadDword(u"main", u"Language") == language_id)
+            return 2;
     }
     return RegWriteDword(language_id, u"main", u"Language") ? 1 : 0;
 }

@@ -39,19 +39,11 @@ constexpr std::uint32_t kCharacterOff = 1u << 16;
 constexpr std::int32_t kVoiceCategory = 2;
 
 std::optional<std::uint32_t> StoredWord(const CharacterVoiceRow& row) {
-    std::uint32_t value = 0;
-    std::uint32_t size = 0;
-    if (RegReadValue(kVoiceSection, row.key, &value, 4, &size) && size == 4)
-        return value;
-    return std::nullopt;
+    return RegReadDword(kVoiceSection, row.key);
 }
 
 bool StoredGroupSwitch(const char16_t* name) {
-    std::uint32_t value = 1;
-    std::uint32_t size = 0;
-    if (!RegReadValue(kVoiceSection, name, &value, 4, &size) || size != 4)
-        return true;
-    return value != 0;
+    return RegReadDword(kVoiceSection, name).value_or(1) != 0;
 }
 
 std::int32_t VolumeOf(std::uint32_t word) {

@@ -256,6 +256,15 @@ bool RegWriteDword(std::uint32_t value, const char16_t* section, const char16_t*
     return RegWriteValue(section, name, REG_DWORD, &value, sizeof(value));
 }
 
+std::optional<std::uint32_t> RegReadDword(const char16_t* section, const char16_t* name) {
+    std::uint8_t bytes[4] = {};
+    std::uint32_t size = 0;
+    if (!RegReadValue(section, name, bytes, sizeof bytes, &size) || size != sizeof bytes)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
 int RegWriteDwordUnlessDefault(RegDwordWithDefault value, const char16_t* section,
                                const char16_t* name) {
     if (value.value == value.default_value && !RegValueExists(section, name))

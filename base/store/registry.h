@@ -21,6 +21,7 @@
 // may come from any thread; changes within the process are serialised.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/win32_types.h"  // REG_SZ, REG_BINARY, REG_DWORD
@@ -43,6 +44,10 @@ bool RegWriteValue(const char16_t* section, const char16_t* name, std::uint32_t 
                    const void* data, std::uint32_t size);
 
 bool RegWriteDword(std::uint32_t value, const char16_t* section, const char16_t* name);
+
+// The value `name` as a number, when it is stored with exactly 4 bytes
+// (little-endian, as the DWORDs are written); otherwise none.
+std::optional<std::uint32_t> RegReadDword(const char16_t* section, const char16_t* name);
 
 struct RegDwordWithDefault {
     std::uint32_t value;

@@ -131,14 +131,14 @@ void LoadCharacterVoiceSettings() {
     character_voices& voices = Voices();
     voices.loaded = true;
     for (std::size_t row = 0; row < kCharacters.size(); ++row) {
-        std::uint32_t value = 0;
-        std::uint32_t size = 0;
-        if (RegReadValue(kSection, kCharacters[row].key, &value, 4, &size) && size == 4) {
-            voices.states[row] = {false, value};
+        if (const std::optional<std::uint32_t> value =
+                RegReadDword(kSection, kCharacters[row].key)) {
+            voices.states[row] = {false, *value};
         }
         // The stored name, read into at most 2048 bytes; absent or empty
         // values are skipped.
         std::array<char16_t, 1024> text{};
+        std::uint32_t size = 0;
         if (RegReadValue(kSection, LastVoiceValueName(row).c_str(), text.data(),
                          static_cast<std::uint32_t>(sizeof(text)), &size) &&
             size >= 2) {

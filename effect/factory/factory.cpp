@@ -12,6 +12,7 @@ const effect_case_table_t& cases() {
     static const effect_case_table_t table = [] {
         effect_case_table_t made;
         WireMarkerNumbers(made);
+        WireRisingNumbers(made);
         return made;
     }();
     return table;

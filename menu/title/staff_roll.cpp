@@ -303,8 +303,10 @@ StaffRollPorts DefaultStaffRollPorts() {
     p.game_area = [] { return Shell.ContentRect; };
     p.screen_rect = [] { return RECT{0, 0, Shell.ScreenWidth, Shell.ScreenHeight}; };
     p.read_skip = [](std::uint32_t* value) {
-        std::uint32_t size = 0;
-        return RegReadValue(u"main", u"StaffSkip", value, 4, &size) && size == 4;
+        const std::optional<std::uint32_t> stored = RegReadDword(u"main", u"StaffSkip");
+        if (stored)
+            *value = *stored;
+        return stored.has_value();
     };
     p.write_skip = [](std::uint32_t value) {
         if (!RegWriteDword(value, u"main", u"StaffSkip"))

@@ -355,6 +355,24 @@ void dialog_system::handle_loop_message(const platform::window::message& m, hand
             end_dialog(dialog, 0);
         return;
     }
+    if (m.id == WM_ENDSESSION && m.wparam != 0) {
+        // The session ends (log-out, the process told to end): the window
+        // below learns it as ever, and no one is left to answer a dialog.
+        // Each modal dialog, the upper first, is closed as by its close box,
+        // so its own answer to closing holds (start-up's dialog quits); one
+        // that stays open ends as when the program quits. Those that open
+        // after end at once: the quit message below ends their loops.
+        platform::window::dispatch_message(m);
+        platform::window::post_quit_message(0);
+        const std::vector<handle> open(modal_.rbegin(), modal_.rend());
+        for (handle h : open) {
+            if (!ended(h))
+                send_message(h, WM_CLOSE, 0, 0);
+            if (!ended(h))
+                end_dialog(h, 0);
+        }
+        return;
+    }
     if (translate_input(m))
         return;
     void* input = backend_.input_window();

@@ -254,7 +254,9 @@ TEST_F(HeadlessRun, AChosenPadIsTakenFromTheStoredIdentity) {
         EXPECT_EQ(RunApplication(options), 0);
         const auto lines = LogLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.state;
+        // Each run stands for a process of its own, whose start fills the hooks afresh.
         ResetShellState();
+        ShellHooks() = ShellHookSet{};
     }
 }
 

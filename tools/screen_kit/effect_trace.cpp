@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "device/texture/d3d_texture.h"
+#include "effect/catalogue/rising/popup_curves.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect.h"
@@ -58,6 +60,21 @@ void add_block(trace_line_t& line, const std::string& name, const std::array<flo
         line.vector(name, {b[0], b[1], b[2], b[3]});
 }
 
+// The curve's name: the runtime's, or one of the catalogue's own.
+const char* name_of_curve(const tavrin::effect::curve_t& curve) {
+    using namespace tavrin::effect;
+    static constexpr std::pair<curve_t::plain_t, const char*> catalogue[] = {
+        {CurvePopBounce, "CurvePopBounce"},
+        {CurvePopRamp, "CurvePopRamp"},
+        {CurvePopEaseIn, "CurvePopEaseIn"},
+    };
+    for (const auto& [known, name] : catalogue) {
+        if (curve.plain() == known)
+            return name;
+    }
+    return curve_name(curve);
+}
+
 template <std::size_t N>
 void add_track(trace_line_t& line, const char* name,
                const tavrin::effect::BillboardTrack<N>& track) {
@@ -68,8 +85,7 @@ void add_track(trace_line_t& line, const char* name,
     if (const auto* phase = std::get_if<tavrin::effect::track_phase_t>(&track.argument))
         line.integer(n + "_phase", phase->hundredths);
     else
-        line.text(n + "_curve",
-                  tavrin::effect::curve_name(tavrin::effect::curve_of(track.argument)));
+        line.text(n + "_curve", name_of_curve(tavrin::effect::curve_of(track.argument)));
     add_block(line, n + "_first", track.first);
     add_block(line, n + "_second", track.second);
 }

@@ -2,7 +2,7 @@
 
 // What the spawn helpers share: their random draws from the runtime's
 // presentation state, the records they fill and the tracks they set.
-// Inside effect/catalogue/shared only.
+// Inside the catalogue (effect/catalogue/...) only.
 
 #include <array>
 #include <cstddef>

@@ -91,6 +91,19 @@ TEST_F(Registry, WriteDwordUnlessDefaultWritesOnlyWhatDiffersOrExists) {
     EXPECT_EQ(read_dword(u"main", u"PadState"), 0u);
 }
 
+TEST_F(Registry, ReadDwordTakesOnlyFourStoredBytes) {
+    ASSERT_TRUE(RegWriteDword(0x89ABCDEFu, u"main", u"Four"));
+    const std::uint8_t two[2] = {1, 2};
+    const std::uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(RegWriteValue(u"main", u"Two", REG_BINARY, two, sizeof two));
+    ASSERT_TRUE(RegWriteValue(u"main", u"Eight", REG_BINARY, eight, sizeof eight));
+    EXPECT_EQ(RegReadDword(u"main", u"Four"), 0x89ABCDEFu);
+    EXPECT_EQ(RegReadDword(u"MAIN", u"four"), 0x89ABCDEFu);
+    EXPECT_EQ(RegReadDword(u"main", u"Two"), std::nullopt);
+    EXPECT_EQ(RegReadDword(u"main", u"Eight"), std::nullopt);
+    EXPECT_EQ(RegReadDword(u"main", u"Absent"), std::nullopt);
+}
+
 TEST_F(Registry, WriteDwordUnlessDefaultReportsAFailedWrite) {
     // A file where the settings folder should be: nothing can be created.
     dir_.write("VelmarchWorks", "not a folder");

@@ -81,10 +81,13 @@ TEST_F(EffectFactoryDispatch, SpawnEffectSimpleMarksTheSpotAtScaleOne) {
     EXPECT_EQ(smoke[0]->position[1], 1.0f);
 }
 
-TEST_F(EffectFactoryDispatch, TheMarkerNumbersHaveCasesAndTheFixedDefaultsDoNot) {
+TEST_F(EffectFactoryDispatch, TheWiredNumbersHaveCasesAndTheFixedDefaultsDoNot) {
     for (std::int32_t n : {713, 714, 715, 716})
         EXPECT_TRUE(HasEffectCase(n)) << n;
-    for (std::int32_t n : {0, 1, 106, 108, 109, 712, 717, 733, 734})
+    for (std::int32_t n :
+         {234, 235, 236, 247, 262, 263, 377, 704, 705, 706, 707, 708, 709, 710, 711, 712})
+        EXPECT_TRUE(HasEffectCase(n)) << n;
+    for (std::int32_t n : {0, 1, 106, 108, 109, 703, 717, 733, 734})
         EXPECT_FALSE(HasEffectCase(n)) << n;
 }
 

@@ -94,6 +94,34 @@ TEST_F(DialogSystem, ADialogEndedInItsInitialisationNeverWaits) {
     EXPECT_EQ(result, 3);
 }
 
+TEST_F(DialogSystem, TheSessionsEndEndsEveryModalDialogAndThoseOpenedAfter) {
+    // The lower dialog answers its close box with 7, the upper ignores it.
+    const auto procedure = [](dlg::handle, std::uint32_t, std::uintptr_t,
+                              std::intptr_t) -> std::intptr_t { return 0; };
+    const auto closing = [this](dlg::handle h, std::uint32_t m, std::uintptr_t,
+                                std::intptr_t) -> std::intptr_t {
+        if (m != WM_CLOSE)
+            return 0;
+        system_->end_dialog(h, 7);
+        return 1;
+    };
+    std::vector<std::intptr_t> results;
+    dialog_testing::Script script;
+    script.Then("a second dialog over the first",
+                [&] { results.push_back(system_->run_modal(Sample(), nullptr, procedure, 0)); });
+    script.Then("the process is told to end",
+                [] { ASSERT_TRUE(platform::input::testing::push_end_request()); });
+    Drive(script);
+    results.push_back(system_->run_modal(Sample(), nullptr, closing, 0));
+    EXPECT_TRUE(script.finished()) << script.failure;
+    EXPECT_EQ(results, (std::vector<std::intptr_t>{0, 7}));
+    EXPECT_TRUE(system_->modal_stack().empty());
+    // A dialog opened afterwards ends at once: the quit is still queued.
+    dialog_testing::Script after;
+    system_->set_driver(after.Driver([this] { EndAll(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(system_->run_modal(Sample(), nullptr, procedure, 0), 0);
+}
+
 TEST_F(DialogSystem, WithNoOneToAnswerAHeadlessModalDialogIsCancelled) {
     // No driver, and the window system shows nothing: the default answer.
     ASSERT_TRUE(platform::window::headless());
