@@ -10,6 +10,7 @@
 
 #include "device/texture/graphic_state.h"
 #include "puppet/definitions.h"
+#include "puppet/faces.h"
 #include "puppet/locus.h"
 #include "puppet/player.h"
 #include "puppet/system.h"
@@ -199,8 +200,11 @@ void implement_t::update_holder(const advancer::state_t* state, double dt) {
             children->advance(own);
         }
     }
-    // The face's animation and the accessories advance here with the parts
-    // that give the puppet a face and accessories.
+    if (face != nullptr) {
+        face->advance(dt);
+    }
+    // The accessories advance here with the part that gives the puppet
+    // accessories.
     if (trails != nullptr) {
         if (const std::shared_ptr<locus_t> trail = live_trail(*this)) {
             trail->sample(dt);

@@ -3,15 +3,16 @@
 // mip-level setting, with the model and sprite holders, the field port the
 // models load through and the current device. Its weak store handle lives
 // as long as the process, so a store outlives no puppet and the next puppet
-// after the last one reads the definitions again. The effect holder maker
-// is not installed yet: an effect puppet logs that once and gets a holder
-// without a resource.
+// after the last one reads the definitions again. Effect puppets spawn
+// through the effect runtime's port.
 
 #include "base/ports.h"
 #include "core/field_port.h"
 #include "device/common/shell_values.h"
+#include "device/effect_runtime_port.h"
 #include "device/gfx/current_device.h"
 #include "device/texture/d3d_texture.h"
+#include "puppet/effect_holder.h"
 #include "puppet/holder.h"
 #include "puppet/system.h"
 
@@ -23,6 +24,10 @@ system_t& process_system() {
         use_model_and_sprite_holders(made);
         made.field = []() -> core::field_port_t& { return GetPort<core::field_port_t>(); };
         made.device = [] { return D3D_CurrentDevice(); };
+        made.effects = []() -> effect::runtime_port_t& {
+            return GetPort<effect::runtime_port_t>();
+        };
+        use_effect_holder(made);
         return made;
     }();
     return system;

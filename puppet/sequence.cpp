@@ -9,6 +9,7 @@
 
 #include "puppet/definitions.h"
 #include "puppet/events.h"
+#include "puppet/faces.h"
 #include "puppet/player.h"
 
 namespace tavrin::puppet {
@@ -290,9 +291,13 @@ std::int32_t implement_t::play_part(const anime_part_t* part) {
     return ok ? played : not_played;
 }
 
-bool implement_t::start_player(const anime_inf_t& sequence, const face_ex&) {
-    // The face of the sequence is chosen here once the puppet has a face
-    // object (its own part).
+bool implement_t::start_player(const anime_inf_t& sequence, const face_ex& asked) {
+    // The same face again leaves the face alone (an animated one goes on).
+    if (face != nullptr && (face->requested != asked.id || face->flag != asked.flag)) {
+        face->requested = asked.id;
+        face->flag = asked.flag;
+        face->select();
+    }
     sequence_pull = sequence.pull;
     const float base = std::isnan(sequence_pull) ? base_pull : sequence_pull;
     if (base != base_pull_effective) {

@@ -382,10 +382,6 @@ void sprite_t::set_transform(const graphic::view_t*, const float (&position)[3],
     s.pivot_height = tilt_height;
 }
 
-void sprite_t::render(const render::context_t&, std::uint32_t, render_param_t&) {
-    // The sprite's drawing in the render passes is not built yet.
-}
-
 std::unique_ptr<holder_t> make_sprite_holder(const sprite_holder_request_t& request,
                                              Xorshift::xorshift_t<64>& random) {
     Ref<ISprite> sprite;

@@ -21,6 +21,10 @@
 #include "device/sprite/sprite.h"
 #include "puppet/holder.h"
 
+namespace tavrin::graphic {
+class render_state_guard_t;
+}
+
 namespace tavrin::puppet {
 
 // A variant name in the making: the base name with "_0" (name format 0) or
@@ -80,6 +84,44 @@ public:
     // variants); null when there is no sprite or no such record.
     const record_t* find_anime(const basic_string_t<char>& name);
 
+    // While open, device fog is off for the sprite (FOGENABLE saved when it
+    // could be read and put back when closed) and the sprite's drawn-in-world
+    // bit is set; closing clears the bit.
+    class fog_scope_t {
+    public:
+        explicit fog_scope_t(ISprite& sprite);
+        ~fog_scope_t();
+        fog_scope_t(const fog_scope_t&) = delete;
+        fog_scope_t& operator=(const fog_scope_t&) = delete;
+
+        // Whether FOGENABLE was read.
+        bool read() const { return read_; }
+
+    private:
+        ISprite& sprite_;
+        std::uint32_t saved_ = 0;
+        bool read_ = false;
+    };
+
+    // The share of the sprite left visible by the scene's linear fog:
+    // (FOGEND - distance to the eye) / (FOGEND - FOGSTART), not clamped.
+    struct fog_factor_t {
+        float factor = 1.0f;
+        bool valid = false;
+    };
+    // Valid only for a fogged holder whose scope read FOGENABLE, under
+    // linear vertex fog with FOGEND above FOGSTART (an unread FOGSTART
+    // counts as 0, an unread FOGEND as 1.0), while render runs with a view
+    // (whose eye the distance is measured from).
+    fog_factor_t fog_factor(const fog_scope_t& scope) const;
+    // The parts of blend mode `mode`, their alpha faded by the fog factor
+    // when there is one.
+    void draw_faded(const fog_scope_t& scope, std::int32_t mode);
+    // The normally blended body: solid pixels alpha-tested with depth
+    // writes, soft edges blended over them, and under fog the fog colour
+    // laid over the solid pixels through the stencil buffer.
+    void draw_body(std::uint32_t opacity, render_param_t& params);
+
     // The end-of-pass callbacks of counted and at-end plays.
     std::int32_t count_pass();
     std::int32_t stop_at_end();
@@ -96,6 +138,14 @@ private:
     bool fogged_ = false;
     bool late_body_ = false;
     Xorshift::xorshift_t<64>* random_;
+
+    // Set while render runs: the view whose eye the fog distance is
+    // measured from.
+    const graphic::view_t* view_ = nullptr;
+
+    // The fog path of draw_body, with its saved ALPHAFUNC and ZWRITEENABLE.
+    void draw_fogged_body(float factor, const graphic::render_state_guard_t& alpha_func,
+                          const graphic::render_state_guard_t& z_write);
 };
 
 // The sprite holder the request asks for: with `load`, over the sprite of

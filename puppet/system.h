@@ -23,6 +23,9 @@ class Device;
 namespace tavrin::core {
 class field_port_t;
 }
+namespace tavrin::effect {
+class runtime_port_t;
+}
 
 namespace tavrin::puppet {
 
@@ -77,6 +80,8 @@ struct system_t {
     // The field the model holders load their models through (a field map
     // per load, or the accelerator's); none: models do not load.
     std::function<core::field_port_t&()> field;
+    // The effect runtime the effect holders spawn through.
+    std::function<effect::runtime_port_t&()> effects;
     // The device the model render hooks switch lights on; none: no device.
     std::function<gfx::Device*()> device;
     // The alpha cell of each model's mesh data that model holders share:

@@ -52,10 +52,22 @@ float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* 
     return result;
 }
 
-float RandomFloatRange(const std::pair<float, float>& range, RandomState128& state) {
-    const std::uint32_t w = XorShift128Next(state);
+namespace {
+
+// low + (high - low) * u, u = float(w) / 2^32 in single precision.
+float FloatInRange(const std::pair<float, float>& range, std::uint32_t w) {
     const float u = static_cast<float>(static_cast<double>(w)) / 4294967296.0f;
     return range.first + (range.second - range.first) * u;
+}
+
+}  // namespace
+
+float RandomFloatRange(const std::pair<float, float>& range, RandomState128& state) {
+    return FloatInRange(range, XorShift128Next(state));
+}
+
+float RandomFloatRange(const std::pair<float, float>& range) {
+    return FloatInRange(range, XorShift128Next());
 }
 
 double RandomUniformReal(const std::pair<double, double>& range, RandomState128& state) {

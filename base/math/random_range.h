@@ -41,6 +41,9 @@ float RandomFloatRangeWith(const std::pair<float, float>& range, std::uint32_t* 
 // result high: callers rely on neither bound being excluded. The bounds are
 // taken in the order given and equal bounds still take their draw.
 float RandomFloatRange(const std::pair<float, float>& range, RandomState128& state);
+// The same rule on one step of the process-wide xorshift128 state (the
+// script's random functions).
+float RandomFloatRange(const std::pair<float, float>& range);
 
 // A double between range.first and range.second from exactly two steps d1, d2
 // of the caller's xorshift128 `state`, never the process-wide one:

@@ -103,10 +103,12 @@ RecordedCall MakeCall(std::string name, std::vector<std::uint32_t> args) {
     return call;
 }
 
-HRESULT RecordingBackend::Journal::Planned(std::string_view name) {
+HRESULT RecordingBackend::Journal::Planned(const RecordedCall& call) {
     std::lock_guard<std::mutex> lock(mutex);
     for (Rule& rule : rules) {
-        if (rule.name != name || rule.count == 0)
+        if (rule.name != call.name || rule.count == 0)
+            continue;
+        if (rule.first_argument && (call.args.empty() || call.args.front() != *rule.first_argument))
             continue;
         if (rule.skip > 0) {
             --rule.skip;
@@ -293,7 +295,13 @@ RecordingAdapter& RecordingBackend::adapter() {
 
 void RecordingBackend::FailCall(std::string name, HRESULT result, int skip, int count) {
     std::lock_guard<std::mutex> lock(journal_->mutex);
-    journal_->rules.push_back({std::move(name), result, skip, count});
+    journal_->rules.push_back({std::move(name), result, skip, count, std::nullopt});
+}
+
+void RecordingBackend::FailCallWith(std::string name, std::uint32_t first_argument, HRESULT result,
+                                    int skip, int count) {
+    std::lock_guard<std::mutex> lock(journal_->mutex);
+    journal_->rules.push_back({std::move(name), result, skip, count, first_argument});
 }
 
 void RecordingBackend::ClearFailures() {

@@ -109,6 +109,11 @@ public:
     // `count` calls (-1: every one). Several rules for one name apply in the
     // order they were made.
     void FailCall(std::string name, HRESULT result, int skip = 0, int count = -1);
+    // The same for the calls of `name` whose first recorded argument is
+    // `first_argument` (a render state's reads: "GetRenderState" and the
+    // state).
+    void FailCallWith(std::string name, std::uint32_t first_argument, HRESULT result, int skip = 0,
+                      int count = -1);
     void ClearFailures();
 
     std::vector<RecordedCall> Calls() const;

@@ -3,8 +3,10 @@
 // The recorder's shared book: the adapter it reports, the calls made and the
 // failures planned. The recording objects each hold a reference.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,8 @@ struct RecordingBackend::Journal {
         HRESULT result;
         int skip;
         int count;  // -1: no limit
+        // Set: only calls whose first argument is this one.
+        std::optional<std::uint32_t> first_argument;
     };
 
     mutable std::mutex mutex;
@@ -29,13 +33,13 @@ struct RecordingBackend::Journal {
     std::vector<RecordedCall> calls;
     std::vector<Rule> rules;
 
-    // The planned failure of this call of `name` (using it up), or D3D_OK.
-    HRESULT Planned(std::string_view name);
+    // The planned failure of `call` (using it up), or D3D_OK.
+    HRESULT Planned(const RecordedCall& call);
     // Records a call: Planned() first; a planned failure is recorded and
     // returned without running `body`, else body's result is.
     template <class Body>
     HRESULT Run(RecordedCall call, Body&& body) {
-        const HRESULT planned = Planned(call.name);
+        const HRESULT planned = Planned(call);
         call.result = FAILED(planned) ? planned : body(call);
         const HRESULT result = call.result;
         std::lock_guard<std::mutex> lock(mutex);

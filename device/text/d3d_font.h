@@ -250,6 +250,15 @@ bool SetDefaultUserIcon(const char16_t* imagePath, std::uint32_t cellsAcross,
                         std::uint32_t cellsDown, std::uint32_t cellSize);
 // The default sheet back to no texture and 16 by 16 cells of 16 pixels.
 void ClearDefaultUserIcon();
+// A copy of the default sheet's grid and of its texture's path ("" without
+// a texture or a stored path), taken under the font lock.
+struct D3DFontUserIconInfo {
+    std::u16string path;
+    std::uint32_t cells_across = 16;
+    std::uint32_t cells_down = 16;
+    std::uint32_t cell_size = 16;
+};
+D3DFontUserIconInfo GetDefaultUserIconInfo();
 // Re-uploads every glyph page from its staging copy. Registered with
 // D3D_AddDeviceCallback; ignores its arguments, so it runs on both calls of
 // a device reset.

@@ -61,7 +61,12 @@ HRESULT D3DFont_UserIcon::Draw(const RECT& destination, std::uint32_t index,
     gfx::Device* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
     if (!texture || !device)
         return E_FAIL;
-    const std::uint32_t across = std::max<std::uint32_t>(cells_across, 1);
+    // Mend: a grid value below 1 (as the signed number a script gave) names
+    // no cell; such a sheet draws no icon rather than dividing by 0.
+    if (static_cast<std::int32_t>(cells_across) < 1 || static_cast<std::int32_t>(cells_down) < 1 ||
+        static_cast<std::int32_t>(cell_size) < 1)
+        return E_FAIL;
+    const std::uint32_t across = cells_across;
     const std::int32_t cell = static_cast<std::int32_t>(cell_size);
     const std::int32_t column = static_cast<std::int32_t>(index % across);
     const std::int32_t row =
@@ -123,4 +128,17 @@ void ClearDefaultUserIcon() {
     CCriticalSectionScope lock(g.font_lock);
     D3DFont_UserIcon record;
     AssignUserIcon(record);
+}
+
+D3DFontUserIconInfo GetDefaultUserIconInfo() {
+    D3DFontGlobals& g = FontGlobals();
+    CCriticalSectionScope lock(g.font_lock);
+    const D3DFont_UserIcon& sheet = *g.default_icon;
+    D3DFontUserIconInfo info;
+    if (sheet.texture && sheet.texture->path)
+        info.path = *sheet.texture->path;
+    info.cells_across = sheet.cells_across;
+    info.cells_down = sheet.cells_down;
+    info.cell_size = sheet.cell_size;
+    return info;
 }

@@ -391,7 +391,7 @@ bool youriki_active(std::int32_t id) {
 bool youriki_check() {
     const std::int32_t cap = valet_max_level();
     for (const auto& [id, valet] : valets()) {
-        if (valet.level.level >= cap) {
+        if (id != 0 && valet.level.level >= cap) {
             return true;
         }
     }

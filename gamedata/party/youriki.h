@@ -113,7 +113,8 @@ void spread_valet_youriki(const info::unitinf_t& unit);
 // True for the id 0 and for a unit whose flags F lack bit 2; false with the
 // bit or without a unit record.
 bool youriki_active(std::int32_t id);
-// Whether any valet's level is at or above the valet level cap.
+// Whether any valet with a non-zero id has a level at or above the valet
+// level cap.
 bool youriki_check();
 
 }  // namespace tavrin::data

@@ -99,6 +99,16 @@ void binding_call_t::return_const_text(std::string_view text) {
     ++pushed_;
 }
 
+void binding_call_t::return_owned_object(void* object, const char* type) {
+    push_owned_object(state_, object, type);
+    ++pushed_;
+}
+
+void push_owned_object(lua_State* state, void* object, const char* type) {
+    tolua_pushusertype(state, object, type);
+    tolua_register_gc(state, lua_gettop(state));
+}
+
 void raise_type_error(lua_State* state, const char* what, int position, const char* expected) {
     const char* found = tolua_typename(state, position);
     lua_pushfstring(state, "%s\n     argument #%d is '%s'; '%s' expected.\n", what, position, found,

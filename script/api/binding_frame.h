@@ -24,7 +24,8 @@ std::uint32_t to_uint32(double value);
 // Nearest single-precision value (out of range: infinity).
 float to_float(double value);
 
-// `object`: a value of a registered type ("const" text).
+// `object`: a value of a registered type ("const" text, "BOOL",
+// USERICONINF).
 enum class result_kind : std::uint8_t { none, number, boolean, string, object };
 
 class binding_call_t;
@@ -67,6 +68,10 @@ public:
     // An object of the registered type "const" that refers to its own copy
     // of `text` (NUL-terminated); Lua collects the copy with the object.
     void return_const_text(std::string_view text);
+    // `object` as a userdata of the registered `type`, owned by Lua: it is
+    // released with the type's collector, or the run-time support's default
+    // one (free) for a type without its own.
+    void return_owned_object(void* object, const char* type);
 
     int pushed() const { return pushed_; }
 
@@ -97,6 +102,10 @@ inline std::string_view bytes_arg(const binding_call_t& call, int position) {
 [[noreturn]] void raise_value_error(lua_State* state, const char* what, int position,
                                     const char* expected);
 [[noreturn]] void raise_plain_error(lua_State* state, const char* message);
+
+// Pushes `object` as a userdata of the registered `type` and registers it for
+// collection by Lua.
+void push_owned_object(lua_State* state, void* object, const char* type);
 
 // Publishes the row's function under its name into the table on top of the
 // stack. The row must outlive the state.

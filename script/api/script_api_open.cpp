@@ -15,6 +15,8 @@
 #include "script/api/link_bindings.h"
 #include "script/api/message_functions.h"
 #include "script/api/online_functions.h"
+#include "script/api/random_functions.h"
+#include "script/api/registry_functions.h"
 #include "script/api/save_functions.h"
 #include "script/api/scenario_text.h"
 #include "script/api/screen_functions.h"
@@ -24,6 +26,7 @@
 #include "script/api/system_flags.h"
 #include "script/api/system_queries.h"
 #include "script/api/title_functions.h"
+#include "script/api/user_icon_functions.h"
 #include "script/api/usericoninf.h"
 #include "script/api/variables.h"
 
@@ -102,13 +105,23 @@ constexpr function_row_t kFunctions[] = {
     {"_setlink", "snsssss", kNone, setlink_body, 1},
     {"_startlink", "bss", kNone, startlink_body, 1},
     {"_face", "s", kNone, face_body, 1},
-    // Scenario commands B: music, sound effects and voices.
+    // Scenario commands B: music and sound effects.
     {"_playmusic", "nnn", kNone, playmusic_body, 1},
     {"_stopmusic", "", kNone, stopmusic_body, 1},
     {"_playsound", "ssnn", kNone, playsound_body, 1},
     {"_stopsound", "s", kNone, stopsound_body, 1},
     {"_fadesound", "snn", kNone, fadesound_body, 1},
     {"_volume", "nn", kNone, volume_body, 1},
+    // Scenario commands B: registry values, random numbers and lots.
+    {"_getregistry", "s", kNumber, getregistry_body, 1},
+    {"_setregistry", "sn", kNone, setregistry_body, 1},
+    {"_random", "nn", kNumber, random_body, 1},
+    {"_frandom", "nn", kNumber, frandom_body, 1},
+    {"_clearlot", "", kNone, clearlot_body, 1},
+    {"_setlot", "nn", kNone, setlot_body, 1},
+    {"_totallot", "", kNumber, totallot_body, 1},
+    {"_getlot", "", kNumber, getlot_body, 1},
+    // Scenario commands B: voices.
     {"_playvoice", "sb", kBoolean, playvoice_body, 1},
     {"_stopvoice", "", kNone, stopvoice_body, 1},
     {"_getvoicetime", "s", kNumber, getvoicetime_body, 1},
@@ -194,8 +207,14 @@ constexpr function_row_t kFunctions[] = {
     {"_SetCancelLabel", "s", kNone, set_cancel_label_body, 1},
     {"_GetCancelLabel", "", kString, get_cancel_label_body, 1},
     {"_IsCancelInput", "", kBoolean, is_cancel_input_body, 1},
-    // Scenario commands B: the debug line.
+    // Scenario commands B: the debug line and the timer.
     {"_DispDebugMsg", "s", kNone, disp_debug_msg_body, 1},
+    {"GetTimer", "", kNumber, get_timer_body, 1},
+    // User icons.
+    {"_LoadUserIcon", "snnn", result_kind::object, load_user_icon_body, 2},
+    {"_ReleaseUserIcon", "", kNone, release_user_icon_body, 2},
+    {"_GetUserIconPath", "", kString, get_user_icon_path_body, 2},
+    {"_GetUserIconInfo", "", result_kind::object, get_user_icon_info_body, 2},
     // Title screen.
     {"LoadTitleScranbleData", "s", kBoolean, load_title_scranble_data_body, 2},
     {"LoadTitleNameData", "s", kBoolean, load_title_name_data_body, 2},

@@ -51,8 +51,7 @@ constexpr char kInvalidSize[] = "invalid 'self' in accessing variable 'size'";
 }  // namespace
 
 void push_owned_usericoninf(lua_State* state, USERICONINF* record) {
-    tolua_pushusertype(state, record, "USERICONINF");
-    tolua_register_gc(state, lua_gettop(state));
+    push_owned_object(state, record, "USERICONINF");
 }
 
 void register_usericoninf_class(lua_State* state) {

@@ -18,6 +18,7 @@
 #include "gamedata/tables/drops.h"
 #include "script/gamedata_api/party_bindings.h"
 #include "script/gamedata_api/status_script.h"
+#include "script/gamedata_api/youkon_bindings.h"
 #include "script/host/scenario_link.h"
 
 namespace tavrin::data {
@@ -311,9 +312,7 @@ constexpr result_kind kBoolean = result_kind::boolean;
 constexpr result_kind kString = result_kind::string;
 constexpr std::uint8_t kRun = 4;
 
-// In the script API's registration order; the youkon and youriki
-// functions between these rows in that order are registered by their own
-// table.
+// In the script API's registration order.
 constexpr function_row_t kDataFunctions[] = {
     // Typed values and the import functions.
     {"BTL_SalvageImported", "", kNone, salvage_imported_body, kRun},
@@ -378,6 +377,32 @@ constexpr function_row_t kDataFunctions[] = {
     {"BTL_NormalizeSpoofer", "", kNone, party_rows::normalize_spoofer_body, kRun},
     {"BTL_OnChangeMP", "n", kNone, party_rows::on_change_mp_body, kRun},
     {"BTL_OnInitializedFloor", "", kNone, party_rows::on_initialized_floor_body, kRun},
+    // Youkon and youriki.
+    {"BTL_GetYoukon", "", kNumber, youkon_rows::get_youkon_body, kRun},
+    {"BTL_GetYoukonLimit", "", kNumber, youkon_rows::get_youkon_limit_body, kRun},
+    {"BTL_SetYoukon", "n", kNumber, youkon_rows::set_youkon_body, kRun},
+    {"BTL_AddYoukon", "n", kNumber, youkon_rows::add_youkon_body, kRun},
+    {"_BTL_GetValetYoukon", "nn", kNumber, youkon_rows::get_valet_youkon_body, kRun},
+    {"_BTL_GetValetYoukonLimit", "nn", kNumber, youkon_rows::get_valet_youkon_limit_body, kRun},
+    {"BTL_SetValetYoukon", "nnn", kNumber, youkon_rows::set_valet_youkon_body, kRun},
+    {"BTL_AddValetYoukon", "nnn", kNumber, youkon_rows::add_valet_youkon_body, kRun},
+    {"BTL_ComputeSetYoukonCost", "nnn", kNumber, youkon_rows::compute_set_youkon_cost_body, kRun},
+    {"BTL_ComputeAddYoukonCost", "nnn", kNumber, youkon_rows::compute_add_youkon_cost_body, kRun},
+    {"BTL_GetValetYourikiLimit", "", kNumber, youkon_rows::get_valet_youriki_limit_body, kRun},
+    {"BTL_GetValetYouriki", "n", kNumber, youkon_rows::get_valet_youriki_body, kRun},
+    {"BTL_SetValetYouriki", "nn", kNumber, youkon_rows::set_valet_youriki_body, kRun},
+    {"BTL_AddValetYouriki", "nn", kNumber, youkon_rows::add_valet_youriki_body, kRun},
+    {"_BTL_IsActiveYouriki", "n", kBoolean, youkon_rows::is_active_youriki_body, kRun},
+    {"BTL_CheckYouriki", "", kBoolean, youkon_rows::check_youriki_body, kRun},
+    {"BTL_ActivateYouriki", "", kNone, youkon_rows::activate_youriki_body, kRun},
+    {"BTL_InactivateYouriki", "", kNone, youkon_rows::inactivate_youriki_body, kRun},
+    {"BTL_GetValetYourikiRank", "n", kNumber, youkon_rows::get_valet_youriki_rank_body, kRun},
+    {"BTL_GetValetYourikiRankLimit", "n", kNumber, youkon_rows::get_valet_youriki_rank_limit_body,
+     kRun},
+    {"BTL_GetValetYourikiRankSkill", "nn", kNumber, youkon_rows::get_valet_youriki_rank_skill_body,
+     kRun},
+    {"BTL_SetValetYourikiRank", "nn", kNumber, youkon_rows::set_valet_youriki_rank_body, kRun},
+    {"BTL_AddValetYourikiRank", "nn", kNumber, youkon_rows::add_valet_youriki_rank_body, kRun},
     // The shortcut and the demo mode.
     {"_BTL_SetShortcut", "nnnn", kBoolean, set_shortcut_body, kRun},
     {"BTL_IsDemoMode", "", kBoolean, is_demo_mode_body, kRun},

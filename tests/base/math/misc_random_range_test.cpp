@@ -90,26 +90,28 @@ RandomState128 StateDrawing(std::uint32_t draw) {
     return RandomState128{0u, 0u, 0u, draw ^ (draw >> 19)};
 }
 
+struct FloatRangeCase {
+    std::uint32_t draw;
+    float low, high, expected;
+};
+
+const FloatRangeCase kFloatRangeCases[] = {
+    {0u, 1.0f, 3.0f, 1.0f},
+    {0x80000000u, 1.0f, 3.0f, 2.0f},
+    {0x40000000u, -4.0f, 4.0f, -2.0f},
+    // The bounds keep their order: the draw goes down from 5.
+    {0x40000000u, 5.0f, 1.0f, 4.0f},
+    // From 4294967168 up the draw rounds to 2^32 in float: u = 1 gives the
+    // upper bound itself.
+    {4294967168u, 1.0f, 3.0f, 3.0f},
+    {0xFFFFFFFFu, -1.0f, 0.0f, 0.0f},
+    {4294967167u, 0.0f, 1.0f, 0.99999994f},
+};
+
 TEST(RandomFloatRange, ScalesOneDrawOfTheCallersStateByTwoToTheMinus32) {
     const RandomState128 global{5u, 6u, 7u, 8u};
     SetGlobalXorShift128(global);
-    struct Case {
-        std::uint32_t draw;
-        float low, high, expected;
-    };
-    const Case cases[] = {
-        {0u, 1.0f, 3.0f, 1.0f},
-        {0x80000000u, 1.0f, 3.0f, 2.0f},
-        {0x40000000u, -4.0f, 4.0f, -2.0f},
-        // The bounds keep their order: the draw goes down from 5.
-        {0x40000000u, 5.0f, 1.0f, 4.0f},
-        // From 4294967168 up the draw rounds to 2^32 in float: u = 1 gives the
-        // upper bound itself.
-        {4294967168u, 1.0f, 3.0f, 3.0f},
-        {0xFFFFFFFFu, -1.0f, 0.0f, 0.0f},
-        {4294967167u, 0.0f, 1.0f, 0.99999994f},
-    };
-    for (const Case& k : cases) {
+    for (const FloatRangeCase& k : kFloatRangeCases) {
         RandomState128 state = StateDrawing(k.draw);
         RandomState128 stepped = state;
         ASSERT_EQ(XorShift128Next(stepped), k.draw);
@@ -117,6 +119,18 @@ TEST(RandomFloatRange, ScalesOneDrawOfTheCallersStateByTwoToTheMinus32) {
         EXPECT_EQ(state, stepped) << "exactly one step of the handed state";
     }
     EXPECT_EQ(GetGlobalXorShift128(), global);
+}
+
+TEST(RandomFloatRange, TheProcessWideFormTakesOneStepOfTheGlobalStateByTheSameRule) {
+    const RandomState128 saved = GetGlobalXorShift128();
+    for (const FloatRangeCase& k : kFloatRangeCases) {
+        RandomState128 stepped = StateDrawing(k.draw);
+        XorShift128Next(stepped);
+        SetGlobalXorShift128(StateDrawing(k.draw));
+        EXPECT_EQ(RandomFloatRange({k.low, k.high}), k.expected) << k.draw;
+        EXPECT_EQ(GetGlobalXorShift128(), stepped) << k.draw;
+    }
+    SetGlobalXorShift128(saved);
 }
 
 TEST(RandomFloatRange, EqualBoundsStillTakeTheirDraw) {

@@ -64,6 +64,15 @@ TEST_F(Recorder, FailedGetLeavesTheOutputAlone) {
     EXPECT_EQ(value, static_cast<std::uint32_t>(D3DZB_TRUE));
 }
 
+TEST_F(Recorder, AFailureCanChooseTheCallsFirstArgument) {
+    recorder_.FailCallWith("GetRenderState", D3DRS_FOGENABLE, D3DERR_INVALIDCALL, 1, 1);
+    std::uint32_t value = 0;
+    EXPECT_EQ(device_->GetRenderState(D3DRS_FOGENABLE, &value), D3D_OK) << "skipped";
+    EXPECT_EQ(device_->GetRenderState(D3DRS_ZENABLE, &value), D3D_OK) << "another state";
+    EXPECT_EQ(device_->GetRenderState(D3DRS_FOGENABLE, &value), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->GetRenderState(D3DRS_FOGENABLE, &value), D3D_OK) << "its count is used up";
+}
+
 TEST_F(Recorder, DrawsKeepTheirVertices) {
     struct V {
         float x, y, z;

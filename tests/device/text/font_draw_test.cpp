@@ -429,6 +429,44 @@ TEST_F(FontIconTest, WithoutASheetTextureIconsAreSkipped) {
     EXPECT_FALSE(SetDefaultUserIcon((dir_.path() / "missing.png").u16string().c_str(), 4, 4, 16));
 }
 
+TEST_F(FontIconTest, AGridValueBelowOneDrawsNoIconButKeepsItsSpaceAndValues) {
+    struct Grid {
+        std::int32_t across, down, size;
+    };
+    for (const Grid& g : {Grid{0, 4, 16}, Grid{4, -1, 16}, Grid{4, 4, 0}, Grid{-4, -4, -16}}) {
+        ASSERT_TRUE(SetDefaultUserIcon(
+            sheet_.u16string().c_str(), static_cast<std::uint32_t>(g.across),
+            static_cast<std::uint32_t>(g.down), static_cast<std::uint32_t>(g.size)));
+        const D3DFontUserIconInfo info = GetDefaultUserIconInfo();
+        EXPECT_EQ(static_cast<std::int32_t>(info.cells_across), g.across);
+        EXPECT_EQ(static_cast<std::int32_t>(info.cells_down), g.down);
+        EXPECT_EQ(static_cast<std::int32_t>(info.cell_size), g.size);
+        recorder_.ClearCalls();
+        ASSERT_EQ(Draw(0, 0, u"{5}x"), S_OK);
+        const auto quads = Quads();
+        ASSERT_EQ(quads.size(), 1u) << g.across << " " << g.down << " " << g.size;
+        EXPECT_EQ(Corner(quads[0]).first, static_cast<float>(font_->shared->default_advance));
+    }
+}
+
+TEST_F(FontIconTest, TheDefaultSheetsInfoGivesItsTexturesPathAndGrid) {
+    D3DFontUserIconInfo info = GetDefaultUserIconInfo();
+    EXPECT_EQ(info.path, u"");
+    EXPECT_EQ(info.cells_across, 16u);
+    EXPECT_EQ(info.cells_down, 16u);
+    EXPECT_EQ(info.cell_size, 16u);
+    ASSERT_TRUE(SetDefaultUserIcon(sheet_.u16string().c_str(), 8, 4, 24));
+    info = GetDefaultUserIconInfo();
+    EXPECT_EQ(info.path, sheet_.u16string());
+    EXPECT_EQ(info.cells_across, 8u);
+    EXPECT_EQ(info.cells_down, 4u);
+    EXPECT_EQ(info.cell_size, 24u);
+    ClearDefaultUserIcon();
+    info = GetDefaultUserIconInfo();
+    EXPECT_EQ(info.path, u"");
+    EXPECT_EQ(info.cells_across, 16u);
+}
+
 TEST_F(FontIconTest, SheetsOfTheirOwnDivideTheImageIntoCells) {
     D3DFont_UserIcon sheet(sheet_.u16string().c_str(), 32);
     ASSERT_TRUE(sheet.texture);

@@ -91,6 +91,14 @@ const std::vector<published_t>& ExpectedFunctions() {
         {"_stopsound", "s", result_kind::none, 1},
         {"_fadesound", "snn", result_kind::none, 1},
         {"_volume", "nn", result_kind::none, 1},
+        {"_getregistry", "s", result_kind::number, 1},
+        {"_setregistry", "sn", result_kind::none, 1},
+        {"_random", "nn", result_kind::number, 1},
+        {"_frandom", "nn", result_kind::number, 1},
+        {"_clearlot", "", result_kind::none, 1},
+        {"_setlot", "nn", result_kind::none, 1},
+        {"_totallot", "", result_kind::number, 1},
+        {"_getlot", "", result_kind::number, 1},
         {"_playvoice", "sb", result_kind::boolean, 1},
         {"_stopvoice", "", result_kind::none, 1},
         {"_getvoicetime", "s", result_kind::number, 1},
@@ -165,6 +173,11 @@ const std::vector<published_t>& ExpectedFunctions() {
         {"_GetCancelLabel", "", result_kind::string, 1},
         {"_IsCancelInput", "", result_kind::boolean, 1},
         {"_DispDebugMsg", "s", result_kind::none, 1},
+        {"GetTimer", "", result_kind::number, 1},
+        {"_LoadUserIcon", "snnn", result_kind::object, 2},
+        {"_ReleaseUserIcon", "", result_kind::none, 2},
+        {"_GetUserIconPath", "", result_kind::string, 2},
+        {"_GetUserIconInfo", "", result_kind::object, 2},
         {"LoadTitleScranbleData", "s", result_kind::boolean, 2},
         {"LoadTitleNameData", "s", result_kind::boolean, 2},
         {"LoadTitleBalloonData", "s", result_kind::boolean, 2},
@@ -372,6 +385,14 @@ const std::vector<std::string> kScenarioCommandsB = {
     "GetTimer",
 };
 
+// The second run's user icon functions, in the published order.
+const std::vector<std::string> kUserIcons = {
+    "_LoadUserIcon",
+    "_ReleaseUserIcon",
+    "_GetUserIconPath",
+    "_GetUserIconInfo",
+};
+
 // The second run's title screen, scene manager and staff roll functions, in
 // the published order.
 const std::vector<std::string> kTitleSceneStaffroll = {
@@ -487,10 +508,11 @@ TEST(Registration, ScenarioCommandsFollowThePublishedList) {
     ExpectRunFollows(1, FirstRun());
 }
 
-// The whole second run: the title screen, the scene manager and the staff
-// roll, then the system and online queries.
+// The whole second run: the user icons, the title screen, the scene manager
+// and the staff roll, then the system and online queries.
 std::vector<std::string> SecondRun() {
-    std::vector<std::string> names = kTitleSceneStaffroll;
+    std::vector<std::string> names = kUserIcons;
+    names.insert(names.end(), kTitleSceneStaffroll.begin(), kTitleSceneStaffroll.end());
     names.insert(names.end(), kSystemAndOnlineQueries.begin(), kSystemAndOnlineQueries.end());
     return names;
 }

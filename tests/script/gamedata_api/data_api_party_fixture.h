@@ -3,7 +3,7 @@
 // The fixture of the status, player and valet rows: the data API fixture
 // with a level table (T(L) = 10 L^2 for levels 2 to 150), the players 10
 // (base HP 31), 20 and 30, the valets' unit records (the spoofers 50 and
-// 53, 100, 110 and 120), a unit 200 of kind 0 that is no valet, the potion and
+// 53, 100, 110, 120 and 130), a unit 200 of kind 0 that is no valet, the potion and
 // the sword of the data API fixture, a stand-in for
 // the battle's port, and a probe of the party's saved sections whose blob a
 // call dropped.
@@ -25,12 +25,13 @@ namespace data_api_test {
 enum : std::int32_t {
     player_20 = 20,
     player_30 = 30,
-    spoofer_50 = 50,  // kind 1, base level 5, spoofer flag (byte 74 bit 0x08)
-    spoofer_53 = 53,  // the same family
-    valet_a = 100,    // kind 1, base level 5
-    valet_b = 110,    // kind 1, base level 2
-    low_valet = 120,  // kind 1, base level byte 0xFE (-2)
-    stranger = 200,   // kind 0: no valet record is made of it
+    spoofer_50 = 50,   // kind 1, base level 5, spoofer flag (byte 74 bit 0x08)
+    spoofer_53 = 53,   // the same family
+    valet_a = 100,     // kind 1, base level 5
+    valet_b = 110,     // kind 1, base level 2
+    low_valet = 120,   // kind 1, base level byte 0xFE (-2)
+    stranger = 200,    // kind 0: no valet record is made of it
+    no_youriki = 130,  // kind 1, base level 5, the no-youriki mark (byte 73 bit 0x04)
 };
 
 // T(L) of the fixture's level table: 0 for levels 0 and 1.
@@ -82,7 +83,8 @@ protected:
                 unit(hero, 0, 31.0f), unit(player_20, 0, 40.0f), unit(player_30, 0, 50.0f),
                 unit(spoofer_50, 1, 5.0f, 5, 0x08), unit(spoofer_53, 1, 5.0f, 5, 0x08),
                 unit(valet_a, 1, 60.0f, 5), unit(valet_b, 1, 20.0f, 2),
-                unit(low_valet, 1, 5.0f, 0xFE), unit(stranger, 0, 10.0f), make_record({potion, 10}),
+                unit(low_valet, 1, 5.0f, 0xFE), with_byte(unit(no_youriki, 1, 5.0f, 5), 73, 0x04),
+                unit(stranger, 0, 10.0f), make_record({potion, 10}),
                 make_record({sword, 7, 0x08, 0, 0, 0.0f, 0x1, 0, {}, 1, 0x04})});
         write_levels(151);
         info::invalidate_tables();
@@ -102,6 +104,10 @@ protected:
         u.bytes[33] = base_level;
         u.bytes[74] = flags_g;
         u.set_f32_at(44, hp);
+        return u;
+    }
+    static info::unitinf_t with_byte(info::unitinf_t u, std::size_t at, std::uint8_t value) {
+        u.bytes[at] = value;
         return u;
     }
     // The level table with `rows` rows of T(L).

@@ -1,4 +1,4 @@
-// The game data's script API rows: the manifest of the 117 functions, and
+// The game data's script API rows: the manifest of the 140 functions, and
 // the typed value variables with the import functions, called from Lua,
 // with the saved sections each call leaves to be written anew.
 
@@ -92,6 +92,29 @@ TEST(DataApiManifest, ListsItsFunctionsInOrderWithTheirKinds) {
         {"BTL_NormalizeSpoofer", "", none},
         {"BTL_OnChangeMP", "n", none},
         {"BTL_OnInitializedFloor", "", none},
+        {"BTL_GetYoukon", "", number},
+        {"BTL_GetYoukonLimit", "", number},
+        {"BTL_SetYoukon", "n", number},
+        {"BTL_AddYoukon", "n", number},
+        {"_BTL_GetValetYoukon", "nn", number},
+        {"_BTL_GetValetYoukonLimit", "nn", number},
+        {"BTL_SetValetYoukon", "nnn", number},
+        {"BTL_AddValetYoukon", "nnn", number},
+        {"BTL_ComputeSetYoukonCost", "nnn", number},
+        {"BTL_ComputeAddYoukonCost", "nnn", number},
+        {"BTL_GetValetYourikiLimit", "", number},
+        {"BTL_GetValetYouriki", "n", number},
+        {"BTL_SetValetYouriki", "nn", number},
+        {"BTL_AddValetYouriki", "nn", number},
+        {"_BTL_IsActiveYouriki", "n", boolean},
+        {"BTL_CheckYouriki", "", boolean},
+        {"BTL_ActivateYouriki", "", none},
+        {"BTL_InactivateYouriki", "", none},
+        {"BTL_GetValetYourikiRank", "n", number},
+        {"BTL_GetValetYourikiRankLimit", "n", number},
+        {"BTL_GetValetYourikiRankSkill", "nn", number},
+        {"BTL_SetValetYourikiRank", "nn", number},
+        {"BTL_AddValetYourikiRank", "nn", number},
         {"_BTL_SetShortcut", "nnnn", boolean},
         {"BTL_IsDemoMode", "", boolean},
         {"DAT_HasSelectItem", "", boolean},
@@ -153,7 +176,7 @@ TEST(DataApiManifest, ListsItsFunctionsInOrderWithTheirKinds) {
         {"DAT_AddDelivery", "", boolean},
     };
     const auto rows = data::data_script_functions();
-    ASSERT_EQ(rows.size(), 117u);
+    ASSERT_EQ(rows.size(), 140u);
     ASSERT_EQ(expected.size(), rows.size());
     std::set<std::string> own;
     for (std::size_t i = 0; i < rows.size(); ++i) {
