@@ -18,6 +18,7 @@
 #include "battle/rules/party_service/battle_rules_party_service_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
+#include "effect/api/effect_api_install.h"
 #include "effect/factory/effect_factory_install.h"
 #include "effect/runtime/effect_runtime_install.h"
 #include "field/field_install.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     tavrin::field::install_field();
     tavrin::effect::install_effect_runtime();
     tavrin::effect::install_effect_factory();
+    tavrin::effect::install_effect_script_functions();
     menu2::InstallMenuShellPort();
     LaunchOptions options;
     std::filesystem::path data_folder;

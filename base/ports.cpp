@@ -48,6 +48,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "overlays",
     "update_check",
     "battle_screen",
+    "battle_actor_link",
 };
 
 struct Slot {

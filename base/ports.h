@@ -76,7 +76,8 @@ enum class PortId : int {
     // shell/
     kUpdateCheck,  // "update_check": the update check as the start-up settings page asks for it
     // battle/
-    kBattleScreen,  // "battle_screen": the battle screen as the battle system makes it
+    kBattleScreen,     // "battle_screen": the battle screen as the battle system makes it
+    kBattleActorLink,  // "battle_actor_link": a battle's on-screen actors as its units reach them
     kCount,
 };
 

@@ -588,8 +588,9 @@ void TextSeeds() {
 // members of other kinds and an array where the object belongs.
 // ASCII floors: two rooms joined by a passage (CRLF lines, a blank line),
 // one open room, and the refusals: ragged rows, an unknown character, two
-// doorways on one side, a field of passages too open to walk; lines ending
-// in two carriage returns.
+// doorways on one side, a field of passages too open to walk, and one
+// whose rooms are scattered cells around it; lines ending in two carriage
+// returns.
 void AsciiFloorSeeds() {
     Put("ascii_floor", "two_rooms",
         Text("#########\r\n#11#.#22#\r\n#11...22#\r\n\r\n#11#.#22#\r\n#########\r\n"));
@@ -602,6 +603,10 @@ void AsciiFloorSeeds() {
              "#1......................2#\n##......................##\n"
              "##########################\n"));
     Put("ascii_floor", "double_returns", Text("#####\r\r\n#1.2#\r\r\n#####\r\r\n"));
+    Put("ascii_floor", "scattered_rooms",
+        Text("#############5#45#########\n##......................##\n"
+             "#5............1........47#\n##................##....##\n"
+             "##########################\n"));
 }
 
 // Battle documents written by hand: an empty root, one that holds every

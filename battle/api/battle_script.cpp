@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/text_convert.h"
 #include "base/trans_code.h"
+#include "battle/mode/stratum_loads.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"
 #include "battle/rules/party/battle_body.h"

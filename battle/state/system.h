@@ -11,7 +11,7 @@
 // outlives them).
 //
 // Construction (make_system, battle/rules/party/system_life.cpp) and destruction
-// (battle/rules/unit/kinds/system_slots.cpp) follow a fixed order. The
+// (battle/mode/system_slots.cpp) follow a fixed order. The
 // registry, the party chain and the companion walks are the state's
 // (state.h). Operations declared here without a body are written by their
 // first callers.
@@ -169,7 +169,7 @@ public:
     // The live units of the set in queueing order; the set is left empty.
     std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
 
-    // ---- Floor loading (battle/rules/floor/stratum_loads.cpp): each replaces
+    // ---- Floor loading (battle/mode/stratum_loads.cpp): each replaces
     // `stratum_desc`, builds the layout through the floor holder (`floor`,
     // made by the first load) and loads the field; false when the layout
     // cannot be built.
@@ -185,8 +185,6 @@ public:
     // The field `name` through the stage loader hook; the draw mode word
     // becomes 1, or 5 when the floor's flag byte has bit 0. True.
     bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
-    // The floor state's record; null without one.
-    const info::floorinf_t* floor_record() const;
 
     // ---- The saved battle (battle/rules/save).
 
@@ -199,7 +197,7 @@ public:
     // exist (a second restore would make every unit twice).
     bool restore(const tdl::node_t& root, double clock_seconds);
 
-    // ---- Stage rank (battle/rules/floor/stage_rank.cpp).
+    // ---- Stage rank (battle/mode/stage_rank.cpp).
 
     // Awards the ranks that the turns taken on this floor reach: with
     // `silent` every reached rank without a log line, else the first.
@@ -368,7 +366,6 @@ public:
     // The HUD's player figures; answers what present_dp_gauge answers.
     actor_node_t present_player(unit::player_unit_t* player);
     actor_node_t present_dp_gauge(const actor_node_t& chain);
-    bool has_live_stacked_unit();
     const info::deviltry_index_t* deviltry_for_party();
     std::int32_t scaled_amount(std::int32_t amount, bool stacked);
     std::int32_t scaled_config_amount(std::int32_t cell);
@@ -450,10 +447,6 @@ public:
     // 45. The facade every presentation call goes through: `interface`, or
     // a facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
-    // The exclamation node of the current sightings: a shared token that
-    // the perception passes hand out with every reappearance while it
-    // lives; the screen pops the exclamation up and lets it expire.
-    std::weak_ptr<void> exclamation_node;
     // 71, 72. The boss look's light hold; the camera-moved mark.
     std::shared_ptr<std::int32_t> light_hold;
     std::uint8_t camera_moved = 0;

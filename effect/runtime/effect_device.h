@@ -26,6 +26,13 @@ struct device_camera_t {
     D3DXMATRIX projection;
 };
 
+// The world, view and projection transforms as the device owner keeps them.
+struct device_transforms_t {
+    D3DXMATRIX world;
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+};
+
 class effect_device_t {
 public:
     virtual ~effect_device_t() = default;
@@ -44,6 +51,14 @@ public:
     virtual gfx::Device* draw_device() = 0;
     // Sets D3DTS_WORLD, the owner keeping its copy (D3D_SetTransform).
     virtual void set_world(const D3DXMATRIX& world) = 0;
+    // The owner's world, view and projection transforms. False, with `out`
+    // untouched, when there is no device owner.
+    virtual bool transforms(device_transforms_t& out) = 0;
+    // Sets a transform, the owner keeping its copy (D3D_SetTransform).
+    virtual void set_transform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX& matrix) = 0;
+    // Sets a left-handed perspective projection of vertical field of view
+    // `fov` (radians), the owner keeping the four values (D3D_SetProjection).
+    virtual void set_projection(float fov, float aspect, float near_plane, float far_plane) = 0;
 };
 
 }  // namespace tavrin::effect

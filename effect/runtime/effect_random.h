@@ -13,6 +13,8 @@ namespace tavrin::effect {
 // The ranges of RandomUnit and of RandomDirection's angle draws.
 inline constexpr std::pair<double, double> g_randomUnitRange{0.0, 1.0};
 inline constexpr std::pair<float, float> g_randomUnitFloatRange{0.0f, 0.99999994f};
+// The range {0.0, 1.0} of the draws that bolts and balls take in 0..1.
+inline constexpr std::pair<float, float> g_randomZeroToOneRange{0.0f, 1.0f};
 
 // A uniform double in [0, 1) (53 bits; see RandomUniformReal for the one
 // pair of draws that gives 1): RandomUniformReal over g_randomUnitRange, two

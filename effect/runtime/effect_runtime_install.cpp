@@ -47,6 +47,21 @@ public:
     }
     gfx::Device* draw_device() override { return owner_device(); }
     void set_world(const D3DXMATRIX& world) override { D3D_SetTransform(D3DTS_WORLD, &world); }
+    bool transforms(device_transforms_t& out) override {
+        const D3DApplication* const owner = g_D3DApplication;
+        if (owner == nullptr)
+            return false;
+        out.world = owner->world;
+        out.view = owner->view;
+        out.projection = owner->projection;
+        return true;
+    }
+    void set_transform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX& matrix) override {
+        D3D_SetTransform(type, &matrix);
+    }
+    void set_projection(float fov, float aspect, float near_plane, float far_plane) override {
+        D3D_SetProjection(fov, aspect, near_plane, far_plane);
+    }
 
 private:
     static gfx::Device* owner_device() {

@@ -26,6 +26,7 @@
 #include "base/math/random.h"
 #include "effect/runtime/effect_camera.h"
 #include "effect/runtime/effect_view.h"
+#include "effect/runtime/scene_settings.h"
 #include "platform/win32_types.h"
 
 template <class Row>
@@ -148,6 +149,10 @@ public:
 
     // Hears every sound that starts (traces); may be empty.
     std::function<void(const se_start_t&)> se_listener;
+
+    // The scripted scene: its one manager, settings, camera and field of
+    // view (effect/runtime/scene_mgr.h).
+    scene_state_t scene;
 
     // The notes that effects write to the log once per runtime (the
     // stand-ins of effects not built yet), by the note.

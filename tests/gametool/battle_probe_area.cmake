@@ -111,3 +111,15 @@ expect_area(pocket.txt "area 1003 size 1 facing 0 line 0 at 1,1: row 1003 option
 ######.#
 ########
 " --at 1,1 --range 1003)
+
+# A floor the probe cannot use is refused with its reason on stderr: a room
+# side touching two passage cells (a room is one block, a block side has one
+# doorway), and corridors with too many branches to be walked.
+function(expect_refused map reason)
+  run(battle probe area --map ${FOLDER}/${map} --at 1,2 --range 1000 --program-folder ${FOLDER})
+  if(rc EQUAL 0 OR NOT err MATCHES "${reason}")
+    message(FATAL_ERROR "probe area on ${map} exited ${rc} with:\n${err}\nnot the reason: ${reason}")
+  endif()
+endfunction()
+expect_refused(two_doorways.txt "is refused: kit: room 1 has two doorways on one side")
+expect_refused(scattered_rooms.txt "was not built: its corridors branch too much")

@@ -41,6 +41,7 @@
 #include "battle/state/system.h"
 #include "command.h"
 #include "field/floor/floor.h"
+#include "field/floor/rogue_map.h"
 #include "gamedata/tables/tables.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
@@ -127,6 +128,18 @@ int probe_area(const parsed_arguments& parsed, std::ostream& out, std::ostream& 
         err << kProbeCommand << ": cannot read the floor " << parsed.option("--map") << "\n";
         return 1;
     }
+    // The floor's build turns every fault into false; laid out here first,
+    // a file that is no floor is refused with its reason (rows of unequal
+    // length, an unknown character, a room side with two doorway cells: a
+    // room is one block, and a block side has one doorway).
+    try {
+        ROGUE::CRogueMap checked;
+        battle_kit::lay_out_ascii_floor(rows, checked);
+    } catch (const std::exception& e) {
+        err << kProbeCommand << ": the floor " << parsed.option("--map")
+            << " is refused: " << e.what() << "\n";
+        return 1;
+    }
     auto floor = std::make_shared<tavrin::stratum::floor_t>();
     bool built = false;
     try {
@@ -136,7 +149,8 @@ int probe_area(const parsed_arguments& parsed, std::ostream& out, std::ostream& 
         return 1;
     }
     if (!built) {
-        err << kProbeCommand << ": the floor " << parsed.option("--map") << " was not built\n";
+        err << kProbeCommand << ": the floor " << parsed.option("--map")
+            << " was not built: its corridors branch too much to be walked, or memory ran out\n";
         return 1;
     }
     open_game_files(parsed.option("--program-folder"));

@@ -64,6 +64,25 @@ public:
         if (D3D_CurrentDevice() != nullptr)
             D3D_SetTransform(D3DTS_WORLD, &world);
     }
+    bool transforms(tavrin::effect::device_transforms_t& out) override {
+        D3DXMatrixIdentity(&out.world);
+        out.view = camera_.view;
+        out.projection = camera_.projection;
+        return true;
+    }
+    void set_transform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX& matrix) override {
+        if (type == D3DTS_VIEW)
+            camera_.view = matrix;
+        else if (type == D3DTS_PROJECTION)
+            camera_.projection = matrix;
+        if (D3D_CurrentDevice() != nullptr)
+            D3D_SetTransform(type, &matrix);
+    }
+    void set_projection(float fov, float aspect, float near_plane, float far_plane) override {
+        D3DXMatrixPerspectiveFovLH(&camera_.projection, fov, aspect, near_plane, far_plane);
+        if (D3D_CurrentDevice() != nullptr)
+            D3D_SetTransform(D3DTS_PROJECTION, &camera_.projection);
+    }
 
     const tavrin::effect::device_camera_t& state() const { return camera_; }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <utility>
 
@@ -13,8 +14,11 @@
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect.h"
+#include "effect/runtime/effect_beam.h"
 #include "effect/runtime/effect_light.h"
 #include "effect/runtime/effect_model.h"
+#include "effect/runtime/effect_thunder.h"
+#include "effect/runtime/thunder_ball.h"
 #include "effect/runtime/tracks.h"
 #include "effect/runtime/vertex_mgr.h"
 #include "tools/screen_kit/frame_driver.h"
@@ -172,6 +176,78 @@ void effect_trace_t::random_words(const tavrin::effect::runtime_t& runtime) {
                  .integer("y", runtime.random[1])
                  .integer("z", runtime.random[2])
                  .integer("w", runtime.random[3]));
+}
+
+void effect_trace_t::strips(const tavrin::effect::runtime_t& runtime) {
+    using tavrin::effect::CEffectBeam;
+    using tavrin::effect::CEffectThunder;
+    using tavrin::effect::CLightningRun;
+    using tavrin::effect::CLightningVolt;
+    using tavrin::effect::CThunderBall;
+    for (std::int32_t slot = 0; slot < runtime.effect_count; ++slot) {
+        const tavrin::effect::CEffect* const effect = runtime.effects[slot];
+        if (const auto* const bolt = dynamic_cast<const CEffectThunder*>(effect)) {
+            const D3DTexture* const texture = bolt->texture.get();
+            trace_line_t line("bolt");
+            line.integer("step", step())
+                .integer("slot", slot)
+                .text("class", effect_class_name(*bolt))
+                .number("time", bolt->time)
+                .integer("segments", bolt->segments)
+                .integer("first", bolt->first_drawn)
+                .integer("last", bolt->last_drawn)
+                .number("interval", bolt->interval)
+                .number("width", bolt->width)
+                .number("jitter", bolt->jitter)
+                .colour("colour", bolt->colour)
+                .colour("end_colour", bolt->end_colour)
+                .number("u_start", bolt->u_start)
+                .number("u_step_end", bolt->u_step_end)
+                .integer("pointed", bolt->pointed_ends)
+                .integer("depth_test", bolt->depth_test)
+                .text("texture", texture != nullptr ? texture->DisplayName(u"unnamed") : u"none");
+            if (const auto* const volt = dynamic_cast<const CLightningVolt*>(bolt))
+                line.number("lifetime", volt->lifetime);
+            if (const auto* const run = dynamic_cast<const CLightningRun*>(bolt))
+                line.number("lifetime", run->lifetime).number("run", run->run_length);
+            for (std::int32_t k = 0; k <= bolt->cached_count; ++k) {
+                const auto& p = bolt->drawn[static_cast<std::size_t>(k)];
+                line.vector("p" + std::to_string(k), {p[0], p[1], p[2]});
+            }
+            out_.add(line);
+        } else if (const auto* const ball = dynamic_cast<const CThunderBall*>(effect)) {
+            out_.add(trace_line_t("ball")
+                         .integer("step", step())
+                         .integer("slot", slot)
+                         .number("time", ball->time)
+                         .integer("emitted", ball->emitted)
+                         .number("lifetime", ball->lifetime)
+                         .number("unit", ball->unit)
+                         .integer("sparks", ball->sparks)
+                         .integer("variant", ball->variant));
+        } else if (const auto* const beam = dynamic_cast<const CEffectBeam*>(effect)) {
+            trace_line_t line("beam");
+            line.integer("step", step())
+                .integer("slot", slot)
+                .number("time", beam->time)
+                .integer("points", beam->point_count())
+                .integer("expired", beam->all_expired)
+                .integer("heads", static_cast<std::int64_t>(beam->heads.size()))
+                .colour("colour", beam->colour)
+                .integer("fade", beam->fade_mode);
+            if (beam->last >= 0) {
+                const auto newest = static_cast<std::size_t>(beam->last);
+                line.vector("oldest", {beam->points[0][0], beam->points[0][1], beam->points[0][2]})
+                    .number("oldest_age", beam->ages[0])
+                    .number("oldest_u", beam->u[0])
+                    .vector("newest", {beam->points[newest][0], beam->points[newest][1],
+                                       beam->points[newest][2]})
+                    .number("newest_age", beam->ages[newest])
+                    .number("newest_u", beam->u[newest]);
+            }
+            out_.add(line);
+        }
+    }
 }
 
 void effect_trace_t::models(const tavrin::effect::runtime_t& runtime) {

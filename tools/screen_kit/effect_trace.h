@@ -40,6 +40,19 @@
 //
 //   light step=3 index=1 level=0.25 range=2.4674
 //
+// One "bolt" line per registered lightning bolt (CEffectThunder and its
+// kinds) in slot order: its count, drawn window, interval, colours, u
+// values, flags, a volt's or run's lifetime (and a run's length), and its
+// drawn points p0 .. pn:
+//
+//   bolt step=3 slot=1 class="CLightningVolt" segments=4 first=0 last=4
+//   interval=0.03 colour=0xF2FFA0FF end_colour=0xF2603EFA ... p0=(0,0,0) ...
+//
+// One "ball" line per registered thunder ball (emitted count, lifetime,
+// unit, sparks, variant) and one "beam" line per registered beam: its
+// point count, expiry, heads, and its oldest and newest point with their
+// ages and u.
+//
 // One "random" line gives the four words of the presentation's random
 // state, so that a draw taken more or less, or in another order, shows:
 //
@@ -81,6 +94,8 @@ public:
     void billboards(const tavrin::effect::runtime_t& runtime);
     // The lines of every registered procedural model.
     void models(const tavrin::effect::runtime_t& runtime);
+    // The lines of every registered bolt, thunder ball and beam.
+    void strips(const tavrin::effect::runtime_t& runtime);
     // The line of the presentation's random state words.
     void random_words(const tavrin::effect::runtime_t& runtime);
     // The lines of every live light effect.

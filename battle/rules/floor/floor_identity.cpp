@@ -8,7 +8,7 @@
 #include "battle/rules/floor/floor_loading.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"
 #include "gamedata/tables/bttext.h"
@@ -160,12 +160,12 @@ std::u16string floor_name_ex(const game_link_t& game, std::int32_t serial) {
     return platform::format(format->wide().c_str(), name, static_cast<std::int32_t>(v & 0xFFFFu));
 }
 
-std::int32_t get_opposite_dir(system_t* system, std::int32_t x, std::int32_t z,
+std::int32_t get_opposite_dir(state_t* battle, std::int32_t x, std::int32_t z,
                               std::int32_t unit_id) {
-    if (system == nullptr) {
+    if (battle == nullptr) {
         return 4;
     }
-    const std::shared_ptr<unit::player_unit_t> player = system->get_player();
+    const std::shared_ptr<unit::player_unit_t> player = battle->get_player();
     if (player == nullptr) {
         return 4;
     }

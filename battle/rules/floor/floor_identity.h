@@ -13,7 +13,7 @@
 namespace tavrin::battle {
 
 class game_link_t;
-class system_t;
+class state_t;
 
 // Sets the game data's mode values from `floor` (a serial or a stage id)
 // and commits the floor's record to the integer variables. The mode is 0
@@ -46,7 +46,7 @@ std::u16string floor_name_ex(const game_link_t& game, std::int32_t serial);
 // from the script cell {x, z} (offset by 2, and by half the footprint of
 // unit record `unit_id` less one); -1 when the two points coincide; 4
 // without a battle or a player.
-std::int32_t get_opposite_dir(system_t* system, std::int32_t x, std::int32_t z,
+std::int32_t get_opposite_dir(state_t* battle, std::int32_t x, std::int32_t z,
                               std::int32_t unit_id);
 
 }  // namespace tavrin::battle

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/tables/config.h"
@@ -106,9 +106,9 @@ bool commit_floor(game_link_t& game, const info::floorinf_t& record) {
     return true;
 }
 
-std::uint32_t terrain_flag_word(system_t& system) {
-    game_link_t* game = system.game();
-    const floor_state_t* state = system.floor_state.get();
+std::uint32_t terrain_flag_word(state_t& battle) {
+    game_link_t* game = battle.game();
+    const floor_state_t* state = battle.floor_state.get();
     if (game == nullptr || state == nullptr) {
         return 0;
     }
@@ -137,12 +137,12 @@ std::uint32_t terrain_flag_word(system_t& system) {
     return word;
 }
 
-bool load_stratum(system_t& system, bool restore) {
-    game_link_t* game = system.game();
-    if (game == nullptr || system.floor_state == nullptr) {
-        return false;
+std::optional<floor_layout_t> prepare_stratum(state_t& battle) {
+    game_link_t* game = battle.game();
+    if (game == nullptr || battle.floor_state == nullptr) {
+        return std::nullopt;
     }
-    floor_state_t& state = *system.floor_state;
+    floor_state_t& state = *battle.floor_state;
     // 1.
     state.entry_word = game->int_value(entry_word_var);
     state.floor_id = game->int_value(floor_id_var);
@@ -151,32 +151,35 @@ bool load_stratum(system_t& system, bool restore) {
     const auto entry = static_cast<std::uint32_t>(state.entry_word);
     // 2.
     if ((floor_flag_word(entry) & flag_races_kept) == 0) {
-        system.race_pending = true;
+        battle.race_pending = true;
     }
     // 3.
-    if (system.terrain_flags != nullptr) {
-        *system.terrain_flags = terrain_flag_word(system);
+    if (battle.terrain_flags != nullptr) {
+        *battle.terrain_flags = terrain_flag_word(battle);
     }
     // 4.
-    system.reset_floor_values();
+    battle.reset_floor_values();
     // 5.
-    if (system.race_distributer != nullptr) {
-        system.race_distributer->entries.clear();
-        system.race_distributer->prepare();
+    if (battle.race_distributer != nullptr) {
+        battle.race_distributer->entries.clear();
+        battle.race_distributer->prepare();
     }
     // 6.
     const info::floorinf_t* record = state.record;
     if (record == nullptr) {
-        return false;
+        return std::nullopt;
     }
     // 7.
     const std::string name(record->field_name());
     const auto raw = [&](std::int32_t mode) {
-        return system.load_raw_stratum(mode, record->generator_parameter(), name, layout_version,
-                                       restore);
+        return floor_layout_t{.mode = mode,
+                              .layout_id = record->generator_parameter(),
+                              .name = name,
+                              .version = layout_version};
     };
     const auto arena = [&](std::int32_t x, std::int32_t z) {
-        return system.load_arena(x, z, name, layout_version, restore);
+        return floor_layout_t{
+            .arena = true, .x = x, .z = z, .name = name, .version = layout_version};
     };
     switch (floor_kind(entry)) {
         case kind_monster:

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "tlib/floor_lookups.h"
 
@@ -29,7 +31,7 @@ struct floorinf_t;
 namespace tavrin::battle {
 
 class game_link_t;
-class system_t;
+class state_t;
 
 // The game data's integer variable that holds the floor's entry word.
 inline constexpr std::size_t entry_word_var = 6;
@@ -74,13 +76,28 @@ bool commit_floor(game_link_t& game, const info::floorinf_t& record);
 // (the terrain's second and first chance) may set bit 10 or bit 9, bit 8
 // (new event) and the event in the low byte. Draws from the dungeon
 // record's critical stream.
-std::uint32_t terrain_flag_word(system_t& system);
+std::uint32_t terrain_flag_word(state_t& battle);
 
-// Fills the floor state from the game data, computes the terrain flags,
-// clears the floor options, empties the race weights and loads the
-// layout the floor's kind calls for (layout version 2). False without a
-// floor record or when the layout cannot be built.
-bool load_stratum(system_t& system, bool restore);
+// The layout a floor's kind calls for: the floor holder's layout `mode`
+// with the record's generator parameter, or an open arena of x by z
+// interior cells; either with the floor's field `name`, layout version 2.
+struct floor_layout_t {
+    bool arena = false;
+    std::int32_t mode = 0;
+    std::int32_t layout_id = 0;
+    std::int32_t x = 0;
+    std::int32_t z = 0;
+    std::string name;
+    std::int32_t version = 2;
+};
+
+// The battle's side of a floor load (the mode's load_stratum,
+// battle/mode/stratum_loads.h, then builds the layout): fills the floor
+// state from the game data, computes the terrain flags, clears the floor
+// options, empties the race weights and answers the layout the floor's
+// kind calls for. None without the game data, a floor state or a floor
+// record.
+std::optional<floor_layout_t> prepare_stratum(state_t& battle);
 
 // Moves the game data to the next floor (a, b, c: the script's three
 // flags); false when no floor is current or no later floor exists. The

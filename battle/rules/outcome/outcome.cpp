@@ -20,7 +20,7 @@
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/tables/small_records.h"
@@ -47,19 +47,19 @@ offset_t origin_of(const unit::unit_t& unit) {
 }
 
 // Every party member (the listener walk), in party order.
-unit_list_t listener_units(system_t& system) {
+unit_list_t listener_units(state_t& battle) {
     unit_list_t out;
-    for (auto u = system.first_chain_unit(false); u != nullptr;
-         u = system.next_chain_unit(*u, false)) {
+    for (auto u = battle.first_chain_unit(false); u != nullptr;
+         u = battle.next_chain_unit(*u, false)) {
         out.push_back(u);
     }
     return out;
 }
 
 // Every open cell, row by row.
-area_t open_cells(const system_t& system) {
+area_t open_cells(const state_t& battle) {
     area_t cells;
-    const stratum::implement_t* floor = floor_grid(system);
+    const stratum::implement_t* floor = floor_grid(battle);
     if (floor == nullptr) {
         return cells;
     }
@@ -190,13 +190,13 @@ bool whole_area_request(std::int32_t id) {
 void build_aim_area(outcome_context_t& context, const range_request_t& request, std::int32_t facing,
                     const skill_seed_t& seed, treatment_ptr& scope) {
     unit::unit_t& user = context.user;
-    system_t& system = *user.system;
+    state_t& battle = *user.battle_state;
     skill_outcome_t& record = context.record;
     area_t& area = context.area;
     const std::int32_t id = request.range_id;
 
     if (id == outcome_id::all_open || id == outcome_id::all_but_user) {
-        area = open_cells(system);
+        area = open_cells(battle);
         sort_row_order(area);
         if (id == outcome_id::all_but_user) {
             std::erase_if(area,
@@ -206,9 +206,9 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
         return;
     }
     if (id == outcome_id::marked_cells) {
-        const stratum::implement_t* floor = floor_grid(system);
-        if (system.game() != nullptr && floor != nullptr) {
-            for (const std::int32_t index : system.game()->dungeon().marked_cells) {
+        const stratum::implement_t* floor = floor_grid(battle);
+        if (battle.game() != nullptr && floor != nullptr) {
+            for (const std::int32_t index : battle.game()->dungeon().marked_cells) {
                 area.push_back(cell_of_index(index, floor->width(), floor->height()));
             }
         }
@@ -218,11 +218,11 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
     }
     if (id == outcome_id::party_cells || id == outcome_id::player_and_party) {
         if (id == outcome_id::player_and_party) {
-            if (const auto player = system.get_player()) {
+            if (const auto player = battle.get_player()) {
                 area.push_back(origin_of(*player));
             }
         }
-        for (const auto& member : listener_units(system)) {
+        for (const auto& member : listener_units(battle)) {
             area.push_back(origin_of(*member));
         }
         sort_row_order_unique(area);
@@ -230,7 +230,7 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
         return;
     }
     if (id == outcome_id::live_party) {
-        for (const auto& member : system.chain_units(true)) {
+        for (const auto& member : battle.chain_units(true)) {
             area.push_back(origin_of(*member));
         }
         sort_row_order_unique(area);
@@ -242,7 +242,7 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
         const bool by_skill = (context.skill.flags_a() & 0x08u) != 0;
         visit_rows(user, context.skill, by_skill, 164,
                    [&](const info::passiveinf_t& row, std::int32_t key) {
-                       add_object_points(system, row, key, points);
+                       add_object_points(battle, row, key, points);
                    });
         D3DXVECTOR3 centre;
         float radius = 0.0f;
@@ -262,10 +262,10 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
     }
 
     // A row of the range table.
-    if (system.globals == nullptr) {
+    if (battle.globals == nullptr) {
         return;
     }
-    rangeinf_t* row = find_range(system.globals->kept.range_table, request,
+    rangeinf_t* row = find_range(battle.globals->kept.range_table, request,
                                  user.footprint.x1 - user.footprint.x0);
     if (row == nullptr) {
         return;
@@ -273,7 +273,7 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
     record.direction_free = row->offsets != nullptr && row->offsets->directional == nullptr;
     const std::int32_t index = request.flag != 0 ? 0 : line_index_of(user, &context.skill);
     const offset_list_t offsets = sorted_area_offsets(row, index, facing);
-    area = apply_area_rules(offsets, row, system, &user, user.footprint,
+    area = apply_area_rules(offsets, row, battle, &user, user.footprint,
                             holds_without_being_held(user), 1);
     const std::uint32_t option = row->option;
     const horizontal_t<float> centre = user.center();
@@ -287,7 +287,7 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
         const bool everyone = (option & outcome_option::everyone) != 0;
         outcome_targets_t targets = collect_targets(context, area, everyone);
         if (!targets.empty()) {
-            scope = enter_treatment_3(*system.globals);
+            scope = enter_treatment_3(*battle.globals);
             targets = collect_targets(context, area, everyone);
         }
         if (targets.empty()) {
@@ -332,7 +332,7 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
         std::stable_sort(area.begin(), area.end(), [&](const offset_t& a, const offset_t& b) {
             return squared_distance(a, centre) < squared_distance(b, centre);
         });
-        const stratum::implement_t* floor = floor_grid(system);
+        const stratum::implement_t* floor = floor_grid(battle);
         const auto closed = std::find_if(area.begin(), area.end(), [&](const offset_t& c) {
             return !is_open_cell(floor, c.x, c.y);
         });
@@ -354,8 +354,8 @@ void build_aim_area(outcome_context_t& context, const range_request_t& request, 
         return;
     }
     const bool side = (user.side.foe & 0x01u) != 0 || (user.side.ally & 0x02u) != 0;
-    if (side && line_index_of(user, &context.skill) == 1 && !system.has_live_stacked_unit()) {
-        const stratum::implement_t* floor = floor_grid(system);
+    if (side && line_index_of(user, &context.skill) == 1 && !battle.has_live_stacked_unit()) {
+        const stratum::implement_t* floor = floor_grid(battle);
         const offset_t origin = origin_of(user);
         std::erase_if(area, [&](const offset_t& c) { return wall_filter(floor, origin, c); });
     }
@@ -366,12 +366,12 @@ void select_placements(outcome_context_t& context, const range_request_t& reques
                        std::int32_t facing, bool per_cell, const skill_seed_t& seed,
                        bool shape_flag) {
     unit::unit_t& user = context.user;
-    system_t& system = *user.system;
+    state_t& battle = *user.battle_state;
     skill_outcome_t& record = context.record;
     const std::int32_t spread_id = seed.id == 0 ? outcome_id::per_target : seed.id;
-    if (system.globals != nullptr) {
+    if (battle.globals != nullptr) {
         context.spread =
-            range_offsets_for_id(*system.globals, spread_id, shape_flag ? 1 : 0, facing);
+            range_offsets_for_id(*battle.globals, spread_id, shape_flag ? 1 : 0, facing);
     }
     const bool pc = (user.side.ally & 0x01u) != 0;
     const bool wants_u =
@@ -480,13 +480,13 @@ skill_outcome_t run_outcome(const info::skillinf_t& skill, const range_request_t
     context.in_line = in_line;
     context.allow_empty = allow_empty;
     context.rect = user.footprint;
-    if (user.system == nullptr) {
+    if (user.battle_state == nullptr) {
         if (allow_empty) {
             add_empty_entry(context.record, context.rect);
         }
         return std::move(context.record);
     }
-    system_t& system = *user.system;
+    state_t& battle = *user.battle_state;
     skill_outcome_t& record = context.record;
 
     // 1.
@@ -537,13 +537,13 @@ skill_outcome_t run_outcome(const info::skillinf_t& skill, const range_request_t
             const bool by_skill = (skill.flags_a() & 0x04u) != 0;
             visit_rows(user, skill, by_skill, 163,
                        [&](const info::passiveinf_t& row, std::int32_t key) {
-                           keep_object_cells(system, row, key, area);
+                           keep_object_cells(battle, row, key, area);
                        });
         }
         add_entry(record, context.rect, area, collect_targets(context, area, false));
     } else if (seed.id == outcome_id::around_party) {
         area_t origins;
-        for (const auto& member : listener_units(system)) {
+        for (const auto& member : listener_units(battle)) {
             origins.push_back(origin_of(*member));
         }
         sort_row_order_unique(origins);

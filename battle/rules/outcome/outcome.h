@@ -51,7 +51,7 @@ class implement_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -185,11 +185,11 @@ void add_cell_entry(outcome_context_t& context, const offset_t& aimed);
 
 // Kind 163 (p1 = key, p3 = 1): keeps the area cells on which some floor
 // object's current record id is p2; refreshes the floor-object list first.
-void keep_object_cells(system_t& system, const info::passiveinf_t& row, std::int32_t key,
+void keep_object_cells(state_t& battle, const info::passiveinf_t& row, std::int32_t key,
                        area_t& area);
 // Kind 164 (p1 = key, p3 = 1): appends (x + 0.5, 0, y + 0.5) of every
 // floor object whose record id is p2, in list order.
-void add_object_points(system_t& system, const info::passiveinf_t& row, std::int32_t key,
+void add_object_points(state_t& battle, const info::passiveinf_t& row, std::int32_t key,
                        std::vector<D3DXVECTOR3>& points);
 // Appends the target's footprint cells (y outer, x inner) found in the
 // sorted area.

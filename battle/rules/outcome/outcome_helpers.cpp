@@ -18,7 +18,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/cell.h"
 #include "gamedata/items/unit_stats.h"
 #include "gamedata/state/item_list.h"
@@ -98,16 +98,16 @@ area_t rect_cells(const cell_rect_t& rect) {
 outcome_targets_t collect_targets(const outcome_context_t& context, const area_t& cells,
                                   bool everyone) {
     outcome_targets_t targets;
-    system_t* system = context.user.system;
-    if (system == nullptr) {
+    state_t* battle = context.user.battle_state;
+    if (battle == nullptr) {
         return targets;
     }
     const std::int32_t mode = view_mode_of(context.skill);
     const std::int32_t kind = ((everyone || context.view_override) && mode != 0) ? 3 : mode;
     const bool skip_user = context.view_override && mode == 2;
     const std::int32_t used_kind = skip_user ? 3 : kind;
-    targets.reserve(system->units.size());
-    for (const auto& [serial, unit] : system->units) {
+    targets.reserve(battle->units.size());
+    for (const auto& [serial, unit] : battle->units) {
         if (unit == nullptr || (skip_user && unit.get() == &context.user)) {
             continue;
         }
@@ -300,12 +300,12 @@ void add_cell_entry(outcome_context_t& context, const offset_t& aimed) {
     add_entry(context.record, one_cell_rect(aimed), cells, std::move(targets));
 }
 
-void keep_object_cells(system_t& system, const info::passiveinf_t& row, std::int32_t key,
+void keep_object_cells(state_t& battle, const info::passiveinf_t& row, std::int32_t key,
                        area_t& area) {
-    if (row.parameter(0) != key || row.parameter(2) != 1 || system.lowers == nullptr) {
+    if (row.parameter(0) != key || row.parameter(2) != 1 || battle.lowers == nullptr) {
         return;
     }
-    lower_list_t& list = *system.lowers;
+    lower_list_t& list = *battle.lowers;
     list.refresh();
     const std::int32_t wanted = row.parameter(1);
     std::erase_if(area, [&](const offset_t& cell) {
@@ -319,13 +319,13 @@ void keep_object_cells(system_t& system, const info::passiveinf_t& row, std::int
     });
 }
 
-void add_object_points(system_t& system, const info::passiveinf_t& row, std::int32_t key,
+void add_object_points(state_t& battle, const info::passiveinf_t& row, std::int32_t key,
                        std::vector<D3DXVECTOR3>& points) {
-    if (row.parameter(0) != key || row.parameter(2) != 1 || system.lowers == nullptr) {
+    if (row.parameter(0) != key || row.parameter(2) != 1 || battle.lowers == nullptr) {
         return;
     }
     const std::int32_t wanted = row.parameter(1);
-    for (const lower_list_t::entry_t& entry : system.lowers->entries()) {
+    for (const lower_list_t::entry_t& entry : battle.lowers->entries()) {
         const auto& object = entry.object;
         if (object == nullptr || object->record == nullptr || object->record->id() != wanted) {
             continue;
@@ -370,13 +370,13 @@ bool wall_filter(const stratum::implement_t* floor, const offset_t& origin, cons
 
 offset_list_t kind59_user_offsets(const outcome_context_t& context, std::int32_t facing) {
     unit::unit_t& user = context.user;
-    system_t* system = user.system;
-    if (system == nullptr || system->globals == nullptr) {
+    state_t* battle = user.battle_state;
+    if (battle == nullptr || battle->globals == nullptr) {
         return {};
     }
     data::equipment_pattern_t pattern{0, 0, 0};
-    if (system->game() != nullptr && user.origin_record != nullptr) {
-        pattern = data::equipment_pattern(system->game()->bag(), user.origin_record->id());
+    if (battle->game() != nullptr && user.origin_record != nullptr) {
+        pattern = data::equipment_pattern(battle->game()->bag(), user.origin_record->id());
     }
     offset_list_t found;
     user.any_passive(59, make_forwarder([&](const info::passiveinf_t& row) {
@@ -386,7 +386,7 @@ offset_list_t kind59_user_offsets(const outcome_context_t& context, std::int32_t
                              return false;
                          }
                          offset_list_t shape =
-                             range_offsets_for_id(*system->globals, row.parameter(3), 0, facing);
+                             range_offsets_for_id(*battle->globals, row.parameter(3), 0, facing);
                          if (shape.empty()) {
                              return false;
                          }

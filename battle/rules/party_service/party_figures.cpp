@@ -49,17 +49,6 @@ actor_node_t chain_on(Interface::interface_t& facade, const actor_node_t& chain,
 
 }  // namespace
 
-bool system_t::has_live_stacked_unit() {
-    while (!unit_stack.empty()) {
-        const std::shared_ptr<unit::unit_t> top = unit_stack.back().lock();
-        if (top != nullptr && top->raw_hp() >= 1.0) {
-            return true;
-        }
-        unit_stack.pop_back();
-    }
-    return false;
-}
-
 const info::deviltry_index_t* system_t::deviltry_for_party() {
     // 1.
     const std::int32_t revision = globals != nullptr ? globals->kept.party_change_counter : 0;

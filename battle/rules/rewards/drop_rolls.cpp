@@ -5,10 +5,10 @@
 #include <optional>
 #include <set>
 
-#include "battle/rules/floor/script_hooks.h"
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
+#include "battle/state/script_hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/party/youriki.h"
 #include "gamedata/state/dungeon_record.h"

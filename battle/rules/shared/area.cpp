@@ -14,7 +14,7 @@
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 
 namespace tavrin::battle::logic {
@@ -198,7 +198,7 @@ offset_list_t range_offsets_for_id(battle_globals_t& globals, std::int32_t range
     return sorted_area_offsets(find_range(globals.kept.range_table, request, 1), index, facing);
 }
 
-area_t apply_area_rules(const offset_list_t& offsets, const rangeinf_t* row, system_t& system,
+area_t apply_area_rules(const offset_list_t& offsets, const rangeinf_t* row, state_t& battle,
                         const unit::unit_t* unit, const area_rect_t& footprint, bool hug,
                         std::int32_t hug_cell_switch) {
     area_t cells;
@@ -223,7 +223,7 @@ area_t apply_area_rules(const offset_list_t& offsets, const rangeinf_t* row, sys
         return cells;
     }
     const std::uint32_t option = row->option;
-    const stratum::implement_t* floor = floor_grid(system);
+    const stratum::implement_t* floor = floor_grid(battle);
     area_t walls;
     if ((option & area_option::walls) != 0) {
         walls = walls_beside(cells, floor, footprint);
@@ -284,13 +284,13 @@ bool holds_without_being_held(const unit::unit_t& unit) {
 
 area_t skill_area(const range_request_t& request, unit::unit_t& unit, std::int32_t index,
                   std::int32_t facing, std::int32_t hug_cell_switch) {
-    if (unit.system == nullptr || unit.system->globals == nullptr) {
+    if (unit.battle_state == nullptr || unit.battle_state->globals == nullptr) {
         return {};
     }
-    rangeinf_t* row = find_range(unit.system->globals->kept.range_table, request,
+    rangeinf_t* row = find_range(unit.battle_state->globals->kept.range_table, request,
                                  unit.footprint.x1 - unit.footprint.x0);
     const offset_list_t offsets = sorted_area_offsets(row, index, facing);
-    return apply_area_rules(offsets, row, *unit.system, &unit, unit.footprint,
+    return apply_area_rules(offsets, row, *unit.battle_state, &unit, unit.footprint,
                             holds_without_being_held(unit), hug_cell_switch);
 }
 
@@ -300,15 +300,15 @@ area_t basic_attack_area_facing(unit::unit_t& unit, std::int32_t facing) {
 }
 
 area_t basic_attack_area(unit::unit_t& unit) {
-    if (unit.system == nullptr || unit.system->globals == nullptr) {
+    if (unit.battle_state == nullptr || unit.battle_state->globals == nullptr) {
         return {};
     }
     const range_request_t request = unit.own_basic_attack_request();
-    rangeinf_t* row = find_range(unit.system->globals->kept.range_table, request,
+    rangeinf_t* row = find_range(unit.battle_state->globals->kept.range_table, request,
                                  unit.footprint.x1 - unit.footprint.x0);
     const offset_list_t offsets =
         all_direction_offsets(row, line_index_of(unit, unit.basic_attack().record));
-    return apply_area_rules(offsets, row, *unit.system, &unit, unit.footprint,
+    return apply_area_rules(offsets, row, *unit.battle_state, &unit, unit.footprint,
                             holds_without_being_held(unit), 1);
 }
 

@@ -23,7 +23,7 @@
 #include "battle/rules/range/range_row.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct battle_globals_t;
 }  // namespace tavrin::battle
 
@@ -66,7 +66,7 @@ offset_list_t range_offsets_for_id(battle_globals_t& globals, std::int32_t range
 // `hug_cell_switch` 1, the held unit's cell is added first
 // (add_linked_cell). Offsets whose cell falls outside the 32-bit range are
 // dropped.
-area_t apply_area_rules(const offset_list_t& offsets, const rangeinf_t* row, system_t& system,
+area_t apply_area_rules(const offset_list_t& offsets, const rangeinf_t* row, state_t& battle,
                         const unit::unit_t* unit, const h_rect_t<std::int32_t>& footprint, bool hug,
                         std::int32_t hug_cell_switch);
 

@@ -2,15 +2,15 @@
 
 #include <span>
 
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "field/floor/rogue_map.h"
 
 namespace tavrin::battle::logic {
 
-const stratum::implement_t* floor_grid(const system_t& system) {
-    return system.floor != nullptr ? system.floor->implementation() : nullptr;
+const stratum::implement_t* floor_grid(const state_t& battle) {
+    return battle.floor != nullptr ? battle.floor->implementation() : nullptr;
 }
 
 std::int32_t cell_index_of(const stratum::implement_t* floor, std::int64_t x, std::int64_t y) {

@@ -15,13 +15,13 @@ class implement_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::logic {
 
 // The battle's floor implementation; null before a floor is built.
-const stratum::implement_t* floor_grid(const system_t& system);
+const stratum::implement_t* floor_grid(const state_t& battle);
 
 const stratum::cell_t& floor_cell(const stratum::implement_t* floor, std::int64_t x,
                                   std::int64_t y);

@@ -16,7 +16,7 @@
 #include "base/math/horizontal.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::logic {
@@ -32,7 +32,8 @@ struct placement_query_t {
     std::int32_t size = 1;
     // The id of the unit being placed.
     std::int32_t unit_id = 0;
-    battle::system_t* system = nullptr;
+    // The battle whose floor, units and objects the test reads.
+    battle::state_t* battle = nullptr;
 };
 
 // A search's answer: the cell found, or the start cell with found false.

@@ -6,7 +6,7 @@
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "field/floor/rogue_map.h"
@@ -80,11 +80,11 @@ bool footprint_open(const stratum::implement_t* floor, const rect_t& rect) {
     return true;
 }
 
-bool can_occupy(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t mover_id,
+bool can_occupy(state_t& battle, horizontal_t<std::int32_t> cell, std::int32_t mover_id,
                 std::int32_t size, std::int32_t mode, bool gate,
                 const std::function<bool(unit::lower_t&)>* objects) {
     const stratum::implement_t* floor =
-        system.floor != nullptr ? system.floor->implementation() : nullptr;
+        battle.floor != nullptr ? battle.floor->implementation() : nullptr;
     const rect_t rect{cell.x, cell.y, cell.x + size, cell.y + size};
     if (!footprint_open(floor, rect)) {
         return false;
@@ -93,7 +93,7 @@ bool can_occupy(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t 
         // The mover's record is looked up at the first flagged unit only.
         bool looked_up = false;
         bool passes_flagged = false;
-        for (const auto& [serial, u] : system.units) {
+        for (const auto& [serial, u] : battle.units) {
             if (u == nullptr || !overlaps(u->area(), rect)) {
                 continue;
             }
@@ -110,15 +110,15 @@ bool can_occupy(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t 
             return false;
         }
     } else if (mode >= 3 && mode <= 12) {
-        if (system.lowers != nullptr) {
+        if (battle.lowers != nullptr) {
             const bool object_there = objects != nullptr && *objects
-                                          ? system.lowers->any_in_rect_if(rect, *objects)
-                                          : system.lowers->any_in_rect(rect);
+                                          ? battle.lowers->any_in_rect_if(rect, *objects)
+                                          : battle.lowers->any_in_rect(rect);
             if (object_there) {
                 return false;
             }
         }
-        for (const auto& [serial, u] : system.units) {
+        for (const auto& [serial, u] : battle.units) {
             if (u != nullptr && is_flagged(*u) && overlaps(u->area(), rect)) {
                 return false;
             }
@@ -131,18 +131,18 @@ bool can_occupy(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t 
 }
 
 bool can_occupy_query(horizontal_t<std::int32_t> cell, const placement_query_t& query) {
-    return query.system != nullptr &&
-           can_occupy(*query.system, cell, query.unit_id, query.size, query.kind, query.gate != 0);
+    return query.battle != nullptr &&
+           can_occupy(*query.battle, cell, query.unit_id, query.size, query.kind, query.gate != 0);
 }
 
-unit::stand_test_t stand_test_of(system_t& system, const unit::unit_t& unit) {
+unit::stand_test_t stand_test_of(state_t& battle, const unit::unit_t& unit) {
     const info::unitinf_t* record = unit.record;
     if (record == nullptr) {
         return [](horizontal_t<std::int32_t>) { return false; };
     }
-    return [&system, id = record->id(), size = record->footprint(),
+    return [&battle, id = record->id(), size = record->footprint(),
             kind = record->kind()](horizontal_t<std::int32_t> cell) {
-        return can_occupy(system, cell, id, size, kind, false);
+        return can_occupy(battle, cell, id, size, kind, false);
     };
 }
 

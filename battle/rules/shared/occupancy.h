@@ -19,7 +19,7 @@ class lower_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::logic {
@@ -47,16 +47,16 @@ inline constexpr std::int32_t occupy_units = 1;
 // 5. with `gate`: a cell in no room is refused beside a room cell (its
 //    eight neighbours), a cell of room r within taxicab distance 1 of any
 //    doorway cell of room r.
-bool can_occupy(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t mover_id,
+bool can_occupy(state_t& battle, horizontal_t<std::int32_t> cell, std::int32_t mover_id,
                 std::int32_t size, std::int32_t mode, bool gate,
                 const std::function<bool(unit::lower_t&)>* objects = nullptr);
 
-// can_occupy as the free-cell searches ask it: the query's system, unit id,
+// can_occupy as the free-cell searches ask it: the query's battle, unit id,
 // size, kind (the mode) and gate.
 bool can_occupy_query(horizontal_t<std::int32_t> cell, const placement_query_t& query);
 
 // The landing test of `unit`: can_occupy for its current record's id, size
 // and kind (without a record, nowhere).
-unit::stand_test_t stand_test_of(system_t& system, const unit::unit_t& unit);
+unit::stand_test_t stand_test_of(state_t& battle, const unit::unit_t& unit);
 
 }  // namespace tavrin::battle::logic

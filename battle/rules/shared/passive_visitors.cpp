@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "battle/presentation/act/act_action.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
@@ -64,12 +63,6 @@ void split_signed_rate(float rate, float& most_negative, float& largest_positive
     }
 }
 
-// The 8 bits of the acting unit's side byte that put a unit on the
-// player's side.
-bool on_player_side(std::uint32_t sides) {
-    return (sides & 0xFFu) != 0;
-}
-
 void clear_permissions(const info::passiveinf_t& row, std::array<std::uint8_t, 2>& mask,
                        bool with_move) {
     const auto value = static_cast<std::uint32_t>(row_value(row));
@@ -110,31 +103,6 @@ target_class_test_t least_target_class_test(
 
 // ---- Rule gates and accumulators of the turn driver and the act
 
-passive_visitor_t make_participant_test(const unit::unit_t& acting, const act::action_t& act) {
-    return [&acting, &act](const info::passiveinf_t& row) {
-        const std::int32_t skill_id = act.skill.id();
-        if (row_p(row, 1) != skill_id && row_p(row, 2) != skill_id && row_p(row, 3) != skill_id) {
-            return false;
-        }
-        const bool acting_player_side = acting.side.ally != 0;
-        bool same_side = false;
-        bool other_side = false;
-        bool itself = false;
-        for (const act::subject_t& subject : act.subjects) {
-            if (on_player_side(subject.sides) == acting_player_side) {
-                same_side = true;
-            } else {
-                other_side = true;
-            }
-            if (static_cast<std::uint32_t>(subject.id) == acting.serial) {
-                itself = true;
-            }
-        }
-        return (value_bit(row, 0) && same_side) || (value_bit(row, 1) && other_side) ||
-               (value_bit(row, 2) && itself);
-    };
-}
-
 passive_visitor_t make_value_test(std::int32_t id) {
     return [id](const info::passiveinf_t& row) { return row_value(row) == id; };
 }
@@ -172,26 +140,6 @@ passive_visitor_t make_skill_range_collector(
             }
         }
         return false;
-    };
-}
-
-passive_visitor_t make_motion_select(act::action_t& act, std::int32_t use_id) {
-    return [&act, use_id](const info::passiveinf_t& row) {
-        if (row_value(row) != use_id) {
-            return false;
-        }
-        act.motion_id = row_p(row, 1);
-        return true;
-    };
-}
-
-passive_visitor_t make_motion_follow(act::action_t& act) {
-    return [&act](const info::passiveinf_t& row) {
-        if (row_value(row) != act.motion_id) {
-            return false;
-        }
-        act.motion_id = row_p(row, 1);
-        return true;
     };
 }
 

@@ -51,10 +51,6 @@ class unit_t;
 class enemy_unit_t;
 }  // namespace tavrin::battle::unit
 
-namespace tavrin::battle::act {
-class action_t;
-}
-
 namespace tavrin::battle::logic {
 
 class ai_t;
@@ -96,13 +92,9 @@ using target_class_test_t = std::function<bool(const info::skillinf_t&, std::int
 target_class_test_t least_target_class_test(
     std::function<const info::unitinf_t*(std::int32_t)> find_unit);
 
-// ---- Rule gates and accumulators of the turn driver and the act
+// ---- Rule gates and accumulators of the turn driver and the act (those
+// over the act's record: battle/rules/logic/action/act_passive_visitors.h)
 
-// 127: the act's skill id (act.skill's first field) is one of p1 to p3 and
-// one of the participant conditions the bits of value select holds over the
-// act's subject snapshots: bit 0 some snapshot on the acting unit's side,
-// bit 1 some on the other side, bit 2 the acting unit is among them.
-passive_visitor_t make_participant_test(const unit::unit_t& acting, const act::action_t& act);
 // 139: value equals `id`.
 passive_visitor_t make_value_test(std::int32_t id);
 // 140: collects the row when its rate of column `column` (0 r1, 1 r2, 2 r3)
@@ -121,11 +113,6 @@ using skill_range_map_t = std::map<std::uint16_t, std::map<const info::skillinf_
 // returns false.
 passive_visitor_t make_skill_range_collector(
     skill_range_map_t& ranges, std::function<const info::skillinf_t*(std::int32_t)> find_skill);
-// 112: value equals `use_id` (the id of the use's skill or item record):
-// the act's motion_id becomes p1; true.
-passive_visitor_t make_motion_select(act::action_t& act, std::int32_t use_id);
-// 169: value equals the act's current motion_id: it becomes p1; true.
-passive_visitor_t make_motion_follow(act::action_t& act);
 // 106: value equals `id`: `out` = p1, `flag` = (p2 != 0); true.
 passive_visitor_t make_outcome_override(std::int32_t id, std::int32_t& out, bool& flag);
 // 104: value equals `id`: `out` = p1, `flag` = (p2 == 0); true.

@@ -11,7 +11,7 @@
 #include "battle/rules/unit/mixins.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"
 #include "field/floor/implement.h"
@@ -78,7 +78,8 @@ bool line_from(const stratum::implement_t* floor, const sight_rect_t& from,
 }
 
 bool line_is_free(const unit::unit_t& user, const sight_rect_t& target) {
-    const stratum::implement_t* floor = user.system != nullptr ? floor_grid(*user.system) : nullptr;
+    const stratum::implement_t* floor =
+        user.battle_state != nullptr ? floor_grid(*user.battle_state) : nullptr;
     const bool up = passage_at(floor, user.footprint.x0, user.footprint.y0);
     const bool tp = passage_at(floor, target.x0, target.y0);
     if (!up && !tp) {
@@ -153,8 +154,8 @@ bool unit_within_distance(const unit::unit_t& unit, const unit::unit_t& target, 
 
 bool in_view(const unit::unit_t& viewer, const unit::unit_t& target, std::int32_t room,
              const view_record_t& view) {
-    if (!view.no_room && room != -1 && viewer.system != nullptr &&
-        room_of_cell(floor_grid(*viewer.system), target.footprint.x0, target.footprint.y0) ==
+    if (!view.no_room && room != -1 && viewer.battle_state != nullptr &&
+        room_of_cell(floor_grid(*viewer.battle_state), target.footprint.x0, target.footprint.y0) ==
             room) {
         return true;
     }
@@ -190,7 +191,8 @@ bool is_perceivable(const unit::unit_t& viewer, const unit::unit_t& target, std:
     if (!in_special_state(target)) {
         return relation_test(viewer, target, kind, flagged);
     }
-    battle_globals_t* globals = viewer.system != nullptr ? viewer.system->globals : nullptr;
+    battle_globals_t* globals =
+        viewer.battle_state != nullptr ? viewer.battle_state->globals : nullptr;
     if (globals == nullptr) {
         return false;
     }
@@ -209,7 +211,7 @@ bool is_perceivable(const unit::unit_t& viewer, const unit::unit_t& target, std:
     if (record.treatment != IS_MEDDLING_UNIT::on_cells) {
         return false;
     }
-    const stratum::implement_t* floor = floor_grid(*viewer.system);
+    const stratum::implement_t* floor = floor_grid(*viewer.battle_state);
     return std::any_of(record.cells.begin(), record.cells.end(), [&](stratum::grid_no index) {
         return index_in_rect(floor, index, target.footprint);
     });
@@ -246,11 +248,11 @@ bool perceives_and_reaches(const unit::unit_t& viewer, const unit::unit_t& targe
 
 bool row_reaches_target(unit::unit_t& user, const unit::unit_t& target, std::int32_t kind,
                         bool line, std::int32_t index, rangeinf_t* row) {
-    if (!is_perceivable(user, target, kind) || user.system == nullptr) {
+    if (!is_perceivable(user, target, kind) || user.battle_state == nullptr) {
         return false;
     }
     const offset_list_t offsets = sorted_area_offsets(row, index, user.dir);
-    const area_t cells = apply_area_rules(offsets, row, *user.system, &user, user.footprint,
+    const area_t cells = apply_area_rules(offsets, row, *user.battle_state, &user, user.footprint,
                                           holds_without_being_held(user), 1);
     return reaches_in_line(user, target.footprint, line, cells);
 }
@@ -275,10 +277,10 @@ bool basic_attack_reaches_opponent(unit::unit_t& user, const unit::unit_t& targe
 
 target_ptr find_first_target(unit::unit_t& user, std::int32_t kind, bool line, const area_t& cells,
                              const distance_record_t* distance, bool follow) {
-    if (user.system == nullptr) {
+    if (user.battle_state == nullptr) {
         return nullptr;
     }
-    for (const auto& [serial, candidate] : user.system->units) {
+    for (const auto& [serial, candidate] : user.battle_state->units) {
         if (candidate == nullptr) {
             continue;
         }
@@ -321,10 +323,10 @@ namespace {
 template <class Reaches>
 target_ptr unit_at_cell(unit::unit_t& user, horizontal_t<std::int32_t> cell,
                         const distance_record_t* distance, std::int32_t mode, Reaches reaches) {
-    if (user.system == nullptr) {
+    if (user.battle_state == nullptr) {
         return nullptr;
     }
-    for (const auto& [serial, candidate] : user.system->units) {
+    for (const auto& [serial, candidate] : user.battle_state->units) {
         if (candidate == nullptr) {
             continue;
         }

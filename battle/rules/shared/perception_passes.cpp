@@ -14,7 +14,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "tlib/unit_record.h"
 
@@ -28,13 +28,13 @@ constexpr std::int32_t perception_quiet_group = 0x24000019;
 // The record kind the reveal of modes other than 1 and 2 asks for.
 constexpr std::int32_t perception_reveal_record_kind = 1;
 
-bool dungeon_reveals(const system_t* system) {
-    return system != nullptr && system->game() != nullptr &&
-           data::enemies_revealed(system->game()->dungeon());
+bool dungeon_reveals(const state_t* battle) {
+    return battle != nullptr && battle->game() != nullptr &&
+           data::enemies_revealed(battle->game()->dungeon());
 }
 
-bool exclamations_on(const system_t& system) {
-    return system.exclamation_setting == nullptr || *system.exclamation_setting != 0;
+bool exclamations_on(const state_t& battle) {
+    return battle.exclamation_setting == nullptr || *battle.exclamation_setting != 0;
 }
 
 bool is_player_character(const unit::unit_t& unit) {
@@ -42,9 +42,9 @@ bool is_player_character(const unit::unit_t& unit) {
 }
 
 // The room of the object's footprint: its top-left cell's.
-std::int32_t room_of_object(const system_t& system, const unit::object_t& object) {
+std::int32_t room_of_object(const state_t& battle, const unit::object_t& object) {
     const unit::cell_rect_t area = object.area();
-    return room_of_cell(floor_grid(system), area.x0, area.y0);
+    return room_of_cell(floor_grid(battle), area.x0, area.y0);
 }
 
 // The distance test of perceive_object: a unit through its holder.
@@ -59,10 +59,10 @@ bool perceive_within(const unit::unit_t& viewer, const unit::object_t& object,
 // The serial map's objects in ascending serial order, held while a pass
 // records (recording never adds or removes objects, but a copy keeps the
 // walk safe whatever the report's consumers hold).
-std::vector<std::shared_ptr<unit::unit_t>> serial_order_units(const system_t& system) {
+std::vector<std::shared_ptr<unit::unit_t>> serial_order_units(const state_t& battle) {
     std::vector<std::shared_ptr<unit::unit_t>> units;
-    units.reserve(system.units.size());
-    for (const auto& [serial, unit] : system.units) {
+    units.reserve(battle.units.size());
+    for (const auto& [serial, unit] : battle.units) {
         if (unit != nullptr && !is_player_character(*unit)) {
             units.push_back(unit);
         }
@@ -70,12 +70,12 @@ std::vector<std::shared_ptr<unit::unit_t>> serial_order_units(const system_t& sy
     return units;
 }
 
-std::vector<std::shared_ptr<unit::lower_t>> listed_lowers(const system_t& system) {
+std::vector<std::shared_ptr<unit::lower_t>> listed_lowers(const state_t& battle) {
     std::vector<std::shared_ptr<unit::lower_t>> objects;
-    if (system.lowers == nullptr) {
+    if (battle.lowers == nullptr) {
         return objects;
     }
-    for (const lower_list_t::entry_t& entry : system.lowers->entries()) {
+    for (const lower_list_t::entry_t& entry : battle.lowers->entries()) {
         if (entry.object != nullptr) {
             objects.push_back(entry.object);
         }
@@ -85,8 +85,8 @@ std::vector<std::shared_ptr<unit::lower_t>> listed_lowers(const system_t& system
 
 }  // namespace
 
-std::int32_t reveal_mode(const system_t& system) {
-    return dungeon_reveals(&system) ? 2 : 1;
+std::int32_t reveal_mode(const state_t& battle) {
+    return dungeon_reveals(&battle) ? 2 : 1;
 }
 
 bool is_revealed(const unit::object_t& object, std::int32_t mode) {
@@ -102,7 +102,7 @@ bool is_revealed(const unit::object_t& object, std::int32_t mode) {
         default:
             return object.record != nullptr &&
                    object.record->kind() == perception_reveal_record_kind &&
-                   dungeon_reveals(object.system) && revealed_enemy();
+                   dungeon_reveals(object.battle_state) && revealed_enemy();
     }
 }
 
@@ -117,9 +117,9 @@ void record_perception(perception_report_t& report, unit::object_t& object, bool
         report.visible_serials.insert(static_cast<std::int32_t>(object.serial));
     }
     report.used = true;
-    system_t* system = object.system;
+    state_t* battle = object.battle_state;
     auto* unit = dynamic_cast<unit::unit_t*>(&object);
-    const bool counted = system != nullptr && exclamations_on(*system) && unit != nullptr &&
+    const bool counted = battle != nullptr && exclamations_on(*battle) && unit != nullptr &&
                          unit->side.foe != 0 && !no_exclamation_flag(*unit);
     const auto serial = static_cast<std::int32_t>(object.serial);
     // 2.
@@ -135,17 +135,17 @@ void record_perception(perception_report_t& report, unit::object_t& object, bool
         }
         const ai_t* ai = enemy->stealthy ? ai_of(*enemy) : nullptr;
         if (enemy->has_group(perception_quiet_group) || (ai != nullptr && ai->hiding)) {
-            system->out_of_sight.erase(serial);
+            battle->out_of_sight.erase(serial);
             return;
         }
-        if (system->out_of_sight.erase(serial) == 0) {
+        if (battle->out_of_sight.erase(serial) == 0) {
             return;
         }
-        system->reappeared.insert(serial);
-        std::shared_ptr<void> node = system->exclamation_node.lock();
+        battle->reappeared.insert(serial);
+        std::shared_ptr<void> node = battle->exclamation_node.lock();
         if (node == nullptr) {
             node = std::make_shared<std::int32_t>(0);
-            system->exclamation_node = node;
+            battle->exclamation_node = node;
         }
         report.revealed.push_back(std::move(node));
         return;
@@ -160,30 +160,30 @@ void record_perception(perception_report_t& report, unit::object_t& object, bool
     const double level = npc != nullptr ? npc->hidden_marker_value() : 0.0;
     report.hidden.emplace_back(std::weak_ptr<std::int32_t>(marker), level, serial);
     if (counted) {
-        system->out_of_sight.insert(serial);
-        system->reappeared.erase(serial);
+        battle->out_of_sight.insert(serial);
+        battle->reappeared.erase(serial);
     }
 }
 
-void perceive_all_in_room(perception_report_t& report, system_t& system, unit::unit_t& viewer,
+void perceive_all_in_room(perception_report_t& report, state_t& battle, unit::unit_t& viewer,
                           std::int32_t distance, std::set<std::int32_t> known, std::int32_t room) {
     // 1.
-    const std::int32_t mode = reveal_mode(system);
+    const std::int32_t mode = reveal_mode(battle);
     const bool has_room = room != -1;
     const auto visible_in_room = [&](const unit::object_t& object, bool reveal) {
         if (!has_room || !object.is_targetable()) {
             return false;
         }
         return known.contains(static_cast<std::int32_t>(object.serial)) ||
-               room_of_object(system, object) == room ||
+               room_of_object(battle, object) == room ||
                within_distance(viewer, object, distance) || (reveal && is_revealed(object, mode));
     };
     // 2.
-    for (const std::shared_ptr<unit::unit_t>& unit : serial_order_units(system)) {
+    for (const std::shared_ptr<unit::unit_t>& unit : serial_order_units(battle)) {
         record_perception(report, *unit, has_room, visible_in_room(*unit, true));
     }
     // 3.
-    for (const std::shared_ptr<unit::lower_t>& object : listed_lowers(system)) {
+    for (const std::shared_ptr<unit::lower_t>& object : listed_lowers(battle)) {
         record_perception(report, *object, has_room, visible_in_room(*object, false));
     }
     // 4. `known` goes with the call.
@@ -195,13 +195,13 @@ void perceive_object(perception_report_t& report, unit::unit_t& viewer, std::int
     record_perception(report, object, seen, seen && object.is_targetable());
 }
 
-void perceive_all_in_sight(perception_report_t& report, system_t& system, unit::unit_t& viewer,
+void perceive_all_in_sight(perception_report_t& report, state_t& battle, unit::unit_t& viewer,
                            std::int32_t distance) {
-    const std::int32_t mode = reveal_mode(system);
-    for (const std::shared_ptr<unit::unit_t>& unit : serial_order_units(system)) {
+    const std::int32_t mode = reveal_mode(battle);
+    for (const std::shared_ptr<unit::unit_t>& unit : serial_order_units(battle)) {
         perceive_object(report, viewer, distance, *unit, mode);
     }
-    for (const std::shared_ptr<unit::lower_t>& object : listed_lowers(system)) {
+    for (const std::shared_ptr<unit::lower_t>& object : listed_lowers(battle)) {
         const bool seen = within_distance(viewer, *object, distance);
         record_perception(report, *object, seen, seen && object->is_targetable());
     }

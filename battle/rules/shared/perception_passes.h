@@ -19,7 +19,7 @@
 #include "battle/rules/unit/state/scoped.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -33,7 +33,7 @@ using perception_report_t = scoped_t;
 
 // 1 normally; 2 while the dungeon record's flag byte reveals every enemy
 // (data::enemies_revealed). 1 without game data.
-std::int32_t reveal_mode(const system_t& system);
+std::int32_t reveal_mode(const state_t& battle);
 
 // Mode 1: false. Mode 2: an enemy unit that lacks passive kind 85. Any
 // other mode: false unless the object's record kind is 1 and the dungeon
@@ -66,7 +66,7 @@ void record_perception(perception_report_t& report, unit::object_t& object, bool
 // (its footprint's top-left cell), it lies within `distance` of the viewer
 // or, for the battle's objects only, is_revealed holds; other objects are
 // seen but not visible. `known` is taken by value and used up.
-void perceive_all_in_room(perception_report_t& report, system_t& system, unit::unit_t& viewer,
+void perceive_all_in_room(perception_report_t& report, state_t& battle, unit::unit_t& viewer,
                           std::int32_t distance, std::set<std::int32_t> known, std::int32_t room);
 
 // One object: seen when it lies within `distance` (a held unit is judged
@@ -77,7 +77,7 @@ void perceive_object(perception_report_t& report, unit::unit_t& viewer, std::int
 
 // The pass of a viewer by sight alone: every object of the battle as
 // perceive_object, then every floor object by the distance test only.
-void perceive_all_in_sight(perception_report_t& report, system_t& system, unit::unit_t& viewer,
+void perceive_all_in_sight(perception_report_t& report, state_t& battle, unit::unit_t& viewer,
                            std::int32_t distance);
 
 }  // namespace tavrin::battle::logic

@@ -45,10 +45,10 @@ bool has_acted(const unit::unit_t& u) {
 
 // Whether a's formation place orders before b's: a clear flag before a set
 // one, else the smaller rank. A unit without a place orders before nobody.
-bool ranks_before(const system_t& system, const unit::unit_t& a, const unit::unit_t& b) {
-    const auto ia = system.formation.find(static_cast<std::int32_t>(a.serial));
-    const auto ib = system.formation.find(static_cast<std::int32_t>(b.serial));
-    if (ia == system.formation.end() || ib == system.formation.end()) {
+bool ranks_before(const state_t& battle, const unit::unit_t& a, const unit::unit_t& b) {
+    const auto ia = battle.formation.find(static_cast<std::int32_t>(a.serial));
+    const auto ib = battle.formation.find(static_cast<std::int32_t>(b.serial));
+    if (ia == battle.formation.end() || ib == battle.formation.end()) {
         return false;
     }
     if (ia->second.flag != ib->second.flag) {
@@ -58,14 +58,14 @@ bool ranks_before(const system_t& system, const unit::unit_t& a, const unit::uni
 }
 
 bool lets_pass(unit::unit_t& mover, unit::unit_t& u) {
-    if (!is_companion(u) || mover.side.ally == 0 || mover.system == nullptr) {
+    if (!is_companion(u) || mover.side.ally == 0 || mover.battle_state == nullptr) {
         return false;
     }
-    battle_hooks_t* hooks = mover.system->hooks();
+    battle_hooks_t* hooks = mover.battle_state->hooks();
     if (hooks == nullptr || !hooks->may_move || !hooks->may_move(u)) {
         return false;
     }
-    return !turn_end_seen(u) && !has_acted(u) && ranks_before(*mover.system, mover, u);
+    return !turn_end_seen(u) && !has_acted(u) && ranks_before(*mover.battle_state, mover, u);
 }
 
 bool mover_passes_flagged(const unit::unit_t& unit) {
@@ -90,7 +90,8 @@ float around_zero(float a) {
 }
 
 bool passage_cell(const unit::unit_t& unit, std::int32_t x, std::int32_t y) {
-    const stratum::implement_t* floor = unit.system != nullptr ? floor_grid(*unit.system) : nullptr;
+    const stratum::implement_t* floor =
+        unit.battle_state != nullptr ? floor_grid(*unit.battle_state) : nullptr;
     return floor != nullptr && stratum::is_passage_at(*floor, {x, y});
 }
 
@@ -104,8 +105,8 @@ void meddler_record_t::insert(const std::shared_ptr<unit::unit_t>& unit) {
     units->emplace(key.value_or(-1), unit);
 }
 
-system_t::unit_map_t::const_iterator find_blocking_unit(
-    const system_t::unit_map_t& units, unit::unit_t& mover, const place_rect_t& rect,
+state_t::unit_map_t::const_iterator find_blocking_unit(
+    const state_t::unit_map_t& units, unit::unit_t& mover, const place_rect_t& rect,
     const std::function<bool(const unit::unit_t&)>& obstacle) {
     for (auto it = units.begin(); it != units.end(); ++it) {
         unit::unit_t* u = it->second.get();
@@ -121,13 +122,13 @@ system_t::unit_map_t::const_iterator find_blocking_unit(
 
 bool placement_test(unit::unit_t& unit, std::int32_t mode, const place_rect_t& rect,
                     meddler_record_t* meddlers) {
-    if (unit.system == nullptr || !footprint_open(floor_grid(*unit.system), rect)) {
+    if (unit.battle_state == nullptr || !footprint_open(floor_grid(*unit.battle_state), rect)) {
         return false;
     }
     if (mode == 2) {
         return true;
     }
-    const system_t::unit_map_t& units = unit.system->units;
+    const state_t::unit_map_t& units = unit.battle_state->units;
     std::shared_ptr<unit::unit_t> blocker;
     if (mode == 0 && unit.side.ally != 0) {
         const auto found = find_blocking_unit(units, unit, rect);
@@ -183,7 +184,7 @@ bool can_step_to(unit::unit_t& unit, const place_rect_t& dest, std::int32_t faci
     if (facing % 2 == 0) {
         return true;
     }
-    const stratum::implement_t* floor = floor_grid(*unit.system);
+    const stratum::implement_t* floor = floor_grid(*unit.battle_state);
     return footprint_open(floor, moved_rect(unit.footprint, turned(facing, -1))) &&
            footprint_open(floor, moved_rect(unit.footprint, turned(facing, 1)));
 }
@@ -216,14 +217,14 @@ std::int32_t slide_turn(float angle, std::int32_t facing, unit::unit_t& unit, st
 }
 
 std::int32_t slide_direction(unit::unit_t& unit, std::int32_t facing, float angle) {
-    if (facing < 0 || facing > 7 || unit.system == nullptr) {
+    if (facing < 0 || facing > 7 || unit.battle_state == nullptr) {
         return -1;
     }
     if (can_step(unit, facing, 1)) {
         return facing;
     }
     const place_rect_t ahead = moved_footprint(unit, facing);
-    for (const auto& [serial, u] : unit.system->units) {
+    for (const auto& [serial, u] : unit.battle_state->units) {
         if (u != nullptr && u.get() != &unit && !is_companion(*u) &&
             rects_overlap(u->footprint, ahead)) {
             return -1;
@@ -271,16 +272,17 @@ std::int32_t slide_direction(unit::unit_t& unit, std::int32_t facing, float angl
 
 free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing,
                            unit::unit_t& unit) {
-    if (unit.record == nullptr || unit.system == nullptr) {
+    if (unit.record == nullptr || unit.battle_state == nullptr) {
         return {cell, false};
     }
-    return free_cell_near(cell, facing, *unit.system, unit.record->kind(), unit.record->footprint(),
+    return free_cell_near(cell, facing, *unit.battle_state, unit.record->kind(),
+                          unit.record->footprint(),
                           unit.origin_record != nullptr ? unit.origin_record->id() : 0);
 }
 
-free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing, system_t& system,
+free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing, state_t& battle,
                            std::int32_t kind, std::int32_t size, std::int32_t id) {
-    const placement_query_t query{0, kind, size, id, &system};
+    const placement_query_t query{0, kind, size, id, &battle};
     return find_adjacent_free_cell(cell, facing, query, 1, nullptr, &can_occupy_query);
 }
 

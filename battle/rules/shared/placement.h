@@ -23,7 +23,7 @@
 
 #include "base/math/horizontal.h"
 #include "battle/rules/shared/free_cells.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::unit {
 class unit_t;
@@ -52,8 +52,8 @@ struct meddler_record_t {
 // end (its logic state's flag_b), has not acted, and the mover's formation
 // rank orders before the companion's (a clear flag before a set one, else
 // the smaller rank; a unit without a rank blocks). End when none blocks.
-system_t::unit_map_t::const_iterator find_blocking_unit(
-    const system_t::unit_map_t& units, unit::unit_t& mover, const h_rect_t<std::int32_t>& rect,
+state_t::unit_map_t::const_iterator find_blocking_unit(
+    const state_t::unit_map_t& units, unit::unit_t& mover, const h_rect_t<std::int32_t>& rect,
     const std::function<bool(const unit::unit_t&)>& obstacle = {});
 
 // Whether `rect` is open floor that no unit blocks in `mode` (see above).
@@ -89,7 +89,7 @@ free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing,
                            unit::unit_t& unit);
 // The same for a footprint of `size` cells of movement kind `kind` placed
 // for record id `id` (a floor object).
-free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing, system_t& system,
+free_cell_t free_cell_near(horizontal_t<std::int32_t> cell, std::int32_t facing, state_t& battle,
                            std::int32_t kind, std::int32_t size, std::int32_t id);
 
 // The unit's footprint moved by direction d's step (zero outside 0..7).

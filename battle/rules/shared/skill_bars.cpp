@@ -8,7 +8,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
@@ -48,10 +48,10 @@ bar_sets_t build_bar_sets(unit::unit_t& unit) {
         const double ratio = unit.clamp_to_hp(max_hp) / max_hp;
         unit.any_passive(hp_window_kind, make_hp_window_bar(ratio, sets.first));
     }
-    if (unit.has_passive(dungeon_bar_kind) && unit.system != nullptr &&
-        unit.system->game() != nullptr) {
+    if (unit.has_passive(dungeon_bar_kind) && unit.battle_state != nullptr &&
+        unit.battle_state->game() != nullptr) {
         unit.any_passive(dungeon_bar_kind,
-                         make_dungeon_bar(unit.system->game()->dungeon2(), sets.first));
+                         make_dungeon_bar(unit.battle_state->game()->dungeon2(), sets.first));
     }
     if (unit.has_passive(group_bar_kind)) {
         unit.any_passive(group_bar_kind, make_group_bar(unit, sets.first));

@@ -3,7 +3,7 @@
 #include "battle/rules/shared/floor_view.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
@@ -59,7 +59,8 @@ void collect_special_cells(const special_cells_request_t& request, const unit::u
     if (!request.force && !in_special_state(unit)) {
         return;
     }
-    const stratum::implement_t* floor = unit.system != nullptr ? floor_grid(*unit.system) : nullptr;
+    const stratum::implement_t* floor =
+        unit.battle_state != nullptr ? floor_grid(*unit.battle_state) : nullptr;
     const auto& r = unit.footprint;
     for (std::int64_t y = r.y0; y < r.y1; ++y) {
         for (std::int64_t x = r.x0; x < r.x1; ++x) {

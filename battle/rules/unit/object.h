@@ -86,7 +86,7 @@ public:
     // attachments of the actor that the battle's facade holds under this
     // object's serial (none: nothing). Returns the facade, null without one.
     // With the unit kinds (battle/rules/unit/kinds/object_actor.cpp), which
-    // reach the facade.
+    // reach the facade through the actor link port.
     Interface::interface_t* attach_actor();
     // What a kind does first when its actor is attached: nothing here.
     virtual void prepare_actor();

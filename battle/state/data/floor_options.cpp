@@ -19,6 +19,10 @@ info::stage_column_t current_column(const state_t& system) {
 
 }  // namespace
 
+const info::floorinf_t* state_t::floor_record() const {
+    return current_record(*this);
+}
+
 void state_t::clear_floor_options() {
     floor_options.fill(floor_option_t{});
 }

@@ -150,7 +150,7 @@ struct battle_globals_t {
         // stays until a walk of the stack drops it.
         std::vector<std::weak_ptr<logic::treatment_record_t>> treatments;
         // The enemy last found beside a player-side step, tried first by
-        // the next step's test (battle/rules/shared/stepping.h); never keeps it
+        // the next step's test (battle/rules/logic/ai/stepping.h); never keeps it
         // alive.
         std::weak_ptr<unit::unit_t> last_adjacent_enemy;
         // The DP gauge is left alone while set; the battle's release clears

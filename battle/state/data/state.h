@@ -59,6 +59,7 @@
 
 namespace tavrin::info {
 struct difficultyinf_t;
+struct floorinf_t;
 class deviltry_index_t;
 }  // namespace tavrin::info
 
@@ -227,6 +228,10 @@ public:
     // perception passes: non-zero keeps the sighting sets and raises the
     // exclamations. Null reads as its default, on.
     const std::int32_t* exclamation_setting = nullptr;
+    // The exclamation node of the current sightings: a shared token that
+    // the perception passes hand out with every reappearance while it
+    // lives; the screen pops the exclamation up and lets it expire.
+    std::weak_ptr<void> exclamation_node;
     // 66. The screen's block: on the screen (main_t::block).
     // 67. On the state (first_enemy_turn).
     // 68. The held act unit that the turn driver sets and clears.
@@ -488,6 +493,8 @@ public:
     // away from the current one, by the difficulty record's offset for the
     // current stage (battle/state/data/floor_options.cpp).
 
+    // The floor state's record; null without one.
+    const info::floorinf_t* floor_record() const;
     void clear_floor_options();
     // Clears the four offset floor records.
     void reset_floor_values() { clear_floor_options(); }
@@ -506,6 +513,10 @@ public:
     // (battle/rules/unit/kind1015_cells.cpp), built on demand.
 
     const std::vector<std::int32_t>& kind1015_cells();
+    // Whether a unit of `unit_stack` lives with HP of at least 1; the dead
+    // and expired ones on top are dropped on the way
+    // (battle/rules/unit/stacked_units.cpp).
+    bool has_live_stacked_unit();
     bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
 
     // The battle's data apart from the mode: this object.

@@ -38,6 +38,23 @@ constexpr std::int32_t menu_reach = 1000;
 constexpr std::int32_t menu_release = 0x10000020;
 constexpr std::int32_t menu_thrown = 0x10000034;
 
+// The menu battle's four strikes. Built as named rows and copied: GCC 12's
+// RTL dead-store pass, at -O2, dropped bytes 8-15 and 28 of the first row
+// when the list was four braced temporaries copied by an inline
+// `rep movsq` (the stores were overwritten later in the same stack slot, and
+// the pass did not count the copy as reading them).
+std::vector<tavrin::info::skillinf_t> menu_skill_rows() {
+    const tavrin::info::skillinf_t herb_use =
+        battle_kit::scripted_strike_row(menu_herb, menu_reach);
+    const tavrin::info::skillinf_t release =
+        battle_kit::scripted_strike_row(menu_release, menu_reach);
+    const tavrin::info::skillinf_t thrown =
+        battle_kit::scripted_strike_row(menu_thrown, menu_reach);
+    const tavrin::info::skillinf_t strike =
+        battle_kit::scripted_strike_row(menu_strike, menu_reach);
+    return {herb_use, release, thrown, strike};
+}
+
 // The tables of tests/battle/scripts/menu: the first battle's floor, field,
 // master record and ranges; the first battle's units with the herb; the
 // first battle's strike with the herb's use, the release skill and the
@@ -54,21 +71,29 @@ std::vector<battle_kit::script_table_t> menu_tables() {
     const std::vector<tavrin::info::unitinf_t> units = {
         battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}),
         battle_kit::unit_row({.id = 500, .kind = 1, .bases = {8.0f, 3.0f, 2.0f, 1.0f}}), herb};
-    const tavrin::info::skillinf_t herb_use =
-        battle_kit::scripted_strike_row(menu_herb, menu_reach);
-    const tavrin::info::skillinf_t release =
-        battle_kit::scripted_strike_row(menu_release, menu_reach);
-    const tavrin::info::skillinf_t thrown =
-        battle_kit::scripted_strike_row(menu_thrown, menu_reach);
-    const tavrin::info::skillinf_t strike =
-        battle_kit::scripted_strike_row(menu_strike, menu_reach);
-    const std::vector<tavrin::info::skillinf_t> skills = {herb_use, release, thrown, strike};
+    const std::vector<tavrin::info::skillinf_t> skills = menu_skill_rows();
     const auto table = [](const auto& rows) {
         return tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows));
     };
     tables.push_back({"btUnit", table(units)});
     tables.push_back({"btSkill", table(skills)});
     return tables;
+}
+
+// Every row keeps the fields its builder set (the first row's motion word,
+// range and kind were the ones the optimiser lost).
+TEST(BattleIoScriptedTables, EveryMenuSkillRowKeepsItsFields) {
+    const std::vector<tavrin::info::skillinf_t> rows = menu_skill_rows();
+    const std::int32_t ids[] = {menu_herb, menu_release, menu_thrown, menu_strike};
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].id(), ids[i]);
+        EXPECT_EQ(rows[i].i32_at(8), 0x23FFFFFF);
+        EXPECT_EQ(rows[i].range_id(), menu_reach);
+        EXPECT_EQ(rows[i].kind(), 2);
+        EXPECT_EQ(rows[i].flags_e(), 0x20);
+    }
 }
 
 class BattleIoScripted : public testing::Test {

@@ -5,6 +5,7 @@
 // registry may delete the probe), and a runtime over both with the sound
 // recorder of the screen kit as its sound device.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@ public:
     fake_device_t() {
         D3DXMatrixIdentity(&state.view);
         D3DXMatrixIdentity(&state.projection);
+        D3DXMatrixIdentity(&world);
     }
 
     bool camera(tavrin::effect::device_camera_t& out) override {
@@ -69,6 +71,35 @@ public:
         if (D3D_CurrentDevice() != nullptr)
             D3D_SetTransform(D3DTS_WORLD, &matrix);
     }
+    bool transforms(tavrin::effect::device_transforms_t& out) override {
+        if (!has_owner)
+            return false;
+        out.world = world;
+        out.view = state.view;
+        out.projection = state.projection;
+        return true;
+    }
+    // Keeps the transform (world, view and projection) and passes it on to
+    // the device when a test made one.
+    void set_transform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX& matrix) override {
+        ++set_transform_calls;
+        if (type == D3DTS_WORLD)
+            world = matrix;
+        else if (type == D3DTS_VIEW)
+            state.view = matrix;
+        else if (type == D3DTS_PROJECTION)
+            state.projection = matrix;
+        if (D3D_CurrentDevice() != nullptr)
+            D3D_SetTransform(type, &matrix);
+    }
+    // Keeps the four values and the left-handed perspective they make.
+    void set_projection(float fov, float aspect, float near_plane, float far_plane) override {
+        ++set_projection_calls;
+        projection_set = {fov, aspect, near_plane, far_plane};
+        D3DXMatrixPerspectiveFovLH(&state.projection, fov, aspect, near_plane, far_plane);
+        if (D3D_CurrentDevice() != nullptr)
+            D3D_SetTransform(D3DTS_PROJECTION, &state.projection);
+    }
 
     bool has_owner = true;
     bool has_viewport = true;
@@ -77,7 +108,11 @@ public:
     std::map<std::uint32_t, std::uint32_t> states;
     int set_camera_calls = 0;
     int set_world_calls = 0;
+    int set_transform_calls = 0;
+    int set_projection_calls = 0;
     D3DXMATRIX world;
+    // The last projection's field of view, aspect, near and far planes.
+    std::array<float, 4> projection_set{};
 };
 
 // One update as a probe saw it.

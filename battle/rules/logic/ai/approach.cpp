@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "battle/rules/logic/ai/approach_shared.h"
+#include "battle/rules/logic/ai/stepping.h"
 #include "battle/rules/shared/floor_view.h"
 #include "battle/rules/shared/grid_geometry.h"
 #include "battle/rules/shared/random_recipes.h"
-#include "battle/rules/shared/stepping.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"

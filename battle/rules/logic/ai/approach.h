@@ -4,7 +4,7 @@
 // rectangle or cell, flee from points or from the party, walk to a room's
 // entrance, escape through an entrance the pursuer is farther from. Each
 // scores the unit's neighbour cells, orders them and walks them with the
-// stepping routines (battle/rules/shared/stepping.h), so the first direction that
+// stepping routines (battle/rules/logic/ai/stepping.h), so the first direction that
 // can really be stepped is taken.
 //
 // Every random tie-break is the stepping's upward shuffle on the unit's AI

@@ -8,6 +8,7 @@
 
 #include "battle/rules/logic/ai/approach.h"
 #include "battle/rules/logic/ai/approach_shared.h"
+#include "battle/rules/logic/ai/stepping.h"
 #include "battle/rules/shared/area.h"
 #include "battle/rules/shared/floor_view.h"
 #include "battle/rules/shared/grid_geometry.h"
@@ -15,7 +16,6 @@
 #include "battle/rules/shared/perception.h"
 #include "battle/rules/shared/placement.h"
 #include "battle/rules/shared/random_recipes.h"
-#include "battle/rules/shared/stepping.h"
 #include "battle/rules/unit/skill_cache.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"

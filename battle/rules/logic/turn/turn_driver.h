@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "battle/presentation/act/order.h"
-#include "battle/rules/shared/act_handlers.h"
+#include "battle/rules/logic/turn/act_handlers.h"
 
 namespace tavrin::battle {
 class system_t;

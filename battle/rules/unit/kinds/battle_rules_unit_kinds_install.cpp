@@ -1,19 +1,18 @@
-// The unit kinds' library's one door to the process: the battle finds its screen
-// through the installed screen port.
+// The unit kinds' library's one door to the process: the objects reach their
+// battle's on-screen actors through the installed actor link port.
 
-#include <memory>
-
+#include "base/log.h"
 #include "base/ports.h"
-#include "battle/state/screen_port.h"
-#include "battle/state/system.h"
+#include "battle/rules/unit/kinds/actor_link_port.h"
 
 namespace tavrin::battle {
 
-// Absence of the port is no fault here: without a screen port no screen
-// exists (the start logs that once when it would make one).
-std::shared_ptr<main_t> system_t::screen() const {
-    const screen_port_t* port = FindPort<screen_port_t>();
-    return port != nullptr ? port->screen_of(*this) : nullptr;
+const actor_link_port_t* actor_link() {
+    const actor_link_port_t* port = FindPort<actor_link_port_t>();
+    if (port == nullptr && FirstAbsentUse(actor_link_port_t::kPortId)) {
+        LogPrintfW(u"error: battle actors: the actor link is not installed");
+    }
+    return port;
 }
 
 }  // namespace tavrin::battle

@@ -4,7 +4,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/kinds/standard_act.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"
 
@@ -51,10 +51,10 @@ info::level_result_t bogey_unit_t::add_exp(std::int32_t) {
 }
 
 std::int32_t bogey_unit_t::normalize_exp(std::int32_t reset) {
-    if (system == nullptr) {
+    if (battle_state == nullptr) {
         return 0;
     }
-    const std::shared_ptr<player_unit_t> player = system->get_player();
+    const std::shared_ptr<player_unit_t> player = battle_state->get_player();
     return player != nullptr ? player->normalize_exp(reset) : 0;
 }
 
@@ -133,12 +133,12 @@ std::int32_t bogey_unit_t::visibility_check(bool) {
     return 0;
 }
 
-void make_bogey_init_record(init_record_t& out, system_t* system, std::uint32_t& counter,
+void make_bogey_init_record(init_record_t& out, battle_ref_t battle, std::uint32_t& counter,
                             const info::unitinf_t* unit_record,
                             const std::array<std::uint32_t, 4>& seeds) {
     side_t side;
     side.ally = side_t::ally_bogey;
-    make_init_record(out, system, counter, unit_record, {0, 0}, 0, side, seeds, nullptr);
+    make_init_record(out, battle, counter, unit_record, {0, 0}, 0, side, seeds, nullptr);
 }
 
 }  // namespace tavrin::battle::unit

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "battle/rules/unit/battle_ref.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_forms.h"
 
@@ -81,7 +82,7 @@ public:
 
 // The creation record of the bogey: make_init_record with position (0, 0),
 // facing 0, ally byte 0x10 and the other side bytes 0, `seeds`, no source.
-void make_bogey_init_record(init_record_t& out, system_t* system, std::uint32_t& counter,
+void make_bogey_init_record(init_record_t& out, battle_ref_t battle, std::uint32_t& counter,
                             const info::unitinf_t* unit_record,
                             const std::array<std::uint32_t, 4>& seeds);
 

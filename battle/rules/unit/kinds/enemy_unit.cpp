@@ -9,7 +9,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/skill_records.h"
@@ -59,8 +59,8 @@ bool is_money_row(const info::skillinf_t* row) {
 
 enemy_unit_t::enemy_unit_t(const enemy_init_record_t& record) : npc_unit_t(record) {
     if (record.fresh) {
-        if (system != nullptr && system->globals != nullptr) {
-            scramble(*system->globals, timeGetTime());
+        if (battle_state != nullptr && battle_state->globals != nullptr) {
+            scramble(*battle_state->globals, timeGetTime());
         }
         enemy_state_t& live = change();
         live.spawn_level = record.level;
@@ -104,10 +104,10 @@ void enemy_unit_t::roll_birth_item() {
     const std::uint8_t ally_skip = 0x04 | 0x08;
     if ((side.foe & foe_skip) != 0 || (side.ally & ally_skip) != 0 ||
         (origin_record != nullptr && (origin_record->flags_c() & no_birth_item_bit) != 0) ||
-        special(record) || system == nullptr || system->state().rules_generator == nullptr) {
+        special(record) || battle_state == nullptr || battle_state->rules_generator == nullptr) {
         return;
     }
-    Xorshift::xorshift_t<64>& generator = *system->state().rules_generator;
+    Xorshift::xorshift_t<64>& generator = *battle_state->rules_generator;
     if (!chance(generator, config::get_double(birth_item_chance_cell, 0.0))) {
         return;
     }
@@ -314,7 +314,7 @@ void enemy_unit_t::clear_caches() {
 std::int32_t enemy_unit_t::visibility_check(bool force) {
     // The rule needs the battle's geometry, which lives above the units: it
     // comes through the battle's hooks.
-    battle_hooks_t* hooks = system != nullptr ? system->hooks() : nullptr;
+    battle_hooks_t* hooks = battle_state != nullptr ? battle_state->hooks() : nullptr;
     return hooks != nullptr && hooks->decide_visibility ? hooks->decide_visibility(*this, force)
                                                         : 0;
 }

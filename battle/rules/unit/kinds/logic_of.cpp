@@ -4,7 +4,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
@@ -43,8 +43,8 @@ std::int32_t reason_of(unit::unit_t& unit) {
     return state->reason;
 }
 
-void alert_all_enemies(system_t& system) {
-    for (const auto& [serial, unit] : system.units) {
+void alert_all_enemies(state_t& battle) {
+    for (const auto& [serial, unit] : battle.units) {
         if (unit != nullptr && unit->side.foe != 0 &&
             dynamic_cast<unit::npc_unit_t*>(unit.get()) != nullptr) {
             ai_of(*unit)->alerted = true;

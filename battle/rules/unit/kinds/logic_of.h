@@ -7,7 +7,7 @@
 #include <cstdint>
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -31,6 +31,6 @@ bool pc_kind27_flag(unit::unit_t& unit);
 
 // Sets `alerted` in the AI state of every enemy of the battle (the
 // computer-controlled units with a foe byte).
-void alert_all_enemies(system_t& system);
+void alert_all_enemies(state_t& battle);
 
 }  // namespace tavrin::battle::logic

@@ -4,7 +4,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 
@@ -23,7 +23,7 @@ std::int32_t visibility_step(npc_unit_t& unit, bool force, const Hide& hide, con
         return 0;
     }
     unit.enlist();
-    battle_hooks_t* hooks = unit.system != nullptr ? unit.system->hooks() : nullptr;
+    battle_hooks_t* hooks = unit.battle_state != nullptr ? unit.battle_state->hooks() : nullptr;
     switch (unit.visibility_check(force)) {
         case 1:
             if (hooks != nullptr) {
@@ -69,8 +69,9 @@ std::int32_t npc_unit_t::reason() {
 
 std::vector<horizontal_t<std::int32_t>> npc_unit_t::route_cells() {
     const logic::ai_t* ai = logic::ai_of(*this);
-    const stratum::implement_t* floor =
-        system != nullptr && system->floor != nullptr ? system->floor->implementation() : nullptr;
+    const stratum::implement_t* floor = battle_state != nullptr && battle_state->floor != nullptr
+                                            ? battle_state->floor->implementation()
+                                            : nullptr;
     const std::int64_t width = floor != nullptr ? floor->width() : 0;
     const std::int64_t count = floor != nullptr ? width * floor->height() : 0;
     std::vector<horizontal_t<std::int32_t>> cells;
@@ -96,12 +97,12 @@ void npc_unit_t::enlist() {
         return;
     }
     enlist_state = 1;
-    if (system == nullptr) {
+    if (battle_state == nullptr) {
         return;
     }
     std::shared_ptr<unit_t> self = shared_unit();
     if (self != nullptr) {
-        system->visibility_roster.push_back(std::static_pointer_cast<npc_unit_t>(self));
+        battle_state->visibility_roster.push_back(std::static_pointer_cast<npc_unit_t>(self));
     }
 }
 

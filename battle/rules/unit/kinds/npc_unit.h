@@ -6,7 +6,7 @@
 // stealthy units (units that had passive kind 91 when they were made) and
 // keeps the unit's complete-resistance table.
 //
-// The visibility roster (system_t::visibility_roster) holds weak references
+// The visibility roster (state_t::visibility_roster) holds weak references
 // to the stealthy units in enlistment order; a unit enters it at most once
 // per life (enlist_state moves only from -1 to 1) and leaves it by expiring.
 // The hide and show orders themselves come from the order emission, through

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/unit_stats.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/state/dungeon_record.h"
@@ -23,10 +23,10 @@ constexpr std::int32_t player_kind = 0;
 }  // namespace
 
 game_link_t& records_of(const unit_t& unit) {
-    if (unit.system == nullptr || unit.system->game() == nullptr) {
+    if (unit.battle_state == nullptr || unit.battle_state->game() == nullptr) {
         throw std::logic_error("battle: a view of the player's records without the game data");
     }
-    return *unit.system->game();
+    return *unit.battle_state->game();
 }
 
 stat_block_t cached_equipment_bonus(const unit_t& unit, std::unique_ptr<equipment_cache_t>& cache,
@@ -46,8 +46,9 @@ stat_block_t cached_equipment_bonus(const unit_t& unit, std::unique_ptr<equipmen
 
 std::int32_t player_sight_radius(const unit_t& unit) {
     std::int32_t radius = default_sight;
-    if (unit.system != nullptr && unit.system->floor_settings.sight >= least_floor_sight) {
-        radius = unit.system->floor_settings.sight;
+    if (unit.battle_state != nullptr &&
+        unit.battle_state->floor_settings.sight >= least_floor_sight) {
+        radius = unit.battle_state->floor_settings.sight;
     }
     for (const auto& [row, count] : unit.passives_of(sight_passive)) {
         radius = std::max(radius, row->parameter(0));
@@ -56,8 +57,8 @@ std::int32_t player_sight_radius(const unit_t& unit) {
 }
 
 std::int32_t player_shown_code(const unit_t& unit) {
-    if (unit.system != nullptr && unit.system->game() != nullptr) {
-        const data::item_list_t& bag = unit.system->game()->bag();
+    if (unit.battle_state != nullptr && unit.battle_state->game() != nullptr) {
+        const data::item_list_t& bag = unit.battle_state->game()->bag();
         const std::size_t at = bag.find_equipped_kind7(unit.record_id());
         if (at < bag.entries.size() && bag.entries[at].info != nullptr) {
             return bag.entries[at].info->i32_at(4);

@@ -7,7 +7,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/saves/reset.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"
@@ -26,11 +26,11 @@ constexpr std::int32_t max_hunger_cell = 4;
 constexpr std::int32_t deviltry_level = 99;
 constexpr std::int32_t flags_passive = 16;
 
-game_link_t& records(system_t& system) {
-    if (system.game() == nullptr) {
+game_link_t& records(state_t& battle) {
+    if (battle.game() == nullptr) {
         throw std::logic_error("battle: the player's resources without the game data");
     }
-    return *system.game();
+    return *battle.game();
 }
 
 template <class T>
@@ -52,7 +52,7 @@ std::int32_t deviltry_maximum() {
 void set_player_hp(const unit_t& unit, double value) {
     game_link_t& game = records_of(unit);
     const info::difficultyinf_t* difficulty =
-        unit.system != nullptr ? unit.system->difficulty : nullptr;
+        unit.battle_state != nullptr ? unit.battle_state->difficulty : nullptr;
     if (difficulty != nullptr &&
         (difficulty->rule_flags() & info::difficultyinf_t::valet_keeps_one_hp) != 0 &&
         value < 1.0) {
@@ -62,75 +62,75 @@ void set_player_hp(const unit_t& unit, double value) {
     game.status_changed();
 }
 
-void set_player_mp(system_t& system, std::int32_t value) {
-    records(system).status().mp = value;
-    records(system).status_changed();
+void set_player_mp(state_t& battle, std::int32_t value) {
+    records(battle).status().mp = value;
+    records(battle).status_changed();
 }
 
-void set_player_hunger(system_t& system, std::int32_t value) {
-    records(system).status().fullness = value;
-    records(system).status_changed();
+void set_player_hunger(state_t& battle, std::int32_t value) {
+    records(battle).status().fullness = value;
+    records(battle).status_changed();
 }
 
-void set_player_dp(system_t& system, float value) {
-    records(system).status().dp = value;
-    records(system).status_changed();
+void set_player_dp(state_t& battle, float value) {
+    records(battle).status().dp = value;
+    records(battle).status_changed();
 }
 
-std::int32_t player_mp(system_t& system) {
-    return records(system).status().mp;
+std::int32_t player_mp(state_t& battle) {
+    return records(battle).status().mp;
 }
 
-std::int32_t player_hunger(system_t& system) {
-    return records(system).status().fullness;
+std::int32_t player_hunger(state_t& battle) {
+    return records(battle).status().fullness;
 }
 
-float player_dp_raw(system_t& system) {
-    return records(system).status().dp;
+float player_dp_raw(state_t& battle) {
+    return records(battle).status().dp;
 }
 
-std::int32_t clamp_to_player_mp(system_t& system, std::int32_t v) {
-    return clamp_to_stored(v, player_mp(system));
+std::int32_t clamp_to_player_mp(state_t& battle, std::int32_t v) {
+    return clamp_to_stored(v, player_mp(battle));
 }
 
-std::int32_t clamp_to_player_hunger(system_t& system, std::int32_t v) {
-    return clamp_to_stored(v, player_hunger(system));
+std::int32_t clamp_to_player_hunger(state_t& battle, std::int32_t v) {
+    return clamp_to_stored(v, player_hunger(battle));
 }
 
-float clamp_to_player_dp(system_t& system, float v) {
-    return clamp_to_stored(v, player_dp_raw(system));
+float clamp_to_player_dp(state_t& battle, float v) {
+    return clamp_to_stored(v, player_dp_raw(battle));
 }
 
-std::int32_t get_player_mp(system_t& system) {
-    return limited(player_mp(system), get_player_max_mp(system));
+std::int32_t get_player_mp(state_t& battle) {
+    return limited(player_mp(battle), get_player_max_mp(battle));
 }
 
-std::int32_t get_player_hunger(system_t& system) {
-    return limited(player_hunger(system), get_player_max_hunger(system));
+std::int32_t get_player_hunger(state_t& battle) {
+    return limited(player_hunger(battle), get_player_max_hunger(battle));
 }
 
-float get_player_dp(system_t& system) {
-    return limited(player_dp_raw(system), get_player_max_dp(system));
+float get_player_dp(state_t& battle) {
+    return limited(player_dp_raw(battle), get_player_max_dp(battle));
 }
 
-std::int32_t get_player_max_mp(system_t& system) {
-    game_link_t& game = records(system);
+std::int32_t get_player_max_mp(state_t& battle) {
+    game_link_t& game = records(battle);
     return max_mp_variable < game.int_value_count() ? game.int_value(max_mp_variable) : 0;
 }
 
-std::int32_t get_player_max_hunger(system_t& system) {
+std::int32_t get_player_max_hunger(state_t& battle) {
     const std::int32_t a = config::get_int(max_hunger_cell, 1);
     // 64 bits: a bonus near the int32 limits must not wrap the sum.
     const std::int64_t b = static_cast<std::int64_t>(config::get_int(hunger_cell, 1)) +
-                           records(system).dungeon().fullness_bonus;
+                           records(battle).dungeon().fullness_bonus;
     if (a < b) {
         return a;
     }
     return static_cast<std::int32_t>(std::max<std::int64_t>(b, 0));
 }
 
-float get_player_max_dp(system_t& system) {
-    battle_globals_t* globals = system.globals;
+float get_player_max_dp(state_t& battle) {
+    battle_globals_t* globals = battle.globals;
     if (globals == nullptr) {
         return static_cast<float>(deviltry_maximum());
     }
@@ -147,15 +147,15 @@ float get_player_max_dp(system_t& system) {
 }
 
 resources_t player_limits(const unit_t& unit) {
-    system_t& system = *unit.system;
-    return {unit.max_hp(), get_player_max_mp(system), get_player_max_hunger(system),
-            get_player_max_dp(system)};
+    state_t& battle = *unit.battle_state;
+    return {unit.max_hp(), get_player_max_mp(battle), get_player_max_hunger(battle),
+            get_player_max_dp(battle)};
 }
 
 resources_t payable_part(const unit_t& unit, const resources_t& cost) {
-    system_t& system = *unit.system;
-    return {unit.clamp_to_hp(cost.hp), clamp_to_player_mp(system, cost.mp),
-            clamp_to_player_hunger(system, cost.fullness), clamp_to_player_dp(system, cost.dp)};
+    state_t& battle = *unit.battle_state;
+    return {unit.clamp_to_hp(cost.hp), clamp_to_player_mp(battle, cost.mp),
+            clamp_to_player_hunger(battle, cost.fullness), clamp_to_player_dp(battle, cost.dp)};
 }
 
 void set_player_level(player_unit_t& player, std::int32_t level) {

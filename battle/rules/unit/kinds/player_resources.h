@@ -8,7 +8,7 @@
 #include <cstdint>
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -30,30 +30,30 @@ struct resources_t {
 // and the value is below 1.
 void set_player_hp(const unit_t& unit, double value);
 
-void set_player_mp(system_t& system, std::int32_t value);
-void set_player_hunger(system_t& system, std::int32_t value);
-void set_player_dp(system_t& system, float value);
+void set_player_mp(state_t& battle, std::int32_t value);
+void set_player_hunger(state_t& battle, std::int32_t value);
+void set_player_dp(state_t& battle, float value);
 // The stored values.
-std::int32_t player_mp(system_t& system);
-std::int32_t player_hunger(system_t& system);
-float player_dp_raw(system_t& system);
+std::int32_t player_mp(state_t& battle);
+std::int32_t player_hunger(state_t& battle);
+float player_dp_raw(state_t& battle);
 // v when it is below the stored value, else the stored value raised to 0.
-std::int32_t clamp_to_player_mp(system_t& system, std::int32_t v);
-std::int32_t clamp_to_player_hunger(system_t& system, std::int32_t v);
-float clamp_to_player_dp(system_t& system, float v);
+std::int32_t clamp_to_player_mp(state_t& battle, std::int32_t v);
+std::int32_t clamp_to_player_hunger(state_t& battle, std::int32_t v);
+float clamp_to_player_dp(state_t& battle, float v);
 // The maximum when the stored value exceeds it, else the stored value
 // raised to 0.
-std::int32_t get_player_mp(system_t& system);
-std::int32_t get_player_hunger(system_t& system);
-float get_player_dp(system_t& system);
+std::int32_t get_player_mp(state_t& battle);
+std::int32_t get_player_hunger(state_t& battle);
+float get_player_dp(state_t& battle);
 // Integer variable 14 (0 without it).
-std::int32_t get_player_max_mp(system_t& system);
+std::int32_t get_player_max_mp(state_t& battle);
 // a = btConfig cell 4 (1), b = cell 3 (1) + the dungeon record's fullness
 // bonus: a when a < b, else b raised to 0.
-std::int32_t get_player_max_hunger(system_t& system);
+std::int32_t get_player_max_hunger(state_t& battle);
 // The maximum of the deviltry index of level 99, kept by value in the
 // battle's kept values and built again after a reset of all game data.
-float get_player_max_dp(system_t& system);
+float get_player_max_dp(state_t& battle);
 
 // {max_hp, max MP, max fullness, max DP}.
 resources_t player_limits(const unit_t& unit);

@@ -1,8 +1,6 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 
-#include "battle/presentation/interface/actor.h"
-#include "battle/presentation/interface/implement.h"
-#include "battle/presentation/interface/interface.h"
+#include "battle/rules/unit/kinds/actor_link_port.h"
 #include "battle/rules/unit/kinds/groups_form.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/kinds/player_resources.h"
@@ -10,7 +8,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"
 
@@ -39,16 +37,15 @@ player_unit_t::~player_unit_t() {
 }
 
 void player_unit_t::prepare_actor() {
-    if (system != nullptr && system->hooks() != nullptr &&
-        system->hooks()->register_player_controller) {
-        system->hooks()->register_player_controller(*this);
+    if (battle_state != nullptr && battle_state->hooks() != nullptr &&
+        battle_state->hooks()->register_player_controller) {
+        battle_state->hooks()->register_player_controller(*this);
     }
     // The actor keeps the controller's view scope open as long as it lives.
-    if (pc != nullptr && pc->scope != nullptr && system != nullptr &&
-        system->interface_view != nullptr) {
-        if (const auto actor =
-                system->interface_view->state()->find_actor(static_cast<gameid::UNIT_ID>(serial))) {
-            actor->scope_tokens.push_back(pc->scope);
+    if (pc != nullptr && pc->scope != nullptr && system != nullptr) {
+        const actor_link_port_t* port = actor_link();
+        if (Interface::interface_t* facade = port != nullptr ? port->facade_of(*system) : nullptr) {
+            port->add_scope_token(*facade, serial, pc->scope);
         }
     }
 }
@@ -201,8 +198,8 @@ std::vector<std::int32_t> player_unit_t::kind32_values() const {
         return {};
     }
     std::vector<std::int32_t> values = unit_t::kind32_values();
-    if (system != nullptr && system->terrain_flags != nullptr &&
-        (*system->terrain_flags & kind32_option_flag) != 0) {
+    if (battle_state != nullptr && battle_state->terrain_flags != nullptr &&
+        (*battle_state->terrain_flags & kind32_option_flag) != 0) {
         values.push_back(kind32_option_value);
     }
     return values;
@@ -214,8 +211,8 @@ data::condition_table_t* player_unit_t::passive_groups() const {
 
 void player_unit_t::clear_caches() {
     equip_cache.reset();
-    if (system != nullptr && system->game() != nullptr) {
-        system->game()->equipment_changed();
+    if (battle_state != nullptr && battle_state->game() != nullptr) {
+        battle_state->game()->equipment_changed();
     }
     unit_t::clear_caches();
 }
@@ -225,7 +222,7 @@ std::shared_ptr<unit_t> player_unit_t::prev(bool, bool, bool) {
 }
 
 std::shared_ptr<unit_t> player_unit_t::next(bool alive_only) {
-    return system != nullptr ? system->first_chain_unit(alive_only) : nullptr;
+    return battle_state != nullptr ? battle_state->first_chain_unit(alive_only) : nullptr;
 }
 
 has_unit_chain_t::chain_t player_unit_t::chain() {

@@ -4,7 +4,7 @@
 
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/unit_stats.h"
 #include "gamedata/state/item_list.h"
 
@@ -19,9 +19,9 @@ std::int32_t choose(const unit_t& unit) {
         return no_standard_skill;
     }
     data::equipment_pattern_t worn{};
-    if (unit.system != nullptr && unit.system->game() != nullptr) {
+    if (unit.battle_state != nullptr && unit.battle_state->game() != nullptr) {
         const std::int32_t owner = unit.origin_record != nullptr ? unit.origin_record->id() : 0;
-        worn = data::equipment_pattern(unit.system->game()->bag(), owner);
+        worn = data::equipment_pattern(unit.battle_state->game()->bag(), owner);
     }
     // passives_of orders the rows as the passive table does.
     for (const auto& [row, count] : unit.passives_of(standard_passive)) {

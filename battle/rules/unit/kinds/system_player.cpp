@@ -8,7 +8,7 @@
 
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/chain_walk.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle {
 
@@ -54,17 +54,17 @@ bool apart(const unit_t& a, const unit_t& b) {
 
 has_unit_chain_t::chain_t party_chain_through(const unit_t& unit) {
     has_unit_chain_t::chain_t out;
-    if (unit.system == nullptr) {
+    if (unit.battle_state == nullptr) {
         return out;
     }
-    system_t& system = *unit.system;
+    state_t& battle = *unit.battle_state;
     std::vector<std::shared_ptr<unit_t>> members;
-    members.reserve(system.chain_map.size() + 1);
-    const std::shared_ptr<unit_t> player = system.get_player();
+    members.reserve(battle.chain_map.size() + 1);
+    const std::shared_ptr<unit_t> player = battle.get_player();
     if (player != nullptr && player->is_alive()) {
         members.push_back(player);
     }
-    chain_walk::walk(system, true, [&members, &player](unit_t& member) {
+    chain_walk::walk(battle, true, [&members, &player](unit_t& member) {
         if (member.is_alive() && &member != player.get()) {
             members.push_back(member.shared_unit());
         }

@@ -10,7 +10,7 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/saves/reset.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/sections/valet_sections.h"
@@ -40,8 +40,8 @@ constexpr data::level_exp_t default_levels{1, 1, 0};
 
 valet_unit_t::valet_unit_t(const valet_init_record_t& record)
     : npc_unit_t(record),
-      game_(record.system != nullptr ? record.system->game() : nullptr),
-      globals_(record.system != nullptr ? record.system->globals : nullptr) {
+      game_(record.system.state != nullptr ? record.system.state->game() : nullptr),
+      globals_(record.system.state != nullptr ? record.system.state->globals : nullptr) {
     // 1.
     member_id = origin_record != nullptr ? origin_record->id() : 0;
     chain_key = {static_cast<std::uint32_t>(record.party_order), record.spawn_flag};
@@ -255,7 +255,8 @@ bool valet_unit_t::put_hp(double value, bool, double) {
         return false;
     }
     stored->hp = value == 0.0 ? zero_hp_store : value;
-    const info::difficultyinf_t* difficulty = system != nullptr ? system->difficulty : nullptr;
+    const info::difficultyinf_t* difficulty =
+        battle_state != nullptr ? battle_state->difficulty : nullptr;
     if (difficulty != nullptr &&
         (difficulty->rule_flags() & info::difficultyinf_t::valet_keeps_one_hp) != 0 &&
         std::max(0.0, value) < 1.0) {
@@ -345,16 +346,16 @@ std::int32_t valet_unit_t::learn_rank() const {
 
 std::int32_t valet_unit_t::visibility_check(bool force) {
     // As the enemies': the rule comes through the battle's hooks.
-    battle_hooks_t* hooks = system != nullptr ? system->hooks() : nullptr;
+    battle_hooks_t* hooks = battle_state != nullptr ? battle_state->hooks() : nullptr;
     return hooks != nullptr && hooks->decide_visibility ? hooks->decide_visibility(*this, force)
                                                         : 0;
 }
 
 double valet_unit_t::hidden_marker_value() const {
-    if (!stealthy || system == nullptr) {
+    if (!stealthy || battle_state == nullptr) {
         return 0.0;
     }
-    if (const std::shared_ptr<player_unit_t> player = system->get_player();
+    if (const std::shared_ptr<player_unit_t> player = battle_state->get_player();
         player != nullptr && player->has_passive(valet_marker_exempt_kind)) {
         return 0.0;
     }
@@ -372,13 +373,13 @@ double valet_unit_t::hidden_marker_value() const {
 
 std::shared_ptr<unit_t> valet_unit_t::prev(bool player_alive, bool alive_only,
                                            bool prefer_designated) {
-    return system != nullptr
-               ? system->previous_chain_unit(*this, player_alive, alive_only, prefer_designated)
-               : nullptr;
+    return battle_state != nullptr ? battle_state->previous_chain_unit(
+                                         *this, player_alive, alive_only, prefer_designated)
+                                   : nullptr;
 }
 
 std::shared_ptr<unit_t> valet_unit_t::next(bool alive_only) {
-    return system != nullptr ? system->next_chain_unit(*this, alive_only) : nullptr;
+    return battle_state != nullptr ? battle_state->next_chain_unit(*this, alive_only) : nullptr;
 }
 
 has_unit_chain_t::chain_t valet_unit_t::chain() {

@@ -162,7 +162,7 @@ public:
     // ---- has_unit_chain_t
 
     // The party member before this one (the player when none stands
-    // before it; see system_t::previous_chain_unit).
+    // before it; see state_t::previous_chain_unit).
     std::shared_ptr<unit_t> prev(bool player_alive, bool alive_only,
                                  bool prefer_designated) override;
     // The next party member after this one (live only with the flag).

@@ -17,6 +17,7 @@
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
 #include "battle/kit/test_unit.h"
+#include "battle/mode/stratum_loads.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"
 #include "battle/rules/party/battle_body.h"

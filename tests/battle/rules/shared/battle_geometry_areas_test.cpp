@@ -226,6 +226,31 @@ TEST(GeometryAreaRules, WithoutFloorRulesTheOffsetsAreTranslated) {
               "{4,2}{" + std::to_string(std::int64_t{unset} + 3) + ",2}{3,1}");
 }
 
+// A plain row whose offsets all lie off the eight lines has no in-line
+// offsets: its in-line list is the no-cell marker {-32768, -32768}, a plain
+// offset that lands far off the floor (no unset value read as a number),
+// and the open-floor filter drops it; over all facings it counts as empty.
+TEST(GeometryAreaRules, APlainRowWithNoInLineOffsetsGivesTheFarMarkerCell) {
+    board_t board(battle_kit::two_room_floor);
+    auto user = board.enemy(3, 2);
+    logic::rangeinf_t& bare = board.plain_row(22, 1, 0, {{1, 2}, {2, 1}});
+    const offset_list_t in_line = logic::sorted_area_offsets(&bare, 1, 0);
+    EXPECT_EQ(in_line, (offset_list_t{{-32768, -32768}}));
+    EXPECT_EQ(area_text(logic::apply_area_rules(in_line, &bare, board.system(), user.get(),
+                                                user->footprint, false, 1)),
+              "{-32765,-32766}");
+    EXPECT_EQ(
+        area_text(logic::apply_area_rules(logic::sorted_area_offsets(&bare, 0, 0), &bare,
+                                          board.system(), user.get(), user->footprint, false, 1)),
+        "{5,3}{4,4}");
+    logic::rangeinf_t& open = board.plain_row(23, 1, logic::area_option::open_floor, {{1, 2}});
+    EXPECT_EQ(
+        area_text(logic::apply_area_rules(logic::sorted_area_offsets(&open, 1, 0), &open,
+                                          board.system(), user.get(), user->footprint, false, 1)),
+        "");
+    EXPECT_TRUE(logic::all_direction_offsets(&bare, 1).empty());
+}
+
 // A unit that holds another takes the held unit's cell along (hug flag,
 // switch 1), inserted in row order; with switch 0, or once the held unit
 // is released, nothing is added.

@@ -19,6 +19,7 @@
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/test_unit.h"
 #include "battle/presentation/act/act_action.h"
+#include "battle/rules/logic/action/act_passive_visitors.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/shared/passive_visitors.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"

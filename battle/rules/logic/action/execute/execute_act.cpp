@@ -13,6 +13,7 @@
 #include "battle/presentation/act/snapshot.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/rules/logic/action/act_costs.h"
+#include "battle/rules/logic/action/act_passive_visitors.h"
 #include "battle/rules/logic/action/defeat/defeat_support.h"
 #include "battle/rules/logic/action/execute/act_callbacks.h"
 #include "battle/rules/logic/action/execute/act_lists.h"

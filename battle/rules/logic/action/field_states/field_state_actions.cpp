@@ -8,8 +8,8 @@
 
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/hud/hud_suborders.h"
+#include "battle/rules/logic/action/act_emitters.h"
 #include "battle/rules/logic/action/use_context.h"
-#include "battle/rules/shared/act_emitters.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/floor_settings.h"

@@ -280,7 +280,7 @@ bool combine_t::compute(act::subject_t& subject, target_t& target) {
             query.kind = member.record != nullptr ? member.record->kind() : 0;
             query.size = member.record != nullptr ? member.record->footprint() : member.size;
             query.unit_id = combine_initial_id(member);
-            query.system = system;
+            query.battle = system;
             const free_cell_t cell =
                 find_adjacent_free_cell({joined->x + 2 * step.x, joined->y + 2 * step.y}, dir,
                                         query, 1, nullptr, &can_occupy_query);

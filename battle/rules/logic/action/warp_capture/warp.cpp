@@ -338,7 +338,7 @@ bool warp_t::compute(act::subject_t& subject, target_t& target) {
             query.kind = unit->record != nullptr ? unit->record->kind() : 0;
             query.size = unit->record != nullptr ? unit->record->footprint() : unit->size;
             query.unit_id = unit->record_id();
-            query.system = system;
+            query.battle = system;
             for (auto before = std::make_reverse_iterator(own); before != act->subjects.rend();
                  ++before) {
                 if (before->party_byte() == 0) {

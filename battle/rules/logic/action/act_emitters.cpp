@@ -1,4 +1,4 @@
-#include "battle/rules/shared/act_emitters.h"
+#include "battle/rules/logic/action/act_emitters.h"
 
 #include <vector>
 

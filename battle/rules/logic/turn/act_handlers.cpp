@@ -1,10 +1,10 @@
-#include "battle/rules/shared/act_handlers.h"
+#include "battle/rules/logic/turn/act_handlers.h"
 
 #include <cassert>
 
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/order.h"
-#include "battle/rules/shared/stepping.h"
+#include "battle/rules/logic/ai/stepping.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"

@@ -1,4 +1,4 @@
-#include "battle/rules/floor/script_hooks.h"
+#include "battle/state/script_hooks.h"
 
 #include <utility>
 

@@ -1,9 +1,14 @@
 // The system's layout loads: the floor holder's layout modes, the open
-// arena and the field load that both end with.
+// arena and the field load that both end with, and the floor load that
+// chooses between them.
+
+#include "battle/mode/stratum_loads.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "battle/rules/floor/floor_loading.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/data/stratum_desc.h"
 #include "battle/state/stage_request.h"
@@ -32,8 +37,16 @@ void set_layout_size(system_t& system, std::int32_t width, std::int32_t height) 
 
 }  // namespace
 
-const info::floorinf_t* system_t::floor_record() const {
-    return floor_state != nullptr ? floor_state->record : nullptr;
+bool load_stratum(system_t& system, bool restore) {
+    const std::optional<floor_layout_t> layout = prepare_stratum(system);
+    if (!layout.has_value()) {
+        return false;
+    }
+    if (layout->arena) {
+        return system.load_arena(layout->x, layout->z, layout->name, layout->version, restore);
+    }
+    return system.load_raw_stratum(layout->mode, layout->layout_id, layout->name, layout->version,
+                                   restore);
 }
 
 bool system_t::load_raw_stratum(std::int32_t mode, std::int32_t layout_id, const std::string& name,

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "battle/presentation/interface/interface.h"
-#include "battle/rules/floor/script_hooks.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
+#include "battle/state/script_hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "gamedata/tables/bttext.h"

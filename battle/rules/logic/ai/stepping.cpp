@@ -1,4 +1,4 @@
-#include "battle/rules/shared/stepping.h"
+#include "battle/rules/logic/ai/stepping.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,8 @@
 // The battle system's own virtual operations: its destruction and its
-// fast-forward factor. They sit here, the lowest library that sees the
-// mode and below everything that reaches the system through a pointer,
-// because the system's type information goes with them.
+// fast-forward factor, with the screen's questions and the deferred
+// visibility. They sit in the mode's library, below everything that makes
+// the system or reaches it through a pointer, because the system's type
+// information goes with them.
 
 #include <memory>
 #include <utility>

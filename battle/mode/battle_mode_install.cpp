@@ -1,0 +1,53 @@
+// The battle mode's one door to the process: the battle finds its screen
+// through the installed screen port, and the objects on its floor reach its
+// on-screen actors through the actor link, which this library installs.
+
+#include <cstdint>
+#include <memory>
+
+#include "base/ports.h"
+#include "battle/presentation/interface/actor.h"
+#include "battle/presentation/interface/implement.h"
+#include "battle/presentation/interface/interface.h"
+#include "battle/rules/unit/kinds/actor_link_port.h"
+#include "battle/state/screen_port.h"
+#include "battle/state/system.h"
+
+namespace tavrin::battle {
+namespace {
+
+class actor_link_t final : public actor_link_port_t {
+public:
+    Interface::interface_t* facade_of(system_t& battle) const override {
+        return battle.interface_view;
+    }
+    void add_attachment(Interface::interface_t& facade, std::uint32_t serial,
+                        const std::shared_ptr<void>& attachment) const override {
+        if (const auto actor = facade.state()->find_actor(static_cast<gameid::UNIT_ID>(serial))) {
+            actor->attachments.push_back(attachment);
+        }
+    }
+    void add_scope_token(Interface::interface_t& facade, std::uint32_t serial,
+                         const std::shared_ptr<std::uint32_t>& token) const override {
+        if (const auto actor = facade.state()->find_actor(static_cast<gameid::UNIT_ID>(serial))) {
+            actor->scope_tokens.push_back(token);
+        }
+    }
+};
+
+// Installed for the life of the process by every program that makes a
+// battle: the system's virtual operations (system_slots.cpp) ask for its
+// screen below, so this file comes with the system's type.
+actor_link_t actor_link_port;
+const bool actor_link_installed = (InstallResidentPort<actor_link_port_t>(&actor_link_port), true);
+
+}  // namespace
+
+// Absence of the port is no fault here: without a screen port no screen
+// exists (the start logs that once when it would make one).
+std::shared_ptr<main_t> system_t::screen() const {
+    const screen_port_t* port = FindPort<screen_port_t>();
+    return port != nullptr ? port->screen_of(*this) : nullptr;
+}
+
+}  // namespace tavrin::battle
