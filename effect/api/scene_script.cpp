@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/scene_mgr.h"
 
@@ -126,13 +127,7 @@ runtime_t* script_effect_runtime(lua_State* state) {
 std::int32_t scene_type_of(double value) {
     // Mended: the type's conversion was undefined for NaN and values out of
     // range; it saturates, NaN giving 0.
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
+    return SaturateToInt32(value);
 }
 
 }  // namespace tavrin::effect
