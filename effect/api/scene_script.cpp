@@ -2,9 +2,6 @@
 
 #include "effect/api/scene_script.h"
 
-#include <cmath>
-#include <limits>
-
 #include <lua.hpp>
 
 #include "effect/runtime/effect_thunder.h"
