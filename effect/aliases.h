@@ -11,6 +11,9 @@
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
+#include "effect/catalogue/shared/element_colours.h"
+#include "effect/catalogue/shared/emitters.h"
+#include "effect/catalogue/shared/hits.h"
 #include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
@@ -79,6 +82,86 @@ inline void SpawnMapleLeafImpact(runtime_t& runtime, const float position[3], fl
 }
 inline void SpawnGreySmoke(runtime_t& runtime, const float point[3], float size) {
     SpawnGreySmokeBurst(runtime, point, size);
+}
+
+// The hits and explosions under the names the later catalogue and the
+// factory's rows call them by, with the arguments of the hit they name, in
+// its order.
+inline void SpawnHitBurstRings(runtime_t& runtime, const float position[3], float size) {
+    SpawnBlastHit(runtime, position, size);
+}
+inline void SpawnShineHit(runtime_t& runtime, const float position[3], float size) {
+    SpawnSparkHit(runtime, position, size);
+}
+inline void SpawnShineSparks(runtime_t& runtime, const float position[3], float size) {
+    SpawnSparkHitFlare(runtime, position, size);
+}
+inline CBillboard* SpawnHitBalls(runtime_t& runtime, const EffectRequest& request, double delay) {
+    return SpawnElementHitFlash(runtime, request, delay);
+}
+inline CBillboard* SpawnHitBallsAt(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnElementHitFlashSE(runtime, request);
+}
+inline void SpawnMagicBall(runtime_t& runtime, const EffectRequest& request) {
+    SpawnElementSparkBurstForRequest(runtime, request);
+}
+inline void SpawnMagicBallSparks(runtime_t& runtime, const float position[3],
+                                 std::uint32_t sparkColour, float size, std::uint32_t flareColour,
+                                 std::uint32_t flareEndColour) {
+    SpawnElementSparkBurst(runtime, position, sparkColour, size, flareColour, flareEndColour);
+}
+inline std::uint32_t MagicBallColor(std::int32_t type) {
+    return ElementSparkColour(type);
+}
+inline std::uint32_t MagicBallColor2(std::int32_t type) {
+    return ElementShineColour(type);
+}
+inline std::uint32_t MagicBallColor3(std::int32_t type) {
+    return ElementShineEndColour(type);
+}
+inline void ElementPalette1(std::int32_t type, std::uint32_t* first, std::uint32_t* second,
+                            std::uint32_t* third, std::uint32_t* fourth) {
+    ElementColourSetA(type, first, second, third, fourth);
+}
+inline void ElementPalette2(std::int32_t type, std::uint32_t* first, std::uint32_t* second,
+                            std::uint32_t* third, std::uint32_t* fourth) {
+    ElementColourSetB(type, first, second, third, fourth);
+}
+inline void ElementPalette3(std::int32_t type, std::uint32_t* first, std::uint32_t* second,
+                            std::uint32_t* third, std::uint32_t* fourth) {
+    ElementColourSetC(type, first, second, third, fourth);
+}
+inline void SpawnStreakHit(runtime_t& runtime, const float position[3], float size,
+                           float rotation) {
+    SpawnSlashHitOrange(runtime, position, size, rotation);
+}
+inline void SpawnStreakHitSparks(runtime_t& runtime, const float position[3], float size,
+                                 float rotation, double delay) {
+    SpawnSlashHitOrangeSparks(runtime, position, size, rotation, delay);
+}
+inline void SpawnStreakHitSparks2(runtime_t& runtime, const float position[3], float size,
+                                  float rotation) {
+    SpawnSlashHitRose(runtime, position, size, rotation);
+}
+inline void SpawnStreakHit2(runtime_t& runtime, const float position[3], float size,
+                            float rotation) {
+    SpawnSlashHitBlue(runtime, position, size, rotation);
+}
+inline void SpawnStreakHitSparks3(runtime_t& runtime, const float position[3], float size,
+                                  float rotation) {
+    SpawnSlashHitBlueSparks(runtime, position, size, rotation);
+}
+inline void SpawnExplosionBlast(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                float size) {
+    SpawnBigExplosion(runtime, position, colour, size);
+}
+inline CBillboard* SpawnBloodSpray(runtime_t& runtime, const float position[3], float size) {
+    return SpawnBloodSplashBig(runtime, position, size);
+}
+// The ring pulse with its size before its colour.
+inline CBillboard* SpawnCircleFlash(runtime_t& runtime, const float position[3], float size,
+                                    std::uint32_t colour, double delay) {
+    return SpawnRingPulse(runtime, position, colour, size, delay);
 }
 
 }  // namespace tavrin::effect

@@ -13,6 +13,7 @@ const effect_case_table_t& cases() {
         effect_case_table_t made;
         WireMarkerNumbers(made);
         WireRisingNumbers(made);
+        WireHitNumbers(made);
         return made;
     }();
     return table;

@@ -44,6 +44,7 @@ private:
 // The rows wired so far, one function per group of rows.
 void WireMarkerNumbers(effect_case_table_t& table);
 void WireRisingNumbers(effect_case_table_t& table);
+void WireHitNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

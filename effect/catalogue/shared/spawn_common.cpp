@@ -4,11 +4,18 @@
 
 #include "base/math/random.h"
 #include "base/math/random_range.h"
+#include "device/texture/d3d_texture.h"
 #include "effect/runtime/billboard_param.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect::spawn {
+
+void hold_texture(runtime_t& runtime, CResourceHolder& holder, const char16_t* key) {
+    Ref<D3DTexture> texture;
+    if (LoadEffectTexture(runtime, texture, key))
+        holder.AddTexture(texture.detach());
+}
 
 float draw_u(runtime_t& runtime) {
     return RandomFloatRange(std::pair{0.0f, 1.0f}, runtime.random);

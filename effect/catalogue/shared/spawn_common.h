@@ -28,6 +28,10 @@ Drawable* register_with(const char16_t* key, Drawable* made) {
     return static_cast<Drawable*>(RegisterBillboardWithTexture(key, made));
 }
 
+// Loads the texture of `key` into `holder` (one reference); nothing when it
+// does not load.
+void hold_texture(runtime_t& runtime, CResourceHolder& holder, const char16_t* key);
+
 // u: one RandomFloatRange draw over {0, 1}.
 float draw_u(runtime_t& runtime);
 // w: one RandomFloatRange draw over g_randomUnitFloatRange.
