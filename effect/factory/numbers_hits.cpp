@@ -142,11 +142,11 @@ EffectHandle element_slash(runtime_t& runtime, const EffectRequest& request) {
 // The element bursts of sets B and C: which pieces, their sizes and
 // sounds.
 struct element_burst_t {
-    bool set_b;        // set B, else C
-    float burst_size;  // of the hit burst, times s; 0: none
-    bool sparks;       // streak sparks of the fourth colour
-    float ring_size;   // of the ring pulse, times s
-    bool second_sound; // "sb023" after the first
+    bool set_b;         // set B, else C
+    float burst_size;   // of the hit burst, times s; 0: none
+    bool sparks;        // streak sparks of the fourth colour
+    float ring_size;    // of the ring pulse, times s
+    bool second_sound;  // "sb023" after the first
 };
 
 template <const element_burst_t& Row>

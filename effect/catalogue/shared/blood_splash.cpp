@@ -66,8 +66,7 @@ CBillboard* SpawnBloodSplash(runtime_t& runtime, const float position[3], float 
 CBillboard* SpawnBloodSplashBig(runtime_t& runtime, const float position[3], float size) {
     CBillboard* last = splash(runtime, position, size, true);
     const float s = 0.9f * size;
-    if (CBBSprite* const centre =
-            splash_sprite(runtime, record(position, s, s, 0xFFFFFFFFu), 0)) {
+    if (CBBSprite* const centre = splash_sprite(runtime, record(position, s, s, 0xFFFFFFFFu), 0)) {
         set_track<2>(centre->size_track, TrackLerp2, curve_t(CurveLinear),
                      {1.8f * size, 1.8f * size});
         set_envelope(centre->alpha_track, 0.1f, 0.8f);

@@ -59,8 +59,8 @@ std::size_t row(std::int32_t type) {
     return type >= 1 && type <= 6 ? static_cast<std::size_t>(type - 1) : 6u;
 }
 
-void write_set(const set_t& set, std::uint32_t* first, std::uint32_t* second,
-               std::uint32_t* third, std::uint32_t* fourth) {
+void write_set(const set_t& set, std::uint32_t* first, std::uint32_t* second, std::uint32_t* third,
+               std::uint32_t* fourth) {
     std::uint32_t* const out[4] = {first, second, third, fourth};
     for (std::size_t i = 0; i < 4; ++i) {
         if (out[i] != nullptr)

@@ -42,8 +42,8 @@ void puff_direction(CExplode& explode, float out[3]) {
 
 }  // namespace
 
-CExplode::CExplode(runtime_t& runtime, const float position[3], float puffSize,
-                   float startRadius, float endRadius, std::uint8_t spherical, std::uint32_t colour,
+CExplode::CExplode(runtime_t& runtime, const float position[3], float puffSize, float startRadius,
+                   float endRadius, std::uint8_t spherical, std::uint32_t colour,
                    std::uint32_t mask, std::uint8_t depth, double lifetime)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       lifetime(lifetime),

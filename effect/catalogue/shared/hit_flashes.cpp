@@ -48,8 +48,8 @@ D3DXMATRIX flat_view_turn(const runtime_t& runtime) {
 
 // One element-flash billboard: category 5, 0.2 s, the rotation, no depth
 // test, `delay` seconds late. Null when it does not register.
-CBillboard* flash_piece(runtime_t& runtime, const char16_t* key, const float position[3],
-                        float w, std::uint32_t colour, float rotation, double delay) {
+CBillboard* flash_piece(runtime_t& runtime, const char16_t* key, const float position[3], float w,
+                        std::uint32_t colour, float rotation, double delay) {
     CBillboard* const b = register_with(
         key, new CBillboard(runtime, record(position, w, 0.0f, colour, rotation), 5, 0.2));
     if (b == nullptr)
@@ -95,11 +95,11 @@ CBillboard* SpawnSlashStreakPair(runtime_t& runtime, const float position[3], fl
     const float c = 1.5f * size;
     for (int i = 0; i < 2; ++i) {
         const float pivot = -2.0f - 0.1f * static_cast<float>(i);
-        CBillboard* const streak = register_with(
-            u"hit2", new CBillboard(runtime,
-                                    record(position, 0.2f * c * aspect / 3.0f, c, 0xC8C85032u,
-                                           rotation, 0.0f, pivot),
-                                    5, lifetime));
+        CBillboard* const streak =
+            register_with(u"hit2", new CBillboard(runtime,
+                                                  record(position, 0.2f * c * aspect / 3.0f, c,
+                                                         0xC8C85032u, rotation, 0.0f, pivot),
+                                                  5, lifetime));
         if (streak == nullptr)
             continue;
         set_track<2>(streak->size_track, TrackLerp2, curve_t(CurveLinear),
@@ -148,14 +148,13 @@ CBillboard* SpawnElementHitFlash(runtime_t& runtime, const EffectRequest& reques
     // Mended: the type was the float parameter converted unchecked; it takes
     // the saturating conversion (NaN 0), and a type outside the table the
     // default row.
-    const hit_flash_colours_t colours =
-        ElementHitFlashColours(SaturatingTruncate(request.param2));
+    const hit_flash_colours_t colours = ElementHitFlashColours(SaturatingTruncate(request.param2));
     const float rotation = ElementHitFlashRotation(request.param1(), request.rotation[0]);
     const float s = request.scale[0];
     const float* const p = request.position;
     CBillboard* last = nullptr;
-    if (CBillboard* const line = flash_piece(runtime, u"ball_03", p, 0.25f * s, colours.line,
-                                             rotation, delay)) {
+    if (CBillboard* const line =
+            flash_piece(runtime, u"ball_03", p, 0.25f * s, colours.line, rotation, delay)) {
         set_track<2>(line->size_track, TrackLerp2, curve_t(CurveLinear), {0.0f, 5.0f * s});
         set_envelope(line->alpha_track, 0.1f, 0.7f);
         last = line;
@@ -174,8 +173,7 @@ CBillboard* SpawnElementHitFlash(runtime_t& runtime, const EffectRequest& reques
     }
     if (CBillboard* const spark =
             flash_piece(runtime, u"hit2", p, 0.225f * s, colours.core, rotation, delay)) {
-        set_track<2>(spark->size_track, TrackLerp2, curve_t(CurveLinear),
-                     {0.075f * s, 1.5f * s});
+        set_track<2>(spark->size_track, TrackLerp2, curve_t(CurveLinear), {0.075f * s, 1.5f * s});
         const float reach = 4.0f * s;
         set_track<3>(spark->position_track, TrackLerp3, curve_t(CurveLinear),
                      {p[0] + reach * std::sin(rotation), p[1] + reach * std::cos(rotation), p[2]});
