@@ -24,8 +24,14 @@ bool is_driver_option(std::string_view name) {
 bool set_driver_option(std::string_view name, const std::string& value, driver_options_t& options,
                        std::string& error) {
     if (name == "--dt") {
+        // A number, or a fraction N/D of two ("1/60").
         char* end = nullptr;
-        const double dt = std::strtod(value.c_str(), &end);
+        double dt = std::strtod(value.c_str(), &end);
+        if (!value.empty() && *end == '/' && end != value.c_str()) {
+            const char* const denominator = end + 1;
+            const double d = std::strtod(denominator, &end);
+            dt = end != denominator ? dt / d : std::nan("");
+        }
         if (value.empty() || *end != '\0' || !(dt > 0.0 && dt <= 1.0)) {
             error = "--dt \"" + value + "\" is not a number of seconds above 0 and at most 1";
             return false;

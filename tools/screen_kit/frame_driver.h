@@ -46,7 +46,7 @@ bool is_driver_option(std::string_view name);
 
 // Sets the option `name` of `options` from `value`. False, with the reason
 // in `error`, for an unknown name or a value out of range: --dt a number
-// above 0 and at most 1, --steps a whole number from 0 to 1,000,000,
+// (or a fraction N/D, "1/60") above 0 and at most 1, --steps a whole number from 0 to 1,000,000,
 // --seed four words as battle floorgen takes them (seed_words.h).
 bool set_driver_option(std::string_view name, const std::string& value, driver_options_t& options,
                        std::string& error);

@@ -98,6 +98,12 @@ TEST_F(FrameDriver, OptionsTakeTheirValuesOrSayWhatIsWrong) {
         {"--dt", "nan", false},
         {"--dt", "0.1x", false},
         {"--dt", "", false},
+        {"--dt", "1/60", true},
+        {"--dt", "1/0", false},
+        {"--dt", "1/", false},
+        {"--dt", "/60", false},
+        {"--dt", "3/2", false},
+        {"--dt", "1/60x", false},
         {"--steps", "30", true},
         {"--steps", "0", true},
         {"--steps", "-1", false},
@@ -125,6 +131,8 @@ TEST_F(FrameDriver, OptionsTakeTheirValuesOrSayWhatIsWrong) {
     EXPECT_EQ(options.seed, (RandomState128{16, 2, 3, 0xFFFFFFFFu}));
     ASSERT_TRUE(screen_kit::set_driver_option("--steps", "30", options, error));
     EXPECT_EQ(options.steps, 30);
+    ASSERT_TRUE(screen_kit::set_driver_option("--dt", "1/30", options, error));
+    EXPECT_EQ(options.dt, 1.0 / 30.0);
 }
 
 TEST_F(FrameDriver, TheSystemClockComesBackWhenTheDriverGoes) {
