@@ -324,3 +324,36 @@ TEST_F(EffectHits, BuildersMakeTheirPieces) {
     EXPECT_EQ(rings[0]->size_track.first[0], 3.0f);
     EXPECT_NEAR(rings[1]->time, -0.15, 1e-12);
 }
+
+// The names the later catalogue calls them by forward with their meaning:
+// the circle flash takes its size before its colour; the palettes are the
+// sets in order.
+TEST_F(EffectHits, TheirOtherNamesForwardToThem) {
+    SpawnCircleFlash(runtime, kPoint, 2.0f, 0xC8102030u, 0.0);
+    const std::vector<CBillboard*> rings = keyed("circle_11");
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_EQ(rings[0]->base.colour, 0x64102030u);
+    EXPECT_EQ(rings[0]->size_track.first[0], 3.0f);
+    std::uint32_t a[4] = {};
+    std::uint32_t b[4] = {};
+    for (std::int32_t type = 0; type <= 7; ++type) {
+        ElementPalette1(type, &a[0], &a[1], &a[2], &a[3]);
+        ElementColourSetA(type, &b[0], &b[1], &b[2], &b[3]);
+        EXPECT_EQ(a[2], b[2]);
+        ElementPalette2(type, &a[0], &a[1], &a[2], &a[3]);
+        ElementColourSetB(type, &b[0], &b[1], &b[2], &b[3]);
+        EXPECT_EQ(a[1], b[1]);
+        ElementPalette3(type, &a[0], &a[1], &a[2], &a[3]);
+        ElementColourSetC(type, &b[0], &b[1], &b[2], &b[3]);
+        EXPECT_EQ(a[3], b[3]);
+        EXPECT_EQ(MagicBallColor(type), ElementSparkColour(type));
+        EXPECT_EQ(MagicBallColor3(type), ElementShineEndColour(type));
+    }
+    ClearAllEffects(runtime);
+    SpawnBloodSpray(runtime, kPoint, 1.0f);
+    EXPECT_EQ(keyed("blood_00").size(), 13u);
+    ClearAllEffects(runtime);
+    SpawnHitBurstRings(runtime, kPoint, 1.0f);
+    EXPECT_EQ(keyed("hit2").size(), 12u);
+    EXPECT_EQ(keyed("circle_11").size(), 2u);
+}
