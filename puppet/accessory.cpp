@@ -179,28 +179,28 @@ void implement_t::accessory_t::animation_done(D3DObject*, std::int32_t kind, voi
 
 // --- The implement's slots ---------------------------------------------------------------
 
-void implement_t::set_accessory(const accessory_spec_t& spec) {
+void implement_t::set_accessory(const accessory_request_t& request) {
     const std::vector<std::uint32_t>* list =
         entry != nullptr ? entry->accessory_slots.get() : nullptr;
-    if (!spec.path.empty() && list != nullptr && spec.slot >= 0 &&
-        static_cast<std::size_t>(spec.slot) < list->size()) {
-        const std::uint32_t name = (*list)[static_cast<std::size_t>(spec.slot)];
+    if (!request.path.empty() && list != nullptr && request.slot >= 0 &&
+        static_cast<std::size_t>(request.slot) < list->size()) {
+        const std::uint32_t name = (*list)[static_cast<std::size_t>(request.slot)];
         if (name < entry->names.size()) {
             if (std::unique_ptr<locater_t> point = locater(entry->names[name])) {
                 if (accessories == nullptr) {
                     accessories = std::make_shared<accessory_list_t>();
                 }
                 std::vector<std::shared_ptr<accessory_t>>& slots = accessories->slots;
-                if (slots.size() <= static_cast<std::size_t>(spec.slot)) {
-                    slots.resize(static_cast<std::size_t>(spec.slot) + 1);
+                if (slots.size() <= static_cast<std::size_t>(request.slot)) {
+                    slots.resize(static_cast<std::size_t>(request.slot) + 1);
                 }
-                slots[static_cast<std::size_t>(spec.slot)] = std::make_shared<accessory_t>(
-                    system, spec.slot, spec.path, spec.flag, std::move(point));
+                slots[static_cast<std::size_t>(request.slot)] = std::make_shared<accessory_t>(
+                    system, request.slot, request.path, request.flag, std::move(point));
                 return;
             }
         }
     }
-    remove_accessory(spec.slot);
+    remove_accessory(request.slot);
 }
 
 void implement_t::remove_accessory(std::int32_t slot) {

@@ -117,7 +117,7 @@ public:
     struct accessory_list_t;
     // An accessory to set: its slot, its model's name and whether the model
     // is loaded as its own copy.
-    struct accessory_spec_t {
+    struct accessory_request_t {
         std::int32_t slot = 0;
         basic_string_t<char16_t> path;
         bool flag = false;
@@ -256,7 +256,7 @@ public:
     // A new accessory in the slot when the path is not empty and the slot's
     // attachment name (the ".a" list into ".l") has a locater; otherwise the
     // slot is cleared.
-    void set_accessory(const accessory_spec_t& spec);
+    void set_accessory(const accessory_request_t& request);
     void remove_accessory(std::int32_t slot);
     // A new accessory in `slot` like `source`, on a copy of its locater.
     void copy_accessory(std::int32_t slot, accessory_t& source);
