@@ -84,7 +84,7 @@ protected:
                 std::map<std::string, D3DXVECTOR3>{{"HAND", D3DXVECTOR3(1, 2, 3)}});
         };
         tavrin::puppet::definition_t& definition = world_.Definition('M', u"p");
-        definition.names = {Name("HAND"), Name("FOOT")};
+        definition.names = {Name("HAND"), Name("FOOT"), Name("Bone1"), Name("Bone2")};
         // Slot 0 on the hand, slot 1 on a frame the body lacks, slot 2 on a
         // name index outside the list.
         definition.accessory_slots =
@@ -290,6 +290,34 @@ TEST_F(Accessories, ModelsAreKeptForTheBackupAndAClonesAccessoriesAreCopies) {
     EXPECT_NE(copy->model.get(), nullptr);
     EXPECT_NE(copy->locater.get(), item->locater.get());
     EXPECT_EQ(copy->locater->position()->x, 1.0f);
+}
+
+TEST_F(Accessories, ATrailOnAnAccessoryRunsBetweenFramesOfItsModelWhileItLives) {
+    accessory_t* item = Set(0);
+    ASSERT_NE(item, nullptr);
+    tavrin::puppet::definition_t& definition = *Implement().entry;
+    definition.locus = std::make_unique<implement_t::locus_def_t>();
+    definition.locus->first = 2;   // Bone1
+    definition.locus->second = 1;  // FOOT: not a frame of the model
+    ASSERT_TRUE(puppet_->play(Name("SWING"), {}, true, 0.0).started);
+    const auto param = std::make_shared<implement_t::locus_param_t>();
+    Implement().begin_locus(0, param);
+    ASSERT_NE(Implement().trails, nullptr);
+    ASSERT_EQ(Implement().trails->trails.size(), 1u);
+    implement_t::locus_t& trail = *Implement().trails->trails.back();
+    ASSERT_NE(trail.base, nullptr);
+    EXPECT_EQ(trail.tip, nullptr);
+    auto owner = std::make_shared<int>(1);
+    Show(*item, owner);
+    Prepare(255);
+    Prepare(255);
+    EXPECT_FLOAT_EQ(trail.base->position()->x, 1.0f) << "Bone1 sits at the model's origin";
+    EXPECT_FLOAT_EQ(trail.base->position()->y, 2.0f);
+    // The point holds the accessory weakly: once the slot is cleared it
+    // reports the identity placement.
+    Implement().remove_accessory(0);
+    EXPECT_FLOAT_EQ(trail.base->position()->x, 0.0f);
+    Implement().trails.reset();
 }
 
 }  // namespace accessories_test
