@@ -29,7 +29,7 @@
 #include "battle/kit/test_unit.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/rules/logic/relocate/formation.h"
+#include "battle/rules/logic/action/relocate/formation.h"
 #include "battle/rules/range/range_row.h"
 #include "battle/rules/range/range_table.h"
 #include "battle/rules/unit/init_record.h"
