@@ -26,7 +26,7 @@
 #include "battle/io/range_preview.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/recording_hud.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/relocate/formation.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
