@@ -26,9 +26,9 @@ std::unique_ptr<world_t> make_program_world() {
     const float aspect = Shell.ScreenHeight > 0 ? static_cast<float>(Shell.ScreenWidth) /
                                                       static_cast<float>(Shell.ScreenHeight)
                                                 : 1280.0f / 720.0f;
-    auto world = std::make_unique<world_t>(effect::process_runtime(), *field_port,
-                                           field.environment, GetReadKindTable(),
-                                           D3D_TextureSizeDivisor, aspect);
+    auto world =
+        std::make_unique<world_t>(effect::process_runtime(), *field_port, field.environment,
+                                  GetReadKindTable(), D3D_TextureSizeDivisor, aspect);
     world->char_reduce = Settings.CharReduce;
     world->field_reduce = Settings.FieldReduce;
     if (const D3DApplication* owner = g_D3DApplication) {

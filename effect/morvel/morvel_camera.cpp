@@ -69,7 +69,7 @@ void CCameraObj::SetProjection(const float v[4]) {
 }
 
 D3DXVECTOR3 CCameraObj::GetEye() const {
-    const graphic::raw_camera_t camera{pivot[0], pivot[1],    pivot[2],
+    const graphic::raw_camera_t camera{pivot[0],    pivot[1],    pivot[2],
                                        rotation[1], rotation[0], scale[2]};
     return graphic::camera_eye(camera);
 }

@@ -140,6 +140,8 @@ void CFieldObj::Render(const RECT* rectangle, std::uint32_t) {
                                          environment.projection.far_z);
     }
     w.field.set_view(environment, w.shake_random);
+    // The matrices world-drawn sprites project with.
+    D3D_UpdateSceneMatrices();
 
     // 3. The scene, or a clear when the program has no field map.
     if (!w.field_map_count || w.field_map_count() == 0) {

@@ -21,7 +21,8 @@ void Copy3(float (&to)[3], const float* from) {
 
 }  // namespace
 
-CObject::CObject(world_t& world, const char* class_name) : world_(&world), class_name_(class_name) {}
+CObject::CObject(world_t& world, const char* class_name)
+    : world_(&world), class_name_(class_name) {}
 
 // The shadow texture that flag bit 3 stands for is never taken (DrawShadow
 // draws nothing), so there is no reference to give back.

@@ -61,53 +61,53 @@ public:
     CObject& operator=(const CObject&) = delete;
 
     // The operations in slot order.
-    virtual ~CObject();                                              // 0
-    virtual void Unload();                                           // 1
+    virtual ~CObject();     // 0
+    virtual void Unload();  // 1
     // Logs "<class> Loading."; true.
-    virtual bool Load(const char16_t* name);                         // 2
+    virtual bool Load(const char16_t* name);  // 2
     // (radius factor x base scale, height x base scale + lift, 0).
-    virtual void GetSize(float out[3]) const;                        // 3
-    virtual void SetPosition(float x, float y, float z);             // 4
-    virtual void SetPosition(const float v[3]);                      // 5
-    virtual void SetOffset(float x, float y, float z);               // 6
-    virtual void SetOffset(const float v[3]);                        // 7
-    virtual void SetScale(float x, float y, float z);                // 8
-    virtual void SetScale(const float v[3]);                         // 9
-    virtual void SetPivot(float x, float y, float z);                // 10
-    virtual void SetPivot(const float v[3]);                         // 11
+    virtual void GetSize(float out[3]) const;             // 3
+    virtual void SetPosition(float x, float y, float z);  // 4
+    virtual void SetPosition(const float v[3]);           // 5
+    virtual void SetOffset(float x, float y, float z);    // 6
+    virtual void SetOffset(const float v[3]);             // 7
+    virtual void SetScale(float x, float y, float z);     // 8
+    virtual void SetScale(const float v[3]);              // 9
+    virtual void SetPivot(float x, float y, float z);     // 10
+    virtual void SetPivot(const float v[3]);              // 11
     // Stored as (pitch, yaw, roll) through the form below.
-    virtual void SetRotation(float yaw, float pitch, float roll);    // 12
-    virtual void SetRotation(const float pitch_yaw_roll[3]);         // 13
-    virtual void SetColor(float r, float g, float b, float a);       // 14
-    virtual void SetColor(const float rgba[4]);                      // 15
-    virtual const float* GetPosition() const;                        // 16
-    virtual const float* GetOffset() const;                          // 17
-    virtual const float* GetScale() const;                           // 18
-    virtual const float* GetPivot() const;                           // 19
-    virtual const float* GetRotation() const;                        // 20
-    virtual const float* GetColor() const;                           // 21
+    virtual void SetRotation(float yaw, float pitch, float roll);  // 12
+    virtual void SetRotation(const float pitch_yaw_roll[3]);       // 13
+    virtual void SetColor(float r, float g, float b, float a);     // 14
+    virtual void SetColor(const float rgba[4]);                    // 15
+    virtual const float* GetPosition() const;                      // 16
+    virtual const float* GetOffset() const;                        // 17
+    virtual const float* GetScale() const;                         // 18
+    virtual const float* GetPivot() const;                         // 19
+    virtual const float* GetRotation() const;                      // 20
+    virtual const float* GetColor() const;                         // 21
     // SetRotation (angle, current pitch, current roll).
-    virtual void SetHeading(float angle);                            // 22
+    virtual void SetHeading(float angle);  // 22
     // SetHeading (k pi/4), k = d modulo 8 (a negative d raised by whole
     // multiples of 8).
-    virtual void SetDirection8(std::int32_t d);                      // 23
-    virtual float GetHeading() const;                                // 24
-    virtual std::int32_t GetDirection8() const;                      // 25
-    virtual void ClearAnimation();                                   // 26
+    virtual void SetDirection8(std::int32_t d);                            // 23
+    virtual float GetHeading() const;                                      // 24
+    virtual std::int32_t GetDirection8() const;                            // 25
+    virtual void ClearAnimation();                                         // 26
     virtual void SetAnimation(const char* name, bool loop, double start);  // 27
     // Seconds; 0.
-    virtual double GetAnimationLength(const char* name);             // 28
-    virtual bool HasAnimation(const char* name);                     // 29
-    virtual void SetTimeScale(double scale);                         // 30
-    virtual double GetTimeScale() const;                             // 31
+    virtual double GetAnimationLength(const char* name);  // 28
+    virtual bool HasAnimation(const char* name);          // 29
+    virtual void SetTimeScale(double scale);              // 30
+    virtual double GetTimeScale() const;                  // 31
     // Only when enabled: t = dt x time scale (the keyframe step of a track,
     // which no operation creates).
-    virtual void Update(double dt);                                  // 32
-    virtual void Draw(std::int32_t pass, std::int32_t layer);        // 33
+    virtual void Update(double dt);                            // 32
+    virtual void Draw(std::int32_t pass, std::int32_t layer);  // 33
     // Draws nothing: no operation loads the shadow texture.
-    virtual void DrawShadow();                                       // 34
-    virtual void SaveState();                                        // 35
-    virtual void RestoreState();                                     // 36
+    virtual void DrawShadow();    // 34
+    virtual void SaveState();     // 35
+    virtual void RestoreState();  // 36
 
     // The values: set by index, growing with zeros; 0 beyond the end.
     void SetValue(std::size_t index, std::int32_t value);

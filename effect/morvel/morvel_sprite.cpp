@@ -199,8 +199,8 @@ void CSpriteObj::Update(double dt) {
     // 4. A new name: the same prefix switches the view keeping the time.
     if (!requested_.empty() && name != current_) {
         const std::size_t k = view_name ? requested_.size() - 2 : name.size();
-        const bool same_prefix = !current_.empty() && current_.size() >= k &&
-                                 current_.compare(0, k, name, 0, k) == 0;
+        const bool same_prefix =
+            !current_.empty() && current_.size() >= k && current_.compare(0, k, name, 0, k) == 0;
         if (same_prefix)
             s.SetAnimation(name.c_str(), s.flags, s.animation_time);
         else
