@@ -10,6 +10,7 @@
 #include "base/math/math_helpers.h"
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
+#include "device/model/d3dx_animation.h"
 #include "device/model/model_instance.h"
 #include "effect/morvel/morvel_world.h"
 
@@ -26,7 +27,7 @@ bool DrawNothingMore(const ModelRenderRecord&) {
 }  // namespace
 
 bool HasAnimations(const D3DObject* object) {
-    return object && object->controller && !object->animation_index.empty();
+    return object && object->controller && object->controller->GetNumAnimationSets() > 0;
 }
 
 std::int32_t TransparencyLevel(float alpha) {

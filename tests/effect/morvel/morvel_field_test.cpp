@@ -9,11 +9,13 @@
 
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/model/d3d_object.h"
 #include "device/model/model_instance.h"
 #include "effect/morvel/morvel_field.h"
 #include "effect/morvel/morvel_fixture.h"
 #include "effect/morvel/morvel_world.h"
 #include "effect/runtime/effect.h"
+#include "tools/screen_kit/x_text.h"
 
 using namespace tavrin::morvel;
 using tavrin::effect::CEffect;
@@ -268,4 +270,24 @@ TEST_F(MorvelField, WithoutAFieldMapTheTargetAndDepthAreCleared) {
     recorder_.ClearCalls();
     field->Render(nullptr, 0);
     EXPECT_TRUE(recorder_.Calls().empty());
+}
+
+TEST_F(MorvelField, AnAnimatedMapStartsItsFirstAnimation) {
+    screen_kit::x_mesh_t mesh;
+    mesh.name = "Water";
+    mesh.materials = {{"water", 0xFF2040C0u, {}}};
+    mesh.add_quad({-1.0f, 0.0f, -1.0f}, {-1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f},
+                  {1.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 0);
+    screen_kit::x_frame_t frame;
+    frame.name = "Water";
+    frame.meshes.push_back(std::move(mesh));
+    const screen_kit::x_animation_t wave{
+        "WAVE", {{"Water", {{0, {0.0f, 0.0f, 0.0f}}, {4800, {0.0f, 0.5f, 0.0f}}}}}};
+    tree_.Write("mesh/map/water.x", screen_kit::write_x_text({frame}, {wave}));
+    CFieldObj field(world);
+    ASSERT_TRUE(field.Load(u"map\\water"));
+    ASSERT_EQ(field.maps().size(), 1u);
+    const D3DObject* object = field.maps()[0].model->object;
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->current_index, 0);
 }

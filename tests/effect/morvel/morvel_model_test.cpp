@@ -12,6 +12,7 @@
 #include "effect/morvel/morvel_fixture.h"
 #include "effect/morvel/morvel_model.h"
 #include "effect/morvel/morvel_world.h"
+#include "tools/screen_kit/x_text.h"
 
 using namespace tavrin::morvel;
 
@@ -23,6 +24,25 @@ protected:
     CModelObj* make() {
         write_mesh("chara/knight");
         const auto made = CreateCharacterObject(world, kKindModel, u"chara\\knight");
+        return static_cast<CModelObj*>(made.get());
+    }
+    // A quad whose frame moves up in "STAND" (one second) and "ATTACK01"
+    // (half a second).
+    CModelObj* make_animated() {
+        screen_kit::x_mesh_t mesh;
+        mesh.name = "Body";
+        mesh.materials = {{"body", 0xFF808080u, {}}};
+        mesh.add_quad({-1.0f, 0.0f, -1.0f}, {-1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f},
+                      {1.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 0);
+        screen_kit::x_frame_t frame;
+        frame.name = "Body";
+        frame.meshes.push_back(std::move(mesh));
+        const screen_kit::x_animation_t stand{
+            "STAND", {{"Body", {{0, {0.0f, 0.0f, 0.0f}}, {4800, {0.0f, 1.0f, 0.0f}}}}}};
+        const screen_kit::x_animation_t attack{
+            "ATTACK01", {{"Body", {{0, {0.0f, 0.0f, 0.0f}}, {2400, {0.0f, 2.0f, 0.0f}}}}}};
+        tree_.Write("mesh/chara/dancer.x", screen_kit::write_x_text({frame}, {stand, attack}));
+        const auto made = CreateCharacterObject(world, kKindModel, u"chara\\dancer");
         return static_cast<CModelObj*>(made.get());
     }
     std::int32_t mesh_alpha(const CModelObj& object) const {
@@ -106,4 +126,27 @@ TEST_F(MorvelModel, ThePlacementTurnsAboutThePivot) {
     EXPECT_NEAR(placed.x, 10.0f, 1e-5f);
     EXPECT_NEAR(placed.y, 1.0f, 1e-5f);
     EXPECT_NEAR(placed.z, 0.0f, 1e-5f);
+}
+
+TEST_F(MorvelModel, NamedAnimationsAreFoundTimedAndStarted) {
+    CModelObj* const made = make_animated();
+    ASSERT_NE(made, nullptr);
+    CModelObj& object = *made;
+    D3DObject& model_object = *object.model()->object;
+    ASSERT_TRUE(HasAnimations(&model_object));
+    EXPECT_TRUE(object.HasAnimation("ATTACK01"));
+    EXPECT_TRUE(object.HasAnimation("attack01"));
+    EXPECT_FALSE(object.HasAnimation("DEATH"));
+    EXPECT_NEAR(object.GetAnimationLength("STAND"), 1.0, 1e-6);
+    EXPECT_NEAR(object.GetAnimationLength("ATTACK01"), 0.5, 1e-6);
+    object.SetAnimation("ATTACK01", false, 0.0);
+    EXPECT_EQ(object.current_name(), "ATTACK01");
+    EXPECT_EQ(model_object.current_index, model_object.FindAnimation("ATTACK01"));
+    EXPECT_NEAR(object.GetAnimationLength(nullptr), 0.5, 1e-6);
+    object.SetAnimation("STAND", true, 0.25);
+    EXPECT_EQ(object.current_name(), "STAND");
+    EXPECT_EQ(model_object.current_index, model_object.FindAnimation("STAND"));
+    // The same name again starts nothing new.
+    object.SetAnimation("STAND", true, 0.0);
+    EXPECT_EQ(model_object.current_index, model_object.FindAnimation("STAND"));
 }
