@@ -19,6 +19,7 @@
 #include "puppet/definitions.h"
 #include "puppet/events.h"
 #include "puppet/holder.h"
+#include "puppet/locater.h"
 #include "puppet/locus.h"
 #include "puppet/player.h"
 #include "puppet/puppet.h"
@@ -152,7 +153,8 @@ private:
 class RecordingLocus final : public implement_t::locus_t {
 public:
     explicit RecordingLocus(std::int32_t sample_rate)
-        : locus_t(std::make_shared<implement_t::locus_param_t>(Param(sample_rate))) {}
+        : locus_t(nullptr, nullptr, nullptr, nullptr,
+                  std::make_shared<implement_t::locus_param_t>(Param(sample_rate)), {}) {}
     void sample(double) override { ++samples; }
     bool age(double) override {
         ++ages;
