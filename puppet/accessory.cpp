@@ -11,8 +11,8 @@
 #include "base/log.h"
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
+#include "puppet/common/locater.h"
 #include "puppet/definitions.h"
-#include "puppet/locater.h"
 #include "puppet/model_holder.h"
 
 namespace tavrin::puppet {

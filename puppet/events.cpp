@@ -6,8 +6,8 @@
 
 #include "device/effect_runtime_port.h"
 #include "puppet/accessory.h"
+#include "puppet/common/locater.h"
 #include "puppet/definitions.h"
-#include "puppet/locater.h"
 #include "puppet/player.h"
 #include "puppet/system.h"
 

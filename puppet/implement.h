@@ -22,9 +22,9 @@
 #include "core/advancer.h"
 #include "device/model/model_instance.h"
 #include "device/render_container.h"
+#include "puppet/common/passive.h"
+#include "puppet/common/render_param.h"
 #include "puppet/holder.h"
-#include "puppet/passive.h"
-#include "puppet/render_param.h"
 
 class D3DTexture;
 
@@ -106,7 +106,7 @@ public:
     // One play of a sequence, and what it shows for the play's length.
     struct player_t;
     struct play_scope_t;
-    // A passive request (puppet/passive.h).
+    // A passive request (puppet/common/passive.h).
     using passive_t = puppet::passive_t;
     // A trail, the list of the puppet's trails, the blob shadow and the
     // accessory slots.
@@ -224,7 +224,7 @@ public:
 
     // --- Passives -------------------------------------------------------------------
 
-    // A passive request (puppet/passive.h); an empty name gives a handle to
+    // A passive request (puppet/common/passive.h); an empty name gives a handle to
     // a shared 0 and changes nothing.
     std::shared_ptr<void> push_passive(const basic_string_t<char>& name,
                                        const passive_extra_t* factory, std::int32_t key, bool loop,

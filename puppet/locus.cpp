@@ -14,7 +14,7 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/graphic_blend.h"
 #include "device/texture/graphic_guards.h"
-#include "puppet/locater.h"
+#include "puppet/common/locater.h"
 
 namespace tavrin::puppet {
 

@@ -17,9 +17,9 @@
 #include "base/math/d3dx_math.h"
 #include "core/pre_shared.h"
 #include "device/render_container.h"
+#include "puppet/common/strip.h"
 #include "puppet/events.h"
 #include "puppet/implement.h"
-#include "puppet/strip.h"
 
 namespace tavrin::puppet {
 

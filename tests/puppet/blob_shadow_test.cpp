@@ -17,8 +17,8 @@
 #include "device/texture/file_texture.h"
 #include "device/texture/view_snapshot.h"
 #include "point_holder.h"
+#include "puppet/common/locater.h"
 #include "puppet/implement.h"
-#include "puppet/locater.h"
 #include "puppet/shadow.h"
 #include "puppet_fixture.h"
 

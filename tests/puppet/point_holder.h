@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/math/d3dx_math.h"
-#include "puppet/locater.h"
+#include "puppet/common/locater.h"
 #include "puppet_fixture.h"
 
 namespace puppet_testing {

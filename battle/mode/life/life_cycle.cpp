@@ -1,6 +1,6 @@
 // The battle's life cycle services and its saves.
 
-#include "battle/rules/party/life_cycle.h"
+#include "battle/mode/life/life_cycle.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,8 +13,8 @@
 
 #include "app/process.h"
 #include "base/log.h"
+#include "battle/mode/life/battle_body.h"
 #include "battle/rules/floor/floor_identity.h"
-#include "battle/rules/party/battle_body.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"

@@ -13,7 +13,7 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/order_dump.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"

@@ -1,6 +1,6 @@
-// The one file of battle/rules/party that reads the process-wide state.
+// The one file of battle/mode/life that reads the process-wide state.
 
-#include "battle/rules/party/battle_rules_party_install.h"
+#include "battle/mode/life/battle_mode_life_install.h"
 
 #include <utility>
 
@@ -8,8 +8,9 @@
 #include "app/window_ports.h"
 #include "base/log.h"
 #include "base/ports.h"
-#include "battle/rules/party/battle_body.h"
-#include "battle/rules/party/life_cycle.h"
+#include "battle/mode/life/battle_body.h"
+#include "battle/mode/life/life_cycle.h"
+#include "battle/rules/party_service/party_services.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/root.h"
 #include "battle/state/screen_port.h"
@@ -21,6 +22,7 @@
 #include "gamedata/party/valets.h"
 #include "gamedata/party/youriki.h"
 #include "gamedata/saves/reset.h"
+#include "gamedata/saves/save_document.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/result_record.h"
@@ -171,6 +173,24 @@ private:
     static const std::vector<std::int32_t>& data_int_values() { return data::int_values(); }
 };
 
+// The game-data save's port onto the current battle: the battle exists
+// while the battle process holds a system, and writes itself through
+// system_t::serialize.
+class battle_document_t final : public data::battle_document_port_t {
+public:
+    bool battle_exists() override { return current_system() != nullptr; }
+    bool serialize(tdl::writer_t& writer) override {
+        system_t* system = current_system();
+        return system != nullptr && system->serialize(writer);
+    }
+};
+
+// Read at each call: the battle comes and goes.
+party_env_t program_party_env() {
+    return {current_system(), &program_game_link(), &program_root().hooks,
+            [] { save_progress(program_battle_life(), true, true); }};
+}
+
 }  // namespace
 
 root_t& program_root() {
@@ -237,6 +257,17 @@ void install_battle() {
         root.globals.kept.deviltry_index.reset();
         root.globals.kept.deviltry_count = 0;
     });
+}
+
+void install_party_service() {
+    static party_battle_port_t& port =
+        *new party_battle_port_t(program_party_env, program_battle_link());
+    InstallPort<data::battle_port_t>(&port);
+}
+
+void install_battle_save() {
+    static battle_document_t& port = *new battle_document_t;
+    InstallPort<data::battle_document_port_t>(&port);
 }
 
 screen_port_t* installed_screen_port() {

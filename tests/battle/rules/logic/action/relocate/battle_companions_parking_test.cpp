@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "battle/presentation/act/order.h"
-#include "battle/rules/logic/relocate/parking.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "gamedata/sections/reserve.h"

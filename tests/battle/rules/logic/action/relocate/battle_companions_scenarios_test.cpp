@@ -16,8 +16,8 @@
 namespace battle_companion_scenarios {
 
 std::filesystem::path companion_folder() {
-    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "relocate" /
-           "fixtures" / "companions";
+    return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
+           "relocate" / "fixtures" / "companions";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

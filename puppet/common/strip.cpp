@@ -1,4 +1,4 @@
-#include "puppet/strip.h"
+#include "puppet/common/strip.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "battle/rules/logic/relocate/arrivals.h"
+#include "battle/rules/logic/action/relocate/arrivals.h"
 
 #include <memory>
 #include <string>
@@ -11,8 +11,8 @@
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/presentation/act/voice_orders.h"
+#include "battle/rules/logic/action/relocate/departures.h"
 #include "battle/rules/logic/action/shared_queries.h"
-#include "battle/rules/logic/relocate/departures.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"

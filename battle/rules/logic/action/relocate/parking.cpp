@@ -1,4 +1,4 @@
-#include "battle/rules/logic/relocate/parking.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "puppet/value_readers.h"
+#include "puppet/common/value_readers.h"
 
 #include "base/trans_code.h"
 #include "base/tstring_writer.h"

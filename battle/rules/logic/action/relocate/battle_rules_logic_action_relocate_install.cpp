@@ -1,11 +1,11 @@
-#include "battle/rules/logic/relocate/battle_rules_logic_relocate_install.h"
+#include "battle/rules/logic/action/relocate/battle_rules_logic_action_relocate_install.h"
 
 #include <memory>
 #include <vector>
 
-#include "battle/rules/logic/relocate/arrivals.h"
-#include "battle/rules/logic/relocate/departures.h"
-#include "battle/rules/logic/relocate/parking.h"
+#include "battle/rules/logic/action/relocate/arrivals.h"
+#include "battle/rules/logic/action/relocate/departures.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/unit.h"

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/standin_screen.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/lower_list.h"
@@ -30,7 +30,7 @@ using tavrin::battle::derive_seed_block;
 using tavrin::battle::system_t;
 namespace unit = tavrin::battle::unit;
 
-// tests/battle/rules/party/seed_vectors.py works these out.
+// tests/battle/mode/life/seed_vectors.py works these out.
 struct seed_case_t {
     const char* name;
     std::vector<std::int32_t> values;

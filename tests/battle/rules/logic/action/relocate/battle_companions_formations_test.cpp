@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/rules/logic/relocate/formation.h"
+#include "battle/rules/logic/action/relocate/formation.h"
 #include "battle/rules/unit/hug.h"
 #include "relocate_board.h"
 

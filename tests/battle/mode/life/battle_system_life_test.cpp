@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
+#include "battle/mode/life/battle_body.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/rules/party/battle_body.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/unit_data_fixture.h"
 #include "battle/state/data/game_link.h"

@@ -10,7 +10,7 @@
 
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/rules/party/battle_rules_party_install.h"
+#include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/unit_data_fixture.h"

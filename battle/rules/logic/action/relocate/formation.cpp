@@ -1,4 +1,4 @@
-#include "battle/rules/logic/relocate/formation.h"
+#include "battle/rules/logic/action/relocate/formation.h"
 
 #include <algorithm>
 #include <array>

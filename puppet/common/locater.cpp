@@ -1,6 +1,6 @@
 // The model locater.
 
-#include "puppet/locater.h"
+#include "puppet/common/locater.h"
 
 #include <utility>
 

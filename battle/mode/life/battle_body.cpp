@@ -1,4 +1,4 @@
-#include "battle/rules/party/battle_body.h"
+#include "battle/mode/life/battle_body.h"
 
 #include "battle/state/system.h"
 #include "core/process_body.h"

@@ -1,4 +1,4 @@
-#include "battle/rules/logic/relocate/departures.h"
+#include "battle/rules/logic/action/relocate/departures.h"
 
 #include <memory>
 #include <string>
@@ -8,8 +8,8 @@
 #include "battle/presentation/emit/effect_dispatch.h"
 #include "battle/presentation/emit/effect_reports.h"
 #include "battle/rules/logic/action/defeat/defeat_reports.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/rules/logic/action/shared_queries.h"
-#include "battle/rules/logic/relocate/parking.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"

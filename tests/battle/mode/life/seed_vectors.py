@@ -3,7 +3,7 @@
 generators, worked out from the rules themselves (not from our C++), for
 battle_system_seeds_test.cpp.
 
-    python3 tests/battle/rules/party/seed_vectors.py
+    python3 tests/battle/mode/life/seed_vectors.py
 
 The seed block: words = integer variables 8..11 (0 past the end);
 h = var 6 >> 16 (unsigned), k = var 7; n = ((h ^ k) & 31) + 3 with more than

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/log.h"
+#include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/interface/camera_callbacks.h"
 #include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/floor/floor_identity.h"
-#include "battle/rules/party/battle_rules_party_install.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
