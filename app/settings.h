@@ -86,6 +86,11 @@ struct ShellSettings {
     // "HWCursor" of the display settings, read by start-up: colour hardware
     // cursors may be used.
     std::int32_t HWCursor = 1;
+    // "CharReduce" and "FieldReduce", read by start-up beside "ShaderEnable":
+    // the field objects' sprite textures, and their maps' and models'
+    // textures, load at 1 / 2^value of their size.
+    std::int32_t CharReduce = 0;
+    std::int32_t FieldReduce = 0;
     // Section "voice": the group switches.
     std::int32_t VoiceMale = 1;
     std::int32_t VoiceFemale = 1;

@@ -282,6 +282,8 @@ bool StartUp() {
     std::int32_t shader_enable = 1;
     StoredDword(u"ShaderEnable", &shader_enable);
     D3D_ShaderEnableSetting = shader_enable;
+    StoredDword(u"CharReduce", &Settings.CharReduce);
+    StoredDword(u"FieldReduce", &Settings.FieldReduce);
     StoredDword(u"HWCursor", &Settings.HWCursor);
     if (FAILED(D3DApp::SetDevice(nullptr, D3DDEVTYPE_HAL))) {
         platform::window::message_box(Shell.MainWindow, SystemText(47), SystemText(235),

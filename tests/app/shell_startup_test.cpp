@@ -240,6 +240,18 @@ TEST_F(HeadlessRun, RunsBlackFramesWithAnEmptyStackAndEndsCleanly) {
     EXPECT_LT(input, static_cast<std::ptrdiff_t>(lines.size()));
 }
 
+TEST_F(HeadlessRun, TheFieldObjectReductionsAreReadBesideTheShaderSwitch) {
+    EXPECT_EQ(Settings.CharReduce, 0);
+    EXPECT_EQ(Settings.FieldReduce, 0);
+    RegWriteDword(1, u"main", u"CharReduce");
+    RegWriteDword(2, u"main", u"FieldReduce");
+    LaunchOptions options;
+    options.frame_limit = 1;
+    EXPECT_EQ(RunApplication(options), 0);
+    EXPECT_EQ(Settings.CharReduce, 1);
+    EXPECT_EQ(Settings.FieldReduce, 2);
+}
+
 TEST_F(HeadlessRun, AChosenPadIsTakenFromTheStoredIdentity) {
     const struct {
         std::uint32_t state;
