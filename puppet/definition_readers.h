@@ -3,7 +3,7 @@
 // The readers of one definition of btPuppet (puppet/definitions.h), each
 // given the definition and the value of its key. None reports anything:
 // values of the wrong type give the defaults and "none" entries below.
-// Numbers, texts and wide texts are those of puppet/value_readers.h;
+// Numbers, texts and wide texts are those of puppet/common/value_readers.h;
 // 0xFFFFFFFF, written -1, is "none" among unsigned numbers.
 //
 // Animations (an animation object's keys count when they are two characters
@@ -46,8 +46,8 @@
 #include <unordered_set>
 
 #include "base/string.h"
+#include "puppet/common/value_readers.h"
 #include "puppet/definitions.h"
-#include "puppet/value_readers.h"
 #include "tlib/tdl_node.h"
 
 namespace tavrin::puppet {

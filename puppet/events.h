@@ -37,23 +37,27 @@ protected:
     event_t() = default;
 };
 
-// 0: plays a sound once.
+// 0: plays a sound once (an empty name too); the sound is not kept.
 class sound_t final : public event_t {
 public:
+    void fire(puppet_t* owner, implement_t& implement) const override;
     basic_string_t<char16_t> name;
     float volume = 1.0f;
 };
 
-// 1: a number and a value for an owner-side callback.
+// 1: a number and a value for an owner-side callback. No callback is
+// installed: firing does nothing.
 class callback_t final : public event_t {
 public:
     std::int32_t number = 0;
     double value = 0.0;
 };
 
-// 2: a puff of smoke at a frame of the name list.
+// 2: a puff of smoke at a frame of the name list (a burst when raised),
+// sized by the puppet's scales, always in update group 2.
 class smoke_t final : public event_t {
 public:
+    void fire(puppet_t* owner, implement_t& implement) const override;
     std::int32_t point = -1;  // index into the definition's name list; -1: none
     float size = 0.0f;
     bool raised = false;
@@ -72,17 +76,22 @@ protected:
 // transform.
 class show_accessory_t final : public sh_accessory_t {
 public:
+    void fire(puppet_t* owner, implement_t& implement) const override;
     float translation[3] = {0.0f, 0.0f, 0.0f};
     float rotation[3] = {0.0f, 0.0f, 0.0f};  // yaw, pitch, roll
     float scale[3] = {1.0f, 1.0f, 1.0f};
 };
 
 // 5: this play stops showing the accessory of a slot.
-class hide_accessory_t final : public sh_accessory_t {};
+class hide_accessory_t final : public sh_accessory_t {
+public:
+    void fire(puppet_t* owner, implement_t& implement) const override;
+};
 
 // 6: plays an animation on the accessory of a slot, then the next one.
 class anime_accessory_t final : public event_t {
 public:
+    void fire(puppet_t* owner, implement_t& implement) const override;
     std::int32_t slot = -1;
     basic_string_t<char> animation;
     basic_string_t<char> next;
@@ -114,6 +123,7 @@ struct implement_t::locus_param_t {
 // 7: begins a trail on the body (slot -1) or on an accessory.
 class begin_locus_t final : public event_t {
 public:
+    void fire(puppet_t* owner, implement_t& implement) const override;
     std::int32_t slot = -1;
     std::shared_ptr<const implement_t::locus_param_t> param;
 };

@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "device/model/d3d_mesh.h"
+#include "puppet/common/value_readers.h"
 #include "puppet/definitions.h"
 #include "puppet/face_textures.h"
-#include "puppet/value_readers.h"
 
 namespace tavrin::puppet {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/log.h"
+#include "puppet/common/locater.h"
 #include "puppet/definitions.h"
-#include "puppet/locater.h"
 #include "puppet/model_holder.h"
 #include "puppet/sprite_holder.h"
 #include "puppet/system.h"

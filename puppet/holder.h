@@ -22,7 +22,7 @@
 #include "base/noncopyable.h"
 #include "base/string.h"
 #include "core/advancer.h"
-#include "puppet/render_param.h"
+#include "puppet/common/render_param.h"
 
 class CModel;
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "device/texture/graphic_state.h"
+#include "puppet/accessory.h"
 #include "puppet/definitions.h"
 #include "puppet/faces.h"
 #include "puppet/locus.h"
@@ -119,7 +120,14 @@ implement_t::implement_t(const implement_t& source, std::unique_ptr<holder_t> co
     std::copy(std::begin(source.origin), std::end(source.origin), origin);
     std::copy(std::begin(source.world_position), std::end(source.world_position), world_position);
     // The shadow is made again once the copy is owned (copy_shadow, run by
-    // the clone); the accessories come with their own part.
+    // the clone).
+    if (source.accessories != nullptr) {
+        for (const std::shared_ptr<accessory_t>& item : source.accessories->slots) {
+            if (item != nullptr) {
+                copy_accessory(item->slot, *item);
+            }
+        }
+    }
     select_passive(true);
 }
 
@@ -203,8 +211,13 @@ void implement_t::update_holder(const advancer::state_t* state, double dt) {
     if (face != nullptr) {
         face->advance(dt);
     }
-    // The accessories advance here with the part that gives the puppet
-    // accessories.
+    if (accessories != nullptr) {
+        for (const std::shared_ptr<accessory_t>& item : accessories->slots) {
+            if (item != nullptr) {
+                item->update();
+            }
+        }
+    }
     if (trails != nullptr) {
         if (const std::shared_ptr<locus_t> trail = live_trail(*this)) {
             trail->sample(dt);

@@ -22,9 +22,11 @@
 #include "core/advancer.h"
 #include "device/model/model_instance.h"
 #include "device/render_container.h"
+#include "puppet/common/passive.h"
+#include "puppet/common/render_param.h"
 #include "puppet/holder.h"
-#include "puppet/passive.h"
-#include "puppet/render_param.h"
+
+class D3DTexture;
 
 namespace tavrin::graphic {
 class auto_invert_texture01_t;
@@ -104,14 +106,29 @@ public:
     // One play of a sequence, and what it shows for the play's length.
     struct player_t;
     struct play_scope_t;
-    // A passive request (puppet/passive.h).
+    // A passive request (puppet/common/passive.h).
     using passive_t = puppet::passive_t;
     // A trail, the list of the puppet's trails, the blob shadow and the
     // accessory slots.
     class locus_t;
     struct trail_list_t;
     struct shadow_t;
+    class accessory_t;
     struct accessory_list_t;
+    // An accessory to set: its slot, its model's name and whether the model
+    // is loaded as its own copy.
+    struct accessory_request_t {
+        std::int32_t slot = 0;
+        basic_string_t<char16_t> path;
+        bool flag = false;
+    };
+    // What a trail is drawn with: its texture (may be empty), how the
+    // texture runs along it (0-3) and how often it repeats.
+    struct locus_texture_t {
+        std::shared_ptr<D3DTexture> texture;
+        std::uint32_t mode = 0;
+        float factor = 1.0f;
+    };
 
     // What a part callback reports of one part: 1 played, 0 not played; 2
     // skips the player's bookkeeping of the part.
@@ -207,7 +224,7 @@ public:
 
     // --- Passives -------------------------------------------------------------------
 
-    // A passive request (puppet/passive.h); an empty name gives a handle to
+    // A passive request (puppet/common/passive.h); an empty name gives a handle to
     // a shared 0 and changes nothing.
     std::shared_ptr<void> push_passive(const basic_string_t<char>& name,
                                        const passive_extra_t* factory, std::int32_t key, bool loop,
@@ -233,6 +250,27 @@ public:
     // `locater` of the definition's name list entry `index`; empty outside
     // the list.
     std::unique_ptr<locater_t> name_locater(std::int64_t index);
+
+    // --- Accessories and trails (puppet/accessory.cpp, puppet/implement_locus.cpp) ------
+
+    // A new accessory in the slot when the path is not empty and the slot's
+    // attachment name (the ".a" list into ".l") has a locater; otherwise the
+    // slot is cleared.
+    void set_accessory(const accessory_request_t& request);
+    void remove_accessory(std::int32_t slot);
+    // A new accessory in `slot` like `source`, on a copy of its locater.
+    void copy_accessory(std::int32_t slot, accessory_t& source);
+    // The accessory of a slot, or null.
+    accessory_t* accessory(std::int32_t slot) const;
+    // Plays `name` on the slot's accessory model (none or a missing one:
+    // `next` at once), then `next` each time the animation ends.
+    void animate_accessory(std::int32_t slot, const basic_string_t<char>& name,
+                           const basic_string_t<char>& next);
+    // A handle that keeps one reference to each accessory's model.
+    void collect_models(std::vector<std::shared_ptr<void>>& keep) const;
+    // Begins a trail of the definition's trail between two points of the
+    // accessory in slot `index` (-1: of the body) for the running play.
+    void begin_locus(std::int32_t index, const std::shared_ptr<const locus_param_t>& param);
 
     // --- Fields, in order -----------------------------------------------------------
 

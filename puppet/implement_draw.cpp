@@ -9,6 +9,7 @@
 #include "device/gfx/camera_pull.h"
 #include "device/texture/graphic_state.h"
 #include "device/texture/view_snapshot.h"
+#include "puppet/accessory.h"
 #include "puppet/implement.h"
 #include "puppet/shadow.h"
 
@@ -340,8 +341,14 @@ void implement_t::prepare_render(const graphic::view_t& view) {
 }
 
 void implement_t::prepare(const graphic::view_t& view) {
-    // The accessories' preparation is not built yet.
     prepare_render(view);
+    if (accessories != nullptr) {
+        for (const std::shared_ptr<accessory_t>& item : accessories->slots) {
+            if (item != nullptr) {
+                item->prepare(alpha_byte);
+            }
+        }
+    }
     if (shadow != nullptr) {
         shadow->set_alpha(alpha_byte);
         if (alpha_byte > 0) {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "puppet/common/locater.h"
 #include "puppet/definitions.h"
-#include "puppet/locater.h"
 #include "puppet/shadow.h"
 
 namespace tavrin::puppet {

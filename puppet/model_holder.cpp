@@ -20,7 +20,7 @@
 #include "device/model/d3d_mesh.h"
 #include "device/model/d3d_object.h"
 #include "puppet/accelerator.h"
-#include "puppet/locater.h"
+#include "puppet/common/locater.h"
 #include "puppet/player.h"
 #include "puppet/system.h"
 

@@ -4,13 +4,14 @@
 // models load through and the current device. Its weak store handle lives
 // as long as the process, so a store outlives no puppet and the next puppet
 // after the last one reads the definitions again. Effect puppets spawn
-// through the effect runtime's port.
+// through the effect runtime's port; sound events play by name.
 
 #include "base/ports.h"
 #include "core/field_port.h"
 #include "device/common/shell_values.h"
 #include "device/effect_runtime_port.h"
 #include "device/gfx/current_device.h"
+#include "device/sound/sound_by_name.h"
 #include "device/texture/d3d_texture.h"
 #include "puppet/effect_holder.h"
 #include "puppet/holder.h"
@@ -28,6 +29,10 @@ system_t& process_system() {
             return GetPort<effect::runtime_port_t>();
         };
         use_effect_holder(made);
+        made.sound = [](const basic_string_t<char16_t>& name, float volume) {
+            // The sound plays on; its handle is not kept.
+            static_cast<void>(sound::play(name.c_str(), volume, 0.0f));
+        };
         return made;
     }();
     return system;

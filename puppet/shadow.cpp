@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/log.h"
-#include "puppet/locater.h"
+#include "puppet/common/locater.h"
 #include "puppet/system.h"
 
 namespace tavrin::puppet {

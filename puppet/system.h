@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "puppet/implement.h"
 
 class D3DObject;
+class D3DTexture;
 namespace gfx {
 class Device;
 }
@@ -100,6 +102,11 @@ struct system_t {
     // logged.
     std::weak_ptr<core::ROUND_SHADOW::shadow_t> round_shadow;
     std::int32_t round_shadow_full_generation = std::numeric_limits<std::int32_t>::min();
+    // The live trail textures by name (puppet/locus.h).
+    std::unordered_map<std::u16string, std::weak_ptr<D3DTexture>> trail_textures;
+    // Plays a sound once by name at a volume (the sound events); none:
+    // silent.
+    std::function<void(const basic_string_t<char16_t>& name, float volume)> sound;
 };
 
 // The process's puppet system, built on first use (safely against

@@ -13,11 +13,11 @@
 #include "base/log.h"
 #include "base/text_convert.h"
 #include "base/trans_code.h"
+#include "battle/mode/life/battle_body.h"
+#include "battle/mode/life/life_cycle.h"
 #include "battle/mode/stratum_loads.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"
-#include "battle/rules/party/battle_body.h"
-#include "battle/rules/party/life_cycle.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/rules/party_service/populate.h"
 #include "battle/rules/save/battle_save.h"
@@ -453,7 +453,8 @@ void set_player_body(binding_call_t& call) {
         return;
     }
     // Without a battle only integer variable 0 may change.
-    party_env_t party{system_of(env->holder), &env->game, &env->root.hooks, env};
+    party_env_t party{system_of(env->holder), &env->game, &env->root.hooks,
+                      [env] { save_progress(*env, true, true); }};
     call.return_boolean(set_player_row(party, x, z, direction));
 }
 

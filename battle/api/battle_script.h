@@ -3,7 +3,7 @@
 // The battle's functions of the script API: one signature row per function
 // (script/api/binding_frame.h), in the script API's registration order. The
 // rows reach the battle through the surroundings handed to their
-// registration (battle/rules/party/life_cycle.h), which the Lua state keeps; a
+// registration (battle/mode/life/life_cycle.h), which the Lua state keeps; a
 // state registered without them sees no battle.
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 
 #include "base/log.h"
 #include "battle/api/battle_script.h"
-#include "battle/rules/party/battle_body.h"
-#include "battle/rules/party/life_cycle.h"
+#include "battle/mode/life/battle_body.h"
+#include "battle/mode/life/life_cycle.h"
 #include "battle/rules/spawn/select_item_placement.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/unit.h"

@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "base/ports.h"
 #include "battle/io/battle_io.h"
-#include "battle/rules/party/battle_rules_party_install.h"
+#include "battle/mode/life/battle_mode_life_install.h"
 #include "field/floor/overlay_port.h"
 #include "gamedata/tables/drops.h"
 #include "gamedata/tables/process_data.h"

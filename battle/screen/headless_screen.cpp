@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "base/clock.h"
+#include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/rules/party/life_cycle.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"

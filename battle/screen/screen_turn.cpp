@@ -1,12 +1,12 @@
 // The headless screen's per-turn flow: the phase machine that runs after
 // every player step, and the end of the player's turn.
 
+#include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/eligibility.h"
 #include "battle/rules/logic/turn/turn_driver.h"
-#include "battle/rules/party/life_cycle.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_state.h"

@@ -10,7 +10,7 @@
 // reference, units and floor objects keep a plain pointer to it (it
 // outlives them).
 //
-// Construction (make_system, battle/rules/party/system_life.cpp) and destruction
+// Construction (make_system, battle/mode/life/system_life.cpp) and destruction
 // (battle/mode/system_slots.cpp) follow a fixed order. The
 // registry, the party chain and the companion walks are the state's
 // (state.h). Operations declared here without a body are written by their
@@ -207,7 +207,7 @@ public:
     // asked once per battle: at least 1.
     std::int32_t script_stage_rank();
 
-    // ---- The start and its initialisation step (battle/rules/party/start.cpp).
+    // ---- The start and its initialisation step (battle/mode/life/start.cpp).
 
     // Runs `initialized`, releases `start_token`, settles the frame clock,
     // queues the floor caption and makes the screen once the presentation

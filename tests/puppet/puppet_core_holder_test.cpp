@@ -13,7 +13,7 @@
 
 #include "device/model/d3d_object.h"
 #include "device/texture/graphic_scene.h"
-#include "puppet/locater.h"
+#include "puppet/common/locater.h"
 #include "puppet_fixture.h"
 
 namespace puppet_core_holder_test {

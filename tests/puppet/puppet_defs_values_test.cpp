@@ -15,8 +15,8 @@
 #include "device/gfx/recording.h"
 #include "device/recording_device.h"
 #include "platform/codepage.h"
-#include "puppet/strip.h"
-#include "puppet/value_readers.h"
+#include "puppet/common/strip.h"
+#include "puppet/common/value_readers.h"
 #include "puppet_document.h"
 #include "tlib/tdl_reader.h"
 

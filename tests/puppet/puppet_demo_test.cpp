@@ -61,12 +61,41 @@ TEST(PuppetDemo, TheTurnIsShotAsTheGoldenShowsIt) {
     EXPECT_TRUE(result.pass) << result.message;
 }
 
+// "gametool puppet demo weapon": the swing shot at step 30 (looked at before
+// it was stored: the blade tilted on the hand above the body's right, a
+// ribbon fading toward its older end and toward the hilt behind it, the
+// round shadow darkening the floor under the body).
+TEST(PuppetDemo, TheSwingIsShotAsTheGoldenShowsIt) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "weapon.png";
+    ASSERT_EQ(RunGametool("puppet demo weapon --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    const std::string log = Read(dir.path() / "log.txt");
+    EXPECT_NE(log.find("at step 30: weapon shown"), std::string::npos) << log;
+    EXPECT_NE(log.find("trail samples 25, shadow cast"), std::string::npos) << log;
+    screen_kit::shot_t shot;
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "puppet" / "fixtures" / "demo_weapon.png", golden,
+        error))
+        << error;
+    const screen_testing::compare_result_t result =
+        screen_testing::compare_shot(shot, golden, dir.path() / "compared.png");
+    EXPECT_TRUE(result.pass) << result.message;
+}
+
 TEST(PuppetDemo, WrongArgumentsAreRefused) {
     testing_support::temp_dir dir;
     EXPECT_EQ(RunGametool("puppet demo walk --shot x.png", dir.path() / "log.txt"), 2);
     EXPECT_EQ(RunGametool("puppet demo turn", dir.path() / "log.txt"), 2);
     EXPECT_EQ(RunGametool("puppet demo turn --shot x.png --step 181", dir.path() / "log.txt"), 2);
     EXPECT_NE(Read(dir.path() / "log.txt").find("--step takes 0 to 180"), std::string::npos);
+    EXPECT_EQ(RunGametool("puppet demo weapon --shot x.png --step 121", dir.path() / "log.txt"), 2);
+    EXPECT_NE(Read(dir.path() / "log.txt").find("--step takes 0 to 120"), std::string::npos);
 }
 
 }  // namespace puppet_demo_test

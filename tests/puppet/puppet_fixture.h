@@ -16,6 +16,7 @@
 #include "base/files/file_kinds.h"
 #include "core/advancer.h"
 #include "device/render_container.h"
+#include "puppet/common/locater.h"
 #include "puppet/definitions.h"
 #include "puppet/events.h"
 #include "puppet/holder.h"
@@ -152,7 +153,8 @@ private:
 class RecordingLocus final : public implement_t::locus_t {
 public:
     explicit RecordingLocus(std::int32_t sample_rate)
-        : locus_t(std::make_shared<implement_t::locus_param_t>(Param(sample_rate))) {}
+        : locus_t(nullptr, nullptr, nullptr, nullptr,
+                  std::make_shared<implement_t::locus_param_t>(Param(sample_rate)), {}) {}
     void sample(double) override { ++samples; }
     bool age(double) override {
         ++ages;

@@ -1,7 +1,7 @@
 // gametool puppet demo: puppets on the screen kit. "turn" makes a model
 // puppet and a sprite puppet (their files written into a scratch program
 // folder), turns both through a whole turn in steps of 1/60 s and shoots
-// the screen at one step.
+// the screen at one step. "weapon" lives in puppet_demo_weapon.cpp.
 
 #include <cmath>
 #include <cstdint>
@@ -40,6 +40,7 @@
 #include "puppet/sprite_holder.h"
 #include "puppet/system.h"
 #include "tools/gametool/game_files.h"
+#include "tools/gametool/puppet_demo_parts.h"
 #include "tools/gametool/puppet_verbs.h"
 #include "tools/screen_kit/shot.h"
 #include "tools/screen_kit/x_text.h"
@@ -50,13 +51,10 @@ namespace gametool {
 // batched compile.
 namespace puppet_demo_parts {
 
-constexpr const char* kCommand = "gametool puppet demo";
-constexpr double kStep = 1.0 / 60.0;
 // Degrees of the facing per step: a whole turn in three seconds.
 constexpr float kDegreesPerStep = 2.0f;
 constexpr std::int32_t kSteps = 180;
 constexpr std::int32_t kDefaultShotStep = 60;
-constexpr D3DCOLOR kBackground = 0xFF283038u;
 constexpr std::uint32_t kCell = 64;       // sprite cell width in pixels
 constexpr std::uint32_t kCellHigh = 128;  // and height
 
@@ -147,17 +145,7 @@ bool WriteFiles(const std::filesystem::path& folder, std::string& why) {
         return false;
     }
     const auto write = [&why](const std::filesystem::path& path, std::span<const char> bytes) {
-        std::FILE* file = std::fopen(path.string().c_str(), "wb");
-        const bool ok =
-            file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (file != nullptr && std::fclose(file) != 0) {
-            why = "cannot write " + path.string();
-            return false;
-        }
-        if (!ok) {
-            why = "cannot write " + path.string();
-        }
-        return ok;
+        return WriteBytes(path, bytes, why);
     };
     const std::string model = TurnerModel();
     const std::vector<std::uint8_t> sprite = SpriteFileBytes(TurnerSprite());
@@ -168,54 +156,6 @@ bool WriteFiles(const std::filesystem::path& folder, std::string& why) {
                                        sprite.size())) &&
            platform::write_png(folder / "sprite" / "turner.png", kCell * 5, kCellHigh, picture,
                                true, &why);
-}
-
-// The demo's field: models load plainly, without field materials.
-class PlainMap final : public CFieldMap {
-public:
-    ModelRenderContext* render_context() override { return &context_; }
-
-private:
-    ModelRenderContext context_;
-};
-
-class PlainField final : public tavrin::core::field_port_t {
-public:
-    Ref<CFieldMap> make_map() override { return Ref<CFieldMap>::adopt(new PlainMap); }
-    Ref<CModel> load_model(CFieldMap&, const char16_t* path, bool copy,
-                           std::uint32_t options) override {
-        Ref<CModel> model = Ref<CModel>::adopt(new CModel);
-        if (FAILED(model->Load(path, nullptr, nullptr, copy, options)) || !model->object)
-            return {};
-        return model;
-    }
-    void detach_model(CModel&) override {}
-    void set_view(const SFieldEnvironment&, RandomState128&) override {}
-    void apply(const SFieldEnvironment&) override {}
-    void render_scene(const SFieldEnvironment&, const RECT&, CFieldMap&) override {}
-};
-
-void SetScene(gfx::Device& device) {
-    const D3DVIEWPORT9 viewport{0, 0, screen_kit::kShotWidth, screen_kit::kShotHeight, 0.0f, 1.0f};
-    D3D_SetViewport(&viewport);
-    D3D_SetProjection(std::numbers::pi_v<float> / 4.0f,
-                      static_cast<float>(screen_kit::kShotWidth) / screen_kit::kShotHeight, 0.5f,
-                      100.0f);
-    const D3DXVECTOR3 eye(0.0f, 3.0f, -7.0f);
-    const D3DXVECTOR3 at(0.0f, 0.6f, 0.0f);
-    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
-    D3D_SetCamera(&eye, &at, &up);
-    D3D_UpdateSceneMatrices();
-    D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    light.Direction = {-0.4f, -0.8f, 0.5f};
-    device.SetLight(0, &light);
-    device.LightEnable(0, 1);
-    device.SetRenderState(D3DRS_LIGHTING, 1);
-    device.SetRenderState(D3DRS_AMBIENT, 0xFF505050u);
-    device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    device.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
 }
 
 struct demo_t {
@@ -323,7 +263,8 @@ int puppet_demo(const std::vector<std::string>& args, std::ostream& out, std::os
     parsed_arguments parsed;
     if (!parse_arguments(args, {"--shot", "--step"}, kCommand, parsed, err))
         return 2;
-    if (parsed.positional.size() != 1 || parsed.positional[0] != "turn" ||
+    const bool weapon = parsed.positional.size() == 1 && parsed.positional[0] == "weapon";
+    if (parsed.positional.size() != 1 || (parsed.positional[0] != "turn" && !weapon) ||
         parsed.option("--shot").empty()) {
         err << kCommand << ": wrong arguments\nusage: " << kCommand << " "
             << puppet_demo_verb().usage << "\n";
@@ -331,21 +272,28 @@ int puppet_demo(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     demo_t demo;
     demo.shot = parsed.option("--shot");
-    if (!parse_int32_argument(parsed.option("--step", std::to_string(kDefaultShotStep)),
+    const std::int32_t last = weapon ? kWeaponSteps : kSteps;
+    const std::int32_t first_shot = weapon ? kWeaponShotStep : kDefaultShotStep;
+    if (!parse_int32_argument(parsed.option("--step", std::to_string(first_shot)),
                               demo.shot_step) ||
-        demo.shot_step < 0 || demo.shot_step > kSteps) {
-        err << kCommand << ": --step takes 0 to " << kSteps << "\n";
+        demo.shot_step < 0 || demo.shot_step > last) {
+        err << kCommand << ": --step takes 0 to " << last << "\n";
         return 2;
     }
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
                                          ("gametool-puppet-demo-" + std::to_string(::getpid()));
     std::string why;
-    if (error || !WriteFiles(folder, why)) {
+    if (error || !(weapon ? WriteWeaponFiles(folder, why) : WriteFiles(folder, why))) {
         err << kCommand << ": cannot write the demo's files: " << (error ? error.message() : why)
             << "\n";
         std::filesystem::remove_all(folder, error);
         return 1;
+    }
+    if (weapon) {
+        const int status = RunWeapon(demo.shot_step, demo.shot, folder, out, err);
+        std::filesystem::remove_all(folder, error);
+        return status;
     }
     const int status = RunTurn(demo, folder, out, err);
     std::filesystem::remove_all(folder, error);
@@ -356,11 +304,13 @@ int puppet_demo(const std::vector<std::string>& args, std::ostream& out, std::os
 
 const verb_t& puppet_demo_verb() {
     static const verb_t verb{
-        "demo", "turn --shot OUT.png [--step N]",
+        "demo", "turn|weapon --shot OUT.png [--step N]",
         "turn: a model puppet and a sprite puppet with five directional variants turn through a "
         "whole turn, 2 degrees a step of 1/60 s, and the screen (1280x720) is shot into OUT.png "
         "after step N (0 to 180, 60 by default); prints the facing, the model's smoothed yaw and "
-        "the sprite variant shown",
+        "the sprite variant shown. weapon: a model puppet swings a weapon carried on its hand "
+        "frame, leaving a trail, over its blob shadow; shot after step N (0 to 120, 30 by "
+        "default); prints the trail's samples and the weapon's place",
         puppet_demo_parts::puppet_demo};
     return verb;
 }

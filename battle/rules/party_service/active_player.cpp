@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "battle/presentation/interface/values.h"
-#include "battle/rules/party/life_cycle.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
@@ -54,8 +53,8 @@ player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mo
         if (player == nullptr) {
             return {};
         }
-        if (env.life != nullptr) {
-            save_progress(*env.life, true, true);
+        if (env.quick_save) {
+            env.quick_save();
         }
         return {std::move(player), true};
     }

@@ -10,6 +10,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "gamedata/common/battle_port.h"
@@ -22,17 +23,17 @@ namespace tavrin::battle {
 
 class game_link_t;
 class system_t;
-struct battle_env_t;
 struct battle_hooks_t;
 
 // What the services work on: the battle (null without one), the game
-// data's side, the battle's hooks (the camp) and the battle's surroundings
-// for the quick save (null: no save is taken).
+// data's side, the battle's hooks (the camp) and the quick save taken at
+// once with the scenario's follow-up, which the battle's life cycle
+// answers (empty: no save is taken).
 struct party_env_t {
     system_t* system = nullptr;
     game_link_t* game = nullptr;
     battle_hooks_t* hooks = nullptr;
-    battle_env_t* life = nullptr;
+    std::function<void()> quick_save;
 };
 
 // A switch's answer: the new player unit (null outside a battle) and

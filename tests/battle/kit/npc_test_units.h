@@ -4,7 +4,7 @@
 // units leave out: an enemy and the bogey unit, made from a plain creation
 // record (every answer a field the test sets, as battle_kit::test_unit_t).
 
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"

@@ -6,8 +6,8 @@
 
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/npc_test_units.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/rules/shared/floor_view.h"
 #include "battle/rules/shared/perception_passes.h"
 #include "battle/rules/unit/init_record.h"

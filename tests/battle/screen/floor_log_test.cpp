@@ -11,7 +11,7 @@
 
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/rules/party/life_cycle.h"
+#include "battle/mode/life/life_cycle.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/screen/headless_screen.h"

@@ -12,7 +12,7 @@
 #include "battle/api/battle_script.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/state/fixed_clock.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/walk_plan.h"

@@ -13,8 +13,8 @@
 
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/state/game_seeder.h"
-#include "battle/rules/party/battle_body.h"
-#include "battle/rules/party/life_cycle.h"
+#include "battle/mode/life/battle_body.h"
+#include "battle/mode/life/life_cycle.h"
 #include "battle/screen/headless_screen.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/root.h"

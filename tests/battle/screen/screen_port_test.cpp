@@ -8,7 +8,7 @@
 
 #include "base/ports.h"
 #include "battle/kit/battle_env_rig.h"
-#include "battle/rules/party/battle_rules_party_install.h"
+#include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/screen/headless_screen.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"

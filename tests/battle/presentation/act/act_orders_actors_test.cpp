@@ -9,9 +9,9 @@
 
 #include "act_orders_fixture.h"
 #include "battle/kit/call_text.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/act/actor_suborders.h"
 #include "core/advancer.h"
 #include "core/core.h"

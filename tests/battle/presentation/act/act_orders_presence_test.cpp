@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "act_orders_fixture.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/stage.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "act_fixture.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/state/data/globals.h"

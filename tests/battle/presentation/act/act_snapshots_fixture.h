@@ -13,8 +13,8 @@
 
 #include "act_fixture.h"
 #include "battle/kit/state/game_seeder.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/presentation/act/timing.h"

@@ -16,7 +16,7 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/emit/effect_dispatch.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/lower.h"

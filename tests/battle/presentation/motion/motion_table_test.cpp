@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/act/act_snapshots_fixture.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/motion/dump.h"
@@ -18,7 +19,6 @@
 #include "battle/presentation/motion/part.h"
 #include "battle/presentation/motion/parts.h"
 #include "battle/presentation/motion/perform.h"
-#include "battle/rules/party/battle_rules_party_install.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/root.h"
 #include "gamedata/saves/reset.h"

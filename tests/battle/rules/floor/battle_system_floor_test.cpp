@@ -12,9 +12,9 @@
 
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/mode/stratum_loads.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"

@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/state/game_seeder.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/chain_walk.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace {
 
 using tavrin::battle::chain_key_t;
-using tavrin::battle::system_t;
+using tavrin::battle::state_t;
 namespace unit = tavrin::battle::unit;
 
 class Chain : public ::testing::Test {
@@ -25,14 +25,14 @@ protected:
     std::shared_ptr<Unit> make(std::uint32_t serial, std::uint8_t ally, std::int32_t member,
                                chain_key_t key) {
         unit::init_record_t init;
-        init.system = &system_;
+        init.system = &state_;
         init.serial = serial;
         init.record = &row_;
         init.side.ally = ally;
         auto made = std::make_shared<Unit>(init);
         made->member_id = member;
         made->chain_key = key;
-        system_.add_unit(made);
+        state_.add_unit(made);
         return made;
     }
     std::shared_ptr<battle_kit::test_valet_t> valet(std::uint32_t serial, chain_key_t key) {
@@ -41,29 +41,29 @@ protected:
     }
     std::vector<std::uint32_t> serials(bool live = false) {
         std::vector<std::uint32_t> out;
-        for (const auto& u : system_.chain_units(live)) {
+        for (const auto& u : state_.chain_units(live)) {
             out.push_back(u->serial);
         }
         return out;
     }
 
-    Chain() { system_.attach_game(&game_); }
+    Chain() { state_.attach_game(&game_); }
 
     tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100});
-    // The player's records; they outlive the system.
+    // The player's records; they outlive the state.
     battle_kit::game_seeder_t game_;
-    system_t system_;
+    state_t state_;
 };
 
 TEST_F(Chain, TheRegistryRefusesNullAndTakenSerialsAndCountsInsertions) {
     auto a = valet(0x20000001, {1, false});
-    EXPECT_EQ(system_.units_change_counter, 1);
-    EXPECT_FALSE(system_.add_unit(nullptr));
-    EXPECT_FALSE(system_.add_unit(battle_kit::make_test_unit(&row_, 0x20000001)));
-    EXPECT_EQ(system_.units.at(0x20000001), a);
-    system_.units_change_counter = -1;
+    EXPECT_EQ(state_.units_change_counter, 1);
+    EXPECT_FALSE(state_.add_unit(nullptr));
+    EXPECT_FALSE(state_.add_unit(battle_kit::make_test_unit(&row_, 0x20000001)));
+    EXPECT_EQ(state_.units.at(0x20000001), a);
+    state_.units_change_counter = -1;
     valet(0x20000002, {2, false});
-    EXPECT_EQ(system_.units_change_counter, 1);
+    EXPECT_EQ(state_.units_change_counter, 1);
 }
 
 TEST_F(Chain, ATakenKeyGoesAfterTheGreatestKeepingItsTailFlag) {
@@ -71,15 +71,15 @@ TEST_F(Chain, ATakenKeyGoesAfterTheGreatestKeepingItsTailFlag) {
     auto b = valet(0x20000002, {4, true});
     auto c = valet(0x20000003, {1, false});
     for (const auto& u : {a, b, c}) {
-        system_.register_in_party_chain(u);
+        state_.register_in_party_chain(u);
     }
     EXPECT_EQ(c->chain_key, (chain_key_t{5, true}));
-    EXPECT_EQ(system_.key_map.at(0x20000003), (chain_key_t{5, true}));
+    EXPECT_EQ(state_.key_map.at(0x20000003), (chain_key_t{5, true}));
     EXPECT_EQ(serials(), (std::vector<std::uint32_t>{0x20000001, 0x20000002, 0x20000003}));
     // Entered twice: one entry.
-    system_.register_in_party_chain(c);
-    EXPECT_EQ(system_.chain_map.size(), 3u);
-    EXPECT_EQ(system_.walk_depth, 0);
+    state_.register_in_party_chain(c);
+    EXPECT_EQ(state_.chain_map.size(), 3u);
+    EXPECT_EQ(state_.walk_depth, 0);
 }
 
 TEST_F(Chain, AGreatestOrderAtTheTopRenumbersInsteadOfWrapping) {
@@ -87,10 +87,10 @@ TEST_F(Chain, AGreatestOrderAtTheTopRenumbersInsteadOfWrapping) {
     std::vector<std::shared_ptr<battle_kit::test_valet_t>> valets;
     for (std::uint32_t i = 1; i <= 4; ++i) {
         valets.push_back(valet(0x20000000 + i, {0xFFFFFFFEu, false}));
-        system_.register_in_party_chain(valets.back());
+        state_.register_in_party_chain(valets.back());
     }
-    system_.normalize_party_chain();
-    EXPECT_EQ(system_.chain_map.size(), 4u);
+    state_.normalize_party_chain();
+    EXPECT_EQ(state_.chain_map.size(), 4u);
     EXPECT_EQ(serials(),
               (std::vector<std::uint32_t>{0x20000001, 0x20000002, 0x20000003, 0x20000004}));
     for (std::size_t i = 1; i < valets.size(); ++i) {
@@ -103,32 +103,32 @@ TEST_F(Chain, DisorderIsSortedAndEqualKeysRenumbered) {
     auto b = valet(0x20000002, {2, false});
     auto c = valet(0x20000003, {3, false});
     for (const auto& u : {a, b, c}) {
-        system_.register_in_party_chain(u);
+        state_.register_in_party_chain(u);
     }
     a->chain_key = {5, false};
     b->chain_key = {5, false};
-    system_.normalize_party_chain();
+    state_.normalize_party_chain();
     EXPECT_EQ(serials(), (std::vector<std::uint32_t>{0x20000003, 0x20000001, 0x20000002}));
     EXPECT_EQ(a->chain_key, (chain_key_t{5, false}));
     EXPECT_EQ(b->chain_key, (chain_key_t{6, false}));
-    EXPECT_EQ(system_.key_map.at(0x20000002), (chain_key_t{6, false}));
+    EXPECT_EQ(state_.key_map.at(0x20000002), (chain_key_t{6, false}));
 }
 
 TEST_F(Chain, ADestroyedMemberLeavesAtOnceAndIsErasedOnlyAtDepthZero) {
     auto a = valet(0x20000001, {1, false});
     auto b = valet(0x20000002, {2, false});
-    system_.register_in_party_chain(a);
-    system_.register_in_party_chain(b);
-    system_.units.erase(0x20000002);
+    state_.register_in_party_chain(a);
+    state_.register_in_party_chain(b);
+    state_.units.erase(0x20000002);
     b.reset();
     {
         // A nested walk skips the expired entry and leaves it.
-        tavrin::battle::chain_walk::depth_guard_t outer(system_.walk_depth);
+        tavrin::battle::chain_walk::depth_guard_t outer(state_.walk_depth);
         EXPECT_EQ(serials(), (std::vector<std::uint32_t>{0x20000001}));
-        EXPECT_EQ(system_.chain_map.size(), 2u);
+        EXPECT_EQ(state_.chain_map.size(), 2u);
     }
     EXPECT_EQ(serials(), (std::vector<std::uint32_t>{0x20000001}));
-    EXPECT_EQ(system_.chain_map.size(), 1u);
+    EXPECT_EQ(state_.chain_map.size(), 1u);
 }
 
 TEST_F(Chain, WalksFindTheFirstNextAndLastMembers) {
@@ -136,58 +136,58 @@ TEST_F(Chain, WalksFindTheFirstNextAndLastMembers) {
     auto a = valet(0x20000002, {1, false});
     auto b = valet(0x20000003, {2, false});
     for (const auto& u : std::vector<std::shared_ptr<unit::unit_t>>{player, a, b}) {
-        system_.register_in_party_chain(u);
+        state_.register_in_party_chain(u);
     }
     a->raw_hp_value = 0.5;
-    EXPECT_EQ(system_.first_chain_unit(false), player);
-    EXPECT_EQ(system_.next_chain_unit(*player, true), b);
-    EXPECT_EQ(system_.next_chain_unit(*player, false), a);
-    EXPECT_EQ(system_.live_chain_count(), 2);
-    EXPECT_EQ(system_.last_live_chain_unit(), b);
-    EXPECT_EQ(system_.previous_chain_unit(*b, false, true, false), player);
-    EXPECT_EQ(system_.previous_chain_unit(*b, false, false, false), a);
+    EXPECT_EQ(state_.first_chain_unit(false), player);
+    EXPECT_EQ(state_.next_chain_unit(*player, true), b);
+    EXPECT_EQ(state_.next_chain_unit(*player, false), a);
+    EXPECT_EQ(state_.live_chain_count(), 2);
+    EXPECT_EQ(state_.last_live_chain_unit(), b);
+    EXPECT_EQ(state_.previous_chain_unit(*b, false, true, false), player);
+    EXPECT_EQ(state_.previous_chain_unit(*b, false, false, false), a);
 }
 
 TEST_F(Chain, ThePreviousOfTheFirstFallsBackToThePlayerOrTheHeldUnit) {
     auto player = make<unit::player_unit_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
     auto a = valet(0x20000002, {1, false});
-    system_.register_in_party_chain(a);
-    EXPECT_EQ(system_.previous_chain_unit(*a, true, true, false), player);
+    state_.register_in_party_chain(a);
+    EXPECT_EQ(state_.previous_chain_unit(*a, true, true, false), player);
     auto held = valet(0x20000003, {2, false});
-    system_.held_act_unit = held;
-    EXPECT_EQ(system_.previous_chain_unit(*a, true, true, true), held);
+    state_.held_act_unit = held;
+    EXPECT_EQ(state_.previous_chain_unit(*a, true, true, true), held);
     game_.status_record.hp = 0.0;
-    EXPECT_EQ(system_.previous_chain_unit(*a, true, true, true), nullptr);
+    EXPECT_EQ(state_.previous_chain_unit(*a, true, true, true), nullptr);
 }
 
 TEST_F(Chain, ThePlayerIsFoundByPartyBitAndClass) {
-    EXPECT_EQ(system_.get_player(), nullptr);
-    EXPECT_EQ(system_.player_serial(), 0u);
+    EXPECT_EQ(state_.get_player(), nullptr);
+    EXPECT_EQ(state_.player_serial(), 0u);
     // Party bit 0 on a unit that is not a player unit: none.
     make<battle_kit::test_valet_t>(0x20000001, unit::side_t::ally_player, 0, {});
-    EXPECT_EQ(system_.get_player(), nullptr);
-    system_.units.clear();
+    EXPECT_EQ(state_.get_player(), nullptr);
+    state_.units.clear();
     auto player = make<unit::player_unit_t>(0x20000004, unit::side_t::ally_player, 10, {});
-    EXPECT_EQ(system_.get_player(), player);
-    EXPECT_EQ(system_.player_serial(), 0x20000004u);
+    EXPECT_EQ(state_.get_player(), player);
+    EXPECT_EQ(state_.player_serial(), 0x20000004u);
 }
 
 TEST_F(Chain, MemberLookupsAndChainKeys) {
     auto player = make<unit::player_unit_t>(0x20000001, unit::side_t::ally_player, 10, {0, false});
     auto a = valet(0x20000002, {3, true});
-    system_.register_in_party_chain(a);
+    state_.register_in_party_chain(a);
     a->raw_hp_value = 0.0;
-    EXPECT_FALSE(system_.is_unit_present(0, false));
-    EXPECT_TRUE(system_.is_unit_present(2, false));
-    EXPECT_FALSE(system_.is_unit_present(2, true));
-    EXPECT_EQ(system_.find_member(2, false), a);
-    EXPECT_FALSE(system_.is_unit_present(7, false));
-    EXPECT_EQ(system_.chain_key_of(*player), (chain_key_t{0xFFFFFFFFu, false}));
-    EXPECT_EQ(system_.chain_key_of(*a), (chain_key_t{3, true}));
+    EXPECT_FALSE(state_.is_unit_present(0, false));
+    EXPECT_TRUE(state_.is_unit_present(2, false));
+    EXPECT_FALSE(state_.is_unit_present(2, true));
+    EXPECT_EQ(state_.find_member(2, false), a);
+    EXPECT_FALSE(state_.is_unit_present(7, false));
+    EXPECT_EQ(state_.chain_key_of(*player), (chain_key_t{0xFFFFFFFFu, false}));
+    EXPECT_EQ(state_.chain_key_of(*a), (chain_key_t{3, true}));
     auto stranger = valet(0x20000009, {1, false});
-    EXPECT_EQ(system_.chain_key_of(*stranger), (chain_key_t{0x7FFFFFFFu, false}));
+    EXPECT_EQ(state_.chain_key_of(*stranger), (chain_key_t{0x7FFFFFFFu, false}));
     auto enemy = battle_kit::make_test_unit(&row_, 0x2000000A);
-    EXPECT_EQ(system_.chain_key_of(*enemy), (chain_key_t{0x7FFFFFFFu, false}));
+    EXPECT_EQ(state_.chain_key_of(*enemy), (chain_key_t{0x7FFFFFFFu, false}));
 }
 
 }  // namespace

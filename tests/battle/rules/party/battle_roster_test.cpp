@@ -8,16 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/state/game_seeder.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace {
 
 using tavrin::battle::chain_key_t;
-using tavrin::battle::system_t;
+using tavrin::battle::state_t;
 namespace unit = tavrin::battle::unit;
 
 class Roster : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<battle_kit::test_valet_t> valet(std::uint32_t serial, chain_key_t key,
                                                     std::int32_t x = 0, std::int32_t y = 0) {
         unit::init_record_t init;
-        init.system = &system_;
+        init.system = &state_;
         init.serial = serial;
         init.record = &row_;
         init.side.ally = unit::side_t::ally_valet;
@@ -33,42 +33,42 @@ protected:
         init.y = y;
         auto made = std::make_shared<battle_kit::test_valet_t>(init);
         made->chain_key = key;
-        system_.add_unit(made);
-        system_.register_in_party_chain(made);
+        state_.add_unit(made);
+        state_.register_in_party_chain(made);
         return made;
     }
     std::vector<std::uint32_t> visited() {
         std::vector<std::uint32_t> out;
-        system_.for_each_valet([&out](unit::valet_unit_t& v) { out.push_back(v.serial); });
+        state_.for_each_valet([&out](unit::valet_unit_t& v) { out.push_back(v.serial); });
         return out;
     }
 
-    Roster() { system_.attach_game(&game_); }
+    Roster() { state_.attach_game(&game_); }
 
     tavrin::info::unitinf_t row_ = battle_kit::unit_row({.id = 100, .size = 2});
-    // The player's records; they outlive the system.
+    // The player's records; they outlive the state.
     battle_kit::game_seeder_t game_;
-    system_t system_;
+    state_t state_;
 };
 
 TEST_F(Roster, AnEmptyRosterAnswersAtOnce) {
     EXPECT_TRUE(visited().empty());
-    EXPECT_FALSE(system_.any_valet([](unit::valet_unit_t&) { return true; }));
+    EXPECT_FALSE(state_.any_valet([](unit::valet_unit_t&) { return true; }));
     std::uint32_t bound = 9;
-    EXPECT_EQ(system_.find_valet_below(bound, [](unit::valet_unit_t&) { return 1; }), nullptr);
+    EXPECT_EQ(state_.find_valet_below(bound, [](unit::valet_unit_t&) { return 1; }), nullptr);
     EXPECT_EQ(bound, 9u);
-    EXPECT_TRUE(system_.any_valet_with_groups(true));
+    EXPECT_TRUE(state_.any_valet_with_groups(true));
 }
 
 TEST_F(Roster, ThePlayerIsNeverVisited) {
     unit::init_record_t init;
-    init.system = &system_;
+    init.system = &state_;
     init.serial = 0x20000001;
     init.record = &row_;
     init.side.ally = unit::side_t::ally_player;
     auto player = tavrin::battle::make_player_unit(init);
-    system_.add_unit(player);
-    system_.register_in_party_chain(player);
+    state_.add_unit(player);
+    state_.register_in_party_chain(player);
     valet(0x20000002, {1, false});
     EXPECT_EQ(visited(), (std::vector<std::uint32_t>{0x20000002}));
 }
@@ -76,59 +76,59 @@ TEST_F(Roster, ThePlayerIsNeverVisited) {
 TEST_F(Roster, AnExpiredEntryIsErasedByAnOuterWalkAndKeptByANestedOne) {
     auto a = valet(0x20000001, {1, false});
     auto b = valet(0x20000002, {2, false});
-    system_.units.erase(0x20000002);
+    state_.units.erase(0x20000002);
     b.reset();
     std::size_t seen_inside = 0;
-    system_.for_each_valet([&](unit::valet_unit_t&) {
-        EXPECT_EQ(system_.walk_depth, 1);
+    state_.for_each_valet([&](unit::valet_unit_t&) {
+        EXPECT_EQ(state_.walk_depth, 1);
         seen_inside = visited().size();
-        EXPECT_EQ(system_.chain_map.size(), 2u);
+        EXPECT_EQ(state_.chain_map.size(), 2u);
     });
     EXPECT_EQ(seen_inside, 1u);
     // The outer walk passed the expired entry after the visit.
-    EXPECT_EQ(system_.chain_map.size(), 1u);
-    EXPECT_EQ(system_.walk_depth, 0);
+    EXPECT_EQ(state_.chain_map.size(), 1u);
+    EXPECT_EQ(state_.walk_depth, 0);
 }
 
 TEST_F(Roster, AThrowingVisitorRestoresTheDepth) {
     valet(0x20000001, {1, false});
-    EXPECT_THROW(system_.for_each_valet([](unit::valet_unit_t&) { throw std::runtime_error("x"); }),
+    EXPECT_THROW(state_.for_each_valet([](unit::valet_unit_t&) { throw std::runtime_error("x"); }),
                  std::runtime_error);
-    EXPECT_EQ(system_.walk_depth, 0);
+    EXPECT_EQ(state_.walk_depth, 0);
 }
 
 TEST_F(Roster, FindBelowTakesTheLowestOrderAcceptedBeforeAStop) {
     auto five = valet(0x20000001, {5, false});
     auto three = valet(0x20000002, {3, true});
     std::uint32_t bound = 0xFFFFFFFFu;
-    EXPECT_EQ(system_.find_valet_below(bound, [](unit::valet_unit_t&) { return 1; }), three);
+    EXPECT_EQ(state_.find_valet_below(bound, [](unit::valet_unit_t&) { return 1; }), three);
     EXPECT_EQ(bound, 3u);
     bound = 0xFFFFFFFFu;
-    EXPECT_EQ(system_.find_valet_below(bound, [](unit::valet_unit_t&) { return 2; }), nullptr);
+    EXPECT_EQ(state_.find_valet_below(bound, [](unit::valet_unit_t&) { return 2; }), nullptr);
     EXPECT_EQ(bound, 0xFFFFFFFFu);
     bound = 0xFFFFFFFFu;
-    EXPECT_EQ(system_.find_valet_below(
+    EXPECT_EQ(state_.find_valet_below(
                   bound, [&](unit::valet_unit_t& v) { return &v == five.get() ? 1 : 0; }),
               five);
 }
 
 TEST_F(Roster, ValetAtUsesExclusiveEnds) {
     auto a = valet(0x20000001, {1, false}, 2, 3);  // footprint {2, 3, 4, 5}
-    EXPECT_EQ(system_.valet_at(3, 4), a);
-    EXPECT_EQ(system_.valet_at(4, 4), nullptr);
-    EXPECT_EQ(system_.valet_at(3, 5), nullptr);
+    EXPECT_EQ(state_.valet_at(3, 4), a);
+    EXPECT_EQ(state_.valet_at(4, 4), nullptr);
+    EXPECT_EQ(state_.valet_at(3, 5), nullptr);
     a->raw_hp_value = 0.0;
-    EXPECT_EQ(system_.valet_at(3, 4), nullptr);
-    EXPECT_TRUE(system_.any_valet_at(3, 4));
+    EXPECT_EQ(state_.valet_at(3, 4), nullptr);
+    EXPECT_TRUE(state_.any_valet_at(3, 4));
 }
 
 TEST_F(Roster, NumberingTwiceKeepsTheFirstNumbers) {
     auto a = valet(0x20000001, {1, false});
     auto b = valet(0x20000002, {2, false});
     std::int32_t counter = 10;
-    std::map<system_t::valet_ptr, std::int32_t> numbers;
-    system_.number_valets(counter, numbers);
-    system_.number_valets(counter, numbers);
+    std::map<state_t::valet_ptr, std::int32_t> numbers;
+    state_.number_valets(counter, numbers);
+    state_.number_valets(counter, numbers);
     EXPECT_EQ(counter, 14);
     EXPECT_EQ(numbers.at(a), 11);
     EXPECT_EQ(numbers.at(b), 12);

@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ports.h"
-#include "battle/rules/party/battle_rules_party_install.h"
-#include "battle/rules/party_service/battle_rules_party_service_install.h"
+#include "battle/mode/life/battle_mode_life_install.h"
 #include "gamedata/common/battle_port.h"
 #include "gamedata/saved_state_reset.h"
 #include "gamedata/state/variables.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/passive_rows.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/rules/shared/passive_visitors.h"
 #include "battle/rules/shared/skill_bars.h"
 #include "battle/rules/unit/init_record.h"

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/act_passive_visitors.h"
 #include "battle/rules/party/unit_factories.h"

@@ -12,7 +12,7 @@
 #include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/recording_actors.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"

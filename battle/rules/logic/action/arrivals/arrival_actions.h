@@ -3,7 +3,7 @@
 // The actions that bring companions into a running battle or move them:
 // the summons of kinds 12, 75 and 71 and the formation of kind 55. Each
 // does its work once per act, before the per-target steps; the joins and
-// dismissals go through the companion routines (battle/rules/logic/relocate).
+// dismissals go through the companion routines (battle/rules/logic/action/relocate).
 //
 // User-interface thread only.
 
@@ -11,7 +11,7 @@
 #include <map>
 
 #include "battle/rules/logic/action/action.h"
-#include "battle/rules/logic/relocate/formation.h"
+#include "battle/rules/logic/action/relocate/formation.h"
 
 namespace tavrin::battle {
 struct root_t;

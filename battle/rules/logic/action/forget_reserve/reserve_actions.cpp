@@ -9,7 +9,7 @@
 
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/actor_suborders.h"
-#include "battle/rules/logic/relocate/parking.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/system.h"

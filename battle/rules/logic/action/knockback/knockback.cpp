@@ -13,7 +13,7 @@
 #include "battle/presentation/act/snapshot.h"
 #include "battle/presentation/emit/knockback_record.h"
 #include "battle/rules/logic/action/attack.h"
-#include "battle/rules/logic/relocate/parking.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"

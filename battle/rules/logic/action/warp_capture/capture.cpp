@@ -9,9 +9,9 @@
 
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
+#include "battle/rules/logic/action/relocate/departures.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/rules/logic/action/target.h"
-#include "battle/rules/logic/relocate/departures.h"
-#include "battle/rules/logic/relocate/parking.h"
 #include "battle/rules/shared/floor_view.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/kinds/player_unit.h"

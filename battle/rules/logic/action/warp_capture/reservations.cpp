@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "battle/presentation/act/act_action.h"
-#include "battle/rules/logic/relocate/parking.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/system.h"
 #include "gamedata/sections/reserve.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/logic/action/target.h"

@@ -10,7 +10,7 @@
 
 #include "action_board.h"
 #include "battle/kit/passive_rows.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/rules/logic/action/act_small_records.h"
 #include "battle/rules/logic/action/shared_queries.h"
 #include "battle/rules/shared/treatment.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"

@@ -14,7 +14,7 @@
 #include "action_board.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/passive_rows.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/show_consumed.h"
 #include "battle/rules/logic/action/act_costs.h"

@@ -14,8 +14,8 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/npc_test_units.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/side.h"
 #include "battle/state/system.h"

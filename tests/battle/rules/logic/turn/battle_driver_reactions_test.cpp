@@ -11,7 +11,7 @@
 
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/rules/logic/action/use_context.h"

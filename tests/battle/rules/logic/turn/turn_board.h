@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"

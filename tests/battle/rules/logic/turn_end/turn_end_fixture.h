@@ -18,7 +18,7 @@
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/passive_rows.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/act/voice_orders.h"
 #include "battle/rules/unit/kinds/player_unit.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/step_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/rules/unit/lower.h"

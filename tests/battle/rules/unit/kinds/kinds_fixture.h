@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
-#include "battle/kit/test_unit.h"
 #include "battle/kit/visibility_hooks.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"

@@ -12,7 +12,7 @@
 
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/rules/logic/action/forget_reserve/reserve_actions.h"
-#include "battle/rules/logic/relocate/parking.h"
+#include "battle/rules/logic/action/relocate/parking.h"
 #include "forget_reserve_board.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"

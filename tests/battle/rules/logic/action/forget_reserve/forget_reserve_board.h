@@ -16,8 +16,8 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/presentation/act/timed_suborders.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "battle/kit/passive_rows.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
-#include "battle/kit/test_unit.h"
 #include "battle/rules/logic/action/action_board.h"
 #include "gamedata/gamedata_test_util.h"
 #include "tlib/skill_record.h"

@@ -17,7 +17,7 @@
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/score_scenarios.h"
 #include "battle/kit/state/game_seeder.h"
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/shared/area_board.h"
 #include "battle/rules/shared/floor_view.h"

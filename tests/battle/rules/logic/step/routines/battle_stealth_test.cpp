@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/test_unit.h"
+#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/timed_suborders.h"
