@@ -34,6 +34,17 @@ enum class PortId : int {
     kScriptCalls,     // "script_calls": configuration numbers asked of the scripts
     kBattleDocument,  // "battle_document": the battle's part of the save document
     kBattlePlayer,    // "battle_player": the battle's player switch as the party operations use it
+    // gamedata/io/ (filled by the open menu's implementation; the camp's
+    // menus, still to come, open them)
+    kMenuPlace,      // "menu_place": where the menus run
+    kMenuGauges,     // "menu_gauges": the player's gauges and the units' parameters
+    kMenuValets,     // "menu_valets": the valets on the floor
+    kMenuSkills,     // "menu_skills": skills, deviltries and their texts
+    kItemLists,      // "item_lists": the saved item lists
+    kMenuBag,        // "menu_bag": the player and the bag
+    kMenuEquipment,  // "menu_equipment": equipment
+    kMenuFloor,      // "menu_floor": the floor items and traps under the player
+    kMenuMessages,   // "menu_messages": captions, notices and log lines
     // device/
     kEffects,  // "effects": the effect runtime
     // app/

@@ -46,6 +46,8 @@ endif()
 # order of PortId; tests/base/ports_test.cpp holds the two lists equal.
 set(TAVRIN_PORT_NAMES
     key_input sound_cache script_calls battle_document battle_player  # gamedata
+    menu_place menu_gauges menu_valets menu_skills item_lists menu_bag menu_equipment
+    menu_floor menu_messages                                       # gamedata/io
     effects                                                        # device
     window_system_menu window_scenario disguise shell_dialogs window_sound  # app
     tray                                                           # shell

@@ -10,10 +10,11 @@
 // step; only the bag and floor changes of a drop, a swap, a pick-up, an
 // unequip and the preparation of a throw happen at once.
 //
-// The interface is made for one open menu and never outlives the battle and
+// The implementation is made for one open menu, which installs it as the
+// menus' ports (gamedata/io/menu_ports.h), and never outlives the battle and
 // screen it was made with (it holds them by reference). Its only state of
-// its own is the caption stack. Slots are those of gamedata/io/game_io.h, in
-// its order. User-interface thread only.
+// its own is the caption stack. The slot numbers are those of the ports'
+// operations. User-interface thread only.
 
 #include <cstdint>
 #include <functional>

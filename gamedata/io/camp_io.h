@@ -1,6 +1,6 @@
 #pragma once
 
-// The camp's implementation of the game-data interface (gamedata/io/game_io.h):
+// The camp's implementation of the menus' ports (gamedata/io/game_io.h):
 // it answers from the saved game data alone, reading and changing it in
 // place. There is no floor, no live unit and no presentation, so every
 // operation that needs the dungeon answers empty, false, null or -1 and
@@ -21,6 +21,12 @@ public:
     bool in_dungeon() override { return false; }
     floor_objects_t objects_at_player() override { return {}; }
     bool menu_available() override { return true; }
+    bool player_has_passive37() override { return false; }
+    bool inf_flag() override { return false; }
+    bool menus_unlocked() override { return true; }
+    std::int32_t floor_serial() override { return 0; }
+    void* interface_value() override { return nullptr; }
+    void* interface() override { return nullptr; }
 
     // The status record's HP (0 when negative) as current and maximum.
     value_pair_t<double> player_hp() override;
@@ -36,6 +42,7 @@ public:
     bool is_unit_present(std::int32_t) override { return false; }
     bool push_caption(basic_string_t<char16_t> text, std::weak_ptr<void> owner,
                       bool replace) override;
+    void auto_identify() override {}
 
     // The player's learned skills at the best level and rank 0, then the
     // kind-146 party bonuses with the flag set.
@@ -75,6 +82,7 @@ public:
     // Stackable bag entries of use kind 2, of use kind 3 whose skill row is
     // of kind 15 and of use kind 4 whose row is of kind 14 or 15.
     bool is_usable(std::int32_t index) override;
+    std::int32_t usable_count(std::int32_t index) override { return is_usable(index) ? 1 : 0; }
     bool can_use_item(std::int32_t, bool) override { return false; }
     bool can_put_item(std::int32_t) override { return false; }
 
@@ -136,7 +144,7 @@ private:
     std::weak_ptr<captions_i> captions_;
 };
 
-// The interface the menus get: the battle's implementation when `battle`
+// The implementation an opening menu installs: the battle's when `battle`
 // answers one (a dungeon battle with a screen runs), else a new camp
 // implementation with the camp's caption viewer.
 std::shared_ptr<io_t> make_io(battle_io_source_i* battle, std::weak_ptr<captions_i> captions = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "gamedata/common/saturate.h"
 #include "gamedata/items/item_name.h"
@@ -13,6 +14,52 @@
 #include "gamedata/tables/tables.h"
 #include "platform/format.h"
 #include "tlib/tdl_numeric.h"
+
+namespace tavrin::camp {
+
+menu_io_installation_t::menu_io_installation_t(std::shared_ptr<io_t> io) : io_(std::move(io)) {
+    if (io_ == nullptr) {
+        return;
+    }
+    InstallPort<place_port_t>(io_.get());
+    InstallPort<gauges_port_t>(io_.get());
+    InstallPort<valets_port_t>(io_.get());
+    InstallPort<skills_port_t>(io_.get());
+    InstallPort<item_lists_port_t>(io_.get());
+    InstallPort<bag_port_t>(io_.get());
+    InstallPort<equipment_port_t>(io_.get());
+    InstallPort<floor_items_port_t>(io_.get());
+    InstallPort<messages_port_t>(io_.get());
+}
+
+namespace {
+
+// Takes `Port` out unless another installation replaced it meanwhile.
+template <class Port>
+void uninstall(Port* mine) {
+    if (FindPort<Port>() == mine) {
+        InstallPort<Port>(nullptr);
+    }
+}
+
+}  // namespace
+
+menu_io_installation_t::~menu_io_installation_t() {
+    if (io_ == nullptr) {
+        return;
+    }
+    uninstall<place_port_t>(io_.get());
+    uninstall<gauges_port_t>(io_.get());
+    uninstall<valets_port_t>(io_.get());
+    uninstall<skills_port_t>(io_.get());
+    uninstall<item_lists_port_t>(io_.get());
+    uninstall<bag_port_t>(io_.get());
+    uninstall<equipment_port_t>(io_.get());
+    uninstall<floor_items_port_t>(io_.get());
+    uninstall<messages_port_t>(io_.get());
+}
+
+}  // namespace tavrin::camp
 
 namespace tavrin::data {
 

@@ -23,9 +23,9 @@ battle_port_t& battle() {
     return GetPort<battle_port_t>();
 }
 
-// The camp's side of the game-data interface, made on first use and kept
-// for the rest of the run: the test status asks it for the player's
-// parameters.
+// The camp's implementation of the menus' ports, made on first use and kept
+// for the rest of the run: the test status asks the camp's view of the
+// player's parameters, never an open menu's.
 camp::camp_io_t& kept_camp_io() {
     static camp::camp_io_t& io = *new camp::camp_io_t();
     return io;
