@@ -12,6 +12,9 @@
 #include "actor_world.h"
 #include "base/files/backslash_path.h"
 #include "battle/presentation/interface/actor/figure.h"
+#include "device/gfx/d3d_constants.h"
+#include "device/gfx/recording.h"
+#include "device/recording_device.h"
 #include "support/log_capture.h"
 
 namespace actor_make_test {
@@ -247,6 +250,41 @@ TEST_F(ActorMake, Flags2AsksForTheUnlitDrawWithThePuppetsWeakHandle) {
     EXPECT_EQ(actor->puppet->implement().face, nullptr);
     const auto plain = world.Make(ActorWorld::Init(2));
     EXPECT_TRUE(ActorWorld::HolderOf(*plain).unlit.empty());
+}
+
+TEST_F(ActorMake, TheModelDrawHookAppliesTheCockpitsLightingOverride) {
+    gfx::RecordingBackend backend;
+    gfx::Direct3D* d3d = nullptr;
+    gfx::Device* device = nullptr;
+    ASSERT_NO_FATAL_FAILURE(device_testing::MakeRecordingDevice(backend, 64, 64, &d3d, &device));
+    world.system.device = [&] { return device; };
+    ASSERT_EQ(device->LightEnable(2, 1), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_AMBIENT, 0xFF101010u), D3D_OK);
+    const auto state = [&] {
+        std::int32_t enabled = -1;
+        std::uint32_t ambient = 0;
+        device->GetLightEnable(2, &enabled);
+        device->GetRenderState(D3DRS_AMBIENT, &ambient);
+        return std::pair{enabled != 0, ambient};
+    };
+    world.Rows({{.id = 1, .kind = 'M', .model = "slime"}});
+    auto actor = world.Make(ActorWorld::Init(1));
+    const tavrin::puppet::render_callback_t hook = actor->puppet->implement().render_callback;
+    ASSERT_TRUE(hook);
+    tavrin::puppet::model_render_callback_param_t param;
+    param.owner = actor->puppet.get();
+    // Without an active override the hook changes nothing.
+    EXPECT_FALSE(hook(param));
+    EXPECT_EQ(state(), std::pair(true, 0xFF101010u));
+    world.harness.kit().recorder.dark_state = {true, 2, 0xFF000000u};
+    EXPECT_FALSE(hook(param));
+    EXPECT_EQ(state(), std::pair(false, 0xFF000000u));
+    EXPECT_FALSE(hook(param));  // the next part of the same model
+    EXPECT_EQ(state(), std::pair(false, 0xFF000000u));
+    // The actor's end puts the device back as it found it.
+    actor.reset();
+    EXPECT_EQ(state(), std::pair(true, 0xFF101010u));
+    device_testing::ReleaseRecordingDevice(d3d, device);
 }
 
 TEST_F(ActorMake, OpacityOtherThanOneHoldsAFactor) {
