@@ -11,6 +11,7 @@
 
 #include "actor_world.h"
 #include "base/files/backslash_path.h"
+#include "battle/kit/state/ascii_floor.h"
 #include "battle/presentation/interface/actor/figure.h"
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/recording.h"
@@ -192,6 +193,39 @@ TEST_F(ActorMake, CategoryMarkerAndPlainFields) {
     EXPECT_EQ(marked->size_ratio, 1.0f);
     EXPECT_EQ(marked->saved_render.light, -1);
     EXPECT_EQ(marked->shared_from_this(), marked);
+}
+
+TEST_F(ActorMake, TheAnchorCellsRoomIsRemembered) {
+    battle_kit::ascii_floor_holder_t floor;
+    ASSERT_TRUE(floor.build({
+        "##########",
+        "#11....22#",
+        "#11####22#",
+        "##########",
+    }));
+    world.Rows({{.id = 1, .kind = 'S', .number = 1}});
+    const struct {
+        grid_cell_t cell;
+        std::int32_t room;
+    } cases[] = {
+        {{7, 1}, 1},
+        {{1, 2}, 0},
+        {{4, 1}, -1},
+        {{-1, 1}, -1},
+        {{10, 1}, -1},
+        // An unset anchor is the marker's own unset cell: its room stays
+        // not yet computed.
+        {{}, -2},
+    };
+    for (const auto& c : cases) {
+        unit_actor_init_t init = ActorWorld::Init(1);
+        init.cell = c.cell;
+        actor_build_t build = world.Build(init);
+        build.floor = &floor.floor;
+        const auto actor = make_actor(init, build);
+        EXPECT_EQ(actor->marker.cell, c.cell);
+        EXPECT_EQ(actor->marker.room_index, c.room) << c.cell.x << "," << c.cell.y;
+    }
 }
 
 TEST_F(ActorMake, AurasComeOnInTheRecordsThenTheRowsOrder) {
