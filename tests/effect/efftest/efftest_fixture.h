@@ -9,6 +9,7 @@
 // client size, cursor shapes and script variables are the test's own.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ public:
         : CProcess(name), draws_(draws) {}
     int Draw() override {
         draws_.push_back(Name());
+        if (on_draw)
+            on_draw();
         for (CProcess* p : GetStack()) {
             if (p->IsName("EffTest"))
                 test_hidden.push_back(p->visible == 0);
@@ -46,6 +49,7 @@ public:
         return 1;
     }
     std::vector<bool> test_hidden;
+    std::function<void()> on_draw;
 
 private:
     std::vector<std::string>& draws_;
@@ -155,6 +159,8 @@ protected:
         clock += dt;
         g_DIApplication->input_clock = clock;
         DIApplication::Poll(7);
+        if (forced_request)
+            g_DIApplication->changed = *forced_request;
         if (env.process != nullptr)
             env.process->Update(dt);
     }
@@ -168,6 +174,10 @@ protected:
     void button(int which, bool down) {
         const POINT at = cursor.value_or(POINT{0, 0});
         ASSERT_TRUE(platform::input::testing::push_mouse_button(nullptr, which, down, at.x, at.y));
+    }
+    void type(std::string_view text) {
+        for (const char c : text)
+            typed.AppendByte(c);
     }
     void move_to(int x, int y) {
         const POINT from = cursor.value_or(POINT{0, 0});
@@ -188,6 +198,9 @@ protected:
     std::map<std::string, std::int32_t> vars;
     std::vector<std::u16string> sounds;
     double clock = 0.0;
+    // The frame request each frame sees after its poll; nullopt: as the
+    // messages left it.
+    std::optional<std::uint8_t> forced_request;
 };
 
 }  // namespace efftest_testing
