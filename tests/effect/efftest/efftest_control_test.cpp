@@ -5,6 +5,7 @@
 // walls, the wait for idle input and the typed code.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -272,4 +273,53 @@ TEST_F(EffTestControl, TheTypedCodeTogglesTheFlag) {
     frame();
     EXPECT_EQ(env.flag, 0);
     EXPECT_EQ(sounds, (std::vector<std::u16string>{u"se001", u"se002"}));
+}
+
+// The left button walks towards the cursor and faces it; with a frame
+// request, a moving mouse turns the player towards the cursor without
+// walking.
+TEST_F(EffTestControl, TheMouseWalksAndTurnsThePlayer) {
+    begin(u"hero", false);
+    frame();
+    // The view is the fake device's identity: the player at the origin
+    // projects to the screen's centre.
+    move_to(640, 200);
+    button(1, true);
+    frames(10);
+    EXPECT_EQ(player_at()[0], 0.0f);
+    EXPECT_NEAR(player_at()[2], 10.0f * 24.0f / 60.0f, 1e-4f);
+    EXPECT_NEAR(test().player->GetHeading(), 0.0f, 1e-6f);
+    button(1, false);
+    frame();
+
+    const float z = player_at()[2];
+    forced_request = 1;
+    move_to(900, 380);
+    frame();
+    EXPECT_EQ(player_at()[2], z);
+    // The cursor relative to the player's projection, y upwards.
+    const float expected = std::atan2(900.0f - 640.0f, 360.0f - 380.0f);
+    EXPECT_NEAR(PositiveModulo(test().player->GetHeading(), kTurn), PositiveModulo(expected, kTurn),
+                1e-4f);
+}
+
+// The middle button drags the camera's distance; the wheel pays its zoom
+// out over the frames.
+TEST_F(EffTestControl, TheMiddleButtonAndTheWheelZoom) {
+    begin(u"hero", false);
+    frame();
+    const float distance = environment.camera.distance;
+    button(2, true);
+    frame();
+    move_to(640, 370);
+    frame();
+    button(2, false);
+    frame();
+    EXPECT_FLOAT_EQ(environment.camera.distance, distance + 10.0f * 0.017453292f * 64.0f);
+    const float dragged = environment.camera.distance;
+    ASSERT_TRUE(platform::input::testing::push_mouse_wheel(nullptr, -1.0f));
+    frames(2);
+    EXPECT_NEAR(environment.camera.distance, dragged + 2.0f * 100.0f / 60.0f, 1e-4f);
+    frames(5);
+    EXPECT_NEAR(environment.camera.distance, dragged + 5.0f, 1e-4f);
 }

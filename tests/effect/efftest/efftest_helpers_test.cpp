@@ -65,6 +65,28 @@ TEST(EffTestInput, KeysAddAThousandEach) {
     }
 }
 
+// A pad's stick counts outside the dead zone of 500 on either axis.
+TEST(EffTestInput, ThePadStickCountsOutsideTheDeadZone) {
+    struct Case {
+        std::int32_t x;
+        std::int32_t y;
+        POINT expected;
+    };
+    for (const Case c : {Case{600, 0, {600, 0}}, Case{400, 300, {0, 0}},
+                         Case{400, -600, {400, -600}}, Case{-499, 499, {0, 0}}}) {
+        DIApplication di;
+        di.xinput = std::make_unique<DIXInputBlock>();
+        di.pad.stick_x = c.x;
+        di.pad.stick_y = c.y;
+        const POINT got = ReadMoveInput(di);
+        EXPECT_EQ(got.x, c.expected.x) << c.x << " " << c.y;
+        EXPECT_EQ(got.y, c.expected.y) << c.x << " " << c.y;
+        // Without a pad the stick is not read.
+        di.xinput.reset();
+        EXPECT_EQ(ReadMoveInput(di).x, 0);
+    }
+}
+
 // (ix, 0, -trunc(tan(pitch) iy)) normalised and turned by the view's yaw.
 TEST(EffTestDirections, GroundDirectionFollowsPitchAndView) {
     const float quarter = 0.7853982f;
