@@ -327,7 +327,10 @@ void CEffTest::Control(double step) {
     }
 
     // The current view for the directions.
+    // Without a device owner: the identity and the virtual screen.
     effect::device_camera_t view_camera;
+    D3DXMatrixIdentity(&view_camera.view);
+    D3DXMatrixIdentity(&view_camera.projection);
     D3DVIEWPORT9 viewport{0, 0, 1280, 720, 0.0f, 1.0f};
     if (effect::effect_device_t* const device = world_->runtime.device()) {
         device->camera(view_camera);

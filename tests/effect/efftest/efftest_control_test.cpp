@@ -323,3 +323,27 @@ TEST_F(EffTestControl, TheMiddleButtonAndTheWheelZoom) {
     frames(5);
     EXPECT_NEAR(environment.camera.distance, dragged + 5.0f, 1e-4f);
 }
+
+// A pad's snapshot set by hand (no pad device polls here): the stick
+// walks, the third button runs four times faster, a press of the second
+// hands control back.
+TEST_F(EffTestControl, ThePadWalksHurriesAndHandsBack) {
+    begin(u"hero", false);
+    frame();
+    DIApplication& di = *g_DIApplication;
+    di.xinput = std::make_unique<DIXInputBlock>();
+    di.pad.stick_y = -1000;
+    test().Update(efftest_testing::kFrame);
+    const float slow = player_at()[2];
+    EXPECT_NEAR(slow, 24.0f / 60.0f, 1e-4f);
+    di.pad.joy.rgbButtons[2] = 0x80;
+    test().Update(efftest_testing::kFrame);
+    EXPECT_NEAR(player_at()[2] - slow, 4.0f * 24.0f / 60.0f, 1e-4f);
+    di.pad.joy.rgbButtons[2] = 0;
+    di.pad.stick_y = 0;
+    di.pad.joy.rgbButtons[1] = 0x80;
+    test().Update(efftest_testing::kFrame);
+    EXPECT_EQ(CProcess::Top(), script.get());
+    EXPECT_EQ(vars["Result"], 1);
+    di.xinput.reset();
+}
