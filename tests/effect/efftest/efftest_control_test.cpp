@@ -347,3 +347,46 @@ TEST_F(EffTestControl, ThePadWalksHurriesAndHandsBack) {
     EXPECT_EQ(vars["Result"], 1);
     di.xinput.reset();
 }
+
+// Keyboard walking and keyboard camera turns hide the hover cursor (shape
+// 0) under a frame request.
+TEST_F(EffTestControl, KeyboardInputCancelsTheHoverShape) {
+    begin(u"hero", false);
+    forced_request = 1;
+    frame();
+    key("Up", true);
+    frame();
+    key("Up", false);
+    key("Left Shift", true);
+    key("Right", true);
+    frame();
+    key("Right", false);
+    frame();
+    EXPECT_EQ(shapes, (std::vector<std::int32_t>{1, 0, 0, 1}));
+}
+
+// The left button after the right (the latch) neither walks nor turns; both
+// buttons drag the distance.
+TEST_F(EffTestControl, TheRightButtonLatchStopsLeftButtonWalking) {
+    begin(u"hero", false);
+    frame();
+    move_to(640, 200);
+    button(3, true);
+    frame();
+    button(1, true);
+    frame();
+    EXPECT_EQ(test().right_latch, 1);
+    const float distance = environment.camera.distance;
+    move_to(640, 210);
+    frames(3);
+    EXPECT_EQ(player_at()[2], 0.0f);
+    EXPECT_FLOAT_EQ(environment.camera.distance, distance + 10.0f * 0.017453292f * 64.0f);
+    // Releasing the right keeps the latch while the left is held.
+    button(3, false);
+    frames(3);
+    EXPECT_EQ(test().right_latch, 1);
+    EXPECT_EQ(player_at()[2], 0.0f);
+    button(1, false);
+    frame();
+    EXPECT_EQ(test().right_latch, 0);
+}
