@@ -29,9 +29,6 @@ constexpr double kLongestStep = 1.0 / 12.0;
 constexpr float kMoverRadius = 0.1f;
 constexpr float kMoverHeight = 4.0f;
 constexpr float kPlayerHeight = 8.0f;
-// The key code of the third pad button and of either Ctrl key.
-constexpr std::uint32_t kLeftControl = 0xA2;
-constexpr std::uint32_t kRightControl = 0xA3;
 
 struct action_name_t {
     const char* sprite;
@@ -169,7 +166,8 @@ void CEffTest::Update(double seconds) {
         const DIApplication* const di = env_.input ? env_.input() : nullptr;
         bool fast = false;
         if (di != nullptr) {
-            fast = (di->keys[kLeftControl] & 0x80) != 0 || (di->keys[kRightControl] & 0x80) != 0 ||
+            // Either Ctrl key or the third pad button.
+            fast = (di->keys[VK_LCONTROL] & 0x80) != 0 || (di->keys[VK_RCONTROL] & 0x80) != 0 ||
                    (di->pad.joy.rgbButtons[2] & 0x80) != 0;
         }
         if (fast)

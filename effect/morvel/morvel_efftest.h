@@ -102,8 +102,8 @@ private:
     std::string name_;
 };
 
-// The camera the mouse and the keys steer: the environment camera's yaw,
-// pitch and distance, and the pending wheel zoom.
+// The mouse's hold on the camera: whether a drag is armed, the cursor
+// position it last saw, and the wheel zoom not yet applied.
 struct camera_drag_t {
     bool armed = false;
     POINT last{0, 0};
