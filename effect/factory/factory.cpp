@@ -14,6 +14,7 @@ const effect_case_table_t& cases() {
         WireMarkerNumbers(made);
         WireRisingNumbers(made);
         WireHitNumbers(made);
+        WireStatusNumbers(made);
         return made;
     }();
     return table;
