@@ -11,6 +11,7 @@
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
+#include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -182,6 +183,21 @@ inline efEffect::CBatStatus* SpawnStatusAuraDark(runtime_t& runtime, const float
 inline efEffect::CBatStatus* SpawnStatusAuraYellow(runtime_t& runtime, const float position[3],
                                                    float size) {
     return SpawnStatusCloudYellow(runtime, position, size);
+}
+
+// The fire shots and the ground flame's curve under the names the
+// factory's rows call them by. (The rows' CFireBreath of five values is
+// SpawnFireBreathFan, not the breath of that name.)
+inline efEffect::CFireShoot* SpawnFireShoot(runtime_t& runtime, const EffectRequest& request,
+                                            std::uint32_t colour, std::uint8_t arc,
+                                            std::uint8_t groundFlames) {
+    return SpawnFireShot(runtime, request, colour, arc, groundFlames);
+}
+inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnFireShotFlare(runtime, request);
+}
+inline float CurveSqrtRampQuarter(double t) {
+    return CurveRoot2Quarter(t);
 }
 
 }  // namespace tavrin::effect

@@ -15,6 +15,7 @@ const effect_case_table_t& cases() {
         WireRisingNumbers(made);
         WireHitNumbers(made);
         WireStatusNumbers(made);
+        WireFireNumbers(made);
         return made;
     }();
     return table;
