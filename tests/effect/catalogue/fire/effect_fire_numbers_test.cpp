@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/fire/fire_fixture.h"
 #include "effect/factory/factory.h"
@@ -168,4 +169,26 @@ TEST_F(EffectFireNumbers, BreathLinesAndFansCountThroughTheCheckedConversion) {
             EXPECT_EQ(breaths[0]->end[2], 20.0f);
         }
     }
+}
+
+// The rows' names: SpawnFireShoot and SpawnFireShootShine make the shots
+// of SpawnFireShot and SpawnFireShotFlare, CurveSqrtRampQuarter is the
+// column's curve, and the rows' status auras are the status clouds.
+TEST_F(EffectFireNumbers, TheRowsNamesForwardToTheEffectsTheyName) {
+    EffectRequest request = request_of(114);
+    efEffect::CFireShoot* flare = SpawnFireShootShine(runtime, request);
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->colour, 0xC8C85032u);
+    efEffect::CFireShoot* shot = SpawnFireShoot(runtime, request, 0xC8643296u, 1, 1);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->children.size(), 2u);
+    EXPECT_EQ(CurveSqrtRampQuarter(0.0625), CurveRoot2Quarter(0.0625));
+    efEffect::CBatStatus* dark = SpawnStatusAuraDark(runtime, request.position, 3.0f);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_EQ(dark->bubbleCategory, 2);
+    efEffect::CBatStatus* aura =
+        SpawnStatusAura(runtime, request.position, 0xA032C832u, 1.0f, 3.0f, 0x7832C832u, 5);
+    ASSERT_NE(aura, nullptr);
+    EXPECT_EQ(aura->bubbleColour, 0x7832C832u);
+    EXPECT_EQ(SpawnStatusAuraYellow(runtime, request.position, 3.0f)->smokeColour, 0xA0969632u);
 }
