@@ -242,3 +242,34 @@ TEST_F(EffectFireShots, BreathOfHalfASecondMakesFiftyGrowingPuffs) {
     EXPECT_LT(puffs.front().second, 0.3f);
     EXPECT_GT(puffs.back().second, 9.5f);
 }
+
+// The rectangles: the head's shrunk by 0.2 of its size on every side
+// while the shot flies, none after its lifetime; a started ground flame's
+// columns unshrunk (pivoted at their foot).
+TEST_F(EffectFireShots, ShotRectanglesAreTheShrunkHeadThenTheFlamesColumns) {
+    auto* shot =
+        new efEffect::CFireShoot(runtime, kAt, 1.0f, 2.0f, 0xC8643296u, 0.0f, 0.05f, 0.0f, 1, 0.0);
+    std::vector<screen_rect_t> rects;
+    shot->CollectScreenRects(rects);
+    ASSERT_EQ(rects.size(), 1u) << "the flames have started but have no column yet";
+    const float* const p = shot->head->current.position;
+    EXPECT_FLOAT_EQ(rects[0].left, p[0] - 0.6f * 2.0f);
+    EXPECT_FLOAT_EQ(rects[0].right, p[0] + 0.6f * 2.0f);
+    EXPECT_FLOAT_EQ(rects[0].top, p[1] + 0.6f * 2.0f);
+    EXPECT_FLOAT_EQ(rects[0].bottom, p[1] - 0.6f * 2.0f);
+    step(0.0);
+    for (int i = 0; i < 15; ++i)
+        step(0.01);
+    rects.clear();
+    shot->CollectScreenRects(rects);
+    // Past its 0.05 s: no head; each flame's one column so far, 2 wide
+    // (half size 1, the flames' scale), standing on its point and 0.15 s
+    // into its life (a column starts 0.1 s in), sqrt(4 × 0.15 / 0.8) of
+    // its full half height 1.5.
+    ASSERT_EQ(rects.size(), 2u);
+    for (const screen_rect_t& r : rects) {
+        EXPECT_NEAR(r.right - r.left, 2.0f, 1e-4);
+        EXPECT_NEAR(r.top - r.bottom, 2.0f * 1.5f * std::sqrt(4.0f * 0.15f / 0.8f), 1e-3);
+        EXPECT_NEAR(r.bottom, shot->end[1] + 0.3f, 1e-4);
+    }
+}
