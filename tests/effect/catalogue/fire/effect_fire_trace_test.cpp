@@ -1,8 +1,9 @@
 // The golden traces of the fire numbers: each request on the words 1, 2,
-// 3, 4 and one step (every effect's first update, with no time), as
-// "gametool effect trace N --seed 1,2,3,4 --steps 1 ..." prints it: the
-// pieces of the spawn, the effects, the sounds, what lives after the step
-// and the random words. Every piece, effect, sound and the final words
+// 3, 4 and one step (every effect's first update, with no time; eight for
+// the ground flame, to its first column), as "gametool effect trace N
+// --seed 1,2,3,4 --steps 1 ..." prints it: the pieces of the spawn, the
+// effects, the sounds, what lives after the last step and the random
+// words. Every piece, effect, sound and the final words
 // were checked against the effects' and helpers' rules by an independent
 // replay (fixtures/check_fire_traces.py). FIRE_TRACE_OUT names a folder to
 // write fresh traces to, for a look before they are stored.
@@ -34,7 +35,7 @@ std::string read_text(const std::filesystem::path& path) {
 TEST(EffectFireTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
     for (const fire_goldens::golden_t& row : fire_goldens::kFireGoldens) {
         const std::string trace = screen_kit::trace_effect_request(
-            fire_goldens::request_of(row), fire_goldens::golden_options(), nullptr);
+            fire_goldens::request_of(row), fire_goldens::golden_options(row), nullptr);
         const std::string name = fire_goldens::trace_name(row);
         if (const char* out = std::getenv("FIRE_TRACE_OUT"))
             std::ofstream(std::filesystem::path(out) / name, std::ios::binary) << trace;
@@ -50,9 +51,9 @@ TEST(EffectFireTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
 
 // A rerun gives the same trace, over more steps too.
 TEST(EffectFireTrace, RerunsAreAlike) {
-    screen_kit::driver_options_t options = fire_goldens::golden_options();
-    options.steps = 40;
     for (const fire_goldens::golden_t& row : fire_goldens::kFireGoldens) {
+        screen_kit::driver_options_t options = fire_goldens::golden_options(row);
+        options.steps = 40;
         const tavrin::effect::EffectRequest request = fire_goldens::request_of(row);
         EXPECT_EQ(screen_kit::trace_effect_request(request, options, nullptr),
                   screen_kit::trace_effect_request(request, options, nullptr))

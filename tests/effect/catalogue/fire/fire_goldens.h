@@ -1,7 +1,9 @@
 #pragma once
 
-// The requests of the fire numbers' golden traces and shots, and the
-// driver they run on: seed 1, 2, 3, 4 and one step of 1/60 s.
+// The requests of the fire numbers' golden traces, and the driver they run
+// on: seed 1, 2, 3, 4 and steps of 1/60 s, one (every effect's first
+// update, with no time) or, for the ground flame, eight (to its first
+// column).
 
 #include <cstdint>
 #include <string>
@@ -19,18 +21,19 @@ struct golden_t {
     float param1;
     float param2;
     std::int32_t variant;
+    std::int32_t steps;
 };
 
 // As the checker (fixtures/check_fire_traces.py) lists them.
 inline constexpr golden_t kFireGoldens[] = {
-    {110, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, -1.0f, 0.0f, 0},
-    {117, {0.0f, 4.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 5.0f, 0},
-    {118, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.25f, 0.0f, 0},
-    {119, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.25f, 0.0f, 0},
-    {121, {0.0f, 9.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.5f, 0.0f, 0},
-    {143, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 3.0f, 0.0f, 0},
-    {216, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.5f, 0.0f, 0},
-    {462, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.0f, 0.0f, 3},
+    {110, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, -1.0f, 0.0f, 0, 1},
+    {117, {0.0f, 4.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 5.0f, 0, 1},
+    {118, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.25f, 0.0f, 0, 1},
+    {119, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.25f, 0.0f, 0, 1},
+    {121, {0.0f, 9.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.5f, 0.0f, 0, 1},
+    {143, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 3.0f, 0.0f, 0, 8},
+    {216, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.5f, 0.0f, 0, 1},
+    {462, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.0f, 0.0f, 3, 1},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
@@ -48,9 +51,9 @@ inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
     return request;
 }
 
-inline screen_kit::driver_options_t golden_options() {
+inline screen_kit::driver_options_t golden_options(const golden_t& row) {
     screen_kit::driver_options_t options;
-    options.steps = 1;
+    options.steps = row.steps;
     options.dt = 1.0 / 60.0;
     options.seed = RandomState128{1u, 2u, 3u, 4u};
     return options;
