@@ -1,6 +1,7 @@
 // The golden traces of the status numbers 493, 504, 511 and 513: each at
 // the origin, scale 1, on the words 1, 2, 3, 4 and one step (every
-// effect's first update, with no time; eight for 513, to its first rings),
+// effect's first update, with no time; eight for 513, to its first rings,
+// and six for 511, to its fifth streak),
 // as "gametool effect trace N --seed 1,2,3,4 --steps 1 --scale 1" prints
 // it: the effects and pieces of the
 // spawn, the sounds, what lives after the step and the random words. Each
@@ -48,8 +49,9 @@ tavrin::effect::EffectRequest request_of(std::int32_t number) {
 
 TEST(EffectStatusTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
     for (const std::int32_t number : {493, 504, 511, 513}) {
-        // The squares over eight steps, to their first rings.
-        const std::int32_t steps = number == 513 ? 8 : 1;
+        // The squares over eight steps, to their first rings; the aura over
+        // six, to its fifth streak.
+        const std::int32_t steps = number == 513 ? 8 : number == 511 ? 6 : 1;
         const std::string trace =
             screen_kit::trace_effect_request(request_of(number), golden_options(steps), nullptr);
         const std::string name = "effect_trace_" + std::to_string(number) + "_seed_1_2_3_4.trace";
