@@ -1,6 +1,6 @@
 // The golden traces of the fire numbers: each request on the words 1, 2,
 // 3, 4 and one step (every effect's first update, with no time; eight for
-// the fire ball and the ground flame), as "gametool effect trace N
+// the fire balls, the dive, the fire shot and the ground flame), as "gametool effect trace N
 // --seed 1,2,3,4 --steps 1 ..." prints it: the pieces of the spawn, the
 // effects, the sounds, what lives after the last step and the random
 // words. Every piece, effect, sound and the final words

@@ -2,8 +2,9 @@
 
 // The requests of the fire numbers' golden traces, and the driver they run
 // on: seed 1, 2, 3, 4 and steps of 1/60 s, one (every effect's first
-// update, with no time) or, for the fire ball and the ground flame, eight
-// (its puffs and after-images; the first column).
+// update, with no time) or, for the fire balls, the dive, the fire shot
+// and the ground flame, eight (their puffs and after-images; the first
+// column).
 
 #include <cstdint>
 #include <string>
@@ -27,9 +28,9 @@ struct golden_t {
 // As the checker (fixtures/check_fire_traces.py) lists them.
 inline constexpr golden_t kFireGoldens[] = {
     {110, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, -1.0f, 0.0f, 0, 8},
-    {117, {0.0f, 4.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 5.0f, 0, 1},
-    {118, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.25f, 0.0f, 0, 1},
-    {119, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.25f, 0.0f, 0, 1},
+    {117, {0.0f, 4.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 5.0f, 0, 8},
+    {118, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.25f, 0.0f, 0, 8},
+    {119, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.25f, 0.0f, 0, 8},
     {121, {0.0f, 9.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.5f, 0.0f, 0, 1},
     {143, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 3.0f, 0.0f, 0, 8},
     {216, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.5f, 0.0f, 0, 1},
