@@ -1,11 +1,10 @@
 // The golden traces of the fire numbers: each request on the words 1, 2,
-// 3, 4 and one step (every effect's first update, with no time; eight for
-// the fire balls, the dive, the fire shot and the ground flame), as "gametool effect trace N
-// --seed 1,2,3,4 --steps 1 ..." prints it: the pieces of the spawn, the
-// effects, the sounds, what lives after the last step and the random
-// words. Every piece, effect, sound and the final words
-// were checked against the effects' and helpers' rules by an independent
-// replay (fixtures/check_fire_traces.py). FIRE_TRACE_OUT names a folder to
+// 3, 4 and eight steps of 1/60 s (one for the burst, whose explosion comes
+// at 0.5 s), as "gametool effect trace N --seed 1,2,3,4 --steps 8 ..."
+// prints it: the pieces of the spawn, the effects, the sounds, what lives
+// after the last step and the random words. Every piece, effect, sound and
+// the final words were checked against the effects' and helpers' rules by
+// an independent replay (fixtures/check_fire_traces.py). FIRE_TRACE_OUT names a folder to
 // write fresh traces to, for a look before they are stored.
 
 #include <cstdint>

@@ -2,9 +2,8 @@
 
 // The requests of the fire numbers' golden traces, and the driver they run
 // on: seed 1, 2, 3, 4 and steps of 1/60 s, one (every effect's first
-// update, with no time) or, for the fire balls, the dive, the fire shot
-// and the ground flame, eight (their puffs and after-images; the first
-// column).
+// update, with no time) for the burst, eight for the others (their puffs
+// and after-images, the breaths' puffs, the ground flame's first column).
 
 #include <cstdint>
 #include <string>
@@ -33,8 +32,8 @@ inline constexpr golden_t kFireGoldens[] = {
     {119, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.25f, 0.0f, 0, 8},
     {121, {0.0f, 9.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.5f, 0.0f, 0, 1},
     {143, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 3.0f, 0.0f, 0, 8},
-    {216, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.5f, 0.0f, 0, 1},
-    {462, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.0f, 0.0f, 3, 1},
+    {216, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.5f, 0.0f, 0, 8},
+    {462, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f}, 0.0f, 0.0f, 0.0f, 3, 8},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
