@@ -14,10 +14,10 @@ struct unitinf_t;
 
 namespace tavrin::battle {
 
-class system_t;
+class state_t;
 
 // True when a cell was given or found (written to `cell`).
-bool add_select_item(system_t& system, const info::unitinf_t& record,
+bool add_select_item(state_t& battle, const info::unitinf_t& record,
                      horizontal_t<std::int32_t>& cell, std::int32_t& direction, std::int32_t margin,
                      bool exclude_player_room);
 

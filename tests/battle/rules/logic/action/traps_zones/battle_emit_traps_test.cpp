@@ -19,7 +19,7 @@
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/rules/spawn/trap_presentation.h"
+#include "battle/rules/logic/action/traps_zones/trap_presentation.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-// What the battle system's spawning, placement and party operations answer
-// (system.h): the presentation command node that presents a result, a unit
-// or floor object made on the floor with its chain, the floor's exit, a
-// bogey's spawn, a companion's call target, a race pick and a floor enemy,
-// and the player's placement.
+// What the battle's spawning and placement operations (state.h) and the
+// party operations (system.h) answer: the presentation command node that
+// presents a result (held here, never pushed: only the mode pushes onto
+// it), a unit or floor object made on the floor with its chain, the
+// floor's exit, a bogey's spawn, a companion's call target, a race pick and
+// a floor enemy, and the player's placement.
 
 #include <cstdint>
 #include <map>
@@ -27,6 +28,10 @@ class lower_t;
 }  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
+
+// A cell coordinate that is not set: a cell {unset, unset} asks the
+// placement for one (the facade's kUnsetCoordinate, the same value).
+inline constexpr std::int32_t unset_coordinate = static_cast<std::int32_t>(0x80000000u);
 
 // A presentation command node of the facade; pushing onto a node chains
 // behind it and answers the chained node.
