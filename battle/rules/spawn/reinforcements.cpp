@@ -9,6 +9,7 @@
 #include "battle/rules/shared/dir8.h"
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/shared/occupancy.h"
+#include "battle/rules/spawn/select_item_placement.h"
 #include "battle/rules/spawn/spawn_level.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
@@ -91,11 +92,11 @@ spawned_unit_t state_t::spawn_reinforcement(horizontal_t<std::int32_t> cell, std
         return {};
     }
     const info::unitinf_t& record = *race.record;
-    horizontal_t<std::int32_t> at{unset_coordinate, unset_coordinate};
+    horizontal_t<std::int32_t> at{unset_cell_coordinate, unset_cell_coordinate};
     std::int32_t facing = direction;
     bool from_list = false;
     // 4.
-    if (cell.x != unset_coordinate) {
+    if (cell.x != unset_cell_coordinate) {
         const logic::placement_query_t query{0, record.kind(), record.footprint(), record.id(),
                                              this};
         const logic::free_cell_t free = logic::find_adjacent_free_cell(
@@ -114,7 +115,7 @@ spawned_unit_t state_t::spawn_reinforcement(horizontal_t<std::int32_t> cell, std
         candidates = std::make_unique<std::vector<std::int32_t>>(
             placement_candidates(6, false, 0, true, nullptr));
     }
-    if (at.x == unset_coordinate) {
+    if (at.x == unset_cell_coordinate) {
         facing = 4;
         if (candidates == nullptr ||
             !place_on_floor(record, at, facing, *candidates, room_chance)) {

@@ -64,7 +64,7 @@ void draw_direction(Xorshift::xorshift_t<64>& generator, std::int32_t& direction
 }
 
 bool cell_given(horizontal_t<std::int32_t> cell) {
-    return cell.x != unset_coordinate || cell.y != unset_coordinate;
+    return cell.x != unset_cell_coordinate || cell.y != unset_cell_coordinate;
 }
 
 }  // namespace
@@ -247,7 +247,7 @@ bool state_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::in
     const bool gate =
         (record.flags_c() & 0x02) != 0 || kind == 3 || kind == 4 || kind == 5 || kind == 12;
     for (const std::int32_t index : order) {
-        horizontal_t<std::int32_t> at{unset_coordinate, unset_coordinate};
+        horizontal_t<std::int32_t> at{unset_cell_coordinate, unset_cell_coordinate};
         if (grid != nullptr && index >= 0 && index < grid->cell_count()) {
             at = {index % grid->width(), index / grid->width()};
         }
@@ -257,7 +257,7 @@ bool state_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::in
         }
     }
     // 5.
-    cell = {unset_coordinate, unset_coordinate};
+    cell = {unset_cell_coordinate, unset_cell_coordinate};
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/spawn/actor_making_port.h"
+#include "battle/rules/spawn/select_item_placement.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
@@ -63,8 +64,8 @@ spawned_unit_t state_t::spawn_valet(std::int32_t id, std::int32_t caller_value, 
         logic::find_closest_free_cell(centre != nullptr ? *centre : player_cell, direction, query,
                                       &player_cell, &logic::can_occupy_query);
     // 4.
-    horizontal_t<std::int32_t> at{unset_coordinate, unset_coordinate};
-    if (cell != nullptr && cell->x != unset_coordinate) {
+    horizontal_t<std::int32_t> at{unset_cell_coordinate, unset_cell_coordinate};
+    if (cell != nullptr && cell->x != unset_cell_coordinate) {
         at = *cell;
     } else if (free.found) {
         at = free.cell;

@@ -29,10 +29,6 @@ class lower_t;
 
 namespace tavrin::battle {
 
-// A cell coordinate that is not set: a cell {unset, unset} asks the
-// placement for one (the facade's kUnsetCoordinate, the same value).
-inline constexpr std::int32_t unset_coordinate = static_cast<std::int32_t>(0x80000000u);
-
 // A presentation command node of the facade; pushing onto a node chains
 // behind it and answers the chained node.
 using actor_node_t = std::shared_ptr<driver::node_t>;
