@@ -58,6 +58,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "update_check",
     "battle_screen",
     "battle_actor_link",
+    "battle_actor_making",
 };
 
 struct Slot {

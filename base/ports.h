@@ -87,8 +87,10 @@ enum class PortId : int {
     // shell/
     kUpdateCheck,  // "update_check": the update check as the start-up settings page asks for it
     // battle/
-    kBattleScreen,     // "battle_screen": the battle screen as the battle system makes it
-    kBattleActorLink,  // "battle_actor_link": a battle's on-screen actors as its units reach them
+    kBattleScreen,       // "battle_screen": the battle screen as the battle system makes it
+    kBattleActorLink,    // "battle_actor_link": a battle's on-screen actors as its units reach them
+    kBattleActorMaking,  // "battle_actor_making": a battle's new actors as its spawning rules make
+                         // them
     kCount,
 };
 

@@ -1,14 +1,17 @@
 // The battle mode's one door to the process: the battle finds its screen
-// through the installed screen port, and the objects on its floor reach its
-// on-screen actors through the actor link, which this library installs.
+// through the installed screen port, the objects on its floor reach its
+// on-screen actors through the actor link, and the spawning rules make
+// their actors through the actor making port; this library installs both.
 
 #include <cstdint>
 #include <memory>
 
 #include "base/ports.h"
+#include "battle/mode/actor_making.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
+#include "battle/rules/spawn/actor_making_port.h"
 #include "battle/rules/unit/kinds/actor_link_port.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
@@ -40,6 +43,8 @@ public:
 // screen below, so this file comes with the system's type.
 actor_link_t actor_link_port;
 const bool actor_link_installed = (InstallResidentPort<actor_link_port_t>(&actor_link_port), true);
+const bool actor_making_installed =
+    (InstallResidentPort<actor_making_port_t>(&mode_actor_making()), true);
 
 }  // namespace
 

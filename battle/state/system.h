@@ -12,8 +12,8 @@
 //
 // Construction (make_system, battle/mode/life/system_life.cpp) and destruction
 // (battle/mode/system_slots.cpp) follow a fixed order. The
-// registry, the party chain and the companion walks are the state's
-// (state.h). Operations declared here without a body are written by their
+// registry, the party chain, the companion walks, placement and spawning
+// are the state's (state.h). Operations declared here without a body are written by their
 // first callers.
 //
 // User-interface thread only.
@@ -38,9 +38,9 @@
 #include "battle/state/data/distributer.h"
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/seed_block.h"
+#include "battle/state/data/spawn_results.h"
 #include "battle/state/data/state.h"
 #include "battle/state/data/visitor_ref.h"
-#include "battle/state/spawn_results.h"
 #include "core/core.h"
 #include "core/scene.h"
 #include "core/script_calls.h"
@@ -224,9 +224,11 @@ public:
     // its end inside the call.
     void initialized();
 
-    // ---- Actors of units and floor objects (battle/rules/spawn/actor_init.cpp,
-    // actor_attach.cpp). The follow-up commands are chained onto `chain`,
-    // which then names the last command chained.
+    // ---- Actors of units and floor objects (battle/mode/actor_init.cpp,
+    // actor_attach.cpp); the spawning rules on the state reach them through
+    // the actor making port, which the mode installs. The follow-up
+    // commands are chained onto `chain`, which then names the last command
+    // chained.
 
     // The record the presentation makes a unit's actor from.
     std::shared_ptr<Interface::unit_actor_init_t> make_unit_actor_init(unit::unit_t& unit);
@@ -273,83 +275,6 @@ public:
         Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
         unit::unit_t& unit);
 
-    // ---- Placement (battle/rules/spawn/select_item_placement.cpp).
-
-    // Candidate cell indexes, free cells at the back: the base list of
-    // `layout_mode` (1 corridors) or of the rooms, less the exclusions,
-    // less a margin around the player; empty below 10 candidates. Advances
-    // the placement generator by one step.
-    std::vector<std::int32_t> placement_candidates(std::int32_t margin, bool exclude_player_room,
-                                                   std::int32_t layout_mode, bool use_rooms,
-                                                   const h_rect_t<std::int32_t>* exclusion);
-    // A direction above 7 is drawn; a given cell succeeds at once; else the
-    // first candidate from the back the record can occupy. With
-    // `room_chance` (drawn on the relocation generator) the candidates of
-    // the rooms holding the fewest objects are tried first.
-    bool place_on_floor(const info::unitinf_t& record, horizontal_t<std::int32_t>& cell,
-                        std::int32_t& direction, const std::vector<std::int32_t>& candidates,
-                        double room_chance = 0.0);
-    // How many objects of the record's kind stand in each room.
-    std::vector<std::int32_t> room_object_counts(const info::unitinf_t& record);
-
-    // ---- Floor objects and items (battle/rules/spawn/floor_objects.cpp).
-
-    placed_lower_t add_floor_object(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
-                                    std::int32_t code, std::int32_t exposure,
-                                    const std::shared_ptr<void>& hold, bool actor_flag);
-    placed_lower_t add_floor_item(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
-                                  std::int32_t drop_mode, const data::item_t& item,
-                                  const std::shared_ptr<void>& hold);
-    // The stop units' first footprint cells, sorted; built on demand.
-    const std::vector<std::int32_t>& stop_unit_cell_list();
-    floor_exit_t floor_exit_result(const floor_exit_t& result);
-    floor_exit_t default_floor_exit_result();
-
-    // ---- Spawning (battle/rules/spawn/spawn_unit.cpp, races.cpp,
-    // reinforcements.cpp, bogey_spawn.cpp, valet_spawn.cpp).
-
-    spawned_unit_t spawn_unit(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
-                              std::int32_t direction, std::int32_t level_mode, std::int32_t level,
-                              bool stacked, bool mutant, bool no_actor,
-                              const std::shared_ptr<void>& hold, std::int32_t hide_option,
-                              std::int32_t caller_value);
-    std::vector<unit_ptr> spawn_units(horizontal_t<std::int32_t> cell, std::int32_t direction,
-                                      std::int32_t count, bool force, float mutant_chance);
-    // One unit of spawn_units: `decision` (0 undecided, 1 spawn, -1 not) and
-    // `candidates` are the call's.
-    spawned_unit_t spawn_reinforcement(horizontal_t<std::int32_t> cell, std::int32_t direction,
-                                       bool force, std::int32_t& decision, float mutant_chance,
-                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
-                                       double room_chance);
-    race_distributer_t& ensure_race_distributer();
-    race_pick_t pick_race();
-    // A random enemy of the floor's weighted race list (floor_enemy_t);
-    // one draw of the race generator, walked as pick_race walks, without
-    // the variant.
-    using floor_enemy_t = battle::floor_enemy_t;
-    floor_enemy_t random_floor_enemy();
-    race_pick_t pick_variant(std::int32_t id);
-    void note_appear_time(unit::unit_t& unit);
-    void show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold);
-    bogey_spawn_t spawn_bogey(std::int32_t id, hide_option_t option, const actor_node_t& watched,
-                              std::int32_t mode);
-
-    // ---- Companions (battle/rules/spawn/valet_spawn.cpp).
-
-    // {player, the valet's record} when the valet is not present (or not
-    // live, with `live`), a player exists and the id has a record; else
-    // empty.
-    valet_target_t valet_call_target(std::int32_t id, bool live);
-    bool can_call_valet(std::int32_t id);
-    // Brings companion `id` next to the player (or onto `cell`), enters it
-    // into the party chain after the greatest key and the registry, and
-    // presents it. Empty when it cannot be called or no cell is free.
-    spawned_unit_t spawn_valet(std::int32_t id, std::int32_t caller_value, bool keep_direction,
-                               const std::shared_ptr<void>& hold,
-                               const horizontal_t<std::int32_t>* centre,
-                               const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
-                               bool tail, bool keep_hp, bool live);
-
     // ---- The party on the floor, the active player and the party's figures
     // (battle/rules/party_service).
 
@@ -385,10 +310,6 @@ public:
 
     std::shared_ptr<main_t> ensure_screen();
     void refresh_step();
-    // The cell indices of the floor's rooms, ascending and distinct, when
-    // `rooms` is set; the other selections have no caller yet and are
-    // refused with a log line (nothing selected). Empty without a floor.
-    std::vector<std::int32_t> list_floor_cells(bool a, bool b, bool c, bool rooms, bool e);
 
     // ---- Offset floor records (the others are on the state): the capture
     // column's offset (battle/rules/rewards/initial_traps.cpp).

@@ -73,6 +73,7 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
       // and the serials): the state.
       state_t(setup.game->difficulty()),
       skip_enable_(setup.skip_enable) {
+    attach_mode(this);
     attach_root(setup.root, setup.root != nullptr ? &setup.root->globals : nullptr,
                 setup.root != nullptr ? &setup.root->hooks : nullptr);
     attach_game(setup.game);
@@ -168,7 +169,9 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     }
 }
 
-system_t::system_t() : core::stepping::core_t({}, nullptr, nullptr) {}
+system_t::system_t() : core::stepping::core_t({}, nullptr, nullptr) {
+    attach_mode(this);
+}
 
 std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised) {
     return pre_shared::create<system_t>(setup, init_flag, mp_raised);

@@ -5,15 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
+#include "battle/rules/spawn/actor_making_port.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/item_entry.h"
 #include "tlib/unit_record.h"
@@ -33,19 +31,8 @@ bool is_trap_kind(std::int32_t kind) {
     return (kind >= 3 && kind <= 5) || kind == 12;
 }
 
-// The hide of a new actor (timing -1, no delay) and its hold while `hold`
-// lives.
-void chain_hide_and_hold(Interface::interface_t* facade, actor_node_t& chain, std::uint32_t serial,
-                         const std::shared_ptr<void>& hold) {
-    if (facade == nullptr || chain == nullptr || hold == nullptr) {
-        return;
-    }
-    const auto unit = static_cast<Interface::unit_t>(serial);
-    chain = chain->push(Interface::make_hide_actor_callback(
-        facade->state(), unit, hold, Interface::fade_timing_t::by_default(),
-        Interface::fade_timing_t::by_default(), -1, 0.0));
-    chain = chain->push(facade->unit_wait(unit, hold));
-}
+// The hide option of a new floor object's actor held by its caller.
+constexpr std::int32_t floor_object_hide = -1;
 
 // Whether a floor item lies identified: drop modes 0, 2, 3 and 4 try, mode
 // 5 only for an item neither forced unidentified nor identified.
@@ -73,10 +60,10 @@ void identify_on_floor(game_link_t* game, std::int32_t drop_mode, data::item_t& 
 
 }  // namespace
 
-placed_lower_t system_t::add_floor_object(const info::unitinf_t* record,
-                                          horizontal_t<std::int32_t> cell, std::int32_t code,
-                                          std::int32_t exposure, const std::shared_ptr<void>& hold,
-                                          bool actor_flag) {
+placed_lower_t state_t::add_floor_object(const info::unitinf_t* record,
+                                         horizontal_t<std::int32_t> cell, std::int32_t code,
+                                         std::int32_t exposure, const std::shared_ptr<void>& hold,
+                                         bool actor_flag) {
     if (record == nullptr || lowers == nullptr) {
         return {};
     }
@@ -87,7 +74,7 @@ placed_lower_t system_t::add_floor_object(const info::unitinf_t* record,
     }
     // 2.
     unit::lower_init_record_t base;
-    base.system = this;
+    base.system = {mode(), this};
     base.serial = take_serial();
     base.record = record;
     base.x = cell.x;
@@ -120,16 +107,19 @@ placed_lower_t system_t::add_floor_object(const info::unitinf_t* record,
         kind1015_cell_cache.reset();
     }
     // 6.
-    actor_link_t link = attach_lower_actor(*object, actor_flag);
-    chain_hide_and_hold(interface_view, link.chain, object->serial, hold);
+    actor_link_t link;
+    if (const actor_making_port_t* actors = actor_making(); actors != nullptr) {
+        link = actors->attach_lower_actor(*this, *object, actor_flag);
+        actors->hide_and_hold(*this, link.chain, object->serial, hold, floor_object_hide);
+    }
     // 7.
     return {object, link.chain};
 }
 
-placed_lower_t system_t::add_floor_item(const info::unitinf_t* record,
-                                        horizontal_t<std::int32_t> cell, std::int32_t drop_mode,
-                                        const data::item_t& item,
-                                        const std::shared_ptr<void>& hold) {
+placed_lower_t state_t::add_floor_item(const info::unitinf_t* record,
+                                       horizontal_t<std::int32_t> cell, std::int32_t drop_mode,
+                                       const data::item_t& item,
+                                       const std::shared_ptr<void>& hold) {
     if (lowers == nullptr) {
         return {};
     }
@@ -138,7 +128,7 @@ placed_lower_t system_t::add_floor_item(const info::unitinf_t* record,
     identify_on_floor(game(), drop_mode, copy);
     // 3.
     unit::item_init_record_t made;
-    made.system = this;
+    made.system = {mode(), this};
     made.serial = take_serial();
     made.record = record;
     made.x = cell.x;
@@ -151,13 +141,16 @@ placed_lower_t system_t::add_floor_item(const info::unitinf_t* record,
     // 4.
     lowers->add(object);
     // 5.
-    actor_link_t link = attach_item_actor(*object, false);
-    chain_hide_and_hold(interface_view, link.chain, object->serial, hold);
+    actor_link_t link;
+    if (const actor_making_port_t* actors = actor_making(); actors != nullptr) {
+        link = actors->attach_item_actor(*this, *object, false);
+        actors->hide_and_hold(*this, link.chain, object->serial, hold, floor_object_hide);
+    }
     // 6.
     return {object, link.chain};
 }
 
-const std::vector<std::int32_t>& system_t::stop_unit_cell_list() {
+const std::vector<std::int32_t>& state_t::stop_unit_cell_list() {
     if (stop_unit_cells == nullptr) {
         auto cells = std::make_unique<std::vector<std::int32_t>>();
         for (const auto& [serial, u] : units) {
@@ -171,7 +164,7 @@ const std::vector<std::int32_t>& system_t::stop_unit_cell_list() {
     return *stop_unit_cells;
 }
 
-floor_exit_t system_t::floor_exit_result(const floor_exit_t& result) {
+floor_exit_t state_t::floor_exit_result(const floor_exit_t& result) {
     floor_exit_t out = result;
     out.object = nullptr;
     if (lowers == nullptr) {
@@ -202,7 +195,7 @@ floor_exit_t system_t::floor_exit_result(const floor_exit_t& result) {
     return out;
 }
 
-floor_exit_t system_t::default_floor_exit_result() {
+floor_exit_t state_t::default_floor_exit_result() {
     return floor_exit_result(floor_exit_t{});
 }
 

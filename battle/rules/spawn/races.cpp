@@ -4,10 +4,10 @@
 #include <limits>
 #include <memory>
 
-#include "battle/presentation/interface/interface.h"
+#include "battle/rules/spawn/actor_making_port.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/floor_records.h"
 #include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
@@ -23,11 +23,11 @@ constexpr std::size_t variant_var = 37;
 
 }  // namespace
 
-system_t::race_distributer_t& system_t::ensure_race_distributer() {
+state_t::race_distributer_t& state_t::ensure_race_distributer() {
     // 1.
     if (race_distributer == nullptr) {
         race_distributer =
-            std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(state().seeds, 1, 0));
+            std::make_unique<race_distributer_t>(Xorshift::make_from_seeds(seeds, 1, 0));
         race_distributer->range = {0.0, 1.0};
         race_distributer->hit_margin = 0.5;
     }
@@ -51,10 +51,10 @@ system_t::race_distributer_t& system_t::ensure_race_distributer() {
     // spawner that needs them.
     if (race_pending) {
         race_pending = false;
-        if (interface_view != nullptr) {
+        if (const actor_making_port_t* actors = actor_making(); actors != nullptr) {
             for (const distributer_entry_t& entry : races.entries) {
                 if (entry.weight > 0.0) {
-                    interface_view->preload(entry.payload);
+                    actors->preload(*this, entry.payload);
                 }
             }
         }
@@ -62,7 +62,7 @@ system_t::race_distributer_t& system_t::ensure_race_distributer() {
     return races;
 }
 
-race_pick_t system_t::pick_race() {
+race_pick_t state_t::pick_race() {
     race_distributer_t& races = ensure_race_distributer();
     const double u = races.generator.uniform_real();
     double r = races.range.low + u * (races.range.high - races.range.low);
@@ -77,7 +77,7 @@ race_pick_t system_t::pick_race() {
     return pick_variant(race);
 }
 
-system_t::floor_enemy_t system_t::random_floor_enemy() {
+state_t::floor_enemy_t state_t::random_floor_enemy() {
     race_distributer_t& races = ensure_race_distributer();
     if (races.entries.empty()) {
         return {};
@@ -93,7 +93,7 @@ system_t::floor_enemy_t system_t::random_floor_enemy() {
     return {};
 }
 
-race_pick_t system_t::pick_variant(std::int32_t id) {
+race_pick_t state_t::pick_variant(std::int32_t id) {
     // 1.
     const info::unitinf_t* record = info::find_unitinf(id);
     if (record == nullptr || (record->flags_g() & 0x08) == 0) {

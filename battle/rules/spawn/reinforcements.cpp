@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "base/math/math_helpers.h"
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/shared/dir8.h"
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/shared/occupancy.h"
+#include "battle/rules/spawn/select_item_placement.h"
 #include "battle/rules/spawn/spawn_level.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/dungeon_record.h"
@@ -44,9 +44,9 @@ bool mutant_test(game_link_t* game, float p) {
 
 }  // namespace
 
-std::vector<system_t::unit_ptr> system_t::spawn_units(horizontal_t<std::int32_t> cell,
-                                                      std::int32_t direction, std::int32_t count,
-                                                      bool force, float mutant_chance) {
+std::vector<state_t::unit_ptr> state_t::spawn_units(horizontal_t<std::int32_t> cell,
+                                                    std::int32_t direction, std::int32_t count,
+                                                    bool force, float mutant_chance) {
     std::vector<unit_ptr> made;
     std::int32_t decision = 0;
     std::unique_ptr<std::vector<std::int32_t>> candidates;
@@ -60,11 +60,10 @@ std::vector<system_t::unit_ptr> system_t::spawn_units(horizontal_t<std::int32_t>
     return made;
 }
 
-spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
-                                             std::int32_t direction, bool force,
-                                             std::int32_t& decision, float mutant_chance,
-                                             std::unique_ptr<std::vector<std::int32_t>>& candidates,
-                                             double room_chance) {
+spawned_unit_t state_t::spawn_reinforcement(horizontal_t<std::int32_t> cell, std::int32_t direction,
+                                            bool force, std::int32_t& decision, float mutant_chance,
+                                            std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                            double room_chance) {
     // 1.
     ensure_race_distributer();
     // 2.
@@ -93,11 +92,11 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
         return {};
     }
     const info::unitinf_t& record = *race.record;
-    horizontal_t<std::int32_t> at{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+    horizontal_t<std::int32_t> at{unset_cell_coordinate, unset_cell_coordinate};
     std::int32_t facing = direction;
     bool from_list = false;
     // 4.
-    if (cell.x != Interface::kUnsetCoordinate) {
+    if (cell.x != unset_cell_coordinate) {
         const logic::placement_query_t query{0, record.kind(), record.footprint(), record.id(),
                                              this};
         const logic::free_cell_t free = logic::find_adjacent_free_cell(
@@ -116,7 +115,7 @@ spawned_unit_t system_t::spawn_reinforcement(horizontal_t<std::int32_t> cell,
         candidates = std::make_unique<std::vector<std::int32_t>>(
             placement_candidates(6, false, 0, true, nullptr));
     }
-    if (at.x == Interface::kUnsetCoordinate) {
+    if (at.x == unset_cell_coordinate) {
         facing = 4;
         if (candidates == nullptr ||
             !place_on_floor(record, at, facing, *candidates, room_chance)) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/log.h"
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/shared/random_recipes.h"
 #include "battle/rules/spawn/select_item_placement.h"
@@ -16,7 +15,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "field/floor/rogue_map.h"
@@ -65,12 +64,12 @@ void draw_direction(Xorshift::xorshift_t<64>& generator, std::int32_t& direction
 }
 
 bool cell_given(horizontal_t<std::int32_t> cell) {
-    return cell.x != Interface::kUnsetCoordinate || cell.y != Interface::kUnsetCoordinate;
+    return cell.x != unset_cell_coordinate || cell.y != unset_cell_coordinate;
 }
 
 }  // namespace
 
-std::vector<std::int32_t> system_t::list_floor_cells(bool a, bool b, bool c, bool rooms, bool e) {
+std::vector<std::int32_t> state_t::list_floor_cells(bool a, bool b, bool c, bool rooms, bool e) {
     if (a || b || c || e) {
         LogPrintfW(
             u"error: battle: list_floor_cells: only the room selection is known (flags "
@@ -90,10 +89,10 @@ std::vector<std::int32_t> system_t::list_floor_cells(bool a, bool b, bool c, boo
     return cells;
 }
 
-std::vector<std::int32_t> system_t::placement_candidates(std::int32_t margin,
-                                                         bool exclude_player_room,
-                                                         std::int32_t layout_mode, bool use_rooms,
-                                                         const h_rect_t<std::int32_t>* exclusion) {
+std::vector<std::int32_t> state_t::placement_candidates(std::int32_t margin,
+                                                        bool exclude_player_room,
+                                                        std::int32_t layout_mode, bool use_rooms,
+                                                        const h_rect_t<std::int32_t>* exclusion) {
     const stratum::implement_t* grid = floor != nullptr ? floor->implementation() : nullptr;
     if (grid == nullptr) {
         return {};
@@ -187,7 +186,7 @@ std::vector<std::int32_t> system_t::placement_candidates(std::int32_t margin,
     return candidates;
 }
 
-std::vector<std::int32_t> system_t::room_object_counts(const info::unitinf_t& record) {
+std::vector<std::int32_t> state_t::room_object_counts(const info::unitinf_t& record) {
     const stratum::implement_t* grid = floor != nullptr ? floor->implementation() : nullptr;
     if (grid == nullptr) {
         return {};
@@ -217,9 +216,9 @@ std::vector<std::int32_t> system_t::room_object_counts(const info::unitinf_t& re
     return counts;
 }
 
-bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::int32_t>& cell,
-                              std::int32_t& direction, const std::vector<std::int32_t>& candidates,
-                              double room_chance) {
+bool state_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::int32_t>& cell,
+                             std::int32_t& direction, const std::vector<std::int32_t>& candidates,
+                             double room_chance) {
     // 1, 2.
     draw_direction(state().placement_generator, direction);
     if (cell_given(cell)) {
@@ -248,7 +247,7 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
     const bool gate =
         (record.flags_c() & 0x02) != 0 || kind == 3 || kind == 4 || kind == 5 || kind == 12;
     for (const std::int32_t index : order) {
-        horizontal_t<std::int32_t> at{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+        horizontal_t<std::int32_t> at{unset_cell_coordinate, unset_cell_coordinate};
         if (grid != nullptr && index >= 0 && index < grid->cell_count()) {
             at = {index % grid->width(), index / grid->width()};
         }
@@ -258,19 +257,19 @@ bool system_t::place_on_floor(const info::unitinf_t& record, horizontal_t<std::i
         }
     }
     // 5.
-    cell = {Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+    cell = {unset_cell_coordinate, unset_cell_coordinate};
     return false;
 }
 
-bool add_select_item(system_t& system, const info::unitinf_t& record,
+bool add_select_item(state_t& battle, const info::unitinf_t& record,
                      horizontal_t<std::int32_t>& cell, std::int32_t& direction, std::int32_t margin,
                      bool exclude_player_room) {
     // 1.
     if (static_cast<std::uint32_t>(direction) > 7) {
         if ((record.flags_f() & 0x01) == 0) {
-            draw_direction(system.state().placement_generator, direction);
+            draw_direction(battle.placement_generator, direction);
         } else {
-            const std::uint64_t state = system.state().placement_generator.step();
+            const std::uint64_t state = battle.placement_generator.step();
             direction = 3 + 2 * static_cast<std::int32_t>(state & 1u);
         }
     }
@@ -280,8 +279,8 @@ bool add_select_item(system_t& system, const info::unitinf_t& record,
     }
     // 3.
     const std::vector<std::int32_t> candidates =
-        system.placement_candidates(margin, exclude_player_room, 0, false, nullptr);
-    return system.place_on_floor(record, cell, direction, candidates);
+        battle.placement_candidates(margin, exclude_player_room, 0, false, nullptr);
+    return battle.place_on_floor(record, cell, direction, candidates);
 }
 
 }  // namespace tavrin::battle

@@ -14,10 +14,14 @@ struct unitinf_t;
 
 namespace tavrin::battle {
 
-class system_t;
+class state_t;
+
+// A cell coordinate that is not set: a cell {unset, unset} asks the
+// placement for one (the facade's kUnsetCoordinate, the same value).
+inline constexpr std::int32_t unset_cell_coordinate = static_cast<std::int32_t>(0x80000000u);
 
 // True when a cell was given or found (written to `cell`).
-bool add_select_item(system_t& system, const info::unitinf_t& record,
+bool add_select_item(state_t& battle, const info::unitinf_t& record,
                      horizontal_t<std::int32_t>& cell, std::int32_t& direction, std::int32_t margin,
                      bool exclude_player_room);
 

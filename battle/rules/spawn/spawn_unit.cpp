@@ -4,21 +4,16 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
-#include <limits>
 #include <memory>
 #include <set>
 
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/interface.h"
-#include "battle/presentation/interface/motion_table.h"
 #include "battle/rules/party/unit_factories.h"
+#include "battle/rules/spawn/actor_making_port.h"
 #include "battle/rules/spawn/spawn_level.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/drops.h"
 #include "gamedata/tables/floor_records.h"
@@ -34,7 +29,6 @@ namespace {
 constexpr std::int32_t mutant_level_cell = 119;
 constexpr std::int32_t substitution_kind = 49;
 constexpr std::int32_t preload_kind = 41;
-constexpr std::int32_t appear_motion = 7;
 
 // The record named by the first kind-49 row under the record's own id that
 // names an existing record; null when none.
@@ -70,11 +64,11 @@ std::int32_t spawn_level(std::int32_t level, std::int32_t floor_level, std::int3
     return static_cast<std::int32_t>(std::clamp(sum, -level_bound, level_bound));
 }
 
-spawned_unit_t system_t::spawn_unit(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
-                                    std::int32_t direction, std::int32_t level_mode,
-                                    std::int32_t level, bool stacked, bool mutant, bool no_actor,
-                                    const std::shared_ptr<void>& hold, std::int32_t hide_option,
-                                    std::int32_t caller_value) {
+spawned_unit_t state_t::spawn_unit(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                                   std::int32_t direction, std::int32_t level_mode,
+                                   std::int32_t level, bool stacked, bool mutant, bool no_actor,
+                                   const std::shared_ptr<void>& hold, std::int32_t hide_option,
+                                   std::int32_t caller_value) {
     if (record == nullptr) {
         return {};
     }
@@ -111,14 +105,14 @@ spawned_unit_t system_t::spawn_unit(const info::unitinf_t* record, horizontal_t<
     const auto x = static_cast<std::uint32_t>(cell.x);
     const auto y = static_cast<std::uint32_t>(cell.y);
     const std::array<std::uint32_t, 4> rotated{
-        std::rotl(state().seeds[0], static_cast<int>((x ^ y) & 31u)),
-        std::rotl(state().seeds[1], static_cast<int>(x & 31u)),
-        std::rotl(state().seeds[2], static_cast<int>(y & 31u)),
-        std::rotl(state().seeds[3], static_cast<int>((x + y) & 31u))};
+        std::rotl(seeds[0], static_cast<int>((x ^ y) & 31u)),
+        std::rotl(seeds[1], static_cast<int>(x & 31u)),
+        std::rotl(seeds[2], static_cast<int>(y & 31u)),
+        std::rotl(seeds[3], static_cast<int>((x + y) & 31u))};
     // 5.
     unit::enemy_init_record_t made;
-    unit::make_init_record(made, this, *serial_counter, record, cell, direction, side, rotated,
-                           nullptr);
+    unit::make_init_record(made, {mode(), this}, *serial_counter, record, cell, direction, side,
+                           rotated, nullptr);
     made.fresh = true;
     made.general = caller_value;
     made.level = final_level;
@@ -134,27 +128,21 @@ spawned_unit_t system_t::spawn_unit(const info::unitinf_t* record, horizontal_t<
         stop_unit_cells.reset();
     }
     // 8.
-    Interface::interface_t* facade = interface_view;
-    if (facade != nullptr) {
+    const actor_making_port_t* actors = actor_making();
+    if (actors != nullptr) {
         for (const auto& [row, count] : enemy->passives_of(preload_kind)) {
             for (std::size_t i = 0; i < 2; ++i) {
                 if (row->parameter(i) != floor_level_value) {
-                    facade->preload(row->parameter(i));
+                    actors->preload(*this, row->parameter(i));
                 }
             }
         }
     }
     // 9.
     actor_node_t chain;
-    if (!no_actor) {
-        chain = attach_unit_actor(*enemy, hold != nullptr).chain;
-        if (chain != nullptr && hold != nullptr && facade != nullptr) {
-            const auto serial = static_cast<Interface::unit_t>(enemy->serial);
-            chain = chain->push(Interface::make_hide_actor_callback(
-                facade->state(), serial, hold, Interface::fade_timing_t::by_default(),
-                Interface::fade_timing_t::by_default(), hide_option, 0.0));
-            chain = chain->push(facade->unit_wait(serial, hold));
-        }
+    if (!no_actor && actors != nullptr) {
+        chain = actors->attach_unit_actor(*this, *enemy, hold != nullptr).chain;
+        actors->hide_and_hold(*this, chain, enemy->serial, hold, hide_option);
     }
     // 10.
     if ((side.foe & unit::side_t::foe_grade2) != 0) {
@@ -165,24 +153,16 @@ spawned_unit_t system_t::spawn_unit(const info::unitinf_t* record, horizontal_t<
     return {enemy, chain};
 }
 
-void system_t::note_appear_time(unit::unit_t& unit) {
-    if (interface_view == nullptr) {
-        return;
-    }
-    const double seconds = interface_view->motion_time(static_cast<Interface::unit_t>(unit.serial),
-                                                       Interface::motion_of(appear_motion).name);
-    if (std::isfinite(seconds) && (std::isnan(spawn_time) || spawn_time < seconds)) {
-        spawn_time = seconds;
+void state_t::note_appear_time(unit::unit_t& unit) {
+    if (const actor_making_port_t* actors = actor_making(); actors != nullptr) {
+        actors->note_appear_time(*this, unit);
     }
 }
 
-void system_t::show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold) {
-    if (interface_view == nullptr) {
-        return;
+void state_t::show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold) {
+    if (const actor_making_port_t* actors = actor_making(); actors != nullptr) {
+        actors->show_unit_actor(*this, unit, hold);
     }
-    interface_view->sub_container()->push(Interface::make_show_actor_callback(
-        interface_view->state(), static_cast<Interface::unit_t>(unit.serial), hold,
-        Interface::fade_timing_t::by_default(), Interface::fade_timing_t::by_default(), -2));
 }
 
 }  // namespace tavrin::battle

@@ -3,22 +3,27 @@
 #include <cfloat>
 #include <memory>
 
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/interface.h"
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/shared/occupancy.h"
+#include "battle/rules/spawn/actor_making_port.h"
+#include "battle/rules/spawn/select_item_placement.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
+#include "battle/state/data/state.h"
 #include "tlib/info_tables.h"
 
 namespace tavrin::battle {
 
-valet_target_t system_t::valet_call_target(std::int32_t id, bool live) {
+namespace {
+
+// The hide option of a called companion's actor held by its caller.
+constexpr std::int32_t valet_hide = -1;
+
+}  // namespace
+
+valet_target_t state_t::valet_call_target(std::int32_t id, bool live) {
     if (is_unit_present(id, live)) {
         return {};
     }
@@ -30,16 +35,16 @@ valet_target_t system_t::valet_call_target(std::int32_t id, bool live) {
     return {std::move(player), record};
 }
 
-bool system_t::can_call_valet(std::int32_t id) {
+bool state_t::can_call_valet(std::int32_t id) {
     return valet_call_target(id, true).record != nullptr;
 }
 
-spawned_unit_t system_t::spawn_valet(std::int32_t id, std::int32_t caller_value,
-                                     bool keep_direction, const std::shared_ptr<void>& hold,
-                                     const horizontal_t<std::int32_t>* centre,
-                                     const actor_node_t& watched,
-                                     const horizontal_t<std::int32_t>* cell, bool tail,
-                                     bool keep_hp, bool live) {
+spawned_unit_t state_t::spawn_valet(std::int32_t id, std::int32_t caller_value, bool keep_direction,
+                                    const std::shared_ptr<void>& hold,
+                                    const horizontal_t<std::int32_t>* centre,
+                                    const actor_node_t& watched,
+                                    const horizontal_t<std::int32_t>* cell, bool tail, bool keep_hp,
+                                    bool live) {
     // 1.
     const valet_target_t target = valet_call_target(id, live);
     if (target.record == nullptr) {
@@ -59,8 +64,8 @@ spawned_unit_t system_t::spawn_valet(std::int32_t id, std::int32_t caller_value,
         logic::find_closest_free_cell(centre != nullptr ? *centre : player_cell, direction, query,
                                       &player_cell, &logic::can_occupy_query);
     // 4.
-    horizontal_t<std::int32_t> at{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
-    if (cell != nullptr && cell->x != Interface::kUnsetCoordinate) {
+    horizontal_t<std::int32_t> at{unset_cell_coordinate, unset_cell_coordinate};
+    if (cell != nullptr && cell->x != unset_cell_coordinate) {
         at = *cell;
     } else if (free.found) {
         at = free.cell;
@@ -79,8 +84,8 @@ spawned_unit_t system_t::spawn_valet(std::int32_t id, std::int32_t caller_value,
     side.ally = unit::side_t::ally_valet;
     // 6.
     unit::valet_init_record_t made;
-    unit::make_init_record(made, this, *serial_counter, &record, at, direction, side, state().seeds,
-                           nullptr);
+    unit::make_init_record(made, {mode(), this}, *serial_counter, &record, at, direction, side,
+                           seeds, nullptr);
     made.party_order = static_cast<std::int32_t>(order);
     made.spawn_flag = tail;
     made.spawn_value = caller_value;
@@ -99,22 +104,11 @@ spawned_unit_t system_t::spawn_valet(std::int32_t id, std::int32_t caller_value,
     add_unit(valet);
     valet->enlist();
     // 9.
-    actor_node_t chain = attach_party_actor(*valet).chain;
-    Interface::interface_t* facade = interface_view;
-    if (facade != nullptr && chain != nullptr) {
-        const auto serial = static_cast<Interface::unit_t>(valet->serial);
-        if (watched != nullptr) {
-            chain = chain->push(facade->wait_watch(watched));
-        }
-        chain = chain->push(facade->add_valet(serial, record.id(), valet->level(), valet->raw_hp(),
-                                              valet->max_hp(),
-                                              {valet->chain_key.order, valet->chain_key.tail}));
-        if (hold != nullptr) {
-            chain = chain->push(Interface::make_hide_actor_callback(
-                facade->state(), serial, hold, Interface::fade_timing_t::by_default(),
-                Interface::fade_timing_t::by_default(), -1, 0.0));
-            chain = chain->push(facade->unit_wait(serial, hold));
-        }
+    actor_node_t chain;
+    if (const actor_making_port_t* actors = actor_making(); actors != nullptr) {
+        chain = actors->attach_party_actor(*this, *valet).chain;
+        actors->present_valet(*this, *valet, record.id(), watched, chain);
+        actors->hide_and_hold(*this, chain, valet->serial, hold, valet_hide);
     }
     // 10.
     return {valet, chain};

@@ -24,6 +24,9 @@ struct battle_ref_t {
     battle_ref_t(Battle* battle) : system(battle), state(battle) {}
     // A battle of its state alone (the rules' tests): no battle system.
     battle_ref_t(state_t* battle) : state(battle) {}
+    // A state and the battle system made on it (null for a state alone),
+    // as the state hands itself out (state_t::mode()).
+    battle_ref_t(system_t* system_in, state_t* state_in) : system(system_in), state(state_in) {}
 
     system_t* operator->() const { return system; }
     operator system_t*() const { return system; }

@@ -50,6 +50,7 @@
 #include "battle/state/data/floor_state.h"
 #include "battle/state/data/party_records.h"
 #include "battle/state/data/reactions.h"
+#include "battle/state/data/spawn_results.h"
 #include "battle/state/data/stratum_desc.h"
 #include "battle/state/data/visitor_ref.h"
 #include "gamedata/common/game_ids.h"
@@ -67,12 +68,17 @@ namespace tavrin::stratum {
 class floor_t;
 }
 
+namespace tavrin::data {
+struct item_t;
+}
+
 namespace tavrin::battle::unit {
 class unit_t;
 class player_unit_t;
 class npc_unit_t;
 class valet_unit_t;
 class bogey_unit_t;
+class lower_t;
 }  // namespace tavrin::battle::unit
 
 namespace tavrin::battle {
@@ -82,6 +88,7 @@ struct battle_hooks_t;
 struct root_t;
 class game_link_t;
 class lower_list_t;
+class system_t;
 
 class state_t {
 public:
@@ -519,6 +526,91 @@ public:
     bool has_live_stacked_unit();
     bool rect_has_kind1015_object(const h_rect_t<std::int32_t>& rect);
 
+    // ---- Placement (battle/rules/spawn/select_item_placement.cpp).
+
+    // Candidate cell indexes, free cells at the back: the base list of
+    // `layout_mode` (1 corridors) or of the rooms, less the exclusions,
+    // less a margin around the player; empty below 10 candidates. Advances
+    // the placement generator by one step.
+    std::vector<std::int32_t> placement_candidates(std::int32_t margin, bool exclude_player_room,
+                                                   std::int32_t layout_mode, bool use_rooms,
+                                                   const h_rect_t<std::int32_t>* exclusion);
+    // A direction above 7 is drawn; a given cell succeeds at once; else the
+    // first candidate from the back the record can occupy. With
+    // `room_chance` (drawn on the relocation generator) the candidates of
+    // the rooms holding the fewest objects are tried first.
+    bool place_on_floor(const info::unitinf_t& record, horizontal_t<std::int32_t>& cell,
+                        std::int32_t& direction, const std::vector<std::int32_t>& candidates,
+                        double room_chance = 0.0);
+    // How many objects of the record's kind stand in each room.
+    std::vector<std::int32_t> room_object_counts(const info::unitinf_t& record);
+    // The cell indices of the floor's rooms, ascending and distinct, when
+    // `rooms` is set; the other selections have no caller yet and are
+    // refused with a log line (nothing selected). Empty without a floor.
+    std::vector<std::int32_t> list_floor_cells(bool a, bool b, bool c, bool rooms, bool e);
+
+    // ---- Spawning: units, floor objects and items, reinforcements by
+    // race, the bogey and companions (battle/rules/spawn). The rules make
+    // and register the objects here; their actors are the mode's, reached
+    // through the actor making port (battle/rules/spawn/actor_making_port.h):
+    // without one nothing is presented and every chain answered is null.
+
+    // Floor objects and items (floor_objects.cpp).
+    placed_lower_t add_floor_object(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                                    std::int32_t code, std::int32_t exposure,
+                                    const std::shared_ptr<void>& hold, bool actor_flag);
+    placed_lower_t add_floor_item(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                                  std::int32_t drop_mode, const data::item_t& item,
+                                  const std::shared_ptr<void>& hold);
+    // The stop units' first footprint cells, sorted; built on demand.
+    const std::vector<std::int32_t>& stop_unit_cell_list();
+    floor_exit_t floor_exit_result(const floor_exit_t& result);
+    floor_exit_t default_floor_exit_result();
+
+    // Units (spawn_unit.cpp, races.cpp, reinforcements.cpp,
+    // bogey_spawn.cpp).
+    spawned_unit_t spawn_unit(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                              std::int32_t direction, std::int32_t level_mode, std::int32_t level,
+                              bool stacked, bool mutant, bool no_actor,
+                              const std::shared_ptr<void>& hold, std::int32_t hide_option,
+                              std::int32_t caller_value);
+    std::vector<unit_ptr> spawn_units(horizontal_t<std::int32_t> cell, std::int32_t direction,
+                                      std::int32_t count, bool force, float mutant_chance);
+    // One unit of spawn_units: `decision` (0 undecided, 1 spawn, -1 not) and
+    // `candidates` are the call's.
+    spawned_unit_t spawn_reinforcement(horizontal_t<std::int32_t> cell, std::int32_t direction,
+                                       bool force, std::int32_t& decision, float mutant_chance,
+                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                       double room_chance);
+    race_distributer_t& ensure_race_distributer();
+    race_pick_t pick_race();
+    // A random enemy of the floor's weighted race list (floor_enemy_t);
+    // one draw of the race generator, walked as pick_race walks, without
+    // the variant.
+    using floor_enemy_t = battle::floor_enemy_t;
+    floor_enemy_t random_floor_enemy();
+    race_pick_t pick_variant(std::int32_t id);
+    // The unit's appear motion raises the battle's spawn time; its actor is
+    // shown once `hold` is released. Both through the actor making port.
+    void note_appear_time(unit::unit_t& unit);
+    void show_unit_actor(unit::unit_t& unit, const std::shared_ptr<void>& hold);
+    bogey_spawn_t spawn_bogey(std::int32_t id, hide_option_t option, const actor_node_t& watched,
+                              std::int32_t update_mode);
+
+    // Companions (valet_spawn.cpp): {player, the valet's record} when the
+    // valet is not present (or not live, with `live`), a player exists and
+    // the id has a record; else empty.
+    valet_target_t valet_call_target(std::int32_t id, bool live);
+    bool can_call_valet(std::int32_t id);
+    // Brings companion `id` next to the player (or onto `cell`), enters it
+    // into the party chain after the greatest key and the registry, and
+    // presents it. Empty when it cannot be called or no cell is free.
+    spawned_unit_t spawn_valet(std::int32_t id, std::int32_t caller_value, bool keep_direction,
+                               const std::shared_ptr<void>& hold,
+                               const horizontal_t<std::int32_t>* centre,
+                               const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
+                               bool tail, bool keep_hp, bool live);
+
     // The battle's data apart from the mode: this object.
     state_t& state() { return *this; }
     const state_t& state() const { return *this; }
@@ -530,8 +622,14 @@ public:
     // the containers and the player's records).
     void attach_game(game_link_t* game) { game_ = game; }
     battle_hooks_t* hooks() const { return hooks_; }
+    // The battle system made on this state (its mode), held here only as a
+    // pointer that the objects on the floor keep and the mode's ports take
+    // back; null for a state alone.
+    system_t* mode() const { return mode_; }
 
 protected:
+    // The battle system's construction names itself.
+    void attach_mode(system_t* mode_in) { mode_ = mode_in; }
     // The battle system's construction sets the root's side.
     void attach_root(root_t* root_in, battle_globals_t* globals_in, battle_hooks_t* hooks_in) {
         root = root_in;
@@ -542,6 +640,7 @@ protected:
 private:
     game_link_t* game_ = nullptr;
     battle_hooks_t* hooks_ = nullptr;
+    system_t* mode_ = nullptr;
 };
 
 }  // namespace tavrin::battle

@@ -4,7 +4,7 @@
 
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/logic/action/target.h"
-#include "battle/rules/spawn/trap_presentation.h"
+#include "battle/rules/logic/action/traps_zones/trap_presentation.h"
 #include "battle/state/system.h"
 #include "gamedata/state/random_helpers.h"
 

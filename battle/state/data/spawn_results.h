@@ -1,10 +1,11 @@
 #pragma once
 
-// What the battle system's spawning, placement and party operations answer
-// (system.h): the presentation command node that presents a result, a unit
-// or floor object made on the floor with its chain, the floor's exit, a
-// bogey's spawn, a companion's call target, a race pick and a floor enemy,
-// and the player's placement.
+// What the battle's spawning and placement operations (state.h) and the
+// party operations (system.h) answer: the presentation command node that
+// presents a result (held here, never pushed: only the mode pushes onto
+// it), a unit or floor object made on the floor with its chain, the
+// floor's exit, a bogey's spawn, a companion's call target, a race pick and
+// a floor enemy, and the player's placement.
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "battle/rules/spawn/trap_presentation.h"
+#include "battle/rules/logic/action/traps_zones/trap_presentation.h"
 
 #include <string>
 #include <utility>

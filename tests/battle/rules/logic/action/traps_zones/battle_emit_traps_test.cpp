@@ -19,7 +19,7 @@
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/rules/spawn/trap_presentation.h"
+#include "battle/rules/logic/action/traps_zones/trap_presentation.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
@@ -35,8 +35,8 @@ namespace act = tavrin::battle::act;
 namespace logic = tavrin::battle::logic;
 using cell_t = tavrin::horizontal_t<std::int32_t>;
 
-constexpr std::int32_t hero_id = 10;
-constexpr std::int32_t spike_id = 0x01000007;
+constexpr std::int32_t scatter_hero_id = 10;
+constexpr std::int32_t scatter_spike_id = 0x01000007;
 constexpr std::int32_t placed_text = 512;
 
 std::string utf8(const act::log_text_t& text) {
@@ -46,10 +46,11 @@ std::string utf8(const act::log_text_t& text) {
 class EmitTraps : public testing::Test {
 protected:
     void SetUp() override {
-        tavrin::info::unitinf_t spike = battle_kit::unit_row({.id = spike_id, .kind = 3});
-        battle_.unit_records({battle_kit::unit_row({.id = hero_id}), spike});
-        data_.texts({{1, {{hero_id, "Hero"}}}, {2, {{placed_text, "<unit> sets <d>traps."}}}});
-        hero_ = battle_.player(2, 2, hero_id);
+        tavrin::info::unitinf_t spike = battle_kit::unit_row({.id = scatter_spike_id, .kind = 3});
+        battle_.unit_records({battle_kit::unit_row({.id = scatter_hero_id}), spike});
+        data_.texts(
+            {{1, {{scatter_hero_id, "Hero"}}}, {2, {{placed_text, "<unit> sets <d>traps."}}}});
+        hero_ = battle_.player(2, 2, scatter_hero_id);
         battle_.system().globals->kept.act_serial = 77;
         action_ = std::make_unique<act::action_t>(*hero_, tavrin::info::skillinf_t{},
                                                   act::action_t::creation_t{});
@@ -59,7 +60,7 @@ protected:
         logic::trap_presentation_t c;
         c.action = action_.get();
         c.system = &battle_.system();
-        c.record = tavrin::info::find_unitinf(spike_id);
+        c.record = tavrin::info::find_unitinf(scatter_spike_id);
         c.cells = std::move(cells);
         c.footprint = {1, 1, 3, 3};
         c.unit = hero_.get();
