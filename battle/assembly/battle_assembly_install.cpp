@@ -5,10 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "base/hook_tables.h"
 #include "battle/assembly/battle_assembly.h"
 #include "battle/mode/life/battle_mode_life_install.h"
+#include "battle/presentation/act/order.h"
 #include "battle/presentation/emit/condition_grant.h"
+#include "battle/presentation/emit/effect_reports.h"
 #include "battle/presentation/emit/kind1014_presence.h"
 #include "battle/presentation/perform/battle_presentation_perform_install.h"
 #include "battle/rules/logic/action/arrivals/arrival_actions.h"
@@ -92,6 +97,21 @@ void install_battle_rules(battle_hooks_t& hooks) {
     // An entering actor shows the terrain aura of a unit on kind-1014
     // terrain.
     hooks.has_presence_1014.Set(&logic::has_kind1014_presence);
+    // A switched-in player's condition display: the effect-result report of
+    // its groups' change, performed on the presentation when the placement's
+    // chain reaches the step (nothing to perform: no step).
+    hooks.report_effect_orders.Set(
+        [](unit::unit_t& unit, const std::vector<std::int32_t>& before,
+           const std::vector<std::int32_t>& after) -> std::function<void()> {
+            auto orders = std::make_shared<act::order_list_t>();
+            act::report_effect_orders(*orders, unit, before, after, {}, nullptr, 0, 0);
+            Interface::interface_t* const facade =
+                unit.system != nullptr ? unit.system->interface_view : nullptr;
+            if (orders->empty() || facade == nullptr) {
+                return {};
+            }
+            return [orders, facade] { act::perform_orders(*facade, *orders); };
+        });
     // A companion in a party unit's way blocks it unless it may move of its
     // own accord: the movement eligibility (no flagged record, no inaction
     // reason, no kind-25 movement seal, no hug).
@@ -129,7 +149,12 @@ void install_battle_program() {
     install_battle_rules(root.hooks);
     // The save writer's port onto the battle's own document.
     install_battle_save();
-    add_hook_table(root.hooks);
+    // The slots are checked with the ports.
+    AddHookTable([&hooks = root.hooks](const std::function<void(const HookSlotView&)>& visit) {
+        for_each_slot(hooks, [&visit](const auto& slot) {
+            visit({slot.Name(), slot.Filler(), static_cast<bool>(slot)});
+        });
+    });
 }
 
 }  // namespace tavrin::battle

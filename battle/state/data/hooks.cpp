@@ -1,9 +1,7 @@
 #include "battle/state/data/hooks.h"
 
-#include <functional>
 #include <string>
 
-#include "base/hook_tables.h"
 #include "base/log.h"
 
 namespace tavrin::battle {
@@ -24,14 +22,6 @@ void log_empty_hooks(const battle_hooks_t& hooks) {
     if (!names.empty()) {
         LogPrintfW(u"battle: not built yet, answered plainly: %s", names.c_str());
     }
-}
-
-void add_hook_table(const battle_hooks_t& hooks) {
-    AddHookTable([&hooks](const std::function<void(const HookSlotView&)>& visit) {
-        for_each_slot(hooks, [&visit](const auto& slot) {
-            visit({slot.Name(), slot.Filler(), static_cast<bool>(slot)});
-        });
-    });
 }
 
 }  // namespace tavrin::battle

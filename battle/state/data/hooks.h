@@ -6,7 +6,7 @@
 // fills it; the battle's root owns one set. A slot is filled once and never
 // guarded by a test of whether it is filled: a second filler is the slot's
 // own wiring fault. The program's set is checked with the ports
-// (add_hook_table; the whole-program test lists the slots not built yet).
+// (battle/assembly; the whole-program test lists the slots not built yet).
 // An empty hook answers plainly, as the comment beside it says, and the
 // battle logs each empty hook once when it starts (log_empty_hooks); tests
 // fill them with recorders.
@@ -180,7 +180,7 @@ struct battle_hooks_t {
     // the presentation, or an empty function for none. Empty: no orders.
     HookSlot<std::function<void()>(unit::unit_t& unit, const std::vector<std::int32_t>& before,
                                    const std::vector<std::int32_t>& after)>
-        report_effect_orders{"battle.report_effect_orders", "battle_rules_party_service"};
+        report_effect_orders{"battle.report_effect_orders", "battle_assembly"};
     // Applies condition `condition` to the unit for `duration` turns; true
     // when it took. Empty: nothing is applied.
     HookSlot<bool(unit::unit_t& unit, std::int32_t condition, std::int32_t duration)>
@@ -578,10 +578,5 @@ inline const char* short_slot_name(const char* name) {
 // One log line naming the empty hooks of `hooks`; nothing when all are
 // filled.
 void log_empty_hooks(const battle_hooks_t& hooks);
-
-// Adds `hooks` to the hook-slot tables that start-up logs and the
-// whole-program test checks (base/hook_tables.h); `hooks` lives as long as
-// the process.
-void add_hook_table(const battle_hooks_t& hooks);
 
 }  // namespace tavrin::battle

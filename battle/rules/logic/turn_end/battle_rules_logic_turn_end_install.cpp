@@ -18,6 +18,11 @@ void install_turn_end_hooks(battle_hooks_t& hooks) {
                 enemy_upkeep(unit, orders, seen);
             }
         });
+    hooks.slowed_hp_changes.Set(
+        [](unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer, bool skip) {
+            unit::unit_t* const& seen = viewer;
+            slowed_hp_changes(unit, orders, seen, skip);
+        });
     hooks.player_turn_end.Set([](unit::player_unit_t& player, act::order_list_t& orders) {
         unit::unit_t* const viewer = nullptr;
         player_turn_end(player, orders, viewer);
