@@ -33,7 +33,7 @@ TEST(BattleAssembly, FillsEveryRulesSlotButThoseOfOtherFillersAndThoseNotBuiltYe
                  "pick_up", "camp_running", "active_player_listeners",
                  // not built yet
                  "save_follow_up", "prepare_item_use", "query_listeners_use", "query_listeners_dp",
-                 "report_effect_orders", "emit_orders", "hp_change_reports"}));
+                 "emit_orders", "hp_change_reports"}));
 }
 
 TEST(BattleAssembly, EverySlotItFillsNamesARulesOrActingLibraryAsItsFiller) {
