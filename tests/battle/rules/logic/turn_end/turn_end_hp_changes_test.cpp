@@ -257,7 +257,20 @@ TEST_F(TurnEndHazards, AHuggingPartnerDrainsThroughADryRunThatTakesNoActionSeria
 TEST_F(TurnEndHazards, ASlowedUnitTakesOnlyTheHazardAndHandsItToItsSidesApplication) {
     FloorObject(1015, 2, 2);
     rows_.give(*unit_, {{.kind = 22, .value = regen_group, .r1 = 5.0f}});
-    std::vector<std::string>& calls = battle_.rig.hook_calls;
+    // The applications record which of them ran.
+    std::vector<std::string> calls;
+    ASSERT_NE(system().hooks(), nullptr);
+    tavrin::battle::battle_hooks_t& hooks = *system().hooks();
+    hooks.follow_up_hp_change.Clear();
+    hooks.follow_up_hp_change.Set(
+        [&calls](act::order_list_t&, bu::unit_t& unit, logic::hp_change_t&, bu::unit_t*) {
+            calls.push_back("follow_up_hp_change " + std::to_string(unit.serial));
+        });
+    hooks.follow_up_defeat.Clear();
+    hooks.follow_up_defeat.Set(
+        [&calls](act::order_list_t&, bu::unit_t& unit, logic::hp_change_t&, bu::unit_t*) {
+            calls.push_back("follow_up_defeat " + std::to_string(unit.serial));
+        });
     bu::unit_t* viewer = nullptr;
     for (const auto& [ally, application] : std::vector<std::pair<std::uint8_t, std::string>>{
              {0, "follow_up_defeat "}, {1, "follow_up_hp_change "}}) {
@@ -277,6 +290,8 @@ TEST_F(TurnEndHazards, ASlowedUnitTakesOnlyTheHazardAndHandsItToItsSidesApplicat
         EXPECT_TRUE(calls.empty());
     }
     unit_->side.ally = 0;
+    hooks.follow_up_hp_change.Clear();
+    hooks.follow_up_defeat.Clear();
 }
 
 TEST_F(TurnEndHazards, ARecordThatIgnoresHazardsTakesNone) {
