@@ -527,6 +527,27 @@ Bytes ImageTablesInput(const Bytes& images, const Bytes& fonts) {
     return out;
 }
 
+// Actor-table rows: a model row climbing out of its folder, an effect row,
+// the battle item, and a row whose texts fill their fields without a NUL.
+void ActorRowSeeds() {
+    const auto row = [](std::int32_t kind, std::int32_t number, std::string_view model) {
+        Bytes r(132, 0);
+        std::memcpy(r.data() + 4, &kind, 4);
+        std::memcpy(r.data() + 8, &number, 4);
+        std::memcpy(r.data() + 12, model.data(), std::min<std::size_t>(model.size(), 32));
+        return r;
+    };
+    Bytes rows;
+    for (const Bytes& r :
+         {row('M', 0, "..\\mesh\\enemy\\x"), row('E', 7, ""), row('S', -1, ""), row('Q', 1234, "")})
+        rows.insert(rows.end(), r.begin(), r.end());
+    Put("actor_row", "rows", rows);
+    Bytes full = row('M', 0, std::string(32, 'm'));
+    std::memset(full.data() + 44, 'i', 12);
+    Put("actor_row", "texts_without_nul", full);
+    Put("actor_row", "short_row", Bytes(rows.begin(), rows.begin() + 20));
+}
+
 void ImageTablesSeeds() {
     // Images: a sprite, a picture, a duplicate id, a name filling its field.
     std::vector<Rec<64>> images{Ints<64>({{0, 0x21100001}, {4, 0x0a}}),
@@ -1916,6 +1937,7 @@ int main(int argc, char** argv) {
     SavedSectionSeeds();
     ItemListSeeds();
     ImageTablesSeeds();
+    ActorRowSeeds();
     ParamSeeds();
     LanguageSeeds();
     TextFileSeeds();

@@ -82,6 +82,22 @@ std::size_t find_extension(std::u16string_view path) {
     return std::u16string_view::npos;
 }
 
+std::u16string remove_file_spec(std::u16string_view path) {
+    std::size_t last = std::u16string_view::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (is_path_separator(path[i]))
+            last = i;
+    }
+    const bool drive = has_drive_letter(path);
+    if (last == std::u16string_view::npos)
+        return std::u16string(drive ? path.substr(0, 2) : std::u16string_view());
+    // A separator that begins the path, or follows its drive or a leading
+    // separator, is the root: it stays.
+    if (last == 0 || (last == 1 && is_path_separator(path[0])) || (last == 2 && drive))
+        return std::u16string(path.substr(0, last + 1));
+    return std::u16string(path.substr(0, last));
+}
+
 std::u16string upper_case(std::u16string_view text) {
     std::u16string result(text);
     for (char16_t& c : result) {

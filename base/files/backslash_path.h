@@ -26,6 +26,12 @@ std::u16string combine(std::u16string_view folder, std::u16string_view name);
 // drive or "\\" and a trailing '\' are kept; '/' becomes '\'.
 std::u16string canonicalize(std::u16string_view path);
 
+// The folder part of `path`: everything before its last separator, which
+// goes with the name after it ("a\b\c.x" gives "a\b"). A root keeps its
+// separator ("\c.x" gives "\", "C:\c.x" gives "C:\", "\\c" gives "\\"), a
+// drive stays ("C:c.x" gives "C:"), a path without a separator gives "".
+std::u16string remove_file_spec(std::u16string_view path);
+
 // The position of the extension's '.' in the last component, or npos when
 // that component has no '.'.
 std::size_t find_extension(std::u16string_view path);

@@ -26,6 +26,15 @@ public:
     virtual ~arrow_t() = default;
 };
 
+// The cockpit's model-lighting override that the actors' model draw hook
+// applies while a model is drawn: when active, light `light` is switched off
+// and the ambient colour (ARGB) is `ambient`.
+struct lighting_override_t {
+    bool active = false;
+    std::int32_t light = 0;
+    std::uint32_t ambient = 0;
+};
+
 class hud_port_t {
 public:
     using text_t = basic_string_t<char16_t>;
@@ -114,6 +123,10 @@ public:
     virtual node_ptr refresh_cockpit() = 0;
     virtual node_ptr refresh_gauges() = 0;
     virtual node_ptr set_player_drawer(std::int32_t record_id) = 0;
+
+    // The cockpit's lighting override for the actors' models, answered at
+    // once.
+    virtual lighting_override_t dark_state() = 0;
 
     // The level pop over `rect` for the unit (`flag` as the level change
     // gives it).

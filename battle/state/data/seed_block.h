@@ -43,6 +43,10 @@ inline constexpr generator_recipe_t bomb_recipe{22, 17};  // "rbomb"
 // The puppets' random starts, which the rules never draw from either.
 inline constexpr generator_recipe_t puppet_recipe{26, 23};  // "rpuppet"
 
+// The random yaw of the battle actors whose figures face a random way
+// (held by the battle's actors port), which the rules never draw from.
+inline constexpr generator_recipe_t actor_yaw_recipe{28, 29};  // "ryaw"
+
 // The presentation's own random numbers, which the rules never draw from:
 // the scatter sequence's generator (also the one random_double_range takes),
 // the voice pick's xorshift128 state, the effect runtime's xorshift128 state

@@ -326,6 +326,22 @@ TEST(BackslashPath, CanonicalizeFoldsDotsWithoutClimbingAboveTheStart) {
     EXPECT_FALSE(backslash_path::is_relative(u"/x"));
 }
 
+TEST(BackslashPath, RemoveFileSpecKeepsTheFolderAndItsRoot) {
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"MESH\\ENEMY\\SLIME", u"MESH\\ENEMY"},
+        {u"a/b", u"a"},
+        {u"a\\b\\", u"a\\b"},
+        {u"\\file.x", u"\\"},
+        {u"C:\\file.x", u"C:\\"},
+        {u"C:file.x", u"C:"},
+        {u"\\\\server", u"\\\\"},
+        {u"file.x", u""},
+        {u"", u""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Utf8(backslash_path::remove_file_spec(in)), Utf8(out)) << Utf8(in);
+}
+
 }  // namespace
 
 }  // namespace files_access_test

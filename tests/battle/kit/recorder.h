@@ -36,6 +36,13 @@ public:
         {"STAND", 1.0},  {"READY", 0.5}, {"DAMAGE", 0.25}, {"DEAD", 0.75},
         {"CHARGE", 1.5}, {"CAST", 1.25}, {"RUN", 0.5},
     };
+    // What the HUD's dark_state answers: {active, light, ambient ARGB};
+    // inactive unless a test sets it.
+    struct dark_state_t {
+        bool active = false;
+        std::int32_t light = 0;
+        std::uint32_t ambient = 0;
+    } dark_state;
     // Timing points by animation name (the fixture table of every actor):
     // what motion_points answers for a unit that has an actor; zeros for
     // a name not listed.

@@ -49,6 +49,11 @@ public:
     node_ptr bgm(std::int32_t mode) override;
     node_ptr invert_color(unit_t unit, std::shared_ptr<void> handle) override;
     node_ptr prewarm() override;
+    // The recorder's answer, inactive unless a test sets it.
+    lighting_override_t dark_state() override {
+        return {recorder_.dark_state.active, recorder_.dark_state.light,
+                recorder_.dark_state.ambient};
+    }
     node_ptr touch_radar(std::vector<std::int32_t> cells) override;
     node_ptr radar_mode(std::int32_t mode) override;
     node_ptr radar_floor_start(bool on) override;
