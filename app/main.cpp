@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/ports.h"
 #include "battle/api/battle_script.h"
+#include "battle/assembly/battle_assembly.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     tavrin::data::set_reset_hook(tavrin::data::reset_hook_t::mode_processes,
                                  tavrin::process::release_mode_bodies);
     tavrin::battle::install_battle();
+    tavrin::battle::install_battle_program();
     tavrin::battle::install_battle_script_functions();
     tavrin::battle::install_party_service();
     menu2::InstallMenuFrameHooks();

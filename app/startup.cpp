@@ -22,6 +22,7 @@
 #include "app/window_menu_draw.h"
 #include "base/files/file_kinds.h"
 #include "base/files/pak_archive.h"
+#include "base/hook_tables.h"
 #include "base/lang/language_settings.h"
 #include "base/log.h"
 #include "base/ports.h"
@@ -222,6 +223,7 @@ bool StartUp() {
     GetSystemInformation();
     WriteLogHeader();
     LogAbsentPorts();
+    LogEmptyHookSlots();
     ShellHooks().dialogs.log_startup_report();
     RemoveStaleTemporaries();
 

@@ -6,6 +6,6 @@
 
 void ReportHookReplaced(const char* name) {
     const std::string text = name ? name : "";
-    ReportWiringFault(u"the shell hook \"" + std::u16string(text.begin(), text.end()) +
-                      u"\" is set twice");
+    ReportWiringFault(u"the hook slot \"" + std::u16string(text.begin(), text.end()) +
+                      u"\" is filled twice");
 }

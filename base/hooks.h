@@ -5,7 +5,9 @@
 // added function runs, in the order added; none replaces another), and a
 // HookSlot, whose one answer belongs to one part (a second filler is a
 // wiring fault, base/wiring_fault.h). The shell's hooks (app/shell_hooks.h)
-// and the battle's (battle/state/data/hooks.h) are made of them.
+// and the battle's (battle/state/data/hooks.h) are made of them. A table of
+// slots that names each slot's filling library is checked with the ports
+// (base/hook_tables.h).
 
 #include <cstddef>
 #include <deque>
@@ -50,7 +52,10 @@ class HookSlot<R(Args...)> {
 public:
     using Function = std::function<R(Args...)>;
 
-    explicit HookSlot(const char* name) : name_(name) {}
+    // `filler`: the library whose installation file fills the slot (null
+    // for a slot whose table is not checked).
+    explicit HookSlot(const char* name, const char* filler = nullptr)
+        : name_(name), filler_(filler) {}
 
     // Setting a slot that holds a function already is a wiring fault; Clear
     // first to change it on purpose.
@@ -63,10 +68,13 @@ public:
     explicit operator bool() const { return static_cast<bool>(function_); }
     // The name the slot was made with.
     const char* Name() const { return name_; }
+    // The library that fills the slot; null when not named.
+    const char* Filler() const { return filler_; }
     // Only when set.
     R operator()(Args... args) const { return function_(std::forward<Args>(args)...); }
 
 private:
     const char* name_;
+    const char* filler_;
     Function function_;
 };

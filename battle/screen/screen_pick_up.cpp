@@ -249,18 +249,16 @@ pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_he
 }
 
 void install_pick_up_hook(battle_hooks_t& hooks) {
-    if (!hooks.pick_up) {
-        hooks.pick_up.Set([](system_t& system, unit::player_unit_t& player) {
-            // A headless run's "pickup off" stands for the held skip key
-            // here too.
-            bool skip = core::skip_key_down();
-            if (const auto screen = std::dynamic_pointer_cast<headless_screen_t>(system.screen());
-                screen != nullptr && !screen->picks_up()) {
-                skip = true;
-            }
-            return auto_pick_up(system, player, skip);
-        });
-    }
+    hooks.pick_up.Set([](system_t& system, unit::player_unit_t& player) {
+        // A headless run's "pickup off" stands for the held skip key
+        // here too.
+        bool skip = core::skip_key_down();
+        if (const auto screen = std::dynamic_pointer_cast<headless_screen_t>(system.screen());
+            screen != nullptr && !screen->picks_up()) {
+            skip = true;
+        }
+        return auto_pick_up(system, player, skip);
+    });
 }
 
 }  // namespace tavrin::battle::headless

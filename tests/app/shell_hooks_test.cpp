@@ -54,7 +54,7 @@ TEST(ShellHookSlot, ASecondFillerIsAWiringFault) {
     HookSlot<bool()> slot("disguise_up");
     slot.Set([] { return false; });
     EXPECT_DEBUG_DEATH(slot.Set([] { return true; }),
-                       "the shell hook \"disguise_up\" is set twice");
+                       "the hook slot \"disguise_up\" is filled twice");
 }
 
 TEST(ShellState, OneResetReturnsEveryValueToItsStart) {

@@ -1,8 +1,8 @@
 # Holds the folders field/, puppet/, battle/, effect/ and camp/ to taking
 # their state handed in: no source or header there may call a process-wide
 # accessor (the saved game data, the process data, the core's and the menus'
-# values, the scenario, the device owner, the shell, the port registry and
-# the menus' port installation),
+# values, the scenario, the device owner, the shell, the port registry with
+# its hook-slot tables and the menus' port installation),
 # except each library's one installation file, "<library>_install.cpp" in its
 # folder (the library's name is its folder with "/" as "_":
 # battle/presentation/interface/battle_presentation_interface_install.cpp), which builds the folder's
@@ -27,7 +27,7 @@ set(accessor_patterns
     "(^|[^A-Za-z0-9_])Scenario[ \t]*\\([ \t]*\\)"
     "(^|[^A-Za-z0-9_])g_D3DApplication([^A-Za-z0-9_]|$)"
     "(^|[^A-Za-z0-9_.>])Shell[ \t]*\\."
-    "(^|[^A-Za-z0-9_])(GetPort|FindPort|InstallPort|InstallResidentPort|PortInstallation|menu_io_installation_t|FirstAbsentUse|ResetPortsForTesting)([^A-Za-z0-9_]|$)")
+    "(^|[^A-Za-z0-9_])(GetPort|FindPort|InstallPort|InstallResidentPort|PortInstallation|menu_io_installation_t|FirstAbsentUse|ResetPortsForTesting|AddHookTable)([^A-Za-z0-9_]|$)")
 list(LENGTH accessor_names accessor_count)
 math(EXPR last_accessor "${accessor_count} - 1")
 

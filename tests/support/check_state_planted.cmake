@@ -15,7 +15,8 @@ set(calls
     "int g = Shell.ScreenWidth;"
     "auto& h = GetPort<tavrin::effect::runtime_port_t>();"
     "using tavrin::core::globals;"
-    "camp::menu_io_installation_t open(camp::make_io(nullptr));")
+    "camp::menu_io_installation_t open(camp::make_io(nullptr));"
+    "AddHookTable(walk);")
 string(JOIN "\n" body ${calls})
 file(WRITE "${WORK}/battle/rules/turn.cpp" "// The turn driver.\n${body}\n")
 file(WRITE "${WORK}/battle/rules/battle_rules_install.cpp" "${body}\n")
@@ -41,7 +42,8 @@ set(expected
     "battle/rules/turn.cpp:8 calls Shell."
     "battle/rules/turn.cpp:9 calls the port registry"
     "battle/rules/turn.cpp:10 calls core::globals()"
-    "battle/rules/turn.cpp:11 calls the port registry")
+    "battle/rules/turn.cpp:11 calls the port registry"
+    "battle/rules/turn.cpp:12 calls the port registry")
 string(REGEX MATCHALL "[a-z_/]+\\.(cpp|h):[0-9]+ calls [^\n]*" found "${err}")
 if(NOT found STREQUAL expected)
   list(JOIN found "\n  " found_text)

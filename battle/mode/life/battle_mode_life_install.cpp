@@ -251,10 +251,8 @@ data::battle_link_t& program_battle_link() {
 
 void install_battle() {
     root_t& root = program_root();
-    if (!root.hooks.backup_resources) {
-        root.hooks.backup_resources.Set(
-            [](system_t& system) { backup_resources(system, program_game_link().lua_state()); });
-    }
+    root.hooks.backup_resources.Set(
+        [](system_t& system) { backup_resources(system, program_game_link().lua_state()); });
     data::set_reset_hook(data::reset_hook_t::range_table, [&root] { root.globals.reset_all(); });
     data::set_reset_hook(data::reset_hook_t::motion_table,
                          [&root] { root.globals.kept.motion_table.reset(); });

@@ -13,30 +13,22 @@ namespace tavrin::battle {
 void install_reward_hooks(battle_hooks_t& hooks) {
     // A special unit's defeat is the bonus roll; an act's kill (mode 1)
     // reads the alternative chance.
-    if (!hooks.reward_id) {
-        hooks.reward_id.Set([](system_t& system, std::int32_t unit_id, bool special) {
-            return system.roll_kotodama(unit_id, special);
-        });
-    }
-    if (!hooks.reward_roll) {
-        hooks.reward_roll.Set([](system_t& system, bool special, std::int32_t mode) {
-            return system.roll_youkon(special, mode != 0);
-        });
-    }
-    if (!hooks.reward_count) {
-        hooks.reward_count.Set(
-            [](system_t& system, std::int32_t roll) { return system.youkon_amount(roll); });
-    }
+    hooks.reward_id.Set([](system_t& system, std::int32_t unit_id, bool special) {
+        return system.roll_kotodama(unit_id, special);
+    });
+    hooks.reward_roll.Set([](system_t& system, bool special, std::int32_t mode) {
+        return system.roll_youkon(special, mode != 0);
+    });
+    hooks.reward_count.Set(
+        [](system_t& system, std::int32_t roll) { return system.youkon_amount(roll); });
     // The turn end's traps: marked traps only, no script traps, no
     // guaranteed ones, all held by one token the caller keeps.
-    if (!hooks.place_turn_traps) {
-        hooks.place_turn_traps.Set([](system_t& system, std::int32_t count) {
-            auto hold = std::make_shared<std::int32_t>(0);
-            const std::int32_t placed = system.add_initial_trap(nullptr, count, true, false, true,
-                                                                std::shared_ptr<void>(hold));
-            return placed > 0 ? std::shared_ptr<void>(hold) : nullptr;
-        });
-    }
+    hooks.place_turn_traps.Set([](system_t& system, std::int32_t count) {
+        auto hold = std::make_shared<std::int32_t>(0);
+        const std::int32_t placed =
+            system.add_initial_trap(nullptr, count, true, false, true, std::shared_ptr<void>(hold));
+        return placed > 0 ? std::shared_ptr<void>(hold) : nullptr;
+    });
 }
 
 }  // namespace tavrin::battle

@@ -217,12 +217,14 @@ std::string run_companion_scenario(const std::string& name) {
     scenario_rig_t rig;
     // The departures' release orders are the program's.
     tavrin::battle::battle_hooks_t& hooks = rig.root.hooks;
-    hooks.emit_relocation.Clear();
-    hooks.emit_del_unit_actors.Clear();
-    hooks.valet_release.Clear();
-    hooks.enemy_release.Clear();
-    hooks.remove_valets_orders.Clear();
-    cs_logic::install_relocation_hooks(hooks);
+    // (The companion command stays the harness's recorder.)
+    tavrin::battle::battle_hooks_t relocation;
+    cs_logic::install_relocation_hooks(relocation);
+    hooks.emit_relocation = relocation.emit_relocation;
+    hooks.emit_del_unit_actors = relocation.emit_del_unit_actors;
+    hooks.valet_release = relocation.valet_release;
+    hooks.enemy_release = relocation.enemy_release;
+    hooks.remove_valets_orders = relocation.remove_valets_orders;
     tavrin::battle::system_t* made = rig.make_on_two_rooms();
     if (made == nullptr) {
         return scenario_floor_failure;

@@ -18,6 +18,7 @@
 #include "base/clock.h"
 #include "base/ports.h"
 #include "battle/api/battle_script.h"
+#include "battle/assembly/battle_assembly.h"
 #include "battle/kit/battle_state_dump.h"
 #include "battle/kit/floor_dump.h"
 #include "battle/kit/kit_save.h"
@@ -27,18 +28,6 @@
 #include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
-#include "battle/presentation/perform/battle_presentation_perform_install.h"
-#include "battle/rules/logic/action/conditions/battle_rules_logic_action_conditions_install.h"
-#include "battle/rules/logic/action/field_states/battle_rules_logic_action_field_states_install.h"
-#include "battle/rules/logic/action/relocate/battle_rules_logic_action_relocate_install.h"
-#include "battle/rules/logic/action/vitals/battle_rules_logic_action_vitals_install.h"
-#include "battle/rules/logic/action/warp_capture/battle_rules_logic_action_warp_capture_install.h"
-#include "battle/rules/logic/ai/battle_rules_logic_ai_install.h"
-#include "battle/rules/logic/ai/enemy/battle_rules_logic_ai_enemy_install.h"
-#include "battle/rules/logic/ai/valet/battle_rules_logic_ai_valet_install.h"
-#include "battle/rules/logic/step/battle_rules_logic_step_install.h"
-#include "battle/rules/logic/step/routines/battle_rules_logic_step_routines_install.h"
-#include "battle/rules/logic/turn_end/battle_rules_logic_turn_end_install.h"
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/unit/kinds/player_resources.h"
 #include "battle/rules/unit/kinds/player_unit.h"
@@ -587,81 +576,37 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
         };
     }
     run->rig.fill_hooks();
-    // The units decide as the program's do: the AI library's dispatch by
-    // class in the decision slot, and the decisions of enemies, companions
-    // and the bogey in the class slots.
+    // The rules' slots are the program's assembly: every slot it fills is
+    // taken from the harness's recorders and filled by it.
     auto& hooks = run->rig.root.hooks;
-    hooks.think.Clear();
-    hooks.think_enemy.Clear();
-    hooks.think_valet.Clear();
-    hooks.think_bogey.Clear();
-    tavrin::battle::logic::install_ai_hooks(hooks);
-    tavrin::battle::logic::install_enemy_hooks(hooks);
-    tavrin::battle::logic::install_valet_hooks(hooks);
-    // The view scope and the step refreshes are the program's too.
-    hooks.view_scope.Clear();
-    hooks.sight_update_orders.Clear();
-    hooks.partner_position_update.Clear();
-    hooks.player_placed.Clear();
-    hooks.report_moves.Clear();
-    tavrin::battle::logic::install_step_hooks(hooks);
-    // Acts are presented by the program's performer, not the recorder.
-    hooks.perform_action.Clear();
-    tavrin::battle::act::install_perform_hooks(hooks);
-    // The condition family's handovers and counter conditions.
-    hooks.condition_handover_orders.Clear();
-    hooks.condition_handover_suborders.Clear();
-    hooks.counter_condition.Clear();
-    tavrin::battle::logic::install_condition_hooks(hooks);
-    hooks.upkeep.Clear();
-    hooks.player_turn_end.Clear();
-    // The turn end's outer slots stay the run's recorders (one report line
-    // per call), not the harness's.
-    hooks.detected_kinds_text.Clear();
-    hooks.remove_valets_orders.Clear();
-    hooks.place_turn_traps.Clear();
-    hooks.follow_up_hp_change.Clear();
-    hooks.follow_up_defeat.Clear();
-    tavrin::battle::logic::install_turn_end_hooks(hooks);
-    // The DP changes, the level-up presentation and the enemies' disguise
-    // and growth are the program's.
-    hooks.dp_orders.Clear();
-    hooks.dp_suborder.Clear();
-    hooks.levelup_orders.Clear();
-    hooks.levelup_suborder.Clear();
-    hooks.try_disguise.Clear();
-    hooks.enemy_growth.Clear();
-    hooks.dp_decay.Clear();
-    hooks.emit_dp_orders.Clear();
-    tavrin::battle::logic::install_vitals_hooks(hooks);
-    hooks.refresh_conditions.Clear();
-    hooks.reservation_timers.Clear();
-    hooks.broadcast_to_units.Clear();
-    hooks.danger_sense.Clear();
-    hooks.decide_visibility.Clear();
-    hooks.emit_hide_order.Clear();
-    hooks.emit_show_order.Clear();
-    hooks.emit_hide_suborder.Clear();
-    hooks.emit_show_suborder.Clear();
-    tavrin::battle::logic::install_step_routine_hooks(hooks);
-    hooks.emit_relocation.Clear();
-    hooks.emit_del_unit_actors.Clear();
-    hooks.valet_release.Clear();
-    hooks.enemy_release.Clear();
-    tavrin::battle::logic::install_relocation_hooks(hooks);
-    hooks.process_reservations.Clear();
-    tavrin::battle::logic::install_warp_capture_hooks(hooks);
-    // The darkness check's orders and the detected kinds' names are the
-    // program's too.
-    hooks.push_show_dark.Clear();
-    hooks.push_show_dark_so.Clear();
-    tavrin::battle::logic::install_field_state_hooks(hooks);
-    // The defeats' reward rolls, the turn end's traps (its slot was left
-    // empty above) and the pick-up under a moved player are the real ones.
-    hooks.reward_id.Clear();
-    hooks.reward_roll.Clear();
-    hooks.reward_count.Clear();
-    tavrin::battle::install_reward_hooks(hooks);
+    const tavrin::battle::battle_hooks_t harness = hooks;
+    {
+        tavrin::battle::battle_hooks_t rules;
+        tavrin::battle::install_battle_rules(rules);
+        std::vector<bool> assembled;
+        tavrin::battle::for_each_slot(rules, [&assembled](const auto& slot) {
+            assembled.push_back(static_cast<bool>(slot));
+        });
+        std::size_t n = 0;
+        tavrin::battle::for_each_slot(hooks, [&assembled, &n](auto& slot) {
+            if (assembled[n++]) {
+                slot.Clear();
+            }
+        });
+    }
+    tavrin::battle::install_battle_rules(hooks);
+    // The kit's stand-ins over the assembly's: every unit is perceived, none
+    // has a kind-1014 presence, the passive-skill trial offers nothing, the
+    // party's condition grants, the group deaths and the companion command
+    // are recorded, not carried out.
+    hooks.perceive_in_room = harness.perceive_in_room;
+    hooks.perceive_in_sight = harness.perceive_in_sight;
+    hooks.has_presence_1014 = harness.has_presence_1014;
+    hooks.try_passive_skills = harness.try_passive_skills;
+    hooks.apply_condition = harness.apply_condition;
+    hooks.sweep_enemies_orders = harness.sweep_enemies_orders;
+    hooks.companion_command = harness.companion_command;
+    // The pick-up under a moved player is the headless screen's.
     hooks.pick_up.Clear();
     tavrin::battle::headless::install_pick_up_hook(hooks);
     headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);

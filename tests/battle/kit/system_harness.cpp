@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/api/action_families.h"
+#include "battle/assembly/battle_assembly.h"
 #include "gamedata/sections/reserve.h"
 
 #include "battle/presentation/act/act_action.h"
@@ -426,11 +426,6 @@ void battle_kit::system_harness_t::fill_turn_hooks() {
         hook_calls.push_back("pick_up " + std::to_string(player.serial));
         return tavrin::battle::pick_up_result_t{};
     });
-    if (!hooks.broadcast_to_units) {
-        hooks.broadcast_to_units.Set([this](system_t&, unit_t& user, action_t&) {
-            hook_calls.push_back("broadcast_to_units " + std::to_string(user.serial));
-        });
-    }
     hooks.prepare_item_use.Set([this](system_t&, unit_t&, std::int32_t index) {
         hook_calls.push_back("prepare_item_use " + std::to_string(index));
         return tavrin::battle::prepared_item_use_t{};

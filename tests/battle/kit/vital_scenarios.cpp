@@ -261,12 +261,18 @@ std::string run_vital_scenario(const std::string& name) {
     hooks.enemy_growth.Clear();
     hooks.dp_decay.Clear();
     hooks.emit_dp_orders.Clear();
-    hooks.remove_valets_orders.Clear();
-    hooks.upkeep.Clear();
-    hooks.player_turn_end.Clear();
     tavrin::battle::logic::install_vitals_hooks(hooks);
-    tavrin::battle::logic::install_turn_end_hooks(hooks);
-    tavrin::battle::logic::install_relocation_hooks(hooks);
+    // Of the turn end's slots the upkeep and the player's turn end; the
+    // slowed units' changes stay the harness's recorder.
+    tavrin::battle::battle_hooks_t turn_end;
+    tavrin::battle::logic::install_turn_end_hooks(turn_end);
+    hooks.upkeep = turn_end.upkeep;
+    hooks.player_turn_end = turn_end.player_turn_end;
+    // Of the relocation library's slots only the DP departures; the others
+    // stay the harness's recorders.
+    tavrin::battle::battle_hooks_t relocation;
+    tavrin::battle::logic::install_relocation_hooks(relocation);
+    hooks.remove_valets_orders = relocation.remove_valets_orders;
     tavrin::battle::system_t* made = rig.make_on_two_rooms();
     if (made == nullptr) {
         return scenario_floor_failure;

@@ -423,6 +423,24 @@ void enemy_upkeep(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const
     }
 }
 
+void slowed_hp_changes(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const& viewer,
+                       bool skip) {
+    hp_change_t record;
+    collect_turn_hp_changes(unit, orders, viewer, record, turn_hp_hazards, skip);
+    if (record.total == 0 && record.changes.empty()) {
+        return;
+    }
+    battle_hooks_t* hooks = unit.system != nullptr ? unit.system->hooks() : nullptr;
+    const bool companion = unit.side.ally != 0;
+    if (hooks != nullptr && companion && hooks->follow_up_hp_change) {
+        hooks->follow_up_hp_change(orders, unit, record, viewer);
+    } else if (hooks != nullptr && !companion && hooks->follow_up_defeat) {
+        hooks->follow_up_defeat(orders, unit, record, viewer);
+    } else if (apply_hp_change(orders, unit, record, viewer)) {
+        refresh_linked_units(unit, orders);
+    }
+}
+
 void end_stopped_world(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const& viewer) {
     if (unit.system == nullptr) {
         return;

@@ -34,6 +34,11 @@ void player_turn_end(unit::player_unit_t& player, act::order_list_t& orders,
 void companion_upkeep(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer,
                       bool full);
 void enemy_upkeep(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer);
+// A slowed unit at its group's round opening: the HP changes of the floor
+// hazards under it (none with `skip`) and, when there is one, their
+// application through the companion's (ally side) or the enemy's routine.
+void slowed_hp_changes(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer,
+                       bool skip);
 
 void end_stopped_world(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer);
 void end_loss_state(unit::unit_t& unit, act::order_list_t& orders, unit::unit_t* const& viewer);

@@ -32,18 +32,14 @@ void install_condition_actions(root_t& root) {
 
 void install_condition_hooks(battle_hooks_t& hooks) {
     // The defeat bundles' condition handovers (death passives).
-    if (!hooks.condition_handover_orders) {
-        hooks.condition_handover_orders.Set(
-            [](act::order_list_t& orders, const unit::unit_t&, const unit::unit_t& unit,
-               std::vector<const info::conditioninf_t*>& rows, const std::vector<std::int32_t>&,
-               const std::vector<std::int32_t>&) { emit_condition_orders(orders, unit, rows); });
-    }
-    if (!hooks.condition_handover_suborders) {
-        hooks.condition_handover_suborders.Set(
-            [](act::action_t& act, const unit::unit_t&, const unit::unit_t& unit,
-               std::vector<const info::conditioninf_t*>& rows, const std::vector<std::int32_t>&,
-               const std::vector<std::int32_t>&) { emit_condition_suborders(act, unit, rows); });
-    }
+    hooks.condition_handover_orders.Set(
+        [](act::order_list_t& orders, const unit::unit_t&, const unit::unit_t& unit,
+           std::vector<const info::conditioninf_t*>& rows, const std::vector<std::int32_t>&,
+           const std::vector<std::int32_t>&) { emit_condition_orders(orders, unit, rows); });
+    hooks.condition_handover_suborders.Set(
+        [](act::action_t& act, const unit::unit_t&, const unit::unit_t& unit,
+           std::vector<const info::conditioninf_t*>& rows, const std::vector<std::int32_t>&,
+           const std::vector<std::int32_t>&) { emit_condition_suborders(act, unit, rows); });
     if (hooks.counter_condition) {
         return;
     }

@@ -28,20 +28,14 @@ void install_field_state_actions(root_t& root) {
 }
 
 void install_field_state_hooks(battle_hooks_t& hooks) {
-    if (!hooks.push_show_dark) {
-        hooks.push_show_dark.Set(
-            [](system_t& system, act::order_list_t& orders, std::int32_t key, bool chain_all) {
-                push_show_dark_keyed(system, orders, key, chain_all);
-            });
-    }
-    if (!hooks.push_show_dark_so) {
-        hooks.push_show_dark_so.Set(&push_show_dark_so);
-    }
-    if (!hooks.detected_kinds_text) {
-        hooks.detected_kinds_text.Set([](system_t&, std::uint32_t ended) {
-            return detected_kinds_text(ended).value_or(std::u16string());
+    hooks.push_show_dark.Set(
+        [](system_t& system, act::order_list_t& orders, std::int32_t key, bool chain_all) {
+            push_show_dark_keyed(system, orders, key, chain_all);
         });
-    }
+    hooks.push_show_dark_so.Set(&push_show_dark_so);
+    hooks.detected_kinds_text.Set([](system_t&, std::uint32_t ended) {
+        return detected_kinds_text(ended).value_or(std::u16string());
+    });
 }
 
 }  // namespace tavrin::battle::logic

@@ -46,50 +46,37 @@ std::shared_ptr<unit::unit_t> relocate_companion_command(system_t& system,
 }  // namespace
 
 void install_relocation_hooks(battle_hooks_t& hooks) {
-    if (!hooks.emit_relocation) {
-        hooks.emit_relocation.Set([](const data::reserve_t<3>& reservation,
-                                     act::order_list_t& orders, system_t& system,
-                                     unit::unit_t* second, unit::unit_t* viewer) {
-            emit_relocation(reservation, orders, system, second, relocate_handle(viewer));
-        });
-    }
-    if (!hooks.emit_del_unit_actors) {
-        hooks.emit_del_unit_actors.Set([](const data::reserve_t<2>& reservation,
-                                          act::order_list_t& orders, system_t& system,
-                                          unit::unit_t* viewer) {
-            emit_del_unit_actors(reservation, orders, system, relocate_handle(viewer));
-        });
-    }
+    hooks.emit_relocation.Set([](const data::reserve_t<3>& reservation, act::order_list_t& orders,
+                                 system_t& system, unit::unit_t* second, unit::unit_t* viewer) {
+        emit_relocation(reservation, orders, system, second, relocate_handle(viewer));
+    });
+    hooks.emit_del_unit_actors.Set([](const data::reserve_t<2>& reservation,
+                                      act::order_list_t& orders, system_t& system,
+                                      unit::unit_t* viewer) {
+        emit_del_unit_actors(reservation, orders, system, relocate_handle(viewer));
+    });
     // The dispatcher's releases: the released unit keys its own departure.
-    if (!hooks.valet_release) {
-        hooks.valet_release.Set(
-            [](unit::valet_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer) {
-                return valet_departure_orders(orders, unit, unit, viewer);
-            });
-    }
-    if (!hooks.enemy_release) {
-        hooks.enemy_release.Set(
-            [](unit::enemy_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer) {
-                return enemy_release_orders(orders, unit, unit, viewer);
-            });
-    }
-    if (!hooks.companion_command) {
-        hooks.companion_command.Set(relocate_companion_command);
-    }
+    hooks.valet_release.Set(
+        [](unit::valet_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer) {
+            return valet_departure_orders(orders, unit, unit, viewer);
+        });
+    hooks.enemy_release.Set(
+        [](unit::enemy_unit_t& unit, act::order_list_t& orders, unit::unit_t* viewer) {
+            return enemy_release_orders(orders, unit, unit, viewer);
+        });
+    hooks.companion_command.Set(relocate_companion_command);
     // The DP decay's departures at the player's turn end: the viewer (the
     // player whose turn ends) keys them; without one each unit keys its own.
-    if (!hooks.remove_valets_orders) {
-        hooks.remove_valets_orders.Set([](act::order_list_t& orders,
-                                          const std::vector<std::shared_ptr<unit::unit_t>>& units,
-                                          unit::unit_t* viewer) {
-            for (const std::shared_ptr<unit::unit_t>& leaving : units) {
-                if (leaving != nullptr) {
-                    remove_valets_orders(orders, viewer != nullptr ? *viewer : *leaving, {leaving},
-                                         viewer);
-                }
+    hooks.remove_valets_orders.Set([](act::order_list_t& orders,
+                                      const std::vector<std::shared_ptr<unit::unit_t>>& units,
+                                      unit::unit_t* viewer) {
+        for (const std::shared_ptr<unit::unit_t>& leaving : units) {
+            if (leaving != nullptr) {
+                remove_valets_orders(orders, viewer != nullptr ? *viewer : *leaving, {leaving},
+                                     viewer);
             }
-        });
-    }
+        }
+    });
 }
 
 }  // namespace tavrin::battle::logic

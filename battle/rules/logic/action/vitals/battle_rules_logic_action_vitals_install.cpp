@@ -37,9 +37,8 @@ void install_vitals_actions(root_t& root) {
 }
 
 void install_vitals_hooks(battle_hooks_t& hooks) {
-    if (!hooks.dp_orders) {
-        hooks.dp_orders.Set([](system_t& system, act::order_list_t& orders, std::int32_t amount,
-                               std::int32_t context) {
+    hooks.dp_orders.Set(
+        [](system_t& system, act::order_list_t& orders, std::int32_t amount, std::int32_t context) {
             const std::shared_ptr<tavrin::battle::unit::player_unit_t> player = system.get_player();
             if (player == nullptr) {
                 return;
@@ -47,54 +46,38 @@ void install_vitals_hooks(battle_hooks_t& hooks) {
             const std::vector<gameid::UNIT_ID> keys{static_cast<gameid::UNIT_ID>(context)};
             emit_dp_orders(orders, *player, amount, context != 0 ? &keys : nullptr);
         });
-    }
-    if (!hooks.dp_suborder) {
-        hooks.dp_suborder.Set(&emit_dp_suborders);
-    }
-    if (!hooks.levelup_orders) {
-        hooks.levelup_orders.Set(
-            [](act::order_list_t& orders, const tavrin::battle::unit::unit_t& unit,
-               const tavrin::battle::unit::unit_t& defeated, const info::level_result_t& result,
-               std::int32_t old_level,
-               bool) { emit_levelup_orders(orders, unit, result, &defeated, {}, old_level); });
-    }
-    if (!hooks.levelup_suborder) {
-        hooks.levelup_suborder.Set(
-            [](act::action_t& act, const tavrin::battle::unit::unit_t& unit,
-               const tavrin::battle::unit::unit_t&, const info::level_result_t& result,
-               std::int32_t old_level, bool first,
-               bool) { emit_levelup_suborders(act, unit, result, {}, first, old_level); });
-    }
-    if (!hooks.try_disguise) {
-        hooks.try_disguise.Set(&try_disguise);
-    }
-    if (!hooks.enemy_growth) {
-        hooks.enemy_growth.Set(&enemy_growth);
-    }
-    if (!hooks.dp_decay) {
-        hooks.dp_decay.Set([](tavrin::battle::unit::player_unit_t& player,
-                              act::order_list_t& orders,
-                              std::vector<std::shared_ptr<tavrin::battle::unit::unit_t>>& leaving) {
-            if (player.system == nullptr) {
-                return false;
-            }
-            dp_decay_t result = decay_dp(*player.system, player);
-            if (!result.changed) {
-                return false;
-            }
-            emit_change_dp(orders, player, result.dp, nullptr);
-            leaving = std::move(result.leaving);
-            return true;
-        });
-    }
-    if (!hooks.emit_dp_orders) {
-        hooks.emit_dp_orders.Set([](tavrin::battle::unit::player_unit_t& player,
-                                    act::order_list_t& orders, tavrin::battle::unit::unit_t*) {
-            if (player.system != nullptr) {
-                emit_dp_orders(orders, player, turn_dp_amount(*player.system), nullptr);
-            }
-        });
-    }
+    hooks.dp_suborder.Set(&emit_dp_suborders);
+    hooks.levelup_orders.Set([](act::order_list_t& orders, const tavrin::battle::unit::unit_t& unit,
+                                const tavrin::battle::unit::unit_t& defeated,
+                                const info::level_result_t& result, std::int32_t old_level, bool) {
+        emit_levelup_orders(orders, unit, result, &defeated, {}, old_level);
+    });
+    hooks.levelup_suborder.Set(
+        [](act::action_t& act, const tavrin::battle::unit::unit_t& unit,
+           const tavrin::battle::unit::unit_t&, const info::level_result_t& result,
+           std::int32_t old_level, bool first,
+           bool) { emit_levelup_suborders(act, unit, result, {}, first, old_level); });
+    hooks.try_disguise.Set(&try_disguise);
+    hooks.enemy_growth.Set(&enemy_growth);
+    hooks.dp_decay.Set([](tavrin::battle::unit::player_unit_t& player, act::order_list_t& orders,
+                          std::vector<std::shared_ptr<tavrin::battle::unit::unit_t>>& leaving) {
+        if (player.system == nullptr) {
+            return false;
+        }
+        dp_decay_t result = decay_dp(*player.system, player);
+        if (!result.changed) {
+            return false;
+        }
+        emit_change_dp(orders, player, result.dp, nullptr);
+        leaving = std::move(result.leaving);
+        return true;
+    });
+    hooks.emit_dp_orders.Set([](tavrin::battle::unit::player_unit_t& player,
+                                act::order_list_t& orders, tavrin::battle::unit::unit_t*) {
+        if (player.system != nullptr) {
+            emit_dp_orders(orders, player, turn_dp_amount(*player.system), nullptr);
+        }
+    });
 }
 
 }  // namespace tavrin::battle::logic

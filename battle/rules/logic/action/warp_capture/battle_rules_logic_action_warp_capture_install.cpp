@@ -10,6 +10,7 @@
 
 #include "battle/rules/logic/action/make_action.h"
 #include "battle/rules/logic/action/warp_capture/capture.h"
+#include "battle/rules/logic/action/warp_capture/hug_group_reports.h"
 #include "battle/rules/logic/action/warp_capture/reservations.h"
 #include "battle/rules/logic/action/warp_capture/steal_take.h"
 #include "battle/rules/logic/action/warp_capture/warp.h"
@@ -33,28 +34,33 @@ void install_warp_capture_actions(root_t& root) {
 }
 
 void install_warp_capture_hooks(battle_hooks_t& hooks) {
-    if (!hooks.process_reservations) {
-        hooks.process_reservations.Set([](system_t& system, const std::vector<std::uint32_t>* keys,
-                                          act::action_t* act, act::order_list_t* orders) {
-            if (keys == nullptr) {
-                if (act != nullptr) {
-                    fire_reservations(system, *act);
-                } else if (orders != nullptr) {
-                    emit_reservations(*orders, {}, system);
-                }
-                return;
-            }
-            std::unordered_set<std::int32_t> ids;
-            for (const std::uint32_t key : *keys) {
-                ids.insert(static_cast<std::int32_t>(key));
-            }
+    hooks.process_reservations.Set([](system_t& system, const std::vector<std::uint32_t>* keys,
+                                      act::action_t* act, act::order_list_t* orders) {
+        if (keys == nullptr) {
             if (act != nullptr) {
-                fire_reservations_of(system, ids, *act);
+                fire_reservations(system, *act);
             } else if (orders != nullptr) {
-                emit_reservations_of(ids, *orders, {}, system);
+                emit_reservations(*orders, {}, system);
             }
-        });
-    }
+            return;
+        }
+        std::unordered_set<std::int32_t> ids;
+        for (const std::uint32_t key : *keys) {
+            ids.insert(static_cast<std::int32_t>(key));
+        }
+        if (act != nullptr) {
+            fire_reservations_of(system, ids, *act);
+        } else if (orders != nullptr) {
+            emit_reservations_of(ids, *orders, {}, system);
+        }
+    });
+    // The hug group's report passes of the linked-unit refresh (no viewer
+    // reaches them through the slot).
+    hooks.passive_group_24000007_orders.Set([](unit::unit_t& unit, act::order_list_t& orders) {
+        report_passive_group_orders(orders, unit, nullptr);
+    });
+    hooks.passive_group_24000007_suborders.Set(
+        [](unit::unit_t& unit, act::action_t& act) { report_passive_group_suborders(act, unit); });
 }
 
 }  // namespace tavrin::battle::logic

@@ -14,9 +14,10 @@ namespace tavrin::battle::logic {
 // (the act's kind 74) to the root's action builders.
 void install_warp_capture_actions(root_t& root);
 
-// Fills, when empty, the processing of the second dungeon record's
-// reservations (all, or those of the given unit serials) onto an act or
-// into an order list.
+// Fills the processing of the second dungeon record's reservations (all,
+// or those of the given unit serials) onto an act or into an order list,
+// and the hug group's (0x24000007) report passes into orders and into an
+// act's suborders.
 void install_warp_capture_hooks(battle_hooks_t& hooks);
 
 }  // namespace tavrin::battle::logic

@@ -6,9 +6,7 @@
 namespace tavrin::battle::logic {
 
 void install_enemy_hooks(battle_hooks_t& hooks) {
-    if (!hooks.think_enemy) {
-        hooks.think_enemy.Set(&think_enemy);
-    }
+    hooks.think_enemy.Set(&think_enemy);
 }
 
 }  // namespace tavrin::battle::logic

@@ -6,12 +6,8 @@
 namespace tavrin::battle::logic {
 
 void install_valet_hooks(battle_hooks_t& hooks) {
-    if (!hooks.think_valet) {
-        hooks.think_valet.Set(&think_valet);
-    }
-    if (!hooks.think_bogey) {
-        hooks.think_bogey.Set(&think_bogey);
-    }
+    hooks.think_valet.Set(&think_valet);
+    hooks.think_bogey.Set(&think_bogey);
 }
 
 }  // namespace tavrin::battle::logic

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/voice_orders.h"
 #include "battle/rules/logic/turn_end/turn_end_fixture.h"
+#include "battle/rules/logic/turn_end/turn_end_routines.h"
 #include "battle/rules/logic/turn_end/turn_hp_changes.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/kinds/logic_of.h"
@@ -247,6 +249,49 @@ TEST_F(TurnEndHazards, AHuggingPartnerDrainsThroughADryRunThatTakesNoActionSeria
     const auto sounds = OrdersOf<act::se_speak_t>(orders_);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(turn_end_narrow(sounds[0]->se_key.view()), "sc016");
+}
+
+// A slowed unit at its group's round opening: the hazard under it (key 166
+// for kind 1015) and not its passive gain, handed to its side's
+// application; nothing while skipped.
+TEST_F(TurnEndHazards, ASlowedUnitTakesOnlyTheHazardAndHandsItToItsSidesApplication) {
+    FloorObject(1015, 2, 2);
+    rows_.give(*unit_, {{.kind = 22, .value = regen_group, .r1 = 5.0f}});
+    // The applications record which of them ran.
+    std::vector<std::string> calls;
+    ASSERT_NE(system().hooks(), nullptr);
+    tavrin::battle::battle_hooks_t& hooks = *system().hooks();
+    hooks.follow_up_hp_change.Clear();
+    hooks.follow_up_hp_change.Set(
+        [&calls](act::order_list_t&, bu::unit_t& unit, logic::hp_change_t&, bu::unit_t*) {
+            calls.push_back("follow_up_hp_change " + std::to_string(unit.serial));
+        });
+    hooks.follow_up_defeat.Clear();
+    hooks.follow_up_defeat.Set(
+        [&calls](act::order_list_t&, bu::unit_t& unit, logic::hp_change_t&, bu::unit_t*) {
+            calls.push_back("follow_up_defeat " + std::to_string(unit.serial));
+        });
+    bu::unit_t* viewer = nullptr;
+    for (const auto& [ally, application] : std::vector<std::pair<std::uint8_t, std::string>>{
+             {0, "follow_up_defeat "}, {1, "follow_up_hp_change "}}) {
+        SCOPED_TRACE(application);
+        unit_->side.ally = ally;
+        orders_.clear();
+        calls.clear();
+        logic::slowed_hp_changes(*unit_, orders_, viewer, false);
+        const std::vector<std::string> lines = Lines(orders_);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, 4), "K166");
+        EXPECT_EQ(calls, std::vector<std::string>{application + std::to_string(unit_->serial)});
+        orders_.clear();
+        calls.clear();
+        logic::slowed_hp_changes(*unit_, orders_, viewer, true);
+        EXPECT_TRUE(orders_.empty());
+        EXPECT_TRUE(calls.empty());
+    }
+    unit_->side.ally = 0;
+    hooks.follow_up_hp_change.Clear();
+    hooks.follow_up_defeat.Clear();
 }
 
 TEST_F(TurnEndHazards, ARecordThatIgnoresHazardsTakesNone) {

@@ -110,8 +110,8 @@ TEST_F(Darkness, OneUnitCanSourceBothSidesAndOthersSourceNone) {
 }
 
 // The installed slots: the order keyed by the hook's value and chained
-// after everything for the flag (0x100), the suborder form and nothing
-// for slots another library filled first.
+// after everything for the flag (0x100), the suborder form; a slot another
+// filler took first is a wiring fault.
 TEST_F(Darkness, TheInstalledSlotsKeyAndChainTheOrderAsAsked) {
     tavrin::battle::battle_hooks_t hooks;
     logic::install_field_state_hooks(hooks);
@@ -125,13 +125,9 @@ TEST_F(Darkness, TheInstalledSlotsKeyAndChainTheOrderAsAsked) {
     EXPECT_EQ(battle().floor_settings.darkness, nullptr);
 
     tavrin::battle::battle_hooks_t filled;
-    bool called = false;
-    filled.push_show_dark_so.Set(
-        [&called](tavrin::battle::system_t&, act::action_t&) { called = true; });
-    logic::install_field_state_hooks(filled);
-    start(hero_, state_row(2, 0));
-    filled.push_show_dark_so(battle(), *act_);
-    EXPECT_TRUE(called);
+    filled.push_show_dark_so.Set([](tavrin::battle::system_t&, act::action_t&) {});
+    EXPECT_DEBUG_DEATH(logic::install_field_state_hooks(filled),
+                       "the hook slot \"battle.push_show_dark_so\" is filled twice");
 }
 
 }  // namespace battle_field_darkness

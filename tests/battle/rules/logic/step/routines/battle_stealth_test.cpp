@@ -195,9 +195,10 @@ TEST_F(StealthDecisions, AGapOfThreeFadesFourDoesNotAndTheFadeEndsTwoTurnsAfterT
 TEST_F(StealthDecisions, TheUpdateRecordsTheFadeOutAndBackIn) {
     // The battle's fade orders instead of the harness's recorders.
     tavrin::battle::battle_hooks_t& hooks = *board_.system().hooks();
-    hooks.emit_hide_order.Clear();
-    hooks.emit_show_order.Clear();
-    logic::install_step_routine_hooks(hooks);
+    tavrin::battle::battle_hooks_t routines;
+    logic::install_step_routine_hooks(routines);
+    hooks.emit_hide_order = routines.emit_hide_order;
+    hooks.emit_show_order = routines.emit_show_order;
     auto enemy = Stealthy(4, 1);
     act::order_list_t orders;
     EXPECT_EQ(enemy->update_visibility(orders, false, nullptr), -1);
