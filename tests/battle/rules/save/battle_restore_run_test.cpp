@@ -202,21 +202,13 @@ TEST_F(RestoreRun, ARestoredBattleGoesOnAsTheUninterruptedOne) {
     EXPECT_TRUE(same_lines(by_serial_rank(orders_after_save_point(saved)),
                            by_serial_rank(orders_after_save_point(whole))));
     EXPECT_TRUE(same_lines(by_serial_rank(end_state(saved)), by_serial_rank(end_state(whole))));
-    // The restored battle takes the same steps and ends alike, but for one
-    // order: the player's sight mode is not saved, so the first step after
-    // the restore finds it changed from 0 and shows the limited sight again.
+    // The restored battle takes the same steps and ends alike, order for
+    // order: the player's sight mode is not saved, but the restore derives
+    // it from the player's sight and shows that sight at once, so the first
+    // step after the restore shows no sight again.
     const lines_t orders = by_serial_rank(orders_after_save_point(whole));
     ASSERT_FALSE(orders.empty());
-    lines_t resumed_orders = by_serial_rank(orders_after_save_point(resumed));
-    const auto first_turn_end = std::find_if(
-        resumed_orders.begin(), resumed_orders.end(),
-        [](const std::string& line) { return line.rfind("  order: turnend_t ", 0) == 0; });
-    const auto sight = std::find(resumed_orders.begin(), first_turn_end,
-                                 "  order: marker_blind_t key=#1 keys=[] A=0 B=1 mode=0 "
-                                 "unlimited=0 act=*");
-    ASSERT_NE(sight, first_turn_end);
-    resumed_orders.erase(sight);
-    EXPECT_TRUE(same_lines(resumed_orders, orders));
+    EXPECT_TRUE(same_lines(by_serial_rank(orders_after_save_point(resumed)), orders));
     EXPECT_TRUE(same_lines(by_serial_rank(end_state(resumed)), by_serial_rank(end_state(whole))));
 }
 
