@@ -130,7 +130,8 @@ const verb_t& battle_run_verb() {
         "as a save file to FILE (default battle.sav; \"screen: save written\") and the run goes "
         "on. --load FILE: the run's game data come from the save (the kept battle comes back "
         "with BTL_RestoreData); --skip N counts N commands as taken and N steps as opened "
-        "already (a resumed run skips those its save took and numbers its steps on); --clock SECONDS: the clock's reading when the script "
+        "already (a resumed run skips those its save took and numbers its steps on); --clock "
+        "SECONDS: the clock's reading when the script "
         "starts (the load and the restore move random states by it; default 0); "
         "--seeded-generators: the dungeon record's generators start drawn from the seed words",
         battle_run};

@@ -542,7 +542,8 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
             const bool unlimited = player->sight().unlimited;
             pc->sight_mode = unlimited ? 1 : 2;
             if (facade != nullptr) {
-                facade->container()->push(Interface::make_sight_callback(facade->state(), unlimited));
+                facade->container()->push(
+                    Interface::make_sight_callback(facade->state(), unlimited));
             }
         }
     }

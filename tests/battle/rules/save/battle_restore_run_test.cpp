@@ -222,9 +222,9 @@ TEST_F(RestoreRun, AResumedRunNumbersItsStepsOn) {
     ASSERT_TRUE(battle_kit::scripted_run_succeeded(resumed)) << resumed;
     const lines_t steps = after_save_point(whole, "  screen: step ");
     ASSERT_FALSE(steps.empty());
-    EXPECT_EQ(steps.front().rfind("  screen: step " + std::to_string(restore_run_save_at + 1) + " ",
-                                  0),
-              0u)
+    EXPECT_EQ(
+        steps.front().rfind("  screen: step " + std::to_string(restore_run_save_at + 1) + " ", 0),
+        0u)
         << steps.front();
     EXPECT_TRUE(same_lines(after_save_point(resumed, "  screen: step "), steps));
 }

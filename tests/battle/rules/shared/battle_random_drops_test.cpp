@@ -84,9 +84,9 @@ TEST(DropRecordFlags, ModeAndDifficultyChooseTheFlagBit) {
         std::uint8_t bit;  // 0: no bit lets the record take part
     };
     const case_t cases[] = {
-        {1, 1, 0x10}, {1, 2, 0x20}, {1, 3, 0x20}, {1, 0, 0},     {1, 4, 0},
-        {3, 1, 0x80}, {3, 2, 0x80}, {3, 3, 0x80}, {3, 0, 0},     {3, 4, 0},
-        {0, 0, 0x01}, {2, 7, 0x01}, {5, 1, 0},    {-1, 2, 0},    {4, 0, 0},
+        {1, 1, 0x10}, {1, 2, 0x20}, {1, 3, 0x20}, {1, 0, 0},  {1, 4, 0},
+        {3, 1, 0x80}, {3, 2, 0x80}, {3, 3, 0x80}, {3, 0, 0},  {3, 4, 0},
+        {0, 0, 0x01}, {2, 7, 0x01}, {5, 1, 0},    {-1, 2, 0}, {4, 0, 0},
     };
     for (const case_t& c : cases) {
         for (int bit = 0; bit < 8; ++bit) {

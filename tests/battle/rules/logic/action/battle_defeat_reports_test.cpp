@@ -321,8 +321,8 @@ TEST_F(DefeatReports, AGainStopsAtTheMaximumOnTheGaugeAndInTheStoredHp) {
         game().status_record.hp = c.hp;
         auto foe = enemy();
         foe->put_hp(c.hp, false, 30.0);
-        for (unit::unit_t* target : {static_cast<unit::unit_t*>(player_.get()),
-                                     static_cast<unit::unit_t*>(foe.get())}) {
+        for (unit::unit_t* target :
+             {static_cast<unit::unit_t*>(player_.get()), static_cast<unit::unit_t*>(foe.get())}) {
             logic::hp_change_t record;
             record.max_hp = 30.0;
             record.total = c.gain;
