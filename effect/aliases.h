@@ -11,6 +11,7 @@
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
+#include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -18,6 +19,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/catalogue/status/status.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
@@ -162,6 +164,40 @@ inline CBillboard* SpawnBloodSpray(runtime_t& runtime, const float position[3], 
 inline CBillboard* SpawnCircleFlash(runtime_t& runtime, const float position[3], float size,
                                     std::uint32_t colour, double delay) {
     return SpawnRingPulse(runtime, position, colour, size, delay);
+}
+
+// The status clouds under the names the factory's rows call them by, with
+// the arguments of the cloud they name, in its order. (The rows' two-value
+// SpawnStatusCloud is SpawnStatusCloudRainbow, not the cloud of that name.)
+inline efEffect::CBatStatus* SpawnStatusAura(runtime_t& runtime, const float position[3],
+                                             std::uint32_t smokeColour, float height, float size,
+                                             std::uint32_t bubbleColour,
+                                             std::int32_t bubbleCategory) {
+    return SpawnStatusCloudSparkle(runtime, position, smokeColour, height, size, bubbleColour,
+                                   bubbleCategory);
+}
+inline efEffect::CBatStatus* SpawnStatusAuraDark(runtime_t& runtime, const float position[3],
+                                                 float size) {
+    return SpawnStatusCloudDark(runtime, position, size);
+}
+inline efEffect::CBatStatus* SpawnStatusAuraYellow(runtime_t& runtime, const float position[3],
+                                                   float size) {
+    return SpawnStatusCloudYellow(runtime, position, size);
+}
+
+// The fire shots and the ground flame's curve under the names the
+// factory's rows call them by. (The rows' CFireBreath of five values is
+// SpawnFireBreathFan, not the breath of that name.)
+inline efEffect::CFireShoot* SpawnFireShoot(runtime_t& runtime, const EffectRequest& request,
+                                            std::uint32_t colour, std::uint8_t arc,
+                                            std::uint8_t groundFlames) {
+    return SpawnFireShot(runtime, request, colour, arc, groundFlames);
+}
+inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnFireShotFlare(runtime, request);
+}
+inline float CurveSqrtRampQuarter(double t) {
+    return CurveRoot2Quarter(t);
 }
 
 }  // namespace tavrin::effect

@@ -69,6 +69,10 @@ class unit_actor_init_t;
 struct port_makers_t;
 }  // namespace tavrin::Interface
 
+namespace tavrin::effect {
+class runtime_port_t;
+}
+
 namespace tavrin::driver {
 class container_t;
 class has_push_t;
@@ -127,6 +131,9 @@ struct system_setup_t {
     // The puppets' generator of random starts, seeded from the seed block
     // (puppet_recipe) when the battle is made; may be null.
     Xorshift::xorshift_t<64>* puppet_random = nullptr;
+    // The effect runtime, whose random state the battle seeds from its
+    // presentation generator when it is made; may be null.
+    effect::runtime_port_t* effects = nullptr;
     // The game data's party revision when the battle is made.
     std::int32_t party_revision = 0;
     // The setting "BtlExclamation" (section "main"); null reads as on.

@@ -14,6 +14,8 @@ const effect_case_table_t& cases() {
         WireMarkerNumbers(made);
         WireRisingNumbers(made);
         WireHitNumbers(made);
+        WireStatusNumbers(made);
+        WireFireNumbers(made);
         return made;
     }();
     return table;

@@ -77,13 +77,6 @@ bool ReturnsInactive(std::int32_t number) {
     return listed(kInactive, number);
 }
 
-std::int32_t CountFromValue(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    const double whole = std::trunc(value);
-    return static_cast<std::int32_t>(std::clamp(whole, 0.0, 1000.0));
-}
-
 fixed_random_layout_t::fixed_random_layout_t(runtime_t& runtime)
     : runtime_(runtime), saved_(runtime.random) {
     runtime_.random = kFixedLayoutSeed;
@@ -91,15 +84,6 @@ fixed_random_layout_t::fixed_random_layout_t(runtime_t& runtime)
 
 fixed_random_layout_t::~fixed_random_layout_t() {
     runtime_.random = saved_;
-}
-
-group2_guard_t::group2_guard_t(runtime_t& runtime, bool on)
-    : runtime_(runtime), saved_(runtime.spawn_scope) {
-    runtime_.spawn_scope = on ? 1 : 0;
-}
-
-group2_guard_t::~group2_guard_t() {
-    runtime_.spawn_scope = saved_;
 }
 
 }  // namespace tavrin::effect

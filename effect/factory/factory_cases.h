@@ -3,9 +3,9 @@
 // What the cases of the effect factory share: the table that maps a number
 // to its case, the defaults of zero fields, the palettes chosen by variant,
 // the start time handed on, the lists of numbers that hand back an effect,
-// the fixed random layout, the group-2 scope, and the checked conversion of
-// request values into loop counts. The emission clock of the cases is the
-// catalogue's (effect/catalogue/shared/emission.h).
+// the fixed random layout. The emission clock of the cases, the group-2
+// scope and the checked conversion of request values into loop counts are
+// the catalogue's (effect/catalogue/shared/emission.h).
 //
 // User-interface thread only.
 
@@ -15,6 +15,7 @@
 
 #include "base/math/random.h"
 #include "device/effect_request.h"
+#include "effect/catalogue/shared/emission.h"
 #include "effect/factory/effect_handle.h"
 
 namespace tavrin::effect {
@@ -45,6 +46,8 @@ private:
 void WireMarkerNumbers(effect_case_table_t& table);
 void WireRisingNumbers(effect_case_table_t& table);
 void WireHitNumbers(effect_case_table_t& table);
+void WireStatusNumbers(effect_case_table_t& table);
+void WireFireNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);
@@ -67,13 +70,6 @@ void PassTime(CEffect* effect, const EffectRequest& request);
 bool ReturnsEffect(std::int32_t number);
 bool ReturnsInactive(std::int32_t number);
 
-// A loop count from a request value: NaN and infinities count 0, others
-// are truncated and held to 0..1000.
-//
-// Mended: request values became loop counts unchecked, so a NaN, a
-// negative or a huge value gave a wild count.
-std::int32_t CountFromValue(double value);
-
 // The seed words of the fixed random layout.
 inline constexpr RandomState128 kFixedLayoutSeed = {0xFAD6A65Au, 0x63F57762u, 0x9E769A2Eu,
                                                     0x74C68950u};
@@ -91,23 +87,6 @@ public:
 private:
     runtime_t& runtime_;
     RandomState128 saved_;
-};
-
-// Sets the runtime's group-2 flag for its life, then restores the value the
-// caller had.
-//
-// Mended: the cases that set the flag cleared it afterwards, so a caller's
-// own setting was lost; the scope gives it back.
-class group2_guard_t {
-public:
-    group2_guard_t(runtime_t& runtime, bool on);
-    ~group2_guard_t();
-    group2_guard_t(const group2_guard_t&) = delete;
-    group2_guard_t& operator=(const group2_guard_t&) = delete;
-
-private:
-    runtime_t& runtime_;
-    std::uint8_t saved_;
 };
 
 }  // namespace tavrin::effect

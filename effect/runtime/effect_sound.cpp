@@ -29,8 +29,8 @@ std::int32_t play_level(std::int32_t level, std::int32_t percent, std::int32_t e
 
 // Steps 3 and 4 of PlaySE.
 bool play_now(runtime_t& runtime, std::u16string_view key, std::int32_t percent, double delay,
-              std::int32_t level) {
-    const std::int32_t played = play_level(level, percent, runtime.se_percent);
+              std::int32_t level, std::int32_t effect_percent) {
+    const std::int32_t played = play_level(level, percent, effect_percent);
     if (runtime.se_listener)
         runtime.se_listener(se_start_t{key, percent, delay, played});
     const sound_env_t& sound = runtime.sound();
@@ -55,7 +55,11 @@ bool PlaySE(runtime_t& runtime, std::u16string_view key, std::int32_t volumePerc
     const std::int32_t level = se_level(runtime);
     if (level == 0 || runtime.se_percent == 0)
         return true;
-    return play_now(runtime, key, volumePercent, 0.0, level);
+    return play_now(runtime, key, volumePercent, 0.0, level, runtime.se_percent);
+}
+
+bool PlaySEFile(runtime_t& runtime, std::u16string_view key) {
+    return play_now(runtime, key, 100, 0.0, se_level(runtime), 100);
 }
 
 bool CheckSERepeat(runtime_t& runtime, std::u16string_view key) {
@@ -87,7 +91,7 @@ bool CSoundEffect::Update(double) {
         return false;
     const std::int32_t level = se_level(runtime());
     if (level != 0)
-        play_now(runtime(), key_, volume_percent_, delay_, level);
+        play_now(runtime(), key_, volume_percent_, delay_, level, runtime().se_percent);
     return false;
 }
 

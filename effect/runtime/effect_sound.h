@@ -30,6 +30,11 @@ namespace tavrin::effect {
 //     control) and the factor 1.0; whether that succeeded.
 bool PlaySE(runtime_t& runtime, std::u16string_view key, std::int32_t volumePercent, double delay);
 
+// Plays the file "sound\KEY" once at the SE level, without the repeat
+// guard and the SE percent (a mode's own sound, not an effect's); whether
+// that succeeded. The SE listener hears it with the percent 100.
+bool PlaySEFile(runtime_t& runtime, std::u16string_view key);
+
 // False when the key is in the repeat guard; otherwise enters it for 0.05 s
 // and answers true.
 bool CheckSERepeat(runtime_t& runtime, std::u16string_view key);

@@ -16,6 +16,7 @@
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
+#include "device/effect_runtime_port.h"
 #include "gamedata/common/script_variables.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/party/party.h"
@@ -31,6 +32,7 @@
 #include "gamedata/tables/drops.h"
 #include "gamedata/tables/floors.h"
 #include "gamedata/tables/process_data.h"
+#include "puppet/accelerator.h"
 #include "puppet/system.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
@@ -212,7 +214,10 @@ std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& ma
     setup.floor_size = &stratum::floor_size;
     setup.skip_enable = &Settings.BtlSkipEnable;
     setup.exclamation = &Settings.BtlExclamation;
+    setup.puppet_accelerator =
+        puppet::load_accelerator_storage_t::current(puppet::process_system());
     setup.puppet_random = &puppet::process_system().random;
+    setup.effects = FindPort<effect::runtime_port_t>();
     return make_system(setup, init_flag, mp_raised);
 }
 

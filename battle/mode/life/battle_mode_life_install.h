@@ -28,7 +28,9 @@ root_t& program_root();
 // The game data's side of a battle on the program's saved game state.
 game_link_t& program_game_link();
 // A battle system made with the program's root, game data, floor size,
-// settings and script host, and `makers` for its facade.
+// settings and script host, and `makers` for its facade. It keeps the puppet
+// loader's accelerator storage that lives when it is made for its life,
+// seeds the puppets' generator and seeds the installed effect runtime.
 std::shared_ptr<system_t> make_program_system(const Interface::port_makers_t& makers,
                                               bool init_flag, bool mp_raised);
 // Makes the program's battle body around a system make_program_system

@@ -15,6 +15,8 @@
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/pre_shared.h"
+#include "core/scene.h"
+#include "device/effect_runtime_port.h"
 #include "device/texture/graphic_scene.h"
 #include "gamedata/tables/floor_records.h"
 
@@ -114,6 +116,12 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     }
     bomb_generator = derive_generator(seeds, bomb_recipe);
     presentation_random = derive_presentation_random(seeds);
+    // The effects and the scene's shake draw from the presentation's own
+    // states, so that a rerun of the battle presents alike.
+    if (setup.effects != nullptr) {
+        setup.effects->seed_random(presentation_random.effects);
+    }
+    implement().scene().seed_random(presentation_random.scene);
     if (setup.puppet_random != nullptr) {
         *setup.puppet_random = derive_generator(seeds, puppet_recipe);
     }

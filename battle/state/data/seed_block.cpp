@@ -1,5 +1,6 @@
 #include "battle/state/data/seed_block.h"
 
+#include <initializer_list>
 #include <utility>
 
 namespace tavrin::battle {
@@ -48,10 +49,12 @@ presentation_random_t derive_presentation_random(const RandomState128& seeds) {
     presentation_random_t out;
     const std::uint32_t first = generator();
     out.scatter.set_state(first != 0 ? first : 2463534242u);
-    for (std::uint32_t& word : out.voice)
-        word = generator();
-    if (out.voice == RandomState128{})
-        out.voice = fallback_seed_block;
+    for (RandomState128* block : {&out.voice, &out.effects, &out.scene}) {
+        for (std::uint32_t& word : *block)
+            word = generator();
+        if (*block == RandomState128{})
+            *block = fallback_seed_block;
+    }
     return out;
 }
 

@@ -44,18 +44,25 @@ inline constexpr generator_recipe_t bomb_recipe{22, 17};  // "rbomb"
 inline constexpr generator_recipe_t puppet_recipe{26, 23};  // "rpuppet"
 
 // The presentation's own random numbers, which the rules never draw from:
-// the scatter sequence's generator (also the one random_double_range takes)
-// and the voice pick's xorshift128 state. Derived from the battle's seed
-// block at battle start, so a rerun of a battle presents alike.
+// the scatter sequence's generator (also the one random_double_range takes),
+// the voice pick's xorshift128 state, the effect runtime's xorshift128 state
+// (handed to its port at battle start) and the 3D scene's, which a shaken
+// view draws from. Derived from the battle's seed block at battle start, so
+// a rerun of a battle presents alike.
 struct presentation_random_t {
     Xorshift::xorshift_t<32> scatter{2463534242u};
     RandomState128 voice = fallback_seed_block;
+    RandomState128 effects = fallback_seed_block;
+    RandomState128 scene = fallback_seed_block;
 };
 inline constexpr generator_recipe_t presentation_recipe{24, 19};  // "rshow"
 
-// Five outputs of the generator of presentation_recipe: the first the
-// scatter state, the next four the voice state (a zero state becomes
-// 2463534242, a zero block fallback_seed_block).
+// Thirteen outputs of the generator of presentation_recipe, in order: the
+// first the scatter state, outputs 2 to 5 the voice state, 6 to 9 the
+// effects' state and 10 to 13 the scene's (a zero scatter state becomes
+// 2463534242, a zero block fallback_seed_block). The later states only
+// follow the earlier ones, so each state stays what it was before the
+// later ones were added.
 presentation_random_t derive_presentation_random(const RandomState128& seeds);
 
 inline Xorshift::xorshift_t<64> derive_generator(const RandomState128& seeds,

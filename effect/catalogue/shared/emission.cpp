@@ -1,6 +1,9 @@
 #include "effect/catalogue/shared/emission.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
 namespace {
@@ -27,6 +30,22 @@ std::uint32_t EmissionCount(double t, double dt, double period) {
 
 bool MarkReached(double t, double dt, double mark) {
     return t >= mark && t - dt < mark;
+}
+
+std::int32_t CountFromValue(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    const double whole = std::trunc(value);
+    return static_cast<std::int32_t>(std::clamp(whole, 0.0, 1000.0));
+}
+
+group2_guard_t::group2_guard_t(runtime_t& runtime, bool on)
+    : runtime_(runtime), saved_(runtime.spawn_scope) {
+    runtime_.spawn_scope = on ? 1 : 0;
+}
+
+group2_guard_t::~group2_guard_t() {
+    runtime_.spawn_scope = saved_;
 }
 
 }  // namespace tavrin::effect

@@ -3,11 +3,15 @@
 // The clocks of the emitters: how many pieces an effect that emits every p
 // seconds makes in one step, and whether a mark at T falls into the step.
 // t is the effect's time after the runtime advanced it, dt the step, so the
-// step covers (t - dt, t].
+// step covers (t - dt, t]. Beside them the two rules that the factory's
+// cases and the effects built from requests share: counts taken from
+// request values, and the group-2 scope.
 
 #include <cstdint>
 
 namespace tavrin::effect {
+
+class runtime_t;
 
 // n = trunc(t / p) - trunc((t - dt) / p), each quotient as an unsigned
 // 32-bit count (a negative quotient counts 0, one past the range the
@@ -20,5 +24,29 @@ std::uint32_t EmissionCount(double t, double dt, double period);
 
 // The mark at T fires in the one step with t >= T and t - dt < T.
 bool MarkReached(double t, double dt, double mark);
+
+// A loop count from a request value: NaN and infinities count 0, others
+// are truncated and held to 0..1000.
+//
+// Mended: request values became loop counts unchecked, so a NaN, a
+// negative or a huge value gave a wild count.
+std::int32_t CountFromValue(double value);
+
+// Sets the runtime's group-2 flag for its life, then restores the value the
+// caller had.
+//
+// Mended: the cases that set the flag cleared it afterwards, so a caller's
+// own setting was lost; the scope gives it back.
+class group2_guard_t {
+public:
+    group2_guard_t(runtime_t& runtime, bool on);
+    ~group2_guard_t();
+    group2_guard_t(const group2_guard_t&) = delete;
+    group2_guard_t& operator=(const group2_guard_t&) = delete;
+
+private:
+    runtime_t& runtime_;
+    std::uint8_t saved_;
+};
 
 }  // namespace tavrin::effect

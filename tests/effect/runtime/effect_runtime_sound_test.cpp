@@ -178,3 +178,17 @@ TEST_F(EffectSound, TheFileIsTheSoundKindsPathOfTheKey) {
     EXPECT_EQ(recorder.calls()[1].path, tree.Program() + u"sound\\ef061.wav")
         << "without an .ogg file, the .wav kind";
 }
+
+// A mode's own sound: every call plays, at the SE level alone.
+TEST_F(EffectSound, AFileSoundPlaysAtTheLevelWithoutGuardOrPercent) {
+    se_level = 6000;
+    runtime.se_percent = 50;
+    EXPECT_TRUE(PlaySEFile(runtime, u"se001"));
+    EXPECT_TRUE(PlaySEFile(runtime, u"se001"));
+    ASSERT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls()[1].attenuation, -4000);
+    EXPECT_EQ(recorder.calls()[1].flags, 0xC0);
+    EXPECT_TRUE(runtime.se_repeat_guard.empty());
+    recorder.answer = E_FAIL;
+    EXPECT_FALSE(PlaySEFile(runtime, u"se002"));
+}

@@ -106,6 +106,22 @@ TEST(SystemGenerators, ThePuppetsGeneratorIsSeededFromTheBlock) {
     EXPECT_NE(other.puppet_random, rig.puppet_random);
 }
 
+TEST(SystemGenerators, ThePresentationStatesComeFromTheBlockInTurn) {
+    battle_kit::system_harness_t rig;
+    rig.game.set_seed_variables(0x00170000, 1234, {0x11111111, 0x22222222, 0x33333333, 0x44444444});
+    system_t& system = rig.make();
+    // Outputs 1, 2-5, 6-9 and 10-13 of the generator (24, 19) of the block.
+    const tavrin::battle::presentation_random_t& random = system.presentation_random;
+    EXPECT_EQ(random.scatter.state(), 0x5F8476B5u);
+    EXPECT_EQ(random.voice, (RandomState128{0x26C07318u, 0xD90E35FEu, 0xB9A49615u, 0x27C2FA79u}));
+    EXPECT_EQ(random.effects, (RandomState128{0x49E6C1CDu, 0xA6E0DF0Eu, 0x5E1B1D30u, 0x81D2670Au}));
+    EXPECT_EQ(random.scene, (RandomState128{0x62214144u, 0x4511D2C6u, 0xEA7180E3u, 0x3B9D3B22u}));
+    // The scene's shake draws from the scene's state from the start.
+    const tavrin::core::scene_t& scene = system.implement().scene();
+    EXPECT_TRUE(scene.random_seeded);
+    EXPECT_EQ(scene.random, random.scene);
+}
+
 TEST(SystemConstruction, DungeonModeFollowsVariableTwelve) {
     const struct {
         std::int32_t stage;

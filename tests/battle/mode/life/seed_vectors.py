@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Golden values of the battle's seed block and of its nine derived 64-bit
-generators, worked out from the rules themselves (not from our C++), for
-battle_system_seeds_test.cpp.
+"""Golden values of the battle's seed block, of its nine derived 64-bit
+generators and of the presentation's states, worked out from the rules
+themselves (not from our C++), for battle_system_test.cpp.
 
     python3 tests/battle/mode/life/seed_vectors.py
 
@@ -69,6 +69,32 @@ def generator(seeds, a, b):
     return s
 
 
+def outputs(seeds, a, b, count):
+    """The first `count` outputs (low 32 bits of each new state) of a
+    generator (a, b)."""
+    s = generator(seeds, a, b)
+    out = []
+    for _ in range(count):
+        s ^= (s << 13) & M64
+        s ^= s >> 7
+        s ^= (s << 17) & M64
+        out.append(s & M32)
+    return out
+
+
+def presentation(seeds):
+    """The presentation's states from the generator (24, 19): output 1 the
+    scatter state (0 -> 2463534242), 2-5 the voice, 6-9 the effects, 10-13
+    the scene (an all-zero block -> the fallback block)."""
+    o = outputs(seeds, 24, 19, 13)
+    fallback = [123456789, 362436069, 521288629, 0]
+
+    def block(words):
+        return words if any(words) else fallback
+    return {"scatter": o[0] or 2463534242, "voice": block(o[1:5]),
+            "effects": block(o[5:9]), "scene": block(o[9:13])}
+
+
 RECIPES = [("rlocate", 0, 3), ("rtrap", 30, 13), ("reloc", 16, 11), ("ritem", 2, 5),
            ("racqs0", 16, 7), ("racqs1", 16, 11), ("racqs2", 16, 13), ("racqs3", 16, 17),
            ("rbomb", 22, 17)]
@@ -89,3 +115,6 @@ if __name__ == "__main__":
         if name == "stirred":
             for label, a, b in RECIPES:
                 print("  %-8s 0x%016X" % (label, generator(block, a, b)))
+            for label, value in presentation(block).items():
+                words = value if isinstance(value, list) else [value]
+                print("  %-8s %s" % (label, ", ".join("0x%08X" % w for w in words)))
