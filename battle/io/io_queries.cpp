@@ -342,6 +342,7 @@ basic_string_t<char16_t> io_t::description_text(std::int32_t id, const info::ski
 
 bool io_t::can_use_deviltry(const info::deviltryinf_t* record) {
     const std::shared_ptr<unit::player_unit_t> pc = player();
+    // Kept as built: a player who cannot use skills cannot use a deviltry either.
     if (record == nullptr || pc == nullptr || !logic::can_use_skills(*pc)) {
         return false;
     }

@@ -218,7 +218,8 @@ public:
 
     // Runs `initialized`, releases `start_token`, settles the frame clock,
     // queues the floor caption and makes the screen once the presentation
-    // is idle; marks a quick save pending.
+    // is idle (a token in the life list keeps the battle running until
+    // then); marks a quick save pending.
     void start();
     // Runs once, while `init_token` lives: the start presentation, run to
     // its end inside the call.

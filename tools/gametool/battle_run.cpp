@@ -129,8 +129,9 @@ const verb_t& battle_run_verb() {
         "quick save before the next one; its snapshot, taken through the save flow, is written "
         "as a save file to FILE (default battle.sav; \"screen: save written\") and the run goes "
         "on. --load FILE: the run's game data come from the save (the kept battle comes back "
-        "with BTL_RestoreData); --skip N counts N commands as taken already (a resumed run "
-        "skips those its save took); --clock SECONDS: the clock's reading when the script "
+        "with BTL_RestoreData); --skip N counts N commands as taken and N steps as opened "
+        "already (a resumed run skips those its save took and numbers its steps on); --clock "
+        "SECONDS: the clock's reading when the script "
         "starts (the load and the restore move random states by it; default 0); "
         "--seeded-generators: the dungeon record's generators start drawn from the seed words",
         battle_run};

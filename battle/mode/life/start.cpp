@@ -76,7 +76,14 @@ void system_t::start() {
         container->push(
             facade->radar_mode(game() != nullptr ? game()->int_value(radar_mode_var) : 0));
         std::weak_ptr<unit::player_unit_t> watched = player;
-        facade->wait_drive([this, watched] {
+        // The start token is gone: until the screen is made and holds the
+        // battle in the life list itself, this token does, or a start
+        // presentation that keeps the first container busy past the first
+        // draw (a trap's fade, say) would end the battle before its screen.
+        // The watcher drops its function, and the token, once it has run.
+        auto screen_pending = std::make_shared<std::int32_t>(0);
+        life.push_back(screen_pending);
+        facade->wait_drive([this, watched, screen_pending] {
             if (screen_port_t* port = installed_screen_port();
                 port != nullptr && port->screen_of(*this) == nullptr) {
                 port->make_main(*this);

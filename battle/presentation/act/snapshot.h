@@ -126,11 +126,13 @@ struct crash_record_t {
     // cause of its fall.
     std::int32_t state = 0;
     std::int32_t cause = 0;
-    // The unit cannot be pushed (a wall or a fixed unit stopped the
-    // flight), and its negation.
+    // The unit's own crash (it ran into something) rather than being run
+    // into, and its negation.
+    std::uint8_t first = 0;
+    std::uint8_t not_first = 1;
+    // The unit cannot be pushed on: a wall or a fixed unit stopped the
+    // flight. The blow presentation bumps exactly then.
     std::uint8_t wall = 0;
-    std::uint8_t not_wall = 1;
-    std::uint8_t flag2 = 0;
 };
 
 namespace detail {

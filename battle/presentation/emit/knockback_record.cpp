@@ -30,9 +30,9 @@ std::unique_ptr<act::crash_record_t> make_knockback_record(
     record->direction = values.direction;
     record->state = values.state;
     record->cause = values.cause;
+    record->first = values.first;
+    record->not_first = values.first == 0 ? 1 : 0;
     record->wall = values.wall;
-    record->not_wall = values.wall == 0 ? 1 : 0;
-    record->flag2 = values.flag2;
     return record;
 }
 

@@ -33,15 +33,18 @@ struct knockback_values_t {
     std::int32_t direction = -1;
     std::int32_t state = 0;
     std::int32_t cause = 0;
-    // The unit cannot be pushed (a wall or a fixed unit).
+    // The record is the one of a unit that ran into something (its own
+    // crash), not of a unit that was run into.
+    std::uint8_t first = 0;
+    // The unit cannot be pushed on: a wall or a fixed unit stopped the
+    // flight.
     std::uint8_t wall = 0;
-    std::uint8_t flag2 = 0;
 };
 
 // A new record: the values in order, `started` false, the unit's serial,
 // its current record's id and row, its side word and its current footprint
 // as the to footprint; the motion handle is taken only when it is set, and
-// `not_wall` is 1 exactly when `wall` is 0.
+// `not_first` is 1 exactly when `first` is 0.
 std::unique_ptr<act::crash_record_t> make_knockback_record(
     const std::weak_ptr<const act::crash_timing_t>& motion, const unit::unit_t& unit,
     const knockback_values_t& values);

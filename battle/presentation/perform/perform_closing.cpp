@@ -37,6 +37,8 @@ void log_after(performance_t& p, const push_ptr& after, const bttext::message_t&
     after->push(p.facade.log(p.action.serial, text_of(message)));
 }
 
+// The defeat texts 110-112, 146 and 249 are read from group 2 (plain_text), the group of the
+// rules' own death lines for the same units (hp_change.cpp); kept as built.
 bttext::message_t party_line(std::int32_t record_id) {
     bttext::message_t message(bttext::plain_text(110, 0));
     message.set_unit_colored(record_id, bttext::party_colour);

@@ -98,7 +98,7 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
     // 5.
     player_cache = player;
     add_unit(player);
-    passive_cache_key = 0;
+    passive_cache_key.reset();
     // 6.
     actor_node_t chain = attach_party_actor(*player).chain;
     Interface::interface_t* facade = interface_view;

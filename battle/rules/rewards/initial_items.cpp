@@ -126,6 +126,7 @@ bool place_bonus_item(system_t& system, std::int32_t first, std::int32_t count,
 }  // namespace
 
 bool luck_test(data::drop_random_record_t& tester, double p) {
+    // Kept as built: the streak word {flag, count} forces the result as identification's do.
     band_curve_t streak{tester.flag, tester.count};
     bool won = false;
     switch (streak.direction(p)) {

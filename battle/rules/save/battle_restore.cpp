@@ -12,6 +12,7 @@
 
 #include "base/log.h"
 #include "battle/presentation/interface/actor_callbacks.h"
+#include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
@@ -23,6 +24,8 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
+#include "battle/rules/unit/state/logic_access.h"
+#include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
@@ -530,6 +533,19 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         facade->container()->push(
             facade->set_tp(unit::get_player_hunger(*this), unit::get_player_max_hunger(*this),
                            static_cast<Interface::unit_t>(player->serial), false));
+    }
+    // The sight mode is not saved: the restore derives it from the player's
+    // sight and shows that sight at once, so the first step finds it
+    // unchanged and shows nothing again.
+    if (player != nullptr) {
+        if (logic::pc_t* pc = logic::pc_of(*player); pc != nullptr) {
+            const bool unlimited = player->sight().unlimited;
+            pc->sight_mode = unlimited ? 1 : 2;
+            if (facade != nullptr) {
+                facade->container()->push(
+                    Interface::make_sight_callback(facade->state(), unlimited));
+            }
+        }
     }
     if (player_setup_pending) {
         player_setup_pending = false;

@@ -51,6 +51,11 @@ bool drop_record_takes_part(std::uint8_t mode_flags, std::int32_t mode, std::int
             return false;
         }
         bit = 0x80;
+    } else if (mode != 0 && mode != 2) {
+        // The record layout has flags for modes 0 to 3 only, and the game
+        // data's own walk of the rank table lets no record in for another
+        // mode: bit 0 would admit the records of modes 0 and 2.
+        return false;
     }
     return (mode_flags & bit) != 0;
 }

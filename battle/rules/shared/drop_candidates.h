@@ -33,7 +33,8 @@ struct drop_sources_t {
 // Whether a rank drop record with these mode flags takes part: mode 1 tests
 // bit 4 at difficulty 1 and bit 5 at difficulty 2 or 3; mode 3 tests bit 7
 // at difficulty 1 to 3; any other difficulty of modes 1 and 3 excludes it;
-// every other mode tests bit 0.
+// modes 0 and 2 test bit 0; any other mode excludes every record (the
+// layout has no flag for it).
 bool drop_record_takes_part(std::uint8_t mode_flags, std::int32_t mode, std::int32_t difficulty);
 
 // 1. The rank table: each record that takes part is seen; it becomes a

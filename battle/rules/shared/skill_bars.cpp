@@ -44,7 +44,10 @@ bar_sets_t build_bar_sets(unit::unit_t& unit) {
         return sets;
     }
     if (unit.has_passive(hp_window_kind)) {
-        const double max_hp = unit.max_hp();
+        // Measured against at least 1 HP, as the pinch test measures: a
+        // maximum of 0 (or not a number) never yields a NaN ratio, which
+        // would lie outside every window and bar every row.
+        const double max_hp = std::max(1.0, unit.max_hp());
         const double ratio = unit.clamp_to_hp(max_hp) / max_hp;
         unit.any_passive(hp_window_kind, make_hp_window_bar(ratio, sets.first));
     }

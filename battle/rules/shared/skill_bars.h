@@ -10,7 +10,8 @@
 // its group table and the common set), in this order:
 //   1. kind 87 for every unit (first or second set by p3);
 //   2. only for a unit with bit 1 of its foe byte:
-//   3. kind 117 against the HP ratio clamp_to_hp(max_hp) / max_hp (first);
+//   3. kind 117 against the HP ratio clamp_to_hp(m) / m with
+//      m = max(1, max_hp), as the pinch test measures (first);
 //   4. kind 162 against the dungeon's step passives (first);
 //   5. kind 165 against the unit's groups (first);
 //   6. kind 122 with its cached chance, for a computer-controlled unit only

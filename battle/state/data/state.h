@@ -38,6 +38,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -175,8 +176,9 @@ public:
     std::vector<info::skill_entry_t> party_bonus_list;
     std::int32_t party_bonus_table_level = 0;
     data::party_bonus_table_t party_bonus_table;
-    // 38. The player's passive flags and the best level they are for.
-    std::int32_t passive_cache_key = 0;
+    // 38. The player's passive flags and the best level they are for; none
+    // while they are not computed (every best level, 0 too, is a key).
+    std::optional<std::int32_t> passive_cache_key;
     player_passive_flags_t passive_cache;
     // 39-41. Views of members 2 (on the state: seed_view), 4 and 5.
     stratum_record_t* stratum_view = nullptr;

@@ -545,7 +545,10 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
         }
     }
     if (options.skip > 0) {
+        // Each command the saved run took opened a step there: the resumed
+        // run numbers its steps on from them.
         run->screen.taken = static_cast<std::size_t>(options.skip);
+        run->screen.steps = options.skip;
     }
     if (options.save_at > 0) {
         run->save_at = static_cast<std::size_t>(options.save_at);

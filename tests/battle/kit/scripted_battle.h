@@ -55,8 +55,9 @@ struct scripted_run_t {
     // Not empty: before the script runs the save is loaded and the run's
     // game data taken from it (the battle it kept for BTL_RestoreData).
     std::string load_file{};
-    // Commands counted as taken before the run starts (a resumed run skips
-    // those the saved run took).
+    // Commands counted as taken, and as steps opened, before the run starts
+    // (a resumed run skips those the saved run took and numbers its steps
+    // on).
     std::int64_t skip = 0;
     // The clock's reading when the script starts (seconds; the load and
     // the restore read it).

@@ -47,9 +47,12 @@ constexpr std::int32_t alarm_object_spread = static_cast<std::int32_t>(0x220000F
 // Integer variables 0 to 12 as the battle is made: the first battle's.
 const std::vector<std::int32_t> alarm_values = {0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0};
 
-std::vector<battle_kit::script_table_t> alarm_tables() {
+// `faded_flags`: the trap record's byte 71 (bit 0: its actor fades in as it
+// is placed).
+std::vector<battle_kit::script_table_t> alarm_tables(std::uint8_t faded_flags = 0) {
     tavrin::info::unitinf_t trap = battle_kit::unit_row({.id = alarm, .kind = 3});
     trap.set_i32_at(20, 1);
+    trap.set_u8_at(71, faded_flags);
     const std::vector<tavrin::info::unitinf_t> units = {
         battle_kit::unit_row({.id = 10, .bases = {30.0f, 5.0f, 5.0f, 5.0f}}), trap};
     // The player learns the strike from level 0 up to 100.
@@ -114,6 +117,22 @@ TEST_F(AlertTrapRun, ThePlayerSteppingOnTheAlarmStartsAnAlertThatEndsTwoStepsLat
                                           std::vector<std::uint8_t>(report.begin(), report.end()),
                                           "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(run(), report);
+}
+
+// A trap whose actor fades in (byte 71 bit 0) keeps the start presentation
+// busy past the battle's first draw; the battle still runs until its screen
+// is made and plays the commands.
+TEST(AlertTrapFading, AFadingTrapLeavesTheBattleRunningUntilItsScreen) {
+    battle_kit::script_table_run_t tables{alarm_tables(0x01)};
+    battle_kit::scripted_run_t options;
+    options.commands = "walk 2; wait; wait";
+    options.turns = 3;
+    const std::string report = tables.run("alert_trap.lua", options);
+    EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_NE(report.find("  screen: screen made\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  screen: step 1 move 2\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  screen: step 3 wait "), std::string::npos) << report;
+    EXPECT_EQ(tables.run("alert_trap.lua", options), report);
 }
 
 // gametool battle run reads the committed tables.

@@ -273,7 +273,7 @@ std::vector<std::string> enemy_moves(const std::string& report) {
 //   ((200 - 1) x 0.5 x 30): whole points at turn ends 5 (11940), 8 (1940 +
 //   8955 = 10895) and 12 (895 + 4 x 2985 = 12835, 2835 kept; the
 //   regeneration still runs in the turn end that empties the fullness);
-//   each change_hp_t {30 31 30 1 0 0} leaves the HP at its maximum 30.
+//   each change_hp_t {30 30 30 1 0 0} leaves the HP at its maximum 30.
 //   From turn end 13 the fullness is 0 and the party did not eat: no
 //   regeneration, starvation 1.0: 0.05 x 30 x -1000 = -1500 a turn end
 //   (the positive 2835 is dropped first): -10500 at turn end 19 takes one
@@ -357,8 +357,8 @@ TEST_F(FirstEnemies, TheFirstBattleForTwentyTurnsShowsTheChaseAndTheCircuits) {
     }
     EXPECT_EQ(
         turn_end_changes,
-        (std::vector<std::string>{"5 hp 30 31 30 1 0 0", "8 hp 30 31 30 1 0 0", "12 max_tp=1 tp=0",
-                                  "12 speak", "12 hp 30 31 30 1 0 0", "19 hp 30 29 30 -1 0 0"}));
+        (std::vector<std::string>{"5 hp 30 30 30 1 0 0", "8 hp 30 30 30 1 0 0", "12 max_tp=1 tp=0",
+                                  "12 speak", "12 hp 30 30 30 1 0 0", "19 hp 30 29 30 -1 0 0"}));
     // The player's HP of 29: three regenerated points lost to the cap,
     // one starvation point at turn end 19 (above).
     for (const char* line : {"  state: unit 0x20000001 record 10 at 4,4 dir 4 hp 29 side "

@@ -73,7 +73,7 @@ std::string hunger_tp(std::int32_t n, std::int32_t fullness) {
 
 std::string hunger_hp(std::int32_t n) {
     return "  order: change_hp_t key=536870913 keys=[] A=0 B=1 mode=0 target=536870913 "
-           "change={30 31 30 1 0 0} rect=[4,4,5,5) is_player=1 is_valet=0 pop=0 delay=0 act=" +
+           "change={30 30 30 1 0 0} rect=[4,4,5,5) is_player=1 is_valet=0 pop=0 delay=0 act=" +
            std::to_string(6 * n) + "\n";
 }
 

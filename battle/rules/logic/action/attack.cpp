@@ -437,7 +437,7 @@ bool compute_damage(double& damage, bool& special, const damage_request_t& rq, b
         damage =
             (static_cast<double>(f.r1()) + dmg_item_stat(*item, a)) * static_cast<double>(f.r0());
         special = true;
-        // The item record carries no element of its own here: none.
+        // The item record carries no element of its own here: none (kept as built).
         element = dmg_no_element;
         view.hold(item->passive_table(0, true));
     } else if (f.certain_kill()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "base/clock.h"
 #include "battle/rules/unit/kinds/configured_sight.h"
@@ -13,6 +14,7 @@
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/skill_records.h"
+#include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/tdl_writer.h"
@@ -51,6 +53,16 @@ std::int32_t id_of(const info::unitinf_t* record) {
     return record != nullptr ? record->id() : 0;
 }
 
+// A level the level table has no row for answers the unreachable threshold
+// 0x7FFFFFFF; fitting to it would give the enemy that much experience, and a
+// restored enemy would read it where the live one had 0. Such a level keeps
+// experience 0.
+void keep_rowless_experience(data::level_exp_t& levels) {
+    if (info::exp_for_level(levels.level) == INT32_MAX) {
+        levels.experience = 0;
+    }
+}
+
 bool is_money_row(const info::skillinf_t* row) {
     return row != nullptr && row->kind() == money_kind;
 }
@@ -65,6 +77,7 @@ enemy_unit_t::enemy_unit_t(const enemy_init_record_t& record) : npc_unit_t(recor
         enemy_state_t& live = change();
         live.spawn_level = record.level;
         live.levels.set_level(record.level, enemy_max_level, false);
+        keep_rowless_experience(live.levels);
         live.hp = unit_t::max_hp();
         roll_birth_item();
     } else {
@@ -73,6 +86,7 @@ enemy_unit_t::enemy_unit_t(const enemy_init_record_t& record) : npc_unit_t(recor
         block_.loaded = false;
         enemy_state_t& live = change();
         live.levels.clamp_exp(false);
+        keep_rowless_experience(live.levels);
         // An image without a usable HP would leave the enemy at DBL_MAX,
         // which max_hp would then follow: such an enemy could never fall.
         if (!std::isfinite(live.hp) || live.hp >= DBL_MAX) {
@@ -173,6 +187,7 @@ info::level_result_t enemy_unit_t::set_level(std::int32_t new_level) {
     const std::int32_t old = live.levels.level;
     const info::level_result_t result =
         live.levels.set_level(new_level, enemy_max_level, new_level < old);
+    keep_rowless_experience(live.levels);
     // Summed in 64 bits and kept in range: a long run of level changes must
     // not wrap the spawn level.
     const std::int64_t moved = static_cast<std::int64_t>(live.spawn_level) +

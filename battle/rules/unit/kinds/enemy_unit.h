@@ -36,7 +36,8 @@ public:
     // Fresh: the random streams scrambled, the level set (32767 at most),
     // full HP, maybe an item carried from birth. Restored: the state read
     // from the image, experience fitted to the level, the transformation
-    // applied again. Then as every stealthy-capable unit.
+    // applied again. Then as every stealthy-capable unit. A level the level
+    // table has no row for keeps experience 0 (here and in set_level).
     explicit enemy_unit_t(const enemy_init_record_t& record);
     ~enemy_unit_t() override;
 

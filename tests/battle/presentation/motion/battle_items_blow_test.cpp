@@ -45,13 +45,15 @@ std::string bump_line(std::uint32_t unit, grid_cell_t home, std::int32_t directi
 
 class KnockBack : public MotionPartsFixture {
 protected:
-    // A knock-back record of a partner standing on (x, y).
+    // The crash record of a unit that ran into a partner standing on (x, y)
+    // (its own crash: `first` set), which `wall` says cannot be pushed on.
     static std::unique_ptr<crash_record_t> partner(std::int32_t x, std::int32_t y, bool wall) {
         auto record = std::make_unique<crash_record_t>();
         record->from = {x, y, x + 1, y + 1};
         record->to = record->from;
+        record->first = 1;
+        record->not_first = 0;
         record->wall = wall ? 1 : 0;
-        record->not_wall = wall ? 0 : 1;
         return record;
     }
     static void move(pre_unit_t& unit, std::int32_t x, std::int32_t y) {
@@ -167,6 +169,25 @@ TEST_F(KnockBack, AFixedPartnerMakesTheSubjectBumpOnAndComeBack) {
     EXPECT_NEAR(timing.finish, 1.0 + bump_term + 0.1 + 0.15, 1e-12);
     EXPECT_EQ(Only(Perform(*part, *act, 0.0, timing), "build "),
               (strings{"turn(2, 6, false, false)", bump_line(2, {5, 2}, 2, 0.1 + bump_term)}));
+}
+
+TEST_F(KnockBack, ARunnerIntoAUnitShovedOnGlidesAndOnlyAWallBumps) {
+    // Every runner's record has `first` set; only `wall` (a wall or a fixed
+    // unit stopped the flight) makes the runner bump.
+    auto part = Part<blow_t>();
+    part->cell_time = 0.1;
+    const double go = 0.1 + 0.05 * kBump;
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall);
+        auto act = ActOn({2});
+        subject_t& s = act->subjects[0];
+        move(s, 5, 2);
+        s.knockback = partner(6, 2, wall);
+        timing_t timing = zero_timing();
+        prepare(*part, *act, timing);
+        EXPECT_EQ(Only(Perform(*part, *act, 0.0, timing), "build "),
+                  strings{wall ? bump_line(2, {5, 2}, 2, go) : move2_line(2, {5, 2}, -1, go)});
+    }
 }
 
 TEST_F(KnockBack, ACubeRootFlightOfEightCellsTakesTwoCellTimes) {

@@ -1,6 +1,8 @@
 // The unit registry and the party chain: keys, collisions, disorder,
 // expired members, the walks and the lookups by member id.
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/chain_walk.h"
 #include "battle/state/data/state.h"
+#include "gamedata/tables/small_records.h"
+#include "gamedata/unit_tables/passive_table.h"
 
 namespace {
 
@@ -170,6 +174,30 @@ TEST_F(Chain, ThePlayerIsFoundByPartyBitAndClass) {
     auto player = make<unit::player_unit_t>(0x20000004, unit::side_t::ally_player, 10, {});
     EXPECT_EQ(state_.get_player(), player);
     EXPECT_EQ(state_.player_serial(), 0x20000004u);
+}
+
+TEST_F(Chain, ThePassiveFlagsAreComputedForABestLevelOfZero) {
+    // Best level 0 is a key like any other: the first ask computes the
+    // flags; they stay until the best level changes.
+    game_.best_level = 0;
+    auto player = make<unit::player_unit_t>(0x20000004, unit::side_t::ally_player, 10, {});
+    std::deque<tavrin::info::passiveinf_t> rows;
+    const auto give = [&](std::int32_t kind) {
+        tavrin::info::passiveinf_t& row = rows.emplace_back();
+        row.set_i32_at(0, 0x24000100);
+        row.set_i32_at(12, kind);
+        game_.player_table->insert(
+            {tavrin::info::passive_kind(kind), {tavrin::data::passive_t{0x24000100, 0, &row}, 1u}});
+        player->clear_caches();
+    };
+    give(152);
+    EXPECT_TRUE(state_.player_passive_flags().kind152);
+    EXPECT_FALSE(state_.player_passive_flags().kind153);
+    give(153);
+    EXPECT_FALSE(state_.player_passive_flags().kind153);
+    game_.best_level = 1;
+    EXPECT_TRUE(state_.player_passive_flags().kind152);
+    EXPECT_TRUE(state_.player_passive_flags().kind153);
 }
 
 TEST_F(Chain, MemberLookupsAndChainKeys) {

@@ -37,18 +37,22 @@ lines_t restore_run_lines(const std::string& report) {
     return out;
 }
 
-// The orders from the command after the save point on.
-lines_t orders_after_save_point(const std::string& report) {
+// The lines starting with `prefix` from the command after the save point on.
+lines_t after_save_point(const std::string& report, const std::string& prefix) {
     const std::string from = "  screen: command " + std::to_string(restore_run_save_at + 1) + ": ";
     lines_t out;
     bool on = false;
     for (const std::string& line : restore_run_lines(report)) {
         on = on || line.rfind(from, 0) == 0;
-        if (on && line.rfind("  order: ", 0) == 0) {
+        if (on && line.rfind(prefix, 0) == 0) {
             out.push_back(line);
         }
     }
     return out;
+}
+
+lines_t orders_after_save_point(const std::string& report) {
+    return after_save_point(report, "  order: ");
 }
 
 // The end state of the last hand-back.
@@ -198,22 +202,31 @@ TEST_F(RestoreRun, ARestoredBattleGoesOnAsTheUninterruptedOne) {
     EXPECT_TRUE(same_lines(by_serial_rank(orders_after_save_point(saved)),
                            by_serial_rank(orders_after_save_point(whole))));
     EXPECT_TRUE(same_lines(by_serial_rank(end_state(saved)), by_serial_rank(end_state(whole))));
-    // The restored battle takes the same steps and ends alike, but for one
-    // order: the player's sight mode is not saved, so the first step after
-    // the restore finds it changed from 0 and shows the limited sight again.
+    // The restored battle takes the same steps and ends alike, order for
+    // order: the player's sight mode is not saved, but the restore derives
+    // it from the player's sight and shows that sight at once, so the first
+    // step after the restore shows no sight again.
     const lines_t orders = by_serial_rank(orders_after_save_point(whole));
     ASSERT_FALSE(orders.empty());
-    lines_t resumed_orders = by_serial_rank(orders_after_save_point(resumed));
-    const auto first_turn_end = std::find_if(
-        resumed_orders.begin(), resumed_orders.end(),
-        [](const std::string& line) { return line.rfind("  order: turnend_t ", 0) == 0; });
-    const auto sight = std::find(resumed_orders.begin(), first_turn_end,
-                                 "  order: marker_blind_t key=#1 keys=[] A=0 B=1 mode=0 "
-                                 "unlimited=0 act=*");
-    ASSERT_NE(sight, first_turn_end);
-    resumed_orders.erase(sight);
-    EXPECT_TRUE(same_lines(resumed_orders, orders));
+    EXPECT_TRUE(same_lines(by_serial_rank(orders_after_save_point(resumed)), orders));
     EXPECT_TRUE(same_lines(by_serial_rank(end_state(resumed)), by_serial_rank(end_state(whole))));
+}
+
+TEST_F(RestoreRun, AResumedRunNumbersItsStepsOn) {
+    // The five commands the save took count as five opened steps: the
+    // resumed run's first step is step 6, as in the uninterrupted run.
+    const std::string whole = tables_.run("first.lua", Options(restore_run_turns));
+    ASSERT_TRUE(battle_kit::scripted_run_succeeded(whole)) << whole;
+    ASSERT_TRUE(battle_kit::scripted_run_succeeded(Saved()));
+    const std::string resumed = Resumed(restore_run_turns, 0.0);
+    ASSERT_TRUE(battle_kit::scripted_run_succeeded(resumed)) << resumed;
+    const lines_t steps = after_save_point(whole, "  screen: step ");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(
+        steps.front().rfind("  screen: step " + std::to_string(restore_run_save_at + 1) + " ", 0),
+        0u)
+        << steps.front();
+    EXPECT_TRUE(same_lines(after_save_point(resumed, "  screen: step "), steps));
 }
 
 TEST_F(RestoreRun, ALaterClockMovesTheStreamsByTheLoadsCounts) {

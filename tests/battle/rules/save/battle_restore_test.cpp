@@ -254,9 +254,10 @@ namespace {
 
 // The restore's presentation, step by step: the actors of the units in
 // serial order (the player, then the enemy it holds), the hug shown once
-// both stand, the TP gauge, the player's set-up (a battle made for the
-// restore has it pending: cockpit, floor flags, DP, gauges), the loss, and
-// the darkness at the larger of its two values, not truncated.
+// both stand, the TP gauge, the player's sight, the player's set-up (a
+// battle made for the restore has it pending: cockpit, floor flags, DP,
+// gauges), the loss, and the darkness at the larger of its two values, not
+// truncated.
 TEST_F(Restore, ThePresentationFollowsTheRestoreSteps) {
     auto player = battle.player(2, 2);
     auto enemy = battle.enemy(3, 2, 500);
@@ -295,6 +296,9 @@ TEST_F(Restore, ThePresentationFollowsTheRestoreSteps) {
         "begin_hug(536871168, 536871169, false)",
         // 27: the TP gauge (no passive pairs).
         "set_tp(1, 1, 536871168, false)",
+        // The sight mode derived from the player's sight (limited), shown
+        // at once.
+        "marker_blind(false)",
         // 28: the player's set-up, the loss, the darkness.
         "setup_cockpit(536871168, 10, 1, 100, 100, 0, 0, 1, 1, 0)",
         "show_floor_flags(0)",

@@ -206,6 +206,35 @@ TEST_F(SkillBars, KindOneSeventeenBarsByTheHpRatio) {
     }
 }
 
+TEST_F(SkillBars, KindOneSeventeenMeasuresAMaximumBelowOneAgainstOneHp) {
+    // A maximum of 0 or NaN is measured against 1 HP: raw HP 5 is ratio 1,
+    // inside (0.5, 1.0] and outside (0.0, 0.5]; raw HP 0.5 is ratio 0,
+    // outside both. A NaN ratio would bar skill 31 in every case.
+    struct case_t {
+        double max_hp;
+        double raw_hp;
+        float r1;
+        float r2;
+        std::vector<std::int32_t> kept;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const case_t cases[] = {
+        {0.0, 5.0, 0.5f, 1.0f, {30, 31, 32}}, {nan, 5.0, 0.5f, 1.0f, {30, 31, 32}},
+        {0.0, 5.0, 0.0f, 0.5f, {30, 32}},     {nan, 0.5, 0.5f, 1.0f, {30, 32}},
+        {0.0, 0.5, 0.0f, 0.5f, {30, 32}},     {0.0, 0.5, -1.0f, 0.0f, {30, 31, 32}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.max_hp << " " << c.raw_hp << " " << c.r1);
+        auto unit = npc();
+        unit->max_hp_value = c.max_hp;
+        unit->raw_hp_value = c.raw_hp;
+        rows_.give(*unit, {{.kind = 117, .value = 31, .r1 = c.r1, .r2 = c.r2}});
+        auto list = candidates({30, 31, 32});
+        logic::apply_candidate_bars(*unit, list);
+        EXPECT_EQ(ids_of(list), c.kept);
+    }
+}
+
 TEST_F(SkillBars, OnlyKindEightySevenBarsWithoutFoeBitOne) {
     for (const std::uint8_t foe : {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0x02}}) {
         SCOPED_TRACE(int{foe});

@@ -84,9 +84,9 @@ TEST(DropRecordFlags, ModeAndDifficultyChooseTheFlagBit) {
         std::uint8_t bit;  // 0: no bit lets the record take part
     };
     const case_t cases[] = {
-        {1, 1, 0x10}, {1, 2, 0x20}, {1, 3, 0x20}, {1, 0, 0},     {1, 4, 0},
-        {3, 1, 0x80}, {3, 2, 0x80}, {3, 3, 0x80}, {3, 0, 0},     {3, 4, 0},
-        {0, 0, 0x01}, {2, 7, 0x01}, {5, 1, 0x01}, {-1, 2, 0x01},
+        {1, 1, 0x10}, {1, 2, 0x20}, {1, 3, 0x20}, {1, 0, 0},  {1, 4, 0},
+        {3, 1, 0x80}, {3, 2, 0x80}, {3, 3, 0x80}, {3, 0, 0},  {3, 4, 0},
+        {0, 0, 0x01}, {2, 7, 0x01}, {5, 1, 0},    {-1, 2, 0}, {4, 0, 0},
     };
     for (const case_t& c : cases) {
         for (int bit = 0; bit < 8; ++bit) {
@@ -132,6 +132,23 @@ TEST_F(DropCandidates, AnExcludedRankRecordLeavesItsIdToTheDungeonTable) {
     logic::collect_drop_candidates(sources(1, 2), level, group, list);
     ASSERT_EQ(ids_of(list), (std::vector<std::int32_t>{0x05000001}));
     EXPECT_DOUBLE_EQ(list.entries[0].weight, 0.5);
+}
+
+// A mode outside 0 to 3 lets no rank record in, whatever its flags (the
+// game data's walk of the rank table does the same); the dungeon table's
+// record of the same id still counts.
+TEST_F(DropCandidates, AModeOutsideZeroToThreeLetsNoRankRecordIn) {
+    add_unit(0x05000001, 7);
+    add_unit(0x05000002, 8);
+    rank_ = {drop(0x05000001, 0xFF, 50), drop(0x05000002, 0x01, 30)};
+    dungeon_ = {drop(0x05000001, 0x00, 20)};
+    for (const std::int32_t mode : {4, 5, -1}) {
+        SCOPED_TRACE(mode);
+        logic::weighted_list_t<const unitinf_t*> list;
+        logic::collect_drop_candidates(sources(mode, 1), level, group, list);
+        ASSERT_EQ(ids_of(list), (std::vector<std::int32_t>{0x05000001}));
+        EXPECT_DOUBLE_EQ(list.entries[0].weight, 0.2);
+    }
 }
 
 // A rank record that takes part hides the dungeon record of its id even

@@ -235,6 +235,7 @@ double defeat_exp(system_t& system, const unit::unit_t& defeated) {
 }
 
 double exp_bonus_factor(system_t& system, const unit::unit_t* player) {
+    // Kept as built: no bonus source defines this factor, so it stays 1.0.
     (void)system;
     (void)player;
     return 1.0;

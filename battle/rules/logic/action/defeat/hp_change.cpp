@@ -71,6 +71,11 @@ bool apply_hp_change(act::order_list_t& orders, unit::unit_t& unit, hp_change_t&
         next = 1.0;
         record.total = 1 - static_cast<std::int32_t>(std::trunc(current));
     }
+    // A gain stops at the maximum (at least 1 HP), on the gauge and in the
+    // stored HP alike; the requested change stays as asked.
+    if (record.total > 0) {
+        next = std::min(next, std::max(1.0, record.max_hp));
+    }
     // 4.
     if (record.total != 0) {
         unit.put_hp(next, true, record.max_hp);

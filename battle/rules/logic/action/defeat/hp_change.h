@@ -55,7 +55,8 @@ struct hp_change_t {
 };
 
 // Applies `record` to `unit`: HP set (protected on a difficulty that keeps
-// friendly units at 1 HP, `total` then corrected), the HP gauge order when
+// friendly units at 1 HP, `total` then corrected; a gain stops at the
+// maximum, at least 1, while the gauge's requested change stays `total`), the HP gauge order when
 // `total` is not 0, one pop-up per change 0.25 s apart (none for a
 // surviving unit whose actor is still busy), and on death (raw HP below
 // 1): the unit leaves the battle's unit map, its death line (unless the

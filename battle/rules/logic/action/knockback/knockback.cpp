@@ -369,8 +369,8 @@ std::unique_ptr<act::crash_record_t> knockback_t::crash(
     values.direction = context.facing;
     values.state = down ? 1 : 0;
     values.cause = down_code;
-    values.wall = first ? 1 : 0;
-    values.flag2 = wall ? 1 : 0;
+    values.first = first ? 1 : 0;
+    values.wall = wall ? 1 : 0;
     std::weak_ptr<const act::crash_timing_t> motion;
     if (partner != nullptr) {
         motion = std::static_pointer_cast<const act::crash_timing_t>(partner);

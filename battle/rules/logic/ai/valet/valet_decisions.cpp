@@ -506,7 +506,9 @@ std::int32_t valet_unstack(valet_context_t& c) {
 std::int32_t valet_walk_trail_cells(valet_context_t& c, std::int32_t room, bool filter) {
     unit::valet_unit_t& me = c.unit;
     const stratum::implement_t* floor = valet_floor(me);
-    using buckets_t = std::map<std::int32_t, std::vector<cell_pos_t>>;
+    // Keyed by the sum of two distances, each saturated at the 32-bit
+    // maximum (a unit parked off the floor): summed in 64 bits.
+    using buckets_t = std::map<std::int64_t, std::vector<cell_pos_t>>;
     buckets_t first;
     buckets_t second;
     std::set<std::int32_t> taken;
@@ -525,8 +527,8 @@ std::int32_t valet_walk_trail_cells(valet_context_t& c, std::int32_t room, bool 
                 if (!valet_decode(floor, index, cell) || !taken.insert(index).second) {
                     continue;
                 }
-                const std::int32_t key =
-                    valet_chebyshev(own, cell) + valet_chebyshev(valet_corner(*u), cell);
+                const std::int64_t key = std::int64_t{valet_chebyshev(own, cell)} +
+                                         valet_chebyshev(valet_corner(*u), cell);
                 (u == c.other ? second : first)[key].push_back(cell);
             }
         }

@@ -307,6 +307,39 @@ TEST_F(DefeatReports, AProtectedPlayerEndsAtOneHpAndTheGaugeShowsTheCorrectedCha
     EXPECT_EQ(gauge->change.new_value, 1.0);
 }
 
+TEST_F(DefeatReports, AGainStopsAtTheMaximumOnTheGaugeAndInTheStoredHp) {
+    // Regeneration at full HP: 30 of 30 gaining 1 stays 30 (stored and on
+    // the gauge); the requested change stays 1. Below full, 28 + 5 stops at
+    // 30 and 28 + 1 is 29.
+    struct case_t {
+        double hp;
+        std::int32_t gain;
+        double expected;
+    };
+    for (const case_t& c : {case_t{30.0, 1, 30.0}, case_t{28.0, 5, 30.0}, case_t{28.0, 1, 29.0}}) {
+        SCOPED_TRACE(testing::Message() << c.hp << " + " << c.gain);
+        game().status_record.hp = c.hp;
+        auto foe = enemy();
+        foe->put_hp(c.hp, false, 30.0);
+        for (unit::unit_t* target :
+             {static_cast<unit::unit_t*>(player_.get()), static_cast<unit::unit_t*>(foe.get())}) {
+            logic::hp_change_t record;
+            record.max_hp = 30.0;
+            record.total = c.gain;
+            record.changes = {c.gain};
+            act::order_list_t orders;
+            EXPECT_FALSE(logic::apply_hp_change(orders, *target, record, nullptr));
+            EXPECT_EQ(target->raw_hp(), c.expected);
+            const auto* gauge = dynamic_cast<const act::change_hp_t*>(orders.at(0).get());
+            ASSERT_NE(gauge, nullptr);
+            EXPECT_EQ(gauge->change.old_value, c.hp);
+            EXPECT_EQ(gauge->change.new_value, c.expected);
+            EXPECT_EQ(gauge->change.max_value, 30.0);
+            EXPECT_EQ(gauge->change.requested_delta, c.gain);
+        }
+    }
+}
+
 TEST_F(DefeatReports, ThreeChangesPopUpAQuarterSecondApart) {
     auto foe = enemy();
     logic::hp_change_t record;

@@ -126,7 +126,7 @@ protected:
 //   regeneration of 2985 units a turn end ((200 - 1) x 0.5 x 30) from
 //   turn end 2 gives +1 at turn ends 5 (11940), 8 (10895) and 12 (12835;
 //   the turn end that empties the fullness still regenerates), each a
-//   change_hp_t {30 31 30 1 0 0} on the player's cell of that moment, the
+//   change_hp_t {30 30 30 1 0 0} on the player's cell of that moment, the
 //   HP staying 30; turn ends 13 to 15 starve (-1500 each after the
 //   positive 2835 is dropped): -4500, no whole point; end HP 30. The
 //   saves around them as in the first battle (first_battle_test.cpp): a
@@ -169,8 +169,8 @@ TEST_F(CorridorBattle, TheScopeOpensInTheCorridorAndEndsInTheNextRoom) {
             }
         }
     }
-    EXPECT_EQ(changes, (std::vector<std::string>{"5 hp 30 31 30 1 0 0", "8 hp 30 31 30 1 0 0",
-                                                 "12 tp", "12 speak", "12 hp 30 31 30 1 0 0"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"5 hp 30 30 30 1 0 0", "8 hp 30 30 30 1 0 0",
+                                                 "12 tp", "12 speak", "12 hp 30 30 30 1 0 0"}));
     ASSERT_EQ(streams.size(), 4u) << report;
     const auto advanced = [](std::uint64_t value, int steps) {
         for (int k = 0; k < steps; ++k) {

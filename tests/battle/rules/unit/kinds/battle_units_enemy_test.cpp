@@ -365,6 +365,28 @@ TEST_F(Enemy, SetLevelMovesTheSpawnLevel) {
     EXPECT_EQ(e->state().spawn_level, INT32_MAX);
 }
 
+TEST_F(Enemy, ALevelWithoutATableRowKeepsExperienceZero) {
+    // The level table has rows for levels 1 to 7 (level 7 from 2100); from
+    // level 8 on there is no row. The new enemy, the restored one and a
+    // level change all keep experience 0 there, as the live enemy has it.
+    for (const std::int32_t level : {8, 9, 32767}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(enemy(level)->state().levels.experience, 0);
+        unit::enemy_state_t state;
+        state.levels = {level, level, 0};
+        state.hp = 40;
+        auto back = restored(unit::write_enemy_image(state));
+        EXPECT_EQ(back->level(), level);
+        EXPECT_EQ(back->state().levels.experience, 0);
+        auto moved = enemy(7);
+        EXPECT_EQ(moved->state().levels.experience, 2100);
+        moved->set_level(level);
+        EXPECT_EQ(moved->state().levels.experience, 0);
+        moved->set_level(5);
+        EXPECT_EQ(moved->state().levels.experience, 1000);
+    }
+}
+
 TEST_F(Enemy, TransformationIsRemembered) {
     auto e = enemy();
     EXPECT_TRUE(e->set_record(info::find_unitinf(other_form_id), 0, false, 0));

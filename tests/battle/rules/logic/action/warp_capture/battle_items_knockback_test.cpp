@@ -1,6 +1,6 @@
 // The knock-back record factory: every field in order from the unit and the
 // knock-back action's values, the motion handle only when set and the
-// negated wall byte.
+// negated first byte.
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ TEST_F(KnockbackRecord, TheRecordTakesTheUnitAndTheValuesInOrder) {
     values.direction = 2;
     values.state = 1;
     values.cause = 5;
-    values.wall = 1;
-    values.flag2 = 9;
+    values.first = 1;
+    values.wall = 9;
     auto timing = std::make_shared<act::crash_timing_t>();
     const auto record = logic::make_knockback_record(timing, *slime, values);
     ASSERT_NE(record, nullptr);
@@ -52,17 +52,18 @@ TEST_F(KnockbackRecord, TheRecordTakesTheUnitAndTheValuesInOrder) {
     EXPECT_EQ(record->direction, 2);
     EXPECT_EQ(record->state, 1);
     EXPECT_EQ(record->cause, 5);
-    EXPECT_EQ(record->wall, 1);
-    EXPECT_EQ(record->not_wall, 0);
-    EXPECT_EQ(record->flag2, 9);
+    EXPECT_EQ(record->first, 1);
+    EXPECT_EQ(record->not_first, 0);
+    EXPECT_EQ(record->wall, 9);
 }
 
 TEST_F(KnockbackRecord, AnUnsetHandleStaysEmptyAndAMovableUnitIsNoWall) {
     auto slime = battle_.enemy(4, 2, 500);
     const auto record = logic::make_knockback_record({}, *slime, {});
     EXPECT_TRUE(record->motion.expired());
+    EXPECT_EQ(record->first, 0);
+    EXPECT_EQ(record->not_first, 1);
     EXPECT_EQ(record->wall, 0);
-    EXPECT_EQ(record->not_wall, 1);
 }
 
 }  // namespace battle_items_knockback

@@ -87,9 +87,9 @@ TEST_F(Knockback, IntoAWallTheTargetCrashesForItsShareOfMaxHp) {
     EXPECT_EQ(r.direction, 2);
     EXPECT_EQ(r.state, 0);
     EXPECT_EQ(r.cause, -1);
-    EXPECT_EQ(r.wall, 1) << "first";
-    EXPECT_EQ(r.not_wall, 0);
-    EXPECT_EQ(r.flag2, 1) << "a wall";
+    EXPECT_EQ(r.first, 1);
+    EXPECT_EQ(r.not_first, 0);
+    EXPECT_EQ(r.wall, 1);
     EXPECT_TRUE(r.motion.expired());
     EXPECT_EQ(s.pile, nullptr);
 }
@@ -140,14 +140,18 @@ TEST_F(Knockback, AChainIntoTheWallLogsInTheRulesOrder) {
     ASSERT_NE(s.knockback, nullptr);
     EXPECT_EQ(s.knockback->unit, target->serial);
     EXPECT_EQ(s.knockback->motion.lock().get(), static_cast<const act::crash_timing_t*>(&pile));
-    EXPECT_EQ(s.knockback->flag2, 0);
+    EXPECT_EQ(s.knockback->first, 1);
+    EXPECT_EQ(s.knockback->wall, 0) << "A is shoved on";
     // A struck, then A into the wall.
     ASSERT_NE(pile.second, nullptr);
     EXPECT_EQ(pile.second->unit, a->serial);
-    EXPECT_EQ(pile.second->wall, 0) << "not first";
+    EXPECT_EQ(pile.second->first, 0);
+    EXPECT_EQ(pile.second->not_first, 1);
+    EXPECT_EQ(pile.second->wall, 0);
     ASSERT_NE(pile.knockback, nullptr);
     EXPECT_EQ(pile.knockback->unit, a->serial);
-    EXPECT_EQ(pile.knockback->flag2, 1);
+    EXPECT_EQ(pile.knockback->first, 1);
+    EXPECT_EQ(pile.knockback->wall, 1);
     EXPECT_EQ(pile.knockback->times[0], 148.0);
     EXPECT_EQ(pile.pile, nullptr);
 }

@@ -150,6 +150,24 @@ TEST_F(ValetHold, WithoutTheAttackFloorKindTheTrailCellsAreWalked) {
     EXPECT_EQ(at(*a), "4,2");
 }
 
+// The same walk with the player parked off the floor at the lowest
+// coordinates once its trail was laid: each trail cell's distance to the
+// player saturates at the 32-bit maximum, and its key (1 + maximum for
+// (3, 2), 3 + maximum for (7, 4)) is summed without overflow, so (3, 2)
+// still comes first. Its cell is free now: the companion steps west onto
+// it.
+TEST_F(ValetHold, AParkedLeadersTrailKeysAreSummedWithoutOverflow) {
+    auto player = board_.party_player(3, 2);
+    auto a = board_.companion(0x30000001, 1, 4, 2);
+    no_skills(*a);
+    arm(*a, 0);
+    board_.trail(*player, {{3, 2}, {7, 4}});
+    constexpr std::int32_t parked = std::numeric_limits<std::int32_t>::min();
+    player->footprint = {parked, parked, parked + 1, parked + 1};
+    EXPECT_EQ(decide(board_, *a, player.get(), 2, false), -1);
+    EXPECT_EQ(at(*a), "3,2");
+}
+
 TEST(ValetSkills, AFailedSkillUseLeavesNoLaterSkillUse) {
     board_t board;
     auto player = board.party_player(3, 2);
