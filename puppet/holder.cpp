@@ -71,7 +71,12 @@ void child_nodes_t::push_back(const std::shared_ptr<advancer::node_t>& node) {
 }
 
 void child_nodes_t::advance(const advancer::state_t& state) {
-    for (std::size_t i = 0; i < nodes_.size();) {
+    // Only the nodes present when the walk begins: a node appended during
+    // it (a command that starts when the one before it ends) takes its first
+    // step with the next walk, so a chain of moves neither gains nor loses a
+    // step where one hands over to the next.
+    std::size_t end = nodes_.size();
+    for (std::size_t i = 0; i < end && i < nodes_.size();) {
         // Locked before the call, so a node advancing itself to its end
         // finishes the call.
         if (std::shared_ptr<advancer::node_t> node = nodes_[i].lock()) {
@@ -79,6 +84,7 @@ void child_nodes_t::advance(const advancer::state_t& state) {
             ++i;
         } else {
             nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(i));
+            --end;
         }
     }
 }

@@ -68,8 +68,8 @@ public:
 
     void push_back(const std::shared_ptr<advancer::node_t>& node);
     bool empty() const { return nodes_.empty(); }
-    // Advances every live node in list order; expired entries go as they
-    // are met.
+    // Advances every live node in list order that was in the list when the
+    // walk began; expired entries go as they are met.
     void advance(const advancer::state_t& state);
 
 private:

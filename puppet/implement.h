@@ -244,6 +244,16 @@ public:
     // A shadow like `source`'s (none when it has none); run once the copy
     // is owned by a shared pointer, which its frame locaters hold weakly.
     void copy_shadow(const implement_t& source);
+    // Moves the shadow by `offset` from now on (none when a component is
+    // NaN or all are 0); nothing without a shadow.
+    void set_shadow_offset(const float (&offset)[3]);
+    // A ground level for the shadow while the caller keeps the handle: the
+    // shadow lies on the largest live level (0.2 above it), and on the floor
+    // (0.2 above 0) while none lives.
+    std::shared_ptr<float> add_shadow_ground_level(float level);
+    // The largest live ground level (expired ones are dropped); -FLT_MAX
+    // when none lives.
+    float shadow_ground_level();
     // The holder's locater of the named point, holding this implement
     // weakly; empty for an empty name, without a holder or an owner.
     std::unique_ptr<locater_t> locater(const basic_string_t<char>& name);
@@ -288,6 +298,7 @@ public:
     // alone, held by shared pointers (which destroy through the deleter
     // they were made with).
     std::shared_ptr<shadow_t> shadow;
+    std::vector<std::weak_ptr<float>> shadow_ground_levels;
     std::shared_ptr<accessory_list_t> accessories;
     std::shared_ptr<face_texture_t> face;
     std::unique_ptr<trail_list_t> trails;

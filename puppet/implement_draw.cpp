@@ -352,7 +352,8 @@ void implement_t::prepare(const graphic::view_t& view) {
     if (shadow != nullptr) {
         shadow->set_alpha(alpha_byte);
         if (alpha_byte > 0) {
-            shadow->place(shadow->placement_position, shadow->placement_scale);
+            shadow->place(shadow->placement_position, shadow->placement_scale,
+                          shadow_ground_level());
         }
     }
 }

@@ -1,5 +1,9 @@
 // The implement's blob shadow and the locaters of its named points.
 
+#include <algorithm>
+#include <cfloat>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -51,6 +55,35 @@ void implement_t::copy_shadow(const implement_t& source) {
     if (source.shadow != nullptr) {
         set_shadow(source.shadow->size, source.shadow->opacity_percent, source.shadow->offset);
     }
+}
+
+void implement_t::set_shadow_offset(const float (&offset)[3]) {
+    if (shadow == nullptr) {
+        return;
+    }
+    std::copy(std::begin(offset), std::end(offset), shadow->offset);
+    shadow->has_offset = shadow_t::offset_applies(offset);
+    // Placed again at the next draw.
+    shadow->last_position[0] = std::numeric_limits<float>::quiet_NaN();
+}
+
+std::shared_ptr<float> implement_t::add_shadow_ground_level(float level) {
+    auto handle = std::make_shared<float>(level);
+    shadow_ground_levels.push_back(handle);
+    return handle;
+}
+
+float implement_t::shadow_ground_level() {
+    float level = -FLT_MAX;
+    for (auto it = shadow_ground_levels.begin(); it != shadow_ground_levels.end();) {
+        if (const std::shared_ptr<float> live = it->lock()) {
+            level = std::max(level, *live);
+            ++it;
+        } else {
+            it = shadow_ground_levels.erase(it);
+        }
+    }
+    return level;
 }
 
 }  // namespace tavrin::puppet

@@ -54,7 +54,7 @@ implement_t::shadow_t::shadow_t(system_t& system, float size, const scene_t* sce
       batch(system.round_shadow.lock()),
       opacity_percent(opacity_percent),
       offset{offset_in[0], offset_in[1], offset_in[2]},
-      has_offset(offset_in[0] != 0.0f || offset_in[1] != 0.0f || offset_in[2] != 0.0f),
+      has_offset(offset_applies(offset_in)),
       size(size) {
     if (!batch) {
         batch = core::ROUND_SHADOW::acquire(system.round_shadow);
@@ -89,7 +89,18 @@ void implement_t::shadow_t::set_alpha(std::int32_t alpha_in) {
     }
 }
 
-void implement_t::shadow_t::place(const float (&position)[3], float scale) {
+bool implement_t::shadow_t::offset_applies(const float (&offset)[3]) {
+    // A NaN component stands for no offset (it would carry NaN into the
+    // quad otherwise).
+    for (const float component : offset) {
+        if (std::isnan(component)) {
+            return false;
+        }
+    }
+    return offset[0] != 0.0f || offset[1] != 0.0f || offset[2] != 0.0f;
+}
+
+void implement_t::shadow_t::place(const float (&position)[3], float scale, float ground) {
     // 1. The frame points' middle.
     float x = position[0];
     float y = position[1];
@@ -124,7 +135,10 @@ void implement_t::shadow_t::place(const float (&position)[3], float scale) {
         z += offset[2];
     }
     // 3. Moved?
-    bool changed = x != last_position[0] || y != last_position[1] || z != last_position[2];
+    const float level = ground > -FLT_MAX ? ground : 0.0f;
+    bool changed = x != last_position[0] || y != last_position[1] || z != last_position[2] ||
+                   level != last_ground;
+    last_ground = level;
     last_position[0] = x;
     last_position[1] = y;
     last_position[2] = z;
@@ -140,7 +154,7 @@ void implement_t::shadow_t::place(const float (&position)[3], float scale) {
         D3DXMATRIX scaling;
         D3DXMATRIX translation;
         D3DXMatrixScaling(&scaling, scale * size, 0.0f, scale * size);
-        D3DXMatrixTranslation(&translation, x, 0.2f, z);
+        D3DXMatrixTranslation(&translation, x, level + 0.2f, z);
         D3DXMatrixMultiply(&world, &scaling, &translation);
         for (int i = 0; i < 4; ++i) {
             const D3DXVECTOR3 corner(quad_template[i].x, quad_template[i].y, quad_template[i].z);

@@ -8,6 +8,7 @@
 //
 // User-interface thread only.
 
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,7 +53,11 @@ struct alignas(16) implement_t::shadow_t {
     void set_alpha(std::int32_t alpha);
     // Follows `position` (or the frame points) at `scale` and appends the
     // quad to the batch once per batch generation while it is visible.
-    void place(const float (&position)[3], float scale);
+    // `ground` is the level the quad lies on (0.2 above it); -FLT_MAX
+    // stands for the floor, 0.
+    void place(const float (&position)[3], float scale, float ground = -FLT_MAX);
+    // Whether an offset moves the shadow: no component NaN, one not 0.
+    static bool offset_applies(const float (&offset)[3]);
 
     system_t& system;
     std::shared_ptr<core::ROUND_SHADOW::shadow_t> batch;
@@ -66,6 +71,7 @@ struct alignas(16) implement_t::shadow_t {
     float offset[3];
     bool has_offset;
     float last_scale = 0.0f;
+    float last_ground = 0.0f;
     float size;
     D3DXMATRIX world;
     std::int32_t generation_seen = 1;

@@ -12,4 +12,10 @@ namespace tavrin::Interface {
 // direction d points along (sin d, 0, cos d).
 D3DXVECTOR3 satellite_offset(float angle, bool flag);
 
+// Solves a x = b for a 3 x 3 system (a[row][column]) by Gauss-Jordan
+// elimination without pivoting, as the parabola fits need: their abscissas
+// are always distinct, so no pivot is 0. False (x untouched) when a pivot is
+// 0 or the solution is not finite.
+bool solve_3x3(const double a[3][3], const double b[3], double x[3]);
+
 }  // namespace tavrin::Interface

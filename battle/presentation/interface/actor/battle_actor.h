@@ -183,10 +183,15 @@ public:
     std::vector<std::shared_ptr<void>> current_holdings;
     std::vector<std::weak_ptr<D3DXVECTOR3>> drawn_overrides;
 
-private:
-    // The construction's step 13 and the placing callbacks: a new cell is
-    // stored with its room index.
+    // The construction's step 13, the placing callbacks and the horizontal
+    // moves: a new cell is stored with its room index; an equal one changes
+    // nothing.
     void remember_cell(const grid_cell_t& cell);
+    // The puppets' owner the actor was made with (its effect runtime spawns
+    // what the motions leave behind); may be null.
+    puppet::system_t* puppets() const { return puppets_; }
+
+private:
     void install_model_draw_hook();
     void restore_render_state();
     void set_floating(bool on);

@@ -1,0 +1,147 @@
+#include "battle/presentation/interface/actor/motion_cmd/motion_command.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "battle/presentation/interface/actor/actor_row.h"
+#include "battle/presentation/interface/actor/battle_actor.h"
+#include "battle/presentation/interface/geometry.h"
+#include "battle/presentation/interface/implement.h"
+#include "core/core.h"
+#include "device/effect_runtime_port.h"
+#include "field/floor/grid.h"
+#include "puppet/holder.h"
+#include "puppet/puppet.h"
+#include "puppet/system.h"
+
+namespace tavrin::Interface {
+
+std::shared_ptr<battle_actor_t> find_battle_actor(implement_t* state, unit_t unit) {
+    if (state == nullptr || unit == 0)
+        return nullptr;
+    return std::dynamic_pointer_cast<battle_actor_t>(state->find_actor(unit));
+}
+
+motion_command_t::motion_command_t(implement_t* state, unit_t unit, bool puppet_paced)
+    : command_t(state), has_actor_t(unit), puppet_paced_(puppet_paced) {}
+
+motion_command_t::~motion_command_t() = default;
+
+void motion_command_t::on_start() {
+    const std::shared_ptr<battle_actor_t> found = find_battle_actor(state(), unit());
+    const std::shared_ptr<tavrin::driver::node_t> self = weak_from_this().lock();
+    if (!found || !self) {
+        actor_.reset();
+        stop();
+        return;
+    }
+    // The advance part shares the node's owner.
+    const std::shared_ptr<tavrin::advancer::node_t> part(
+        self, static_cast<tavrin::advancer::node_t*>(this));
+    if (puppet_paced_ && found->puppet && found->puppet->implement().holder) {
+        puppet::implement_t& impl = found->puppet->implement();
+        impl.holder->child_nodes(impl.scene_nodes).push_back(part);
+    } else {
+        state()->core()->advancers().push_back(part);
+    }
+    actor_ = found;
+    started_ = true;
+    on_actor_start(*found);
+}
+
+void motion_command_t::on_stop() {
+    // A paced command stays in its puppet's list until it is destroyed; its
+    // advance ignores it from now on.
+    if (started_ && state() != nullptr)
+        state()->core()->advancers().remove(static_cast<tavrin::advancer::node_t*>(this));
+    const std::shared_ptr<battle_actor_t> found =
+        started_ ? actor_.lock() : find_battle_actor(state(), unit());
+    on_actor_finish(found.get());
+}
+
+void motion_command_t::advance(const tavrin::advancer::state_t& state) {
+    if (!started_ || stopped() || !state.running)
+        return;
+    const std::shared_ptr<battle_actor_t> found = actor_.lock();
+    if (!found) {
+        stop();
+        return;
+    }
+    step(*found, state.step_time);
+}
+
+D3DXVECTOR3 lerp(const D3DXVECTOR3& a, const D3DXVECTOR3& b, double t) {
+    if (a == b)
+        return a;
+    return D3DXVECTOR3(static_cast<float>(a.x + (b.x - a.x) * t),
+                       static_cast<float>(a.y + (b.y - a.y) * t),
+                       static_cast<float>(a.z + (b.z - a.z) * t));
+}
+
+double arc_t::at(double g) const {
+    const double u = g + offset;
+    return a * u * u + b * u + c;
+}
+
+arc_t fit_arc(double g0, double y0, double g1, double y1, double g2, double y2) {
+    arc_t arc;
+    const double u[3] = {g0 + arc.offset, g1 + arc.offset, g2 + arc.offset};
+    const double m[3][3] = {
+        {u[0] * u[0], u[0], 1.0}, {u[1] * u[1], u[1], 1.0}, {u[2] * u[2], u[2], 1.0}};
+    const double y[3] = {y0, y1, y2};
+    double x[3] = {0.0, 0.0, 0.0};
+    if (solve_3x3(m, y, x)) {
+        arc.a = x[0];
+        arc.b = x[1];
+        arc.c = x[2];
+    }
+    return arc;
+}
+
+float direction_facing(std::int32_t direction) {
+    if (direction < 0 || direction > 7)
+        return std::numeric_limits<float>::quiet_NaN();
+    static constexpr std::int32_t kSteps[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                                  {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+    const auto& s = kSteps[direction];
+    return std::atan2(static_cast<float>(s[1]), static_cast<float>(s[0])) +
+           std::numbers::pi_v<float> / 2.0f;
+}
+
+void turn_actor(battle_actor_t& actor, float facing) {
+    actor.facing = facing;
+    // A NaN facing (no direction) leaves the figure as it is.
+    if (std::isnan(facing) || !actor.puppet || actor.held())
+        return;
+    if (actor.row != nullptr && (actor_row::flags(*actor.row) & kActorRandomYaw) != 0)
+        return;
+    if (puppet::holder_t* holder = actor.puppet->implement().holder.get())
+        holder->facing = facing + actor.yaw_offset;
+}
+
+D3DXVECTOR3 floor_point_world(const floor_point_t& point) {
+    return stratum::point_position({point.x, point.y});
+}
+
+D3DXVECTOR3 cell_world(const grid_cell_t& cell) {
+    D3DXVECTOR3 p = stratum::cell_position({cell.x, cell.y});
+    p.y = 0.0f;
+    return p;
+}
+
+void puff_dust(battle_actor_t& actor, const D3DXVECTOR3& position, float size) {
+    puppet::system_t* puppets = actor.puppets();
+    if (puppets == nullptr || !puppets->effects)
+        return;
+    effect::runtime_port_t& effects = puppets->effects();
+    effect::named_spawn_t args;
+    args.position[0] = position.x;
+    args.position[1] = position.y;
+    args.position[2] = position.z;
+    args.size = size;
+    const effect::group2_scope_t group2(effects, true);
+    effects.spawn_named("SpawnGreySmokePuff", args);
+}
+
+}  // namespace tavrin::Interface

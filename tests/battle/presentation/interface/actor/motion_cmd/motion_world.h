@@ -1,0 +1,160 @@
+#pragma once
+
+// The motion commands under test: the actor world of the actor tests (real
+// actors and puppets over a recording holder) on a 10 x 10 floor, with a
+// registry that finds those actors, puppets advanced by the battle's core,
+// holders that can be copied, and an effect runtime that writes down the
+// smoke it is asked for. Steps run as the mode core runs them: one step,
+// then near-zero steps while a node asked for one.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../actor_world.h"
+#include "battle/kit/recording_actors.h"
+#include "battle/presentation/interface/actor/motion_cmd/makers.h"
+#include "core/core.h"
+#include "core/driver.h"
+#include "device/effect_runtime_fake.h"
+#include "tlib/floor_cells.h"
+
+namespace motion_testing {
+
+using namespace actor_testing;
+namespace mc = tavrin::Interface::motion_cmd;
+
+// A holder that can be copied (for after-images).
+class CopyableHolder : public TestHolder {
+public:
+    explicit CopyableHolder(const std::map<std::string, double>& lengths)
+        : TestHolder(lengths), lengths_(lengths) {}
+    std::unique_ptr<tavrin::puppet::holder_t> clone() override {
+        return std::make_unique<CopyableHolder>(lengths_);
+    }
+
+private:
+    const std::map<std::string, double>& lengths_;
+};
+
+// One grey smoke puff asked for.
+struct puff_t {
+    std::string name;
+    float size = 0.0f;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    std::uint8_t group2 = 0;
+};
+
+class SmokeEffects : public effect_testing::quiet_effects_t {
+public:
+    bool spawn_named(std::string_view name, const tavrin::effect::named_spawn_t& args) override {
+        puff_t puff;
+        puff.name = std::string(name);
+        puff.size = args.size;
+        for (int i = 0; i < 3; ++i)
+            puff.position[i] = args.position[i];
+        puff.group2 = group2_;
+        puffs.push_back(puff);
+        return true;
+    }
+    std::vector<puff_t> puffs;
+};
+
+// The kit's actors port, whose registry holds the world's real actors.
+class RealActors : public battle_kit::recording_actors_t {
+public:
+    RealActors(tavrin::Interface::implement_t& state, battle_kit::recorder_t& recorder,
+               std::map<unit_t, std::shared_ptr<battle_actor_t>>& actors)
+        : recording_actors_t(state, recorder), actors_(actors) {}
+    std::shared_ptr<actor_t> find_actor(unit_t unit) override {
+        const auto it = actors_.find(unit);
+        return it == actors_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<unit_t, std::shared_ptr<battle_actor_t>>& actors_;
+};
+
+class MotionWorld : public ActorWorld {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    MotionWorld() : saved_size_(tavrin::stratum::floor_size) {
+        tavrin::stratum::floor_size = {10, 10, 100};
+        system.holder_makers.model = [this](const tavrin::puppet::model_holder_request_t&) {
+            return Copyable();
+        };
+        system.holder_makers.sprite = [this](const tavrin::puppet::sprite_holder_request_t&) {
+            return Copyable();
+        };
+        system.effects = [this]() -> tavrin::effect::runtime_port_t& { return smoke; };
+        lengths["RUN"] = 0.8;
+        harness.drop_facade();
+        tavrin::Interface::port_makers_t makers = harness.kit().makers();
+        makers.actors = &maker_;
+        harness.build_facade(makers);
+        scene.nodes = &harness.core().advancers();
+        // 'S' rows: sprites that can be copied. Row 2 fits its runs.
+        Rows({{.id = 1, .kind = 'S', .number = 1, .shadow = 3.0f, .depth = 0.5f},
+              {.id = 2, .kind = 'S', .number = 2, .flags = kActorFittedRuns}});
+    }
+    ~MotionWorld() {
+        actors.clear();
+        tavrin::stratum::floor_size = saved_size_;
+    }
+
+    // The actor of `unit` for `row` at `cell`, in the registry.
+    battle_actor_t& Add(unit_t unit, grid_cell_t cell, std::int32_t row = 1) {
+        unit_actor_init_t init(unit, row, 6, 50.0, true, cell);
+        auto actor = Make(init);
+        actors[unit] = actor;
+        return *actor;
+    }
+
+    // Starts `node` in the facade's sub container; the returned node runs
+    // after it.
+    node_ptr Push(const node_ptr& node) { return harness.state().sub_container()->push(node); }
+
+    // One frame of `dt` as the core runs it: the step, then near-zero steps
+    // while a node asks for one. Returns the near-zero steps run.
+    int Frame(double dt = kFrame) {
+        harness.step(dt);
+        int again = 0;
+        while (harness.core().again && again < 16) {
+            harness.core().again = false;
+            harness.step(tavrin::core::kTinyStep);
+            ++again;
+        }
+        return again;
+    }
+
+    tavrin::core::core_t& Core() { return harness.core(); }
+    tavrin::Interface::implement_t* State() { return &harness.state(); }
+
+    std::map<unit_t, std::shared_ptr<battle_actor_t>> actors;
+    SmokeEffects smoke;
+
+private:
+    class Maker : public tavrin::Interface::port_maker_t<tavrin::Interface::actors_port_t> {
+    public:
+        explicit Maker(MotionWorld& world) : world_(world) {}
+        std::unique_ptr<tavrin::Interface::actors_port_t> make(
+            tavrin::Interface::implement_t& state) override {
+            return std::make_unique<RealActors>(state, world_.harness.recorder(), world_.actors);
+        }
+
+    private:
+        MotionWorld& world_;
+    };
+
+    std::unique_ptr<tavrin::puppet::holder_t> Copyable() {
+        return std::make_unique<CopyableHolder>(lengths);
+    }
+
+    tavrin::stratum::floor_size_t saved_size_;
+    Maker maker_{*this};
+};
+
+}  // namespace motion_testing
