@@ -102,6 +102,17 @@ run_t::run_t(implement_t* state, unit_t unit, grid_cell_t to, double duration, d
 void run_t::on_actor_start(battle_actor_t& actor) {
     horizontal_move_t::on_actor_start(actor);
     play(actor);
+    // A run that the carried time already finished lets its cycle go as
+    // its end would have.
+    if (stopped())
+        keep_briefly();
+}
+
+void run_t::keep_briefly() {
+    // The running animation plays on for a moment after the move.
+    if (motion_ && state() != nullptr)
+        general::unsell_t::make(*state()->core(), kRunKeep, std::move(motion_));
+    motion_.reset();
 }
 
 void run_t::play(battle_actor_t& actor) {
@@ -128,10 +139,7 @@ void run_t::play(battle_actor_t& actor) {
 }
 
 void run_t::on_actor_finish(battle_actor_t* actor) {
-    // The running animation plays on for a moment after the move.
-    if (motion_ && state() != nullptr)
-        general::unsell_t::make(*state()->core(), kRunKeep, std::move(motion_));
-    motion_.reset();
+    keep_briefly();
     horizontal_move_t::on_actor_finish(actor);
 }
 

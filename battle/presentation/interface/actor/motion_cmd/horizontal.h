@@ -70,6 +70,8 @@ protected:
 
 private:
     void play(battle_actor_t& actor);
+    // Hands the cycle's handle to a holder that keeps it 0.1 s.
+    void keep_briefly();
 
     std::int32_t motion_id_ = kRunMotion;
     std::shared_ptr<void> motion_;

@@ -191,6 +191,38 @@ TEST_F(CompositeMoves, ADynamicMoveLandsOnTheOtherActorOverItsArc) {
     EXPECT_EQ(actor.base_position, D3DXVECTOR3(5.0f, 0.0f, 0.0f));
 }
 
+TEST_F(CompositeMoves, ADynamicMoveBringsItsOwnPointOntoTheOthersPointAndFollowsIt) {
+    // Point 0 of unit 1's figure ("ROOT") is `lift` above its anchor; point
+    // 2 of unit 2's ("GRIP") is where the test says.
+    world.store->definition('S', basic_string_t<char16_t>(u"UNIT\\CH001")).names = {
+        basic_string_t<char>("ROOT")};
+    world.store->definition('S', basic_string_t<char16_t>(u"UNIT\\CH003")).names = {
+        basic_string_t<char>("A"), basic_string_t<char>("B"), basic_string_t<char>("GRIP")};
+    battle_actor_t& actor = world.Add(1, {3, 4});
+    world.Add(2, {6, 4}, 3);
+    float lift = 1.0f;
+    D3DXVECTOR3 grip(5.0f, 4.0f, 0.0f);
+    world.points["ROOT"] = [&] { return actor.base_position + D3DXVECTOR3(0.0f, lift, 0.0f); };
+    world.points["GRIP"] = [&] { return grip; };
+    const auto dynamic = mc::make_dynamic(world.State(), 1, 7, 8, 9, 2, 2, 0.2, 3.0f);
+    world.Push(dynamic);
+    for (int frame = 1; frame <= 6; ++frame)
+        world.Frame();
+    // Half-way to (5, 3, 0) = the grip less the root's lift, 3 over the
+    // straight line at the top of the arc through (0, 0), (0.5, 6), (1, 3).
+    EXPECT_NEAR(actor.base_position.x, -2.5, 1e-3);
+    EXPECT_NEAR(actor.base_position.y, 6.0, 1e-3);
+    // The grip moves and the root rises: the arc is rebuilt towards them.
+    grip = D3DXVECTOR3(5.0f, 6.0f, 5.0f);
+    lift = 2.0f;
+    for (int frame = 7; frame <= 13; ++frame)
+        world.Frame();
+    EXPECT_TRUE(dynamic->stopped());
+    EXPECT_NEAR(actor.base_position.x, 5.0f, 1e-4);
+    EXPECT_NEAR(actor.base_position.y, 4.0f, 1e-4);
+    EXPECT_NEAR(actor.base_position.z, 5.0f, 1e-4);
+}
+
 TEST_F(CompositeMoves, HiscaleGrowsWithHeightAndReturnsToOneWhenTheObjectGoes) {
     battle_actor_t& actor = world.Add(1, {3, 4});
     auto watched = std::make_shared<int>(0);

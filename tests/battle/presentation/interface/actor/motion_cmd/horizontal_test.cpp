@@ -169,6 +169,20 @@ TEST_F(HorizontalMoves, ARunTooLongToFitOrNotFittedPlaysMotion111) {
     }
 }
 
+TEST_F(HorizontalMoves, ARunEndedByTheCarriedTimeStillLetsItsCycleGoAfterATenth) {
+    battle_actor_t& actor = world.Add(1, {3, 4});
+    const auto fly = mc::make_fly(world.State(), 1, {4, 4}, 0.04);
+    const auto run = mc::make_run(world.State(), 1, {5, 4}, 0.0);
+    world.Push(fly)->push(node_ptr(run));
+    world.Frame(0.05);
+    EXPECT_TRUE(run->stopped());
+    EXPECT_FALSE(run->motion());
+    EXPECT_TRUE(Passive(actor, "RUN"));
+    for (int frame = 0; frame < 8; ++frame)
+        world.Frame();
+    EXPECT_FALSE(Passive(actor, "RUN"));
+}
+
 TEST_F(HorizontalMoves, NaNTimesArriveOnTheFirstStep) {
     battle_actor_t& actor = world.Add(1, {3, 4});
     const auto fly = mc::make_fly(world.State(), 1, {4, 4}, kNaN);

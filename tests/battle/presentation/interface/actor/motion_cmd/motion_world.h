@@ -8,6 +8,7 @@
 // then near-zero steps while a node asked for one.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/core.h"
 #include "core/driver.h"
 #include "device/effect_runtime_fake.h"
+#include "puppet/common/locater.h"
 #include "tlib/floor_cells.h"
 
 namespace motion_testing {
@@ -26,17 +28,64 @@ namespace motion_testing {
 using namespace actor_testing;
 namespace mc = tavrin::Interface::motion_cmd;
 
-// A holder that can be copied (for after-images).
+// Named points of the figures, by frame name: where each is now.
+using points_t = std::map<std::string, std::function<D3DXVECTOR3()>>;
+
+// A named point that reports where its function says.
+class PointLocater : public tavrin::puppet::locater_t {
+public:
+    explicit PointLocater(std::function<D3DXVECTOR3()> where) : where_(std::move(where)) {}
+    const D3DXMATRIX* world_matrix() override {
+        const D3DXVECTOR3 p = where_();
+        D3DXMatrixTranslation(&matrix_, p.x, p.y, p.z);
+        return &matrix_;
+    }
+    const D3DXVECTOR3* position() override {
+        position_ = where_();
+        return &position_;
+    }
+    const D3DXVECTOR3* direction() override { return &direction_; }
+    const D3DXVECTOR3* scale() override { return &scale_; }
+    const D3DXQUATERNION* rotation() override { return &rotation_; }
+    const D3DXVECTOR3* translation() override { return position(); }
+    bool decompose(D3DXVECTOR3& scale, D3DXQUATERNION& rotation,
+                   D3DXVECTOR3& translation) override {
+        scale = scale_;
+        rotation = rotation_;
+        translation = where_();
+        return true;
+    }
+    std::unique_ptr<locater_t> copy() override { return std::make_unique<PointLocater>(where_); }
+
+private:
+    std::function<D3DXVECTOR3()> where_;
+    D3DXMATRIX matrix_;
+    D3DXVECTOR3 position_{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 direction_{0.0f, 0.0f, -1.0f};
+    D3DXVECTOR3 scale_{1.0f, 1.0f, 1.0f};
+    D3DXQUATERNION rotation_{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// A holder that can be copied (for after-images) and knows the world's
+// named points.
 class CopyableHolder : public TestHolder {
 public:
-    explicit CopyableHolder(const std::map<std::string, double>& lengths)
-        : TestHolder(lengths), lengths_(lengths) {}
+    CopyableHolder(const std::map<std::string, double>& lengths, const points_t& points)
+        : TestHolder(lengths), lengths_(lengths), points_(points) {}
     std::unique_ptr<tavrin::puppet::holder_t> clone() override {
-        return std::make_unique<CopyableHolder>(lengths_);
+        return std::make_unique<CopyableHolder>(lengths_, points_);
+    }
+    std::unique_ptr<tavrin::puppet::locater_t> locater(const std::shared_ptr<const void>&,
+                                                       const basic_string_t<char>& name) override {
+        const auto found = points_.find(std::string(name.view()));
+        if (found == points_.end())
+            return {};
+        return std::make_unique<PointLocater>(found->second);
     }
 
 private:
     const std::map<std::string, double>& lengths_;
+    const points_t& points_;
 };
 
 // One grey smoke puff asked for.
@@ -96,9 +145,11 @@ public:
         makers.actors = &maker_;
         harness.build_facade(makers);
         scene.nodes = &harness.core().advancers();
-        // 'S' rows: sprites that can be copied. Row 2 fits its runs.
+        // 'S' rows: sprites that can be copied. Row 2 fits its runs; row 3's
+        // figure has named points.
         Rows({{.id = 1, .kind = 'S', .number = 1, .shadow = 3.0f, .depth = 0.5f},
-              {.id = 2, .kind = 'S', .number = 2, .flags = kActorFittedRuns}});
+              {.id = 2, .kind = 'S', .number = 2, .flags = kActorFittedRuns},
+              {.id = 3, .kind = 'S', .number = 3}});
     }
     ~MotionWorld() {
         actors.clear();
@@ -135,6 +186,7 @@ public:
 
     std::map<unit_t, std::shared_ptr<battle_actor_t>> actors;
     SmokeEffects smoke;
+    points_t points;
 
 private:
     class Maker : public tavrin::Interface::port_maker_t<tavrin::Interface::actors_port_t> {
@@ -150,7 +202,7 @@ private:
     };
 
     std::unique_ptr<tavrin::puppet::holder_t> Copyable() {
-        return std::make_unique<CopyableHolder>(lengths);
+        return std::make_unique<CopyableHolder>(lengths, points);
     }
 
     tavrin::stratum::floor_size_t saved_size_;
