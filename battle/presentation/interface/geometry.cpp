@@ -1,6 +1,10 @@
 #include "battle/presentation/interface/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+
+#include "device/texture/graphic_scene.h"
 
 namespace tavrin::Interface {
 
@@ -14,34 +18,80 @@ D3DXVECTOR3 satellite_offset(float angle, bool flag) {
     return D3DXVECTOR3(kLength * std::sin(yaw), 0.0f, kLength * std::cos(yaw));
 }
 
-bool solve_3x3(const double a[3][3], const double b[3], double x[3]) {
-    // The augmented matrix [a | b], reduced in place row by row.
-    double m[3][4];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            m[r][c] = a[r][c];
-        m[r][3] = b[r];
+D3DXVECTOR3 spherical_offset(float yaw, float pitch, float distance) {
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    D3DXMATRIX factor;
+    if (distance != 0.0f) {
+        D3DXMatrixTranslation(&factor, 0.0f, 0.0f, distance);
+        D3DXMatrixMultiply(&m, &m, &factor);
     }
-    for (int p = 0; p < 3; ++p) {
-        const double pivot = m[p][p];
+    if (pitch != 0.0f) {
+        D3DXMatrixRotationX(&factor, pitch);
+        D3DXMatrixMultiply(&m, &m, &factor);
+    }
+    if (yaw != 0.0f) {
+        D3DXMatrixRotationY(&factor, yaw);
+        D3DXMatrixMultiply(&m, &m, &factor);
+    }
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &origin, &m);
+    return out;
+}
+
+direction_angles_t direction_angles(const D3DXVECTOR3& v) {
+    direction_angles_t angles;
+    angles.length = D3DXVec3Length(&v);
+    angles.yaw = std::atan2(v.x, v.z);
+    if (angles.length == 0.0f) {
+        angles.pitch = std::numbers::pi_v<float> / 2.0f;
+    } else {
+        angles.pitch = std::asin(std::clamp(-v.y / angles.length, -1.0f, 1.0f));
+    }
+    return angles;
+}
+
+std::shared_ptr<const D3DXMATRIXA16> scale_matrix(float sx, float sy) {
+    if (sx == 1.0f && sy == 1.0f)
+        return tavrin::graphic::identity_matrix();
+    auto m = std::make_shared<D3DXMATRIXA16>();
+    D3DXMatrixScaling(m.get(), sx, sy, 1.0f);
+    return m;
+}
+
+std::shared_ptr<const D3DXMATRIXA16> matrix_product(const std::shared_ptr<const D3DXMATRIXA16>& a,
+                                                    const std::shared_ptr<const D3DXMATRIXA16>& b) {
+    const std::shared_ptr<const D3DXMATRIXA16> identity = tavrin::graphic::identity_matrix();
+    if (!b || b == identity)
+        return a ? a : identity;
+    if (!a || a == identity)
+        return b;
+    auto m = std::make_shared<D3DXMATRIXA16>();
+    D3DXMatrixMultiply(m.get(), a.get(), b.get());
+    return m;
+}
+
+bool solve_3x3(std::array<double, 12>& m) {
+    std::array<double, 12> w = m;
+    const auto at = [&w](int row, int column) -> double& { return w[column * 3 + row]; };
+    for (int k = 0; k < 3; ++k) {
+        const double pivot = at(k, k);
         if (pivot == 0.0 || !std::isfinite(pivot))
             return false;
-        for (int c = p; c < 4; ++c)
-            m[p][c] /= pivot;
+        for (int c = 0; c < 4; ++c) {
+            at(k, c) /= pivot;
+        }
         for (int r = 0; r < 3; ++r) {
-            if (r == p)
+            if (r == k)
                 continue;
-            const double f = m[r][p];
-            for (int c = p; c < 4; ++c)
-                m[r][c] -= f * m[p][c];
+            const double factor = at(r, k);
+            for (int c = 0; c < 4; ++c) {
+                at(r, c) -= factor * at(k, c);
+            }
         }
     }
-    for (int r = 0; r < 3; ++r) {
-        if (!std::isfinite(m[r][3]))
-            return false;
-    }
-    for (int r = 0; r < 3; ++r)
-        x[r] = m[r][3];
+    m = w;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "battle/presentation/interface/actor/motion_cmd/motion_command.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -87,14 +88,19 @@ double arc_t::at(double g) const {
 arc_t fit_arc(double g0, double y0, double g1, double y1, double g2, double y2) {
     arc_t arc;
     const double u[3] = {g0 + arc.offset, g1 + arc.offset, g2 + arc.offset};
-    const double m[3][3] = {
-        {u[0] * u[0], u[0], 1.0}, {u[1] * u[1], u[1], 1.0}, {u[2] * u[2], u[2], 1.0}};
     const double y[3] = {y0, y1, y2};
-    double x[3] = {0.0, 0.0, 0.0};
-    if (solve_3x3(m, y, x)) {
-        arc.a = x[0];
-        arc.b = x[1];
-        arc.c = x[2];
+    // Row r is the sample r: [u^2, u, 1 | y], stored by columns.
+    std::array<double, 12> m{};
+    for (int r = 0; r < 3; ++r) {
+        m[0 * 3 + r] = u[r] * u[r];
+        m[1 * 3 + r] = u[r];
+        m[2 * 3 + r] = 1.0;
+        m[3 * 3 + r] = y[r];
+    }
+    if (solve_3x3(m) && std::isfinite(m[9]) && std::isfinite(m[10]) && std::isfinite(m[11])) {
+        arc.a = m[9];
+        arc.b = m[10];
+        arc.c = m[11];
     }
     return arc;
 }
