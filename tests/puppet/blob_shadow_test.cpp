@@ -207,6 +207,48 @@ TEST_F(BlobShadow, AnOffsetMovesItInXAndZAndRaisesItsHeight) {
     ExpectQuad(shadow, 4.0f, 0.7f, 2.0f, 2.0f);
 }
 
+TEST_F(BlobShadow, ANaNOffsetMovesNothingAndCanBeSetOnALiveShadow) {
+    auto puppet = Make({}, {});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float none[3] = {nan, 0.5f, nan};
+    puppet->implement().set_shadow(2.0f, 100.0f, none);
+    shadow_t& shadow = *puppet->implement().shadow;
+    EXPECT_FALSE(shadow.has_offset);
+    shadow.place({3.0f, 9.0f, 3.0f}, 1.0f);
+    ExpectQuad(shadow, 3.0f, 0.2f, 3.0f, 2.0f);
+    // Set on the live shadow, an offset moves it at the next placing at
+    // the same spot, and a NaN one takes it away again.
+    const float offset[3] = {1.0f, 0.5f, -1.0f};
+    puppet->implement().set_shadow_offset(offset);
+    EXPECT_TRUE(shadow.has_offset);
+    shadow.place({3.0f, 9.0f, 3.0f}, 1.0f);
+    ExpectQuad(shadow, 4.0f, 0.7f, 2.0f, 2.0f);
+    const float all_nan[3] = {nan, nan, nan};
+    puppet->implement().set_shadow_offset(all_nan);
+    shadow.place({3.0f, 9.0f, 3.0f}, 1.0f);
+    ExpectQuad(shadow, 3.0f, 0.2f, 3.0f, 2.0f);
+}
+
+TEST_F(BlobShadow, ItLiesOnTheLargestLiveGroundLevelElseOnTheFloor) {
+    auto puppet = Make({}, {});
+    tavrin::puppet::implement_t& implement = puppet->implement();
+    implement.set_shadow(1.0f, 100.0f, kNoOffset);
+    const tavrin::graphic::view_t view;
+    EXPECT_EQ(implement.shadow_ground_level(), -std::numeric_limits<float>::max());
+    auto sunk = implement.add_shadow_ground_level(-5.0f);
+    auto raised = implement.add_shadow_ground_level(1.5f);
+    implement.prepare(view);
+    ExpectQuad(*implement.shadow, 0.0f, 1.7f, 0.0f, 1.0f);
+    raised.reset();
+    implement.prepare(view);
+    ExpectQuad(*implement.shadow, 0.0f, -4.8f, 0.0f, 1.0f);
+    EXPECT_EQ(implement.shadow_ground_levels.size(), 1u);
+    sunk.reset();
+    implement.prepare(view);
+    ExpectQuad(*implement.shadow, 0.0f, 0.2f, 0.0f, 1.0f);
+    EXPECT_TRUE(implement.shadow_ground_levels.empty());
+}
+
 TEST_F(BlobShadow, BiggerPuppetsAreDarkerUpToOneAndAHalf) {
     struct Case {
         float size, scale, opacity, factor;

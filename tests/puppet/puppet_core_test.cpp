@@ -191,6 +191,33 @@ TEST(PuppetCore, ChildNodesAdvanceWithTheSubStepsTime) {
     EXPECT_DOUBLE_EQ(spawned->times[0], 0.05 / 3);
 }
 
+TEST(PuppetCore, AChildNodeAddedDuringTheWalkTakesItsFirstStepWithTheNext) {
+    PuppetWorld world;
+    auto puppet = world.Make(kind_sprite);
+    tavrin::puppet::child_nodes_t& children = puppet->implement().holder->child_nodes(&world.nodes);
+    auto second = std::make_shared<CountingNode>();
+    // The first node hands over to the second on its first step, as a
+    // command that ends starts the one queued behind it.
+    struct HandingNode final : tavrin::advancer::node_t {
+        void advance(const tavrin::advancer::state_t&) override {
+            if (next) {
+                list->push_back(next);
+                next.reset();
+            }
+        }
+        tavrin::puppet::child_nodes_t* list = nullptr;
+        std::shared_ptr<CountingNode> next;
+    };
+    auto first = std::make_shared<HandingNode>();
+    first->list = &children;
+    first->next = second;
+    children.push_back(first);
+    PuppetWorld::Step(*puppet, 0.02);
+    EXPECT_EQ(second->count, 0);
+    PuppetWorld::Step(*puppet, 0.02);
+    EXPECT_EQ(second->count, 1);
+}
+
 TEST(PuppetCore, TheMirrorRequestRecomputesTheMirrorWithTheFlip) {
     PuppetWorld world;
     auto puppet = world.Make(kind_sprite);
