@@ -70,20 +70,34 @@ std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, grid_cell_t h
                                     nullptr, diagonal(shape, direction));
 }
 
-std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, grid_cell_t home, float angle,
+std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, floor_point_t home, float angle,
                                   const step_shape_t& shape) {
-    return std::make_shared<step_t>(state, unit, cell_point(home), angle, nullptr, shape);
+    return std::make_shared<step_t>(state, unit, home, angle, nullptr, shape);
 }
 
-std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, floor_point_t home,
-                                  std::int32_t direction, const step_shape_t& shape) {
-    return std::make_shared<step_t>(state, unit, home, direction_angle(direction), nullptr,
-                                    diagonal(shape, direction));
+std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, grid_cell_t home,
+                                  std::int32_t direction, floor_point_t target,
+                                  const step_shape_t& shape) {
+    return std::make_shared<step_t>(state, unit, cell_point(home), direction_angle(direction),
+                                    &target, shape);
 }
 
-std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, floor_point_t home,
-                                  floor_point_t target, const step_shape_t& shape) {
-    return std::make_shared<step_t>(state, unit, home, 0.0f, &target, shape);
+std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit,
+                                  const actors_port_t::step_t& step) {
+    step_shape_t shape;
+    shape.final_record = step.final_record;
+    shape.out_height = step.out_height;
+    shape.out_time = step.out_time;
+    shape.return_start = step.return_start;
+    shape.back_time = step.back_time;
+    shape.warp = step.warp;
+    shape.distance = step.distance;
+    shape.back_height = step.back_height;
+    if (step.by_angle)
+        return make_step(state, unit, step.home_point, step.angle, shape);
+    if (step.target != nullptr)
+        return make_step(state, unit, step.home, step.direction, *step.target, shape);
+    return make_step(state, unit, step.home, step.direction, shape);
 }
 
 std::shared_ptr<move2_t> make_move2(implement_t* state, unit_t unit, grid_cell_t to,

@@ -12,6 +12,7 @@
 #include "battle/presentation/interface/actor/motion_cmd/horizontal.h"
 #include "battle/presentation/interface/actor/motion_cmd/vertical.h"
 #include "battle/presentation/interface/actor/motion_cmd/watchers.h"
+#include "battle/presentation/interface/actors_port.h"
 
 // The makers live in their own namespace: the facade's makers of the same
 // names route through the actors port, whose bodies these are.
@@ -30,18 +31,20 @@ std::shared_ptr<toss_t> make_toss(implement_t* state, unit_t unit, float apex, d
 std::shared_ptr<stepback_t> make_stepback(implement_t* state, unit_t unit, floor_point_t to,
                                           std::int32_t direction, float apex, double duration);
 
-// The four steps: from a home cell (unset coordinates give NaN) in a
-// direction 0..7 (the diagonals go sqrt(2) times the distance; above 7 no
-// direction) or at an angle; from a home point in a direction; from a home
-// point to an explicit target.
+// The steps: from a home cell (unset coordinates give NaN) in a direction
+// 0..7 (the diagonals go sqrt(2) times the distance; above 7 no
+// direction); from a home point at an angle; from a home cell to an
+// explicit target (the distance is not used); and from the actors port's
+// record of any of them.
 std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, grid_cell_t home,
                                   std::int32_t direction, const step_shape_t& shape);
-std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, grid_cell_t home, float angle,
+std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, floor_point_t home, float angle,
                                   const step_shape_t& shape);
-std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, floor_point_t home,
-                                  std::int32_t direction, const step_shape_t& shape);
-std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, floor_point_t home,
-                                  floor_point_t target, const step_shape_t& shape);
+std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit, grid_cell_t home,
+                                  std::int32_t direction, floor_point_t target,
+                                  const step_shape_t& shape);
+std::shared_ptr<step_t> make_step(implement_t* state, unit_t unit,
+                                  const actors_port_t::step_t& step);
 
 // `direction` -1: no final facing; `apex` above 0 hops.
 std::shared_ptr<move2_t> make_move2(implement_t* state, unit_t unit, grid_cell_t to,

@@ -41,9 +41,30 @@ TEST_F(CompositeMoves, AStepFillsNaNTimesAndHeightsAndGoesFartherDiagonally) {
     EXPECT_NEAR(diagonal->target().x, 0.0f, 1e-4);
     EXPECT_NEAR(diagonal->target().z, -10.0f, 1e-4);
     // The angle form takes no diagonal factor.
-    const auto angled = mc::make_step(world.State(), 1, grid_cell_t{3, 4},
+    const auto angled = mc::make_step(world.State(), 1, floor_point_t{3.0f, 4.0f},
                                       3.0f * std::numbers::pi_v<float> / 4.0f, shape);
     EXPECT_NEAR(angled->target().x, -10.0f + 5.0f * std::sqrt(2.0f), 1e-4);
+    // An explicit target takes no distance.
+    const auto aimed =
+        mc::make_step(world.State(), 1, grid_cell_t{3, 4}, 3, floor_point_t{7.0f, 4.0f}, shape);
+    EXPECT_NEAR(aimed->target().x, 10.0f, 1e-5);
+    EXPECT_NEAR(aimed->target().z, 0.0f, 1e-5);
+    // The actors port's record picks the same forms.
+    actors_port_t::step_t record;
+    record.home = {3, 4};
+    record.direction = 3;
+    record.distance = 2.0f;
+    record.back_time = kNaN;
+    EXPECT_NEAR(mc::make_step(world.State(), 1, record)->target().z, -10.0f, 1e-4);
+    EXPECT_EQ(mc::make_step(world.State(), 1, record)->back_time(), 0.1);
+    const floor_point_t target{7.0f, 4.0f};
+    record.target = &target;
+    EXPECT_NEAR(mc::make_step(world.State(), 1, record)->target().x, 10.0f, 1e-5);
+    record.by_angle = true;
+    record.home_point = {3.0f, 4.0f};
+    record.angle = 3.0f * std::numbers::pi_v<float> / 4.0f;
+    EXPECT_NEAR(mc::make_step(world.State(), 1, record)->target().x,
+                -10.0f + 5.0f * std::sqrt(2.0f), 1e-4);
     // Negative heights count as 0, unset home coordinates as NaN.
     shape.out_height = -1.0f;
     shape.back_height = -1.0f;
@@ -94,7 +115,7 @@ TEST_F(CompositeMoves, AStepWithAFinalRecordEndsThereFacingItsDirection) {
     shape.out_time = 0.05;
     shape.return_start = 0.05;
     shape.back_time = 0.05;
-    const auto step = mc::make_step(world.State(), 1, floor_point_t{3.0f, 4.0f}, 0, shape);
+    const auto step = mc::make_step(world.State(), 1, grid_cell_t{3, 4}, 0, shape);
     world.Push(step);
     for (int frame = 0; frame < 10; ++frame)
         world.Frame();
