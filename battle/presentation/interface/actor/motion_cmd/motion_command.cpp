@@ -18,7 +18,7 @@
 
 namespace tavrin::Interface {
 
-std::shared_ptr<battle_actor_t> find_battle_actor(implement_t* state, unit_t unit) {
+std::shared_ptr<battle_actor_t> motion_actor_of(implement_t* state, unit_t unit) {
     if (state == nullptr || unit == 0)
         return nullptr;
     return std::dynamic_pointer_cast<battle_actor_t>(state->find_actor(unit));
@@ -30,7 +30,7 @@ motion_command_t::motion_command_t(implement_t* state, unit_t unit, bool puppet_
 motion_command_t::~motion_command_t() = default;
 
 void motion_command_t::on_start() {
-    const std::shared_ptr<battle_actor_t> found = find_battle_actor(state(), unit());
+    const std::shared_ptr<battle_actor_t> found = motion_actor_of(state(), unit());
     const std::shared_ptr<tavrin::driver::node_t> self = weak_from_this().lock();
     if (!found || !self) {
         actor_.reset();
@@ -57,7 +57,7 @@ void motion_command_t::on_stop() {
     if (started_ && state() != nullptr)
         state()->core()->advancers().remove(static_cast<tavrin::advancer::node_t*>(this));
     const std::shared_ptr<battle_actor_t> found =
-        started_ ? actor_.lock() : find_battle_actor(state(), unit());
+        started_ ? actor_.lock() : motion_actor_of(state(), unit());
     on_actor_finish(found.get());
 }
 

@@ -28,7 +28,7 @@ namespace tavrin::Interface {
 class battle_actor_t;
 
 // The battle actor of `unit` in the registry of `state`; null without one.
-std::shared_ptr<battle_actor_t> find_battle_actor(implement_t* state, unit_t unit);
+std::shared_ptr<battle_actor_t> motion_actor_of(implement_t* state, unit_t unit);
 
 // The sustained actor command of the motion family.
 class motion_command_t : public command_t, public has_actor_t, public tavrin::advancer::node_t {
