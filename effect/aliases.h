@@ -21,6 +21,7 @@
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/catalogue/thunder/thunder.h"
+#include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
@@ -199,6 +200,12 @@ inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const Effec
 }
 inline float CurveSqrtRampQuarter(double t) {
     return CurveRoot2Quarter(t);
+}
+
+// The wind sonic's spin form under the name the factory's rows call it by.
+inline efEffect::CWindSonic* SpawnWindSonicSE(runtime_t& runtime, const float position[3],
+                                              float scale) {
+    return SpawnWindSonicSpin(runtime, position, scale);
 }
 
 // The lightning under the names the factory's rows and the later catalogue

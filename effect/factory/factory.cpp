@@ -17,6 +17,7 @@ const effect_case_table_t& cases() {
         WireStatusNumbers(made);
         WireFireNumbers(made);
         WireThunderNumbers(made);
+        WireWindNumbers(made);
         return made;
     }();
     return table;
