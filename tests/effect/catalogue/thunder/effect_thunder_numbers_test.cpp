@@ -167,8 +167,8 @@ TEST_F(EffectThunderNumbers, StormRows) {
         float ring;
         std::size_t sounds;
     };
-    for (const row_t& row : {row_t{538, 0.65f, 0.65f, 2}, row_t{539, 0.9f, 0.95f, 3},
-                             row_t{540, 1.25f, 1.35f, 4}}) {
+    for (const row_t& row :
+         {row_t{538, 0.65f, 0.65f, 2}, row_t{539, 0.9f, 0.95f, 3}, row_t{540, 1.25f, 1.35f, 4}}) {
         sounds.clear();
         EffectHandle handle = SpawnEffect(runtime, request_of(row.number));
         const std::vector<efEffect::CThunder*> storms = effects_of<efEffect::CThunder>();
