@@ -1,5 +1,6 @@
 // The golden traces of the wind and lightning numbers: each request on the
-// words 1, 2, 3, 4 and one step of 1/60 s (three for the storm), as
+// words 1, 2, 3, 4 and one step of 1/60 s (two for the tornado and the
+// sonics, three for the storm), as
 // "gametool effect trace N --seed 1,2,3,4 --steps 1 ..." prints it: the
 // pieces of the spawn, the effects, the sounds, what lives after the last
 // step and the random words. Every piece, effect, sound and the final words

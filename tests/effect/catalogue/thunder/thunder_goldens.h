@@ -2,8 +2,9 @@
 
 // The requests of the wind and lightning numbers' golden traces, and the
 // driver they run on: seed 1, 2, 3, 4 and steps of 1/60 s, one (every
-// effect's first update, with no time) for most, three for the thunder
-// storm (its first three strikes).
+// effect's first update, with no time) for most, two for the tornado (its
+// first five swirls) and the sonics (their first gust), three for the
+// thunder storm (its first three strikes).
 
 #include <cstdint>
 #include <string>
@@ -24,8 +25,8 @@ struct golden_t {
 // As the checker (fixtures/check_thunder_traces.py) lists them; all at the
 // origin with scale 1.
 inline constexpr golden_t kGoldens[] = {
-    {59, 0.0f, 0.0f, 0.0f, 1},  {341, 0.0f, 0.0f, 0.0f, 1}, {57, 0.0f, 0.0f, 0.0f, 1},
-    {58, 0.0f, 0.0f, 0.0f, 1},  {102, 0.0f, 0.5f, 0.0f, 1}, {103, 0.5f, 50.0f, 0.0f, 1},
+    {59, 0.0f, 0.0f, 0.0f, 2},  {341, 0.0f, 0.0f, 0.0f, 1}, {57, 0.0f, 0.0f, 0.0f, 2},
+    {58, 0.0f, 0.0f, 0.0f, 2},  {102, 0.0f, 0.5f, 0.0f, 1}, {103, 0.5f, 50.0f, 0.0f, 1},
     {538, 0.0f, 0.0f, 0.0f, 3}, {681, 0.0f, 0.0f, 0.0f, 1}, {104, 1.0f, 1.0f, 1.0f, 1},
     {489, 0.0f, 0.0f, 0.0f, 1},
 };
