@@ -1,69 +1,23 @@
 // Two lightning numbers drawn headless as "gametool effect shot N --scale
-// 1 --frame K ..." draws them (1280 x 720 from (0, 5, -10) looking at the
-// origin) with the placeholder textures, compared within the kit's
-// tolerance with their stored shots (looked at before they were stored).
-// THUNDER_SHOT_OUT names a folder to write fresh shots to.
+// 1 --frame K ..." draws them, compared within the kit's tolerance with
+// their stored shots (looked at before they were stored).
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include <gtest/gtest.h>
 
-#include "base/files/file_kinds.h"
 #include "device/effect_request.h"
-#include "screen/kit/placeholder_fixture.h"
-#include "screen/kit/shot_assert.h"
-#include "support/source_tree.h"
-#include "support/temp_dir.h"
-#include "tools/screen_kit/effect_request_run.h"
-#include "tools/screen_kit/frame_driver.h"
-#include "tools/screen_kit/shot.h"
+#include "effect/catalogue/shared/request_shot_fixture.h"
 
 namespace effect_thunder_shot_test {
 
-class EffectThunderShot : public ::testing::Test {
+using effect_shot_testing::lit_around;
+using effect_shot_testing::lit_rows;
+using effect_shot_testing::stage_pixel;
+
+class EffectThunderShot : public effect_shot_testing::request_shot_test {
 protected:
-    screen_kit::shot_t shot_of(const tavrin::effect::EffectRequest& request, std::int32_t frame) {
-        screen_kit::shot_t shot;
-        std::string why;
-        EXPECT_TRUE(screen_kit::shot_effect_request(request, screen_kit::driver_options_t{}, frame,
-                                                    &GetReadKindTable(), shot, why))
-            << why;
-        return shot;
-    }
-
-    // The lit pixels (any colour) of the shot within the rows y0..y1 and
-    // the columns x0..x1.
-    static std::uint32_t lit(const screen_kit::shot_t& shot, std::uint32_t y0, std::uint32_t y1,
-                             std::uint32_t x0 = 0, std::uint32_t x1 = 1280) {
-        std::uint32_t count = 0;
-        for (std::uint32_t y = y0; y < y1 && y < shot.height; ++y) {
-            for (std::uint32_t x = x0; x < x1 && x < shot.width; ++x) {
-                if ((shot.at(x, y) & 0x00FFFFFFu) != 0)
-                    ++count;
-            }
-        }
-        return count;
-    }
-
-    void expect_stored(const screen_kit::shot_t& shot, const std::string& name) {
-        if (const char* out = std::getenv("THUNDER_SHOT_OUT")) {
-            std::string error;
-            screen_kit::write_shot(std::filesystem::path(out) / name, shot, error);
-        }
-        screen_kit::shot_t golden;
-        std::string why;
-        ASSERT_TRUE(screen_testing::load_shot(
-            testing_support::test_source_dir() / "effect/catalogue/thunder/fixtures" / name, golden,
-            why))
-            << why;
-        EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir_.path() / name));
-    }
-
-    screen_testing::placeholder_tree_t placeholders_;
-    testing_support::temp_dir dir_;
+    EffectThunderShot() : request_shot_test("effect/catalogue/thunder/fixtures") {}
 };
 
 }  // namespace effect_thunder_shot_test
@@ -75,20 +29,17 @@ using namespace effect_thunder_shot_test;
 // some with their rings; the cells near the camera lie below the frame, so
 // the lower half stays dark.
 TEST_F(EffectThunderShot, StormAtFrameTwelveMatchesItsShot) {
-    tavrin::effect::EffectRequest request;
-    request.number = 538;
-    request.scale[0] = 1.0f;
-    const screen_kit::shot_t shot = shot_of(request, 12);
+    const screen_kit::shot_t shot = shot_of(538, 12);
     ASSERT_EQ(shot.width, 1280u);
-    EXPECT_GT(lit(shot, 0, 200), 1000u);
-    EXPECT_EQ(lit(shot, 400, 720), 0u);
+    EXPECT_GT(lit_rows(shot, 0, 200), 1000u);
+    EXPECT_EQ(lit_rows(shot, 400, 720), 0u);
     expect_stored(shot, "effect_538_frame_12.png");
 }
 
 // 0.5 s into the tinted railgun of 1 s at the origin: the beam from the
-// muzzle to the right edge of the frame (angle 0: toward +x), nothing on
-// the left of the muzzle at its height, the shines and muzzle bursts about
-// the muzzle.
+// muzzle (1 nearer in z) to the right edge of the frame (angle 0: toward
+// +x), nothing far to the left of the muzzle at its height, the shines and
+// muzzle bursts about the muzzle.
 TEST_F(EffectThunderShot, TintedRailgunAtFrameThirtyMatchesItsShot) {
     tavrin::effect::EffectRequest request;
     request.number = 104;
@@ -97,7 +48,11 @@ TEST_F(EffectThunderShot, TintedRailgunAtFrameThirtyMatchesItsShot) {
     request.param2 = 1.0f;
     const screen_kit::shot_t shot = shot_of(request, 30);
     ASSERT_EQ(shot.width, 1280u);
-    EXPECT_EQ(lit(shot, 380, 420, 1200, 1280), 80u * 40u);
-    EXPECT_EQ(lit(shot, 380, 420, 0, 200), 0u);
+    const effect_shot_testing::pixel_t muzzle = stage_pixel(0.0f, 0.0f, -1.0f);
+    const effect_shot_testing::pixel_t far_right{1260, muzzle.y};
+    const effect_shot_testing::pixel_t far_left{100, muzzle.y};
+    EXPECT_EQ(lit_around(shot, far_right, 10), 21u * 21u);
+    EXPECT_EQ(lit_around(shot, far_left, 10), 0u);
+    EXPECT_EQ(lit_around(shot, muzzle, 10), 21u * 21u);
     expect_stored(shot, "effect_104_frame_30.png");
 }
