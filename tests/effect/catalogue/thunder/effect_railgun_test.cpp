@@ -188,3 +188,19 @@ TEST_F(EffectRailgun, VolleyCountIsBounded) {
     step(0.0);
     EXPECT_FALSE(alive(gun));
 }
+
+// Outside the run mask the railgun's holder does not age and no burst is
+// made; the railgun lives as long as its holder, and ends without one.
+TEST_F(EffectRailgun, MaskedRailgunWaits) {
+    auto* gun = new efEffect::CRailgun(runtime, kMuzzle, 2.0f, 0, 1.0, 1.0f, 150.0f);
+    runtime.run_mask = 0xFFFFFFFEu;
+    gun->time = 0.2;
+    EXPECT_TRUE(gun->Update(0.2));
+    EXPECT_EQ(gun->holder->time, 0.0);
+    EXPECT_TRUE(models().empty());
+    runtime.run_mask = 0xFFFFFFFFu;
+    gun->time = 1.0;
+    EXPECT_FALSE(gun->Update(1.0));
+    gun->holder.reset();
+    EXPECT_FALSE(gun->Update(0.0));
+}

@@ -223,3 +223,14 @@ TEST_F(EffectThunderStorm, RingAndFlash) {
     EXPECT_EQ(balls[0]->variant, 1);
     EXPECT_EQ(balls[0]->lifetime, 0.5);
 }
+
+// The storm does not look at the run mask: an update outside it still
+// strikes (the registry hands it the frame's dt or 0 as it decides).
+TEST_F(EffectThunderStorm, StormIgnoresTheRunMask) {
+    auto* storm = new efEffect::CThunder(runtime, kAt, 40.0f, 0.5f, 0.5f);
+    runtime.run_mask = 0xFFFFFFFEu;
+    storm->time = 0.015;
+    EXPECT_TRUE(storm->Update(0.01));
+    EXPECT_EQ(storm->struck, 2);
+    EXPECT_EQ(volts().size(), 3u);
+}
