@@ -145,7 +145,6 @@ public:
     float length;
     float width;
     std::uint8_t tinted;
-    CBillboard* beam = nullptr;  // registered; its manager owns it (may be gone)
 
 private:
     void burst();

@@ -99,9 +99,10 @@ TEST_F(EffectRailgun, BurstRingAndSpiral) {
 TEST_F(EffectRailgun, NegativeDirectionFiresTowardMinusX) {
     for (const float direction : {1.0f, 0.0f, -1.0f}) {
         auto* gun = new efEffect::CRailgun(runtime, kMuzzle, 2.0f, 0, 1.0, direction, 150.0f);
-        ASSERT_NE(gun->beam, nullptr);
+        const std::vector<CBillboard*> beams = keyed("beam_02");
+        ASSERT_EQ(beams.size(), 1u);
         const bool ahead = direction >= 0.0f;
-        EXPECT_FLOAT_EQ(gun->beam->base.rotation, ahead ? -1.5707963f : 1.5707963f);
+        EXPECT_FLOAT_EQ(beams[0]->base.rotation, ahead ? -1.5707963f : 1.5707963f);
         EXPECT_EQ(gun->holder->base.pivot[0], ahead ? -1.0f : 1.0f);
         gun->holder->time = 0.5;
         gun->holder->Update(0.0);
@@ -123,9 +124,10 @@ TEST_F(EffectRailgun, NegativeDirectionFiresTowardMinusX) {
 
 // The beam's texture runs: both v coordinates fall by 5 per second.
 TEST_F(EffectRailgun, BeamTextureFallsFivePerSecond) {
-    auto* gun = new efEffect::CRailgun(runtime, kMuzzle, 2.0f, 1, 2.0, 1.0f, 150.0f);
-    CBillboard& beam = *gun->beam;
-    EXPECT_EQ(texture_key(beam), "beam_00");
+    new efEffect::CRailgun(runtime, kMuzzle, 2.0f, 1, 2.0, 1.0f, 150.0f);
+    const std::vector<CBillboard*> beams = keyed("beam_00");
+    ASSERT_EQ(beams.size(), 1u);
+    CBillboard& beam = *beams[0];
     EXPECT_EQ(beam.base.uv[1], 0.0f);
     EXPECT_EQ(beam.base.uv[3], 150.0f / 2.0f * 0.25f);
     EXPECT_EQ(beam.depth_test, 0);
