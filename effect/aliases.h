@@ -20,6 +20,8 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
+#include "effect/catalogue/thunder/thunder.h"
+#include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
@@ -198,6 +200,26 @@ inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const Effec
 }
 inline float CurveSqrtRampQuarter(double t) {
     return CurveRoot2Quarter(t);
+}
+
+// The wind sonic's spin form under the name the factory's rows call it by.
+inline efEffect::CWindSonic* SpawnWindSonicSE(runtime_t& runtime, const float position[3],
+                                              float scale) {
+    return SpawnWindSonicSpin(runtime, position, scale);
+}
+
+// The lightning under the names the factory's rows and the later catalogue
+// call it by, with the arguments of the function it names, in its order.
+inline void SpawnThunderBallSE(runtime_t& runtime, const float position[3], float size) {
+    SpawnThunderFlash(runtime, position, size);
+}
+inline efEffect::CLightningVolt* SpawnLightningVolt(runtime_t& runtime,
+                                                    const EffectRequest& request,
+                                                    std::uint8_t registerNow) {
+    return SpawnLightningSpray(runtime, request, registerNow);
+}
+inline float CurveRiseHoldFall90(double t) {
+    return CurveRise5Fall90(t);
 }
 
 }  // namespace tavrin::effect

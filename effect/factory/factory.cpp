@@ -16,6 +16,8 @@ const effect_case_table_t& cases() {
         WireHitNumbers(made);
         WireStatusNumbers(made);
         WireFireNumbers(made);
+        WireThunderNumbers(made);
+        WireWindNumbers(made);
         return made;
     }();
     return table;
