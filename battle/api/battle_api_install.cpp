@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "base/log.h"
 #include "base/ports.h"
 #include "battle/api/battle_script.h"
 #include "battle/mode/life/battle_mode_life_install.h"
@@ -17,10 +18,14 @@ namespace tavrin::battle {
 namespace {
 
 // The program's battles are made with the ports their neighbours install
-// in these makers; none is installed yet, and the facade logs each absent
-// port once.
+// in these makers: the actors' from the port registry (its absence logged
+// once here); the others are not installed yet, and the facade logs each
+// absent port once per battle.
 Interface::port_makers_t& program_makers() {
     static Interface::port_makers_t& makers = *new Interface::port_makers_t;
+    makers.actors = FindPort<Interface::actors_maker_t>();
+    if (makers.actors == nullptr && FirstAbsentUse(PortId::kBattleActors))
+        LogPrintf("error: battle: no maker of the actors port is installed");
     return makers;
 }
 
