@@ -15,6 +15,7 @@
 #include "device/model/model_instance.h"
 #include "device/texture/d3d_texture.h"
 #include "puppet/accessory.h"
+#include "puppet/common/locater.h"
 #include "puppet/definitions.h"
 #include "puppet/faces.h"
 #include "registry_world.h"
@@ -233,11 +234,13 @@ TEST_F(ActorRegistry, APuppetPacedCommandAdvancesWithThePuppet) {
     const auto* children = actor->puppet->implement().holder->children();
     ASSERT_NE(children, nullptr);
     EXPECT_FALSE(children->empty());
+    // Once per step, by the puppet alone.
     const int after_start = command->advanced;
+    w.world.harness.step(1.0 / 60.0);
+    EXPECT_EQ(command->advanced, after_start + 1);
     w.world.harness.steps(5, 1.0 / 60.0);
     EXPECT_TRUE(command->stopped());
     EXPECT_EQ(command->advanced, 3);
-    EXPECT_GE(after_start, 0);
     EXPECT_EQ(command->finishes, 1);
     EXPECT_EQ(command->finished_with, 10);
 }
