@@ -92,6 +92,7 @@ enum class PortId : int {
     kBattleActorMaking,  // "battle_actor_making": a battle's new actors as its spawning rules make
                          // them
     kBattleActors,  // "battle_actors": the maker of a battle's actors port (its actor registry)
+    kBattleCamera,  // "battle_camera": the maker of a battle's camera port
     kCount,
 };
 

@@ -25,6 +25,7 @@
 #include "base/ports.h"
 #include "battle/presentation/interface/actor/actor_registry.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
+#include "battle/presentation/interface/camera/program_camera.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "core/core.h"
@@ -33,12 +34,18 @@
 #include "core/scene.h"
 #include "device/common/game_view.h"
 #include "device/common/shell_values.h"
+#include "device/effect_runtime_port.h"
 #include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/gfx.h"
+#include "device/model/d3d_object.h"
 #include "device/model/model_instance.h"
+#include "device/texture/view_snapshot.h"
+#include "effect/factory/effect_factory_install.h"
+#include "effect/runtime/effect_runtime_install.h"
 #include "field/map/field_environment.h"
 #include "gamedata/tables/tables.h"
+#include "puppet/effect_holder.h"
 #include "puppet/system.h"
 #include "tlib/floor_cells.h"
 #include "tools/gametool/game_files.h"
@@ -123,8 +130,9 @@ bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
                std::span<const char>(reinterpret_cast<const char*>(rows.data()), rows.size()), why);
 }
 
-// The demo's field: models load plainly; the view and the lights are the
-// scene environment's.
+// The demo's field: models load plainly and are drawn in the scene's pass
+// before the scene's stages (its shadows, figures and effects); the view
+// and the lights are the scene environment's.
 class DemoField final : public tavrin::core::field_port_t {
 public:
     Ref<CFieldMap> make_map() override {
@@ -135,6 +143,7 @@ public:
         Ref<CModel> model = Ref<CModel>::adopt(new CModel);
         if (FAILED(model->Load(path, nullptr, nullptr, copy, options)) || !model->object)
             return {};
+        models_.push_back(model);
         return model;
     }
     void detach_model(CModel&) override {}
@@ -145,7 +154,32 @@ public:
         if (gfx::Device* device = D3D_CurrentDevice())
             tavrin::field::apply_environment(environment, *device);
     }
-    void render_scene(const SFieldEnvironment&, const RECT&, CFieldMap&) override {}
+    void render_scene(const SFieldEnvironment& environment, const RECT&, CFieldMap&) override {
+        gfx::Device* device = D3D_CurrentDevice();
+        if (device == nullptr)
+            return;
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, environment.bg_color, 1.0f,
+                      0);
+        device->SetRenderState(D3DRS_LIGHTING, 1);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        for (const Ref<CModel>& model : models_) {
+            if (model->object && model->reference_count > 1 &&
+                (model->flags & CModel::kVisible) != 0)
+                model->object->Render();
+        }
+        for (const std::int32_t stage : {1, 6, 9, 13, 14, 15}) {
+            if (this->stage.function != nullptr)
+                this->stage.function(this->stage.user, stage, 0);
+        }
+    }
+    // Lets the models go (before the device goes).
+    void clear() { models_.clear(); }
+
+private:
+    std::vector<Ref<CModel>> models_;
 };
 
 // The battle's actors port over the demo's puppets and rows.
@@ -160,6 +194,15 @@ public:
 private:
     tavrin::puppet::system_t& system_;
     actor_table_t& rows_;
+};
+
+// The battle's camera port over the view the scene is drawn with.
+class CameraMaker final : public port_maker_t<camera_port_t> {
+public:
+    std::unique_ptr<camera_port_t> make(implement_t& state) override {
+        return std::make_unique<program_camera_t>(state,
+                                                  tavrin::graphic::view_snapshot().current());
+    }
 };
 
 void SetScreen() {
@@ -184,9 +227,9 @@ D3DXVECTOR3 CellPoint(grid_cell_t cell) {
 }
 
 // The demo's scene: a dim fixed light, the camera looking down on the floor
-// from the south.
-void SetEnvironment(tavrin::core::scene_t& scene) {
-    SFieldEnvironment& environment = scene.current;
+// from the south at `look_at`.
+void SetEnvironment(tavrin::core::scene_t& scene, const D3DXVECTOR3& look_at) {
+    SFieldEnvironment& environment = scene.loaded;
     environment.bg_color = 0xFF202830u;
     environment.ambient = 0xFF404040u;
     environment.light_switches[0] = 1;
@@ -195,8 +238,20 @@ void SetEnvironment(tavrin::core::scene_t& scene) {
     light.Type = D3DLIGHT_DIRECTIONAL;
     light.Diffuse = {0.45f, 0.45f, 0.5f, 1.0f};
     light.Direction = {-0.3f, -0.9f, 0.4f};
-    environment.camera = {0.0f, 0.0f, 0.0f, 0.0f, 0.85f, 55.0f};
-    scene.loaded = environment;
+    environment.camera = {look_at.x, look_at.y, look_at.z, 0.0f, 0.85f, 45.0f};
+}
+
+// The light that fades in over the board's middle.
+D3DLIGHT9 PointLight() {
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = {1.0f, 0.85f, 0.5f, 1.0f};
+    light.Ambient = {0.1f, 0.1f, 0.05f, 1.0f};
+    light.Position = {0.0f, 6.0f, 0.0f};
+    light.Range = 22.0f;
+    light.Attenuation0 = 0.2f;
+    light.Attenuation1 = 0.06f;
+    return light;
 }
 
 int Run(const screen_kit::driver_options_t& options, const std::string& shot_path,
@@ -219,22 +274,34 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         std::int32_t mip_map = 0;
         tavrin::puppet::system_t system(GetReadKindTable(), mip_map, D3D_TextureMipLevels);
         tavrin::puppet::use_model_and_sprite_holders(system);
+        // The effect figure spawns through the program's effect runtime.
+        tavrin::effect::install_effect_runtime();
+        tavrin::effect::install_effect_factory();
+        system.effects = []() -> tavrin::effect::runtime_port_t& {
+            return GetPort<tavrin::effect::runtime_port_t>();
+        };
+        tavrin::puppet::use_effect_holder(system);
         system.field = [&field]() -> tavrin::core::field_port_t& { return field; };
         system.device = [] { return D3D_CurrentDevice(); };
         system.random = tavrin::Xorshift::xorshift_t<64>(0x2545F491u, 0x9E3779B9u);
         actor_table_t rows{u"btActor"};
         RegistryMaker maker(system, rows);
+        CameraMaker camera_maker;
         port_makers_t makers;
         makers.actors = &maker;
+        makers.camera = &camera_maker;
 
         screen_kit::frame_driver_t driver(options);
         CProcess body("ScreenDemo");
         tavrin::core::has_3d_t scene;
         driver.seed_scene(scene.implement().scene());
-        SetEnvironment(scene.implement().scene());
         const std::shared_ptr<tavrin::core::core_t> core =
             tavrin::pre_shared::create<tavrin::core::core_t>(&scene, nullptr);
         scene.attach(*core);
+        scene.implement().load_field([](const tavrin::core::has_3d_t::implement_t::load_t& load) {
+            SetEnvironment(load.scene, CellPoint(kWalkFrom));
+            return true;
+        });
         std::int32_t record[4] = {};
         {
             interface_t facade(&scene, nullptr, record, makers);
@@ -247,6 +314,13 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
                 !sprite->puppet || !effect) {
                 err << "gametool screen demo: the demo's actors were not made\n";
             } else {
+                // The camera follows the walker; a light fades in over the
+                // board for as long as the demo holds its key.
+                auto light_key = std::make_shared<int>(0);
+                auto walking = std::make_shared<int>(0);
+                walker->move_tokens.push_back(walking);
+                facade.container()->push(facade.follow(kWalkerUnit));
+                facade.container()->push(facade.light(light_key, PointLight(), 1.5, 0.5));
                 const std::int32_t steps = options.steps;
                 const std::int32_t walk_steps =
                     std::max(1, static_cast<std::int32_t>(steps * kWalkShare));
@@ -260,10 +334,8 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
                     const std::int32_t done = std::min(driver.step(), walk_steps);
                     const float t = static_cast<float>(done) / static_cast<float>(walk_steps);
                     walker->set_position(from + way * t);
-                    SFieldEnvironment& environment = scene.implement().scene().current;
-                    environment.camera.target_x = walker->drawn_position.x;
-                    environment.camera.target_y = walker->drawn_position.y;
-                    environment.camera.target_z = walker->drawn_position.z;
+                    if (done == walk_steps)
+                        walking.reset();
                     core->step(&body, false, step.dt);
                     device->BeginScene();
                     core->draw(&body);
@@ -287,6 +359,7 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
             }
         }
     }
+    field.clear();
     tavrin::stratum::floor_size = saved_size;
     SetLogDebuggerOutput(false);
     D3D_ShutdownModels();

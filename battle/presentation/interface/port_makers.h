@@ -35,6 +35,10 @@ class actors_maker_t : public port_maker_t<actors_port_t> {
 public:
     static constexpr PortId kPortId = PortId::kBattleActors;
 };
+class camera_maker_t : public port_maker_t<camera_port_t> {
+public:
+    static constexpr PortId kPortId = PortId::kBattleCamera;
+};
 
 struct port_makers_t {
     port_maker_t<hud_port_t>* hud = nullptr;

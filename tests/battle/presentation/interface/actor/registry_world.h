@@ -15,12 +15,16 @@ namespace actor_testing {
 
 class RegistryWorld {
 public:
-    // Writes `rows` and builds the presentation with the registry.
-    explicit RegistryWorld(const std::vector<screen_kit::actor_row_t>& rows) {
+    // Writes `rows` and builds the presentation with the registry, and with
+    // `camera`'s port when given (else the kit's).
+    explicit RegistryWorld(const std::vector<screen_kit::actor_row_t>& rows,
+                           port_maker_t<camera_port_t>* camera = nullptr) {
         world.Rows(rows);
         world.harness.drop_facade();
         port_makers_t makers = world.harness.kit().makers();
         makers.actors = &maker_;
+        if (camera != nullptr)
+            makers.camera = camera;
         world.harness.build_facade(makers);
         state().actor_yaw = world.yaw;
     }
