@@ -7,6 +7,7 @@
 
 #include "tools/gametool/screen_actors_demo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +46,9 @@
 #include "effect/runtime/effect_runtime_install.h"
 #include "field/map/field_environment.h"
 #include "gamedata/tables/tables.h"
+#include "platform/png_writer.h"
 #include "puppet/effect_holder.h"
+#include "puppet/sprite_holder.h"
 #include "puppet/system.h"
 #include "tlib/floor_cells.h"
 #include "tools/gametool/game_files.h"
@@ -73,7 +76,7 @@ constexpr unit_t kSpriteUnit = 3;
 constexpr unit_t kBoardUnit = 4;
 // The walker's way and the share of the demo it walks.
 constexpr grid_cell_t kWalkFrom{1, 8};
-constexpr grid_cell_t kWalkTo{7, 2};
+constexpr grid_cell_t kWalkTo{5, 4};
 constexpr double kWalkShare = 0.75;
 
 // The board: one thin slab per cell in two greys, its top at height 0, laid
@@ -94,12 +97,42 @@ std::string BoardModel() {
     return screen_kit::write_x_text({root});
 }
 
+// A round picture of `colour` whose alpha falls from `centre` in the middle
+// to 0 at the rim; with `grey` the colour falls with it (a shadow's
+// strength).
+std::vector<std::uint32_t> RoundPicture(std::uint32_t size, std::uint32_t colour, float centre,
+                                        bool grey = false) {
+    std::vector<std::uint32_t> argb(std::size_t{size} * size, 0u);
+    const float half = static_cast<float>(size) * 0.5f;
+    for (std::uint32_t y = 0; y < size; ++y) {
+        for (std::uint32_t x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+            const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const auto alpha = static_cast<std::uint32_t>(std::lround(255.0f * centre * fall));
+            const std::uint32_t rgb = grey ? alpha * 0x010101u : (colour & 0x00FFFFFFu);
+            argb[std::size_t{y} * size + x] = (alpha << 24) | rgb;
+        }
+    }
+    return argb;
+}
+
 bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
     if (!puppet_demo_parts::WriteFiles(folder, why))
         return false;
     std::error_code error;
     std::filesystem::create_directories(folder / "sprite" / "unit", error);
     std::filesystem::create_directories(folder / "data", error);
+    std::filesystem::create_directories(folder / "bmp" / "battle", error);
+    std::filesystem::create_directories(folder / "bmp" / "effect", error);
+    std::filesystem::create_directories(folder / "battle", error);
+    // The blob shadows' picture (read by its bare name) and the effect
+    // figure's flame.
+    if (!error && (!platform::write_png(folder / "battle" / "shadow", 64, 64,
+                                        RoundPicture(64, 0xFFFFFFFFu, 0.9f, true), true, &why) ||
+                   !platform::write_png(folder / "bmp" / "effect" / "explo_00.png", 64, 64,
+                                        RoundPicture(64, 0xFFFF9020u, 1.0f), true, &why)))
+        return false;
     // The sprite row's figure is "UNIT\CH007": the turning sprite again.
     std::filesystem::copy_file(folder / "sprite" / "turner.spr",
                                folder / "sprite" / "unit" / "ch007.spr", error);
@@ -121,7 +154,7 @@ bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
          .scale = 1.0f,
          .shadow = 4.0f},
         {.id = kModelRow, .kind = 'M', .model = "..\\turner", .scale = 2.5f, .shadow = 4.0f},
-        {.id = kSpriteRow, .kind = 'S', .number = 7, .scale = 2.0f, .shadow = 4.0f},
+        {.id = kSpriteRow, .kind = 'S', .number = 7, .scale = 3.0f, .shadow = 3.0f},
         {.id = kBoardRow, .kind = 'M', .model = "..\\board", .scale = 1.0f},
     });
     return puppet_demo_parts::WriteBytes(folder / "mesh" / "board.x", board, why) &&
@@ -170,6 +203,8 @@ public:
                 (model->flags & CModel::kVisible) != 0)
                 model->object->Render();
         }
+        // The figures and effects of the stages are drawn unlit.
+        device->SetRenderState(D3DRS_LIGHTING, 0);
         for (const std::int32_t stage : {1, 6, 9, 13, 14, 15}) {
             if (this->stage.function != nullptr)
                 this->stage.function(this->stage.user, stage, 0);
@@ -238,7 +273,7 @@ void SetEnvironment(tavrin::core::scene_t& scene, const D3DXVECTOR3& look_at) {
     light.Type = D3DLIGHT_DIRECTIONAL;
     light.Diffuse = {0.45f, 0.45f, 0.5f, 1.0f};
     light.Direction = {-0.3f, -0.9f, 0.4f};
-    environment.camera = {look_at.x, look_at.y, look_at.z, 0.0f, 0.85f, 45.0f};
+    environment.camera = {look_at.x, look_at.y, look_at.z, 0.0f, 0.95f, 70.0f};
 }
 
 // The light that fades in over the board's middle.
@@ -307,8 +342,8 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
             interface_t facade(&scene, nullptr, record, makers);
             facade.state()->actor_yaw = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
             const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
-            const auto effect = Add(facade, kEffectUnit, kEffectRow, {2, 3}, 4);
-            const auto sprite = Add(facade, kSpriteUnit, kSpriteRow, {7, 6}, 4);
+            const auto effect = Add(facade, kEffectUnit, kEffectRow, {3, 3}, 4);
+            const auto sprite = Add(facade, kSpriteUnit, kSpriteRow, {7, 5}, 4);
             const auto walker = Add(facade, kWalkerUnit, kModelRow, kWalkFrom, 2);
             if (!board || !board->puppet || !walker || !walker->puppet || !sprite ||
                 !sprite->puppet || !effect) {
@@ -320,7 +355,7 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
                 auto walking = std::make_shared<int>(0);
                 walker->move_tokens.push_back(walking);
                 facade.container()->push(facade.follow(kWalkerUnit));
-                facade.container()->push(facade.light(light_key, PointLight(), 1.5, 0.5));
+                facade.container()->push(facade.light(light_key, PointLight(), 0.5, 0.5));
                 const std::int32_t steps = options.steps;
                 const std::int32_t walk_steps =
                     std::max(1, static_cast<std::int32_t>(steps * kWalkShare));
@@ -348,9 +383,13 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
                 } else if (!shot_path.empty() && !screen_kit::write_shot(shot_path, shot, why)) {
                     err << "gametool screen demo: " << shot_path << ": " << why << "\n";
                 } else {
+                    const auto* shown = dynamic_cast<const tavrin::puppet::sprite_t*>(
+                        sprite->puppet->implement().holder.get());
                     out << "demo actors: " << steps << " steps of " << options.dt
                         << " s; the walker at (" << walker->drawn_position.x << ", "
-                        << walker->drawn_position.z << ")\n";
+                        << walker->drawn_position.z << "); the sprite "
+                        << (shown != nullptr && shown->sprite() != nullptr ? "shown" : "missing")
+                        << "\n";
                     if (!shot_path.empty())
                         out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height
                             << ")\n";

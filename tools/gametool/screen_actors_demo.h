@@ -11,7 +11,7 @@
 namespace gametool {
 
 inline constexpr const char* kActorsDemo = "actors";
-inline constexpr std::int32_t kActorsDemoSteps = 150;
+inline constexpr std::int32_t kActorsDemoSteps = 45;
 
 // Runs the demo with the driver's options and, when `shot` is not empty,
 // writes the last frame there. 0 on success; otherwise the reason went to

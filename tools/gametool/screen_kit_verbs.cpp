@@ -143,7 +143,7 @@ const verb_t& screen_demo_verb() {
         "[--program-folder DIR]",
         "run the screen demo NAME (\"empty\": a mode's 3D scene with no field and no effect; "
         "\"actors\": battle actors of an effect, a model and a sprite on a 10x10 floor, the "
-        "camera on the walking model, 150 steps unless told) "
+        "camera on the walking model, 45 steps unless told) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

@@ -69,10 +69,6 @@ void recording_actors_t::preload_all(const std::vector<std::int32_t>& actor_ids)
     recorder_.note(call_text("preload_all", actor_ids));
 }
 
-void recording_actors_t::collect_resources(std::vector<std::shared_ptr<void>>&) {
-    recorder_.note(call_text("collect_resources", static_cast<std::int32_t>(actors_.size())));
-}
-
 double recording_actors_t::motion_time(unit_t unit, const tavrin::basic_string_t<char>& name) {
     if (!find_actor(unit))
         return 0.0;

@@ -32,8 +32,8 @@ public:
     void preload_all(const std::vector<std::int32_t>& actor_ids) override;
     // Fake actors have no geometry: null.
     const action_informer_t* informer_of(unit_t) override { return nullptr; }
-    // Noted as "collect_resources(COUNT)" with the number of fake actors.
-    void collect_resources(std::vector<std::shared_ptr<void>>& keep) override;
+    // Fake actors have no figures: nothing is kept.
+    void collect_resources(std::vector<std::shared_ptr<void>>&) override {}
 
     // create_actor answers no node while set (a facade that refuses).
     bool refuse_actors = false;

@@ -359,6 +359,17 @@ TEST_F(ActorRegistry, TheBackupKeepsModelsSpritesAccessoriesAndFaceTextures) {
     EXPECT_EQ(keep.size(), 4u);
 }
 
+TEST_F(ActorRegistry, QueriesOfAUnitWithoutActorAnswerNothing) {
+    w.Add(10, 1);
+    EXPECT_FALSE(w.registry().locater(11, 0));
+    // The puppet's definition names no attachment point.
+    EXPECT_FALSE(w.registry().locater(10, 0));
+    EXPECT_FALSE(w.registry().locater(10, -1));
+    EXPECT_EQ(w.registry().motion_time(11, tavrin::basic_string_t<char>("STAND")), 0.0);
+    EXPECT_EQ(w.registry().motion_points(11, tavrin::basic_string_t<char>("STAND")),
+              motion_points_t{});
+}
+
 TEST_F(ActorRegistry, LaterOperationsAnswerANodeThatDoesNothing) {
     w.Add(10, 1);
     const auto node = w.world.harness.facade().play_motion(10, 1, {}, {}, false);
