@@ -41,6 +41,7 @@
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_object.h"
 #include "device/model/model_instance.h"
+#include "device/sprite/sprite.h"
 #include "device/texture/view_snapshot.h"
 #include "effect/factory/effect_factory_install.h"
 #include "effect/runtime/effect_runtime_install.h"
@@ -388,8 +389,16 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
                     out << "demo actors: " << steps << " steps of " << options.dt
                         << " s; the walker at (" << walker->drawn_position.x << ", "
                         << walker->drawn_position.z << "); the sprite "
-                        << (shown != nullptr && shown->sprite() != nullptr ? "shown" : "missing")
-                        << "\n";
+                        << (shown != nullptr && shown->sprite() != nullptr ? "shown" : "missing");
+                    if (shown != nullptr && shown->sprite() != nullptr) {
+                        const ISprite& figure = *shown->sprite();
+                        out << " playing \"" << figure.animation_name << "\" at ("
+                            << figure.position.x << ", " << figure.position.y << ", "
+                            << figure.position.z << "), colour " << std::hex << figure.color
+                            << std::dec << ", scale " << figure.scale.x << ", frame "
+                            << figure.current_frame;
+                    }
+                    out << "\n";
                     if (!shot_path.empty())
                         out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height
                             << ")\n";
