@@ -202,3 +202,39 @@ TEST_F(EffectUpper, TheHitOpensWithRingSmokeSparksAndSounds) {
                   (std::vector<std::u16string>{u"ef073", u"ef060", u"ef061", u"ef064", u"ef933"}));
     }
 }
+
+// The slash bursts lean their streaks by 25 degrees times the angle (115
+// for the wide form) and shorten them by 0.4 of that lean; the streaks
+// start up to 0.2 s late round (1.5 a, 0.3, 0) from the position.
+TEST_F(EffectUpper, SlashBurstsLeanTheirStreaksByTheAngle) {
+    struct row_t {
+        void (*spawn)(runtime_t&, const EffectRequest&);
+        float degrees;
+    };
+    for (const row_t& row :
+         {row_t{SpawnUpperSlashBurst, 25.0f}, row_t{SpawnUpperSlashBurstWide, 115.0f}}) {
+        ClearAllEffects(runtime);
+        EffectRequest request;
+        for (int i = 0; i < 3; ++i)
+            request.position[i] = kAt[i];
+        request.rotation[0] = 0.5f;
+        request.scale[0] = 2.0f;
+        row.spawn(runtime, request);
+        const float rho = 0.5f * (row.degrees * 0.017453292f);
+        const std::vector<CBillboard*> streaks = keyed("spark_ball");
+        ASSERT_EQ(streaks.size(), 12u);
+        for (CBillboard* s : streaks) {
+            EXPECT_FLOAT_EQ(s->base.rotation, rho);
+            const float length = s->size_track.first[1];
+            EXPECT_GE(length, (1.0f - 0.4f * rho) * 1.6f * 1.6f * 0.7f - 1e-4f);
+            EXPECT_LE(length, (1.0f - 0.4f * rho) * 2.6f * 1.6f * 0.7f + 1e-4f);
+            EXPECT_FLOAT_EQ(s->base.position[1], kAt[1] + 0.3f);
+            const float dx = s->base.position[0] - (kAt[0] + 0.75f);
+            const float dz = s->base.position[2] - kAt[2];
+            EXPECT_LE(std::sqrt(dx * dx + dz * dz), 3.0f + 1e-4f);
+            EXPECT_LE(s->time, 0.0);
+            EXPECT_GE(s->time, -0.2);
+        }
+        EXPECT_EQ(models_of("effect06").size(), 2u);
+    }
+}
