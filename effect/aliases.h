@@ -21,6 +21,8 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
+#include "effect/catalogue/thunder/thunder.h"
+#include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
@@ -241,6 +243,26 @@ inline void SpawnTileBurst(runtime_t& runtime, const float position[3], std::uin
                            float sizeA, float sizeB, std::uint8_t red, double lifetime,
                            double startTime) {
     SpawnFlameColumn(runtime, position, depth, sizeA, sizeB, red, lifetime, startTime);
+}
+
+// The wind sonic's spin form under the name the factory's rows call it by.
+inline efEffect::CWindSonic* SpawnWindSonicSE(runtime_t& runtime, const float position[3],
+                                              float scale) {
+    return SpawnWindSonicSpin(runtime, position, scale);
+}
+
+// The lightning under the names the factory's rows and the later catalogue
+// call it by, with the arguments of the function it names, in its order.
+inline void SpawnThunderBallSE(runtime_t& runtime, const float position[3], float size) {
+    SpawnThunderFlash(runtime, position, size);
+}
+inline efEffect::CLightningVolt* SpawnLightningVolt(runtime_t& runtime,
+                                                    const EffectRequest& request,
+                                                    std::uint8_t registerNow) {
+    return SpawnLightningSpray(runtime, request, registerNow);
+}
+inline float CurveRiseHoldFall90(double t) {
+    return CurveRise5Fall90(t);
 }
 
 }  // namespace tavrin::effect

@@ -17,6 +17,8 @@ const effect_case_table_t& cases() {
         WireStatusNumbers(made);
         WireFireNumbers(made);
         WireBlowNumbers(made);
+        WireThunderNumbers(made);
+        WireWindNumbers(made);
         return made;
     }();
     return table;
