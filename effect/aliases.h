@@ -223,6 +223,9 @@ inline void SpawnStoneBurst(runtime_t& runtime, const EffectRequest& request) {
 inline void SpawnSmokeSparkBurst(runtime_t& runtime, const EffectRequest& request) {
     SpawnThrustSmokeLine(runtime, request);
 }
+inline void SpawnVoltCylinder(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperTwinkleLine(runtime, request);
+}
 inline efEffect::CRotateHit* SpawnRotateHitAt(runtime_t& runtime, const float position[3]) {
     return SpawnRotateHit(runtime, position);
 }

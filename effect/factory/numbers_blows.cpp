@@ -3,7 +3,8 @@
 // debris and smoke builders; 84, 546 the rotating hits with their flashes,
 // 549 and 551 the rotating hit alone and with dash cones, 544, 582 and 600
 // the bursts of flame columns, 554 the rotating dash, 552 the impact wave;
-// 575, 137 and 138 the thrust hits.
+// 575, 137 and 138 the thrust hits, 144 with its marker; 136 and 153 the
+// twinkle lines.
 
 #include <array>
 #include <cmath>
@@ -174,6 +175,19 @@ EffectHandle ice_thrust(runtime_t& runtime, const EffectRequest& request) {
     return EffectHandle::Active(SpawnIceThrust(runtime, request));
 }
 
+// The spiral of spark balls, the poison thrust and the marker of its
+// rectangle, which comes back.
+EffectHandle marked_thrust(runtime_t& runtime, const EffectRequest& request) {
+    const float* const p = request.position;
+    const float s = request.scale[0];
+    const float a = request.rotation[0];
+    SpawnSparkBallSpiral(runtime, p, s, a * 1.5707964f, 1.0f, true, 1.4f, s * 1.5f, false, false);
+    SpawnPoisonStreaks(runtime, request);
+    const float along[3] = {a, 0.0f, 0.0f};
+    new efEffect::CHitThrust2(runtime, p, along, 0, s * 0.5f);
+    return EffectHandle::Active(new efEffect::CFlareBurst(runtime, p, 0.6, request.time, a, s));
+}
+
 }  // namespace
 
 void WireBlowNumbers(effect_case_table_t& table) {
@@ -201,6 +215,9 @@ void WireBlowNumbers(effect_case_table_t& table) {
     table.wire(575, thrust);
     table.wire(137, poison_thrust);
     table.wire(138, ice_thrust);
+    table.wire(144, marked_thrust);
+    table.wire(136, builder<SpawnUpperTwinkleLine>);
+    table.wire(153, builder<SpawnUpperTwinkleLine>);
 }
 
 }  // namespace tavrin::effect

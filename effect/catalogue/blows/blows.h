@@ -13,6 +13,8 @@
 //   efEffect::CWaveImpact   a short series of flat rings at a point
 //   efEffect::CHitThrust2   a piercing blow along a direction: cones out of
 //                           the point, a wider cone repeated, flat rings
+//   efEffect::CFlareBurst   an invisible marker holding one billboard for
+//                           its life, for the hit's screen rectangle
 //
 // and the builders that compose them with slash streaks, debris, smoke
 // lines, flame columns and dash cones. Each effect takes update group 2
@@ -28,8 +30,11 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "device/effect_request.h"
+#include "effect/runtime/billboard.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/effect_resources.h"
 
@@ -157,6 +162,25 @@ public:
     std::uint8_t blue;
 };
 
+// Draws nothing: its one owned billboard (never registered, untextured,
+// category 5) gives the effect its life and its screen rectangle.
+class CFlareBurst final : public CEffect {
+public:
+    // The billboard: half size (1.4 s, 1.2 s), pivot (-0.6 facing, 0),
+    // white, living `lifetime` from `startTime` (negative: later).
+    CFlareBurst(runtime_t& runtime, const float position[3], double lifetime, double startTime,
+                float facing, float size);
+    ~CFlareBurst() override;
+
+    // The holder-driven update: the billboard ages by the masked dt; the
+    // effect lives while it does.
+    bool Update(double dt) override;
+    // The billboard's rectangle.
+    void CollectScreenRects(std::vector<screen_rect_t>& rects) override;
+
+    std::unique_ptr<CBillboard> holder;
+};
+
 }  // namespace efEffect
 
 // The wave's rings: lifetime, period, point, radius, inner and outer
@@ -217,5 +241,9 @@ void SpawnUpperLightningBurst(runtime_t& runtime, const EffectRequest& request);
 void SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request);
 // Four smoke clouds along the angle over 0.4 p1 and twelve white streaks.
 void SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request);
+// The smoke line, a flare, two pairs of facing rings, trunc(p1 / 3) twinkle
+// bursts along the angle 0.04 s apart (held to 1000) and a lightning volt
+// p1 long along the angle, starting at the request's time.
+void SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request);
 
 }  // namespace tavrin::effect

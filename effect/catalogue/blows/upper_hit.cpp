@@ -7,6 +7,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/catalogue/thunder/thunder.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -335,6 +336,35 @@ void SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request) {
     }
     PlaySE(runtime, u"ef061", 100, 0.0);
     PlaySE(runtime, u"ef933", 100, 0.0);
+}
+
+void SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request) {
+    const float s = request.scale[0];
+    const float a = request.rotation[0];
+    const float* const p = request.position;
+    const float height = request.param1();
+    SpawnThrustSmokeLine(runtime, request);
+    SpawnShine(runtime, p, 0x00C86432u, 0.7f * s, 0x00C83232u, 0.3, 0.0);
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const std::uint32_t colourA = 0x50C86432u;
+            if (CEffectModel* const ring =
+                    SpawnCylinderModel(runtime, p, colourA, 1.3f * s, 0x64C83232u, 1.0f, 0.4))
+                ring->time = -(0.15 * i + 0.07 * j);
+        }
+    }
+    // Mended: the count came from the request unchecked; it is held to
+    // 0..1000 (NaN and negative values make none).
+    const std::int32_t n = CountFromValue(height / 3.0f);
+    const float b = 0.2f * s;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float at[3] = {p[0] + height * a * static_cast<float>(i) / static_cast<float>(n),
+                             p[1] + (draw_u(runtime) - 0.5f) * b, p[2]};
+        auto* const burst = new efEffect::CTwinkleBom(runtime, at, 0x80C86432u, 1.1f * b, 0.4, b);
+        burst->time = -0.04 * i;
+    }
+    const float start[3] = {p[0], p[1], p[2] - 1.0f};
+    new efEffect::CLightningVolt(runtime, start, 0.25f * s, 1, request.time, a, height);
 }
 
 }  // namespace tavrin::effect

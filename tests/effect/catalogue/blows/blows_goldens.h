@@ -2,9 +2,10 @@
 
 // The requests of the blow numbers' golden traces and the driver they run
 // on: seed 1, 2, 3, 4 and steps of 1/60 s; one step (every first update
-// has no time, so the traces hold what the spawn made) for the upper hits
-// and the slash and lightning builders, whose smoke clouds puff every
-// step; eight for the rotating hits, the wave and the thrusts.
+// has no time, so the traces hold what the spawn made, and the first
+// twinkle burst's explosions) for the upper hits, the slash, lightning and
+// twinkle builders, whose smoke clouds puff every step; eight for the rotating hits, the wave and
+// the thrusts.
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,7 @@ inline constexpr golden_t kBlowGoldens[] = {
     {156, {1.0f, 0.0f, 2.0f}, 1.0f, 2.0f, 0.0f, 0.0f, 1},
     {130, {0.0f, 0.0f, 0.0f}, 1.0f, 2.0f, 0.0f, 0.0f, 1},
     {151, {0.0f, 0.0f, 0.0f}, 1.0f, 2.0f, 10.0f, 0.0f, 1},
+    {136, {0.0f, 0.0f, 0.0f}, 0.5f, 2.0f, 9.0f, 0.0f, 1},
     {609, {0.0f, 0.0f, 0.0f}, 0.0f, 2.0f, 0.0f, 0.0f, 1},
     {549, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f, 0.0f, 8},
     {551, {0.0f, 0.0f, 0.0f}, 0.5f, 1.0f, 0.0f, 0.0f, 8},

@@ -52,7 +52,8 @@ TEST_F(EffectBlowsNumbers, BlowNumbersHandBackTheirMainEffect) {
                           {135, false}, {137, true},  {138, true},  {150, false}, {151, false},
                           {152, false}, {156, true},  {609, false}, {659, false}, {84, false},
                           {544, false}, {546, false}, {549, false}, {551, false}, {552, false},
-                          {554, false}, {575, false}, {582, false}, {600, false}};
+                          {554, false}, {575, false}, {582, false}, {600, false}, {136, false},
+                          {153, false}, {144, true}};
     for (const row_t& row : rows) {
         EXPECT_TRUE(HasEffectCase(row.number)) << row.number;
         EffectHandle handle = SpawnEffect(runtime, request_of(row.number));
@@ -210,6 +211,28 @@ TEST_F(EffectBlowsNumbers, ThrustsTakeTheirDirections) {
     ASSERT_NE(thrust, nullptr);
     EXPECT_EQ(thrust->blue, 1);
     EXPECT_EQ(keyed("ice_01").size(), 12u);
+}
+
+// 144: the spiral of spark balls (its stand-in marks the spot), the poison
+// streaks, a thrust of half the scale along (a, 0, 0), and the marker of
+// 0.6 s from the request's time, facing a, of the scale, handed back.
+TEST_F(EffectBlowsNumbers, TheMarkedThrustHandsBackItsMarker) {
+    EffectRequest request = request_of(144);
+    request.time = -0.25;
+    EffectHandle handle = SpawnEffect(runtime, request);
+    auto* flare = dynamic_cast<efEffect::CFlareBurst*>(handle.get());
+    ASSERT_NE(flare, nullptr);
+    ASSERT_NE(flare->holder, nullptr);
+    EXPECT_EQ(flare->holder->lifetime, 0.6);
+    EXPECT_EQ(flare->holder->time, -0.25);
+    EXPECT_FLOAT_EQ(flare->holder->base.size[0], 2.8f);
+    EXPECT_FLOAT_EQ(flare->holder->base.pivot[0], -0.6f * 0.6f);
+    EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 1u);
+    EXPECT_EQ(keyed("spark_ball").size(), 24u);
+    const std::vector<efEffect::CHitThrust2*> thrusts = effects_of<efEffect::CHitThrust2>();
+    ASSERT_EQ(thrusts.size(), 1u);
+    EXPECT_FLOAT_EQ(thrusts[0]->direction[0], 0.6f);
+    EXPECT_FLOAT_EQ(thrusts[0]->size, 1.0f);
 }
 
 // The rotating hits: 549 of size 9; 546 of size 15, blue; 84 of the scale,

@@ -213,3 +213,41 @@ TEST_F(EffectThrust, PoisonStreaksAndIceShardsComeFromTheRequest) {
     EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef703", u"ef095", u"ef061", u"sb006", u"ef704",
                                                    u"ef933"}));
 }
+
+// The marker: its billboard (half size 1.4 s by 1.2 s, pivot -0.6 a, never
+// registered) ages by the masked dt, so outside the run mask it waits; the
+// effect lives while the billboard does, and its rectangle is the
+// billboard's.
+TEST_F(EffectThrust, AMaskedFlareBurstDoesNotAge) {
+    auto* flare = new efEffect::CFlareBurst(runtime, kAt, 0.6, -0.1, 1.0f, 2.0f);
+    ASSERT_NE(flare->holder, nullptr);
+    EXPECT_FLOAT_EQ(flare->holder->base.size[0], 2.8f);
+    EXPECT_FLOAT_EQ(flare->holder->base.size[1], 2.4f);
+    EXPECT_FLOAT_EQ(flare->holder->base.pivot[0], -0.6f);
+    EXPECT_EQ(flare->holder->slot, -1);
+    EXPECT_EQ(flare->holder->texture_object(), nullptr);
+    EXPECT_EQ(flare->category, 16);
+    step(0.0);
+    step(0.05);
+    EXPECT_NEAR(flare->holder->time, -0.05, 1e-12);
+    const std::uint32_t saved = runtime.run_mask;
+    runtime.run_mask = ~flare->updateMask;
+    for (int i = 0; i < 20; ++i)
+        step(0.1);
+    EXPECT_NEAR(flare->holder->time, -0.05, 1e-12);
+    EXPECT_TRUE(alive(flare));
+    runtime.run_mask = saved;
+    std::vector<screen_rect_t> rects;
+    flare->CollectScreenRects(rects);
+    ASSERT_EQ(rects.size(), 1u);
+    float r[4];
+    flare->holder->GetScreenRect(r);
+    EXPECT_EQ(rects[0].left, r[0]);
+    EXPECT_EQ(rects[0].bottom, r[3]);
+    double t = 0.05;
+    while (alive(flare) && t < 5.0) {
+        step(0.01);
+        t += 0.01;
+    }
+    EXPECT_NEAR(t, 0.7, 0.011);
+}
