@@ -217,72 +217,74 @@ TEST_F(EffectUpper, SlashBurstsLeanTheirStreaksByTheAngle) {
          {row_t{SpawnUpperSlashBurst, 25.0f}, row_t{SpawnUpperSlashBurstWide, 115.0f}}) {
         ClearAllEffects(runtime);
         EffectRequest request;
-        // A twinkle line: the smoke line, the flare, four facing rings, trunc(H /
-        // 3) bursts along the angle 0.04 s apart and a lightning volt H long
-        // starting at the request's time; H below 3 (or no number at all) makes no
-        // bursts.
-        TEST_F(EffectUpper, ATwinkleLineMakesABurstPerThreeUnits) {
-            struct row_t {
-                float height;
-                std::size_t bursts;
-            };
-            const row_t rows[] = {{9.0f, 3},
-                                  {10.5f, 3},
-                                  {2.9f, 0},
-                                  {-6.0f, 0},
-                                  {std::numeric_limits<float>::quiet_NaN(), 0}};
-            for (const row_t& row : rows) {
-                ClearAllEffects(runtime);
-                EffectRequest request;
-                request.number = 136;
-                for (int i = 0; i < 3; ++i)
-                    request.position[i] = kAt[i];
-                request.rotation[0] = 0.5f;
-                request.scale[0] = 2.0f;
-                row.spawn(runtime, request);
-                const float rho = 0.5f * (row.degrees * 0.017453292f);
-                const std::vector<CBillboard*> streaks = keyed("spark_ball");
-                ASSERT_EQ(streaks.size(), 12u);
-                for (CBillboard* s : streaks) {
-                    EXPECT_FLOAT_EQ(s->base.rotation, rho);
-                    const float length = s->size_track.first[1];
-                    EXPECT_GE(length, (1.0f - 0.4f * rho) * 1.6f * 1.6f * 0.7f - 1e-4f);
-                    EXPECT_LE(length, (1.0f - 0.4f * rho) * 2.6f * 1.6f * 0.7f + 1e-4f);
-                    EXPECT_FLOAT_EQ(s->base.position[1], kAt[1] + 0.3f);
-                    const float dx = s->base.position[0] - (kAt[0] + 0.75f);
-                    const float dz = s->base.position[2] - kAt[2];
-                    EXPECT_LE(std::sqrt(dx * dx + dz * dz), 3.0f + 1e-4f);
-                    EXPECT_LE(s->time, 0.0);
-                    EXPECT_GE(s->time, -0.2);
-                }
-                EXPECT_EQ(models_of("effect06").size(), 2u);
-                request.set_param1(row.height);
-                request.time = -0.1;
-                SpawnUpperTwinkleLine(runtime, request);
-                const std::vector<efEffect::CTwinkleBom*> bursts =
-                    effects_of<efEffect::CTwinkleBom>();
-                ASSERT_EQ(bursts.size(), row.bursts) << row.height;
-                for (std::size_t i = 0; i < bursts.size(); ++i) {
-                    const efEffect::CTwinkleBom& b = *bursts[i];
-                    EXPECT_NEAR(b.time, -0.04 * static_cast<double>(i), 1e-12);
-                    EXPECT_NEAR(b.centre[0],
-                                kAt[0] + row.height * 0.5f * static_cast<float>(i) /
-                                             static_cast<float>(row.bursts),
-                                1e-5);
-                    EXPECT_LE(std::fabs(b.centre[1] - kAt[1]), 0.5f * 0.4f);
-                    EXPECT_FLOAT_EQ(b.size, 0.4f);
-                    EXPECT_EQ(b.colour, 0x80C86432u);
-                }
-                EXPECT_EQ(effects_of<efEffect::CSmoke>().size(), 4u) << row.height;
-                EXPECT_EQ(models_of("effect06").size(), 4u) << row.height;
-                const std::vector<efEffect::CLightningVolt*> volts =
-                    effects_of<efEffect::CLightningVolt>();
-                ASSERT_EQ(volts.size(), 1u) << row.height;
-                EXPECT_EQ(volts[0]->time, -0.1);
-                if (std::isfinite(row.height) && row.height > 0.0f) {
-                    ASSERT_NE(volts[0]->holder, nullptr);
-                    EXPECT_NEAR(volts[0]->holder->lifetime, 0.02 * row.height, 1e-6);
-                    EXPECT_FLOAT_EQ(volts[0]->holder->base.position[2], kAt[2] - 1.0f);
-                }
-            }
+        for (int i = 0; i < 3; ++i)
+            request.position[i] = kAt[i];
+        request.rotation[0] = 0.5f;
+        request.scale[0] = 2.0f;
+        row.spawn(runtime, request);
+        const float rho = 0.5f * (row.degrees * 0.017453292f);
+        const std::vector<CBillboard*> streaks = keyed("spark_ball");
+        ASSERT_EQ(streaks.size(), 12u);
+        for (CBillboard* s : streaks) {
+            EXPECT_FLOAT_EQ(s->base.rotation, rho);
+            const float length = s->size_track.first[1];
+            EXPECT_GE(length, (1.0f - 0.4f * rho) * 1.6f * 1.6f * 0.7f - 1e-4f);
+            EXPECT_LE(length, (1.0f - 0.4f * rho) * 2.6f * 1.6f * 0.7f + 1e-4f);
+            EXPECT_FLOAT_EQ(s->base.position[1], kAt[1] + 0.3f);
+            const float dx = s->base.position[0] - (kAt[0] + 0.75f);
+            const float dz = s->base.position[2] - kAt[2];
+            EXPECT_LE(std::sqrt(dx * dx + dz * dz), 3.0f + 1e-4f);
+            EXPECT_LE(s->time, 0.0);
+            EXPECT_GE(s->time, -0.2);
         }
+        EXPECT_EQ(models_of("effect06").size(), 2u);
+    }
+}
+
+// A twinkle line: the smoke line, the flare, four facing rings, trunc(H /
+// 3) bursts along the angle 0.04 s apart and a lightning volt H long
+// starting at the request's time; H below 3 (or no number at all) makes no
+// bursts.
+TEST_F(EffectUpper, ATwinkleLineMakesABurstPerThreeUnits) {
+    struct row_t {
+        float height;
+        std::size_t bursts;
+    };
+    const row_t rows[] = {
+        {9.0f, 3}, {10.5f, 3}, {2.9f, 0}, {-6.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const row_t& row : rows) {
+        ClearAllEffects(runtime);
+        EffectRequest request;
+        request.number = 136;
+        for (int i = 0; i < 3; ++i)
+            request.position[i] = kAt[i];
+        request.rotation[0] = 0.5f;
+        request.scale[0] = 2.0f;
+        request.set_param1(row.height);
+        request.time = -0.1;
+        SpawnUpperTwinkleLine(runtime, request);
+        const std::vector<efEffect::CTwinkleBom*> bursts = effects_of<efEffect::CTwinkleBom>();
+        ASSERT_EQ(bursts.size(), row.bursts) << row.height;
+        for (std::size_t i = 0; i < bursts.size(); ++i) {
+            const efEffect::CTwinkleBom& b = *bursts[i];
+            EXPECT_NEAR(b.time, -0.04 * static_cast<double>(i), 1e-12);
+            EXPECT_NEAR(
+                b.centre[0],
+                kAt[0] + row.height * 0.5f * static_cast<float>(i) / static_cast<float>(row.bursts),
+                1e-5);
+            EXPECT_LE(std::fabs(b.centre[1] - kAt[1]), 0.5f * 0.4f);
+            EXPECT_FLOAT_EQ(b.size, 0.4f);
+            EXPECT_EQ(b.colour, 0x80C86432u);
+        }
+        EXPECT_EQ(effects_of<efEffect::CSmoke>().size(), 4u) << row.height;
+        EXPECT_EQ(models_of("effect06").size(), 4u) << row.height;
+        const std::vector<efEffect::CLightningVolt*> volts = effects_of<efEffect::CLightningVolt>();
+        ASSERT_EQ(volts.size(), 1u) << row.height;
+        EXPECT_EQ(volts[0]->time, -0.1);
+        if (std::isfinite(row.height) && row.height > 0.0f) {
+            ASSERT_NE(volts[0]->holder, nullptr);
+            EXPECT_NEAR(volts[0]->holder->lifetime, 0.02 * row.height, 1e-6);
+            EXPECT_FLOAT_EQ(volts[0]->holder->base.position[2], kAt[2] - 1.0f);
+        }
+    }
+}
