@@ -121,8 +121,8 @@ public:
     std::uint8_t registered;
 };
 
-// A beam `length` units to the side of the muzzle (+x for a direction of 0
-// or more, -x below), `life` seconds, with a ring and a spinning cylinder
+// A beam 2 × `length` units long to the side of the muzzle (+x for a
+// direction of 0 or more, -x below), `life` seconds, with a ring and a spinning cylinder
 // at the muzzle every 0.05 s until 0.9 of the life. Category 16,
 // registered.
 class CRailgun final : public CEffect {
