@@ -38,6 +38,7 @@
 #include "device/effect_runtime_port.h"
 #include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_scene.h"
 #include "device/gfx/gfx.h"
 #include "device/model/d3d_object.h"
 #include "device/model/model_instance.h"
@@ -192,6 +193,9 @@ public:
         gfx::Device* device = D3D_CurrentDevice();
         if (device == nullptr)
             return;
+        // As the field does: the matrices the sprites are placed with follow
+        // the view just set.
+        D3D_UpdateSceneMatrices();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, environment.bg_color, 1.0f,
                       0);
         device->SetRenderState(D3DRS_LIGHTING, 1);
@@ -317,6 +321,9 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
             return GetPort<tavrin::effect::runtime_port_t>();
         };
         tavrin::puppet::use_effect_holder(system);
+        // The effects draw from the driver's seed words, so that two runs
+        // show alike.
+        GetPort<tavrin::effect::runtime_port_t>().seed_random(options.seed);
         system.field = [&field]() -> tavrin::core::field_port_t& { return field; };
         system.device = [] { return D3D_CurrentDevice(); };
         system.random = tavrin::Xorshift::xorshift_t<64>(0x2545F491u, 0x9E3779B9u);
