@@ -214,7 +214,7 @@ dynamic_t::~dynamic_t() = default;
 
 void dynamic_t::on_actor_start(battle_actor_t& actor) {
     start_ = actor.base_position;
-    const std::shared_ptr<battle_actor_t> other = motion_actor_of(state(), other_unit_);
+    const std::shared_ptr<battle_actor_t> other = find_battle_actor(state(), other_unit_);
     other_ = other;
     if (other && other->puppet)
         point_a_ = other->puppet->implement().name_locater(point_);

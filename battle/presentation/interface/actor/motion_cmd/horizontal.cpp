@@ -123,7 +123,7 @@ void run_t::play(battle_actor_t& actor) {
     const puppet::face_ex face{motion.play_mode, motion.one_shot};
     const puppet::implement_t& impl = puppet.implement();
     const bool playing = impl.player != nullptr && impl.player->active;
-    if (actor.row != nullptr && (actor_row::flags(*actor.row) & kActorFittedRuns) != 0 &&
+    if (actor.row() != nullptr && (actor_row::flags(*actor.row()) & kActorFittedRuns) != 0 &&
         !playing) {
         const double length = puppet.anime_length(motion.name);
         if (length < kRunFitLimit) {

@@ -18,53 +18,24 @@
 
 namespace tavrin::Interface {
 
-std::shared_ptr<battle_actor_t> motion_actor_of(implement_t* state, unit_t unit) {
-    if (state == nullptr || unit == 0)
-        return nullptr;
-    return std::dynamic_pointer_cast<battle_actor_t>(state->find_actor(unit));
-}
-
 motion_command_t::motion_command_t(implement_t* state, unit_t unit, bool puppet_paced)
-    : command_t(state), has_actor_t(unit), puppet_paced_(puppet_paced) {}
+    : sustained_actor_command_t(state, unit, puppet_paced) {}
 
 motion_command_t::~motion_command_t() = default;
 
-void motion_command_t::on_start() {
-    const std::shared_ptr<battle_actor_t> found = motion_actor_of(state(), unit());
-    const std::shared_ptr<tavrin::driver::node_t> self = weak_from_this().lock();
-    if (!found || !self) {
-        actor_.reset();
-        stop();
-        return;
-    }
-    // The advance part shares the node's owner.
-    const std::shared_ptr<tavrin::advancer::node_t> part(
-        self, static_cast<tavrin::advancer::node_t*>(this));
-    if (puppet_paced_ && found->puppet && found->puppet->implement().holder) {
-        puppet::implement_t& impl = found->puppet->implement();
-        impl.holder->child_nodes(impl.scene_nodes).push_back(part);
-    } else {
-        state()->core()->advancers().push_back(part);
-    }
-    actor_ = found;
-    started_ = true;
-    on_actor_start(*found);
+void motion_command_t::on_begin(battle_actor_t& actor) {
+    begun_ = true;
+    on_actor_start(actor);
 }
 
-void motion_command_t::on_stop() {
-    // A paced command stays in its puppet's list until it is destroyed; its
-    // advance ignores it from now on.
-    if (started_ && state() != nullptr)
-        state()->core()->advancers().remove(static_cast<tavrin::advancer::node_t*>(this));
-    const std::shared_ptr<battle_actor_t> found =
-        started_ ? actor_.lock() : motion_actor_of(state(), unit());
-    on_actor_finish(found.get());
+void motion_command_t::on_finish(battle_actor_t* actor) {
+    on_actor_finish(actor);
 }
 
 void motion_command_t::advance(const tavrin::advancer::state_t& state) {
-    if (!started_ || stopped() || !state.running)
+    if (!begun_ || stopped() || !state.running)
         return;
-    const std::shared_ptr<battle_actor_t> found = actor_.lock();
+    const std::shared_ptr<battle_actor_t> found = actor();
     if (!found) {
         stop();
         return;
@@ -120,7 +91,7 @@ void turn_actor(battle_actor_t& actor, float facing) {
     // A NaN facing (no direction) leaves the figure as it is.
     if (std::isnan(facing) || !actor.puppet || actor.held())
         return;
-    if (actor.row != nullptr && (actor_row::flags(*actor.row) & kActorRandomYaw) != 0)
+    if (actor.row() != nullptr && (actor_row::flags(*actor.row()) & kActorRandomYaw) != 0)
         return;
     if (puppet::holder_t* holder = actor.puppet->implement().holder.get())
         holder->facing = facing + actor.yaw_offset;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The base of the actors' motion commands, and what the kinds share: the
-// life of a command bound to one unit, the facing and path helpers.
+// advance of a command bound to one unit, the facing and path helpers.
 //
 // A motion command names its unit, not the actor. When its driver starts
 // it, it finds the unit's actor in the registry (none: it stops at once);
@@ -18,8 +18,7 @@
 #include <memory>
 
 #include "base/math/d3dx_math.h"
-#include "battle/presentation/interface/actor_binding.h"
-#include "battle/presentation/interface/command.h"
+#include "battle/presentation/interface/actor/actor_commands.h"
 #include "battle/presentation/interface/values.h"
 #include "core/advancer.h"
 
@@ -27,31 +26,19 @@ namespace tavrin::Interface {
 
 class battle_actor_t;
 
-// The battle actor of `unit` in the registry of `state`; null without one.
-std::shared_ptr<battle_actor_t> motion_actor_of(implement_t* state, unit_t unit);
-
-// The sustained actor command of the motion family.
-class motion_command_t : public command_t, public has_actor_t, public tavrin::advancer::node_t {
+// The sustained actor command of the motion family: the life of
+// sustained_actor_command_t, and an advance part that counts the running
+// steps' time on the found actor.
+class motion_command_t : public sustained_actor_command_t, public tavrin::advancer::node_t {
 public:
     motion_command_t(implement_t* state, unit_t unit, bool puppet_paced);
     ~motion_command_t() override;
 
     // Ignored unless the command runs and the step's clock runs; otherwise
-    // the actor found again, then step().
+    // the actor found again (gone: the command stops), then step().
     void advance(const tavrin::advancer::state_t& state) final;
 
-    bool puppet_paced() const { return puppet_paced_; }
-    // The actor while the command runs; null before it started or once the
-    // actor is gone.
-    std::shared_ptr<battle_actor_t> actor() const { return actor_.lock(); }
-
 protected:
-    // The drive: finds the actor (none: stops), registers the advance part
-    // and tells on_actor_start.
-    void on_start() final;
-    // Unregisters the advance part and tells on_actor_finish.
-    void on_stop() final;
-
     // The kind's start and finish (the actor is null when it is gone).
     virtual void on_actor_start(battle_actor_t& actor) { (void)actor; }
     virtual void on_actor_finish(battle_actor_t* actor) { (void)actor; }
@@ -59,9 +46,10 @@ protected:
     virtual void step(battle_actor_t& actor, double dt) = 0;
 
 private:
-    std::weak_ptr<battle_actor_t> actor_;
-    bool puppet_paced_;
-    bool started_ = false;
+    void on_begin(battle_actor_t& actor) final;
+    void on_finish(battle_actor_t* actor) final;
+
+    bool begun_ = false;
 };
 
 // A float not given.

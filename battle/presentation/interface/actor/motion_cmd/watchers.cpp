@@ -115,7 +115,7 @@ void swap_t::advance(const tavrin::advancer::state_t& state) {
     if (!begun_) {
         begun_ = true;
         if (!actor) {
-            actor = motion_actor_of(this->state(), unit_);
+            actor = find_battle_actor(this->state(), unit_);
             actor_ = actor;
         }
         if (actor)
