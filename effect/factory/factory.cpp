@@ -18,6 +18,7 @@ const effect_case_table_t& cases() {
         WireFireNumbers(made);
         WireThunderNumbers(made);
         WireWindNumbers(made);
+        WireArrowNumbers(made);
         return made;
     }();
     return table;
