@@ -3,6 +3,8 @@
 
 #include "effect/catalogue/arrow/flash.h"
 
+#include "effect/catalogue/arrow/arrow.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,7 +85,86 @@ void eruption_spark(runtime_t& rt, const float position[3], bool depthTest, floa
     b->depth_test = depthTest ? 1 : 0;
 }
 
+// The arrow with a hit burst at its start (SpawnArrowHit and its large
+// form).
+CPrimitive* arrow_hit(runtime_t& rt, bool energy, double lifetime, const float from[3],
+                      const float to[3], float size, bool large) {
+    const float mid[3] = {(from[0] + to[0]) * 0.5f, (from[1] + to[1]) * 0.5f,
+                          (from[2] + to[2]) * 0.5f};
+    new efEffect::CArrow(rt, from, mid, to, size, (large ? 2.1f : 0.7f) * size,
+                         (large ? 6.0f : 4.0f) * size, large ? 3 : 2, 0, energy ? 1 : 0, lifetime);
+    const std::uint32_t c = energy ? 0x646464C8u : 0x64C86432u;
+    const float burst = large ? 8.0f : 6.0f;
+    for (int i = 0; i < 4; ++i) {
+        const float rotation = kTwoPi * draw_u(rt);
+        CBillboard* const b = register_with(
+            u"hit1", new CBillboard(rt, record(from, 0.0f, 0.0f, c, rotation), 5, 0.2));
+        if (b == nullptr)
+            continue;
+        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveRoot2), {burst, burst});
+        set_envelope(b->alpha_track, 0.0f, 0.7f);
+        b->depth_test = 0;
+    }
+    float dir[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    // A shot onto its own start has no direction: the glows stand upright.
+    const float* along = nullptr;
+    if (length > 0.0f) {
+        for (float& v : dir)
+            v /= length;
+        along = dir;
+    }
+    const float glow = large ? 20.0f : 15.0f;
+    SpawnGlowPrimitive(rt, u"circle_11", from, 0.4, glow, c, along);
+    if (CPrimitive* const late = SpawnGlowPrimitive(rt, u"circle_11", from, 0.4, glow, c, along))
+        late->time = -0.08;
+    return SpawnGlowPrimitive(rt, u"circle_04", from, 0.4, large ? 40.0f : 30.0f, 0x64FFFFFFu,
+                              along);
+}
+
+// An arrow on an arc `arcHeight` above the midpoint; the arrow.
+efEffect::CArrow* arrow_shot(runtime_t& rt, const float from[3], const float to[3], float arcHeight,
+                             float size, double lifetime, float trail, float streak,
+                             std::int32_t impact, std::uint8_t energy) {
+    const float control[3] = {(from[0] + to[0]) * 0.5f, (from[1] + to[1]) * 0.5f + arcHeight,
+                              (from[2] + to[2]) * 0.5f};
+    return new efEffect::CArrow(rt, from, control, to, size, trail * size, streak * size, 0, impact,
+                                energy, lifetime);
+}
+
 }  // namespace
+
+CPrimitive* SpawnArrowHit(runtime_t& runtime, bool energy, double lifetime, const float from[3],
+                          const float to[3], float size) {
+    return arrow_hit(runtime, energy, lifetime, from, to, size, false);
+}
+
+CPrimitive* SpawnArrowHitLarge(runtime_t& runtime, bool energy, double lifetime,
+                               const float from[3], const float to[3], float size) {
+    return arrow_hit(runtime, energy, lifetime, from, to, size, true);
+}
+
+void SpawnArrowShot1(runtime_t& runtime, const float from[3], const float to[3], float arcHeight,
+                     float size, double lifetime) {
+    arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.2f, 0.0f, 1, 0);
+}
+
+void SpawnArrowShot2(runtime_t& runtime, const float from[3], const float to[3], float arcHeight,
+                     float size, double lifetime) {
+    arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.3f, 0.0f, 2, 0);
+}
+
+void SpawnArrowShot3(runtime_t& runtime, bool burst, double lifetime, const float from[3],
+                     const float to[3], float arcHeight, float size) {
+    efEffect::CArrow* const arrow =
+        arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.4f, 3.0f, 3, 0);
+    arrow->arrivalBurst = burst ? 1 : 0;
+}
+
+void SpawnEnergyArrowShot(runtime_t& runtime, const float from[3], const float to[3],
+                          float arcHeight, float size, double lifetime) {
+    arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.2f, 0.0f, 1, 1);
+}
 
 float CurveRiseHoldFall_15_60(double t) {
     if (t < 0.15)

@@ -20,6 +20,7 @@
 namespace tavrin::effect {
 
 class runtime_t;
+class CPrimitive;
 
 // sqrt(t / 0.15) below 0.15, 1 below 0.6, then 1 - (t - 0.6) / 0.4: a
 // quick rise, a hold and a linear fall to 0 at t = 1.
@@ -70,6 +71,26 @@ void SpawnStarFlash(runtime_t& runtime, const float position[3], std::uint32_t c
 // "circle_04" glows 0.06 s apart and three concentrating streak emitters.
 // Plays "ef906" at 88 and "ef802".
 void SpawnChargeGather(runtime_t& runtime, const float position[3], std::int32_t colourIndex);
+
+// An arrow charged to level 2 (the large one to 3) from `from` to `to` in
+// `lifetime` seconds, with a burst of four "hit1" flashes and three glows
+// at the start along the shot. The last glow, or null.
+CPrimitive* SpawnArrowHit(runtime_t& runtime, bool energy, double lifetime, const float from[3],
+                          const float to[3], float size);
+CPrimitive* SpawnArrowHitLarge(runtime_t& runtime, bool energy, double lifetime,
+                               const float from[3], const float to[3], float size);
+
+// Arrows flying in `lifetime` seconds over an arc `arcHeight` above the
+// midpoint: impact levels 1, 2 and 3 (with streaks, and a spark ball
+// instead of the impact when `burst`), and an energy bolt of level 1.
+void SpawnArrowShot1(runtime_t& runtime, const float from[3], const float to[3], float arcHeight,
+                     float size, double lifetime);
+void SpawnArrowShot2(runtime_t& runtime, const float from[3], const float to[3], float arcHeight,
+                     float size, double lifetime);
+void SpawnArrowShot3(runtime_t& runtime, bool burst, double lifetime, const float from[3],
+                     const float to[3], float arcHeight, float size);
+void SpawnEnergyArrowShot(runtime_t& runtime, const float from[3], const float to[3],
+                          float arcHeight, float size, double lifetime);
 
 // The colour SpawnChargeGather takes for `colourIndex`.
 std::uint32_t ChargeGatherColour(std::int32_t colourIndex);
