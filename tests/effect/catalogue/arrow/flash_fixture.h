@@ -18,8 +18,8 @@ class flash_test : public emitters_testing::emitters_test {
 protected:
     void SetUp() override {
         emitters_test::SetUp();
-        for (const char* key : {"circle_01", "circle_10", "ring00", "explo_16", "stone_01", "beam_00", "beam_02",
-                                "effect09"})
+        for (const char* key : {"circle_01", "circle_10", "ring00", "explo_16", "stone_01",
+                                "beam_00", "beam_02", "effect09"})
             WriteFile(std::string("bmp/effect/") + key + ".png",
                       image_testing::PngBytes(image_testing::Solid(4, 4, 0xFFFFFFFFu), true));
         runtime.se_listener = [this](const tavrin::effect::se_start_t& start) {
