@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/catalogue/arrow/arrow.h"
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/arrow/flash_fixture.h"
 #include "effect/catalogue/shared/emitters.h"
@@ -116,4 +117,60 @@ TEST_F(EffectFlashNumbers, ExplosionSheetsRow) {
         EXPECT_EQ(e->lifetime, 0.7);
     }
     EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef073", u"ef060", u"ef061"}));
+}
+
+// The arrow rows: from P to T in p1 seconds; the hits energy by p2 (70, 71)
+// or never, the shots over an arc p2 above the midpoint.
+TEST_F(EffectFlashNumbers, ArrowRows) {
+    struct row_t {
+        std::int32_t number;
+        float trail;  // × s
+        float streak;
+        std::int32_t charge;
+        std::int32_t impact;
+        std::uint8_t energy;
+        float arc;  // the control point's lift
+        std::uint8_t leaf;
+        std::size_t hits;  // "hit1" bursts at the start
+    };
+    const std::vector<row_t> rows{
+        {69, 0.7f, 0.0f, 1, 0, 1, 0.0f, 0, 4},  {70, 0.7f, 4.0f, 2, 0, 1, 0.0f, 0, 4},
+        {238, 0.7f, 4.0f, 2, 0, 0, 0.0f, 0, 4}, {328, 0.7f, 4.0f, 2, 0, 0, 0.0f, 0, 4},
+        {71, 2.1f, 6.0f, 3, 0, 1, 0.0f, 0, 4},  {239, 2.1f, 6.0f, 3, 0, 0, 0.0f, 0, 4},
+        {329, 2.1f, 6.0f, 3, 0, 0, 0.0f, 0, 4}, {74, 0.2f, 0.0f, 0, 1, 0, 1.5f, 0, 0},
+        {225, 0.2f, 0.0f, 0, 1, 0, 1.5f, 0, 0}, {265, 0.2f, 0.0f, 0, 1, 0, 1.5f, 0, 0},
+        {324, 0.2f, 0.0f, 0, 1, 0, 1.5f, 0, 0}, {75, 0.3f, 0.0f, 0, 2, 0, 1.5f, 0, 0},
+        {226, 0.3f, 0.0f, 0, 2, 0, 1.5f, 0, 0}, {245, 0.3f, 0.0f, 0, 2, 0, 1.5f, 0, 0},
+        {266, 0.3f, 0.0f, 0, 2, 0, 1.5f, 0, 0}, {325, 0.3f, 0.0f, 0, 2, 0, 1.5f, 0, 0},
+        {271, 0.2f, 0.0f, 0, 1, 1, 1.5f, 0, 0}, {605, 0.2f, 0.0f, 0, 1, 1, 1.5f, 0, 0},
+        {272, 0.3f, 0.0f, 0, 2, 1, 1.5f, 0, 0}, {593, 0.3f, 0.0f, 0, 2, 0, 1.5f, 1, 0},
+    };
+    for (const row_t& row : rows) {
+        EffectRequest request = request_of(row.number);
+        request.target[0] = 12.0f;
+        request.target[1] = 2.0f;
+        request.target[2] = 6.0f;
+        request.set_param1(0.5f);
+        request.param2 = 1.5f;
+        EXPECT_TRUE(HasEffectCase(row.number)) << row.number;
+        EXPECT_FALSE(SpawnEffect(runtime, request)) << row.number;
+        const std::vector<efEffect::CArrow*> arrows = effects_of<efEffect::CArrow>();
+        ASSERT_EQ(arrows.size(), 1u) << row.number;
+        const efEffect::CArrow& a = *arrows[0];
+        EXPECT_FLOAT_EQ(a.trailWidth, 2.0f * row.trail) << row.number;
+        EXPECT_FLOAT_EQ(a.streakWidth, 2.0f * row.streak) << row.number;
+        EXPECT_EQ(a.chargeLevel, row.charge) << row.number;
+        EXPECT_EQ(a.impactLevel, row.impact) << row.number;
+        EXPECT_EQ(a.energy, row.energy) << row.number;
+        EXPECT_EQ(a.leafBurst, row.leaf) << row.number;
+        EXPECT_EQ(a.arrivalBurst, 0) << row.number;
+        EXPECT_EQ(a.flightTime, 0.5) << row.number;
+        EXPECT_EQ(a.size, 2.0f);
+        EXPECT_EQ(a.start[0], 4.0f);
+        EXPECT_EQ(a.end[0], 12.0f);
+        EXPECT_EQ(a.control[0], 8.0f);
+        EXPECT_EQ(a.control[1], 2.0f + row.arc) << row.number;
+        EXPECT_EQ(keyed("hit1").size(), row.hits) << row.number;
+        ClearAllEffects(runtime);
+    }
 }
