@@ -88,7 +88,7 @@ EffectHandle explosion_sheets(runtime_t& runtime, const EffectRequest& request) 
         const float at[3] = {request.position[0] + distance * std::cos(angle), request.position[1],
                              request.position[2] + distance * std::sin(angle)};
         const float size = (0.2f + 0.2f * spawn::draw_u(runtime)) * s;
-        SpawnExplosionSprites(runtime, at, false, 0.7, size, -0.006 * i);
+        SpawnExplosionSprites(runtime, at, false, 0.7, size, 0.0 - 0.006 * i);
     }
     for (int i = 0; i < 3; ++i)
         new efEffect::CExplode(runtime, request.position, 0.3f * s, 0.0f, s, 1, 0x8CC85032u, 1, 0,

@@ -39,7 +39,7 @@ CBillboard* flare(runtime_t& rt, const char16_t* key, const BillboardParam& para
     set_track<2>(b->size_track, TrackLerp2, curve, {w, h});
     set_envelope(b->alpha_track, rise, fall);
     b->depth_test = 0;
-    b->time = -delay;
+    b->time = 0.0 - delay;
     return b;
 }
 
@@ -249,7 +249,7 @@ bool SpawnThrownDebris(runtime_t& runtime, const char16_t* key, const float posi
                      {r * d[0] * p, q * lift + r * d[1], r * d[2] * p}, {0.0f, -2.0f * lift, 0.0f});
         set_envelope(b->alpha_track, 0.0f, 0.7f);
         b->depth_test = depthTest ? 1 : 0;
-        b->time = -delay;
+        b->time = 0.0 - delay;
     }
     return true;
 }
@@ -307,7 +307,7 @@ void SpawnChargeGather(runtime_t& runtime, const float position[3], std::int32_t
         for (const float size : {26.6f, 13.3f}) {
             if (CBillboard* const b =
                     SpawnBillboard(runtime, u"circle_04", position, 0.4, size, colour, 5))
-                b->time = -0.06 * i;
+                b->time = 0.0 - 0.06 * i;
         }
     }
     for (const std::uint32_t c : {0x78FFFFFFu, 0x78FFFFFFu, colour})
