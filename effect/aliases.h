@@ -13,6 +13,7 @@
 #include "device/sound/ds_sound.h"
 #include "effect/catalogue/arrow/arrow.h"
 #include "effect/catalogue/arrow/flash.h"
+#include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
@@ -202,6 +203,51 @@ inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const Effec
 }
 inline float CurveSqrtRampQuarter(double t) {
     return CurveRoot2Quarter(t);
+}
+
+// The blows' builders under the names the factory's rows and the other
+// catalogues call them by, with the arguments of the builder they name, in
+// its order. (The later catalogue's wind swirl of a blow is SpawnWindRing,
+// and its spark spray from a request SpawnPoisonStreaks: those names are
+// taken by other helpers.)
+inline void SpawnSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperSlashBurst(runtime, request);
+}
+inline void SpawnSparkBurst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperSlashBurstWide(runtime, request);
+}
+inline void SpawnThunderSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperLightningBurst(runtime, request);
+}
+inline void SpawnStoneBurst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnDebrisBurst(runtime, request);
+}
+inline void SpawnSmokeSparkBurst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnThrustSmokeLine(runtime, request);
+}
+inline void SpawnVoltCylinder(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperTwinkleLine(runtime, request);
+}
+inline efEffect::CRotateHit* SpawnRotateHitAt(runtime_t& runtime, const float position[3]) {
+    return SpawnRotateHit(runtime, position);
+}
+inline efEffect::CRotateHit* SpawnRotateHitCylinder(runtime_t& runtime, const float position[3],
+                                                    float angle) {
+    return SpawnRotateDash(runtime, position, angle);
+}
+inline efEffect::CRotateHit* SpawnRotateHitSE(runtime_t& runtime, const float position[3],
+                                              std::uint8_t flag) {
+    return SpawnRotateHitBurst(runtime, position, flag);
+}
+inline void SpawnSpinCylinder(runtime_t& runtime, const float point[3], const float direction[3],
+                              double delay) {
+    SpawnDashCones(runtime, point, direction, delay);
+}
+// The flash burst of the rotating hits is the flame column.
+inline void SpawnTileBurst(runtime_t& runtime, const float position[3], std::uint8_t depth,
+                           float sizeA, float sizeB, std::uint8_t red, double lifetime,
+                           double startTime) {
+    SpawnFlameColumn(runtime, position, depth, sizeA, sizeB, red, lifetime, startTime);
 }
 
 // The wind sonic's spin form under the name the factory's rows call it by.

@@ -16,6 +16,7 @@ const effect_case_table_t& cases() {
         WireHitNumbers(made);
         WireStatusNumbers(made);
         WireFireNumbers(made);
+        WireBlowNumbers(made);
         WireThunderNumbers(made);
         WireWindNumbers(made);
         WireArrowNumbers(made);
