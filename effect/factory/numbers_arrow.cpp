@@ -1,9 +1,9 @@
 // The arrow and flash numbers: 69 the small arrow hit; 70, 238 and 328 the
 // arrow hit, 71, 239 and 329 its large form (energy by p2 for 70 and 71);
 // 74, 225, 265 and 324 the first arrow shot, 75, 226, 245, 266 and 325 the
-// second; 271 and 605 the energy shot; 272 an energy bolt and 593 an arrow
-// with maple leaves; 177 and 560-564 the star flash in white, red, yellow,
-// blue, violet and grey; 407 and 408 the charge gathering by variant; 688
+// second, 76, 227, 267, 326 and 379 the third; 271 and 605 the energy shot;
+// 272 and 273 energy bolts and 593 an arrow with maple leaves; 177 and 560-564 the star flash in
+// white, red, yellow, blue, violet and grey; 407 and 408 the charge gathering by variant; 688
 // twenty explosion sheets around the point and three explosions.
 
 #include <cmath>
@@ -51,6 +51,23 @@ template <void (*Shot)(runtime_t&, const float*, const float*, float, float, dou
 EffectHandle arrow_shot(runtime_t& runtime, const EffectRequest& request) {
     Shot(runtime, request.position, request.target, request.param2, request.scale[0],
          request.param1());
+    return {};
+}
+
+// The third shot, without the arrival burst.
+EffectHandle arrow_shot3(runtime_t& runtime, const EffectRequest& request) {
+    SpawnArrowShot3(runtime, false, request.param1(), request.position, request.target,
+                    request.param2, request.scale[0]);
+    return {};
+}
+
+// 273: an energy bolt of impact 3 with streaks 3 s.
+EffectHandle arrow_impact3(runtime_t& runtime, const EffectRequest& request) {
+    float control[3];
+    arc_control(request, control);
+    const float s = request.scale[0];
+    new efEffect::CArrow(runtime, request.position, control, request.target, s, 0.4f * s, 3.0f * s,
+                         0, 3, 1, request.param1());
     return {};
 }
 
@@ -112,6 +129,9 @@ void WireArrowNumbers(effect_case_table_t& table) {
         table.wire(number, arrow_shot<SpawnArrowShot1>);
     for (const std::int32_t number : {75, 226, 245, 266, 325})
         table.wire(number, arrow_shot<SpawnArrowShot2>);
+    for (const std::int32_t number : {76, 227, 267, 326, 379})
+        table.wire(number, arrow_shot3);
+    table.wire(273, arrow_impact3);
     table.wire(271, arrow_shot<SpawnEnergyArrowShot>);
     table.wire(605, arrow_shot<SpawnEnergyArrowShot>);
     table.wire(272, arrow_impact2<1>);

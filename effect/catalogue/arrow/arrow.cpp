@@ -11,6 +11,7 @@
 #include "device/model/d3d_object.h"
 #include "device/texture/d3d_texture.h"
 #include "device/texture/graphic_guards.h"
+#include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -262,8 +263,10 @@ void CArrow::arrive() {
                             0xC86464C8u, 5);
         PlaySE(rt, u"ef060", 100, 0.0);
     }
-    if (impactLevel >= 3)
+    if (impactLevel >= 3) {
+        new CRotateHit(rt, end, colours.rotateHit, 0.3, 7.0f * s);
         PlaySE(rt, u"ef803", 100, 0.0);
+    }
     if (impactLevel != 0 && leafBurst != 0)
         SpawnMapleHit(rt, end, 5.0f * s);
 }

@@ -14,6 +14,7 @@
 #include "effect/catalogue/arrow/arrow.h"
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/arrow/flash_fixture.h"
+#include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/markers.h"
 #include "effect/runtime/billboard_kinds.h"
@@ -188,6 +189,13 @@ TEST_F(EffectArrow, ArrivalCompositions) {
             EXPECT_EQ(explode[0]->lifetime, static_cast<double>(0.1f));
         }
         EXPECT_EQ(effects_of<efEffect::CAutoLight>().size(), row.explodes) << row.impact;
+        const std::vector<efEffect::CRotateHit*> rotate = effects_of<efEffect::CRotateHit>();
+        ASSERT_EQ(rotate.size(), row.impact >= 3 && row.burst == 0 ? 1u : 0u) << row.impact;
+        if (!rotate.empty()) {
+            EXPECT_EQ(rotate[0]->colour, 0xC8FF6446u);
+            EXPECT_EQ(rotate[0]->lifetime, 0.3);
+            EXPECT_EQ(rotate[0]->size, 7.0f);
+        }
         EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), row.standIns)
             << row.impact << " " << int(row.burst) << int(row.leaf);
         if (row.impact == 0 || row.burst != 0) {
