@@ -1,4 +1,4 @@
-// The golden traces of the flash numbers: each request on the words 1, 2,
+// The golden traces of the arrow and flash numbers: each request on the words 1, 2,
 // 3, 4 and one step of 1/60 s, as "gametool effect trace N --seed 1,2,3,4
 // --steps 1 ..." prints it: the pieces of the spawn, the effects, the
 // sounds, what lives after the step and the random words. Every piece,
