@@ -282,6 +282,29 @@ void SpawnStarFlash(runtime_t& runtime, const float position[3], std::uint32_t c
     PlaySE(runtime, u"ef906", 100, 0.0);
 }
 
+void SpawnSparkStreakBurst(runtime_t& runtime, const float position[3], float size,
+                           std::uint32_t colour) {
+    const std::uint32_t rgb = colour == 0 ? 0x00FFFFFFu : (colour & 0x00FFFFFFu);
+    for (int i = 0; i < 24; ++i) {
+        const double life = 0.4 + 0.1 * draw_U(runtime);
+        const float length = (1.6f + 0.99999988f * draw_u(runtime)) * 1.5f * 0.35f * size;
+        const float width = (0.002f + 0.018f * draw_u(runtime)) * length;
+        const float rotation = kTwoPi * draw_w(runtime);
+        const std::uint32_t alpha = 160u + XorShift128Next(runtime.random) % 80u;
+        const float anchor = 2.7f + 0.5f * draw_u(runtime);
+        CBillboard* const streak = SpawnSparkBallBillboard(
+            runtime, position, with_alpha(rgb, alpha), life, length, width, rotation, anchor);
+        const double start = 0.0 - 0.2 * draw_U(runtime);
+        if (streak != nullptr)
+            streak->time = start;
+    }
+}
+
+void SpawnSparkBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                         float size) {
+    SpawnSparkStreakBurst(runtime, position, size, colour);
+}
+
 std::uint32_t ChargeGatherColour(std::int32_t colourIndex) {
     switch (colourIndex) {
         case 1:

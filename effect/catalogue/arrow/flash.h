@@ -92,6 +92,16 @@ void SpawnArrowShot3(runtime_t& runtime, bool burst, double lifetime, const floa
 void SpawnEnergyArrowShot(runtime_t& runtime, const float from[3], const float to[3],
                           float arcHeight, float size, double lifetime);
 
+// 24 "spark_ball" streaks flying out from the position in every screen
+// direction, each up to 0.2 s late, of the colour's RGB (white for 0) and
+// an alpha from 160 to 239.
+void SpawnSparkStreakBurst(runtime_t& runtime, const float position[3], float size,
+                           std::uint32_t colour);
+// The same burst, with the arguments in the order its other callers give
+// them.
+void SpawnSparkBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                         float size);
+
 // The colour SpawnChargeGather takes for `colourIndex`.
 std::uint32_t ChargeGatherColour(std::int32_t colourIndex);
 

@@ -394,3 +394,39 @@ TEST_F(EffectFlash, AliasesTraceTheSame) {
     EXPECT_FALSE(named.empty());
     EXPECT_EQ(describe(), named);
 }
+
+// 24 streaks of the colour's RGB (white for 0), alpha 160..239, each up to
+// 0.2 s late; the other name makes the same burst from the same draws.
+TEST_F(EffectFlash, SparkStreakBurst) {
+    struct row_t {
+        std::uint32_t colour;
+        std::uint32_t rgb;
+    };
+    for (const row_t& row : {row_t{0u, 0xFFFFFFu}, row_t{0x80123456u, 0x123456u}}) {
+        mix_seed();
+        SpawnSparkStreakBurst(runtime, kAt, 2.0f, row.colour);
+        const std::vector<CBillboard*> streaks = keyed("spark_ball");
+        ASSERT_EQ(streaks.size(), 24u);
+        std::vector<std::string> first;
+        for (const CBillboard* b : streaks) {
+            EXPECT_EQ(b->base.colour & 0xFFFFFFu, row.rgb);
+            EXPECT_GE(b->base.colour >> 24, 160u);
+            EXPECT_LE(b->base.colour >> 24, 239u);
+            EXPECT_LE(b->time, 0.0);
+            EXPECT_GE(b->time, -0.2);
+            EXPECT_GE(b->lifetime, 0.4);
+            EXPECT_LE(b->lifetime, 0.5);
+            first.push_back(std::to_string(b->base.colour) + " " + std::to_string(b->time) + " " +
+                            std::to_string(b->base.size[1]));
+        }
+        ClearAllEffects(runtime);
+        mix_seed();
+        SpawnSparkBallBurst(runtime, kAt, row.colour, 2.0f);
+        std::vector<std::string> second;
+        for (const CBillboard* b : keyed("spark_ball"))
+            second.push_back(std::to_string(b->base.colour) + " " + std::to_string(b->time) + " " +
+                             std::to_string(b->base.size[1]));
+        EXPECT_EQ(second, first);
+        ClearAllEffects(runtime);
+    }
+}
