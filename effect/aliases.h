@@ -11,6 +11,8 @@
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
+#include "effect/catalogue/arrow/arrow.h"
+#include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/element_colours.h"
@@ -266,6 +268,53 @@ inline efEffect::CLightningVolt* SpawnLightningVolt(runtime_t& runtime,
 }
 inline float CurveRiseHoldFall90(double t) {
     return CurveRise5Fall90(t);
+}
+
+// The flashes and bursts under the names the factory's rows and the later
+// catalogue call them by, with the arguments of the function each names, in
+// its order.
+inline void SpawnShineCross(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                            float size) {
+    SpawnStarFlash(runtime, position, colour, size);
+}
+inline void SpawnConcentrateGlow(runtime_t& runtime, const float position[3],
+                                 std::int32_t colourIndex) {
+    SpawnChargeGather(runtime, position, colourIndex);
+}
+inline bool SpawnSparkShower(runtime_t& runtime, const char16_t* key, const float position[3],
+                             float radius, float lift, float size, std::uint32_t colour,
+                             std::int32_t category, std::int32_t count, bool depthTest,
+                             double delay) {
+    return SpawnThrownDebris(runtime, key, position, radius, lift, size, colour, category, count,
+                             depthTest, delay);
+}
+inline CPrimitive* SpawnArrowHit2(runtime_t& runtime, bool energy, double lifetime,
+                                  const float from[3], const float to[3], float size) {
+    return SpawnArrowHit(runtime, energy, lifetime, from, to, size);
+}
+inline CPrimitive* SpawnArrowHit3(runtime_t& runtime, bool energy, double lifetime,
+                                  const float from[3], const float to[3], float size) {
+    return SpawnArrowHitLarge(runtime, energy, lifetime, from, to, size);
+}
+inline void SpawnArrowShotA(runtime_t& runtime, const float from[3], const float to[3],
+                            float arcHeight, float size, double lifetime) {
+    SpawnArrowShot1(runtime, from, to, arcHeight, size, lifetime);
+}
+inline void SpawnArrowShotB(runtime_t& runtime, const float from[3], const float to[3],
+                            float arcHeight, float size, double lifetime) {
+    SpawnArrowShot2(runtime, from, to, arcHeight, size, lifetime);
+}
+inline void SpawnArrowShotC(runtime_t& runtime, bool burst, double lifetime, const float from[3],
+                            const float to[3], float arcHeight, float size) {
+    SpawnArrowShot3(runtime, burst, lifetime, from, to, arcHeight, size);
+}
+inline void SpawnArrowShotD(runtime_t& runtime, const float from[3], const float to[3],
+                            float arcHeight, float size, double lifetime) {
+    SpawnEnergyArrowShot(runtime, from, to, arcHeight, size, lifetime);
+}
+inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::int32_t mode,
+                             bool depthTest, double lifetime, float size, float height) {
+    return SpawnEruption(runtime, position, mode, depthTest, lifetime, size, height);
 }
 
 }  // namespace tavrin::effect

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "device/texture/d3d_texture.h"
+#include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/rising/popup_curves.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
@@ -70,9 +71,12 @@ void add_block(trace_line_t& line, const std::string& name, const std::array<flo
 const char* name_of_curve(const tavrin::effect::curve_t& curve) {
     using namespace tavrin::effect;
     static constexpr std::pair<curve_t::plain_t, const char*> catalogue[] = {
-        {CurvePopBounce, "CurvePopBounce"},     {CurvePopRamp, "CurvePopRamp"},
-        {CurvePopEaseIn, "CurvePopEaseIn"},     {CurveRise50Fall85, "CurveRise50Fall85"},
+        {CurvePopBounce, "CurvePopBounce"},
+        {CurvePopRamp, "CurvePopRamp"},
+        {CurvePopEaseIn, "CurvePopEaseIn"},
+        {CurveRise50Fall85, "CurveRise50Fall85"},
         {CurveRise5Fall90, "CurveRise5Fall90"},
+        {CurveRiseHoldFall_15_60, "CurveRiseHoldFall_15_60"},
     };
     for (const auto& [known, name] : catalogue) {
         if (curve.plain() == known)
