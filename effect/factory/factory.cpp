@@ -19,6 +19,7 @@ const effect_case_table_t& cases() {
         WireBlowNumbers(made);
         WireThunderNumbers(made);
         WireWindNumbers(made);
+        WireIceNumbers(made);
         return made;
     }();
     return table;
