@@ -8,6 +8,9 @@
 //                          models shatter into fragments and "ice_01"
 //                          shards at the end of their 0.8 s life
 //   efEffect::CIceSpecial  the covering column of the large ice burst
+//   efEffect::CBlizzard    white snow streaks and flakes blown sideways out
+//                          of a point, 400 and 100 a second, usually over
+//                          a faint growing "circle_11" ring
 //
 // Both keep invisible column billboards (never registered, no texture)
 // whose only use is CollectScreenRects: the screen area the ice covers as
@@ -29,6 +32,7 @@
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/effect_resources.h"
+#include "effect/runtime/tracks.h"
 
 namespace tavrin::effect {
 
@@ -90,7 +94,53 @@ public:
     std::vector<std::unique_ptr<CBillboard>> columns;
 };
 
+// Registered (category 16, mode 5): ends when its time reaches the life.
+// Held (category 5, not registered, stepped by its owner): an invisible
+// holder billboard of that life, growing to the radius along CurveRoot16,
+// gives it its life and screen rectangle.
+class CBlizzard final : public CEffect {
+public:
+    // The ring unless noRing: "circle_11", 0x786464C8, growing to the
+    // radius over the life.
+    CBlizzard(runtime_t& runtime, const float position[3], std::uint8_t registerNow,
+              std::uint8_t noRing, double life, double startTime, float radius, float spread);
+    ~CBlizzard() override;
+
+    // Four "spark_ball" streaks and one "ball_02" flake for every 0.01 s
+    // mark the step passed, the streaks alternating sides. Held: false when
+    // the holder ends; registered: false from the life on.
+    bool Update(double dt) override;
+    // The holder's screen rectangle, unshrunk, when there is one.
+    void CollectScreenRects(std::vector<screen_rect_t>& rects) override;
+
+    std::unique_ptr<CBillboard> holder;  // null when registered
+    double life;
+    float position[3];
+    float radius;
+    float spread;
+};
+
 }  // namespace efEffect
+
+// Position track: with c = curve(age / life) and first = (start angle,
+// start radius, rise): angle = start + 4π c², radius = start radius × (1 -
+// c^(1/4)); out = base + (sin(angle) radius, rise c³, cos(angle) radius).
+// True.
+bool TrackSpiralIn(float* out, const float* base, double age, double life,
+                   const track_argument_t& argument, const float* first, const float* second);
+
+// Two registered blizzards of 3 s with rings (spread 12 and 15.6 × scale,
+// radius 8 × scale); "ef077b", "ef117c" and "ef121".
+void SpawnBlizzard(runtime_t& runtime, const float position[3], float scale);
+// Four: each pair of SpawnBlizzard's and one of radius 11 × scale and 1.375
+// times the spread; the same sounds and "ef075".
+void SpawnBlizzardDouble(runtime_t& runtime, const float position[3], float scale);
+// SpawnBlizzardDouble's four without rings or sounds.
+void SpawnBlizzardSilent(runtime_t& runtime, const float position[3], float scale);
+// Ten shrinking "effect06" cylinders 0.1 s apart, 300 "smoke" puffs
+// spiralling in on six arms, 25 "cross_01" crosses, and "ef048", "ef075",
+// "ef098", "ef112", "ef077". `a` is the scale.
+void SpawnSnowVortex(runtime_t& runtime, const float position[3], float a);
 
 // sqrt(t / 0.2) while t < 0.2, then 1.
 float CurveRoot2Fifth(double t);
