@@ -2,7 +2,8 @@
 // burst, 100 a held blizzard (each handed back unregistered: the caller
 // owns it until it activates it, and a dropped result is deleted with the
 // handle); 685, 686, 701 and 702 the blizzards' spawn forms, 682 the snow
-// vortex.
+// vortex; 107 the black hole (handed back active), 128 the orb sphere and
+// 692 the orb ring.
 
 #include "effect/catalogue/ice/ice.h"
 #include "effect/factory/factory_cases.h"
@@ -60,6 +61,24 @@ EffectHandle snow_vortex(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
+EffectHandle black_hole(runtime_t& runtime, const EffectRequest& request) {
+    auto* const hole = new efEffect::CBlackHole(runtime, request.position, request.time,
+                                                request.scale[0], request.param1());
+    for (const char16_t* key : {u"ef146b", u"ef153", u"ef931", u"ef940", u"ef077b"})
+        PlaySE(runtime, key, 100, 0.0);
+    return EffectHandle::Active(hole);
+}
+
+EffectHandle orb_sphere(runtime_t& runtime, const EffectRequest& request) {
+    SpawnOrbSphere(runtime, request.position, request.variant, request.scale[0]);
+    return {};
+}
+
+EffectHandle orb_ring(runtime_t& runtime, const EffectRequest& request) {
+    SpawnOrbRing(runtime, request.position, request.variant, request.scale[0]);
+    return {};
+}
+
 }  // namespace
 
 void WireIceNumbers(effect_case_table_t& table) {
@@ -72,6 +91,9 @@ void WireIceNumbers(effect_case_table_t& table) {
     table.wire(701, blizzard_pair);
     table.wire(702, blizzard_silent);
     table.wire(682, snow_vortex);
+    table.wire(107, black_hole);
+    table.wire(128, orb_sphere);
+    table.wire(692, orb_ring);
 }
 
 }  // namespace tavrin::effect

@@ -11,6 +11,8 @@
 //   efEffect::CBlizzard    white snow streaks and flakes blown sideways out
 //                          of a point, 400 and 100 a second, usually over
 //                          a faint growing "circle_11" ring
+//   efEffect::CBlackHole   a lightning ball and three growing rings raised
+//                          0.01 s after its start, living with its holder
 //
 // Both keep invisible column billboards (never registered, no texture)
 // whose only use is CollectScreenRects: the screen area the ice covers as
@@ -28,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/math/random.h"
 #include "device/effect_request.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/effect.h"
@@ -120,7 +123,46 @@ public:
     float spread;
 };
 
+// Category 5, registered (mode 1) as it is constructed. The invisible
+// holder (never registered, no texture) grows to the radius along
+// CurveRoot16 over the life and gives the effect its life and screen
+// rectangle.
+class CBlackHole final : public CEffect {
+public:
+    CBlackHole(runtime_t& runtime, const float position[3], double startTime, float radius,
+               double life);
+    ~CBlackHole() override;
+
+    // In the one update whose step passes 0.01 s: a thunder ball (size 1.1
+    // radius, width radius / 15, variant 1), a "circle_19" ring to 1.4
+    // radius and two "circle_02" rings in category 6 to the radius, all of
+    // the life. False without a holder, else the holder's update.
+    bool Update(double dt) override;
+    // The holder's screen rectangle, unshrunk.
+    void CollectScreenRects(std::vector<screen_rect_t>& rects) override;
+
+    std::unique_ptr<CBillboard> holder;
+    double life;
+    float position[3];
+    float radius;
+};
+
 }  // namespace efEffect
+
+// One raw step of `random`: 1 when bit 0 is clear, else 0 (t unused).
+float CurveBlink(double t, RandomState128& random);
+// The orb colours by type: 1..6 alike, 7 white for the sphere and blue for
+// the ring, any other white for the sphere and pale blue for the ring.
+std::uint32_t OrbSphereColour(std::int32_t type);
+std::uint32_t OrbRingColour(std::int32_t type);
+// A sphere of 30 × 6 "ball_02" dots of radius R, drawn from the bottom
+// pole up over 0.4 s and gone together at 1.6 s; three blinking
+// "circle_11" rings from 0.4 s; "ef048", "ef075b", then "ef228" and
+// "ef109b" after 0.4 s.
+void SpawnOrbSphere(runtime_t& runtime, const float centre[3], std::int32_t type, float r);
+// A ring of 60 "ball_02" dots of radius R facing the camera, 0.6 s, and
+// three blinking rings; silent.
+void SpawnOrbRing(runtime_t& runtime, const float centre[3], std::int32_t type, float r);
 
 // Position track: with c = curve(age / life) and first = (start angle,
 // start radius, rise): angle = start + 4π c², radius = start radius × (1 -

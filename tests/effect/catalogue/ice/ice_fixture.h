@@ -21,7 +21,7 @@ class ice_test : public emitters_testing::emitters_test {
 protected:
     void SetUp() override {
         emitters_test::SetUp();
-        for (const char* key : {"ice_00", "ice_01"})
+        for (const char* key : {"ice_00", "ice_01", "circle_19"})
             WriteFile(std::string("bmp/effect/") + key + ".png",
                       image_testing::PngBytes(image_testing::Solid(4, 4, 0xFFFFFFFFu), true));
         runtime.se_listener = [this](const tavrin::effect::se_start_t& start) {
