@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "device/texture/d3d_texture.h"
+#include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/rising/popup_curves.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
@@ -70,14 +71,17 @@ void add_block(trace_line_t& line, const std::string& name, const std::array<flo
 const char* name_of_curve(const tavrin::effect::curve_t& curve) {
     using namespace tavrin::effect;
     static constexpr std::pair<curve_t::plain_t, const char*> catalogue[] = {
-        {CurvePopBounce, "CurvePopBounce"},     {CurvePopRamp, "CurvePopRamp"},
-        {CurvePopEaseIn, "CurvePopEaseIn"},     {CurveRise50Fall85, "CurveRise50Fall85"},
-        {CurveRise5Fall90, "CurveRise5Fall90"},
+        {CurvePopBounce, "CurvePopBounce"},           {CurvePopRamp, "CurvePopRamp"},
+        {CurvePopEaseIn, "CurvePopEaseIn"},           {CurveRise50Fall85, "CurveRise50Fall85"},
+        {CurveRise5Fall90, "CurveRise5Fall90"},       {CurveRoot2Fifth, "CurveRoot2Fifth"},
+        {CurveRoot2TwoFifths, "CurveRoot2TwoFifths"},
     };
     for (const auto& [known, name] : catalogue) {
         if (curve.plain() == known)
             return name;
     }
+    if (curve.drawing() == CurveBlink)
+        return "CurveBlink";
     return curve_name(curve);
 }
 
@@ -85,6 +89,8 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
 const char* name_of_track(tavrin::effect::TrackFunction function) {
     if (function == tavrin::effect::TrackOrbitDriftX)
         return "TrackOrbitDriftX";
+    if (function == tavrin::effect::TrackSpiralIn)
+        return "TrackSpiralIn";
     return tavrin::effect::track_function_name(function);
 }
 

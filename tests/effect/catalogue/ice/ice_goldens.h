@@ -1,0 +1,51 @@
+#pragma once
+
+// The requests of the ice and orb numbers' golden traces and the driver
+// they run on: seed 1, 2, 3, 4, one step of 1/60 s (every first update has
+// no time, so the traces hold what the spawn made).
+
+#include <cstdint>
+#include <string>
+
+#include "device/effect_request.h"
+#include "tools/screen_kit/frame_driver.h"
+
+namespace ice_goldens {
+
+struct golden_t {
+    std::int32_t number;
+    float position[3];
+    float scale;
+    std::int32_t variant;
+    std::int32_t steps;
+};
+
+// As the checker (fixtures/check_orb_traces.py) lists them.
+inline constexpr golden_t kIceGoldens[] = {
+    {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 1},
+    {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 1},
+};
+
+inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
+    tavrin::effect::EffectRequest request;
+    request.number = row.number;
+    for (int i = 0; i < 3; ++i)
+        request.position[i] = row.position[i];
+    request.scale[0] = row.scale;
+    request.variant = row.variant;
+    return request;
+}
+
+inline screen_kit::driver_options_t golden_options(const golden_t& row) {
+    screen_kit::driver_options_t options;
+    options.steps = row.steps;
+    options.dt = 1.0 / 60.0;
+    options.seed = RandomState128{1u, 2u, 3u, 4u};
+    return options;
+}
+
+inline std::string trace_name(const golden_t& row) {
+    return "effect_trace_" + std::to_string(row.number) + "_seed_1_2_3_4.trace";
+}
+
+}  // namespace ice_goldens
