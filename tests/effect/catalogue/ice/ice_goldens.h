@@ -1,8 +1,9 @@
 #pragma once
 
 // The requests of the ice and orb numbers' golden traces and the driver
-// they run on: seed 1, 2, 3, 4, one step of 1/60 s (every first update has
-// no time, so the traces hold what the spawn made).
+// they run on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs (every
+// first update has no time, so the traces hold what the spawn made), two
+// for the blizzard pair, whose second update passes its first 0.01 s mark.
 
 #include <cstdint>
 #include <string>
@@ -20,10 +21,12 @@ struct golden_t {
     std::int32_t steps;
 };
 
-// As the checker (fixtures/check_orb_traces.py) lists them.
+// As the checkers (fixtures/check_orb_traces.py and
+// fixtures/check_blizzard_traces.py) list them.
 inline constexpr golden_t kIceGoldens[] = {
     {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 1},
     {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 1},
+    {701, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 2},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
