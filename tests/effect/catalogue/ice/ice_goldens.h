@@ -3,7 +3,8 @@
 // The requests of the ice and orb numbers' golden traces and the driver
 // they run on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs (every
 // first update has no time, so the traces hold what the spawn made), two
-// for the blizzard pair, whose second update passes its first 0.01 s mark.
+// for the blizzards (the pair and the held one), whose second update
+// passes their first 0.01 s mark.
 
 #include <cstdint>
 #include <string>
@@ -18,15 +19,17 @@ struct golden_t {
     float position[3];
     float scale;
     std::int32_t variant;
+    float param1;
     std::int32_t steps;
 };
 
 // As the checkers (fixtures/check_orb_traces.py and
 // fixtures/check_blizzard_traces.py) list them.
 inline constexpr golden_t kIceGoldens[] = {
-    {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 1},
-    {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 1},
-    {701, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 2},
+    {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1},
+    {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1},
+    {701, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2},
+    {100, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 1.5f, 2},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
@@ -36,6 +39,7 @@ inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
         request.position[i] = row.position[i];
     request.scale[0] = row.scale;
     request.variant = row.variant;
+    request.set_param1(row.param1);
     return request;
 }
 
