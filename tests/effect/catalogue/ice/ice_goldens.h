@@ -3,8 +3,8 @@
 // The requests of the ice and orb numbers' golden traces and the driver
 // they run on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs (every
 // first update has no time, so the traces hold what the spawn made), two
-// for the blizzards (the pair and the held one), whose second update
-// passes their first 0.01 s mark.
+// for the blizzards (the pair, the held one and the double), whose second
+// update passes their first 0.01 s mark.
 
 #include <cstdint>
 #include <string>
@@ -26,10 +26,9 @@ struct golden_t {
 // As the checkers (fixtures/check_orb_traces.py and
 // fixtures/check_blizzard_traces.py) list them.
 inline constexpr golden_t kIceGoldens[] = {
-    {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1},
-    {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1},
-    {701, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2},
-    {100, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 1.5f, 2},
+    {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1}, {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1},
+    {701, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2}, {100, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 1.5f, 2},
+    {686, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
