@@ -1,10 +1,10 @@
 #pragma once
 
-// The requests of the ice and orb numbers' golden traces and the driver
-// they run on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs (every
-// first update has no time, so the traces hold what the spawn made), two
-// for the blizzards (the pair, the held one and the double), whose second
-// update passes their first 0.01 s mark.
+// The requests of the ice numbers' golden traces and the driver they run
+// on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs and the vortex
+// (every first update has no time, so the traces hold what the spawn
+// made), two for the blizzards (the pair, the held one and the double),
+// whose second update passes their first 0.01 s mark.
 
 #include <cstdint>
 #include <string>
@@ -23,12 +23,13 @@ struct golden_t {
     std::int32_t steps;
 };
 
-// As the checkers (fixtures/check_orb_traces.py and
-// fixtures/check_blizzard_traces.py) list them.
+// As the checkers (fixtures/check_orb_traces.py,
+// fixtures/check_blizzard_traces.py and fixtures/check_vortex_traces.py)
+// list them.
 inline constexpr golden_t kIceGoldens[] = {
     {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1}, {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1},
     {701, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2}, {100, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 1.5f, 2},
-    {686, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2},
+    {686, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2}, {682, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 1},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
