@@ -1,13 +1,14 @@
-// The golden traces of the orb, blizzard and snow vortex numbers: each
-// request on the words 1, 2, 3, 4 and steps of 1/60 s, as "gametool effect
-// trace N --seed 1,2,3,4 --steps K --pos 1,2,3 --scale S --variant V" prints
-// it, here with a drawing device current so that the vortex's cylinders
-// are built: the pieces of the spawn and of the steps, the effects, the
-// sounds and the random words. Every piece, sound and the final words were
-// checked against the effects' rules by independent replays
-// (fixtures/check_orb_traces.py, check_blizzard_traces.py and
-// check_vortex_traces.py). ICE_TRACE_OUT names a folder to write fresh
-// traces to, for a look before they are stored.
+// The golden traces of the ice needle, orb, blizzard and snow vortex
+// numbers: each request on the words 1, 2, 3, 4 and steps of 1/60 s, as
+// "gametool effect trace N --seed 1,2,3,4 --steps K --pos 1,2,3 --rot A
+// --scale S --variant V --param1 P" prints it, here with a drawing device
+// current so that the crystals and the vortex's cylinders are built: the
+// pieces of the spawn and of the steps, the effects, the sounds and the
+// random words. Every piece, sound and the final words were checked
+// against the effects' rules by independent replays
+// (fixtures/check_orb_traces.py, check_needle_traces.py,
+// check_blizzard_traces.py and check_vortex_traces.py). ICE_TRACE_OUT names
+// a folder to write fresh traces to, for a look before they are stored.
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,8 @@
 #pragma once
 
 // The requests of the ice numbers' golden traces and the driver they run
-// on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs and the vortex
+// on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs, the vortex
+// and the needle row
 // (every first update has no time, so the traces hold what the spawn
 // made), two for the blizzards (the pair, the held one and the double),
 // whose second update passes their first 0.01 s mark.
@@ -17,19 +18,24 @@ namespace ice_goldens {
 struct golden_t {
     std::int32_t number;
     float position[3];
+    float angle;
     float scale;
     std::int32_t variant;
     float param1;
     std::int32_t steps;
 };
 
-// As the checkers (fixtures/check_orb_traces.py,
+// As the checkers (fixtures/check_orb_traces.py, check_needle_traces.py,
 // fixtures/check_blizzard_traces.py and fixtures/check_vortex_traces.py)
 // list them.
 inline constexpr golden_t kIceGoldens[] = {
-    {128, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1}, {692, {1.0f, 2.0f, 3.0f}, 1.5f, 7, 0.0f, 1},
-    {701, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2}, {100, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 1.5f, 2},
-    {686, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 2}, {682, {1.0f, 2.0f, 3.0f}, 1.0f, 0, 0.0f, 1},
+    {128, {1.0f, 2.0f, 3.0f}, 0.0f, 1.5f, 7, 0.0f, 1},
+    {692, {1.0f, 2.0f, 3.0f}, 0.0f, 1.5f, 7, 0.0f, 1},
+    {701, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 2},
+    {100, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 1.5f, 2},
+    {686, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 2},
+    {682, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 1},
+    {99, {1.0f, 2.0f, 3.0f}, 0.5f, 1.0f, 0, 3.0f, 1},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
@@ -37,6 +43,7 @@ inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
     request.number = row.number;
     for (int i = 0; i < 3; ++i)
         request.position[i] = row.position[i];
+    request.rotation[0] = row.angle;
     request.scale[0] = row.scale;
     request.variant = row.variant;
     request.set_param1(row.param1);
