@@ -1,11 +1,11 @@
 #pragma once
 
 // The requests of the ice numbers' golden traces and the driver they run
-// on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs, the vortex
-// and the needle row
-// (every first update has no time, so the traces hold what the spawn
-// made), two for the blizzards (the pair, the held one and the double),
-// whose second update passes their first 0.01 s mark.
+// on: seed 1, 2, 3, 4 and steps of 1/60 s; one for the orbs, the vortex,
+// the needle row and the large ice burst (every first update has no time,
+// so the traces hold what the spawn and the first needles made), two for
+// the blizzards (the pair, the held one and the double), whose second
+// update passes their first 0.01 s mark.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +36,7 @@ inline constexpr golden_t kIceGoldens[] = {
     {686, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 2},
     {682, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 1},
     {99, {1.0f, 2.0f, 3.0f}, 0.5f, 1.0f, 0, 3.0f, 1},
+    {149, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 1},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
