@@ -1,5 +1,5 @@
-// The golden traces of the ice needle, orb, blizzard and snow vortex
-// numbers: each request on the words 1, 2, 3, 4 and steps of 1/60 s, as
+// The golden traces of the ice needle, orb, blizzard, snow vortex and black
+// hole numbers: each request on the words 1, 2, 3, 4 and steps of 1/60 s, as
 // "gametool effect trace N --seed 1,2,3,4 --steps K --pos 1,2,3 --rot A
 // --scale S --variant V --param1 P" prints it, here with a drawing device
 // current so that the crystals and the vortex's cylinders are built: the

@@ -5,7 +5,8 @@
 // the needle row and the large ice burst (every first update has no time,
 // so the traces hold what the spawn and the first needles made), two for
 // the blizzards (the pair, the held one and the double), whose second
-// update passes their first 0.01 s mark.
+// update passes their first 0.01 s mark, and for the black hole, which
+// raises its ball and rings then.
 
 #include <cstdint>
 #include <string>
@@ -37,6 +38,7 @@ inline constexpr golden_t kIceGoldens[] = {
     {682, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 1},
     {99, {1.0f, 2.0f, 3.0f}, 0.5f, 1.0f, 0, 3.0f, 1},
     {149, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 0.0f, 1},
+    {107, {1.0f, 2.0f, 3.0f}, 0.0f, 1.0f, 0, 1.5f, 2},
 };
 
 inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
