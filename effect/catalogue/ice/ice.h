@@ -14,11 +14,13 @@
 //   efEffect::CBlackHole   a lightning ball and three growing rings raised
 //                          0.01 s after its start, living with its holder
 //
-// Both keep invisible column billboards (never registered, no texture)
-// whose only use is CollectScreenRects: the screen area the ice covers as
-// it grows. Both take category 5, update group 2 inside the runtime's
-// spawn scope and 1 outside it, draw mask 1. Random values come from the
-// runtime's presentation state in the order each function lists.
+// Beside them the snow vortex and the orb bursts, which only spawn. The
+// needle row and the ice burst keep invisible column billboards, the held
+// blizzard and the black hole an invisible holder (never registered, no
+// texture), whose only use is CollectScreenRects: the screen area the
+// effect covers as it grows. Every effect takes update group 2 inside the
+// runtime's spawn scope and 1 outside it, draw mask 1. Random values come
+// from the runtime's presentation state in the order each function lists.
 //
 //   EffectRequest request;        // position, scale, angle, first value
 //   efEffect::CIceNeedle* row = SpawnIceNeedle(runtime, request);
