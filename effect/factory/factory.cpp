@@ -20,6 +20,7 @@ const effect_case_table_t& cases() {
         WireThunderNumbers(made);
         WireWindNumbers(made);
         WireArrowNumbers(made);
+        WireIceNumbers(made);
         return made;
     }();
     return table;

@@ -52,6 +52,7 @@ void WireBlowNumbers(effect_case_table_t& table);
 void WireThunderNumbers(effect_case_table_t& table);
 void WireWindNumbers(effect_case_table_t& table);
 void WireArrowNumbers(effect_case_table_t& table);
+void WireIceNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

@@ -11,6 +11,7 @@
 
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/arrow/flash.h"
+#include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/rising/popup_curves.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
@@ -77,11 +78,15 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
         {CurveRise50Fall85, "CurveRise50Fall85"},
         {CurveRise5Fall90, "CurveRise5Fall90"},
         {CurveRiseHoldFall_15_60, "CurveRiseHoldFall_15_60"},
+        {CurveRoot2Fifth, "CurveRoot2Fifth"},
+        {CurveRoot2TwoFifths, "CurveRoot2TwoFifths"},
     };
     for (const auto& [known, name] : catalogue) {
         if (curve.plain() == known)
             return name;
     }
+    if (curve.drawing() == CurveBlink)
+        return "CurveBlink";
     return curve_name(curve);
 }
 
@@ -89,6 +94,8 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
 const char* name_of_track(tavrin::effect::TrackFunction function) {
     if (function == tavrin::effect::TrackOrbitDriftX)
         return "TrackOrbitDriftX";
+    if (function == tavrin::effect::TrackSpiralIn)
+        return "TrackSpiralIn";
     return tavrin::effect::track_function_name(function);
 }
 
