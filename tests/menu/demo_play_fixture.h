@@ -230,9 +230,10 @@ protected:
     // `limit`; whether it did.
     bool UntilTheScreenIsStill(int limit = kStateFrameLimit) {
         gfx::Image last;
+        gfx::Image scratch;
         bool still = false;
-        ScreenStill(last);
-        LoopWhileNot([&] { return still = ScreenStill(last); }, limit);
+        ScreenStill(last, scratch);
+        LoopWhileNot([&] { return still = ScreenStill(last, scratch); }, limit);
         return still;
     }
 

@@ -72,13 +72,13 @@ inline bool BarShown() {
 // the back buffer differ from `last`, the frame the previous call saw, which
 // this one replaces. A fade changes nearly every pixel it covers each
 // frame; the click-wait mark's animation and the text cursor's blink stay
-// below the share.
-inline bool ScreenStill(gfx::Image& last) {
-    gfx::Image now;
-    if (FAILED(g_D3DApplication->device->ReadBackBuffer(&now)))
+// below the share. `scratch` holds the older picture's memory for the next
+// read, so that the frames of a wait read into the same two pictures.
+inline bool ScreenStill(gfx::Image& last, gfx::Image& scratch) {
+    if (FAILED(g_D3DApplication->device->ReadBackBuffer(&scratch)))
         return false;
-    const bool still = DifferingShare(now, last, 0) < 0.002;
-    last = std::move(now);
+    const bool still = DifferingShare(scratch, last, 0) < 0.002;
+    std::swap(last, scratch);
     return still;
 }
 
@@ -87,10 +87,11 @@ inline bool ScreenStill(gfx::Image& last) {
 template <typename Frame>
 bool UntilTheScreenIsStill(Frame&& frame, int limit = kStateFrameLimit) {
     gfx::Image last;
-    ScreenStill(last);
+    gfx::Image scratch;
+    ScreenStill(last, scratch);
     for (int i = 0; i < limit; ++i) {
         frame();
-        if (ScreenStill(last))
+        if (ScreenStill(last, scratch))
             return true;
     }
     return false;
